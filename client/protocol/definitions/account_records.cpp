@@ -1,0 +1,9 @@
+#include "client/protocol/definitions/account_records.h"
+
+#include "client/protocol/record_codec.h"
+
+namespace qv {
+
+std::vector<RegistryRow> accountRegistryRows() { return codec::registryRows(AccountRecords{}); }
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+#include "client/protocol/definitions/visual_records.h"
+
+#include "client/protocol/record_codec.h"
+
+namespace qv {
+
+std::vector<RegistryRow> visualRegistryRows() { return codec::registryRows(VisualRecords{}); }
+
+}  // namespace qv

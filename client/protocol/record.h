@@ -1,0 +1,205 @@
+#pragma once
+
+// The record contract: plain aggregate structs whose fields are listed once with QV_RECORD, so
+// generic code can write, read and register every record. Light on purpose: this header is included
+// by every record header. The templates that walk the fields live in record_codec.h.
+
+#include "platform/core/timestamp.h"
+#include "platform/core/uuid.h"
+#include "platform/json/json_fwd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// A nullable nested record that copies deeply. Lets records refer to each other in both directions
+// (a project holds books, a book holds a copy of its project) while the type is still incomplete.
+template <class T>
+class Nested {
+ public:
+  Nested() = default;
+  Nested(std::nullopt_t) {}
+  Nested(const T& value) : m_value(std::make_unique<T>(value)) {}
+  Nested(T&& value) : m_value(std::make_unique<T>(std::move(value))) {}
+  Nested(const Nested& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+  Nested(Nested&&) noexcept = default;
+  Nested& operator=(const Nested& other) {
+    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    return *this;
+  }
+  Nested& operator=(Nested&&) noexcept = default;
+  Nested& operator=(std::nullopt_t) {
+    m_value.reset();
+    return *this;
+  }
+  ~Nested() = default;
+
+  bool has_value() const { return bool(m_value); }
+  explicit operator bool() const { return bool(m_value); }
+  T& operator*() { return *m_value; }
+  const T& operator*() const { return *m_value; }
+  T* operator->() { return m_value.get(); }
+  const T* operator->() const { return m_value.get(); }
+  T* get() { return m_value.get(); }
+  const T* get() const { return m_value.get(); }
+  void reset() { m_value.reset(); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    m_value = std::make_unique<T>(std::forward<Args>(args)...);
+    return *m_value;
+  }
+
+ private:
+  std::unique_ptr<T> m_value;
+};
+
+// Text keys with text values, in insertion order (JSON object order).
+using StringMap = std::vector<std::pair<QString, QString>>;
+
+// Opaque JSON kept exactly as it came (key order, 3 vs 3.0) and written back unchanged.
+// Heap-held so this header needs only the JSON forward declaration.
+class OpaqueJson {
+ public:
+  OpaqueJson();
+  OpaqueJson(const Json& value);
+  OpaqueJson(const OpaqueJson& other);
+  OpaqueJson(OpaqueJson&&) noexcept;
+  OpaqueJson& operator=(const OpaqueJson& other);
+  OpaqueJson& operator=(OpaqueJson&&) noexcept;
+  ~OpaqueJson();
+  const Json& value() const { return *m_value; }
+  Json& value() { return *m_value; }
+
+ private:
+  std::unique_ptr<Json> m_value;
+};
+
+enum class FieldMode { Required, Optional, Defaulted };
+
+template <class R, class M>
+struct Field {
+  const char* name;
+  M R::*member;
+  FieldMode mode;
+};
+
+// Specialised by QV_RECORD and QV_ENUM.
+template <class T>
+struct RecordTraits;
+template <class T>
+struct EnumTraits;
+
+template <class T>
+concept Record = requires { RecordTraits<T>::className; };
+template <class T>
+concept RecordEnum = std::is_enum_v<T> && requires { EnumTraits<T>::name; };
+
+namespace detail {
+// Counts an aggregate's members, so a record whose field list forgets a member fails to compile.
+struct AnyMember {
+  template <class U>
+  operator U&() const;
+};
+template <class T, std::size_t... I>
+constexpr bool initialisableWith(std::index_sequence<I...>) {
+  return requires { T{(void(I), AnyMember{})...}; };
+}
+template <class T, std::size_t N = 0>
+constexpr std::size_t memberCount() {
+  if constexpr (initialisableWith<T>(std::make_index_sequence<N + 1>{})) {
+    return memberCount<T, N + 1>();
+  } else {
+    return N;
+  }
+}
+template <class T>
+constexpr std::size_t fieldCount() {
+  return std::tuple_size_v<decltype(RecordTraits<T>::fields())>;
+}
+}  // namespace detail
+
+// Writing and reading the record form. Defined in record_codec.h; each record list instantiates them
+// once, so most files only see these declarations.
+template <class T>
+Json toJson(const T& value);
+template <class T>
+T fromJson(const Json& json);
+
+// Enumeration members by name and position.
+template <RecordEnum E>
+constexpr std::string_view enumName(E value) {
+  return EnumTraits<E>::members[std::size_t(value)];
+}
+template <RecordEnum E>
+constexpr std::size_t enumCount() {
+  return EnumTraits<E>::members.size();
+}
+template <RecordEnum E>
+std::vector<E> enumValues() {
+  std::vector<E> out;
+  for (std::size_t i = 0; i < enumCount<E>(); ++i) out.push_back(E(i));
+  return out;
+}
+// Reads a member by its exact name; throws ArgumentError
+// "Value \"<text>\" cannot be converted to \"<EnumName>\"".
+template <RecordEnum E>
+E enumFromName(std::string_view text);
+[[noreturn]] void throwEnumConversion(std::string_view text, std::string_view enumName);
+
+template <RecordEnum E>
+E enumFromName(std::string_view text) {
+  const auto& members = EnumTraits<E>::members;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i] == text) return E(i);
+  }
+  throwEnumConversion(text, EnumTraits<E>::name);
+}
+
+}  // namespace qv
+
+// QV_RECORD(Type, "ClassName", QV_DEF(id), QV_REQ(name), QV_OPT(description), ...)
+// lists every member in declaration order: required (no default), optional (null is left out) or
+// defaulted (the member initializer is the default, also for a missing or null key).
+#define QV_RECORD(Type, ClassName, ...)                                                        \
+  template <>                                                                                 \
+  struct qv::RecordTraits<Type> {                                                             \
+    using Self = Type;                                                                        \
+    static constexpr std::string_view className = ClassName;                                  \
+    static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                   \
+  };                                                                                          \
+  static_assert(::qv::detail::memberCount<Type>() == ::qv::detail::fieldCount<Type>(),        \
+                "every member of " ClassName " must be in its field list")
+
+#define QV_REQ(member) \
+  ::qv::Field<Self, decltype(Self::member)> { #member, &Self::member, ::qv::FieldMode::Required }
+#define QV_OPT(member) \
+  ::qv::Field<Self, decltype(Self::member)> { #member, &Self::member, ::qv::FieldMode::Optional }
+#define QV_DEF(member) \
+  ::qv::Field<Self, decltype(Self::member)> { #member, &Self::member, ::qv::FieldMode::Defaulted }
+// A member whose C++ name differs from its JSON key (a keyword such as `default`).
+#define QV_REQ_AS(member, key) \
+  ::qv::Field<Self, decltype(Self::member)> { key, &Self::member, ::qv::FieldMode::Required }
+#define QV_OPT_AS(member, key) \
+  ::qv::Field<Self, decltype(Self::member)> { key, &Self::member, ::qv::FieldMode::Optional }
+#define QV_DEF_AS(member, key) \
+  ::qv::Field<Self, decltype(Self::member)> { key, &Self::member, ::qv::FieldMode::Defaulted }
+
+// QV_ENUM(ProjectType, "ProjectType", "fiction", "nonFiction", ...): the members' wire names in
+// declaration order; the C++ enumerators must be declared in the same order from 0.
+#define QV_ENUM(Type, EnumName, ...)                                                          \
+  template <>                                                                                 \
+  struct qv::EnumTraits<Type> {                                                               \
+    static constexpr std::string_view name = EnumName;                                        \
+    static constexpr auto members = std::to_array<std::string_view>({__VA_ARGS__});           \
+  }

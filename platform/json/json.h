@@ -1,0 +1,33 @@
+#pragma once
+
+// Full JSON header with the Qt adapters. Include it only in .cpp files (and heavy template headers).
+#include "platform/json/json_fwd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+inline QString jsonToQString(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string qStringToStd(const QString& s) { return s.toStdString(); }
+
+// Parses text into Json; throws FormatError on malformed input.
+Json parseJson(QByteArrayView text);
+// Compact text with UTF-8 kept as is; throws on invalid UTF-8 rather than writing garbage.
+QByteArray dumpJson(const Json& value);
+
+}  // namespace qv
+
+namespace nlohmann {
+template <>
+struct adl_serializer<QString> {
+  static void to_json(ordered_json& j, const QString& s) { j = s.toStdString(); }
+  static void from_json(const ordered_json& j, QString& s) {
+    s = qv::jsonToQString(j.get_ref<const std::string&>());
+  }
+};
+}  // namespace nlohmann

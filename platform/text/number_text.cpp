@@ -1,0 +1,47 @@
+#include "platform/text/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace qv {
+
+QString formatDouble(double value) {
+  if (std::isnan(value)) return QStringLiteral("NaN");
+  if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+  if (value == 0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+
+  // Shortest round-trip digits and exponent, then laid out by the magnitude rules.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  const bool negative = sci[0] == '-';
+  if (negative) sci.erase(0, 1);
+  const auto ePos = sci.find('e');
+  const int exponent = std::stoi(sci.substr(ePos + 1));
+  std::string digits = sci.substr(0, ePos);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out;
+  if (exponent >= 21 || exponent < -6) {
+    out = digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "e" + std::string(exponent > 0 ? "+" : "") + std::to_string(exponent);
+  } else if (exponent >= 0) {
+    const std::size_t intLen = std::size_t(exponent) + 1;
+    if (digits.size() <= intLen) {
+      out = digits + std::string(intLen - digits.size(), '0') + ".0";
+    } else {
+      out = digits.substr(0, intLen) + "." + digits.substr(intLen);
+    }
+  } else {
+    out = "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+  }
+  return QString::fromLatin1((negative ? "-" : "") + out);
+}
+
+std::int64_t roundHalfAwayFromZero(double value) { return std::int64_t(std::round(value)); }
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace qv {
+
+// Shortest text that reads back as the same double, with ".0" on whole numbers: 12.0, 2.5, 1e+21,
+// 1.5e-7, NaN, Infinity. Exponent form below 1e-6 and from 1e21, as the server's runtime writes them.
+QString formatDouble(double value);
+
+// Rounds halves away from zero (2.5 -> 3, -2.5 -> -3), unlike banker's rounding.
+std::int64_t roundHalfAwayFromZero(double value);
+
+}  // namespace qv
