@@ -4,6 +4,7 @@
 // generic code can write, read and register every record. Light on purpose: this header is included
 // by every record header. The templates that walk the fields live in record_codec.h.
 
+#include "client/protocol/protocol.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json_fwd.h"
@@ -169,6 +170,7 @@ E enumFromName(std::string_view text) {
 }  // namespace qv
 
 // QV_RECORD(Type, "ClassName", QV_DEF(id), QV_REQ(name), QV_OPT(description), ...)
+// (at global scope, after the struct; the area's .cpp adds QV_INSTANTIATE_RECORD(Type))
 // lists every member in declaration order: required (no default), optional (null is left out) or
 // defaulted (the member initializer is the default, also for a missing or null key).
 #define QV_RECORD(Type, ClassName, ...)                                                        \
@@ -179,7 +181,13 @@ E enumFromName(std::string_view text) {
     static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                   \
   };                                                                                          \
   static_assert(::qv::detail::memberCount<Type>() == ::qv::detail::fieldCount<Type>(),        \
-                "every member of " ClassName " must be in its field list")
+                "every member of " ClassName " must be in its field list");                   \
+  extern template qv::Json qv::toJson<Type>(const Type&);                                     \
+  extern template Type qv::fromJson<Type>(const qv::Json&);                                   \
+  extern template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                \
+  extern template std::vector<Type> qv::Protocol::deserialize<std::vector<Type>>(const qv::Json&) const; \
+  extern template std::optional<std::vector<Type>>                                            \
+  qv::Protocol::deserialize<std::optional<std::vector<Type>>>(const qv::Json&) const
 
 #define QV_REQ(member) \
   ::qv::Field<Self, decltype(Self::member)> { #member, &Self::member, ::qv::FieldMode::Required }
@@ -202,4 +210,6 @@ E enumFromName(std::string_view text) {
   struct qv::EnumTraits<Type> {                                                               \
     static constexpr std::string_view name = EnumName;                                        \
     static constexpr auto members = std::to_array<std::string_view>({__VA_ARGS__});           \
-  }
+  };                                                                                          \
+  extern template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                \
+  extern template std::vector<Type> qv::Protocol::deserialize<std::vector<Type>>(const qv::Json&) const

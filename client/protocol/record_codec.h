@@ -33,6 +33,10 @@ struct IsVector<std::vector<T>> : std::true_type {};
 template <>
 struct IsVector<StringMap> : std::false_type {};
 template <class T>
+struct IsSet : std::false_type {};
+template <class T, class C, class A>
+struct IsSet<std::set<T, C, A>> : std::true_type {};
+template <class T>
 struct IsPair : std::false_type {};
 template <class A, class B>
 struct IsPair<std::pair<A, B>> : std::true_type {};
@@ -321,8 +325,12 @@ T Protocol::deserialize(const Json& data) const {
     T out{};
     readValue(data, out);
     return out;
-  } else {
+  } else if constexpr (IsSet<T>::value) {
+    // No set form exists on the wire.
     throwTypeNotFound(typeid(T).name());
+  } else {
+    static_assert(sizeof(T) == 0,
+                  "no record form for this type here: include the record's header (its QV_RECORD or QV_ENUM)");
   }
 }
 
@@ -344,20 +352,19 @@ constexpr std::string_view wireName() {
 }
 template <class... T>
 std::vector<RegistryRow> registryRows(TypeList<T...>) {
-  std::vector<RegistryRow> rows{RegistryRow{wireName<T>(), &decodeAny<T>}...};
-  // Taking these addresses emits the record form for callers that see only the declarations.
-  auto keep = [](auto... fns) { return sizeof...(fns); };
-  (void)keep(&Protocol::deserialize<T>..., &Protocol::deserialize<std::vector<T>>...);
-  (
-      [] {
-        if constexpr (Record<T>) {
-          volatile auto writer = &toJson<T>;
-          volatile auto reader = &fromJson<T>;
-          (void)writer;
-          (void)reader;
-        }
-      }(),
-      ...);
-  return rows;
+  return std::vector<RegistryRow>{RegistryRow{wireName<T>(), &decodeAny<T>}...};
 }
 }  // namespace qv::codec
+
+// Emits a record's form and its list decoders once, in its area's .cpp; every other file links to
+// them through the extern declarations that QV_RECORD puts in the record's header.
+#define QV_INSTANTIATE_RECORD(Type)                                                           \
+  template qv::Json qv::toJson<Type>(const Type&);                                            \
+  template Type qv::fromJson<Type>(const qv::Json&);                                          \
+  template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                       \
+  template std::vector<Type> qv::Protocol::deserialize<std::vector<Type>>(const qv::Json&) const; \
+  template std::optional<std::vector<Type>> qv::Protocol::deserialize<std::optional<std::vector<Type>>>( \
+      const qv::Json&) const
+#define QV_INSTANTIATE_ENUM(Type)                                                             \
+  template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                       \
+  template std::vector<Type> qv::Protocol::deserialize<std::vector<Type>>(const qv::Json&) const

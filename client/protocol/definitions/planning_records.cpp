@@ -1,4 +1,4 @@
-#include "client/protocol/definitions/planning_records.h"
+#include "client/protocol/definitions/all_records.h"
 
 #include "client/protocol/record_codec.h"
 

@@ -37,6 +37,9 @@ QV_RECORD(qvtest::Branch, "Branch", QV_DEF(id), QV_REQ(name), QV_OPT(note), QV_D
           QV_REQ(createdAt), QV_OPT(updatedAt), QV_DEF(count), QV_DEF(weight), QV_OPT(leaves),
           QV_OPT(firstLeaf), QV_OPT(tags), QV_OPT(labels), QV_OPT(blob));
 QV_RECORD(qvtest::Leaf, "Leaf", QV_DEF(id), QV_REQ(branchId), QV_OPT(size), QV_OPT(branch));
+QV_INSTANTIATE_RECORD(qvtest::Branch);
+QV_INSTANTIATE_RECORD(qvtest::Leaf);
+QV_INSTANTIATE_ENUM(qvtest::Shade);
 
 namespace qvtest {
 namespace {
