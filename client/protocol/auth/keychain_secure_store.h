@@ -1,0 +1,19 @@
+#pragma once
+
+#include "client/protocol/auth/secure_store.h"
+
+namespace qv {
+
+// The desktop keyring (Secret Service) under one service name.
+class KeychainSecureStore final : public SecureStore {
+ public:
+  explicit KeychainSecureStore(QString service = QStringLiteral("Quorvanta Studio"));
+  QCoro::Task<std::optional<QString>> read(QString key) override;
+  QCoro::Task<> write(QString key, QString value) override;
+  QCoro::Task<> remove(QString key) override;
+
+ private:
+  QString m_service;
+};
+
+}  // namespace qv

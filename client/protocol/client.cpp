@@ -1,0 +1,212 @@
+#include "client/protocol/client.h"
+
+#include "client/protocol/auth/module_registry.h"
+#include "client/protocol/call_timers.h"
+#include "client/protocol/connectivity_monitor.h"
+#include "client/protocol/key_provider.h"
+#include "client/protocol/remote_call_exception.h"
+#include "client/protocol/streams/method_stream_manager.h"
+#include "platform/json/json.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace qv {
+namespace {
+
+constexpr std::chrono::seconds kReplyHeadLimit{120};
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+QString normalisedApiUrl(const QString& apiUrl) {
+  const QUrl url(apiUrl);
+  if (url.scheme().compare(u"http", Qt::CaseInsensitive) == 0 && !isLoopbackHost(url.host())) {
+    throw ArgumentError(QStringLiteral("The server address %1 uses http:// to another computer; the sign-in token "
+                                       "would travel unencrypted. Use https://.")
+                            .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+  }
+  return apiUrl.endsWith(u'/') ? apiUrl : apiUrl + u'/';
+}
+
+// Failures below HTTP: the connection could not be made or broke. TLS and protocol errors are not
+// among them and reach the caller as they are.
+bool isSocketFailure(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Client::Client(const QString& apiUrl, CallTimers* timers, QObject* parent)
+    : QObject(parent),
+      m_apiUrl(normalisedApiUrl(apiUrl)),
+      m_timers(timers ? timers : &CallTimers::system()),
+      m_network(new QNetworkAccessManager(this)) {
+  // Redirects are never followed: a moved server must not receive the token somewhere else.
+  m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+Client::~Client() = default;
+
+void Client::setKeyProvider(KeyProvider* provider) {
+  m_keyProvider = provider;
+  if (m_streams) m_streams->setKeyProvider(provider);
+}
+
+void Client::setConnectivityMonitor(ConnectivityMonitor* monitor) { m_connectivity = monitor; }
+
+std::vector<std::pair<QString, Endpoint*>> Client::endpointRefLookup() {
+  return {{QStringLiteral("emailIdp"), &emailIdp}, {QStringLiteral("jwtRefresh"), &jwtRefresh}, {QStringLiteral("author"), &author}, {QStringLiteral("comicBook"), &comicBook}, {QStringLiteral("coverComposition"), &coverComposition}, {QStringLiteral("activityLog"), &activityLog}, {QStringLiteral("admin"), &admin}, {QStringLiteral("aiChat"), &aiChat}, {QStringLiteral("aiEditor"), &aiEditor}, {QStringLiteral("aiGenerate"), &aiGenerate}, {QStringLiteral("backup"), &backup}, {QStringLiteral("blog"), &blog}, {QStringLiteral("bookFormat"), &bookFormat}, {QStringLiteral("bookPart"), &bookPart}, {QStringLiteral("bugReport"), &bugReport}, {QStringLiteral("build"), &build}, {QStringLiteral("chat"), &chat}, {QStringLiteral("cli"), &cli}, {QStringLiteral("cloudStorage"), &cloudStorage}, {QStringLiteral("colorScheme"), &colorScheme}, {QStringLiteral("connectorOAuth"), &connectorOAuth}, {QStringLiteral("coverArtGenerator"), &coverArtGenerator}, {QStringLiteral("discussion"), &discussion}, {QStringLiteral("downloadAccess"), &downloadAccess}, {QStringLiteral("fileUpload"), &fileUpload}, {QStringLiteral("illustration"), &illustration}, {QStringLiteral("manuscriptAnalysis"), &manuscriptAnalysis}, {QStringLiteral("marketingProfile"), &marketingProfile}, {QStringLiteral("nameGenerator"), &nameGenerator}, {QStringLiteral("notificationPreferences"), &notificationPreferences}, {QStringLiteral("notificationUpdates"), &notificationUpdates}, {QStringLiteral("notifications"), &notifications}, {QStringLiteral("plotThread"), &plotThread}, {QStringLiteral("plugins"), &plugins}, {QStringLiteral("presence"), &presence}, {QStringLiteral("projectUpdates"), &projectUpdates}, {QStringLiteral("releaseUpdates"), &releaseUpdates}, {QStringLiteral("releases"), &releases}, {QStringLiteral("sceneRevisions"), &sceneRevisions}, {QStringLiteral("search"), &search}, {QStringLiteral("social"), &social}, {QStringLiteral("sshRelay"), &sshRelay}, {QStringLiteral("supportTicket"), &supportTicket}, {QStringLiteral("supportTicketPublic"), &supportTicketPublic}, {QStringLiteral("task"), &task}, {QStringLiteral("team"), &team}, {QStringLiteral("userApiKeys"), &userApiKeys}, {QStringLiteral("worldNodeMention"), &worldNodeMention}, {QStringLiteral("greeting"), &greeting}, {QStringLiteral("pictureBook"), &pictureBook}, {QStringLiteral("mindMap"), &mindMap}, {QStringLiteral("note"), &note}, {QStringLiteral("planningFolder"), &planningFolder}, {QStringLiteral("plot"), &plot}, {QStringLiteral("researchBoard"), &researchBoard}, {QStringLiteral("timeline"), &timeline}, {QStringLiteral("collaborator"), &collaborator}, {QStringLiteral("comment"), &comment}, {QStringLiteral("creativeProgress"), &creativeProgress}, {QStringLiteral("creativeReview"), &creativeReview}, {QStringLiteral("frontMatter"), &frontMatter}, {QStringLiteral("projects"), &projects}, {QStringLiteral("sceneTags"), &sceneTags}, {QStringLiteral("screenplay"), &screenplay}, {QStringLiteral("quest"), &quest}, {QStringLiteral("storyAssist"), &storyAssist}, {QStringLiteral("world"), &world}};
+}
+
+Endpoint* Client::endpointNamed(QStringView name) {
+  for (const auto& [key, endpoint] : endpointRefLookup()) {
+    if (key == name) return endpoint;
+  }
+  return nullptr;
+}
+
+std::vector<std::pair<QString, ModuleCaller*>> Client::moduleLookup() {
+  return {{modules.emailAuth.name(), &modules.emailAuth},
+          {modules.legacyAuth.name(), &modules.legacyAuth},
+          {modules.authCore.name(), &modules.authCore}};
+}
+
+MethodStreamManager& Client::streams() {
+  if (!m_streams) {
+    m_streams = new MethodStreamManager(QUrl(m_apiUrl), *m_timers, this);
+    m_streams->setKeyProvider(m_keyProvider);
+  }
+  return *m_streams;
+}
+
+QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallArguments arguments,
+                                        bool authenticated) {
+  const QByteArray body = arguments.encode(method);
+  for (int attempt = 0;; ++attempt) {
+    std::optional<QString> authorization;
+    if (authenticated && m_keyProvider) authorization = co_await m_keyProvider->authorizationValue();
+    const Reply reply = co_await send(endpoint, body, authorization);
+    if (reply.status == 200) co_return reply.body;
+    std::exception_ptr failure = failureFor(reply.status, reply.body);
+    // Only the plain 401 of the status table earns a retry, and only once. A call sent without
+    // authorization (the token renewal itself) is never retried: its refresh would wait on itself.
+    const bool plain401 = reply.status == 401 && [&] {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const RemoteCallException&) {
+        return true;
+      } catch (...) {
+        return false;
+      }
+    }();
+    if (plain401 && attempt == 0 && authenticated && m_keyProvider) {
+      const RefreshResult refreshed = co_await m_keyProvider->refresh(false);
+      if (refreshed == RefreshResult::succeeded) continue;
+    }
+    std::rethrow_exception(failure);
+  }
+}
+
+QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::optional<QString> authorization) {
+  QNetworkRequest request(QUrl(m_apiUrl + endpoint));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+  request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+  if (authorization) request.setRawHeader(QByteArrayLiteral("authorization"), authorization->toUtf8());
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->post(request, body),
+                                                                  [](QNetworkReply* r) { r->deleteLater(); });
+  // The reply head must come within the limit; the body may then take as long as it takes.
+  std::unique_ptr<CallTimer> headTimer = m_timers->makeTimer();
+  bool headArrived = false;
+  bool requestSent = false;
+  bool timedOut = false;
+  QNetworkReply* raw = reply.get();
+  connect(raw, &QNetworkReply::requestSent, raw, [&requestSent] { requestSent = true; });
+  connect(raw, &QNetworkReply::metaDataChanged, raw, [&headArrived, &headTimer] {
+    headArrived = true;
+    headTimer->stop();
+  });
+  connect(headTimer.get(), &CallTimer::timeout, raw, [&timedOut, raw] {
+    timedOut = true;
+    raw->abort();
+  });
+  headTimer->start(kReplyHeadLimit);
+
+  co_await raw;
+  headTimer->stop();
+
+  if (timedOut && !headArrived) {
+    if (!requestSent) {
+      throw RemoteCallException(QStringLiteral("Connection timed out"), -1);
+    }
+    throw CallTimeoutError(
+        QStringLiteral("The server did not answer within %1 seconds").arg(qint64(kReplyHeadLimit.count())));
+  }
+  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = raw->error();
+  if (isSocketFailure(error) || error == QNetworkReply::OperationCanceledError) {
+    throw RemoteCallException(raw->errorString(), -1);
+  }
+  if (!status.isValid()) throw Error(raw->errorString());
+  co_return Reply{status.toInt(), raw->readAll()};
+}
+
+std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
+  if (!body.isEmpty()) {
+    try {
+      const Json envelope = parseJson(body);
+      if (envelope.is_object() && envelope.contains("className")) {
+        if (std::exception_ptr record = serverExceptionFor(decodeEnvelope(envelope))) return record;
+      }
+    } catch (...) {
+      // Not an envelope the registry can read: the status decides.
+    }
+  }
+  const QString text = QString::fromUtf8(body);
+  switch (status) {
+    case 400:
+      return std::make_exception_ptr(RemoteCallException(
+          text.isEmpty() ? QStringLiteral("Bad request") : QStringLiteral("Bad request: ") + text, 400));
+    case 401: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Unauthorized"), 401));
+    case 403: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Forbidden"), 403));
+    case 404: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Not found"), 404));
+    case 500: return std::make_exception_ptr(RemoteCallException(QStringLiteral("Internal server error"), 500));
+    default:
+      return std::make_exception_ptr(RemoteCallException(QStringLiteral("Unknown error, data: ") + text, status));
+  }
+}
+
+namespace detail {
+std::unique_ptr<MethodStream> openStream(Client& client, const QString& endpoint, const Uuid* id, const char* idName) {
+  CallArguments arguments;
+  if (id) arguments.addJson(idName, Json(id->toString().toStdString()));
+  return client.streams().open(endpoint, QStringLiteral("connect"), std::move(arguments));
+}
+}  // namespace detail
+
+}  // namespace qv

@@ -1,0 +1,185 @@
+#pragma once
+
+// The studio's one typed client of the server: one endpoint object per server endpoint, every method
+// one remote call (POST to the API URL plus the endpoint name) or one method stream.
+
+#include "client/protocol/auth/sign_in_endpoints.h"
+#include "client/protocol/auth/sign_in_modules.h"
+#include "client/protocol/call_arguments.h"
+#include "client/protocol/connectivity_monitor.h"
+#include "client/protocol/endpoints/account_endpoints.h"
+#include "client/protocol/endpoints/manuscript_endpoints.h"
+#include "client/protocol/endpoints/nameless_endpoints.h"
+#include "client/protocol/endpoints/planning_endpoints.h"
+#include "client/protocol/endpoints/social_endpoints.h"
+#include "client/protocol/endpoints/stream_endpoints.h"
+#include "client/protocol/endpoints/support_endpoints.h"
+#include "client/protocol/endpoints/team_endpoints.h"
+#include "client/protocol/endpoints/visual_endpoints.h"
+#include "platform/core/errors.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace qv {
+
+class CallTimers;
+class KeyProvider;
+class MethodStreamManager;
+
+// Lookup by kind found no endpoint, or several.
+class EndpointLookupError : public Error {
+ public:
+  using Error::Error;
+};
+
+class Client : public QObject {
+  Q_OBJECT
+ public:
+  // A "/" is appended to the API URL when missing. An http:// URL to anything but this computer is
+  // refused (ArgumentError): the bearer token would travel in clear.
+  explicit Client(const QString& apiUrl, CallTimers* timers = nullptr, QObject* parent = nullptr);
+  ~Client() override;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const QString& apiUrl() const { return m_apiUrl; }
+  CallTimers& timers() const { return *m_timers; }
+
+  void setKeyProvider(KeyProvider* provider);
+  KeyProvider* keyProvider() const { return m_keyProvider; }
+  void setConnectivityMonitor(ConnectivityMonitor* monitor);
+  ConnectivityMonitor* connectivityMonitor() const { return m_connectivity; }
+
+  // Endpoint name to endpoint object, in the fixed order, made anew on each read.
+  std::vector<std::pair<QString, Endpoint*>> endpointRefLookup();
+  Endpoint* endpointNamed(QStringView name);
+  // The one endpoint implementing I (EmailIdpEndpointInterface, JwtRefreshEndpointInterface).
+  template <class I>
+  I& endpointOfKind();
+  std::vector<std::pair<QString, ModuleCaller*>> moduleLookup();
+
+  // One remote call; the reply body of a 200, or the failure of the reply. Exactly one retry, after a
+  // plain 401 whose token refresh succeeded. Bodies and tokens are never logged.
+  QCoro::Task<QByteArray> callRaw(QString endpoint, QString method, CallArguments arguments, bool authenticated);
+  // callRaw, then the reply decoded as T (nothing for void). Defined in client_call.h.
+  template <class T>
+  QCoro::Task<T> call(QString endpoint, QString method, CallArguments arguments, bool authenticated = true);
+
+  // The shared websocket of the method streams, made on first use.
+  MethodStreamManager& streams();
+
+  // Endpoint objects, in the order of endpointRefLookup.
+  EndpointEmailIdp emailIdp{*this};
+  EndpointJwtRefresh jwtRefresh{*this};
+  EndpointAuthor author{*this};
+  EndpointComicBook comicBook{*this};
+  EndpointCoverComposition coverComposition{*this};
+  EndpointActivityLog activityLog{*this};
+  EndpointAdmin admin{*this};
+  EndpointAiChat aiChat{*this};
+  EndpointAiEditor aiEditor{*this};
+  EndpointAiGenerate aiGenerate{*this};
+  EndpointBackup backup{*this};
+  EndpointBlog blog{*this};
+  EndpointBookFormat bookFormat{*this};
+  EndpointBookPart bookPart{*this};
+  EndpointBugReport bugReport{*this};
+  EndpointBuild build{*this};
+  EndpointChat chat{*this};
+  EndpointCli cli{*this};
+  EndpointCloudStorage cloudStorage{*this};
+  EndpointColorScheme colorScheme{*this};
+  EndpointConnectorOAuth connectorOAuth{*this};
+  EndpointCoverArtGenerator coverArtGenerator{*this};
+  EndpointDiscussion discussion{*this};
+  EndpointDownloadAccess downloadAccess{*this};
+  EndpointFileUpload fileUpload{*this};
+  EndpointIllustration illustration{*this};
+  EndpointManuscriptAnalysis manuscriptAnalysis{*this};
+  EndpointMarketingProfile marketingProfile{*this};
+  EndpointNameGenerator nameGenerator{*this};
+  EndpointNotificationPreferences notificationPreferences{*this};
+  EndpointNotificationUpdates notificationUpdates{*this};
+  EndpointNotifications notifications{*this};
+  EndpointPlotThread plotThread{*this};
+  EndpointPlugins plugins{*this};
+  EndpointPresence presence{*this};
+  EndpointProjectUpdates projectUpdates{*this};
+  EndpointReleaseUpdates releaseUpdates{*this};
+  EndpointReleases releases{*this};
+  EndpointSceneRevisions sceneRevisions{*this};
+  EndpointSearch search{*this};
+  EndpointSocial social{*this};
+  EndpointSshRelay sshRelay{*this};
+  EndpointSupportTicket supportTicket{*this};
+  EndpointSupportTicketPublic supportTicketPublic{*this};
+  EndpointTask task{*this};
+  EndpointTeam team{*this};
+  EndpointUserApiKeys userApiKeys{*this};
+  EndpointWorldNodeMention worldNodeMention{*this};
+  EndpointGreeting greeting{*this};
+  EndpointPictureBook pictureBook{*this};
+  EndpointMindMap mindMap{*this};
+  EndpointNote note{*this};
+  EndpointPlanningFolder planningFolder{*this};
+  EndpointPlot plot{*this};
+  EndpointResearchBoard researchBoard{*this};
+  EndpointTimeline timeline{*this};
+  EndpointCollaborator collaborator{*this};
+  EndpointComment comment{*this};
+  EndpointCreativeProgress creativeProgress{*this};
+  EndpointCreativeReview creativeReview{*this};
+  EndpointFrontMatter frontMatter{*this};
+  EndpointProjects projects{*this};
+  EndpointSceneTags sceneTags{*this};
+  EndpointScreenplay screenplay{*this};
+  EndpointQuest quest{*this};
+  EndpointStoryAssist storyAssist{*this};
+  EndpointWorld world{*this};
+
+  Modules modules{*this};
+
+ private:
+  struct Reply {
+    int status = 0;
+    QByteArray body;
+  };
+  QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization);
+  static std::exception_ptr failureFor(int status, const QByteArray& body);
+
+  QString m_apiUrl;
+  CallTimers* m_timers;
+  KeyProvider* m_keyProvider = nullptr;
+  QPointer<ConnectivityMonitor> m_connectivity;
+  QNetworkAccessManager* m_network;
+  MethodStreamManager* m_streams = nullptr;
+};
+
+template <class I>
+I& Client::endpointOfKind() {
+  std::vector<I*> found;
+  QStringList names;
+  for (const auto& [name, endpoint] : endpointRefLookup()) {
+    if (auto* match = dynamic_cast<I*>(endpoint)) {
+      found.push_back(match);
+      names << name;
+    }
+  }
+  if (found.empty()) throw EndpointLookupError(QStringLiteral("No endpoint of the requested kind"));
+  if (found.size() > 1) {
+    throw EndpointLookupError(QStringLiteral("Several endpoints of the requested kind: ") + names.join(u", "));
+  }
+  return *found.front();
+}
+
+}  // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/core/errors.h"
+
+#include <any>
+#include <string_view>
+
+namespace qv {
+
+// The failure a remote call raises by itself: statusCode is the HTTP status, or -1 when no HTTP reply
+// was read (the connection could not be made or broke).
+class RemoteCallException : public Error {
+ public:
+  RemoteCallException(const QString& message, int statusCode)
+      : Error(message), m_statusCode(statusCode) {}
+  int statusCode() const { return m_statusCode; }
+  // "RemoteCallException: <message>, statusCode = <status>"
+  QString toString() const {
+    return QStringLiteral("RemoteCallException: %1, statusCode = %2").arg(message().trimmed()).arg(m_statusCode);
+  }
+
+ private:
+  int m_statusCode;
+};
+
+// The reply head did not arrive in time. Deliberately not a RemoteCallException: callers that word
+// connection problems for the user tell the two apart.
+class CallTimeoutError : public Error {
+ public:
+  using Error::Error;
+};
+
+// A record that the server raises as a failure (an exception record of the registry). Callers catch
+// RecordException<R> for the record they handle, or ServerException for any of them.
+class ServerException : public Error {
+ public:
+  using Error::Error;
+  virtual std::string_view className() const = 0;
+  // The decoded record, for callers that handle several kinds generically.
+  virtual std::any recordAny() const = 0;
+};
+
+template <class R>
+class RecordException final : public ServerException {
+ public:
+  RecordException(R record, std::string_view className)
+      : ServerException(QString::fromUtf8(className.data(), qsizetype(className.size()))),
+        m_record(std::move(record)),
+        m_className(className) {}
+  const R& record() const { return m_record; }
+  std::string_view className() const override { return m_className; }
+  std::any recordAny() const override { return m_record; }
+
+ private:
+  R m_record;
+  std::string_view m_className;
+};
+
+}  // namespace qv

@@ -1,0 +1,333 @@
+#include "client/protocol/call_arguments_codec.h"
+#include "client/protocol/client.h"
+#include "client/protocol/client_call.h"
+#include "client/protocol/key_provider.h"
+#include "client/protocol/remote_call_exception.h"
+#include "tests/support/await_task.h"
+#include "tests/support/fake_call_timers.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+using Reply = FakeServer::Reply;
+
+constexpr const char* kId = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
+
+// A key provider whose answers the test sets.
+class ScriptedKeys final : public KeyProvider {
+ public:
+  QCoro::Task<std::optional<QString>> authorizationValue() override {
+    // A copy: QCoro moves from an lvalue that is co_returned.
+    co_return std::optional<QString>(value);
+  }
+  QCoro::Task<RefreshResult> refresh(bool forced) override {
+    ++refreshes;
+    if (result == RefreshResult::succeeded) value = renewedValue;
+    co_return result;
+  }
+  std::optional<QString> value = QStringLiteral("Bearer old");
+  QString renewedValue = QStringLiteral("Bearer new");
+  RefreshResult result = RefreshResult::succeeded;
+  int refreshes = 0;
+};
+
+template <class E, class Fn>
+const E* failureOf(Fn&& fn, std::exception_ptr& keep) {
+  try {
+    fn();
+  } catch (...) {
+    keep = std::current_exception();
+    try {
+      std::rethrow_exception(keep);
+    } catch (const E& e) {
+      return &e;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+TEST(RemoteCallWire, BodiesAreTheNamedArgumentsInOrderWithMethodLast) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  struct Case {
+    const char* endpoint;
+    const char* method;
+    CallArguments args;
+    const char* body;
+  };
+  std::optional<QString> absent;
+  std::set<QString> tags{"b", "a"};
+  std::map<Uuid, bool> flags{{Uuid::parse(QStringView(u"6f1c2a4e-8b3d-4c5e-9f70-112233445566")), true}};
+  const Case cases[] = {
+      {"projects", "createThing", CallArguments().add("a", QString("x")).add("b", std::int64_t(2)),
+       R"({"a":"x","b":2,"method":"createThing"})"},
+      {"projects", "withNull", CallArguments().add("note", absent).add("on", true),
+       R"({"note":null,"on":true,"method":"withNull"})"},
+      {"fileUpload", "upload", CallArguments().addByteList("bytes", QByteArrayView("\x00\x07\xff\x80", 4)),
+       R"({"bytes":[0,7,255,128],"method":"upload"})"},
+      {"notes", "kinds",
+       CallArguments().add("tags", tags).add("flags", flags).add("weight", 12.0).add(
+           "when", Timestamp::fromMillis(0)),
+       R"({"tags":["a","b"],"flags":[{"k":"6f1c2a4e-8b3d-4c5e-9f70-112233445566","v":true}],"weight":12.0,)"
+       R"("when":"1970-01-01T00:00:00.000Z","method":"kinds"})"},
+      {"greeting", "none", CallArguments(), R"({"method":"none"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    await(client.call<void>(c.endpoint, c.method, c.args));
+    const auto call = server.calls().last();
+    EXPECT_EQ(call.raw, QByteArray(c.body));
+    EXPECT_EQ(call.endpoint, QString(c.endpoint));
+    EXPECT_EQ(call.contentType, "application/json; charset=utf-8");
+    EXPECT_EQ(call.contentLength, QByteArray::number(qsizetype(strlen(c.body))));
+    EXPECT_FALSE(call.authorization.has_value());
+  }
+}
+
+TEST(RemoteCallWire, SignInCallsSendTheirArgumentsInDeclarationOrder) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  ScriptedKeys keys;
+  client.setKeyProvider(&keys);
+  server.expect("emailIdp", "verifyRegistrationCode", Reply::json("\"reg-token\""));
+  await(client.emailIdp.finishPasswordReset("fin", "n3w pass "));
+  EXPECT_EQ(await(client.emailIdp.verifyRegistrationCode(Uuid::parse(QStringView(u"6f1c2a4e-8b3d-4c5e-9f70-112233445566")), "123")),
+            "reg-token");
+  server.expect("emailIdp", "finishRegistration", Reply::statusOnly(500));
+  EXPECT_THROW(await(client.emailIdp.finishRegistration("tok", "pw")), RemoteCallException);
+  server.expect("jwtRefresh", "refreshAccessToken", Reply::statusOnly(500));
+  EXPECT_THROW(await(client.jwtRefresh.refreshAccessToken("r1")), RemoteCallException);
+
+  const auto calls = server.calls();
+  ASSERT_EQ(calls.size(), 4);
+  EXPECT_EQ(calls[0].raw, R"({"finishPasswordResetToken":"fin","newPassword":"n3w pass ","method":"finishPasswordReset"})");
+  EXPECT_EQ(calls[1].raw, QByteArray(R"({"accountRequestId":")") + kId +
+                              R"(","verificationCode":"123","method":"verifyRegistrationCode"})");
+  EXPECT_EQ(calls[2].raw, R"({"registrationToken":"tok","password":"pw","method":"finishRegistration"})");
+  EXPECT_EQ(calls[3].raw, R"({"refreshToken":"r1","method":"refreshAccessToken"})");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(calls[i].authorization, QByteArray("Bearer old"));
+  EXPECT_FALSE(calls[3].authorization.has_value()) << "the renewal never carries the header";
+}
+
+TEST(RemoteCallFailures, EachStatusBecomesItsFailure) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  struct Case {
+    Reply reply;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Reply::statusOnly(400), 400, "Bad request"},
+      {Reply::statusOnly(400, "bad field"), 400, "Bad request: bad field"},
+      {Reply::statusOnly(401, "whatever"), 401, "Unauthorized"},
+      {Reply::statusOnly(403), 403, "Forbidden"},
+      {Reply::statusOnly(404), 404, "Not found"},
+      {Reply::statusOnly(500, "trace"), 500, "Internal server error"},
+      {Reply::statusOnly(204), 204, "Unknown error, data: "},
+      {Reply::statusOnly(201, "{}"), 201, "Unknown error, data: {}"},
+      {Reply::statusOnly(502, "gateway"), 502, "Unknown error, data: gateway"},
+      // Envelopes that are no exception record fall back to the status.
+      {Reply::envelope(400, "authCore.SignInResult", "{}"), 400,
+       R"(Bad request: {"className":"authCore.SignInResult","data":{}})"},
+      {Reply::envelope(500, "NoSuchRecord", "{}"), 500, "Internal server error"},
+      {Reply::statusOnly(404, "not json"), 404, "Not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    server.expect("projects", "m", c.reply);
+    std::exception_ptr keep;
+    const auto* e = failureOf<RemoteCallException>([&] { await(client.call<int>("projects", "m", {})); }, keep);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->statusCode(), c.status);
+    EXPECT_EQ(e->message(), c.message);
+  }
+  EXPECT_EQ(server.calls().size(), qsizetype(std::size(cases))) << "no failure is retried";
+}
+
+TEST(RemoteCallFailures, AnExceptionRecordIsRaisedWhateverTheStatus) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  for (int status : {500, 400, 403}) {
+    server.expect("emailIdp", "login",
+                  Reply::envelope(status, "emailAuth.EmailLoginException", R"({"reason":"tooManyAttempts"})"));
+    std::exception_ptr keep;
+    const auto* e = failureOf<RecordException<EmailLoginException>>(
+        [&] { await(client.emailIdp.login("a@b.c", "pw")); }, keep);
+    ASSERT_NE(e, nullptr) << status;
+    EXPECT_EQ(e->record().reason, EmailLoginFailureReason::tooManyAttempts);
+    EXPECT_EQ(signInFailureText(*e), "Too many failed login attempts. Please try again later.");
+  }
+  server.expect("emailIdp", "login", Reply::envelope(500, "emailAuth.EmailLoginException", R"({"reason":"newKind"})"));
+  std::exception_ptr keep;
+  const auto* e =
+      failureOf<RecordException<EmailLoginException>>([&] { await(client.emailIdp.login("a", "b")); }, keep);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->record().reason, EmailLoginFailureReason::unknown);
+}
+
+TEST(RemoteCallFailures, SuccessBodiesAreDecodedOnlyWhenAResultIsExpected) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  server.expect("projects", "v", Reply::json("not json at all"));
+  EXPECT_NO_THROW(await(client.call<void>("projects", "v", {})));
+  server.expect("projects", "n", Reply::json(""));
+  EXPECT_THROW(await(client.call<std::int64_t>("projects", "n", {})), FormatError);
+  server.expect("projects", "n", Reply::json("\"text\""));
+  EXPECT_THROW(await(client.call<std::int64_t>("projects", "n", {})), TypeError);
+  server.expect("projects", "n", Reply::json("42"));
+  EXPECT_EQ(await(client.call<std::int64_t>("projects", "n", {})), 42);
+}
+
+TEST(RemoteCallFailures, SocketFailuresHaveStatusMinusOne) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  // The HTTP stack itself re-sends a request whose connection closed before any reply byte, so the
+  // double drops every attempt.
+  server.handle("projects", "m", [](const FakeServer::Call&) { return Reply::dropped(); });
+  std::exception_ptr keep;
+  const auto* dropped = failureOf<RemoteCallException>([&] { await(client.call<int>("projects", "m", {})); }, keep);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->statusCode(), -1);
+  EXPECT_FALSE(dropped->message().isEmpty());
+
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = closed.serverPort();
+  closed.close();
+  Client nowhere(QStringLiteral("http://127.0.0.1:%1").arg(port));
+  const auto* refused = failureOf<RemoteCallException>([&] { await(nowhere.call<int>("projects", "m", {})); }, keep);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->statusCode(), -1);
+}
+
+TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
+  FakeServer server;
+  FakeCallTimers timers;
+  Client client(server.apiUrl().toString(), &timers);
+  server.expect("projects", "slow", Reply::hanging());
+  auto outcome = std::make_shared<int>(0);
+  std::exception_ptr error;
+  QCoro::connect(client.callRaw("projects", "slow", {}, true), &server, [outcome](const QByteArray&) { *outcome = 1; });
+  ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
+  timers.advance(std::chrono::seconds(119));
+  pump();
+  EXPECT_EQ(*outcome, 0);
+
+  // A second call whose failure we can see.
+  server.expect("projects", "slow2", Reply::hanging());
+  auto task = client.callRaw("projects", "slow2", {}, true);
+  ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 2; }));
+  timers.advance(std::chrono::seconds(120));
+  EXPECT_THROW(await(std::move(task)), CallTimeoutError);
+}
+
+TEST(RemoteCallFailures, RedirectsAreNotFollowed) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  Reply moved = Reply::statusOnly(302, "moved");
+  moved.location = server.apiUrl().toString().toUtf8() + "elsewhere";
+  server.expect("projects", "m", moved);
+  std::exception_ptr keep;
+  const auto* e = failureOf<RemoteCallException>([&] { await(client.call<void>("projects", "m", {})); }, keep);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->statusCode(), 302);
+  EXPECT_EQ(e->message(), "Unknown error, data: moved");
+  EXPECT_EQ(server.calls().size(), 1);
+}
+
+TEST(RemoteCallRetry, APlain401IsRetriedOnceAfterASuccessfulRefresh) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  ScriptedKeys keys;
+  client.setKeyProvider(&keys);
+
+  server.expect("projects", "m", Reply::statusOnly(401));
+  server.expect("projects", "m", Reply::json("7"));
+  EXPECT_EQ(await(client.call<std::int64_t>("projects", "m", {})), 7);
+  auto calls = server.calls();
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[0].authorization, QByteArray("Bearer old"));
+  EXPECT_EQ(calls[1].authorization, QByteArray("Bearer new"));
+  EXPECT_EQ(calls[0].raw, calls[1].raw);
+
+  // A 401 on the repeated call reaches the caller: never a third attempt.
+  server.expect("projects", "m", Reply::statusOnly(401));
+  server.expect("projects", "m", Reply::statusOnly(401));
+  std::exception_ptr keep;
+  const auto* e = failureOf<RemoteCallException>([&] { await(client.call<void>("projects", "m", {})); }, keep);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->statusCode(), 401);
+  EXPECT_EQ(server.calls().size(), 4);
+
+  // A skipped refresh gives the first 401; a 401 carrying an exception record is not retried.
+  keys.result = RefreshResult::skipped;
+  keys.refreshes = 0;
+  server.expect("projects", "m", Reply::statusOnly(401));
+  EXPECT_THROW(await(client.call<void>("projects", "m", {})), RemoteCallException);
+  EXPECT_EQ(keys.refreshes, 1);
+  keys.result = RefreshResult::succeeded;
+  server.expect("projects", "m", Reply::envelope(401, "emailAuth.EmailLoginException", "{}"));
+  EXPECT_THROW(await(client.call<void>("projects", "m", {})), RecordException<EmailLoginException>);
+  EXPECT_EQ(keys.refreshes, 1);
+  EXPECT_EQ(server.calls().size(), 6);
+}
+
+TEST(ClientEndpoints, LookupHoldsEveryEndpointUnderItsName) {
+  Client client(QStringLiteral("https://api.example.test/v2"));
+  const auto lookup = client.endpointRefLookup();
+  ASSERT_EQ(lookup.size(), 67u);
+  std::set<QString> names;
+  for (const auto& [key, endpoint] : lookup) {
+    EXPECT_EQ(key, endpoint->name());
+    names.insert(key);
+  }
+  EXPECT_EQ(names.size(), 67u);
+  EXPECT_EQ(lookup.front().first, "emailIdp");
+  EXPECT_EQ(lookup[1].first, "jwtRefresh");
+  EXPECT_EQ(lookup.back().first, "world");
+  EXPECT_EQ(lookup[48].first, "greeting");
+  for (const char* name : {"build", "cli", "plugins", "sshRelay", "greeting"}) {
+    ASSERT_NE(client.endpointNamed(QString::fromLatin1(name)), nullptr) << name;
+  }
+  EXPECT_EQ(client.endpointNamed(u"nothing"), nullptr);
+  EXPECT_EQ(&client.endpointOfKind<EmailIdpEndpointInterface>(), static_cast<EmailIdpEndpointInterface*>(&client.emailIdp));
+  EXPECT_EQ(&client.endpointOfKind<JwtRefreshEndpointInterface>(),
+            static_cast<JwtRefreshEndpointInterface*>(&client.jwtRefresh));
+  EXPECT_THROW(client.endpointOfKind<ModuleCaller>(), EndpointLookupError);
+
+  const auto modules = client.moduleLookup();
+  ASSERT_EQ(modules.size(), 3u);
+  EXPECT_EQ(client.modules.authCore.status.name(), "authCore.status");
+  EXPECT_EQ(client.modules.legacyAuth.endpoints().size(), 7u);
+}
+
+TEST(ClientEndpoints, ApiUrlIsNormalisedAndCleartextToOtherHostsRefused) {
+  EXPECT_EQ(Client("https://api.example.test/v2").apiUrl(), "https://api.example.test/v2/");
+  EXPECT_EQ(Client("https://api.example.test/v2/").apiUrl(), "https://api.example.test/v2/");
+  EXPECT_EQ(Client("http://localhost:8080").apiUrl(), "http://localhost:8080/");
+  EXPECT_EQ(Client("http://[::1]:8080/").apiUrl(), "http://[::1]:8080/");
+  EXPECT_THROW(Client("http://api.example.test/"), ArgumentError);
+  EXPECT_THROW(Client("http://10.0.0.5:8080/"), ArgumentError);
+
+  FakeServer server;
+  Client a(server.apiUrl().toString());
+  Client b(server.apiUrl().toString().chopped(1));
+  await(a.call<void>("projects", "m", {}));
+  await(b.call<void>("projects", "m", {}));
+  EXPECT_EQ(server.calls()[0].endpoint, "projects");
+  EXPECT_EQ(server.calls()[1].endpoint, "projects");
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,73 @@
+#pragma once
+
+// Waits for a task in a test, running the event loop meanwhile. Unlike QCoro's waitFor it returns
+// when the task throws (rethrowing here) and gives up after `timeout` of real time.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace qvtest {
+
+namespace detail {
+template <class T>
+struct Outcome {
+  bool done = false;
+  std::exception_ptr error;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+};
+
+template <class T>
+QCoro::Task<> settle(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      outcome->value = true;
+    } else {
+      outcome->value.emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    outcome->error = std::current_exception();
+  }
+  outcome->done = true;
+}
+}  // namespace detail
+
+// Runs the event loop until `done` holds or `timeout` passes; returns whether it holds.
+inline bool pumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  QDeadlineTimer deadline(timeout);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
+
+// Lets queued work run for a moment of real time (a few event-loop turns).
+inline void pump(std::chrono::milliseconds howLong = std::chrono::milliseconds(20)) {
+  QDeadlineTimer deadline(howLong);
+  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <class T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  auto outcome = std::make_shared<detail::Outcome<T>>();
+  detail::settle(std::move(task), outcome);
+  if (!pumpUntil([&] { return outcome->done; }, timeout)) {
+    throw std::runtime_error("task did not finish in time");
+  }
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+}  // namespace qvtest

@@ -1,0 +1,139 @@
+#pragma once
+
+// An in-process stand-in for the server on 127.0.0.1 (random port): remote calls over HTTP and the
+// method-stream websocket on the same port. Tests script its replies and read what it received.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace qvtest {
+
+class FakeServer : public QObject {
+  Q_OBJECT
+ public:
+  struct Call {
+    QString endpoint, method;
+    QByteArray raw;                          // the body exactly as sent
+    std::optional<QByteArray> authorization;  // the "authorization" header, if any
+    QByteArray contentType;
+    QByteArray contentLength;
+  };
+
+  struct Reply {
+    int status = 200;
+    QByteArray body = "null";
+    int delayMs = 0;     // real time before answering
+    bool hang = false;   // never answer
+    bool drop = false;   // close the connection without an answer
+    QByteArray location;  // a Location header (redirect tests)
+
+    static Reply json(QByteArray body, int status = 200) {
+      Reply r;
+      r.status = status;
+      r.body = std::move(body);
+      return r;
+    }
+    static Reply statusOnly(int status, QByteArray body = {}) { return json(std::move(body), status); }
+    // {"className": <name>, "data": <data>}
+    static Reply envelope(int status, const QByteArray& className, const QByteArray& data) {
+      return json("{\"className\":\"" + className + "\",\"data\":" + data + "}", status);
+    }
+    static Reply hanging() {
+      Reply r;
+      r.hang = true;
+      return r;
+    }
+    static Reply dropped() {
+      Reply r;
+      r.drop = true;
+      return r;
+    }
+  };
+
+  explicit FakeServer(QObject* parent = nullptr);
+  ~FakeServer() override;
+
+  QUrl apiUrl() const;  // http://127.0.0.1:<port>/
+  quint16 port() const;
+
+  // The next call of endpoint.method gets `reply` (scripted replies are used in order, then the
+  // handler, then 200 "null").
+  void expect(const QString& endpoint, const QString& method, Reply reply);
+  void handle(const QString& endpoint, const QString& method, std::function<Reply(const Call&)> handler);
+  // When set, calls other than the token renewal that lack "Bearer <one of these>" get 401.
+  void setValidTokens(QStringList tokens) { m_validTokens = std::move(tokens); }
+  // Answers jwtRefresh.refreshAccessToken with the refresh token that was sent.
+  void onRefresh(std::function<Reply(const QString& refreshToken)> handler) { m_refresh = std::move(handler); }
+
+  QList<Call> calls() const { return m_calls; }
+  QList<Call> callsOf(const QString& endpoint, const QString& method) const;
+  int tcpConnections() const { return m_tcpConnections; }
+
+  // Websocket side.
+  struct Open {
+    QString en, m, cid, args, auth;
+    QStringList is;
+    bool hasAuth = false;
+  };
+  void setAnswerPings(bool answer) { m_answerPings = answer; }
+  // Kind sent back in "omsr" for each open; empty = do not answer.
+  void setOpenAnswer(QString res) { m_openAnswers.clear(); m_openAnswer = std::move(res); }
+  void queueOpenAnswer(QString res) { m_openAnswers.push_back(std::move(res)); }
+  // Stays quiet after the upgrade: no answers at all.
+  void setSilent(bool silent) { m_silent = silent; }
+  QList<Open> opens() const { return m_opens; }
+  QStringList received() const { return m_received; }  // every text frame, in order
+  QStringList receivedOfType(const QString& type) const;
+  int websocketConnections() const { return m_wsConnections; }
+  bool websocketOpen() const;
+  void sendRaw(const QString& text);
+  // "msm" with the value envelope {"className", "data"} for an open stream.
+  void push(const Open& open, const QByteArray& className, const QByteArray& data);
+  void pushException(const Open& open, const QByteArray& className, const QByteArray& data);
+  void closeStream(const Open& open, const QString& reason, const std::optional<QString>& input = std::nullopt);
+  void closeSocket();
+
+ private:
+  struct Connection;
+  void onNewConnection();
+  void onReadable(Connection* connection);
+  void serve(Connection* connection, const QByteArray& path, const QHash<QByteArray, QByteArray>& headers,
+             const QByteArray& body);
+  void answer(QPointer<QTcpSocket> socket, const Reply& reply, Connection* connection);
+  void onWebSocket();
+  void onText(const QString& text);
+
+  QTcpServer* m_tcp;
+  QWebSocketServer* m_wsServer;
+  QPointer<QWebSocket> m_ws;
+  QList<Call> m_calls;
+  std::map<std::pair<QString, QString>, std::deque<Reply>> m_scripted;
+  std::map<std::pair<QString, QString>, std::function<Reply(const Call&)>> m_handlers;
+  QStringList m_validTokens;
+  std::function<Reply(const QString&)> m_refresh;
+  int m_tcpConnections = 0;
+  int m_wsConnections = 0;
+  bool m_answerPings = true;
+  bool m_silent = false;
+  QString m_openAnswer = QStringLiteral("success");
+  std::deque<QString> m_openAnswers;
+  QList<Open> m_opens;
+  QStringList m_received;
+};
+
+}  // namespace qvtest
