@@ -55,6 +55,7 @@ class StepNumber : public QLabel {
   StepNumber(int number, QWidget* parent) : QLabel(QString::number(number), parent) {
     const HelpStyle& style = helpStyle();
     setObjectName(QStringLiteral("stepNumber"));
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setFixedSize(style.stepDiscSize, style.stepDiscSize);
     QFont font = this->font();
