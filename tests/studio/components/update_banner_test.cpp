@@ -1,0 +1,205 @@
+#include "studio/components/markdown_view.h"
+#include "studio/components/update_banner.h"
+#include "studio/components/update_banner_content.h"
+
+#include "platform/prefs/memory_preferences.h"
+#include "studio/services/update_notifier.h"
+#include "tests/studio/services/update_fakes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+using Kind = UpdateBannerContent::Kind;
+using testing::FakeReleaseSource;
+using testing::FakeTimerSource;
+using testing::FakeUrlOpener;
+
+UpdateState available(const char* notes, bool required) {
+  return {UpdateStatus::available,
+          ReleaseInfo{"1.5.0", "https://example.org/s.deb", QString::fromUtf8(notes), required}, 0.0,
+          std::nullopt};
+}
+
+TEST(UpdateBannerContent, RowsFollowTheState) {
+  struct Case {
+    const char* name;
+    UpdateState state;
+    UpdateBannerContent content;
+  };
+  const Case cases[] = {
+      {"idle", UpdateState{}, {}},
+      {"available with notes", available("- fixes", false),
+       {Kind::available, "Quorvanta Studio 1.5.0 is available", true, true, false, 0.0}},
+      {"empty notes: no What's New", available("", false),
+       {Kind::available, "Quorvanta Studio 1.5.0 is available", false, true, false, 0.0}},
+      {"required: no Later", available("x", true),
+       {Kind::available, "Quorvanta Studio 1.5.0 is available", true, false, false, 0.0}},
+      {"available without a release", {UpdateStatus::available, std::nullopt, 0.0, std::nullopt}, {}},
+      {"downloading, unknown progress", {UpdateStatus::downloading, std::nullopt, 0.0, std::nullopt},
+       {Kind::downloading, "Downloading update\u2026", false, false, false, 0.0}},
+      {"downloading, rounds half up", {UpdateStatus::downloading, std::nullopt, 0.425, std::nullopt},
+       {Kind::downloading, "Downloading update\u2026 43%", false, false, true, 0.425}},
+      {"downloading, done", {UpdateStatus::downloading, std::nullopt, 1.0, std::nullopt},
+       {Kind::downloading, "Downloading update\u2026 100%", false, false, true, 1.0}},
+      {"error", {UpdateStatus::error, std::nullopt, 0.0, QString("No browser")},
+       {Kind::error, "Update failed: No browser", false, false, false, 0.0}},
+      {"error without text", {UpdateStatus::error, std::nullopt, 0.0, std::nullopt},
+       {Kind::error, "Update failed: Unknown error", false, false, false, 0.0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto content = updateBannerContent(c.state);
+    EXPECT_EQ(content.kind, c.content.kind);
+    EXPECT_EQ(content.text, c.content.text);
+    EXPECT_EQ(content.showWhatsNew, c.content.showWhatsNew);
+    EXPECT_EQ(content.showLater, c.content.showLater);
+    EXPECT_EQ(content.showProgressBar, c.content.showProgressBar);
+  }
+  EXPECT_EQ(releaseNotesTitle("1.5.0"), "What's new in Quorvanta Studio 1.5.0");
+}
+
+TEST(UpdateBannerStyle, TintsAndPicksReadableButtonText) {
+  EXPECT_EQ(blendOver(QColor::fromRgba(0xFF6366F1), 0.12, QColor::fromRgba(0xFF13141F)),
+            QColor(28, 29, 56));
+  EXPECT_TRUE(isDarkColor(QColor::fromRgba(0xFF6366F1)));
+  EXPECT_TRUE(isDarkColor(QColor::fromRgba(0xFF8A4A4A)));
+  EXPECT_FALSE(isDarkColor(QColor::fromRgba(0xFFF7F7FC)));
+  EXPECT_FALSE(isDarkColor(QColor::fromRgba(0xFFFFC107)));
+}
+
+// Lets queued work run and replaced widgets go.
+void settle() {
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct BannerFixture {
+  FakeReleaseSource releases;
+  MemoryPreferences prefs;
+  FakeUrlOpener opener;
+  FakeTimerSource timers;
+  UpdateNotifier notifier{releases, prefs, opener, RunningBuild{"1.4.0", "1"},
+                          [] { return std::optional<QString>("deb"); }};
+  UpdateBanner banner{notifier, timers, opener};
+
+  BannerFixture() {
+    releases.latest = LatestRelease{"1.5.0", 2, "Notes", false};
+    releases.links.linuxDebUrl = "https://example.org/s.deb";
+  }
+
+  QPushButton* button(const QString& label) {
+    for (auto* b : banner.findChildren<QPushButton*>()) {
+      if (b->text() == label) return b;
+    }
+    return nullptr;
+  }
+  QString text() {
+    auto* label = banner.findChild<QLabel*>("bannerText");
+    return label ? label->text() : QString();
+  }
+};
+
+TEST(UpdateBanner, ChecksWhenFirstShownAndEverySixHours) {
+  BannerFixture f;
+  EXPECT_EQ(f.text(), QString());
+  f.banner.show();
+  EXPECT_EQ(f.releases.askedFormats.size(), 0);  // runs once the current work has finished
+  QApplication::processEvents();
+  EXPECT_EQ(f.releases.askedFormats.size(), 1);
+  EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");
+
+  EXPECT_TRUE(f.timers.fire(6h));
+  EXPECT_TRUE(f.timers.fire(6h));
+  EXPECT_EQ(f.releases.askedFormats.size(), 3);
+
+  f.banner.hide();
+  f.banner.show();  // shown again: no second schedule
+  settle();
+  EXPECT_EQ(f.timers.active().size(), 1);
+}
+
+TEST(UpdateBanner, ButtonsDownloadAndSkip) {
+  BannerFixture f;
+  f.banner.show();
+  settle();
+  ASSERT_NE(f.button("What's New"), nullptr);
+  ASSERT_NE(f.button("Later"), nullptr);
+
+  QTest::mouseClick(f.button("Download"), Qt::LeftButton);
+  EXPECT_EQ(f.opener.opened, QList<QUrl>{QUrl("https://example.org/s.deb")});
+  settle();
+  EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");
+
+  QTest::mouseClick(f.button("Later"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.prefs.getString("update_dismissed_version"), QString("1.5.0"));
+  EXPECT_EQ(f.button("Download"), nullptr);
+  EXPECT_EQ(f.text(), QString());
+}
+
+TEST(UpdateBanner, ARequiredReleaseCannotBeSkippedAndAFailureCanBeDismissed) {
+  BannerFixture f;
+  f.releases.latest = LatestRelease{"2.0.0", 1, "", true};
+  f.opener.succeed = false;
+  f.banner.show();
+  settle();
+  EXPECT_EQ(f.button("Later"), nullptr);
+  EXPECT_EQ(f.button("What's New"), nullptr);
+
+  QTest::mouseClick(f.button("Download"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.text(), "Update failed: Could not open the download link.");
+  ASSERT_NE(f.button("Dismiss"), nullptr);
+  QTest::mouseClick(f.button("Dismiss"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.text(), QString());
+  EXPECT_EQ(f.notifier.state(), UpdateState{});
+}
+
+TEST(MarkdownView, OpensOnlyWebLinksAndLoadsNoLocalFiles) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("secret.png");
+  QImage image(4, 4, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture));
+
+  FakeUrlOpener opener;
+  MarkdownView view(opener);
+  view.setSearchPaths({dir.path()});
+  view.setMarkdownText(QStringLiteral("![a](%1) ![b](secret.png) <img src=\"%1\">\n\n[web](https://example.org)")
+                           .arg(QUrl::fromLocalFile(picture).toString()));
+  // Raw HTML is shown as the text it is, not interpreted.
+  EXPECT_TRUE(view.document()->toPlainText().contains("<img src="));
+  // A plain document would read the file.
+  QTextDocument plain;
+  ASSERT_TRUE(plain.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isValid());
+  for (const QUrl& url : {QUrl::fromLocalFile(picture), QUrl("secret.png"), QUrl("qrc:/x.png")}) {
+    SCOPED_TRACE(url.toString().toStdString());
+    EXPECT_FALSE(view.document()->resource(QTextDocument::ImageResource, url).isValid());
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, url).isValid());
+  }
+
+  const QUrl links[] = {QUrl("https://example.org/notes"), QUrl("http://example.org/"),
+                        QUrl("file:///etc/passwd"), QUrl("javascript:alert(1)"),
+                        QUrl("qrc:/icons/x.svg"), QUrl("relative/page.html"), QUrl("HTTPS://EXAMPLE.ORG/a")};
+  for (const QUrl& url : links) emit view.anchorClicked(url);
+  EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://example.org/notes"), QUrl("http://example.org/"),
+                                         QUrl("HTTPS://EXAMPLE.ORG/a")}));
+  EXPECT_TRUE(view.source().isEmpty());  // nothing navigated inside the view
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,163 @@
+#include "studio/help/documentation_dialog.h"
+#include "studio/help/help_icon_button.h"
+#include "studio/help/help_section_view.h"
+#include "studio/help/help_topic_view.h"
+#include "studio/help/help_topics.h"
+#include "studio/help/show_help.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+QString titleOf(const DocumentationDialog& dialog) {
+  return dialog.findChild<QLabel*>("title")->text();
+}
+
+QStringList labelTexts(const QWidget& widget, const char* name) {
+  QStringList texts;
+  for (auto* label : widget.findChildren<QLabel*>(name)) texts.append(label->text());
+  return texts;
+}
+
+QString shownTopicTitle(const DocumentationDialog& dialog) {
+  auto* detail = dialog.findChild<QScrollArea*>("detail");
+  const auto titles = labelTexts(*detail->widget(), "topicTitle");
+  return titles.isEmpty() ? QString() : titles.first();
+}
+
+TEST(DocumentationDialog, ClickingATopicSwapsTheDetailFromItsTop) {
+  DocumentationDialog dialog(true);
+  dialog.setWindowSize(QSize(1200, 900));
+  dialog.show();
+  auto* list = dialog.findChild<QListWidget*>("topics");
+  ASSERT_EQ(list->count(), 15);
+  EXPECT_EQ(list->item(0)->text(), "Dashboard");
+  EXPECT_EQ(titleOf(dialog), "Documentation");
+  EXPECT_EQ(shownTopicTitle(dialog), "Dashboard");
+
+  auto* detail = dialog.findChild<QScrollArea*>("detail");
+  dialog._selectTopic(5);  // Workspace: long enough to scroll
+  QApplication::processEvents();
+  detail->verticalScrollBar()->setValue(detail->verticalScrollBar()->maximum());
+  ASSERT_GT(detail->verticalScrollBar()->value(), 0);
+
+  const QRect tile = list->visualItemRect(list->item(7));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tile.center());
+  EXPECT_EQ(shownTopicTitle(dialog), "Planning");
+  EXPECT_EQ(detail->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(titleOf(dialog), "Documentation");
+  EXPECT_FALSE(dialog.findChild<QToolButton*>("back")->isVisible());
+}
+
+TEST(DocumentationDialog, NarrowWindowGoesFromListToDetailAndBack) {
+  DocumentationDialog dialog(true);
+  dialog.setWindowSize(QSize(500, 800));
+  dialog.show();
+  auto* list = dialog.findChild<QListWidget*>("topics");
+  auto* detail = dialog.findChild<QScrollArea*>("detail");
+  auto* back = dialog.findChild<QToolButton*>("back");
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_FALSE(detail->isVisible());
+
+  dialog._selectTopic(2);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(detail->isVisible());
+  EXPECT_EQ(titleOf(dialog), "Storybooks");
+  EXPECT_TRUE(shownTopicTitle(dialog).isEmpty());  // the header carries the title
+
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(titleOf(dialog), "Documentation");
+  EXPECT_EQ(dialog.model().selectedIndex(), 2);
+
+  // Widening the window after a selection shows both panes at once.
+  dialog._selectTopic(3);
+  dialog.setWindowSize(QSize(1000, 800));
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_TRUE(detail->isVisible());
+  EXPECT_EQ(shownTopicTitle(dialog), "Comic Books");
+  EXPECT_EQ(dialog.size(), QSize(900, 700));
+}
+
+TEST(DocumentationDialog, TheAiSwitchShortensTheListAndKeepsASelection) {
+  DocumentationDialog dialog(true);
+  dialog.setWindowSize(QSize(1200, 900));
+  dialog._selectTopic(14);  // Settings, the last topic with AI on
+  auto* detail = dialog.findChild<QScrollArea*>("detail");
+  EXPECT_TRUE(labelTexts(*detail->widget(), "sectionHeading").contains("AI API keys"));
+
+  dialog.setAiEnabled(false);
+  auto* list = dialog.findChild<QListWidget*>("topics");
+  ASSERT_EQ(list->count(), 14);
+  EXPECT_EQ(shownTopicTitle(dialog), "Settings");
+  EXPECT_FALSE(labelTexts(*detail->widget(), "sectionHeading").contains("AI API keys"));
+  for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->text(), "Tools");
+}
+
+TEST(HelpViews, ShowOnlyWhatASectionHas) {
+  HelpSection bare{false, "Plain", "Just text.", {}, std::nullopt};
+  HelpSectionView plain(bare);
+  EXPECT_TRUE(plain.findChildren<QLabel*>("stepNumber").isEmpty());
+  EXPECT_EQ(plain.findChild<HelpScreenshot*>(), nullptr);
+
+  HelpSection full{false, "Full", "<b>not bold</b>", {"one", "two"}, QString("missing_picture.png")};
+  HelpSectionView view(full);
+  EXPECT_EQ(labelTexts(view, "stepNumber"), (QStringList{"1", "2"}));
+  EXPECT_EQ(labelTexts(view, "stepText"), (QStringList{"one", "two"}));
+  for (auto* label : view.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  auto* shot = view.findChild<HelpScreenshot*>();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_FALSE(shot->hasPicture());
+  EXPECT_EQ(shot->placeholderText(), "Screenshot: missing_picture.png");
+  EXPECT_EQ(shot->heightForWidth(500), 150);
+
+  // Shortcuts show only for topics that have them.
+  HelpTopicView tasks(topicById("tasks"), true);
+  EXPECT_TRUE(labelTexts(tasks, "shortcutsTitle").isEmpty());
+  HelpTopicView planning(topicById("planning"), true);
+  EXPECT_EQ(labelTexts(planning, "shortcutsTitle"), QStringList{"Keyboard Shortcuts"});
+  EXPECT_EQ(planning.findChildren<QLabel*>("keyChip").size(), 10);
+}
+
+TEST(HelpViews, HelpButtonOpensItsTopicAndUnknownIdsShowTheDashboard) {
+  HelpIconButton button("activity_log", [] { return false; });
+  EXPECT_EQ(button.toolTip(), "Help");
+  QSignalSpy requested(&button, &HelpIconButton::helpRequested);
+  QString shownTitle;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<HelpTopicDialog*>(QApplication::activeModalWidget());
+    if (dialog) {
+      shownTitle = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  button.click();
+  EXPECT_EQ(requested.count(), 1);
+  EXPECT_EQ(shownTitle, "Activity Log");
+
+  HelpTopicDialog unknown(topicById("no-such-topic"), true);
+  EXPECT_EQ(unknown.windowTitle(), "Dashboard");
+
+  // An AI-only topic keeps its summary when AI is off, without its AI sections.
+  HelpTopicDialog workspace(topicById("workspace"), true);
+  auto headings = [&] {
+    return labelTexts(*workspace.findChild<QScrollArea*>()->widget(), "sectionHeading");
+  };
+  EXPECT_TRUE(headings().contains("AI panels"));
+  workspace.setAiEnabled(false);
+  EXPECT_FALSE(headings().contains("AI panels"));
+}
+
+}  // namespace
+}  // namespace qv

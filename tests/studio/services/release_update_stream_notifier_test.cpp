@@ -1,0 +1,100 @@
+#include "studio/services/release_update_stream_notifier.h"
+
+#include "tests/studio/services/update_fakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+using testing::FakeReleaseUpdateStream;
+using testing::FakeTimerSource;
+
+TEST(ReleaseUpdateStreamNotifier, BacksOffUpToThirtySeconds) {
+  const std::chrono::seconds expected[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    EXPECT_EQ(ReleaseUpdateStreamNotifier::reconnectDelay(attempt), expected[attempt]) << attempt;
+  }
+}
+
+TEST(ReleaseUpdateStreamNotifier, ChecksOnEveryNoticeAndPingsWhileOpen) {
+  FakeReleaseUpdateStream stream;
+  FakeTimerSource timers;
+  int checks = 0;
+  ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+  notifier.build();
+  ASSERT_EQ(stream.opens.size(), 1);
+
+  stream.opens[0]->handlers.onMessage();
+  stream.opens[0]->handlers.onMessage();
+  EXPECT_EQ(checks, 2);
+
+  ASSERT_TRUE(timers.fire(30s));
+  ASSERT_TRUE(timers.fire(30s));
+  EXPECT_EQ(stream.opens[0]->sent, (QStringList{"ping", "ping"}));
+}
+
+TEST(ReleaseUpdateStreamNotifier, ReconnectsWithGrowingWaitsThatANoticeResets) {
+  FakeReleaseUpdateStream stream;
+  FakeTimerSource timers;
+  int checks = 0;
+  ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+  notifier.build();
+
+  const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    auto open = stream.opens.last();
+    if (i % 2) {
+      open->handlers.onError("lost");
+    } else {
+      open->handlers.onDone();
+    }
+    // Waiting: only the reconnect timer runs, and a late report of the old connection changes
+    // nothing.
+    open->handlers.onDone();
+    ASSERT_EQ(timers.active().size(), 1);
+    EXPECT_FALSE(timers.active()[0]->repeat);
+    ASSERT_TRUE(timers.fire(waits[i]));
+    EXPECT_TRUE(open->closed);
+    EXPECT_EQ(stream.opens.size(), i + 2);
+  }
+
+  stream.opens.last()->handlers.onMessage();
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(notifier.attempt(), 0);
+  stream.opens.last()->handlers.onError("lost");
+  EXPECT_TRUE(timers.fire(1s));
+}
+
+TEST(ReleaseUpdateStreamNotifier, AConnectionRefusedAtOnceStillRetries) {
+  FakeReleaseUpdateStream stream;
+  stream.failImmediately = true;
+  FakeTimerSource timers;
+  ReleaseUpdateStreamNotifier notifier(stream, timers, [] {});
+  notifier.build();
+  EXPECT_TRUE(stream.opens[0]->closed);
+  EXPECT_TRUE(timers.fire(1s));
+  EXPECT_TRUE(timers.fire(2s));
+  EXPECT_EQ(stream.opens.size(), 3);
+}
+
+TEST(ReleaseUpdateStreamNotifier, DisposalStopsEverything) {
+  FakeReleaseUpdateStream stream;
+  FakeTimerSource timers;
+  int checks = 0;
+  std::shared_ptr<FakeReleaseUpdateStream::Open> open;
+  {
+    ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+    notifier.build();
+    open = stream.opens[0];
+    open->handlers.onError("lost");
+  }
+  EXPECT_TRUE(open->closed);
+  EXPECT_TRUE(timers.active().isEmpty());
+}
+
+}  // namespace
+}  // namespace qv

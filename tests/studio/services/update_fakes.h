@@ -1,0 +1,122 @@
+#pragma once
+
+#include "studio/services/release_source.h"
+#include "studio/services/release_update_stream.h"
+#include "studio/services/timer_source.h"
+#include "studio/services/url_opener.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace qv::testing {
+
+// Answers at once, from what the test put in.
+class FakeReleaseSource : public ReleaseSource {
+ public:
+  std::optional<LatestRelease> latest;
+  LinuxDownloadLinks links;
+  bool failLatest = false;
+  bool failLinks = false;
+  QList<std::optional<QString>> askedFormats;
+
+  QCoro::Task<std::optional<LatestRelease>> getLatestRelease(
+      std::optional<QString> linuxPackage) override {
+    askedFormats.append(linuxPackage);
+    if (failLatest) throw std::runtime_error("server down");
+    // A copy: g++ 12 moves a member named in co_return.
+    co_return std::optional<LatestRelease>(latest);
+  }
+  QCoro::Task<LinuxDownloadLinks> getDownloadLinks() override {
+    if (failLinks) throw std::runtime_error("server down");
+    co_return LinuxDownloadLinks(links);
+  }
+};
+
+class FakeUrlOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+  bool succeed = true;
+  bool openUrl(const QUrl& url) override {
+    opened.append(url);
+    return succeed;
+  }
+};
+
+// Timers that fire only when the test says so.
+class FakeTimerSource : public TimerSource {
+ public:
+  struct Timer {
+    std::chrono::milliseconds interval;
+    bool repeat;
+    std::function<void()> onTimeout;
+    bool cancelled = false;
+  };
+
+  std::unique_ptr<TimerHandle> start(std::chrono::milliseconds interval, bool repeat,
+                                     std::function<void()> onTimeout) override {
+    auto timer = std::make_shared<Timer>(Timer{interval, repeat, std::move(onTimeout)});
+    timers.append(timer);
+    return std::make_unique<Handle>(timer);
+  }
+
+  QList<std::shared_ptr<Timer>> active() const {
+    QList<std::shared_ptr<Timer>> running;
+    for (const auto& timer : timers) {
+      if (!timer->cancelled) running.append(timer);
+    }
+    return running;
+  }
+
+  // Fires the running timer of that interval; one-shot timers end with it.
+  bool fire(std::chrono::milliseconds interval) {
+    for (const auto& timer : active()) {
+      if (timer->interval != interval) continue;
+      if (!timer->repeat) timer->cancelled = true;
+      auto callback = timer->onTimeout;  // the callback may drop its own handle
+      callback();
+      return true;
+    }
+    return false;
+  }
+
+  QList<std::shared_ptr<Timer>> timers;
+
+ private:
+  struct Handle : TimerHandle {
+    explicit Handle(std::shared_ptr<Timer> t) : timer(std::move(t)) {}
+    ~Handle() override { timer->cancelled = true; }
+    std::shared_ptr<Timer> timer;
+  };
+};
+
+class FakeReleaseUpdateStream : public ReleaseUpdateStream {
+ public:
+  struct Open {
+    Handlers handlers;
+    QStringList sent;
+    bool closed = false;
+  };
+  QList<std::shared_ptr<Open>> opens;
+  // Fails each new connection at once, as a refused connection does.
+  bool failImmediately = false;
+
+  std::unique_ptr<ReleaseUpdateConnection> connect(Handlers handlers) override {
+    auto open = std::make_shared<Open>(Open{std::move(handlers), {}, false});
+    opens.append(open);
+    if (failImmediately) open->handlers.onError(QStringLiteral("refused"));
+    return std::make_unique<Connection>(open);
+  }
+
+ private:
+  struct Connection : ReleaseUpdateConnection {
+    explicit Connection(std::shared_ptr<Open> o) : open(std::move(o)) {}
+    ~Connection() override { open->closed = true; }
+    void send(const QString& text) override { open->sent.append(text); }
+    std::shared_ptr<Open> open;
+  };
+};
+
+}  // namespace qv::testing
