@@ -291,42 +291,88 @@ QTextCharFormat RichTextEditor::defaultCustomStyle(const Attributes& attributes)
 // ---- Projection -------------------------------------------------------------------------------
 
 void RichTextEditor::_projectAll() {
-  const double base = document()->defaultFont().pointSizeF() > 0 ? document()->defaultFont().pointSizeF()
-                                                                   : baseFont().pointSizeF();
+  QTextDocument* doc = document();
+  const double base = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : baseFont().pointSizeF();
+  // The whole text goes in at once, as plain text loads; formats follow only where a run or a
+  // line has attributes or a character needed a placeholder.
+  struct Special {
+    int position;
+    QChar original;
+    const DeltaOp* op;
+    size_t line;
+  };
+  std::vector<Special> specials;
   std::vector<Attributes> lines;
-  for (const auto& op : m_delta.ops())
-    if (!op.isEmbed())
+  QString text;
+  text.reserve(m_delta.length());
+  for (const auto& op : m_delta.ops()) {
+    if (op.isEmbed()) {
+      text += QChar(0xFFFC);
+      continue;
+    }
+    const qsizetype from = text.size();
+    text += op.text;
+    const qsizetype n = op.text.size();
+    // Branch-free scan first (it vectorises); the slow walk runs only for the rare special text.
+    const char16_t* raw = reinterpret_cast<const char16_t*>(op.text.constData());
+    bool special = false;
+    for (qsizetype i = 0; i < n; ++i) special |= (raw[i] == u'\r') | (raw[i] == 0x2029) | (raw[i] >= 0xFDD0);
+    if (!special) {
       for (qsizetype i = op.text.indexOf(u'\n'); i >= 0; i = op.text.indexOf(u'\n', i + 1))
         lines.push_back(op.attributes);
-  if (lines.empty()) lines.emplace_back();
+      continue;
+    }
+    QChar* data = text.data() + from;
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t c = data[i].unicode();
+      if (c == u'\n') {
+        lines.push_back(op.attributes);
+      } else if (const QChar placeholder = placeholderFor(c); !placeholder.isNull()) {
+        specials.push_back({int(from + i), data[i], &op, lines.size()});
+        data[i] = placeholder;
+      }
+    }
+  }
+  text.chop(1);  // the document's final "\n" is the projection's implicit end
 
   QScopedValueRollback<bool> guard(m_applying, true);
-  QTextDocument* doc = document();
   doc->clear();
   QTextCursor cursor(doc);
   cursor.beginEditBlock();
+  cursor.insertText(text, QTextCharFormat());
+  int position = 0;
   size_t line = 0;
-  cursor.setBlockFormat(blockFormatFor(lines[0]));
-  cursor.setBlockCharFormat(charFormatFor({}, lines[0], base));
-  const size_t lastLine = lines.size() - 1;
   for (const auto& op : m_delta.ops()) {
     if (op.isEmbed()) {
-      cursor.insertText(QString(QChar(0xFFFC)), embedFormat(op, lines[line], base));
+      setRangeFormat(doc, position, position + 1, embedFormat(op, lines[line], base));
+      ++position;
       continue;
     }
+    const qsizetype size = op.text.size();
     qsizetype start = 0;
-    QTextCharFormat format = charFormatFor(op.attributes, lines[line], base);
-    while (start <= op.text.size()) {
+    while (start < size) {
       const qsizetype newline = op.text.indexOf(u'\n', start);
-      const qsizetype end = newline < 0 ? op.text.size() : newline;
-      if (end > start) insertProjectedText(cursor, op.text.mid(start, end - start), format);
+      const qsizetype end = newline < 0 ? size : newline;
+      const Attributes& lineAttributes = lines[line];
+      if (end > start && (!op.attributes.isEmpty() || !lineAttributes.isEmpty()))
+        setRangeFormat(doc, position + int(start), position + int(end),
+                       charFormatFor(op.attributes, lineAttributes, base));
       if (newline < 0) break;
-      if (line == lastLine) break;  // the document's final "\n" is the projection's implicit end
       ++line;
-      cursor.insertBlock(blockFormatFor(lines[line]), charFormatFor({}, lines[line], base));
-      format = charFormatFor(op.attributes, lines[line], base);
       start = newline + 1;
     }
+    position += int(size);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].isEmpty()) continue;
+    QTextCursor blockCursor(doc->findBlockByNumber(int(i)));
+    blockCursor.setBlockFormat(blockFormatFor(lines[i]));
+    blockCursor.setBlockCharFormat(charFormatFor({}, lines[i], base));
+  }
+  for (const auto& special : specials) {
+    QTextCharFormat format = charFormatFor(special.op->attributes, lines[special.line], base);
+    format.setProperty(kOriginalCharProperty, QString(special.original));
+    setRangeFormat(doc, special.position, special.position + 1, format);
   }
   cursor.endEditBlock();
 }
@@ -373,11 +419,14 @@ void RichTextEditor::_reproject(int from, int to) {
   QTextBlock block = doc->findBlock(std::clamp(from, 0, last));
   const QTextBlock lastBlock = doc->findBlock(std::clamp(to, 0, last));
   QScopedValueRollback<bool> guard(m_applying, true);
+  QTextCursor batch(doc);
+  batch.beginEditBlock();
   while (block.isValid()) {
     _reprojectBlock(block);
     if (block == lastBlock) break;
     block = block.next();
   }
+  batch.endEditBlock();
 }
 
 void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
@@ -387,13 +436,23 @@ void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
   const int end = start + block.length() - 1;  // the block's "\n"
   const Delta line = m_delta.slice(start, end + 1);
   const Attributes lineAttributes = line.isEmpty() ? Attributes() : line.ops().back().attributes;
+  // Formats are set only where they differ: every format write lays the paragraph out again.
   QTextCursor cursor(block);
-  cursor.setBlockFormat(blockFormatFor(lineAttributes));
-  cursor.setBlockCharFormat(charFormatFor({}, lineAttributes, base));
+  const QTextBlockFormat blockFormat = blockFormatFor(lineAttributes);
+  if (block.blockFormat() != blockFormat) cursor.setBlockFormat(blockFormat);
+  const QTextCharFormat blockCharFormat = charFormatFor({}, lineAttributes, base);
+  if (block.charFormat() != blockCharFormat) cursor.setBlockCharFormat(blockCharFormat);
+
+  struct Run {
+    int from;
+    int to;
+    QTextCharFormat format;
+  };
+  std::vector<Run> runs;
   int position = start;
   for (const auto& op : line.ops()) {
     if (op.isEmbed()) {
-      setRangeFormat(doc, position, position + 1, embedFormat(op, lineAttributes, base));
+      runs.push_back({position, position + 1, embedFormat(op, lineAttributes, base)});
       ++position;
       continue;
     }
@@ -403,15 +462,28 @@ void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
     for (int i = 0; i < length; ++i) {
       const char16_t c = op.text[i].unicode();
       if (placeholderFor(c).isNull()) continue;
-      setRangeFormat(doc, runStart, position + i, format);
+      if (position + i > runStart) runs.push_back({runStart, position + i, format});
       QTextCharFormat special = format;
       special.setProperty(kOriginalCharProperty, QString(QChar(c)));
-      setRangeFormat(doc, position + i, position + i + 1, special);
+      runs.push_back({position + i, position + i + 1, special});
       runStart = position + i + 1;
     }
-    setRangeFormat(doc, runStart, position + length, format);
+    if (position + length > runStart) runs.push_back({runStart, position + length, format});
     position += int(op.text.size());
   }
+  std::vector<bool> dirty(runs.size(), false);
+  size_t run = 0;
+  for (auto it = block.begin(); !it.atEnd() && run < runs.size(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    const int fragmentEnd = fragment.position() + fragment.length();
+    while (run < runs.size() && runs[run].from < fragmentEnd) {
+      if (fragment.charFormat() != runs[run].format) dirty[run] = true;
+      if (runs[run].to > fragmentEnd) break;  // the run goes on in the next fragment
+      ++run;
+    }
+  }
+  for (size_t i = 0; i < runs.size(); ++i)
+    if (dirty[i]) setRangeFormat(doc, runs[i].from, runs[i].to, runs[i].format);
 }
 
 QString RichTextEditor::_documentText(int from, int length) const {
