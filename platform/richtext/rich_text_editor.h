@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/json/json_fwd.h"
+#include "platform/richtext/delta.h"
+#include "platform/richtext/delta_history.h"
+
+#include <QTextCharFormat>
+#include <QTextEdit>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QTextBlock;
+
+namespace qv {
+
+// Who made a change: the person at the keyboard, the application on their behalf (undoable), or the
+// application's own bookkeeping (not undoable, not an edit the author made).
+enum class ChangeSource { User, Local, Silent };
+
+// A selection in document offsets (UTF-16 units, an embed and a line end one each).
+struct TextSelection {
+  int anchor = 0;
+  int position = 0;
+  int start() const { return anchor < position ? anchor : position; }
+  int end() const { return anchor < position ? position : anchor; }
+  bool isCollapsed() const { return anchor == position; }
+  bool operator==(const TextSelection&) const = default;
+};
+
+struct TextRange {
+  int start = 0;
+  int length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
+// Rich-text editor on a Delta document. The Delta is the truth; the QTextDocument shown is a
+// projection of the same length in which every "\n" ends a block and an embed is one object
+// character. Each character and block format carries its run's attribute map, and fonts, colours and
+// block looks are derived from the map for display only. Keystrokes that Qt applies are read back as
+// Delta changes; everything else (Enter, paste, drop, undo, API changes) is built as a Delta first and
+// then projected.
+class RichTextEditor : public QTextEdit {
+  Q_OBJECT
+
+ public:
+  using KeyHandler = std::function<bool(QKeyEvent*)>;                      // true: handled
+  using TapHandler = std::function<bool(int offset, QMouseEvent*)>;        // true: handled
+  using PasteHandler = std::function<std::optional<Delta>(const QMimeData*)>;  // nullopt: default
+  using CustomStyleBuilder = std::function<QTextCharFormat(const Attributes&)>;
+
+  explicit RichTextEditor(QWidget* parent = nullptr);
+  ~RichTextEditor() override;
+
+  const Delta& delta() const { return m_delta; }
+  // The document read back from the projection's text and attribute maps; equals delta() unless the
+  // projection has drifted (checked by tests).
+  Delta projectedDelta() const;
+
+  // Shows a new document and forgets the history; emits a silent change.
+  void load(const Delta& document);
+  // Replaces the whole document as one change.
+  void replaceAll(const Delta& document, ChangeSource source = ChangeSource::Local);
+  // Applies a change to the document; throws ArgumentError when it does not fit the document or would
+  // leave it without its final "\n".
+  void compose(const Delta& change, ChangeSource source = ChangeSource::Local);
+
+  TextSelection selection() const;
+  void setSelection(TextSelection selection);
+  // Attributes in force at the selection: the run before a caret (as typed text would get them,
+  // plus pending formats) or the first run of a range, merged with its line's attributes.
+  Attributes selectionAttributes() const;
+  // Sets (or with a null value clears) an attribute over the selection; line attributes go on the
+  // lines it touches; an inline attribute at a caret applies to the text typed next.
+  void formatSelection(std::string_view key, const Json& value);
+
+  void undo();
+  void redo();
+  bool canUndo() const { return m_history.canUndo(); }
+  bool canRedo() const { return m_history.canRedo(); }
+  void clearHistory() { m_history.clear(); }
+
+  // Overlays: never stored in the document nor in the history.
+  void setCustomStyleBuilder(CustomStyleBuilder builder);
+  void setSpellingRanges(std::vector<TextRange> ranges);
+  // Kept in place through later edits until replaced.
+  const std::vector<TextRange>& spellingRanges() const { return m_spelling; }
+
+  void setKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
+  void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
+  void setPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }
+
+  // The default look of the studio's own marks (mentions, footnotes, tracked changes).
+  static QTextCharFormat defaultCustomStyle(const Attributes& attributes);
+  static const char* const kDeltaMimeType;
+
+ signals:
+  void deltaChanged(const qv::Delta& change, qv::ChangeSource source);
+
+ protected:
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  QMimeData* createMimeDataFromSelection() const override;
+
+ private:
+  void _onContentsChange(int position, int removed, int added);
+  void _flush();
+  void _apply(const Delta& change, ChangeSource source, bool undoable = true);
+  void _afterChange(const Delta& change, const Delta& before, ChangeSource source, bool undoable, bool merge);
+  void _projectAll();
+  void _projectChange(const Delta& change);
+  void _reproject(int from, int to);
+  void _reprojectBlock(const QTextBlock& block);
+  void _refreshOverlays();
+  void _insertNewline();
+  void _replaceSelection(const Delta& content);
+  std::optional<Delta> _mimeToDelta(const QMimeData* source) const;
+  bool _toggleCheckAt(const QPoint& viewportPos);
+  QString _documentText(int from, int length) const;
+  Attributes _typingAttributes(int position) const;
+  bool _isMergeable(const Delta& change);
+
+  Delta m_delta;
+  DeltaHistory m_history;
+  bool m_applying = false;
+
+  // Changes Qt made that are already in m_delta but not yet flushed (history, overlays, signal).
+  Delta m_pending;
+  Delta m_pendingBefore;
+  bool m_flushQueued = false;
+  int m_fixFrom = -1;
+  int m_fixTo = -1;
+
+  Attributes m_pendingFormat;  // inline formats chosen at a caret, for the next typed text
+
+  enum class EditKind { None, Typing, Deleting };
+  EditKind m_lastEdit = EditKind::None;
+  int m_lastEditStart = 0;
+  int m_lastEditEnd = 0;
+  bool m_lastTypedSpace = false;
+
+  std::vector<TextRange> m_spelling;
+  CustomStyleBuilder m_customStyle;
+  KeyHandler m_keyHandler;
+  TapHandler m_tapHandler;
+  PasteHandler m_pasteHandler;
+  QPoint m_pressPos;
+  QObject* m_embedObject = nullptr;  // draws embeds; a child of this
+};
+
+}  // namespace qv
+
+Q_DECLARE_METATYPE(qv::Delta)
+Q_DECLARE_METATYPE(qv::ChangeSource)

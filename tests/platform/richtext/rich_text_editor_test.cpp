@@ -1,0 +1,383 @@
+#include "platform/core/errors.h"
+#include "platform/json/json.h"
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
+#include "platform/richtext/rich_text_editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+Delta doc(const char* stored) { return parseQuillDocument(QString::fromUtf8(stored)); }
+std::string stored(const Delta& d) { return writeQuillDocument(d).toStdString(); }
+std::string changeText(const Delta& d) { return dumpJson(deltaToJson(d)).toStdString(); }
+
+// The projection must always read back as the truth, with the same length.
+void expectInSync(const RichTextEditor& editor) {
+  EXPECT_EQ(stored(editor.projectedDelta()), stored(editor.delta()));
+  EXPECT_EQ(editor.document()->characterCount(), editor.delta().length());
+}
+
+class RichTextEditorTest : public ::testing::Test {
+ protected:
+  void load(const char* text) {
+    editor.load(doc(text));
+    editor.show();
+  }
+  void caret(int at) { editor.setSelection({at, at}); }
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&editor, k, mods); }
+
+  RichTextEditor editor;
+};
+
+TEST_F(RichTextEditorTest, LoadsEveryKindOfContentAndReadsItBackUnchanged) {
+  const char* cases[] = {
+      R"([{"insert":"\n"}])",
+      R"([{"insert":"b","attributes":{"bold":true}},{"insert":"i","attributes":{"italic":true}},{"insert":"u","attributes":{"underline":true}},{"insert":"s","attributes":{"strike":true}},{"insert":"c","attributes":{"code":true}},{"insert":"\n"}])",
+      R"([{"insert":"x","attributes":{"color":"#ff0000","background":"#00ff00","font":"serif","size":"large"}},{"insert":"y","attributes":{"size":14}},{"insert":"z","attributes":{"link":"https://e.x"}},{"insert":"\n"}])",
+      R"([{"insert":"Title"},{"insert":"\n","attributes":{"header":1}},{"insert":"a"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"b"},{"insert":"\n","attributes":{"list":"ordered","indent":1}},{"insert":"c"},{"insert":"\n","attributes":{"list":"checked"}},{"insert":"d"},{"insert":"\n","attributes":{"list":"unchecked","align":"center"}}])",
+      R"([{"insert":"q"},{"insert":"\n","attributes":{"blockquote":true}},{"insert":"code"},{"insert":"\n","attributes":{"code-block":true}},{"insert":"h"},{"insert":"\n","attributes":{"highlight":"#FFFF00","align":"right"}}])",
+      R"([{"insert":"m","attributes":{"worldNode":"[\"a\",\"b\"]"}},{"insert":"*","attributes":{"footnote":"note"}},{"insert":"ins","attributes":{"tracked-insert":"Author"}},{"insert":"del","attributes":{"tracked-delete":"Pen"}},{"insert":"\n"}])",
+      R"([{"insert":"u","attributes":{"x-future":{"b":[1,2.0],"a":null},"size":12.0}},{"insert":"\n","attributes":{"x-line":"keep"}}])",
+      R"([{"insert":{"image":"a.png"}},{"insert":"mid"},{"insert":{"divider":true},"attributes":{"x":1}},{"insert":"\n"},{"insert":{"image":"b.png"}},{"insert":"\n"}])",
+      R"([{"insert":"\n\n\nafter empty lines\n\n"}])",
+      "[{\"insert\":\"\xF0\x9F\x98\x80 pair\xE2\x80\xA8line\xE2\x80\xA9para\\rcr\\r\\ncrlf\\ttab\xEF\xBF\xBC obj\\n\"}]",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    load(c);
+    EXPECT_EQ(stored(editor.delta()), stored(doc(c)));
+    expectInSync(editor);
+    EXPECT_EQ(editor.toPlainText().size() + 1, plainText(doc(c)).size());
+  }
+}
+
+TEST_F(RichTextEditorTest, TypingInheritsInlineFormatsButNotMarks) {
+  struct Case {
+    const char* document;
+    int at;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"([{"insert":"ab","attributes":{"bold":true}},{"insert":"\n"}])", 2,
+       R"([{"insert":"abxy","attributes":{"bold":true}},{"insert":"\n"}])"},
+      {R"([{"insert":"*","attributes":{"footnote":"n","italic":true}},{"insert":"\n"}])", 1,
+       R"([{"insert":"*","attributes":{"footnote":"n","italic":true}},{"insert":"xy","attributes":{"italic":true}},{"insert":"\n"}])"},
+      {R"([{"insert":"Anna","attributes":{"worldNode":"id1"}},{"insert":"\n"}])", 4,
+       R"([{"insert":"Anna","attributes":{"worldNode":"id1"}},{"insert":"xy\n"}])"},
+      {R"([{"insert":"new","attributes":{"tracked-insert":"Author"}},{"insert":"\n"}])", 3,
+       R"([{"insert":"new","attributes":{"tracked-insert":"Author"}},{"insert":"xy\n"}])"},
+      {R"([{"insert":"gone","attributes":{"tracked-delete":"Author","bold":true}},{"insert":"\n"}])", 4,
+       R"([{"insert":"gone","attributes":{"tracked-delete":"Author","bold":true}},{"insert":"xy","attributes":{"bold":true}},{"insert":"\n"}])"},
+      // a link goes on inside it but not at its end
+      {R"([{"insert":"link","attributes":{"link":"https://e.x"}},{"insert":"\n"}])", 4,
+       R"([{"insert":"link","attributes":{"link":"https://e.x"}},{"insert":"xy\n"}])"},
+      {R"([{"insert":"link","attributes":{"link":"https://e.x"}},{"insert":"\n"}])", 2,
+       R"([{"insert":"lixynk","attributes":{"link":"https://e.x"}},{"insert":"\n"}])"},
+      // at a line start nothing is taken from the line before
+      {R"([{"insert":"a","attributes":{"bold":true}},{"insert":"\nb\n"}])", 2,
+       R"([{"insert":"a","attributes":{"bold":true}},{"insert":"\nxyb\n"}])"},
+      {R"([{"insert":{"image":"p"},"attributes":{"bold":true}},{"insert":"\n"}])", 1,
+       R"([{"insert":{"image":"p"},"attributes":{"bold":true}},{"insert":"xy\n"}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    load(c.document);
+    caret(c.at);
+    QSignalSpy spy(&editor, &RichTextEditor::deltaChanged);
+    QTest::keyClicks(&editor, "xy");
+    EXPECT_EQ(stored(editor.delta()), c.expected);
+    expectInSync(editor);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(1).value<ChangeSource>(), ChangeSource::User);
+  }
+}
+
+TEST_F(RichTextEditorTest, ChangeSignalCarriesTheDeltaOfEachKeystroke) {
+  load(R"([{"insert":"abc\n"}])");
+  caret(1);
+  QSignalSpy spy(&editor, &RichTextEditor::deltaChanged);
+  QTest::keyClicks(&editor, "Z");
+  key(Qt::Key_Delete);
+  key(Qt::Key_Backspace);
+  ASSERT_EQ(spy.count(), 3);
+  EXPECT_EQ(changeText(spy.at(0).at(0).value<Delta>()), R"([{"retain":1},{"insert":"Z"}])");
+  EXPECT_EQ(changeText(spy.at(1).at(0).value<Delta>()), R"([{"retain":2},{"delete":1}])");
+  EXPECT_EQ(changeText(spy.at(2).at(0).value<Delta>()), R"([{"retain":1},{"delete":1}])");
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ac\n"}])");
+}
+
+TEST_F(RichTextEditorTest, JoiningLinesKeepsTheLaterLineEndsAttributes) {
+  const char* two = R"([{"insert":"one"},{"insert":"\n","attributes":{"header":1}},{"insert":"two"},{"insert":"\n","attributes":{"align":"center","x-k":1}}])";
+  load(two);
+  caret(4);
+  key(Qt::Key_Backspace);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"onetwo"},{"insert":"\n","attributes":{"align":"center","x-k":1}}])");
+  expectInSync(editor);
+
+  load(two);
+  caret(3);
+  key(Qt::Key_Delete);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"onetwo"},{"insert":"\n","attributes":{"align":"center","x-k":1}}])");
+  expectInSync(editor);
+
+  // A selection over several lines, replaced by typing.
+  load(two);
+  editor.setSelection({1, 6});
+  QTest::keyClicks(&editor, "X");
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"oXo"},{"insert":"\n","attributes":{"align":"center","x-k":1}}])");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, EnterSplitsLinesKeepingTheirFormat) {
+  struct Case {
+    const char* document;
+    int at;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"([{"insert":"ab"},{"insert":"\n","attributes":{"list":"bullet"}}])", 1,
+       R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"b"},{"insert":"\n","attributes":{"list":"bullet"}}])"},
+      {R"([{"insert":"Head"},{"insert":"\n","attributes":{"header":2}}])", 4,
+       R"([{"insert":"Head"},{"insert":"\n","attributes":{"header":2}},{"insert":"\n"}])"},
+      {R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"\n","attributes":{"list":"bullet"}}])", 2,
+       R"([{"insert":"a"},{"insert":"\n","attributes":{"list":"bullet"}},{"insert":"\n"}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    load(c.document);
+    caret(c.at);
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(editor.delta()), c.expected);
+    expectInSync(editor);
+  }
+}
+
+TEST_F(RichTextEditorTest, PasteUsesPlainTextOrDeltaAndNeverHtml) {
+  load(R"([{"insert":"ab\n"}])");
+  caret(1);
+  auto* mime = new QMimeData;
+  mime->setText(QStringLiteral("x\r\ny\rz"));
+  mime->setHtml(QStringLiteral("<b>html</b>"));
+  QApplication::clipboard()->setMimeData(mime);
+  editor.paste();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ax\ny\nzb\n"}])");
+  EXPECT_EQ(editor.selection(), (TextSelection{6, 6}));
+  expectInSync(editor);
+
+  // Text copied from the editor comes back with its attributes.
+  load(R"([{"insert":"bold","attributes":{"bold":true}},{"insert":"\n"}])");
+  editor.setSelection({0, 4});
+  editor.copy();
+  caret(4);
+  editor.paste();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"boldbold","attributes":{"bold":true}},{"insert":"\n"}])");
+
+  // A paste handler prepares rich content; its Delta is inserted as it is.
+  load(R"([{"insert":"\n"}])");
+  editor.setPasteHandler([](const QMimeData* m) -> std::optional<Delta> {
+    if (!m->hasHtml()) return std::nullopt;
+    return Delta().insert("H", Attributes(parseJson(R"({"italic":true})")));
+  });
+  auto* html = new QMimeData;
+  html->setHtml(QStringLiteral("<i>H</i>"));
+  QApplication::clipboard()->setMimeData(html);
+  editor.paste();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"H","attributes":{"italic":true}},{"insert":"\n"}])");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, ControlCharactersInPastedDeltasKeepLengths) {
+  load(R"([{"insert":"ab\n"}])");
+  caret(1);
+  auto* mime = new QMimeData;
+  mime->setData(RichTextEditor::kDeltaMimeType, QByteArray(R"([{"insert":"1\r\n2\u20293\r"}])"));
+  QApplication::clipboard()->setMimeData(mime);
+  editor.paste();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"a1\r\n2)" "\xE2\x80\xA9" R"(3\rb\n"}])");
+  expectInSync(editor);
+  key(Qt::Key_End);
+  QTest::keyClicks(&editor, "!");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, UndoAndRedoWalkTheDeltaHistory) {
+  load(R"([{"insert":"\n"}])");
+  QTest::keyClicks(&editor, "hello world");
+  editor.setSelection({0, 5});
+  editor.formatSelection("bold", true);
+  const std::string formatted =
+      R"([{"insert":"hello","attributes":{"bold":true}},{"insert":" world\n"}])";
+  EXPECT_EQ(stored(editor.delta()), formatted);
+
+  const char* steps[] = {R"([{"insert":"hello world\n"}])", R"([{"insert":"hello \n"}])", R"([{"insert":"\n"}])"};
+  for (const char* expected : steps) {
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(editor.delta()), expected);
+    expectInSync(editor);
+  }
+  EXPECT_FALSE(editor.canUndo());
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"hello world\n"}])");
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(stored(editor.delta()), formatted);
+  expectInSync(editor);
+  EXPECT_FALSE(editor.canRedo());
+
+  // Backspace runs undo as one step; a new edit clears redo.
+  editor.setSelection({12, 12});
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Backspace);
+  editor.undo();
+  EXPECT_EQ(stored(editor.delta()), formatted);
+  QTest::keyClicks(&editor, "!");
+  EXPECT_FALSE(editor.canRedo());
+}
+
+TEST_F(RichTextEditorTest, SilentRewritesStayThroughUndo) {
+  load(R"([{"insert":"\n"}])");
+  QTest::keyClicks(&editor, "abc");
+  QSignalSpy spy(&editor, &RichTextEditor::deltaChanged);
+  editor.compose(Delta().retain(3, Attributes(parseJson(R"({"tracked-insert":"Author"})"))), ChangeSource::Silent);
+  editor.compose(Delta().insert("Z"), ChangeSource::Silent);
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(spy.at(0).at(1).value<ChangeSource>(), ChangeSource::Silent);
+  editor.undo();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"Z\n"}])");
+  editor.redo();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"Z"},{"insert":"abc","attributes":{"tracked-insert":"Author"}},{"insert":"\n"}])");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, UnknownAttributesSurviveLoadEditSave) {
+  const char* original =
+      R"([{"insert":"keep","attributes":{"x-review":{"id":7,"w":1.0}}},{"insert":" plain"},{"insert":"\n","attributes":{"x-line":[1,"a"]}},{"insert":{"x-widget":{"n":2}},"attributes":{"x-e":true}},{"insert":"\n"}])";
+  load(original);
+  caret(10);
+  QTest::keyClicks(&editor, "!");
+  key(Qt::Key_Backspace);
+  caret(0);
+  key(Qt::Key_Return);
+  key(Qt::Key_Backspace);
+  EXPECT_EQ(stored(editor.delta()), stored(doc(original)));
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, ComposeAndReplaceAllRefuseWhatDoesNotFit) {
+  load(R"([{"insert":"ab\n"}])");
+  EXPECT_THROW(editor.compose(Delta().retain(4).insert("x")), ArgumentError);
+  EXPECT_THROW(editor.compose(Delta().retain(2).remove(1)), ArgumentError);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ab\n"}])");
+
+  editor.compose(Delta().retain(3).insert("new line\n"));
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ab\nnew line\n"}])");
+  expectInSync(editor);
+  editor.replaceAll(doc(R"([{"insert":"x","attributes":{"bold":true}},{"insert":"\n","attributes":{"header":3}}])"));
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"x","attributes":{"bold":true}},{"insert":"\n","attributes":{"header":3}}])");
+  expectInSync(editor);
+  editor.undo();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ab\nnew line\n"}])");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, FormatsAtACaretApplyToTheNextTypedText) {
+  load(R"([{"insert":"ab\n"}])");
+  caret(1);
+  editor.formatSelection("italic", true);
+  EXPECT_TRUE(editor.selectionAttributes().contains("italic"));
+  QTest::keyClicks(&editor, "X");
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"a"},{"insert":"X","attributes":{"italic":true}},{"insert":"b\n"}])");
+  editor.formatSelection("header", 2);
+  EXPECT_EQ(stored(editor.delta()),
+            R"([{"insert":"a"},{"insert":"X","attributes":{"italic":true}},{"insert":"b"},{"insert":"\n","attributes":{"header":2}}])");
+  expectInSync(editor);
+}
+
+TEST_F(RichTextEditorTest, OverlaysNeverTouchTheDocumentOrHistory) {
+  load(R"([{"insert":"Anna sees teh sea","attributes":{"worldNode":"id"}},{"insert":"\n"}])");
+  QSignalSpy spy(&editor, &RichTextEditor::deltaChanged);
+  editor.setSpellingRanges({{10, 3}});
+  EXPECT_EQ(editor.extraSelections().size(), 2);  // the mention and the misspelling
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_FALSE(editor.canUndo());
+  // The underline follows the word through edits before it.
+  caret(0);
+  QTest::keyClicks(&editor, "So ");
+  EXPECT_EQ(editor.spellingRanges(), (std::vector<TextRange>{{13, 3}}));
+  editor.setCustomStyleBuilder(nullptr);
+  EXPECT_EQ(editor.extraSelections().size(), 1);
+}
+
+TEST_F(RichTextEditorTest, HooksSeeKeysAndTapsFirst) {
+  load(R"([{"insert":"ab\n"}])");
+  int keys = 0;
+  editor.setKeyHandler([&](QKeyEvent* e) {
+    ++keys;
+    return e->key() == Qt::Key_X;
+  });
+  int tapped = -1;
+  editor.setTapHandler([&](int offset, QMouseEvent*) {
+    tapped = offset;
+    return true;
+  });
+  caret(2);
+  QTest::keyClicks(&editor, "xy");
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"aby\n"}])");
+  QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(editor.textCursor()).center());
+  EXPECT_EQ(tapped, 3);
+}
+
+TEST_F(RichTextEditorTest, ReadOnlyRefusesEditsFromTheKeyboard) {
+  load(R"([{"insert":"ab\n"}])");
+  editor.setReadOnly(true);
+  caret(1);
+  QTest::keyClicks(&editor, "xy");
+  key(Qt::Key_Return);
+  key(Qt::Key_Backspace);
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"ab\n"}])");
+  editor.compose(Delta().insert("api "));
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"api ab\n"}])");
+}
+
+TEST_F(RichTextEditorTest, RandomEditingKeepsTheProjectionInSync) {
+  load(R"([{"insert":"Start "},{"insert":"bold","attributes":{"bold":true}},{"insert":"\n","attributes":{"header":1}},{"insert":{"image":"p"}},{"insert":"x\n"}])");
+  QRandomGenerator rng(7);
+  const char* formats[] = {"bold", "italic", "header", "list", "x-unknown"};
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const int length = editor.delta().length();
+    const int a = int(rng.bounded(length));
+    switch (rng.bounded(8)) {
+      case 0: caret(a); QTest::keyClicks(&editor, "ab"); break;
+      case 1: caret(a); key(Qt::Key_Backspace); break;
+      case 2: caret(a); key(Qt::Key_Delete); break;
+      case 3: caret(a); key(Qt::Key_Return); break;
+      case 4: editor.setSelection({a, int(rng.bounded(length))}); QTest::keyClicks(&editor, "Q"); break;
+      case 5: {
+        editor.setSelection({a, int(rng.bounded(length))});
+        const char* f = formats[rng.bounded(int(std::size(formats)))];
+        editor.formatSelection(f, rng.bounded(2) ? Json(1) : Json());
+        break;
+      }
+      case 6: editor.undo(); break;
+      default: editor.redo(); break;
+    }
+    expectInSync(editor);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace qv
