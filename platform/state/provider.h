@@ -2,9 +2,17 @@
 
 #include "platform/state/ref.h"
 
+#include "platform/core/errors.h"
+
 #include <concepts>
 
 namespace qv::state {
+
+// Thrown by the build of a provider that only an override may supply (a service opened at start-up).
+class UnimplementedError : public Error {
+ public:
+  using Error::Error;
+};
 
 namespace detail {
 template <class T>

@@ -1,0 +1,137 @@
+#include "studio/local/operation_queue.h"
+
+#include "platform/json/json.h"
+
+#include <QHash>
+
+namespace qv {
+
+namespace {
+
+void addIfReadable(const Json& element, OperationQueue::Parsed& out) {
+  try {
+    out.entries.push_back(OperationEntry::fromJson(element));
+  } catch (const std::exception&) {
+    out.whole = false;
+  }
+}
+
+// Finds the complete top-level objects of a damaged list (a write cut short, a stray byte), so the
+// entries before the damage survive.
+void salvageObjects(const QByteArray& bytes, OperationQueue::Parsed& out) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (c == '{' && depth == 1) start = i;
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+      if (c == '}' && depth == 1 && start >= 0) {
+        try {
+          addIfReadable(parseJson(QByteArrayView(bytes).sliced(start, i - start + 1)), out);
+        } catch (const std::exception&) {
+        }
+        start = -1;
+      }
+      if (depth < 1) depth = 1;  // a stray closer: keep scanning at list level
+    }
+  }
+}
+
+}  // namespace
+
+OperationQueue::Parsed OperationQueue::parse(const QString& text) {
+  Parsed out;
+  const QByteArray bytes = text.toUtf8();
+  Json json;
+  try {
+    json = parseJson(bytes);
+  } catch (const std::exception&) {
+    out.whole = false;
+    salvageObjects(bytes, out);
+    return out;
+  }
+  if (!json.is_array()) {
+    out.whole = false;
+    return out;
+  }
+  for (const Json& element : json) addIfReadable(element, out);
+  return out;
+}
+
+QCoro::Task<std::vector<OperationEntry>> OperationQueue::load() const {
+  const auto text = co_await m_cache.get(CK::opQueue());
+  if (!text) co_return {};
+  Parsed parsed = parse(*text);
+  if (!parsed.whole) {
+    m_cache.keepAside(CK::opQueue());
+    co_await _save(parsed.entries);
+  }
+  co_return std::move(parsed.entries);
+}
+
+QCoro::Task<void> OperationQueue::enqueue(OperationEntry entry) const {
+  auto entries = co_await load();
+  entries.push_back(std::move(entry));
+  co_await _save(std::move(entries));
+}
+
+QCoro::Task<void> OperationQueue::remove(QString id) const {
+  auto entries = co_await load();
+  std::erase_if(entries, [&](const OperationEntry& e) { return e.id == id; });
+  co_await _save(std::move(entries));
+}
+
+QCoro::Task<void> OperationQueue::clear() const { co_await m_cache.remove(CK::opQueue()); }
+
+QCoro::Task<void> OperationQueue::_save(std::vector<OperationEntry> entries) const {
+  Json list = Json::array();
+  for (const auto& entry : entries) list.push_back(entry.toJson());
+  co_await m_cache.put(CK::opQueue(), QString::fromUtf8(dumpJson(list)));
+}
+
+QString OperationQueue::_dedupeKey(const OperationEntry& entry) {
+  const Json& payload = entry.payloadJson();
+  QString id;
+  for (const char* key : {"id", "sceneId"}) {
+    auto it = payload.find(key);
+    if (it != payload.end() && !it->is_null()) {
+      id = it->is_string() ? jsonToQString(it->get<std::string>()) : jsonToQString(it->dump());
+      break;
+    }
+  }
+  return opTypeName(entry.type) + QLatin1Char(':') + id;
+}
+
+std::vector<OperationEntry> OperationQueue::compact(const std::vector<OperationEntry>& entries) {
+  // Entries whose record cannot be told (no "id", no "sceneId") are never merged: they might be
+  // writes to different records.
+  auto keyOf = [](const OperationEntry& e) -> QString {
+    if (!isLastWriterWins(e.type)) return {};
+    QString key = _dedupeKey(e);
+    return key.endsWith(QLatin1Char(':')) ? QString() : key;
+  };
+  QHash<QString, std::size_t> last;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (QString key = keyOf(entries[i]); !key.isEmpty()) last.insert(key, i);
+  std::vector<OperationEntry> kept;
+  kept.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const QString key = keyOf(entries[i]);
+    if (key.isEmpty() || last.value(key) == i) kept.push_back(entries[i]);
+  }
+  return kept;
+}
+
+}  // namespace qv
