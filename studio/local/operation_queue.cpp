@@ -71,7 +71,8 @@ OperationQueue::Parsed OperationQueue::parse(const QString& text) {
 }
 
 QCoro::Task<std::vector<OperationEntry>> OperationQueue::load() const {
-  const auto text = co_await m_cache.get(CK::opQueue());
+  const QString key = CK::opQueue();
+  const auto text = co_await m_cache.get(key);
   if (!text) co_return {};
   Parsed parsed = parse(*text);
   if (!parsed.whole) {
@@ -93,12 +94,16 @@ QCoro::Task<void> OperationQueue::remove(QString id) const {
   co_await _save(std::move(entries));
 }
 
-QCoro::Task<void> OperationQueue::clear() const { co_await m_cache.remove(CK::opQueue()); }
+QCoro::Task<void> OperationQueue::clear() const {
+  const QString key = CK::opQueue();
+  co_await m_cache.remove(key);
+}
 
 QCoro::Task<void> OperationQueue::_save(std::vector<OperationEntry> entries) const {
   Json list = Json::array();
   for (const auto& entry : entries) list.push_back(entry.toJson());
-  co_await m_cache.put(CK::opQueue(), QString::fromUtf8(dumpJson(list)));
+  const QString key = CK::opQueue(), text = QString::fromUtf8(dumpJson(list));
+  co_await m_cache.put(key, text);
 }
 
 QString OperationQueue::_dedupeKey(const OperationEntry& entry) {

@@ -42,9 +42,9 @@ QCoro::Task<void> fetchStringAttempt(CacheStore cache, QString key,
 QCoro::Task<std::optional<QString>> fetchStringWithCache(
     Clock& clock, CacheStore cache, QString key, std::function<QCoro::Task<std::optional<QString>>()> call) {
   auto out = std::make_shared<std::optional<std::optional<QString>>>();
-  const bool fetched = co_await detail::retryNetworkFirst(
-      clock, QStringLiteral("fetchStringWithCache"), QStringLiteral("sceneContent"),
-      [=] { return detail::fetchStringAttempt(cache, key, call, out); });
+  const std::function<QCoro::Task<void>()> attempt = [=] { return detail::fetchStringAttempt(cache, key, call, out); };
+  const QString routine = QStringLiteral("fetchStringWithCache"), label = QStringLiteral("sceneContent");
+  const bool fetched = co_await detail::retryNetworkFirst(clock, routine, label, attempt);
   if (fetched) co_return std::move(**out);
   co_return co_await cache.get(key);
 }

@@ -31,7 +31,8 @@ QCoro::Task<void> fetchListAttempt(CacheStore cache, QString key,
   std::vector<T> items = co_await call();
   Json list = Json::array();
   for (const T& item : items) list.push_back(toJson(item));
-  co_await cache.put(key, QString::fromUtf8(dumpJson(list)));
+  const QString text = QString::fromUtf8(dumpJson(list));
+  co_await cache.put(key, text);
   out->emplace(std::move(items));
 }
 
@@ -41,7 +42,10 @@ QCoro::Task<void> fetchOneAttempt(CacheStore cache, QString key,
                                   std::function<Json(const T&)> toJson,
                                   std::shared_ptr<std::optional<std::optional<T>>> out) {
   std::optional<T> item = co_await call();
-  if (item) co_await cache.put(key, QString::fromUtf8(dumpJson(toJson(*item))));
+  if (item) {
+    const QString text = QString::fromUtf8(dumpJson(toJson(*item)));
+    co_await cache.put(key, text);
+  }
   out->emplace(std::move(item));
 }
 
@@ -58,9 +62,12 @@ QCoro::Task<std::vector<T>> fetchListWithCache(Clock& clock, CacheStore cache, Q
                                                std::function<T(const Json&)> fromJson, QString label,
                                                std::function<Json(const T&)> toJson) {
   auto out = std::make_shared<std::optional<std::vector<T>>>();
-  const bool fetched = co_await detail::retryNetworkFirst(
-      clock, QStringLiteral("fetchListWithCache"), label,
-      [=] { return detail::fetchListAttempt<T>(cache, key, call, toJson, out); });
+  // Named arguments: g++ 12 destroys some temporaries passed to an awaited coroutine twice.
+  const std::function<QCoro::Task<void>()> attempt = [=] {
+    return detail::fetchListAttempt<T>(cache, key, call, toJson, out);
+  };
+  const QString routine = QStringLiteral("fetchListWithCache");
+  const bool fetched = co_await detail::retryNetworkFirst(clock, routine, label, attempt);
   if (fetched) co_return std::move(**out);
   const auto stored = co_await cache.get(key);
   std::vector<T> items;
@@ -78,9 +85,11 @@ QCoro::Task<std::optional<T>> fetchWithCache(Clock& clock, CacheStore cache, QSt
                                              std::function<T(const Json&)> fromJson,
                                              std::function<Json(const T&)> toJson) {
   auto out = std::make_shared<std::optional<std::optional<T>>>();
-  const bool fetched = co_await detail::retryNetworkFirst(
-      clock, QStringLiteral("fetchWithCache"), QStringLiteral("plot"),
-      [=] { return detail::fetchOneAttempt<T>(cache, key, call, toJson, out); });
+  const std::function<QCoro::Task<void>()> attempt = [=] {
+    return detail::fetchOneAttempt<T>(cache, key, call, toJson, out);
+  };
+  const QString routine = QStringLiteral("fetchWithCache"), label = QStringLiteral("plot");
+  const bool fetched = co_await detail::retryNetworkFirst(clock, routine, label, attempt);
   if (fetched) co_return std::move(**out);
   const auto stored = co_await cache.get(key);
   if (!stored) co_return std::nullopt;

@@ -104,13 +104,13 @@ TEST(Container, SharedDependentRebuildsOnceWhenBothSourcesChange) {
 }
 
 TEST(Container, OnDisposeRunsWhenInvalidatedAndTheNotifierStateResets) {
-  Container c;
   QStringList log;
   const Provider<int> tracked([&](Ref& ref) {
     log << "build";
     ref.onDispose([&] { log << "dispose"; });
     return 1;
   });
+  Container c;  // after what its onDispose callbacks use: destroying it runs them
   c.read(tracked);
   c.invalidate(tracked);
   EXPECT_EQ(log, QStringList({"build", "dispose"}));
@@ -269,7 +269,6 @@ TEST(Container, RootOverridesReplaceABuildAndAMissingOneFailsEveryReader) {
 // --- auto-dispose and keep-alive ---
 
 TEST(Container, AutoDisposeWaitsOneEventLoopTurnAfterTheLastListener) {
-  Container c;
   int disposed = 0, builds = 0;
   const Provider<int> temporary(
       [&](Ref& ref) {
@@ -282,6 +281,7 @@ TEST(Container, AutoDisposeWaitsOneEventLoopTurnAfterTheLastListener) {
     ref.onDispose([&] { disposed += 100; });
     return 4;
   });
+  Container c;
   auto sub = c.listen(temporary, [](const int*, int) {});
   c.read(kept);
   sub.close();
