@@ -129,15 +129,15 @@ TEST_F(FetchWithCacheTest, EmptyCacheAfterFailuresGivesNothingAndUndecodableCach
   clock.advance(1s);
   EXPECT_TRUE(test::await(std::move(empty)).empty());
 
+  server.failures = 3;
   auto none = fetchWithCache<Item>(
       clock, cache, "plot_1", [this] { return oneCall(&server, Item{"x"}); }, itemFromJson, itemToJson);
-  server.failures = 3;
   clock.advance(1s);
   EXPECT_EQ(test::await(std::move(none)), std::nullopt);
   auto text = fetchStringWithCache(clock, cache, "scene_1", [] { return failingText(); });
   clock.advance(1s);
   EXPECT_EQ(test::await(std::move(text)), std::nullopt);
-  EXPECT_EQ(log.size(), 3);
+  ASSERT_EQ(log.size(), 3);
   EXPECT_TRUE(log[1].startsWith("fetchWithCache[plot] failed"));
   EXPECT_TRUE(log[2].startsWith("fetchStringWithCache[sceneContent] failed"));
 
