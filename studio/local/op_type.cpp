@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <array>
+
 namespace qv {
 namespace {
 
@@ -86,7 +88,14 @@ const Info& info(OpType type) { return kInfo[static_cast<int>(type)]; }
 
 }  // namespace
 
-QString opTypeName(OpType type) { return QString::fromLatin1(info(type).name); }
+QString opTypeName(OpType type) {
+  static const std::array<QString, opTypeCount> names = [] {
+    std::array<QString, opTypeCount> out;
+    for (int i = 0; i < opTypeCount; ++i) out[i] = QString::fromLatin1(kInfo[i].name);
+    return out;
+  }();
+  return names[static_cast<int>(type)];
+}
 
 OpType opTypeFromName(const QString& name) {
   static const QHash<QString, OpType> byName = [] {

@@ -49,6 +49,14 @@ void salvageObjects(const QByteArray& bytes, OperationQueue::Parsed& out) {
   }
 }
 
+// The text this process last stored per queue file. While the file still holds exactly that text it
+// is a list of readable entries, so an enqueue can add one entry to the text without reading back
+// every entry: the stored bytes are the same as after a full load and save.
+QHash<QString, QString>& storedTexts() {
+  static QHash<QString, QString> texts;
+  return texts;
+}
+
 }  // namespace
 
 OperationQueue::Parsed OperationQueue::parse(const QString& text) {
@@ -83,6 +91,16 @@ QCoro::Task<std::vector<OperationEntry>> OperationQueue::load() const {
 }
 
 QCoro::Task<void> OperationQueue::enqueue(OperationEntry entry) const {
+  const QString key = CK::opQueue(), path = m_cache._file(key);
+  const auto text = co_await m_cache.get(key);
+  if (text && text->endsWith(QLatin1Char(']')) && storedTexts().value(path) == *text) {
+    QString next = text->chopped(1);
+    if (next != QLatin1String("[")) next += QLatin1Char(',');
+    next += QString::fromUtf8(dumpJson(entry.toJson())) + QLatin1Char(']');
+    co_await m_cache.put(key, next);
+    storedTexts().insert(path, next);
+    co_return;
+  }
   auto entries = co_await load();
   entries.push_back(std::move(entry));
   co_await _save(std::move(entries));
@@ -104,6 +122,7 @@ QCoro::Task<void> OperationQueue::_save(std::vector<OperationEntry> entries) con
   for (const auto& entry : entries) list.push_back(entry.toJson());
   const QString key = CK::opQueue(), text = QString::fromUtf8(dumpJson(list));
   co_await m_cache.put(key, text);
+  storedTexts().insert(m_cache._file(key), text);
 }
 
 QString OperationQueue::_dedupeKey(const OperationEntry& entry) {
@@ -122,20 +141,20 @@ QString OperationQueue::_dedupeKey(const OperationEntry& entry) {
 std::vector<OperationEntry> OperationQueue::compact(const std::vector<OperationEntry>& entries) {
   // Entries whose record cannot be told (no "id", no "sceneId") are never merged: they might be
   // writes to different records.
-  auto keyOf = [](const OperationEntry& e) -> QString {
-    if (!isLastWriterWins(e.type)) return {};
-    QString key = _dedupeKey(e);
-    return key.endsWith(QLatin1Char(':')) ? QString() : key;
-  };
+  std::vector<QString> keys(entries.size());
   QHash<QString, std::size_t> last;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (QString key = keyOf(entries[i]); !key.isEmpty()) last.insert(key, i);
+  last.reserve(qsizetype(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!isLastWriterWins(entries[i].type)) continue;
+    QString key = _dedupeKey(entries[i]);
+    if (key.endsWith(QLatin1Char(':'))) continue;
+    last.insert(key, i);
+    keys[i] = std::move(key);
+  }
   std::vector<OperationEntry> kept;
   kept.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const QString key = keyOf(entries[i]);
-    if (key.isEmpty() || last.value(key) == i) kept.push_back(entries[i]);
-  }
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (keys[i].isEmpty() || last.value(keys[i]) == i) kept.push_back(entries[i]);
   return kept;
 }
 

@@ -197,6 +197,27 @@ TEST_F(OperationQueueStore, EnqueueRemoveAndClearPersistTheList) {
   EXPECT_EQ(await(cache.get("op_queue")), std::nullopt);
 }
 
+TEST_F(OperationQueueStore, EnqueueStoresTheSameTextAsAFullSaveAndNoticesOutsideChanges) {
+  const auto a = entry(clock, OpType::deleteNote, R"({"id":"n-1"})");
+  const auto b = entry(clock, OpType::renameScene, R"({"id":"s-1","name":"x"})");
+  const auto c = entry(clock, OpType::deleteScene, R"({"id":"s-2"})");
+  await(queue.enqueue(a));
+  await(queue.enqueue(b));
+  const auto appended = await(cache.get("op_queue"));
+  await(queue._save({a, b}));
+  EXPECT_EQ(await(cache.get("op_queue")), appended);
+
+  // Another writer (an older build, a restored backup) changed the file: the entry still lands in
+  // the list that is there now, and a damaged list is still kept aside.
+  await(cache.put("op_queue", "[" + QString::fromUtf8(dumpJson(c.toJson())) + "]"));
+  await(queue.enqueue(a));
+  EXPECT_EQ(ids(), QStringList({c.id, a.id}));
+  await(cache.put("op_queue", "[{\"id\":"));
+  await(queue.enqueue(b));
+  EXPECT_EQ(ids(), QStringList({b.id}));
+  EXPECT_EQ(asideFiles().size(), 1);
+}
+
 TEST_F(OperationQueueStore, ADamagedQueueKeepsItsReadableEntriesAndTheTextAside) {
   const auto a = entry(clock, OpType::deleteNote, R"({"id":"n-1"})");
   const auto b = entry(clock, OpType::renameScene, R"({"id":"s-1","name":"x"})");
