@@ -71,3 +71,10 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::mi
 }
 
 }  // namespace qvtest
+
+// The data-layer suites spell it qv::test::await.
+namespace qv::test {
+using qvtest::await;
+using qvtest::pump;
+using qvtest::pumpUntil;
+}  // namespace qv::test

@@ -1,0 +1,66 @@
+#include "platform/async/user_action.h"
+
+#include "platform/core/errors.h"
+
+#include <QDebug>
+#include <QObject>
+
+namespace qv {
+namespace {
+
+UserErrorReporter& reporterSlot() {
+  static UserErrorReporter reporter;
+  return reporter;
+}
+
+}  // namespace
+
+UserErrorReporter setUserErrorReporter(UserErrorReporter reporter) {
+  return std::exchange(reporterSlot(), std::move(reporter));
+}
+
+QString describeException(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+namespace detail {
+
+QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro::Task<void> task) {
+  std::exception_ptr failure;
+  try {
+    co_await task;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  const QString message = QStringLiteral("Error %1: %2").arg(doing, describeException(failure));
+  if (const auto& reporter = reporterSlot()) {
+    reporter(context.data(), message);
+  } else {
+    qWarning().noquote() << message;
+  }
+}
+
+QCoro::Task<void> runBackground(QString doing, QCoro::Task<void> task) {
+  std::exception_ptr failure;
+  try {
+    co_await task;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // C++ exceptions carry no stack of their throw site; the line keeps its shape for log readers.
+  qDebug().noquote() << QStringLiteral("Error %1: %2, %3")
+                            .arg(doing, describeException(failure), QStringLiteral("<no stack>"));
+}
+
+}  // namespace detail
+}  // namespace qv

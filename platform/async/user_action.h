@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+
+namespace qv {
+
+// Shows "Error <doing>: <error>" to the user. `context` is the object that started the action, or
+// null when it is gone by the time the failure arrives.
+using UserErrorReporter = std::function<void(QObject* context, const QString& message)>;
+
+// Installs the reporter of user-action failures (the app shows them; tests record them) and returns
+// the previous one. Without one, failures go to the warning log.
+UserErrorReporter setUserErrorReporter(UserErrorReporter reporter);
+
+// The readable text of an exception: qv::Error's message, what() of other exceptions.
+QString describeException(const std::exception_ptr& error);
+
+namespace detail {
+QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro::Task<void> task);
+QCoro::Task<void> runBackground(QString doing, QCoro::Task<void> task);
+
+template <class T>
+QCoro::Task<void> dropResult(QCoro::Task<T> task) {
+  co_await task;
+}
+}  // namespace detail
+
+// Starts work a user asked for from a slot or event handler, where nothing may throw into Qt's
+// event loop: a failure is reported as "Error <doing>: <error>" instead of being lost.
+template <class T>
+void startUserAction(QObject* context, QString doing, QCoro::Task<T> task) {
+  if constexpr (std::is_void_v<T>) {
+    detail::runUserAction(QPointer<QObject>(context), std::move(doing), std::move(task));
+  } else {
+    detail::runUserAction(QPointer<QObject>(context), std::move(doing),
+                          detail::dropResult(std::move(task)));
+  }
+}
+
+// Starts work nobody waits for; a failure becomes the debug line "Error <doing>: <error>, <stack>".
+template <class T>
+void startBackground(QString doing, QCoro::Task<T> task) {
+  if constexpr (std::is_void_v<T>) {
+    detail::runBackground(std::move(doing), std::move(task));
+  } else {
+    detail::runBackground(std::move(doing), detail::dropResult(std::move(task)));
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/core/uuid.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace qv {
+
+// The studio's disk mirror of what it loaded, and its offline write queue: one UTF-8 text file per
+// key in one directory. Reads never fail (anything unreadable reads as absent) and writes drop their
+// errors. Writes replace a file atomically, so a crash mid-write leaves the old text whole.
+//
+// The file operations are small and run to completion on the calling (UI) thread, so one
+// read-change-write cycle of a caller never interleaves with another's.
+class CacheStore {
+ public:
+  explicit CacheStore(QString directory) : m_directory(std::move(directory)) {}
+
+  // The "quorvanta_cache" directory under the application support directory, created when missing.
+  // Throws when there is no support directory or the directory cannot be made.
+  static QCoro::Task<CacheStore> open();
+
+  const QString& directory() const { return m_directory; }
+
+  // Absent when there is no file or it cannot be read. A file that is not UTF-8 text is moved aside
+  // (see keepAside) so that the next put cannot destroy it.
+  QCoro::Task<std::optional<QString>> get(QString key) const;
+  QCoro::Task<void> put(QString key, QString text) const;
+  QCoro::Task<void> remove(QString key) const;
+  // Every entry except "op_queue" (and files kept aside) gets each oldText replaced by newText.
+  QCoro::Task<void> replaceAllContent(QString oldText, QString newText) const;
+  // Total bytes of the files in the directory; 0 when it cannot be listed.
+  QCoro::Task<qint64> cacheSize() const;
+  // Deletes every file except the queue, profiles, current projects and project lists.
+  QCoro::Task<void> clearContentCache() const;
+
+  // Renames the key's file to "<name>.<UTC time>.unreadable" and returns the new path (empty when
+  // there was no file or the rename failed). Such names never collide with an entry's file.
+  QString keepAside(const QString& key) const;
+
+  QString _file(const QString& key) const;
+  static QString fileName(const QString& key);
+
+ private:
+  QString m_directory;
+};
+
+// The cache keys: a fixed prefix and an id's text.
+struct CK {
+  static QString profile(const Uuid& authUserId) { return "profile_" + authUserId.toString(); }
+  static QString currentProject(const Uuid& profileId) { return "current_project_" + profileId.toString(); }
+  static QString projectList(const Uuid& profileId) { return "project_list_" + profileId.toString(); }
+  static QString sceneContent(const Uuid& sceneId) { return "scene_" + sceneId.toString(); }
+  static QString worldNodes(const Uuid& projectId) { return "world_nodes_" + projectId.toString(); }
+  static QString worldNodeTemplates(const Uuid& projectId) {
+    return "world_node_templates_" + projectId.toString();
+  }
+  static QString timelines(const Uuid& projectId) { return "timelines_" + projectId.toString(); }
+  static QString plots(const Uuid& projectId) { return "plots_" + projectId.toString(); }
+  static QString plot(const Uuid& plotId) { return "plot_" + plotId.toString(); }
+  static QString researchBoards(const Uuid& projectId) { return "research_boards_" + projectId.toString(); }
+  static QString mindMaps(const Uuid& projectId) { return "mind_maps_" + projectId.toString(); }
+  static QString notes(const Uuid& projectId) { return "notes_" + projectId.toString(); }
+  static QString planningFolders(const Uuid& projectId) { return "planning_folders_" + projectId.toString(); }
+  static QString screenplayDocument(const Uuid& documentId) {
+    return "screenplay_document_" + documentId.toString();
+  }
+  static QString tasks(const Uuid& profileId) { return "tasks_" + profileId.toString(); }
+  static QString opQueue() { return QStringLiteral("op_queue"); }
+};
+
+// The one CacheStore; start-up installs the opened store as an override of the root container.
+extern const state::Provider<CacheStore> cacheStoreProvider;
+
+}  // namespace qv

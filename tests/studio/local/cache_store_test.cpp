@@ -1,0 +1,131 @@
+#include "studio/local/cache_store.h"
+
+#include "platform/state/container.h"
+#include "tests/support/await_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace qv {
+namespace {
+
+using test::await;
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class CacheStoreTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  CacheStore store{tmp.path()};
+  QStringList files() const { return QDir(tmp.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(CacheStoreTest, GetPutRemoveAndSharedFileNames) {
+  EXPECT_EQ(await(store.get("never")), std::nullopt);
+  await(store.put("scene_ab-cd", ""));
+  EXPECT_EQ(await(store.get("scene_ab-cd")), QString(""));
+  EXPECT_EQ(await(store.get("scene_ab_cd")), QString("")) << "keys differing in non-alphanumerics share a file";
+  await(store.put("scene_ab_cd", "Ünïcode ✓"));
+  EXPECT_EQ(await(store.get("scene_ab-cd")), QString("Ünïcode ✓"));
+  EXPECT_EQ(files(), QStringList({"scene_ab_cd"}));
+  await(store.remove("scene_ab-cd"));
+  EXPECT_EQ(await(store.get("scene_ab_cd")), std::nullopt);
+  await(store.remove("scene_ab-cd"));  // nothing there: no error
+}
+
+TEST_F(CacheStoreTest, KeyBuildersAndFileNames) {
+  const Uuid id = Uuid::parse(std::string_view("0f8fad5b-d9cb-469f-a165-70867728950e"));
+  EXPECT_EQ(CK::sceneContent(id), "scene_0f8fad5b-d9cb-469f-a165-70867728950e");
+  EXPECT_EQ(CacheStore::fileName(CK::sceneContent(id)), "scene_0f8fad5b_d9cb_469f_a165_70867728950e");
+  EXPECT_EQ(CK::worldNodeTemplates(id).left(21), "world_node_templates_");
+  EXPECT_EQ(CK::screenplayDocument(id).left(20), "screenplay_document_");
+  EXPECT_EQ(CK::opQueue(), "op_queue");
+  EXPECT_EQ(CacheStore::fileName("a/../b é"), "a____b__");
+}
+
+TEST_F(CacheStoreTest, TextThatIsNotUtf8ReadsAsAbsentAndIsKeptAsideFromTheNextWrite) {
+  const QByteArray damaged("{\"title\":\"\xff\xfe broken");
+  writeBytes(store._file("plots_1"), damaged);
+  EXPECT_EQ(await(store.get("plots_1")), std::nullopt);
+  await(store.put("plots_1", "[]"));
+  EXPECT_EQ(await(store.get("plots_1")), QString("[]"));
+  const QStringList aside = QDir(tmp.path()).entryList({"plots_1.*.unreadable"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readBytes(tmp.filePath(aside[0])), damaged);
+}
+
+TEST_F(CacheStoreTest, AWriteThatCannotFinishLeavesTheOldTextWhole) {
+  await(store.put("notes_1", "old text"));
+  // A file-size limit makes the write fail midway, as a full disk or a crash would.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit small = previous;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  await(store.put("notes_1", QString(64 * 1024, QLatin1Char('x'))));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(await(store.get("notes_1")), QString("old text"));
+  EXPECT_EQ(files(), QStringList({"notes_1"})) << "no temporary file left behind";
+}
+
+TEST_F(CacheStoreTest, ReplaceAllContentSkipsTheQueueAndUntouchedFiles) {
+  await(store.put("op_queue", "[\"temp-1\"]"));
+  await(store.put("scene_1", "see temp-1 and temp-1"));
+  await(store.put("plots_1", "nothing here"));
+  {
+    QFile f(store._file("plots_1"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::fromSecsSinceEpoch(1000), QFileDevice::FileModificationTime);
+  }
+
+  await(store.replaceAllContent("temp-1", "temp-1"));
+  EXPECT_EQ(await(store.get("scene_1")), QString("see temp-1 and temp-1"));
+
+  await(store.replaceAllContent("temp-1", "real-9"));
+  EXPECT_EQ(await(store.get("scene_1")), QString("see real-9 and real-9"));
+  EXPECT_EQ(await(store.get("op_queue")), QString("[\"temp-1\"]"));
+  EXPECT_EQ(QFileInfo(store._file("plots_1")).lastModified().toSecsSinceEpoch(), 1000) << "not rewritten";
+}
+
+TEST_F(CacheStoreTest, ClearContentCacheKeepsQueueProfilesAndProjectsAndSizeCountsEverything) {
+  EXPECT_EQ(await(store.cacheSize()), 0);
+  const QStringList keys = {"op_queue", "profile_1", "current_project_1", "project_list_1",
+                            "scene_1", "plots_1", "tasks_1"};
+  for (const auto& key : keys) await(store.put(key, "12345"));
+  writeBytes(tmp.filePath("stray.txt"), "abc");
+  EXPECT_EQ(await(store.cacheSize()), 7 * 5 + 3);
+  await(store.clearContentCache());
+  EXPECT_EQ(files(), QStringList({"current_project_1", "op_queue", "profile_1", "project_list_1"}));
+  EXPECT_EQ(await(store.cacheSize()), 4 * 5);
+}
+
+TEST(CacheStoreProvider, ReadingItWithoutTheStartUpOverrideFails) {
+  state::Container bare;
+  try {
+    bare.read(cacheStoreProvider);
+    FAIL();
+  } catch (const state::UnimplementedError& e) {
+    EXPECT_EQ(e.message(), "cacheStoreProvider must be overridden");
+  }
+  state::Container installed({cacheStoreProvider.overrideWithValue(CacheStore("/somewhere"))});
+  EXPECT_EQ(installed.read(cacheStoreProvider).directory(), "/somewhere");
+}
+
+}  // namespace
+}  // namespace qv
