@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace qvtest {
 
@@ -64,7 +65,7 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::mi
   auto outcome = std::make_shared<detail::Outcome<T>>();
   detail::settle(std::move(task), outcome);
   if (!pumpUntil([&] { return outcome->done; }, timeout)) {
-    throw std::runtime_error("task did not finish in time");
+    throw std::runtime_error("task did not finish within " + std::to_string(timeout.count()) + " ms");
   }
   if (outcome->error) std::rethrow_exception(outcome->error);
   if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
