@@ -47,6 +47,8 @@ SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
   hide();
 }
 
+SnackBarHost::~SnackBarHost() = default;
+
 QString SnackBarHost::currentText() const { return isVisible() ? m_label->text() : QString(); }
 
 void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration, const QString& tone) {

@@ -37,6 +37,11 @@ class SnackBarHost : public QWidget {
 
  private:
   explicit SnackBarHost(QWidget* window);
+
+ public:
+  ~SnackBarHost() override;
+
+ private:
   void show(const QString& text, std::chrono::milliseconds duration, const QString& tone);
   void place();
 

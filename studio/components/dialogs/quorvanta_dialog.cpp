@@ -1,6 +1,6 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
-#include "studio/components/progress_ring.h"
+#include "studio/components/busy_ring.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
@@ -101,7 +101,7 @@ QPushButton* QuorvantaDialog::actionButton(const QString& label, std::function<v
     const QSize size = button->sizeHint();
     button->setText(QString());
     button->setMinimumSize(size);
-    auto* ring = new ProgressRing(QColor(Qt::white), 18, 2, button);
+    auto* ring = new BusyRing(QColor(Qt::white), 18, 2, button);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ring, 0, Qt::AlignCenter);

@@ -8,10 +8,10 @@ class QTimer;
 namespace qv {
 
 // An indeterminate circular progress indicator of a fixed size and stroke.
-class ProgressRing : public QWidget {
+class BusyRing : public QWidget {
   Q_OBJECT
  public:
-  ProgressRing(QColor color, int diameter, double stroke, QWidget* parent = nullptr);
+  BusyRing(QColor color, int diameter, double stroke, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
  protected:

@@ -1,11 +1,11 @@
-#include "studio/components/progress_ring.h"
+#include "studio/components/busy_ring.h"
 
 #include <QPainter>
 #include <QTimer>
 
 namespace qv {
 
-ProgressRing::ProgressRing(QColor color, int diameter, double stroke, QWidget* parent)
+BusyRing::BusyRing(QColor color, int diameter, double stroke, QWidget* parent)
     : QWidget(parent), m_color(color), m_diameter(diameter), m_stroke(stroke), m_timer(new QTimer(this)) {
   setFixedSize(diameter, diameter);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -17,7 +17,7 @@ ProgressRing::ProgressRing(QColor color, int diameter, double stroke, QWidget* p
   });
 }
 
-void ProgressRing::paintEvent(QPaintEvent*) {
+void BusyRing::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(m_color, m_stroke);
@@ -28,8 +28,8 @@ void ProgressRing::paintEvent(QPaintEvent*) {
   painter.drawArc(box, -m_angle * 16, 270 * 16);
 }
 
-void ProgressRing::showEvent(QShowEvent*) { m_timer->start(); }
+void BusyRing::showEvent(QShowEvent*) { m_timer->start(); }
 
-void ProgressRing::hideEvent(QHideEvent*) { m_timer->stop(); }
+void BusyRing::hideEvent(QHideEvent*) { m_timer->stop(); }
 
 }  // namespace qv
