@@ -28,15 +28,26 @@ struct SessionStart {
   }
 };
 
+// Holds a plain pointer: g++ 12 destroys some temporaries of a co_await expression twice.
 struct SessionStartAwaiter {
-  std::shared_ptr<SessionStart> start;
+  SessionStart* start;
   bool await_ready() const noexcept { return start->done || start->timedOut; }
   void await_suspend(std::coroutine_handle<> h) { start->waiting = h; }
   void await_resume() const noexcept {}
 };
 
-// Restores the stored sign-in and lets the server confirm it.
-QCoro::Task<void> startSession(std::shared_ptr<AppSession> session, std::shared_ptr<SessionStart> start) {
+struct SessionStartJob {
+  std::shared_ptr<AppSession> session;
+  std::shared_ptr<SessionStart> start;
+};
+
+// Restores the stored sign-in and lets the server confirm it. Nobody awaits it (the time limit races
+// it), and g++ 12 destroys the parameters of such a coroutine twice: it takes a plain pointer and owns
+// the job in its body.
+QCoro::Task<void> startSession(SessionStartJob* rawJob) {
+  std::unique_ptr<SessionStartJob> job(rawJob);
+  const std::shared_ptr<AppSession> session = job->session;
+  const std::shared_ptr<SessionStart> start = job->start;
   try {
     co_await session->signIn->restore();
     co_await session->signIn->checkAtStartup();
@@ -45,6 +56,10 @@ QCoro::Task<void> startSession(std::shared_ptr<AppSession> session, std::shared_
   }
   start->done = true;
   if (!start->timedOut) start->wake();
+}
+
+void spawnSessionStart(std::shared_ptr<AppSession> session, std::shared_ptr<SessionStart> start) {
+  startSession(new SessionStartJob{std::move(session), std::move(start)});
 }
 
 }  // namespace
@@ -119,14 +134,14 @@ QCoro::Task<std::shared_ptr<AppSession>> AppBootstrap::_bootstrap() {
   m_ref->notifier(appSessionProvider).set(session);
 
   auto start = std::make_shared<SessionStart>();
-  startSession(session, start);
+  spawnSessionStart(session, start);
   if (!start->done) {
     auto limit = m_services.clock->singleShot(kSessionStartLimit, [start] {
       if (start->done) return;
       start->timedOut = true;
       start->wake();
     });
-    co_await SessionStartAwaiter{start};
+    co_await SessionStartAwaiter{start.get()};
   }
   if (!start->done) {
     throw Error(QStringLiteral("Signing in did not finish within %1 seconds").arg(kSessionStartLimit.count()));

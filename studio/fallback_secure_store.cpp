@@ -24,16 +24,28 @@ struct Race {
   }
 };
 
+// Holds a plain pointer: g++ 12 destroys some temporaries of a co_await expression twice.
 template <class T>
 struct RaceAwaiter {
-  std::shared_ptr<Race<T>> race;
+  Race<T>* race;
   bool await_ready() const noexcept { return race->done || race->timedOut; }
   void await_suspend(std::coroutine_handle<> h) { race->waiting = h; }
   void await_resume() const noexcept {}
 };
 
 template <class T>
-QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Race<T>> race) {
+struct RaceJob {
+  QCoro::Task<T> task;
+  std::shared_ptr<Race<T>> race;
+};
+
+// Nobody awaits it, and g++ 12 destroys the parameters of such a coroutine twice: it takes a plain
+// pointer and owns the job in its body.
+template <class T>
+QCoro::Task<void> runInto(RaceJob<T>* rawJob) {
+  std::unique_ptr<RaceJob<T>> job(rawJob);
+  QCoro::Task<T> task = std::move(job->task);
+  const std::shared_ptr<Race<T>> race = job->race;
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
@@ -47,6 +59,11 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Race<T>> race) {
   if (!race->timedOut) race->wake();
 }
 
+template <class T>
+void spawnInto(QCoro::Task<T>* task, const std::shared_ptr<Race<T>>& race) {
+  runInto<T>(new RaceJob<T>{std::move(*task), race});
+}
+
 struct Nothing {};
 QCoro::Task<Nothing> asNothing(QCoro::Task<> task) {
   co_await std::move(task);
@@ -57,14 +74,14 @@ QCoro::Task<Nothing> asNothing(QCoro::Task<> task) {
 template <class T>
 QCoro::Task<T> limited(Clock& clock, std::chrono::milliseconds limit, QCoro::Task<T> task) {
   auto race = std::make_shared<Race<T>>();
-  runInto<T>(std::move(task), race);
+  spawnInto<T>(&task, race);
   if (!race->done) {
     auto timer = clock.singleShot(limit, [race] {
       if (race->done) return;
       race->timedOut = true;
       race->wake();
     });
-    co_await RaceAwaiter<T>{race};
+    co_await RaceAwaiter<T>{race.get()};
   }
   if (!race->done) throw Error(QStringLiteral("the keyring did not answer in time"));
   if (race->error) std::rethrow_exception(race->error);
@@ -94,7 +111,10 @@ void FallbackSecureStore::fallBack(const QString& reason) {
 QCoro::Task<std::optional<QString>> FallbackSecureStore::read(QString key) {
   if (!m_memoryOnly) {
     try {
-      co_return co_await limited(m_clock, kKeyringLimit, m_keyring->read(key));
+      // Named tasks: g++ 12 destroys a task passed as a temporary to an awaited coroutine twice.
+      QCoro::Task<std::optional<QString>> reading = m_keyring->read(key);
+      QCoro::Task<std::optional<QString>> limitedRead = limited(m_clock, kKeyringLimit, std::move(reading));
+      co_return co_await std::move(limitedRead);
     } catch (...) {
       fallBack(describeException(std::current_exception()));
     }
@@ -106,7 +126,9 @@ QCoro::Task<std::optional<QString>> FallbackSecureStore::read(QString key) {
 QCoro::Task<> FallbackSecureStore::write(QString key, QString value) {
   if (!m_memoryOnly) {
     try {
-      co_await limited(m_clock, kKeyringLimit, asNothing(m_keyring->write(key, value)));
+      QCoro::Task<Nothing> writing = asNothing(m_keyring->write(key, value));
+      QCoro::Task<Nothing> limitedWrite = limited(m_clock, kKeyringLimit, std::move(writing));
+      co_await std::move(limitedWrite);
       co_return;
     } catch (...) {
       fallBack(describeException(std::current_exception()));
@@ -119,7 +141,9 @@ QCoro::Task<> FallbackSecureStore::remove(QString key) {
   m_memory.remove(key);
   if (!m_memoryOnly) {
     try {
-      co_await limited(m_clock, kKeyringLimit, asNothing(m_keyring->remove(key)));
+      QCoro::Task<Nothing> removing = asNothing(m_keyring->remove(key));
+      QCoro::Task<Nothing> limitedRemove = limited(m_clock, kKeyringLimit, std::move(removing));
+      co_await std::move(limitedRemove);
     } catch (...) {
       fallBack(describeException(std::current_exception()));
     }

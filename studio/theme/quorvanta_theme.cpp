@@ -123,6 +123,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#sectionRail { background: %1; }\n").arg(cssColor(QuorvantaColors::surface1));
   css += QStringLiteral("#sectionRail QPushButton { background: transparent; color: %1; text-align: left; padding: %2 %3; border-radius: 8px; }\n")
              .arg(cssColor(QuorvantaColors::mist), P(9), P(14));
+  css += QStringLiteral("#sectionRail QPushButton:focus { outline: none; }\n");
   css += QStringLiteral("#sectionRail QPushButton:checked { background: %1; color: #F7F7FC; }\n").arg(cssColor(QuorvantaColors::storm));
   css += QStringLiteral("#sectionRail QPushButton:hover:!checked { background: %1; }\n").arg(cssColor(QuorvantaColors::surface3));
   css += QStringLiteral("#railDivider { background: %1; }\n").arg(cssColor(QuorvantaColors::deepSlate));

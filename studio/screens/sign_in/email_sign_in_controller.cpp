@@ -52,7 +52,10 @@ QCoro::Task<void> EmailSignInController::finishRegistrationCall(QString token, Q
 QCoro::Task<void> EmailSignInController::login() {
   if (m_busy == EmailFlowBusy::loading) co_return;
   setBusy(EmailFlowBusy::loading);
-  if (co_await settle(loginCall(email.trimmed(), password))) setBusy(EmailFlowBusy::signedIn);
+  QCoro::Task<void> call = loginCall(email.trimmed(), password);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok1 = co_await std::move(settling);
+  if (ok1) setBusy(EmailFlowBusy::signedIn);
 }
 
 QCoro::Task<void> EmailSignInController::startRegistration() {
@@ -60,10 +63,13 @@ QCoro::Task<void> EmailSignInController::startRegistration() {
   setBusy(EmailFlowBusy::loading);
   std::optional<Uuid> id;
   const QString e = email.trimmed();
-  auto call = [](EmailIdpEndpointInterface* idp, QString e, std::optional<Uuid>* out) -> QCoro::Task<void> {
+  auto makeCall = [](EmailIdpEndpointInterface* idp, QString e, std::optional<Uuid>* out) -> QCoro::Task<void> {
     *out = co_await idp->startRegistration(e);
   };
-  if (co_await settle(call(&m_idp, e, &id))) {
+  QCoro::Task<void> call = makeCall(&m_idp, e, &id);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok2 = co_await std::move(settling);
+  if (ok2) {
     m_accountRequestId = id;
     m_busy = EmailFlowBusy::idle;
     navigateTo(EmailFlowStep::verifyRegistration);
@@ -74,10 +80,13 @@ QCoro::Task<void> EmailSignInController::verifyRegistrationCode() {
   if (m_busy == EmailFlowBusy::loading || !m_accountRequestId) co_return;
   setBusy(EmailFlowBusy::loading);
   QString token;
-  auto call = [](EmailIdpEndpointInterface* idp, Uuid id, QString code, QString* out) -> QCoro::Task<void> {
+  auto makeCall = [](EmailIdpEndpointInterface* idp, Uuid id, QString code, QString* out) -> QCoro::Task<void> {
     *out = co_await idp->verifyRegistrationCode(id, code);
   };
-  if (co_await settle(call(&m_idp, *m_accountRequestId, verificationCode.trimmed(), &token))) {
+  QCoro::Task<void> call = makeCall(&m_idp, *m_accountRequestId, verificationCode.trimmed(), &token);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok3 = co_await std::move(settling);
+  if (ok3) {
     m_registrationToken = token;
     m_busy = EmailFlowBusy::idle;
     navigateTo(EmailFlowStep::completeRegistration);
@@ -87,17 +96,23 @@ QCoro::Task<void> EmailSignInController::verifyRegistrationCode() {
 QCoro::Task<void> EmailSignInController::finishRegistration() {
   if (m_busy == EmailFlowBusy::loading) co_return;
   setBusy(EmailFlowBusy::loading);
-  if (co_await settle(finishRegistrationCall(m_registrationToken, newPassword))) setBusy(EmailFlowBusy::signedIn);
+  QCoro::Task<void> call = finishRegistrationCall(m_registrationToken, newPassword);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok4 = co_await std::move(settling);
+  if (ok4) setBusy(EmailFlowBusy::signedIn);
 }
 
 QCoro::Task<void> EmailSignInController::startPasswordReset() {
   if (m_busy == EmailFlowBusy::loading) co_return;
   setBusy(EmailFlowBusy::loading);
   std::optional<Uuid> id;
-  auto call = [](EmailIdpEndpointInterface* idp, QString e, std::optional<Uuid>* out) -> QCoro::Task<void> {
+  auto makeCall = [](EmailIdpEndpointInterface* idp, QString e, std::optional<Uuid>* out) -> QCoro::Task<void> {
     *out = co_await idp->startPasswordReset(e);
   };
-  if (co_await settle(call(&m_idp, email.trimmed(), &id))) {
+  QCoro::Task<void> call = makeCall(&m_idp, email.trimmed(), &id);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok5 = co_await std::move(settling);
+  if (ok5) {
     m_passwordResetRequestId = id;
     m_busy = EmailFlowBusy::idle;
     navigateTo(EmailFlowStep::verifyPasswordReset);
@@ -108,10 +123,13 @@ QCoro::Task<void> EmailSignInController::verifyPasswordResetCode() {
   if (m_busy == EmailFlowBusy::loading || !m_passwordResetRequestId) co_return;
   setBusy(EmailFlowBusy::loading);
   QString token;
-  auto call = [](EmailIdpEndpointInterface* idp, Uuid id, QString code, QString* out) -> QCoro::Task<void> {
+  auto makeCall = [](EmailIdpEndpointInterface* idp, Uuid id, QString code, QString* out) -> QCoro::Task<void> {
     *out = co_await idp->verifyPasswordResetCode(id, code);
   };
-  if (co_await settle(call(&m_idp, *m_passwordResetRequestId, verificationCode.trimmed(), &token))) {
+  QCoro::Task<void> call = makeCall(&m_idp, *m_passwordResetRequestId, verificationCode.trimmed(), &token);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok6 = co_await std::move(settling);
+  if (ok6) {
     m_finishPasswordResetToken = token;
     m_busy = EmailFlowBusy::idle;
     navigateTo(EmailFlowStep::completePasswordReset);
@@ -121,10 +139,13 @@ QCoro::Task<void> EmailSignInController::verifyPasswordResetCode() {
 QCoro::Task<void> EmailSignInController::finishPasswordReset() {
   if (m_busy == EmailFlowBusy::loading) co_return;
   setBusy(EmailFlowBusy::loading);
-  auto call = [](EmailIdpEndpointInterface* idp, QString token, QString p) -> QCoro::Task<void> {
+  auto makeCall = [](EmailIdpEndpointInterface* idp, QString token, QString p) -> QCoro::Task<void> {
     co_await idp->finishPasswordReset(token, p);
   };
-  if (co_await settle(call(&m_idp, m_finishPasswordResetToken, newPassword))) {
+  QCoro::Task<void> call = makeCall(&m_idp, m_finishPasswordResetToken, newPassword);
+  QCoro::Task<bool> settling = settle(std::move(call));
+  const bool ok7 = co_await std::move(settling);
+  if (ok7) {
     m_busy = EmailFlowBusy::idle;
     password.clear();
     newPassword.clear();

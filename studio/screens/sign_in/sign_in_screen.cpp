@@ -329,6 +329,13 @@ void SignInFormPanel::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void SignInFormPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_controller->step() == EmailFlowStep::login) {
+    QTimer::singleShot(0, m_email, [email = m_email] { email->setFocus(Qt::OtherFocusReason); });
+  }
+}
+
 // --- screen ---
 
 SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, QWidget* parent)

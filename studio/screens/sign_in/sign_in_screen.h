@@ -56,6 +56,7 @@ class SignInFormPanel : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void render();
