@@ -95,7 +95,8 @@ TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
-  EXPECT_EQ(s.screen()->child()->isVisible(), true);
+  // The splash covers the page while the new author's profile loads, then the frame shows.
+  EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
   EXPECT_EQ(s.demo.passwordChanges(), 0);
 }
 
