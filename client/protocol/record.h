@@ -26,6 +26,9 @@ namespace qv {
 
 // A nullable nested record that copies deeply. Lets records refer to each other in both directions
 // (a project holds books, a book holds a copy of its project) while the type is still incomplete.
+// A member whose record type is only forward-declared takes no `{}` initializer (neither a Nested<T>
+// nor a std::optional<std::vector<T>>): `{}` makes the compiler build the member's constructor, and
+// with it the destructor of the incomplete type, right there. Left bare, both start out empty.
 template <class T>
 class Nested {
  public:
@@ -172,7 +175,8 @@ E enumFromName(std::string_view text) {
 // QV_RECORD(Type, "ClassName", QV_DEF(id), QV_REQ(name), QV_OPT(description), ...)
 // (at global scope, after the struct; the area's .cpp adds QV_INSTANTIATE_RECORD(Type))
 // lists every member in declaration order: required (no default), optional (null is left out) or
-// defaulted (the member initializer is the default, also for a missing or null key).
+// defaulted (the member initializer is the default, also for a missing or null key). That the list
+// names every member is checked where the record form is instantiated, when all types are complete.
 #define QV_RECORD(Type, ClassName, ...)                                                        \
   template <>                                                                                 \
   struct qv::RecordTraits<Type> {                                                             \
@@ -180,8 +184,6 @@ E enumFromName(std::string_view text) {
     static constexpr std::string_view className = ClassName;                                  \
     static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                   \
   };                                                                                          \
-  static_assert(::qv::detail::memberCount<Type>() == ::qv::detail::fieldCount<Type>(),        \
-                "every member of " ClassName " must be in its field list");                   \
   extern template qv::Json qv::toJson<Type>(const Type&);                                     \
   extern template Type qv::fromJson<Type>(const qv::Json&);                                   \
   extern template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                \

@@ -213,6 +213,8 @@ class KeyCursor {
 template <class T>
 Json toJson(const T& value) {
   static_assert(Record<T>, "toJson takes a record");
+  static_assert(detail::memberCount<T>() == detail::fieldCount<T>(),
+                "every member of a record must be in its field list");
   Json out = Json::object();
   auto& items = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
   items.reserve(1 + detail::fieldCount<T>());
