@@ -170,6 +170,67 @@ E enumFromName(std::string_view text) {
   throwEnumConversion(text, EnumTraits<E>::name);
 }
 
+namespace detail {
+template <class T>
+struct IsNullableForm : std::false_type {};
+template <class T>
+struct IsNullableForm<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsNullableForm<Nested<T>> : std::true_type {};
+template <class T>
+struct IsListForm : std::false_type {};
+template <class T, class A>
+struct IsListForm<std::vector<T, A>> : std::true_type {};
+inline QString viewText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace detail
+
+template <class T>
+constexpr std::optional<std::string_view> Protocol::getClassNameForType() {
+  if constexpr (Record<T>) {
+    return RecordTraits<T>::className;
+  } else if constexpr (RecordEnum<T>) {
+    return EnumTraits<T>::name;
+  } else {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+std::optional<QString> Protocol::getClassNameForObject(const T& value) const {
+  if constexpr (std::is_same_v<T, std::any>) {
+    return getClassNameForObject(static_cast<const std::any&>(value));
+  } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    return QStringLiteral("null");
+  } else if constexpr (detail::IsNullableForm<T>::value) {
+    if (!value) return QStringLiteral("null");
+    return getClassNameForObject(*value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return QStringLiteral("bool");
+  } else if constexpr (std::is_integral_v<T>) {
+    return QStringLiteral("int");
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return QStringLiteral("double");
+  } else if constexpr (std::is_same_v<T, QString>) {
+    return QStringLiteral("String");
+  } else if constexpr (std::is_same_v<T, Timestamp>) {
+    return QStringLiteral("DateTime");
+  } else if constexpr (std::is_same_v<T, Uuid>) {
+    return QStringLiteral("UuidValue");
+  } else if constexpr (std::is_same_v<T, QByteArray>) {
+    return QStringLiteral("ByteData");
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return getClassNameForJsonObject(value);
+  } else if constexpr (Record<T>) {
+    return detail::viewText(RecordTraits<T>::className);
+  } else if constexpr (RecordEnum<T>) {
+    return detail::viewText(EnumTraits<T>::name);
+  } else if constexpr (detail::IsListForm<T>::value) {
+    return std::nullopt;  // lists and text maps have no name of their own
+  } else {
+    return moduleClassName(std::any(value));
+  }
+}
+
 }  // namespace qv
 
 // QV_RECORD(Type, "ClassName", QV_DEF(id), QV_REQ(name), QV_OPT(description), ...)

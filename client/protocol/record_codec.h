@@ -46,7 +46,16 @@ QString jsonKindName(const Json& value);
 [[noreturn]] void throwWrongKind(const char* expected, const Json& value);
 [[noreturn]] void throwMissingField(std::string_view className, const char* field);
 [[noreturn]] void throwTypeNotFound(const char* typeName);
-[[noreturn]] void throwNotOfExpectedType(std::string_view expected, const std::string& found);
+QString readableTypeName(const char* mangled);
+template <class T>
+QString readableTypeName() {
+  if constexpr (Record<T>) {
+    return QString::fromUtf8(RecordTraits<T>::className.data(), qsizetype(RecordTraits<T>::className.size()));
+  } else {
+    return readableTypeName(typeid(T).name());
+  }
+}
+[[noreturn]] void throwNotOfExpectedType(const QString& expected, const std::string& found);
 
 // Guards against hostile or corrupt nesting, which would otherwise overflow the stack.
 class DepthGuard {
@@ -261,6 +270,32 @@ T fromJson(const Json& json) {
   return record;
 }
 
+namespace codec {
+// The class-name step for an expected type other than the record the name belongs to: a value of
+// another known name is decoded as that and must turn out to be a T; an unknown name (the
+// format-error family) passes the turn back to decoding by the expected type.
+template <class T>
+std::optional<T> decodeByOtherName(const Protocol& protocol, std::string_view name, const Json& data) {
+  std::any value;
+  try {
+    value = protocol.deserializeNamed(name, data);
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  if (T* decoded = std::any_cast<T>(&value)) return std::move(*decoded);
+  throwNotOfExpectedType(readableTypeName<T>(), std::string(name));
+}
+
+// The "__className__" of a JSON object, without copying it; null when there is none.
+inline const std::string* classNameOf(const Json& data) {
+  if (!data.is_object()) return nullptr;
+  const auto it = data.find("__className__");
+  if (it == data.end()) return nullptr;
+  if (!it->is_string()) throwWrongKind("String", *it);
+  return &it->get_ref<const std::string&>();
+}
+}  // namespace codec
+
 template <class T>
 T Protocol::deserialize(const Json& data) const {
   using namespace codec;
@@ -268,21 +303,8 @@ T Protocol::deserialize(const Json& data) const {
     DepthGuard depth;
     // Class name first: a record of another known class is decoded as that class and then refused;
     // an unknown name (a product-prefixed one included) is passed over and the value read as T.
-    if (data.is_object()) {
-      if (const auto name = getClassNameFromObjectJson(data)) {
-        const std::string found = name->toStdString();
-        if (found != RecordTraits<T>::className) {
-          bool passedOver = false;
-          try {
-            const RegistryRow* other = row(found);
-            if (!other) throw FormatError(QStringLiteral("No deserialization found for type named ") + *name);
-            other->decode(data);
-          } catch (const FormatError&) {
-            passedOver = true;
-          }
-          if (!passedOver) throwNotOfExpectedType(RecordTraits<T>::className, found);
-        }
-      }
+    if (const std::string* name = classNameOf(data); name && *name != RecordTraits<T>::className) {
+      if (auto other = decodeByOtherName<T>(*this, *name, data)) return std::move(*other);
     }
     return fromJson<T>(data);
   } else if constexpr (RecordEnum<T>) {
@@ -295,6 +317,9 @@ T Protocol::deserialize(const Json& data) const {
     if (data.is_null()) return T{};
     return T(deserialize<std::remove_cvref_t<decltype(*std::declval<T>())>>(data));
   } else if constexpr (std::is_same_v<T, StringMap>) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
     if (!data.is_object()) throwWrongKind("Map<String, String>", data);
     StringMap out;
     out.reserve(data.size());
@@ -315,6 +340,9 @@ T Protocol::deserialize(const Json& data) const {
     }
     return out;
   } else if constexpr (IsPair<T>::value) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
     if (!data.is_object()) throwWrongKind("Map", data);
     const auto it = data.find("p");
     if (it == data.end() || !it->is_array()) throwWrongKind("List", it == data.end() ? Json() : *it);
@@ -327,6 +355,13 @@ T Protocol::deserialize(const Json& data) const {
     T out{};
     readValue(data, out);
     return out;
+  } else if constexpr (ModuleRecord<T>::value) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
+    std::any value = deserializeModuleType(data, typeid(T));
+    if (T* decoded = std::any_cast<T>(&value)) return std::move(*decoded);
+    throwNotOfExpectedType(readableTypeName<T>(), "a value of another module type");
   } else if constexpr (IsSet<T>::value) {
     // No set form exists on the wire.
     throwTypeNotFound(typeid(T).name());
@@ -354,7 +389,7 @@ constexpr std::string_view wireName() {
 }
 template <class... T>
 std::vector<RegistryRow> registryRows(TypeList<T...>) {
-  return std::vector<RegistryRow>{RegistryRow{wireName<T>(), &decodeAny<T>}...};
+  return std::vector<RegistryRow>{RegistryRow{wireName<T>(), &decodeAny<T>, &typeid(T)}...};
 }
 }  // namespace qv::codec
 
