@@ -26,46 +26,65 @@ namespace qv {
 
 // A nullable nested record that copies deeply. Lets records refer to each other in both directions
 // (a project holds books, a book holds a copy of its project) while the type is still incomplete.
-// A member whose record type is only forward-declared takes no `{}` initializer (neither a Nested<T>
-// nor a std::optional<std::vector<T>>): `{}` makes the compiler build the member's constructor, and
-// with it the destructor of the incomplete type, right there. Left bare, both start out empty.
+// It holds a plain pointer rather than a unique_ptr so that an empty one (`Nested<T> x{}`) can be
+// built where T is only declared; T must be complete wherever a Nested<T> is copied or destroyed.
+// A std::optional<std::vector<T>> member of a T that is only declared takes no `{}`: that would
+// build the vector's destructor right there. Left bare it starts out empty all the same.
 template <class T>
 class Nested {
  public:
-  Nested() = default;
-  Nested(std::nullopt_t) {}
-  Nested(const T& value) : m_value(std::make_unique<T>(value)) {}
-  Nested(T&& value) : m_value(std::make_unique<T>(std::move(value))) {}
-  Nested(const Nested& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
-  Nested(Nested&&) noexcept = default;
+  constexpr Nested() noexcept = default;
+  constexpr Nested(std::nullopt_t) noexcept {}
+  Nested(const T& value) : m_value(new T(value)) {}
+  Nested(T&& value) : m_value(new T(std::move(value))) {}
+  Nested(const Nested& other) : m_value(other.m_value ? new T(*other.m_value) : nullptr) {}
+  Nested(Nested&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) {}
   Nested& operator=(const Nested& other) {
-    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    if (this != &other) {
+      T* copy = other.m_value ? new T(*other.m_value) : nullptr;
+      delete m_value;
+      m_value = copy;
+    }
     return *this;
   }
-  Nested& operator=(Nested&&) noexcept = default;
-  Nested& operator=(std::nullopt_t) {
-    m_value.reset();
+  Nested& operator=(Nested&& other) noexcept {
+    if (this != &other) {
+      delete m_value;
+      m_value = std::exchange(other.m_value, nullptr);
+    }
     return *this;
   }
-  ~Nested() = default;
+  Nested& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+  ~Nested() {
+    static_assert(sizeof(T) > 0, "a Nested<T> is destroyed where T is incomplete");
+    delete m_value;
+  }
 
-  bool has_value() const { return bool(m_value); }
-  explicit operator bool() const { return bool(m_value); }
+  bool has_value() const { return m_value != nullptr; }
+  explicit operator bool() const { return m_value != nullptr; }
   T& operator*() { return *m_value; }
   const T& operator*() const { return *m_value; }
-  T* operator->() { return m_value.get(); }
-  const T* operator->() const { return m_value.get(); }
-  T* get() { return m_value.get(); }
-  const T* get() const { return m_value.get(); }
-  void reset() { m_value.reset(); }
+  T* operator->() { return m_value; }
+  const T* operator->() const { return m_value; }
+  T* get() { return m_value; }
+  const T* get() const { return m_value; }
+  void reset() {
+    delete m_value;
+    m_value = nullptr;
+  }
   template <class... Args>
   T& emplace(Args&&... args) {
-    m_value = std::make_unique<T>(std::forward<Args>(args)...);
-    return *m_value;
+    T* fresh = new T(std::forward<Args>(args)...);
+    delete m_value;
+    m_value = fresh;
+    return *fresh;
   }
 
  private:
-  std::unique_ptr<T> m_value;
+  T* m_value = nullptr;
 };
 
 // Text keys with text values, in insertion order (JSON object order).

@@ -16,7 +16,7 @@ struct ActivityLog {
   QString description;
   std::optional<QString> subDescription{};
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
 };
 
 }  // namespace qv

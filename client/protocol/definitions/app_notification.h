@@ -12,7 +12,7 @@ struct AuthorProfile;
 struct AppNotification {
   Uuid id = Uuid::mint();
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   EventComponent component;
   QString title;
   std::optional<QString> body{};

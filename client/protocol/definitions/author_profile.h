@@ -34,7 +34,7 @@ struct AuthorProfile {
   bool mustChangePassword = false;
   std::optional<QString> bio{};
   std::optional<QString> websiteUrl{};
-  Nested<Blog> blog;
+  Nested<Blog> blog{};
   std::optional<std::vector<PublishedWork>> publishedWorks;
   std::optional<std::vector<DiscussionPost>> discussionPosts;
   std::optional<std::vector<DiscussionComment>> discussionComments;
@@ -43,7 +43,7 @@ struct AuthorProfile {
   std::optional<std::vector<Project>> projects;
   std::optional<std::vector<AuthorWordGoal>> wordGoals;
   std::optional<Uuid> currentProjectId{};
-  Nested<Project> currentProject;
+  Nested<Project> currentProject{};
   std::optional<std::vector<ActivityLog>> activities;
   std::optional<std::vector<AppNotification>> notifications;
   std::optional<std::vector<BookCollaborator>> collaborations;

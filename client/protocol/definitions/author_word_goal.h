@@ -14,7 +14,7 @@ struct AuthorWordGoal {
   std::optional<std::int64_t> currentWordCount{};
   std::optional<std::int64_t> targetWordCount{};
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   // Its calendar date is the day the record counts for.
   std::optional<Timestamp> createdAt{};
   std::optional<Timestamp> updatedAt{};

@@ -11,7 +11,7 @@ struct BlogPost;
 
 struct Blog {
   Uuid id = Uuid::mint();
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   Uuid authorId;
   QString title;
   std::optional<QString> description{};

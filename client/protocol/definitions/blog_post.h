@@ -12,7 +12,7 @@ struct Blog;
 struct BlogPost {
   Uuid id = Uuid::mint();
   Uuid blogId;
-  Nested<Blog> blog;
+  Nested<Blog> blog{};
   QString title;
   std::optional<QString> slug{};
   // The JSON text of a rich-text document; empty on a new post.

@@ -12,7 +12,7 @@ struct ChatMessage {
   Uuid id = Uuid::mint();
   Uuid teamId;
   std::optional<Uuid> authorId{};
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   QString content;
   Timestamp sentAt;
 };

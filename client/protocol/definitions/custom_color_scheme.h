@@ -11,7 +11,7 @@ struct AuthorProfile;
 
 struct CustomColorScheme {
   Uuid id = Uuid::mint();
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   Uuid authorId;
   QString name;
   bool isPublic = false;

@@ -13,9 +13,9 @@ struct DiscussionPost;
 struct DiscussionComment {
   Uuid id = Uuid::mint();
   Uuid postId;
-  Nested<DiscussionPost> post;
+  Nested<DiscussionPost> post{};
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   std::optional<Uuid> parentCommentId{};
   QString body;
   DiscussionStatus status = DiscussionStatus::pending;

@@ -13,7 +13,7 @@ struct DiscussionComment;
 struct DiscussionPost {
   Uuid id = Uuid::mint();
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   QString title;
   QString body;
   DiscussionStatus status = DiscussionStatus::pending;

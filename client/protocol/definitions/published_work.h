@@ -11,7 +11,7 @@ struct AuthorProfile;
 struct PublishedWork {
   Uuid id = Uuid::mint();
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   QString title;
   std::optional<std::int64_t> year{};
   std::optional<QString> genre{};

@@ -12,9 +12,9 @@ struct Quest;
 struct QuestCompletion {
   Uuid id = Uuid::mint();
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   std::optional<Uuid> questId{};
-  Nested<Quest> quest;
+  Nested<Quest> quest{};
   QString questName;
   std::int64_t pointsAwarded;
   std::int64_t levelAfter;

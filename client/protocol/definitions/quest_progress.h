@@ -12,9 +12,9 @@ struct Quest;
 struct QuestProgress {
   Uuid id = Uuid::mint();
   Uuid authorId;
-  Nested<AuthorProfile> author;
+  Nested<AuthorProfile> author{};
   Uuid questId;
-  Nested<Quest> quest;
+  Nested<Quest> quest{};
   QString periodKey;
   std::int64_t currentAmount = 0;
   std::int64_t completionsThisPeriod = 0;

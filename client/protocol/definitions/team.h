@@ -12,7 +12,7 @@ struct TeamMember;
 struct Team {
   Uuid id = Uuid::mint();
   Uuid ownerId;
-  Nested<AuthorProfile> owner;
+  Nested<AuthorProfile> owner{};
   QString name;
   std::optional<QString> description{};
   // Members and open invitations, only in replies that include them.

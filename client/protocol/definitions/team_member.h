@@ -13,9 +13,9 @@ struct Team;
 struct TeamMember {
   Uuid id = Uuid::mint();
   Uuid teamId;
-  Nested<Team> team;
+  Nested<Team> team{};
   std::optional<Uuid> profileId{};
-  Nested<AuthorProfile> profile;
+  Nested<AuthorProfile> profile{};
   std::optional<QString> inviteEmail{};
   TeamMemberRole role;
   Timestamp invitedAt;
