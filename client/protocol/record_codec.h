@@ -9,6 +9,7 @@
 #include "platform/json/json.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <limits>
@@ -83,6 +84,18 @@ inline void appendKey(Json& object, const char* key, Json&& value) {
   items.emplace_back(key, std::move(value));
 }
 
+// UTF-8 of a text in one allocation, with Qt's own encoder (QString::toStdString goes through a
+// QByteArray and costs twice as much). A lone surrogate is written as U+FFFD.
+inline std::string utf8Of(const QString& text) {
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+  std::string out(std::size_t(encoder.requiredSpace(text.size())), '\0');
+  char* end = encoder.appendToBuffer(out.data(), text);
+  out.resize(std::size_t(end - out.data()));
+  // Trees of record JSON can live long (cache, queue): keep no threefold slack on long texts.
+  if (out.capacity() > 2 * out.size() + 32) out.shrink_to_fit();
+  return out;
+}
+
 template <class M>
 void writeValue(Json& out, const M& value);
 
@@ -134,7 +147,7 @@ void readValue(const Json& in, M& out) {
 template <class M>
 void writeValue(Json& out, const M& value) {
   if constexpr (std::is_same_v<M, QString>) {
-    out = value.toStdString();
+    out = utf8Of(value);
   } else if constexpr (std::is_same_v<M, bool>) {
     out = value;
   } else if constexpr (std::is_integral_v<M>) {
@@ -161,7 +174,7 @@ void writeValue(Json& out, const M& value) {
     }
   } else if constexpr (std::is_same_v<M, StringMap>) {
     out = Json::object();
-    for (const auto& [k, v] : value) appendKey(out, k.toStdString().c_str(), Json(v.toStdString()));
+    for (const auto& [k, v] : value) appendKey(out, utf8Of(k).c_str(), Json(utf8Of(v)));
   } else if constexpr (IsVector<M>::value) {
     out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();
@@ -236,9 +249,8 @@ Json toJson(const T& value) {
             if (f.mode == FieldMode::Optional) return;
             codec::throwMissingField(RecordTraits<T>::className, f.name);
           }
-          Json item;
-          codec::writeValue(item, member);
-          codec::appendKey(out, f.name, std::move(item));
+          items.emplace_back(f.name, nullptr);
+          codec::writeValue(items.back().second, member);
         };
         (put(field), ...);
       },
