@@ -146,9 +146,17 @@ constexpr std::size_t memberCount() {
     return N;
   }
 }
+// Calls `visit` with each field in order. A plain variadic call: a std::tuple of forty fields per
+// record would cost every file that includes the record headers seconds of template work.
+template <class V, class... F>
+constexpr void visitEach(V& visit, const F&... fields) {
+  (visit(fields), ...);
+}
 template <class T>
 constexpr std::size_t fieldCount() {
-  return std::tuple_size_v<decltype(RecordTraits<T>::fields())>;
+  std::size_t n = 0;
+  RecordTraits<T>::forEachField([&n](const auto&) { ++n; });
+  return n;
 }
 }  // namespace detail
 
@@ -262,7 +270,10 @@ std::optional<QString> Protocol::getClassNameForObject(const T& value) const {
   struct qv::RecordTraits<Type> {                                                             \
     using Self = Type;                                                                        \
     static constexpr std::string_view className = ClassName;                                  \
-    static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                   \
+    template <class V>                                                                        \
+    static constexpr void forEachField(V&& visit) {                                           \
+      ::qv::detail::visitEach(visit, __VA_ARGS__);                                            \
+    }                                                                                         \
   };                                                                                          \
   extern template qv::Json qv::toJson<Type>(const Type&);                                     \
   extern template Type qv::fromJson<Type>(const qv::Json&);                                   \

@@ -241,20 +241,15 @@ Json toJson(const T& value) {
   auto& items = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
   items.reserve(1 + detail::fieldCount<T>());
   codec::appendKey(out, "__className__", Json(std::string(RecordTraits<T>::className)));
-  std::apply(
-      [&](const auto&... field) {
-        auto put = [&](const auto& f) {
-          const auto& member = value.*(f.member);
-          if (codec::isNull(member)) {
-            if (f.mode == FieldMode::Optional) return;
-            codec::throwMissingField(RecordTraits<T>::className, f.name);
-          }
-          items.emplace_back(f.name, nullptr);
-          codec::writeValue(items.back().second, member);
-        };
-        (put(field), ...);
-      },
-      RecordTraits<T>::fields());
+  RecordTraits<T>::forEachField([&](const auto& f) {
+    const auto& member = value.*(f.member);
+    if (codec::isNull(member)) {
+      if (f.mode == FieldMode::Optional) return;
+      codec::throwMissingField(RecordTraits<T>::className, f.name);
+    }
+    items.emplace_back(f.name, nullptr);
+    codec::writeValue(items.back().second, member);
+  });
   return out;
 }
 
@@ -264,21 +259,16 @@ T fromJson(const Json& json) {
   if (!json.is_object()) codec::throwWrongKind(RecordTraits<T>::className.data(), json);
   T record{};
   codec::KeyCursor keys(json);
-  std::apply(
-      [&](const auto&... field) {
-        auto take = [&](const auto& f) {
-          auto& member = record.*(f.member);
-          const Json* value = keys.find(f.name);
-          if (!value || value->is_null()) {
-            if (f.mode == FieldMode::Required) codec::throwMissingField(RecordTraits<T>::className, f.name);
-            if (f.mode == FieldMode::Optional) member = std::remove_cvref_t<decltype(member)>{};
-            return;  // a defaulted member keeps its initializer
-          }
-          codec::readValue(*value, member);
-        };
-        (take(field), ...);
-      },
-      RecordTraits<T>::fields());
+  RecordTraits<T>::forEachField([&](const auto& f) {
+    auto& member = record.*(f.member);
+    const Json* value = keys.find(f.name);
+    if (!value || value->is_null()) {
+      if (f.mode == FieldMode::Required) codec::throwMissingField(RecordTraits<T>::className, f.name);
+      if (f.mode == FieldMode::Optional) member = std::remove_cvref_t<decltype(member)>{};
+      return;  // a defaulted member keeps its initializer
+    }
+    codec::readValue(*value, member);
+  });
   return record;
 }
 

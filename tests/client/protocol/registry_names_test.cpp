@@ -255,15 +255,10 @@ Json sample() {
     return std::string(enumName(T(0)));
   } else {
     Json out = Json::object();
-    std::apply(
-        [&](const auto&... field) {
-          auto add = [&](const auto& f) {
-            using M = std::remove_cvref_t<decltype(std::declval<T>().*(f.member))>;
-            if (f.mode == FieldMode::Required) out[f.name] = sampleValue<M>();
-          };
-          (add(field), ...);
-        },
-        RecordTraits<T>::fields());
+    RecordTraits<T>::forEachField([&](const auto& f) {
+      using M = std::remove_cvref_t<decltype(std::declval<T>().*(f.member))>;
+      if (f.mode == FieldMode::Required) out[f.name] = sampleValue<M>();
+    });
     return out;
   }
 }
