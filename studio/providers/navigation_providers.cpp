@@ -67,6 +67,9 @@ const state::NotifierProvider<TreeCollapsedNotifier> treeCollapsedProvider(
 const state::NotifierProvider<DistractionFreeModeNotifier> distractionFreeModeProvider(
     [] { return std::make_unique<DistractionFreeModeNotifier>(); },
     {.name = QStringLiteral("distractionFreeModeProvider")});
+const state::NotifierProvider<ActiveSharedCollaborationNotifier> activeSharedCollaborationProvider(
+    [] { return std::make_unique<ActiveSharedCollaborationNotifier>(); },
+    {.name = QStringLiteral("activeSharedCollaborationProvider")});
 const state::NotifierProvider<AiEditorRequestNotifier> aiEditorRequestProvider(
     [] { return std::make_unique<AiEditorRequestNotifier>(); }, {.name = QStringLiteral("aiEditorRequestProvider")});
 const state::NotifierProvider<WorldBuildingGuardNotifier> worldBuildingGuardProvider(

@@ -3,6 +3,7 @@
 // Requests to the home frame to show something, and the view toggles several views share. None of
 // them carries server data; each lives from its first read to the end of the process.
 
+#include "client/protocol/definitions/book_collaborator.h"
 #include "platform/core/uuid.h"
 #include "platform/state/notifier.h"
 #include "studio/providers/quorvanta_section.h"
@@ -73,6 +74,13 @@ class DistractionFreeModeNotifier : public state::Notifier<bool> {
   void disable() { setState(false); }
 };
 
+// The shared book the workspace shows in place of the normal workspace while set.
+class ActiveSharedCollaborationNotifier : public state::Notifier<std::optional<BookCollaborator>> {
+ public:
+  std::optional<BookCollaborator> build(state::Ref&) override { return std::nullopt; }
+  void set(std::optional<BookCollaborator> collaboration) { setState(std::move(collaboration)); }
+};
+
 // A hand-over of text to the AI editor. Nothing in the studio writes it yet; the Tools section
 // subscribes so that a future writer needs no change there.
 struct AiEditorRequest {
@@ -109,6 +117,7 @@ extern const state::NotifierProvider<RequestedWorldNodeNotifier> requestedWorldN
 extern const state::NotifierProvider<ShowSceneNamesNotifier> showSceneNamesProvider;
 extern const state::NotifierProvider<TreeCollapsedNotifier> treeCollapsedProvider;
 extern const state::NotifierProvider<DistractionFreeModeNotifier> distractionFreeModeProvider;
+extern const state::NotifierProvider<ActiveSharedCollaborationNotifier> activeSharedCollaborationProvider;
 extern const state::NotifierProvider<AiEditorRequestNotifier> aiEditorRequestProvider;
 extern const state::NotifierProvider<WorldBuildingGuardNotifier> worldBuildingGuardProvider;
 

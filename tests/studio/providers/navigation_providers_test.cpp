@@ -20,6 +20,7 @@ TEST(NavigationProviders, StartAtTheirInitialValues) {
   EXPECT_FALSE(c.read(treeCollapsedProvider));
   EXPECT_FALSE(c.read(distractionFreeModeProvider));
   EXPECT_EQ(c.read(aiEditorRequestProvider), std::nullopt);
+  EXPECT_FALSE(c.read(activeSharedCollaborationProvider).has_value());
   EXPECT_FALSE(c.read(worldBuildingGuardProvider));
 }
 
