@@ -1,5 +1,6 @@
 #include "studio/services/discussion_poll_service.h"
 
+#include "client/protocol/definitions/all_records.h"
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/providers/collaboration_session.h"
@@ -58,7 +59,7 @@ bool isDueToday(const Task& task, Timestamp now) {
   return task.dueDate->toDateTime().toLocalTime().date() == now.toDateTime().toLocalTime().date();
 }
 
-DiscussionPollService::DiscussionPollService(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {
+DiscussionPollService::DiscussionPollService(Clock& clock) : m_clock(clock), m_context(std::make_unique<QObject>()) {
   m_lastPoll.fill(m_clock.now());
 }
 
@@ -68,7 +69,7 @@ void DiscussionPollService::start(state::Ref& ref) {
   m_ref = ref.shared_from_this();
   m_lastPoll.fill(m_clock.now());
   m_timer = m_clock.repeating(kPeriod, [this] { _poll(); });
-  QMetaObject::invokeMethod(this, [this] { _runStartupChecks(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(m_context.get(), [this] { _runStartupChecks(); }, Qt::QueuedConnection);
 }
 
 void DiscussionPollService::stop() {

@@ -4,10 +4,10 @@
 // answers to bug reports and support tickets) and once at start for tasks due today, and creates a
 // notification for each finding.
 
-#include "client/protocol/definitions/all_records.h"
 #include "platform/core/timestamp.h"
 
 #include <QObject>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,17 +21,20 @@ namespace state {
 class Ref;
 }
 class Client;
+
+struct AuthorProfile;
+struct BugReport;
+struct Task;
 class Clock;
 class TimerHandle;
 
-class DiscussionPollService : public QObject {
-  Q_OBJECT
+class DiscussionPollService {
  public:
   static constexpr std::chrono::seconds kPeriod{300};
   enum Check { NewPosts, CommentsOnMyPosts, BugReportComments, SupportTicketComments };
 
-  explicit DiscussionPollService(Clock& clock, QObject* parent = nullptr);
-  ~DiscussionPollService() override;
+  explicit DiscussionPollService(Clock& clock);
+  ~DiscussionPollService();
 
   void start(state::Ref& ref);
   void stop();
@@ -48,6 +51,8 @@ class DiscussionPollService : public QObject {
   bool _online() const;
 
   Clock& m_clock;
+  // Start-up checks run one event-loop turn after start; they die with the service.
+  std::unique_ptr<QObject> m_context;
   std::unique_ptr<TimerHandle> m_timer;
   std::shared_ptr<state::Ref> m_ref;
   // Each check moves its own start only after it succeeded, so a failed period is looked at again.
