@@ -1,5 +1,7 @@
 #include "studio/providers/notification_provider.h"
 
+#include "platform/async/discard_result.h"
+
 #include "client/protocol/definitions/author_profile.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/services/activity_event.h"
@@ -27,10 +29,6 @@ QCoro::Task<void> writeThenReload(std::shared_ptr<state::Ref> ref, QCoro::Task<v
 
 QCoro::Task<void> nothingToDo() { co_return; }
 
-template <class T>
-QCoro::Task<void> discard(QCoro::Task<T> task) {
-  co_await std::move(task);
-}
 
 }  // namespace
 
@@ -90,7 +88,7 @@ QCoro::Task<void> NotificationActions::createFromEvent(state::Ref& ref, Activity
                                 .isRead = false,
                                 .createdAt = event.timestamp};
   return writeThenReload(ref.shared_from_this(),
-                         discard(calls::createNotification(&collaborationClient(ref), std::move(notification))));
+                         discardResult(calls::createNotification(&collaborationClient(ref), std::move(notification))));
 }
 
 void setupNotifications(state::Ref& ref) {

@@ -1,5 +1,7 @@
 #include "studio/providers/team_provider.h"
 
+#include "platform/async/discard_result.h"
+
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -52,10 +54,6 @@ QCoro::Task<void> runTeamWriteVoid(std::shared_ptr<state::Ref> ref, QString oper
   co_await runTeamWrite<bool>(ref, operation, asFlag(std::move(call)), text, teamId);
 }
 
-template <class T>
-QCoro::Task<void> discard(QCoro::Task<T> call) {
-  co_await std::move(call);
-}
 
 void addProfilesOf(const Team& team, std::vector<AuthorProfile>& out, std::set<QString>& seen) {
   auto add = [&](const AuthorProfile& profile) {
@@ -160,7 +158,7 @@ QCoro::Task<void> TeamActions::deleteTeam(state::Ref& ref, Uuid teamId, QString 
 QCoro::Task<void> TeamActions::inviteMember(state::Ref& ref, Uuid teamId, QString identifier, TeamMemberRole role,
                                             QString teamName) {
   return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("inviteMember"),
-                          discard(calls::inviteMember(&collaborationClient(ref), teamId, identifier, role)),
+                          discardResult(calls::inviteMember(&collaborationClient(ref), teamId, identifier, role)),
                           QStringLiteral("Invited %1 to team %2").arg(quoted(identifier), quoted(teamName)),
                           std::nullopt);
 }
@@ -168,7 +166,7 @@ QCoro::Task<void> TeamActions::inviteMember(state::Ref& ref, Uuid teamId, QStrin
 QCoro::Task<void> TeamActions::updateMemberRole(state::Ref& ref, Uuid memberId, TeamMemberRole role,
                                                 QString memberName, QString teamName) {
   return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("updateMemberRole"),
-                          discard(calls::updateMemberRole(&collaborationClient(ref), memberId, role)),
+                          discardResult(calls::updateMemberRole(&collaborationClient(ref), memberId, role)),
                           QStringLiteral("Updated role for %1 in team %2").arg(quoted(memberName), quoted(teamName)),
                           std::nullopt);
 }
@@ -182,7 +180,7 @@ QCoro::Task<void> TeamActions::removeMember(state::Ref& ref, Uuid memberId, QStr
 
 QCoro::Task<void> TeamActions::acceptInvite(state::Ref& ref, Uuid memberId, QString teamName) {
   return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("acceptInvite"),
-                          discard(calls::acceptTeamInvite(&collaborationClient(ref), memberId)),
+                          discardResult(calls::acceptTeamInvite(&collaborationClient(ref), memberId)),
                           QStringLiteral("Accepted invite to team ") + quoted(teamName), std::nullopt);
 }
 
@@ -201,7 +199,7 @@ QCoro::Task<void> TeamActions::leaveTeam(state::Ref& ref, Uuid teamId, QString t
 QCoro::Task<void> TeamActions::addProjectToTeam(state::Ref& ref, Uuid teamId, Uuid projectId, QString projectName,
                                                 QString teamName) {
   return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("addProjectToTeam"),
-                          discard(calls::addProjectToTeam(&collaborationClient(ref), teamId, projectId)),
+                          discardResult(calls::addProjectToTeam(&collaborationClient(ref), teamId, projectId)),
                           QStringLiteral("Added project %1 to team %2").arg(quoted(projectName), quoted(teamName)),
                           teamId);
 }

@@ -12,6 +12,4 @@ void fireActivityEvent(state::Ref&, ActivityEvent event) {
   if (const ActivityEventHook hook = activityEventHook()) hook(event);
 }
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/core/timestamp.h"
+#include "studio/events/app_event.h"
 
 #include <QString>
 
@@ -29,8 +30,5 @@ ActivityEventHook& activityEventHook();
 
 // Posts the event and then hands it to the hook.
 void fireActivityEvent(state::Ref& ref, ActivityEvent event);
-
-// The activity texts of the team and book-sharing events.
-QString quoted(const QString& text);
 
 }  // namespace qv
