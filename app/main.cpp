@@ -1,12 +1,12 @@
 #include "build_info.h"
 
 #include "client/protocol/auth/keychain_secure_store.h"
-#include "client/protocol/call_timers.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/settings_preferences.h"
 #include "studio/app_config.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/events/app_event.h"
 #include "studio/fallback_secure_store.h"
 #include "studio/services/url_opener.h"
 #include "studio/studio_window.h"
@@ -51,6 +51,7 @@ int main(int argc, char* argv[]) {
   loadFonts(assets);
 
   static qv::QtClock clock;
+  qv::setAppEventClock(&clock);
   qv::SettingsPreferences preferences(qv::SettingsPreferences::defaultPath());
   qv::DesktopUrlOpener urlOpener;
 
@@ -58,7 +59,6 @@ int main(int argc, char* argv[]) {
   options.configPath = qv::configPath(QCoreApplication::arguments(), assets);
   options.preferences = &preferences;
   options.clock = &clock;
-  options.bootstrap.callTimers = &qv::CallTimers::system();
   options.bootstrap.clock = &clock;
   options.bootstrap.home.urlOpener = &urlOpener;
 

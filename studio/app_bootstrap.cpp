@@ -7,6 +7,8 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/app_session.h"
+#include "studio/events/activity_logger.h"
+#include "studio/providers/author_activity_log_provider.h"
 #include "studio/my_app.h"
 #include "studio/screens/startup_screens.h"
 
@@ -116,7 +118,27 @@ QCoro::Task<void> AppBootstrap::run() {
     co_return;
   }
   // Only a bootstrap that got this far subscribes them, so a retried one never does it twice.
-  if (m_services.activityLogger) m_services.activityLogger->listen();
+  if (!m_activityLogger) {
+    std::weak_ptr<state::Ref> weakRef = m_ref;
+    m_activityLogger = std::make_unique<ActivityLogger>(
+        appEventBus(),
+        ActivityLogger::Dependencies{
+            .profileInUse = [weakRef]() -> std::optional<AuthorProfile> {
+              auto ref = weakRef.lock();
+              return ref ? currentProfile(*ref) : std::nullopt;
+            },
+            .logActivity = [weakRef](ActivityLog log) -> QCoro::Task<void> {
+              auto ref = weakRef.lock();
+              if (!ref) throw Error(QStringLiteral("The studio has closed"));
+              return clientOf(*ref).activityLog.logActivity(log);
+            },
+            .onLogged =
+                [weakRef] {
+                  if (auto ref = weakRef.lock()) ref->invalidate(authorActivityLogProvider);
+                },
+        });
+    m_activityLogger->listen();
+  }
   if (m_services.questTracker) m_services.questTracker->listen();
   m_root = new MyApp(*m_ref, m_services.home);
   show(m_root);
@@ -128,8 +150,8 @@ QCoro::Task<std::shared_ptr<AppSession>> AppBootstrap::_bootstrap() {
   auto session = std::make_shared<AppSession>();
   session->config = m_services.config;
   session->secureStore = m_services.makeSecureStore();
-  session->signIn = std::make_unique<SignInManager>(*session->secureStore, *m_services.callTimers);
-  session->client = std::make_unique<Client>(m_services.config.apiUrl, m_services.callTimers);
+  session->signIn = std::make_unique<SignInManager>(*session->secureStore, *m_services.clock);
+  session->client = std::make_unique<Client>(m_services.config.apiUrl, m_services.clock);
   session->signIn->attach(*session->client);
   m_ref->notifier(appSessionProvider).set(session);
 

@@ -15,7 +15,6 @@ class QStackedWidget;
 
 namespace qv {
 
-class CallTimers;
 class Clock;
 class MyApp;
 class SecureStore;
@@ -26,8 +25,10 @@ namespace state {
 class Ref;
 }  // namespace state
 
-// Something that subscribes to the application event bus once the session exists (the activity
-// logger, the quest tracker).
+class ActivityLogger;
+
+// Something that subscribes to the application event bus once the session exists; the quest
+// tracker is one.
 class EventBusListener {
  public:
   virtual ~EventBusListener() = default;
@@ -38,9 +39,7 @@ struct BootstrapServices {
   AppConfig config;
   // Makes the secure storage of the sign-in result for one bootstrap run.
   std::function<std::unique_ptr<SecureStore>()> makeSecureStore;
-  CallTimers* callTimers = nullptr;  // the client's and the session manager's timers
-  Clock* clock = nullptr;            // the session start's time limit
-  EventBusListener* activityLogger = nullptr;
+  Clock* clock = nullptr;  // the client's, the session manager's and the session start's time limit
   EventBusListener* questTracker = nullptr;
   MyHomePage::Services home;
 };
@@ -78,6 +77,7 @@ class AppBootstrap : public QWidget {
   MyApp* m_root = nullptr;
   Phase m_phase = Phase::running;
   int m_run = 0;
+  std::unique_ptr<ActivityLogger> m_activityLogger;
 };
 
 }  // namespace qv

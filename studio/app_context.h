@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/providers/pending_account_records.h"
+#include "client/protocol/definitions/all_records.h"
 
 #include <optional>
 

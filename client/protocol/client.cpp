@@ -1,22 +1,29 @@
 #include "client/protocol/client.h"
 
 #include "client/protocol/auth/module_registry.h"
-#include "client/protocol/call_timers.h"
 #include "client/protocol/connectivity_monitor.h"
 #include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream_manager.h"
+#include "platform/async/clock.h"
 #include "platform/json/json.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 
 #include <qcoro/qcoronetworkreply.h>
 
 namespace qv {
 namespace {
+
+// Stateless, so one serves every client of the process.
+Clock& processClock() {
+  static QtClock clock;
+  return clock;
+}
 
 constexpr std::chrono::seconds kReplyHeadLimit{120};
 
@@ -60,10 +67,10 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
-Client::Client(const QString& apiUrl, CallTimers* timers, QObject* parent)
+Client::Client(const QString& apiUrl, Clock* clock, QObject* parent)
     : QObject(parent),
       m_apiUrl(normalisedApiUrl(apiUrl)),
-      m_timers(timers ? timers : &CallTimers::system()),
+      m_clock(clock ? clock : &processClock()),
       m_network(new QNetworkAccessManager(this)) {
   // Redirects are never followed: a moved server must not receive the token somewhere else.
   m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -97,7 +104,7 @@ std::vector<std::pair<QString, ModuleCaller*>> Client::moduleLookup() {
 
 MethodStreamManager& Client::streams() {
   if (!m_streams) {
-    m_streams = new MethodStreamManager(QUrl(m_apiUrl), *m_timers, this);
+    m_streams = new MethodStreamManager(QUrl(m_apiUrl), *m_clock, this);
     m_streams->setKeyProvider(m_keyProvider);
   }
   return *m_streams;
@@ -141,24 +148,24 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->post(request, body),
                                                                   [](QNetworkReply* r) { r->deleteLater(); });
   // The reply head must come within the limit; the body may then take as long as it takes.
-  std::unique_ptr<CallTimer> headTimer = m_timers->makeTimer();
   bool headArrived = false;
   bool requestSent = false;
   bool timedOut = false;
   QNetworkReply* raw = reply.get();
+  std::unique_ptr<TimerHandle> headTimer =
+      m_clock->singleShot(kReplyHeadLimit, [&timedOut, guard = QPointer<QNetworkReply>(raw)] {
+        if (!guard) return;
+        timedOut = true;
+        guard->abort();
+      });
   connect(raw, &QNetworkReply::requestSent, raw, [&requestSent] { requestSent = true; });
   connect(raw, &QNetworkReply::metaDataChanged, raw, [&headArrived, &headTimer] {
     headArrived = true;
-    headTimer->stop();
+    headTimer->cancel();
   });
-  connect(headTimer.get(), &CallTimer::timeout, raw, [&timedOut, raw] {
-    timedOut = true;
-    raw->abort();
-  });
-  headTimer->start(kReplyHeadLimit);
 
   co_await raw;
-  headTimer->stop();
+  headTimer.reset();
 
   if (timedOut && !headArrived) {
     if (!requestSent) {

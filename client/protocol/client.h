@@ -32,7 +32,7 @@ class QNetworkAccessManager;
 
 namespace qv {
 
-class CallTimers;
+class Clock;
 class KeyProvider;
 class MethodStreamManager;
 
@@ -47,13 +47,14 @@ class Client : public QObject {
  public:
   // A "/" is appended to the API URL when missing. An http:// URL to anything but this computer is
   // refused (ArgumentError): the bearer token would travel in clear.
-  explicit Client(const QString& apiUrl, CallTimers* timers = nullptr, QObject* parent = nullptr);
+  // Without a clock the client uses the process's QtClock.
+  explicit Client(const QString& apiUrl, Clock* clock = nullptr, QObject* parent = nullptr);
   ~Client() override;
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
   const QString& apiUrl() const { return m_apiUrl; }
-  CallTimers& timers() const { return *m_timers; }
+  Clock& clock() const { return *m_clock; }
 
   void setKeyProvider(KeyProvider* provider);
   KeyProvider* keyProvider() const { return m_keyProvider; }
@@ -158,7 +159,7 @@ class Client : public QObject {
   static std::exception_ptr failureFor(int status, const QByteArray& body);
 
   QString m_apiUrl;
-  CallTimers* m_timers;
+  Clock* m_clock;
   KeyProvider* m_keyProvider = nullptr;
   QPointer<ConnectivityMonitor> m_connectivity;
   QNetworkAccessManager* m_network;

@@ -7,9 +7,23 @@
 
 namespace qv {
 
-const Protocol& Protocol::instance() {
-  static const Protocol registry;
+namespace {
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+[[noreturn]] void throwUnknownClassName(const QString& shown) {
+  throw FormatError(QStringLiteral("No deserialization found for type named ") + shown);
+}
+}  // namespace
+
+Protocol& Protocol::shared() {
+  static Protocol registry;
   return registry;
+}
+
+const Protocol& Protocol::instance() { return shared(); }
+
+void Protocol::installModule(SignInModule module, std::shared_ptr<const ModuleRegistry> registry) {
+  shared().m_modules[std::size_t(module)] = std::move(registry);
 }
 
 Protocol::Protocol() {
@@ -29,11 +43,8 @@ const RegistryRow* Protocol::row(std::string_view name) const {
 bool Protocol::knowsClassName(std::string_view name) const { return row(name) != nullptr; }
 
 std::optional<QString> Protocol::getClassNameFromObjectJson(const Json& data) {
-  if (!data.is_object()) return std::nullopt;
-  const auto it = data.find("__className__");
-  if (it == data.end()) return std::nullopt;
-  if (!it->is_string()) codec::throwWrongKind("String", *it);
-  return jsonToQString(it->get_ref<const std::string&>());
+  if (const std::string* name = codec::classNameOf(data)) return jsonToQString(*name);
+  return std::nullopt;
 }
 
 std::any Protocol::deserializeByClassName(const Json& envelope) const {
@@ -43,17 +54,82 @@ std::any Protocol::deserializeByClassName(const Json& envelope) const {
   const Json null;
   const Json& data = dataIt == envelope.end() ? null : *dataIt;
   if (nameIt == envelope.end() || !nameIt->is_string()) {
-    const QString shown = nameIt == envelope.end() ? QStringLiteral("null") : jsonToQString(nameIt->dump());
-    throw FormatError(QStringLiteral("No deserialization found for type named ") + shown);
+    throwUnknownClassName(nameIt == envelope.end() ? QStringLiteral("null") : jsonToQString(nameIt->dump()));
   }
-  const std::string& name = nameIt->get_ref<const std::string&>();
+  return deserializeNamed(nameIt->get_ref<const std::string&>(), data);
+}
+
+std::any Protocol::deserializeNamed(std::string_view name, const Json& data) const {
   if (const RegistryRow* r = row(name)) return r->decode(data);
+  // A module sees its own name: the envelope it gets carries the name with the prefix cut off.
+  for (const auto& module : m_modules) {
+    if (!module) continue;
+    const std::string prefix = module->prefix().toStdString();
+    if (!prefix.empty() && name.substr(0, prefix.size()) == prefix) {
+      Json envelope = Json::object();
+      envelope["className"] = std::string(name.substr(prefix.size()));
+      envelope["data"] = data;
+      return module->deserializeByClassName(envelope);
+    }
+  }
   if (name == "null") return {};
   if (name == "int") return deserialize<std::int64_t>(data);
   if (name == "double") return deserialize<double>(data);
   if (name == "String") return deserialize<QString>(data);
   if (name == "bool") return deserialize<bool>(data);
-  throw FormatError(QStringLiteral("No deserialization found for type named ") + jsonToQString(name));
+  if (name == "DateTime") return deserialize<Timestamp>(data);
+  if (name == "UuidValue") return deserialize<Uuid>(data);
+  if (name == "ByteData") return deserialize<QByteArray>(data);
+  throwUnknownClassName(fromView(name));
+}
+
+std::any Protocol::deserializeModuleType(const Json& data, const std::type_info& type) const {
+  for (const auto& module : m_modules) {
+    if (!module) continue;
+    try {
+      return module->deserialize(data, type);
+    } catch (const TypeNotFoundError&) {
+      // Not this module's type: the next module gets its turn.
+    }
+  }
+  codec::throwTypeNotFound(type.name());
+}
+
+std::optional<QString> Protocol::getClassNameForJsonObject(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto it = value.find("__className__");
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  QString name = jsonToQString(it->get_ref<const std::string&>());
+  static const QString productPrefix = QStringLiteral("quorvanta.");
+  if (const qsizetype at = name.indexOf(productPrefix); at >= 0) name.remove(at, productPrefix.size());
+  return name;
+}
+
+std::optional<QString> Protocol::getClassNameForObject(const std::any& value) const {
+  if (!value.has_value()) return QStringLiteral("null");
+  const std::type_info& type = value.type();
+  if (type == typeid(bool)) return QStringLiteral("bool");
+  if (type == typeid(std::int64_t) || type == typeid(int)) return QStringLiteral("int");
+  if (type == typeid(double)) return QStringLiteral("double");
+  if (type == typeid(QString)) return QStringLiteral("String");
+  if (type == typeid(Timestamp)) return QStringLiteral("DateTime");
+  if (type == typeid(Uuid)) return QStringLiteral("UuidValue");
+  if (type == typeid(QByteArray)) return QStringLiteral("ByteData");
+  if (const Json* json = std::any_cast<Json>(&value)) {
+    if (auto name = getClassNameForJsonObject(*json)) return name;
+  }
+  for (const RegistryRow& r : m_rows) {
+    if (*r.type == type) return fromView(r.name);
+  }
+  return moduleClassName(value);
+}
+
+std::optional<QString> Protocol::moduleClassName(const std::any& value) const {
+  for (const auto& module : m_modules) {
+    if (!module) continue;
+    if (auto name = module->classNameFor(value)) return module->prefix() + *name;
+  }
+  return std::nullopt;
 }
 
 OpaqueJson::OpaqueJson() : m_value(std::make_unique<Json>()) {}
@@ -81,6 +157,7 @@ void throwEnumConversion(std::string_view text, std::string_view enumName) {
 namespace codec {
 namespace {
 thread_local int t_depth = 0;
+}  // namespace
 
 QString readableTypeName(const char* mangled) {
   int status = 0;
@@ -89,7 +166,6 @@ QString readableTypeName(const char* mangled) {
   std::free(demangled);
   return out;
 }
-}  // namespace
 
 DepthGuard::DepthGuard() {
   if (++t_depth > kMaxDepth) {
@@ -128,10 +204,8 @@ void throwTypeNotFound(const char* typeName) {
   throw TypeNotFoundError(QStringLiteral("No deserialization found for type ") + readableTypeName(typeName));
 }
 
-void throwNotOfExpectedType(std::string_view expected, const std::string& found) {
-  throw TypeError(QStringLiteral("Expected a value of type %1, but got %2")
-                      .arg(QString::fromUtf8(expected.data(), qsizetype(expected.size())),
-                           QString::fromStdString(found)));
+void throwNotOfExpectedType(const QString& expected, const std::string& found) {
+  throw TypeError(QStringLiteral("Expected a value of type %1, but got %2").arg(expected, QString::fromStdString(found)));
 }
 
 QString readString(const Json& in) {

@@ -26,43 +26,65 @@ namespace qv {
 
 // A nullable nested record that copies deeply. Lets records refer to each other in both directions
 // (a project holds books, a book holds a copy of its project) while the type is still incomplete.
+// It holds a plain pointer rather than a unique_ptr so that an empty one (`Nested<T> x{}`) can be
+// built where T is only declared; T must be complete wherever a Nested<T> is copied or destroyed.
+// A std::optional<std::vector<T>> member of a T that is only declared takes no `{}`: that would
+// build the vector's destructor right there. Left bare it starts out empty all the same.
 template <class T>
 class Nested {
  public:
-  Nested() = default;
-  Nested(std::nullopt_t) {}
-  Nested(const T& value) : m_value(std::make_unique<T>(value)) {}
-  Nested(T&& value) : m_value(std::make_unique<T>(std::move(value))) {}
-  Nested(const Nested& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
-  Nested(Nested&&) noexcept = default;
+  constexpr Nested() noexcept = default;
+  constexpr Nested(std::nullopt_t) noexcept {}
+  Nested(const T& value) : m_value(new T(value)) {}
+  Nested(T&& value) : m_value(new T(std::move(value))) {}
+  Nested(const Nested& other) : m_value(other.m_value ? new T(*other.m_value) : nullptr) {}
+  Nested(Nested&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) {}
   Nested& operator=(const Nested& other) {
-    if (this != &other) m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+    if (this != &other) {
+      T* copy = other.m_value ? new T(*other.m_value) : nullptr;
+      delete m_value;
+      m_value = copy;
+    }
     return *this;
   }
-  Nested& operator=(Nested&&) noexcept = default;
-  Nested& operator=(std::nullopt_t) {
-    m_value.reset();
+  Nested& operator=(Nested&& other) noexcept {
+    if (this != &other) {
+      delete m_value;
+      m_value = std::exchange(other.m_value, nullptr);
+    }
     return *this;
   }
-  ~Nested() = default;
+  Nested& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+  ~Nested() {
+    static_assert(sizeof(T) > 0, "a Nested<T> is destroyed where T is incomplete");
+    delete m_value;
+  }
 
-  bool has_value() const { return bool(m_value); }
-  explicit operator bool() const { return bool(m_value); }
+  bool has_value() const { return m_value != nullptr; }
+  explicit operator bool() const { return m_value != nullptr; }
   T& operator*() { return *m_value; }
   const T& operator*() const { return *m_value; }
-  T* operator->() { return m_value.get(); }
-  const T* operator->() const { return m_value.get(); }
-  T* get() { return m_value.get(); }
-  const T* get() const { return m_value.get(); }
-  void reset() { m_value.reset(); }
+  T* operator->() { return m_value; }
+  const T* operator->() const { return m_value; }
+  T* get() { return m_value; }
+  const T* get() const { return m_value; }
+  void reset() {
+    delete m_value;
+    m_value = nullptr;
+  }
   template <class... Args>
   T& emplace(Args&&... args) {
-    m_value = std::make_unique<T>(std::forward<Args>(args)...);
-    return *m_value;
+    T* fresh = new T(std::forward<Args>(args)...);
+    delete m_value;
+    m_value = fresh;
+    return *fresh;
   }
 
  private:
-  std::unique_ptr<T> m_value;
+  T* m_value = nullptr;
 };
 
 // Text keys with text values, in insertion order (JSON object order).
@@ -124,9 +146,17 @@ constexpr std::size_t memberCount() {
     return N;
   }
 }
+// Calls `visit` with each field in order. A plain variadic call: a std::tuple of forty fields per
+// record would cost every file that includes the record headers seconds of template work.
+template <class V, class... F>
+constexpr void visitEach(V& visit, const F&... fields) {
+  (visit(fields), ...);
+}
 template <class T>
 constexpr std::size_t fieldCount() {
-  return std::tuple_size_v<decltype(RecordTraits<T>::fields())>;
+  std::size_t n = 0;
+  RecordTraits<T>::forEachField([&n](const auto&) { ++n; });
+  return n;
 }
 }  // namespace detail
 
@@ -167,21 +197,84 @@ E enumFromName(std::string_view text) {
   throwEnumConversion(text, EnumTraits<E>::name);
 }
 
+namespace detail {
+template <class T>
+struct IsNullableForm : std::false_type {};
+template <class T>
+struct IsNullableForm<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsNullableForm<Nested<T>> : std::true_type {};
+template <class T>
+struct IsListForm : std::false_type {};
+template <class T, class A>
+struct IsListForm<std::vector<T, A>> : std::true_type {};
+inline QString viewText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace detail
+
+template <class T>
+constexpr std::optional<std::string_view> Protocol::getClassNameForType() {
+  if constexpr (Record<T>) {
+    return RecordTraits<T>::className;
+  } else if constexpr (RecordEnum<T>) {
+    return EnumTraits<T>::name;
+  } else {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+std::optional<QString> Protocol::getClassNameForObject(const T& value) const {
+  if constexpr (std::is_same_v<T, std::any>) {
+    return getClassNameForObject(static_cast<const std::any&>(value));
+  } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    return QStringLiteral("null");
+  } else if constexpr (detail::IsNullableForm<T>::value) {
+    if (!value) return QStringLiteral("null");
+    return getClassNameForObject(*value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return QStringLiteral("bool");
+  } else if constexpr (std::is_integral_v<T>) {
+    return QStringLiteral("int");
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return QStringLiteral("double");
+  } else if constexpr (std::is_same_v<T, QString>) {
+    return QStringLiteral("String");
+  } else if constexpr (std::is_same_v<T, Timestamp>) {
+    return QStringLiteral("DateTime");
+  } else if constexpr (std::is_same_v<T, Uuid>) {
+    return QStringLiteral("UuidValue");
+  } else if constexpr (std::is_same_v<T, QByteArray>) {
+    return QStringLiteral("ByteData");
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return getClassNameForJsonObject(value);
+  } else if constexpr (Record<T>) {
+    return detail::viewText(RecordTraits<T>::className);
+  } else if constexpr (RecordEnum<T>) {
+    return detail::viewText(EnumTraits<T>::name);
+  } else if constexpr (detail::IsListForm<T>::value) {
+    return std::nullopt;  // lists and text maps have no name of their own
+  } else {
+    return moduleClassName(std::any(value));
+  }
+}
+
 }  // namespace qv
 
 // QV_RECORD(Type, "ClassName", QV_DEF(id), QV_REQ(name), QV_OPT(description), ...)
 // (at global scope, after the struct; the area's .cpp adds QV_INSTANTIATE_RECORD(Type))
 // lists every member in declaration order: required (no default), optional (null is left out) or
-// defaulted (the member initializer is the default, also for a missing or null key).
+// defaulted (the member initializer is the default, also for a missing or null key). That the list
+// names every member is checked where the record form is instantiated, when all types are complete.
 #define QV_RECORD(Type, ClassName, ...)                                                        \
   template <>                                                                                 \
   struct qv::RecordTraits<Type> {                                                             \
     using Self = Type;                                                                        \
     static constexpr std::string_view className = ClassName;                                  \
-    static constexpr auto fields() { return std::make_tuple(__VA_ARGS__); }                   \
+    template <class V>                                                                        \
+    static constexpr void forEachField(V&& visit) {                                           \
+      ::qv::detail::visitEach(visit, __VA_ARGS__);                                            \
+    }                                                                                         \
   };                                                                                          \
-  static_assert(::qv::detail::memberCount<Type>() == ::qv::detail::fieldCount<Type>(),        \
-                "every member of " ClassName " must be in its field list");                   \
   extern template qv::Json qv::toJson<Type>(const Type&);                                     \
   extern template Type qv::fromJson<Type>(const qv::Json&);                                   \
   extern template Type qv::Protocol::deserialize<Type>(const qv::Json&) const;                \

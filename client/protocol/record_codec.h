@@ -9,6 +9,7 @@
 #include "platform/json/json.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <limits>
@@ -46,7 +47,16 @@ QString jsonKindName(const Json& value);
 [[noreturn]] void throwWrongKind(const char* expected, const Json& value);
 [[noreturn]] void throwMissingField(std::string_view className, const char* field);
 [[noreturn]] void throwTypeNotFound(const char* typeName);
-[[noreturn]] void throwNotOfExpectedType(std::string_view expected, const std::string& found);
+QString readableTypeName(const char* mangled);
+template <class T>
+QString readableTypeName() {
+  if constexpr (Record<T>) {
+    return QString::fromUtf8(RecordTraits<T>::className.data(), qsizetype(RecordTraits<T>::className.size()));
+  } else {
+    return readableTypeName(typeid(T).name());
+  }
+}
+[[noreturn]] void throwNotOfExpectedType(const QString& expected, const std::string& found);
 
 // Guards against hostile or corrupt nesting, which would otherwise overflow the stack.
 class DepthGuard {
@@ -72,6 +82,18 @@ void writeBytes(Json& out, const QByteArray& value);
 inline void appendKey(Json& object, const char* key, Json&& value) {
   auto& items = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
   items.emplace_back(key, std::move(value));
+}
+
+// UTF-8 of a text in one allocation, with Qt's own encoder (QString::toStdString goes through a
+// QByteArray and costs twice as much). A lone surrogate is written as U+FFFD.
+inline std::string utf8Of(const QString& text) {
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+  std::string out(std::size_t(encoder.requiredSpace(text.size())), '\0');
+  char* end = encoder.appendToBuffer(out.data(), text);
+  out.resize(std::size_t(end - out.data()));
+  // Trees of record JSON can live long (cache, queue): keep no threefold slack on long texts.
+  if (out.capacity() > 2 * out.size() + 32) out.shrink_to_fit();
+  return out;
 }
 
 template <class M>
@@ -125,7 +147,7 @@ void readValue(const Json& in, M& out) {
 template <class M>
 void writeValue(Json& out, const M& value) {
   if constexpr (std::is_same_v<M, QString>) {
-    out = value.toStdString();
+    out = utf8Of(value);
   } else if constexpr (std::is_same_v<M, bool>) {
     out = value;
   } else if constexpr (std::is_integral_v<M>) {
@@ -152,7 +174,7 @@ void writeValue(Json& out, const M& value) {
     }
   } else if constexpr (std::is_same_v<M, StringMap>) {
     out = Json::object();
-    for (const auto& [k, v] : value) appendKey(out, k.toStdString().c_str(), Json(v.toStdString()));
+    for (const auto& [k, v] : value) appendKey(out, utf8Of(k).c_str(), Json(utf8Of(v)));
   } else if constexpr (IsVector<M>::value) {
     out = Json::array();
     auto& items = out.get_ref<Json::array_t&>();
@@ -213,25 +235,21 @@ class KeyCursor {
 template <class T>
 Json toJson(const T& value) {
   static_assert(Record<T>, "toJson takes a record");
+  static_assert(detail::memberCount<T>() == detail::fieldCount<T>(),
+                "every member of a record must be in its field list");
   Json out = Json::object();
   auto& items = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
   items.reserve(1 + detail::fieldCount<T>());
   codec::appendKey(out, "__className__", Json(std::string(RecordTraits<T>::className)));
-  std::apply(
-      [&](const auto&... field) {
-        auto put = [&](const auto& f) {
-          const auto& member = value.*(f.member);
-          if (codec::isNull(member)) {
-            if (f.mode == FieldMode::Optional) return;
-            codec::throwMissingField(RecordTraits<T>::className, f.name);
-          }
-          Json item;
-          codec::writeValue(item, member);
-          codec::appendKey(out, f.name, std::move(item));
-        };
-        (put(field), ...);
-      },
-      RecordTraits<T>::fields());
+  RecordTraits<T>::forEachField([&](const auto& f) {
+    const auto& member = value.*(f.member);
+    if (codec::isNull(member)) {
+      if (f.mode == FieldMode::Optional) return;
+      codec::throwMissingField(RecordTraits<T>::className, f.name);
+    }
+    items.emplace_back(f.name, nullptr);
+    codec::writeValue(items.back().second, member);
+  });
   return out;
 }
 
@@ -241,23 +259,44 @@ T fromJson(const Json& json) {
   if (!json.is_object()) codec::throwWrongKind(RecordTraits<T>::className.data(), json);
   T record{};
   codec::KeyCursor keys(json);
-  std::apply(
-      [&](const auto&... field) {
-        auto take = [&](const auto& f) {
-          auto& member = record.*(f.member);
-          const Json* value = keys.find(f.name);
-          if (!value || value->is_null()) {
-            if (f.mode == FieldMode::Required) codec::throwMissingField(RecordTraits<T>::className, f.name);
-            if (f.mode == FieldMode::Optional) member = std::remove_cvref_t<decltype(member)>{};
-            return;  // a defaulted member keeps its initializer
-          }
-          codec::readValue(*value, member);
-        };
-        (take(field), ...);
-      },
-      RecordTraits<T>::fields());
+  RecordTraits<T>::forEachField([&](const auto& f) {
+    auto& member = record.*(f.member);
+    const Json* value = keys.find(f.name);
+    if (!value || value->is_null()) {
+      if (f.mode == FieldMode::Required) codec::throwMissingField(RecordTraits<T>::className, f.name);
+      if (f.mode == FieldMode::Optional) member = std::remove_cvref_t<decltype(member)>{};
+      return;  // a defaulted member keeps its initializer
+    }
+    codec::readValue(*value, member);
+  });
   return record;
 }
+
+namespace codec {
+// The class-name step for an expected type other than the record the name belongs to: a value of
+// another known name is decoded as that and must turn out to be a T; an unknown name (the
+// format-error family) passes the turn back to decoding by the expected type.
+template <class T>
+std::optional<T> decodeByOtherName(const Protocol& protocol, std::string_view name, const Json& data) {
+  std::any value;
+  try {
+    value = protocol.deserializeNamed(name, data);
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  if (T* decoded = std::any_cast<T>(&value)) return std::move(*decoded);
+  throwNotOfExpectedType(readableTypeName<T>(), std::string(name));
+}
+
+// The "__className__" of a JSON object, without copying it; null when there is none.
+inline const std::string* classNameOf(const Json& data) {
+  if (!data.is_object()) return nullptr;
+  const auto it = data.find("__className__");
+  if (it == data.end()) return nullptr;
+  if (!it->is_string()) throwWrongKind("String", *it);
+  return &it->get_ref<const std::string&>();
+}
+}  // namespace codec
 
 template <class T>
 T Protocol::deserialize(const Json& data) const {
@@ -266,21 +305,8 @@ T Protocol::deserialize(const Json& data) const {
     DepthGuard depth;
     // Class name first: a record of another known class is decoded as that class and then refused;
     // an unknown name (a product-prefixed one included) is passed over and the value read as T.
-    if (data.is_object()) {
-      if (const auto name = getClassNameFromObjectJson(data)) {
-        const std::string found = name->toStdString();
-        if (found != RecordTraits<T>::className) {
-          bool passedOver = false;
-          try {
-            const RegistryRow* other = row(found);
-            if (!other) throw FormatError(QStringLiteral("No deserialization found for type named ") + *name);
-            other->decode(data);
-          } catch (const FormatError&) {
-            passedOver = true;
-          }
-          if (!passedOver) throwNotOfExpectedType(RecordTraits<T>::className, found);
-        }
-      }
+    if (const std::string* name = classNameOf(data); name && *name != RecordTraits<T>::className) {
+      if (auto other = decodeByOtherName<T>(*this, *name, data)) return std::move(*other);
     }
     return fromJson<T>(data);
   } else if constexpr (RecordEnum<T>) {
@@ -293,6 +319,9 @@ T Protocol::deserialize(const Json& data) const {
     if (data.is_null()) return T{};
     return T(deserialize<std::remove_cvref_t<decltype(*std::declval<T>())>>(data));
   } else if constexpr (std::is_same_v<T, StringMap>) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
     if (!data.is_object()) throwWrongKind("Map<String, String>", data);
     StringMap out;
     out.reserve(data.size());
@@ -313,6 +342,9 @@ T Protocol::deserialize(const Json& data) const {
     }
     return out;
   } else if constexpr (IsPair<T>::value) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
     if (!data.is_object()) throwWrongKind("Map", data);
     const auto it = data.find("p");
     if (it == data.end() || !it->is_array()) throwWrongKind("List", it == data.end() ? Json() : *it);
@@ -325,6 +357,13 @@ T Protocol::deserialize(const Json& data) const {
     T out{};
     readValue(data, out);
     return out;
+  } else if constexpr (ModuleRecord<T>::value) {
+    if (const std::string* name = classNameOf(data)) {
+      if (auto named = decodeByOtherName<T>(*this, *name, data)) return std::move(*named);
+    }
+    std::any value = deserializeModuleType(data, typeid(T));
+    if (T* decoded = std::any_cast<T>(&value)) return std::move(*decoded);
+    throwNotOfExpectedType(readableTypeName<T>(), "a value of another module type");
   } else if constexpr (IsSet<T>::value) {
     // No set form exists on the wire.
     throwTypeNotFound(typeid(T).name());
@@ -352,7 +391,7 @@ constexpr std::string_view wireName() {
 }
 template <class... T>
 std::vector<RegistryRow> registryRows(TypeList<T...>) {
-  return std::vector<RegistryRow>{RegistryRow{wireName<T>(), &decodeAny<T>}...};
+  return std::vector<RegistryRow>{RegistryRow{wireName<T>(), &decodeAny<T>, &typeid(T)}...};
 }
 }  // namespace qv::codec
 

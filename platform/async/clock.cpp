@@ -42,6 +42,11 @@ Timestamp QtClock::now() const {
   return Timestamp::fromMicros(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
+std::int64_t QtClock::monotonicMillis() const {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
 std::unique_ptr<TimerHandle> QtClock::singleShot(Duration delay, std::function<void()> fn) {
   return std::make_unique<QtTimerHandle>(delay, false, std::move(fn));
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,8 @@ class Clock {
 
   virtual ~Clock() = default;
   virtual Timestamp now() const = 0;
+  // Milliseconds on a clock that never jumps (unlike now()), for measuring how long something took.
+  virtual std::int64_t monotonicMillis() const = 0;
   [[nodiscard]] virtual std::unique_ptr<TimerHandle> singleShot(Duration delay,
                                                                 std::function<void()> fn) = 0;
   [[nodiscard]] virtual std::unique_ptr<TimerHandle> repeating(Duration interval,
@@ -53,6 +56,7 @@ class Clock {
 class QtClock final : public Clock {
  public:
   Timestamp now() const override;
+  std::int64_t monotonicMillis() const override;
   std::unique_ptr<TimerHandle> singleShot(Duration delay, std::function<void()> fn) override;
   std::unique_ptr<TimerHandle> repeating(Duration interval, std::function<void()> fn) override;
 };

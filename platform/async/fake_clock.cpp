@@ -64,6 +64,8 @@ FakeClock::~FakeClock() = default;
 
 Timestamp FakeClock::now() const { return Timestamp::fromMicros(m_state->now); }
 
+std::int64_t FakeClock::monotonicMillis() const { return m_state->now / 1000; }
+
 std::unique_ptr<TimerHandle> FakeClock::singleShot(Duration delay, std::function<void()> fn) {
   return schedule(m_state, delay.count() * 1000, 0, std::move(fn));
 }

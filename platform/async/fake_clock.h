@@ -12,6 +12,7 @@ class FakeClock final : public Clock {
   ~FakeClock() override;
 
   Timestamp now() const override;
+  std::int64_t monotonicMillis() const override;  // now() in milliseconds
   std::unique_ptr<TimerHandle> singleShot(Duration delay, std::function<void()> fn) override;
   std::unique_ptr<TimerHandle> repeating(Duration interval, std::function<void()> fn) override;
 

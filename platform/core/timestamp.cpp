@@ -179,22 +179,34 @@ std::string Timestamp::toIsoStd() const {
   civilFromDays(days, y, mo, d);
   const std::int64_t secs = rest / 1'000'000;
   const std::int64_t micro = rest % 1'000'000;
-  char buf[48];
-  int n;
+  // Digits written directly: records write thousands of these, and snprintf dominated the cost.
+  char buf[40];
+  char* p = buf;
+  const auto put = [&p](std::int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
+    p += width;
+  };
   if (y >= 0 && y <= 9999) {
-    n = std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(y));
+    put(y, 4);
   } else {
-    n = std::snprintf(buf, sizeof buf, "%c%06lld", y < 0 ? '-' : '+',
-                      static_cast<long long>(y < 0 ? -y : y));
+    *p++ = y < 0 ? '-' : '+';
+    put(y < 0 ? -y : y, 6);
   }
-  n += std::snprintf(buf + n, sizeof buf - n, "-%02u-%02uT%02lld:%02lld:%02lld.%03lld", mo, d,
-                     static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                     static_cast<long long>(secs % 60), static_cast<long long>(micro / 1000));
-  if (micro % 1000 != 0) {
-    n += std::snprintf(buf + n, sizeof buf - n, "%03lld", static_cast<long long>(micro % 1000));
-  }
-  buf[n++] = 'Z';
-  return std::string(buf, std::size_t(n));
+  *p++ = '-';
+  put(mo, 2);
+  *p++ = '-';
+  put(d, 2);
+  *p++ = 'T';
+  put(secs / 3600, 2);
+  *p++ = ':';
+  put(secs / 60 % 60, 2);
+  *p++ = ':';
+  put(secs % 60, 2);
+  *p++ = '.';
+  put(micro / 1000, 3);
+  if (micro % 1000 != 0) put(micro % 1000, 3);
+  *p++ = 'Z';
+  return std::string(buf, std::size_t(p - buf));
 }
 
 QString Timestamp::toIso() const { return QString::fromLatin1(toIsoStd()); }

@@ -118,12 +118,12 @@ bool Uuid::tryParse(QStringView text, Uuid& out) {
 
 std::string Uuid::toStdString() const {
   static constexpr char digits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(36);
+  std::string s(36, '-');
+  std::size_t at = 0;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-    s.push_back(digits[m_bytes[i] >> 4]);
-    s.push_back(digits[m_bytes[i] & 0xf]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    s[at++] = digits[m_bytes[i] >> 4];
+    s[at++] = digits[m_bytes[i] & 0xf];
   }
   return s;
 }

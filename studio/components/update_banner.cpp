@@ -1,8 +1,8 @@
 #include "studio/components/update_banner.h"
 
+#include "platform/async/clock.h"
 #include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner_content.h"
-#include "studio/services/timer_source.h"
 #include "studio/services/update_notifier.h"
 
 #include <QApplication>
@@ -88,11 +88,11 @@ class ProgressRing : public QWidget {
 
 }  // namespace
 
-UpdateBanner::UpdateBanner(UpdateNotifier& updates, TimerSource& timers, UrlOpener& opener,
+UpdateBanner::UpdateBanner(UpdateNotifier& updates, Clock& clock, UrlOpener& opener,
                            QWidget* parent)
     : QWidget(parent),
       m_updates(updates),
-      m_timers(timers),
+      m_clock(clock),
       m_opener(opener),
       m_row(new QHBoxLayout(this)),
       m_heightAnimation(new QPropertyAnimation(this, "maximumHeight", this)) {
@@ -123,7 +123,7 @@ void UpdateBanner::showEvent(QShowEvent* event) {
   if (m_shownOnce) return;
   m_shownOnce = true;
   QTimer::singleShot(0, this, &UpdateBanner::check);
-  m_checkTimer = m_timers.start(kCheckInterval, true, [this] { check(); });
+  m_checkTimer = m_clock.repeating(kCheckInterval, [this] { check(); });
 }
 
 void UpdateBanner::check() {

@@ -12,8 +12,8 @@ class QPropertyAnimation;
 
 namespace qv {
 
+class Clock;
 class TimerHandle;
-class TimerSource;
 class UpdateNotifier;
 class UrlOpener;
 struct UpdateBannerContent;
@@ -27,7 +27,7 @@ class UpdateBanner : public QWidget {
  public:
   static constexpr std::chrono::hours kCheckInterval{6};
 
-  UpdateBanner(UpdateNotifier& updates, TimerSource& timers, UrlOpener& opener,
+  UpdateBanner(UpdateNotifier& updates, Clock& clock, UrlOpener& opener,
                QWidget* parent = nullptr);
   ~UpdateBanner() override;
 
@@ -51,7 +51,7 @@ class UpdateBanner : public QWidget {
   void animateTo(int height);
 
   UpdateNotifier& m_updates;
-  TimerSource& m_timers;
+  Clock& m_clock;
   UrlOpener& m_opener;
   UpdateBannerStyle m_style;
   QHBoxLayout* m_row;

@@ -6,7 +6,7 @@
 #include "platform/json/json.h"
 #include "studio/app_session.h"
 #include "studio/local/cache_store.h"
-#include "studio/providers/account_calls.h"
+#include "client/protocol/client.h"
 #include "studio/settings/appearance/appearance_notifiers.h"
 
 namespace qv {
@@ -33,7 +33,7 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
   const QString key = CK::profile(authUserId);
   std::exception_ptr failure;
   try {
-    std::optional<AuthorProfile> fetched = co_await AccountCalls::getAuthorProfile(*session->client, authUserId);
+    std::optional<AuthorProfile> fetched = co_await session->client->author.getAuthorProfile(authUserId);
     AuthorProfile profile;
     if (fetched) {
       profile = std::move(*fetched);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/state/notifier.h"
-#include "studio/providers/pending_account_records.h"
+#include "client/protocol/definitions/all_records.h"
 
 #include <optional>
 

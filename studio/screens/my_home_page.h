@@ -1,6 +1,6 @@
 #pragma once
 
-#include "studio/screens/quorvanta_section.h"
+#include "studio/screens/home_sections.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "studio/services/release_update_stream_notifier.h"
 
+#include "platform/async/clock.h"
 #include "studio/services/release_update_stream.h"
-#include "studio/services/timer_source.h"
 
 #include <QDebug>
 
@@ -10,9 +10,9 @@
 namespace qv {
 
 ReleaseUpdateStreamNotifier::ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream,
-                                                         TimerSource& timers,
+                                                         Clock& clock,
                                                          std::function<void()> checkForUpdate)
-    : m_stream(stream), m_timers(timers), m_checkForUpdate(std::move(checkForUpdate)) {}
+    : m_stream(stream), m_clock(clock), m_checkForUpdate(std::move(checkForUpdate)) {}
 
 ReleaseUpdateStreamNotifier::~ReleaseUpdateStreamNotifier() { _cleanup(); }
 
@@ -47,7 +47,7 @@ void ReleaseUpdateStreamNotifier::_openStream() {
     _scheduleReconnect();
   };
 
-  _keepAliveTimer = m_timers.start(kKeepAliveInterval, true, [this] {
+  _keepAliveTimer = m_clock.repeating(kKeepAliveInterval, [this] {
     if (_connection) _connection->send(QStringLiteral("ping"));
   });
   auto connection = m_stream.connect(std::move(handlers));
@@ -60,7 +60,7 @@ void ReleaseUpdateStreamNotifier::_scheduleReconnect() {
   // No later report of this connection counts; it is replaced when the wait ends.
   ++_generation;
   _keepAliveTimer.reset();
-  _reconnectTimer = m_timers.start(reconnectDelay(_attempt), false, [this] {
+  _reconnectTimer = m_clock.singleShot(reconnectDelay(_attempt), [this] {
     ++_attempt;
     _openStream();
   });

@@ -8,10 +8,10 @@
 
 namespace qv {
 
+class Clock;
 class ReleaseUpdateConnection;
 class ReleaseUpdateStream;
 class TimerHandle;
-class TimerSource;
 
 // Keeps the release-update stream open for the life of the application and asks for an update check
 // on every notice. It pings every 30 s and reconnects after 1, 2, 4, 8, 16 and then 30 s; a notice
@@ -20,7 +20,7 @@ class ReleaseUpdateStreamNotifier {
  public:
   static constexpr std::chrono::seconds kKeepAliveInterval{30};
 
-  ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream, TimerSource& timers,
+  ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream, Clock& clock,
                               std::function<void()> checkForUpdate);
   ~ReleaseUpdateStreamNotifier();
 
@@ -41,7 +41,7 @@ class ReleaseUpdateStreamNotifier {
   void _cleanup();
 
   ReleaseUpdateStream& m_stream;
-  TimerSource& m_timers;
+  Clock& m_clock;
   std::function<void()> m_checkForUpdate;
 
   std::unique_ptr<ReleaseUpdateConnection> _connection;

@@ -1,10 +1,10 @@
 #include "client/protocol/auth/sign_in_manager.h"
 
 #include "client/protocol/auth/secure_store.h"
-#include "client/protocol/call_timers.h"
 #include "client/protocol/client.h"
 #include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
+#include "platform/async/clock.h"
 
 #include <QPointer>
 
@@ -25,8 +25,8 @@ bool isRefreshTokenRefusal(const std::exception& error) {
 
 }  // namespace
 
-SignInManager::SignInManager(SecureStore& store, CallTimers& timers, QObject* parent)
-    : QObject(parent), m_store(store), m_timers(timers) {}
+SignInManager::SignInManager(SecureStore& store, Clock& clock, QObject* parent)
+    : QObject(parent), m_store(store), m_clock(clock) {}
 
 void SignInManager::attach(Client& client) {
   m_client = &client;
@@ -112,7 +112,7 @@ QCoro::Task<RefreshResult> SignInManager::runRefresh(bool forced) {
   if (!m_current) co_return RefreshResult::skipped;
   if (!forced) {
     const auto& expiry = m_current->tokenExpiresAt;
-    if (!expiry || m_timers.now().micros() + kRenewMarginMicros <= expiry->micros()) {
+    if (!expiry || m_clock.now().micros() + kRenewMarginMicros <= expiry->micros()) {
       co_return RefreshResult::skipped;
     }
   }
@@ -148,9 +148,10 @@ QCoro::Task<> SignInManager::checkAtStartup() {
   });
   runStartupCheck(run);
   if (!settled) {
-    std::unique_ptr<CallTimer> limit = m_timers.makeTimer();
-    connect(limit.get(), &CallTimer::timeout, this, [this, run] { emit startupCheckSettled(run); });
-    limit->start(kStartupCheckLimit);
+    const std::unique_ptr<TimerHandle> limit =
+        m_clock.singleShot(kStartupCheckLimit, [self = QPointer<SignInManager>(this), run] {
+          if (self) emit self->startupCheckSettled(run);
+        });
     while (!settled) co_await qCoro(this, &SignInManager::startupCheckSettled);
   }
   disconnect(connection);

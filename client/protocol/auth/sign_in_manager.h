@@ -14,8 +14,8 @@
 
 namespace qv {
 
-class CallTimers;
 class Client;
+class Clock;
 class SecureStore;
 
 class SignInManager : public QObject, public KeyProvider {
@@ -24,7 +24,7 @@ class SignInManager : public QObject, public KeyProvider {
   // The secure-storage key of the stored sign-in result.
   static QString storageKey() { return QStringLiteral("signInResult"); }
 
-  SignInManager(SecureStore& store, CallTimers& timers, QObject* parent = nullptr);
+  SignInManager(SecureStore& store, Clock& clock, QObject* parent = nullptr);
 
   // Becomes the client's key provider and takes the client as the caller of the sign-in endpoints.
   void attach(Client& client);
@@ -58,7 +58,7 @@ class SignInManager : public QObject, public KeyProvider {
   QCoro::Task<> runStartupCheck(int run);
 
   SecureStore& m_store;
-  CallTimers& m_timers;
+  Clock& m_clock;
   Client* m_client = nullptr;
   std::optional<SignInResult> m_current;
   bool m_refreshing = false;

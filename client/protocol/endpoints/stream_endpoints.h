@@ -8,6 +8,10 @@
 #include "client/protocol/streams/method_stream.h"
 #include "platform/core/uuid.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+
 namespace qv {
 
 namespace detail {
@@ -45,10 +49,12 @@ class EndpointPresence : public Endpoint {
   }
 };
 
-// Values sent on "incoming": texts. Its calls are added with the team endpoints.
+// Values sent on "incoming": texts. Its two remote calls are defined with the team endpoints.
 class EndpointChat : public Endpoint {
  public:
   explicit EndpointChat(Client& caller) : Endpoint(caller, QStringLiteral("chat")) {}
+  QCoro::Task<std::int64_t> getUnreadCount(Uuid teamId);
+  QCoro::Task<> markRead(Uuid teamId);
   template <class ChatMessage>
   TypedStream<ChatMessage> connect(Uuid teamId) {
     return TypedStream<ChatMessage>(detail::openStream(caller(), name(), &teamId, "teamId").release());

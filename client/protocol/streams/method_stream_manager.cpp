@@ -1,10 +1,10 @@
 #include "client/protocol/streams/method_stream_manager.h"
 
 #include "client/protocol/auth/module_registry.h"
-#include "client/protocol/call_timers.h"
 #include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream.h"
+#include "platform/async/clock.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
 
@@ -63,24 +63,10 @@ std::exception_ptr refusal(const QString& res) {
 
 }  // namespace
 
-MethodStreamManager::MethodStreamManager(QUrl apiUrl, CallTimers& timers, QObject* parent)
-    : QObject(parent),
-      m_url(streamUrl(apiUrl)),
-      m_timers(timers),
-      m_attemptTimer(timers.makeTimer()),
-      m_pingTimer(timers.makeTimer()),
-      m_idleTimer(timers.makeTimer()) {
-  connect(m_attemptTimer.get(), &CallTimer::timeout, this, [this] {
-    if (m_state != State::connecting) return;
-    closeConnection(m_socket && m_socket->state() == QAbstractSocket::ConnectedState
-                        ? QStringLiteral("Method stream connection attempt timed out")
-                        : QStringLiteral("Method stream WebSocket failed to connect with error: Connection timed out"));
-  });
-  connect(m_pingTimer.get(), &CallTimer::timeout, this, [this] {
-    if (m_state == State::open) sendFrame("ping", nullptr);
-  });
-  connect(m_idleTimer.get(), &CallTimer::timeout, this, &MethodStreamManager::onIdleCheck);
-}
+// The timers below call back into `this` without a guard: each handle is a member, so it is
+// cancelled when the manager goes.
+MethodStreamManager::MethodStreamManager(QUrl apiUrl, Clock& clock, QObject* parent)
+    : QObject(parent), m_url(streamUrl(apiUrl)), m_clock(clock) {}
 
 MethodStreamManager::~MethodStreamManager() {
   // Streams outlive no manager: end them quietly, without sending anything.
@@ -164,9 +150,10 @@ QCoro::Task<> MethodStreamManager::runOpen(QPointer<MethodStream> stream, QByteA
   if (authorization) data["auth"] = authorization->toStdString();
   sendFrame("omsc", &data);
   entry->sent = true;
-  entry->answerTimer = m_timers.makeTimer();
-  connect(entry->answerTimer.get(), &CallTimer::timeout, this, [this, key] { onAnswerTimeout(key); });
-  entry->answerTimer->start(m_timings.openAnswer);
+  // The entry may outlive the manager in a suspended open, hence the guard.
+  entry->answerTimer = m_clock.singleShot(m_timings.openAnswer, [self, key] {
+    if (self) self->onAnswerTimeout(key);
+  });
 }
 
 QCoro::Task<> MethodStreamManager::refreshAndReopen(QPointer<MethodStream> stream, QByteArray argsText) {
@@ -199,7 +186,7 @@ void MethodStreamManager::startConnecting() {
   connect(socket, &QWebSocket::connected, this, [this, socket] {
     if (socket != m_socket) return;
     sendFrame("ping", nullptr);
-    m_attemptTimer->start(m_timings.connectAttempt);
+    startAttemptTimer();
   });
   connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& message) {
     if (socket == m_socket) onTextMessage(message);
@@ -217,18 +204,31 @@ void MethodStreamManager::startConnecting() {
                         : QStringLiteral("Method stream WebSocket connection closed"));
   });
   // The handshake itself is bounded by the same attempt limit.
-  m_attemptTimer->start(m_timings.connectAttempt);
+  startAttemptTimer();
   socket->open(m_url);
 }
 
+void MethodStreamManager::startAttemptTimer() {
+  m_attemptTimer = m_clock.singleShot(m_timings.connectAttempt, [this] { onAttemptTimeout(); });
+}
+
+void MethodStreamManager::onAttemptTimeout() {
+  if (m_state != State::connecting) return;
+  closeConnection(m_socket && m_socket->state() == QAbstractSocket::ConnectedState
+                      ? QStringLiteral("Method stream connection attempt timed out")
+                      : QStringLiteral("Method stream WebSocket failed to connect with error: Connection timed out"));
+}
+
 void MethodStreamManager::onTextMessage(const QString& message) {
-  m_lastReceived = m_timers.monotonicMillis();
+  m_lastReceived = m_clock.monotonicMillis();
   if (m_state == State::connecting) {
     m_state = State::open;
-    m_attemptTimer->stop();
-    m_pingTimer->start(m_timings.keepAlive, true);
+    m_attemptTimer.reset();
+    m_pingTimer = m_clock.repeating(m_timings.keepAlive, [this] {
+      if (m_state == State::open) sendFrame("ping", nullptr);
+    });
   }
-  m_idleTimer->start(m_timings.idle);
+  m_idleTimer = m_clock.singleShot(m_timings.idle, [this] { onIdleCheck(); });
 
   QString type;
   Json data;
@@ -343,11 +343,12 @@ void MethodStreamManager::onAnswerTimeout(const QString& key) {
 
 void MethodStreamManager::onIdleCheck() {
   if (m_state != State::open) return;
-  const std::int64_t silent = m_timers.monotonicMillis() - m_lastReceived;
+  const std::int64_t silent = m_clock.monotonicMillis() - m_lastReceived;
   if (silent >= m_timings.idle.count()) {
     closeConnection(QStringLiteral("Method stream connection idle timeout"));
   } else {
-    m_idleTimer->start(std::chrono::milliseconds(m_timings.idle.count() - silent));
+    m_idleTimer = m_clock.singleShot(std::chrono::milliseconds(m_timings.idle.count() - silent),
+                                     [this] { onIdleCheck(); });
   }
 }
 
@@ -423,9 +424,9 @@ void MethodStreamManager::closeIfUnused() {
 
 void MethodStreamManager::closeConnection(const QString& failure) {
   if (m_state == State::absent && !m_socket) return;
-  m_attemptTimer->stop();
-  m_pingTimer->stop();
-  m_idleTimer->stop();
+  m_attemptTimer.reset();
+  m_pingTimer.reset();
+  m_idleTimer.reset();
   QWebSocket* socket = m_socket;
   m_socket = nullptr;
   m_state = State::absent;

@@ -20,10 +20,10 @@ class QWebSocket;
 
 namespace qv {
 
-class CallTimer;
-class CallTimers;
+class Clock;
 class KeyProvider;
 class MethodStream;
+class TimerHandle;
 
 struct MethodStreamTimings {
   std::chrono::milliseconds connectAttempt{5000};
@@ -36,7 +36,7 @@ struct MethodStreamTimings {
 class MethodStreamManager : public QObject {
   Q_OBJECT
  public:
-  MethodStreamManager(QUrl apiUrl, CallTimers& timers, QObject* parent = nullptr);
+  MethodStreamManager(QUrl apiUrl, Clock& clock, QObject* parent = nullptr);
   ~MethodStreamManager() override;
 
   // http -> ws, https -> wss, path "/v1/websocket"; the rest of the API URL stays.
@@ -63,7 +63,7 @@ class MethodStreamManager : public QObject {
     bool retried = false;
     bool sent = false;     // the open went out
     bool pending = true;   // no answer yet
-    std::unique_ptr<CallTimer> answerTimer;
+    std::unique_ptr<TimerHandle> answerTimer;
   };
 
   QCoro::Task<> runOpen(QPointer<MethodStream> stream, QByteArray argsText, bool retried);
@@ -74,6 +74,8 @@ class MethodStreamManager : public QObject {
   void onTextMessage(const QString& text);
   void handleMessage(const QString& type, const Json& data);
   void onAnswer(const QString& key, const QString& res);
+  void startAttemptTimer();
+  void onAttemptTimeout();
   void onIdleCheck();
   void sendFrame(const char* type, const Json* data);
   void sendIncoming(MethodStream& stream);  // held values and the input's end, once accepted
@@ -86,12 +88,12 @@ class MethodStreamManager : public QObject {
   void closeConnection(const QString& failure);
 
   QUrl m_url;
-  CallTimers& m_timers;
+  Clock& m_clock;
   KeyProvider* m_keyProvider = nullptr;
   MethodStreamTimings m_timings;
   State m_state = State::absent;
   QWebSocket* m_socket = nullptr;
-  std::unique_ptr<CallTimer> m_attemptTimer, m_pingTimer, m_idleTimer;
+  std::unique_ptr<TimerHandle> m_attemptTimer, m_pingTimer, m_idleTimer;
   std::int64_t m_lastReceived = 0;
   QHash<QString, std::shared_ptr<Entry>> m_entries;  // by "<cid>:<endpoint>:<method>"
   bool m_attemptPending = false;

@@ -1,29 +1,20 @@
 #include "client/protocol/streams/reconnecting_stream.h"
 
-#include "client/protocol/call_timers.h"
 #include "client/protocol/streams/method_stream.h"
+#include "platform/async/clock.h"
 
 namespace qv {
 namespace {
 constexpr std::chrono::seconds kKeepAliveEvery{30};
 }
 
-ReconnectingStream::ReconnectingStream(CallTimers& timers, Opener open, KeepAlive keepAlive,
+ReconnectingStream::ReconnectingStream(Clock& clock, Opener open, KeepAlive keepAlive,
                                        std::chrono::seconds maxDelay, QObject* parent)
     : QObject(parent),
-      m_timers(timers),
+      m_clock(clock),
       m_open(std::move(open)),
       m_keepAlive(std::move(keepAlive)),
-      m_maxDelay(maxDelay),
-      m_keepAliveTimer(timers.makeTimer()),
-      m_retryTimer(timers.makeTimer()) {
-  connect(m_keepAliveTimer.get(), &CallTimer::timeout, this, [this] {
-    if (m_stream && !m_stream->isEnded() && m_keepAlive) m_keepAlive(*m_stream);
-  });
-  connect(m_retryTimer.get(), &CallTimer::timeout, this, [this] {
-    if (m_running) openNow();
-  });
-}
+      m_maxDelay(maxDelay) {}
 
 ReconnectingStream::~ReconnectingStream() { stop(); }
 
@@ -41,8 +32,8 @@ void ReconnectingStream::start() {
 
 void ReconnectingStream::stop() {
   m_running = false;
-  m_keepAliveTimer->stop();
-  m_retryTimer->stop();
+  m_keepAliveTimer.reset();
+  m_retryTimer.reset();
   if (m_stream) {
     m_stream->disconnect(this);
     m_stream.reset();  // cancels it
@@ -59,15 +50,20 @@ void ReconnectingStream::openNow() {
   connect(m_stream.get(), &MethodStream::failed, this,
           [this](const std::exception_ptr& error) { m_lastError = error; });
   connect(m_stream.get(), &MethodStream::ended, this, &ReconnectingStream::onEnded, Qt::QueuedConnection);
-  m_keepAliveTimer->start(kKeepAliveEvery, true);
+  // Both timers are members, so `this` outlives their callbacks.
+  m_keepAliveTimer = m_clock.repeating(kKeepAliveEvery, [this] {
+    if (m_stream && !m_stream->isEnded() && m_keepAlive) m_keepAlive(*m_stream);
+  });
 }
 
 void ReconnectingStream::onEnded() {
   if (!m_running || !m_stream || !m_stream->isEnded()) return;
-  m_keepAliveTimer->stop();
+  m_keepAliveTimer.reset();
   m_stream.reset();
   const std::exception_ptr error = std::exchange(m_lastError, nullptr);
-  m_retryTimer->start(delayAfter(m_failures));
+  m_retryTimer = m_clock.singleShot(delayAfter(m_failures), [this] {
+    if (m_running) openNow();
+  });
   ++m_failures;
   emit disconnected(error);
 }

@@ -14,9 +14,9 @@
 
 namespace qv {
 
-class CallTimer;
-class CallTimers;
+class Clock;
 class MethodStream;
+class TimerHandle;
 
 class ReconnectingStream : public QObject {
   Q_OBJECT
@@ -24,7 +24,7 @@ class ReconnectingStream : public QObject {
   using Opener = std::function<std::unique_ptr<MethodStream>()>;
   using KeepAlive = std::function<void(MethodStream&)>;
 
-  ReconnectingStream(CallTimers& timers, Opener open, KeepAlive keepAlive,
+  ReconnectingStream(Clock& clock, Opener open, KeepAlive keepAlive,
                      std::chrono::seconds maxDelay = std::chrono::seconds(30), QObject* parent = nullptr);
   ~ReconnectingStream() override;
 
@@ -44,13 +44,13 @@ class ReconnectingStream : public QObject {
   void openNow();
   void onEnded();
 
-  CallTimers& m_timers;
+  Clock& m_clock;
   Opener m_open;
   KeepAlive m_keepAlive;
   std::chrono::seconds m_maxDelay;
   std::unique_ptr<MethodStream> m_stream;
-  std::unique_ptr<CallTimer> m_keepAliveTimer;
-  std::unique_ptr<CallTimer> m_retryTimer;
+  std::unique_ptr<TimerHandle> m_keepAliveTimer;
+  std::unique_ptr<TimerHandle> m_retryTimer;
   std::exception_ptr m_lastError;
   int m_failures = 0;
   bool m_running = false;

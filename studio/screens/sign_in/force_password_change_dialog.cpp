@@ -4,7 +4,7 @@
 #include "platform/async/user_action.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/password_field.h"
-#include "studio/providers/account_calls.h"
+#include "client/protocol/client.h"
 #include "studio/screens/sign_in/password_requirements.h"
 
 #include <QHBoxLayout>
@@ -178,7 +178,7 @@ QCoro::Task<void> ForcePasswordChangeDialog::submitTask(QString password) {
   QPointer<ForcePasswordChangeDialog> self(this);
   std::optional<QString> failure;
   try {
-    co_await AccountCalls::setMyPassword(m_client, password);
+    co_await m_client.author.setMyPassword(password);
   } catch (...) {
     failure = QStringLiteral("Could not update password: ") + describeException(std::current_exception());
   }

@@ -10,7 +10,7 @@
 #include "studio/components/password_field.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/window_buttons.h"
-#include "studio/providers/account_calls.h"
+#include "client/protocol/client.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/screens/home_layout.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
@@ -463,7 +463,7 @@ QCoro::Task<bool> SignInScreen::_checkMustChangePassword() {
   const Uuid authUserId = m_session.current()->authUserId;
   std::optional<AuthorProfile> profile;
   try {
-    profile = co_await AccountCalls::getAuthorProfile(m_client, authUserId);
+    profile = co_await m_client.author.getAuthorProfile(authUserId);
   } catch (...) {
     co_return true;  // a failing profile load lets the sign-in go on
   }

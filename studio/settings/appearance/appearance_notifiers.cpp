@@ -3,7 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/prefs/preferences.h"
 #include "studio/app_session.h"
-#include "studio/providers/account_calls.h"
+#include "client/protocol/client.h"
 #include "studio/providers/preferences_provider.h"
 
 namespace qv {
@@ -68,7 +68,7 @@ QCoro::Task<void> ThemePaletteNotifier::setPalette(QuorvantaPalette palette) {
   }
   if (const auto target = profileTarget(ref())) {
     try {
-      co_await AccountCalls::setThemePalette(*target->client, target->authorId, palette.id);
+      co_await target->client->author.setThemePalette(target->authorId, palette.id);
     } catch (...) {
       // Best effort: the next profile load brings the server's choice back.
     }
@@ -119,7 +119,7 @@ QCoro::Task<void> AccentColorNotifier::setColor(Argb color) {
   prefsOf(ref()).setString(QLatin1String(keys::kAccentColor), QString::number(color));
   if (const auto target = profileTarget(ref())) {
     try {
-      co_await AccountCalls::setAccentColor(*target->client, target->authorId, std::int64_t(color));
+      co_await target->client->author.setAccentColor(target->authorId, std::int64_t(color));
     } catch (...) {
       // Best effort, as for the palette.
     }

@@ -91,6 +91,46 @@ TEST(QtClock, DelayWaitsOnTheEventLoop) {
   EXPECT_GE(clock.now().micros() - before.micros(), 19'000);
 }
 
+// A client may drop (or replace) a timer's handle from inside that timer's own callback.
+TEST(QtClock, AHandleMayBeDroppedOrReplacedInsideItsOwnCallback) {
+  QtClock clock;
+  int once = 0;
+  std::unique_ptr<TimerHandle> single;
+  single = clock.singleShot(1ms, [&] {
+    ++once;
+    single.reset();
+  });
+  int ticks = 0;
+  std::unique_ptr<TimerHandle> repeating;
+  repeating = clock.repeating(1ms, [&] {
+    if (++ticks == 2) repeating.reset();
+  });
+  int replaced = 0;
+  std::unique_ptr<TimerHandle> chain;
+  chain = clock.singleShot(1ms, [&] {
+    ++replaced;
+    chain = clock.singleShot(1ms, [&] { ++replaced; });
+  });
+  ASSERT_TRUE(test::pumpUntil([&] { return once == 1 && ticks == 2 && replaced == 2; }));
+  test::pump(std::chrono::milliseconds(10));
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(replaced, 2);
+  EXPECT_FALSE(single);
+  EXPECT_FALSE(repeating);
+  EXPECT_FALSE(chain->isActive());
+}
+
+TEST(FakeClock, MonotonicMillisMovesWithAdvance) {
+  FakeClock clock;
+  const auto start = clock.monotonicMillis();
+  std::int64_t atTimer = 0;
+  auto timer = clock.singleShot(400ms, [&] { atTimer = clock.monotonicMillis(); });
+  clock.advance(1500ms);
+  EXPECT_EQ(atTimer - start, 400);
+  EXPECT_EQ(clock.monotonicMillis() - start, 1500);
+}
+
 QCoro::Task<int> throwsAfterADelay(Clock& clock) {
   co_await clock.delay(1ms);
   throw std::runtime_error("boom");

@@ -2,6 +2,7 @@
 #include "studio/components/update_banner.h"
 #include "studio/components/update_banner_content.h"
 
+#include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "studio/services/update_notifier.h"
 #include "tests/studio/services/update_fakes.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Kind = UpdateBannerContent::Kind;
 using testing::FakeReleaseSource;
-using testing::FakeTimerSource;
 using testing::FakeUrlOpener;
 
 UpdateState available(const char* notes, bool required) {
@@ -90,10 +90,10 @@ struct BannerFixture {
   FakeReleaseSource releases;
   MemoryPreferences prefs;
   FakeUrlOpener opener;
-  FakeTimerSource timers;
+  FakeClock clock;
   UpdateNotifier notifier{releases, prefs, opener, RunningBuild{"1.4.0", "1"},
                           [] { return std::optional<QString>("deb"); }};
-  UpdateBanner banner{notifier, timers, opener};
+  UpdateBanner banner{notifier, clock, opener};
 
   BannerFixture() {
     releases.latest = LatestRelease{"1.5.0", 2, "Notes", false};
@@ -121,14 +121,14 @@ TEST(UpdateBanner, ChecksWhenFirstShownAndEverySixHours) {
   EXPECT_EQ(f.releases.askedFormats.size(), 1);
   EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");
 
-  EXPECT_TRUE(f.timers.fire(6h));
-  EXPECT_TRUE(f.timers.fire(6h));
+  f.clock.advance(6h);
+  f.clock.advance(6h);
   EXPECT_EQ(f.releases.askedFormats.size(), 3);
 
   f.banner.hide();
   f.banner.show();  // shown again: no second schedule
   settle();
-  EXPECT_EQ(f.timers.active().size(), 1);
+  EXPECT_EQ(f.clock.pendingTimers(), 1);
 }
 
 TEST(UpdateBanner, ButtonsDownloadAndSkip) {

@@ -1,6 +1,6 @@
 #include "client/protocol/auth/sign_in_manager.h"
-#include "client/protocol/call_timers.h"
 #include "client/protocol/client.h"
+#include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/app_session.h"
@@ -44,6 +44,7 @@ struct Studio {
   DemoServer demo;
   QTemporaryDir cacheDir;
   MemoryPreferences prefs;
+  QtClock clock;
   RecordingOpener opener;
   std::unique_ptr<state::Container> container;
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
@@ -54,8 +55,8 @@ struct Studio {
         cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
         preferencesProvider.overrideWithValue(&prefs)});
     session->secureStore = std::make_unique<MemorySecureStore>();
-    session->signIn = std::make_unique<SignInManager>(*session->secureStore, CallTimers::system());
-    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &CallTimers::system());
+    session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
+    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
     session->signIn->attach(*session->client);
     container->notifier(appSessionProvider).set(session);
     app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});

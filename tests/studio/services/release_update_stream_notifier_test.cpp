@@ -1,5 +1,6 @@
 #include "studio/services/release_update_stream_notifier.h"
 
+#include "platform/async/fake_clock.h"
 #include "tests/studio/services/update_fakes.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@ namespace qv {
 namespace {
 
 using testing::FakeReleaseUpdateStream;
-using testing::FakeTimerSource;
 
 TEST(ReleaseUpdateStreamNotifier, BacksOffUpToThirtySeconds) {
   const std::chrono::seconds expected[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s};
@@ -21,9 +21,9 @@ TEST(ReleaseUpdateStreamNotifier, BacksOffUpToThirtySeconds) {
 
 TEST(ReleaseUpdateStreamNotifier, ChecksOnEveryNoticeAndPingsWhileOpen) {
   FakeReleaseUpdateStream stream;
-  FakeTimerSource timers;
+  FakeClock clock;
   int checks = 0;
-  ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+  ReleaseUpdateStreamNotifier notifier(stream, clock, [&] { ++checks; });
   notifier.build();
   ASSERT_EQ(stream.opens.size(), 1);
 
@@ -31,16 +31,16 @@ TEST(ReleaseUpdateStreamNotifier, ChecksOnEveryNoticeAndPingsWhileOpen) {
   stream.opens[0]->handlers.onMessage();
   EXPECT_EQ(checks, 2);
 
-  ASSERT_TRUE(timers.fire(30s));
-  ASSERT_TRUE(timers.fire(30s));
+  clock.advance(30s);
+  clock.advance(30s);
   EXPECT_EQ(stream.opens[0]->sent, (QStringList{"ping", "ping"}));
 }
 
 TEST(ReleaseUpdateStreamNotifier, ReconnectsWithGrowingWaitsThatANoticeResets) {
   FakeReleaseUpdateStream stream;
-  FakeTimerSource timers;
+  FakeClock clock;
   int checks = 0;
-  ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+  ReleaseUpdateStreamNotifier notifier(stream, clock, [&] { ++checks; });
   notifier.build();
 
   const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s, 30s};
@@ -55,9 +55,10 @@ TEST(ReleaseUpdateStreamNotifier, ReconnectsWithGrowingWaitsThatANoticeResets) {
     // Waiting: only the reconnect timer runs, and a late report of the old connection changes
     // nothing.
     open->handlers.onDone();
-    ASSERT_EQ(timers.active().size(), 1);
-    EXPECT_FALSE(timers.active()[0]->repeat);
-    ASSERT_TRUE(timers.fire(waits[i]));
+    ASSERT_EQ(clock.pendingTimers(), 1);
+    clock.advance(waits[i] - 1ms);
+    ASSERT_EQ(stream.opens.size(), i + 1);
+    clock.advance(1ms);
     EXPECT_TRUE(open->closed);
     EXPECT_EQ(stream.opens.size(), i + 2);
   }
@@ -66,34 +67,36 @@ TEST(ReleaseUpdateStreamNotifier, ReconnectsWithGrowingWaitsThatANoticeResets) {
   EXPECT_EQ(checks, 1);
   EXPECT_EQ(notifier.attempt(), 0);
   stream.opens.last()->handlers.onError("lost");
-  EXPECT_TRUE(timers.fire(1s));
+  clock.advance(1s);
+  EXPECT_EQ(stream.opens.size(), 9);
 }
 
 TEST(ReleaseUpdateStreamNotifier, AConnectionRefusedAtOnceStillRetries) {
   FakeReleaseUpdateStream stream;
   stream.failImmediately = true;
-  FakeTimerSource timers;
-  ReleaseUpdateStreamNotifier notifier(stream, timers, [] {});
+  FakeClock clock;
+  ReleaseUpdateStreamNotifier notifier(stream, clock, [] {});
   notifier.build();
   EXPECT_TRUE(stream.opens[0]->closed);
-  EXPECT_TRUE(timers.fire(1s));
-  EXPECT_TRUE(timers.fire(2s));
+  clock.advance(1s);
+  EXPECT_EQ(stream.opens.size(), 2);
+  clock.advance(2s);
   EXPECT_EQ(stream.opens.size(), 3);
 }
 
 TEST(ReleaseUpdateStreamNotifier, DisposalStopsEverything) {
   FakeReleaseUpdateStream stream;
-  FakeTimerSource timers;
+  FakeClock clock;
   int checks = 0;
   std::shared_ptr<FakeReleaseUpdateStream::Open> open;
   {
-    ReleaseUpdateStreamNotifier notifier(stream, timers, [&] { ++checks; });
+    ReleaseUpdateStreamNotifier notifier(stream, clock, [&] { ++checks; });
     notifier.build();
     open = stream.opens[0];
     open->handlers.onError("lost");
   }
   EXPECT_TRUE(open->closed);
-  EXPECT_TRUE(timers.active().isEmpty());
+  EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
 }  // namespace

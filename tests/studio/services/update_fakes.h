@@ -2,7 +2,6 @@
 
 #include "studio/services/release_source.h"
 #include "studio/services/release_update_stream.h"
-#include "studio/services/timer_source.h"
 #include "studio/services/url_opener.h"
 
 #include <QList>
@@ -43,53 +42,6 @@ class FakeUrlOpener : public UrlOpener {
     opened.append(url);
     return succeed;
   }
-};
-
-// Timers that fire only when the test says so.
-class FakeTimerSource : public TimerSource {
- public:
-  struct Timer {
-    std::chrono::milliseconds interval;
-    bool repeat;
-    std::function<void()> onTimeout;
-    bool cancelled = false;
-  };
-
-  std::unique_ptr<TimerHandle> start(std::chrono::milliseconds interval, bool repeat,
-                                     std::function<void()> onTimeout) override {
-    auto timer = std::make_shared<Timer>(Timer{interval, repeat, std::move(onTimeout)});
-    timers.append(timer);
-    return std::make_unique<Handle>(timer);
-  }
-
-  QList<std::shared_ptr<Timer>> active() const {
-    QList<std::shared_ptr<Timer>> running;
-    for (const auto& timer : timers) {
-      if (!timer->cancelled) running.append(timer);
-    }
-    return running;
-  }
-
-  // Fires the running timer of that interval; one-shot timers end with it.
-  bool fire(std::chrono::milliseconds interval) {
-    for (const auto& timer : active()) {
-      if (timer->interval != interval) continue;
-      if (!timer->repeat) timer->cancelled = true;
-      auto callback = timer->onTimeout;  // the callback may drop its own handle
-      callback();
-      return true;
-    }
-    return false;
-  }
-
-  QList<std::shared_ptr<Timer>> timers;
-
- private:
-  struct Handle : TimerHandle {
-    explicit Handle(std::shared_ptr<Timer> t) : timer(std::move(t)) {}
-    ~Handle() override { timer->cancelled = true; }
-    std::shared_ptr<Timer> timer;
-  };
 };
 
 class FakeReleaseUpdateStream : public ReleaseUpdateStream {

@@ -3,8 +3,8 @@
 #include "client/protocol/client_call.h"
 #include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
+#include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_call_timers.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <QTcpServer>
@@ -213,14 +213,14 @@ TEST(RemoteCallFailures, SocketFailuresHaveStatusMinusOne) {
 
 TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
   FakeServer server;
-  FakeCallTimers timers;
-  Client client(server.apiUrl().toString(), &timers);
+  FakeClock clock;
+  Client client(server.apiUrl().toString(), &clock);
   server.expect("projects", "slow", Reply::hanging());
   auto outcome = std::make_shared<int>(0);
   std::exception_ptr error;
   QCoro::connect(client.callRaw("projects", "slow", {}, true), &server, [outcome](const QByteArray&) { *outcome = 1; });
   ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
-  timers.advance(std::chrono::seconds(119));
+  clock.advance(std::chrono::seconds(119));
   pump();
   EXPECT_EQ(*outcome, 0);
 
@@ -228,7 +228,9 @@ TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
   server.expect("projects", "slow2", Reply::hanging());
   auto task = client.callRaw("projects", "slow2", {}, true);
   ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 2; }));
-  timers.advance(std::chrono::seconds(120));
+  // The server may see the request before the client hears that it went out.
+  pump();
+  clock.advance(std::chrono::seconds(120));
   EXPECT_THROW(await(std::move(task)), CallTimeoutError);
 }
 

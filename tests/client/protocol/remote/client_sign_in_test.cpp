@@ -2,8 +2,8 @@
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
 #include "client/protocol/remote_call_exception.h"
+#include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_call_timers.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -25,14 +25,14 @@ QByteArray signInJson(const char* token, const char* refresh, std::optional<qv::
 
 struct Fixture {
   FakeServer server;
-  FakeCallTimers timers;
+  FakeClock clock;
   MemorySecureStore store;
-  Client client{server.apiUrl().toString(), &timers};
-  SignInManager manager{store, timers};
+  Client client{server.apiUrl().toString(), &clock};
+  SignInManager manager{store, clock};
   Fixture() { manager.attach(client); }
   void signIn(const char* token, const char* refresh, std::optional<std::int64_t> expiresInSeconds) {
     std::optional<Timestamp> expires;
-    if (expiresInSeconds) expires = Timestamp::fromMicros(timers.now().micros() + *expiresInSeconds * 1'000'000);
+    if (expiresInSeconds) expires = Timestamp::fromMicros(clock.now().micros() + *expiresInSeconds * 1'000'000);
     store.values.insert(SignInManager::storageKey(), QString::fromUtf8(signInJson(token, refresh, expires)));
     await(manager.restore());
   }
@@ -54,7 +54,7 @@ TEST(SignInRecords, ResultWithoutExpiryOrRefreshTokenReadsWithThoseAbsent) {
 TEST(TokenRefresh, CallsNeedingANewTokenShareOneRenewal) {
   Fixture f;
   f.signIn("old", "r1", 10);  // expires within the 30 s margin
-  Reply renewed = Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.timers.now().micros() + 3'600'000'000)));
+  Reply renewed = Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.clock.now().micros() + 3'600'000'000)));
   renewed.delayMs = 50;
   f.server.expect("jwtRefresh", "refreshAccessToken", renewed);
   auto first = f.client.call<void>("projects", "a", {});
@@ -84,7 +84,7 @@ TEST(TokenRefresh, A401AfterAFailedRenewalRenewsOnceAndRepeatsTheCall) {
   f.server.expect("jwtRefresh", "refreshAccessToken", Reply::statusOnly(503));
   f.server.expect("projects", "m", Reply::statusOnly(401));
   f.server.expect("jwtRefresh", "refreshAccessToken",
-                  Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.timers.now().micros() + 3'600'000'000))));
+                  Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.clock.now().micros() + 3'600'000'000))));
   f.server.expect("projects", "m", Reply::json("5"));
   EXPECT_EQ(await(f.client.call<std::int64_t>("projects", "m", {})), 5);
   QStringList order;
@@ -115,7 +115,7 @@ TEST(StartupCheck, OnlyAnExplicitRefusalSignsOut) {
     bool signedIn;
   };
   const auto renewed = [](Fixture& f) {
-    return Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.timers.now().micros() + 3'600'000'000)));
+    return Reply::json(signInJson("new", "r2", Timestamp::fromMicros(f.clock.now().micros() + 3'600'000'000)));
   };
   const Case cases[] = {
       {"confirmed",
@@ -160,7 +160,7 @@ TEST(StartupCheck, ASlowServerKeepsTheSignInAfterTwoSeconds) {
   f.server.expect("jwtRefresh", "refreshAccessToken", Reply::hanging());
   auto check = f.manager.checkAtStartup();
   ASSERT_TRUE(pumpUntil([&] { return f.server.calls().size() == 1; }));
-  f.timers.advance(std::chrono::seconds(2));
+  f.clock.advance(std::chrono::seconds(2));
   await(std::move(check));
   EXPECT_TRUE(f.manager.current());
 }

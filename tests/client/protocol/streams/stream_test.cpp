@@ -2,8 +2,8 @@
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream_manager.h"
 #include "client/protocol/streams/reconnecting_stream.h"
+#include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
-#include "tests/support/fake_call_timers.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,8 @@ struct Watch {
 
 struct Fixture {
   FakeServer server;
-  FakeCallTimers timers;
-  Client client{server.apiUrl().toString(), &timers};
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
 };
 
 TEST(MethodStreams, StreamUrlMapsSchemeAndPath) {
@@ -160,10 +160,10 @@ TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
     Watch w;
     w.follow(s.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.received().size() == 1; }));
-    f.timers.advance(std::chrono::milliseconds(4999));
+    f.clock.advance(std::chrono::milliseconds(4999));
     pump();
     EXPECT_EQ(w.ends, 0);
-    f.timers.advance(std::chrono::milliseconds(1));
+    f.clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
     EXPECT_EQ(w.error, "Method stream connection attempt timed out");
   }
@@ -174,14 +174,14 @@ TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
     w.follow(s.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
     pump();
-    f.timers.advance(std::chrono::seconds(20));  // keep-alive ping, answered
+    f.clock.advance(std::chrono::seconds(20));  // keep-alive ping, answered
     ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("ping").size() == 2; }));
     pump();
     f.server.setAnswerPings(false);
-    f.timers.advance(std::chrono::seconds(39));
+    f.clock.advance(std::chrono::seconds(39));
     pump();
     EXPECT_EQ(w.ends, 0);
-    f.timers.advance(std::chrono::seconds(1));
+    f.clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
     EXPECT_EQ(w.error, "Method stream connection idle timeout");
   }
@@ -192,7 +192,7 @@ TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
     Watch w;
     w.follow(s.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
-    f.timers.advance(std::chrono::seconds(30));
+    f.clock.advance(std::chrono::seconds(30));
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
     EXPECT_EQ(w.error, "Method stream open was not answered");
     ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("cmsc").size() == 1; }));
@@ -225,9 +225,9 @@ TEST(MethodStreams, SocketFailuresEndEveryStream) {
 }
 
 TEST(ReconnectingStreams, BackOffDoublesToTheCapAndResetsOnAValue) {
-  FakeCallTimers timers;
-  ReconnectingStream thirty(timers, [] { return nullptr; }, nullptr);
-  ReconnectingStream thirtyTwo(timers, [] { return nullptr; }, nullptr, std::chrono::seconds(32));
+  FakeClock clock;
+  ReconnectingStream thirty(clock, [] { return nullptr; }, nullptr);
+  ReconnectingStream thirtyTwo(clock, [] { return nullptr; }, nullptr, std::chrono::seconds(32));
   std::vector<int> a, b;
   for (int n = 0; n < 8; ++n) {
     a.push_back(int(thirty.delayAfter(n).count()));
@@ -239,31 +239,31 @@ TEST(ReconnectingStreams, BackOffDoublesToTheCapAndResetsOnAValue) {
   Fixture f;
   f.server.setOpenAnswer("endpointNotFound");
   ReconnectingStream stream(
-      f.timers, [&] { return f.client.streams().open("releaseUpdates", "connect", {}); },
+      f.clock, [&] { return f.client.streams().open("releaseUpdates", "connect", {}); },
       [](MethodStream& s) { s.sendText("ping"); });
   stream.start();
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
   for (int expected : {1, 2, 4}) {
     pump();
-    f.timers.advance(std::chrono::milliseconds(expected * 1000 - 1));
+    f.clock.advance(std::chrono::milliseconds(expected * 1000 - 1));
     pump();
     const auto before = f.server.opens().size();
-    f.timers.advance(std::chrono::milliseconds(1));
+    f.clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == before + 1; })) << expected;
   }
   // A value resets the back-off; the keep-alive goes out every 30 s.
   f.server.setOpenAnswer("success");
   pump();
-  f.timers.advance(std::chrono::seconds(8));
+  f.clock.advance(std::chrono::seconds(8));
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 5; }));
   pump();
   f.server.push(f.server.opens().last(), "String", "\"v\"");
   pump();
-  f.timers.advance(std::chrono::seconds(30));
+  f.clock.advance(std::chrono::seconds(30));
   ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("msm").size() == 1; }));
   f.server.closeStream(f.server.opens().last(), "done");
   ASSERT_TRUE(pumpUntil([&] { return stream.current() == nullptr; }));
-  f.timers.advance(std::chrono::seconds(1));
+  f.clock.advance(std::chrono::seconds(1));
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 6; }));
 }
 

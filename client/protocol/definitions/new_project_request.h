@@ -1,0 +1,24 @@
+#pragma once
+
+// NewProjectRequest: asks for a new project.
+
+#include "client/protocol/definitions/project_type.h"
+#include "client/protocol/record.h"
+
+namespace qv {
+
+struct AuthorProfile;
+
+struct NewProjectRequest {
+  Nested<AuthorProfile> authorProfile;
+  QString name;
+  ProjectType type = ProjectType::fiction;
+};
+
+}  // namespace qv
+
+QV_RECORD(qv::NewProjectRequest, "NewProjectRequest", QV_REQ(authorProfile), QV_REQ(name), QV_DEF(type));
+
+// Records nest one another in both directions; the rest of the set completes the types held here,
+// so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/all_records.h"

@@ -1,0 +1,30 @@
+#pragma once
+
+// ResearchBoard: a research board of a project.
+
+#include "client/protocol/record.h"
+
+namespace qv {
+
+struct Project;
+
+struct ResearchBoard {
+  Uuid id = Uuid::mint();
+  Uuid projectId;
+  Nested<Project> project{};
+  std::optional<Uuid> folderId{};
+  QString name;
+  std::optional<QString> content{};
+  std::optional<QString> thumbnailPath{};
+  Timestamp createdAt;
+  std::optional<Timestamp> updatedAt{};
+};
+
+}  // namespace qv
+
+QV_RECORD(qv::ResearchBoard, "ResearchBoard", QV_DEF(id), QV_REQ(projectId), QV_OPT(project), QV_OPT(folderId),
+          QV_REQ(name), QV_OPT(content), QV_OPT(thumbnailPath), QV_REQ(createdAt), QV_OPT(updatedAt));
+
+// Records nest one another in both directions; the rest of the set completes the types held here,
+// so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/all_records.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/provider.h"
+
+#include <vector>
+
+namespace qv {
+
+// The author's activity feed. Every fired application event invalidates it.
+extern const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider;
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+
+// The collaborators of a book and the writes on them.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/family.h"
+#include "platform/state/provider.h"
+
+#include <vector>
+
+namespace qv {
+
+extern const state::Family<state::FutureProvider<std::vector<BookCollaborator>>, Uuid> collaboratorsProvider;
+
+// Book collaborator writes: the call, then the invalidations, then the event. A failure writes a
+// debug line and reaches the caller. The book title only words the event.
+class CollaboratorActions {
+ public:
+  static QCoro::Task<BookCollaborator> invite(state::Ref& ref, Uuid bookId, QString identifier,
+                                              BookCollaboratorRole role, QString bookTitle);
+  static QCoro::Task<BookCollaborator> updateRole(state::Ref& ref, BookCollaborator collaborator,
+                                                  BookCollaboratorRole role, QString bookTitle);
+  // The server's answer; only a true one changes anything here.
+  static QCoro::Task<bool> remove(state::Ref& ref, BookCollaborator collaborator, QString bookTitle);
+  static QCoro::Task<BookCollaborator> acceptInvite(state::Ref& ref, BookCollaborator collaborator);
+};
+
+// The pen name of a collaborator's profile, or "collaborator" when there is none.
+QString collaboratorName(const BookCollaborator& collaborator);
+
+}  // namespace qv

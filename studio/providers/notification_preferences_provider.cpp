@@ -1,0 +1,95 @@
+#include "studio/providers/notification_preferences_provider.h"
+
+#include "client/protocol/definitions/author_profile.h"
+#include "platform/core/errors.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/services/collaboration_calls.h"
+
+#include <map>
+
+namespace qv {
+
+namespace {
+
+constexpr NotificationEventGroup kGroups[] = {NotificationEventGroup::teamMembership,
+                                              NotificationEventGroup::bookCollaboration,
+                                              NotificationEventGroup::taskAssignment, NotificationEventGroup::backup};
+
+QCoro::Task<NotificationPreferenceMap> loadPreferences(Client* client) {
+  const auto records = co_await calls::getNotificationPreferences(client);
+  co_return NotificationPreferencesNotifier::_merge(records);
+}
+
+QCoro::Task<NotificationPreferenceMap> noPreferences() { co_return NotificationPreferenceMap{}; }
+
+NotificationPreferenceMap withChannel(NotificationPreferenceMap map, NotificationEventGroup group,
+                                      NotificationChannel channel) {
+  for (auto& [g, c] : map) {
+    if (g == group) {
+      c = channel;
+      return map;
+    }
+  }
+  map.emplace_back(group, channel);
+  return map;
+}
+
+std::optional<NotificationChannel> channelOf(const NotificationPreferenceMap& map, NotificationEventGroup group) {
+  for (const auto& [g, c] : map) {
+    if (g == group) return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+NotificationPreferenceMap NotificationPreferencesNotifier::_merge(const std::vector<UserNotificationPreference>& records) {
+  std::map<NotificationEventGroup, NotificationChannel> byGroup;
+  for (const auto& record : records) byGroup.insert_or_assign(record.eventGroup, record.channel);
+  NotificationPreferenceMap merged;
+  for (NotificationEventGroup group : kGroups) {
+    const auto found = byGroup.find(group);
+    merged.emplace_back(group, found == byGroup.end() ? NotificationChannel::both : found->second);
+  }
+  return merged;
+}
+
+QCoro::Task<NotificationPreferenceMap> NotificationPreferencesNotifier::build(state::Ref& ref) {
+  const auto& profile = ref.watch(sessionAuthorProvider);
+  if (!profile.hasValue()) return noPreferences();
+  m_client = &collaborationClient(ref);
+  return loadPreferences(m_client);
+}
+
+QCoro::Task<void> NotificationPreferencesNotifier::setPreference(NotificationEventGroup group,
+                                                                 NotificationChannel channel) {
+  const auto& current = state();
+  const NotificationPreferenceMap before = current.value.value_or(NotificationPreferenceMap{});
+  const std::optional<NotificationChannel> previous = channelOf(before, group);
+  setData(withChannel(before, group, channel));
+  try {
+    if (!m_client) throw Error(QStringLiteral("Not signed in"));
+    co_await calls::setNotificationPreference(m_client, group, channel);
+  } catch (...) {
+    // Put back the old channel unless the choice was changed again meanwhile.
+    const auto& now = state();
+    const NotificationPreferenceMap shown = now.value.value_or(NotificationPreferenceMap{});
+    if (channelOf(shown, group) == channel) {
+      NotificationPreferenceMap restored;
+      if (previous) {
+        restored = withChannel(shown, group, *previous);
+      } else {
+        for (const auto& entry : shown)
+          if (entry.first != group) restored.push_back(entry);
+      }
+      setData(std::move(restored));
+    }
+    throw;
+  }
+}
+
+const state::AsyncNotifierProvider<NotificationPreferencesNotifier> notificationPreferencesProvider(
+    [] { return std::make_unique<NotificationPreferencesNotifier>(); },
+    {.name = QStringLiteral("notificationPreferencesProvider")});
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+
+// Teams: the lists the collaboration screens, the chat member column and the project selector read,
+// and the team writes. Everything is online only; a write invalidates what it changed.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/family.h"
+#include "platform/state/provider.h"
+
+#include <vector>
+
+namespace qv {
+
+extern const state::FutureProvider<std::vector<TeamMember>> myTeamMembershipsProvider;
+extern const state::FutureProvider<std::vector<Team>> teamsIOwnProvider;
+extern const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid> teamProjectsProvider;
+extern const state::FutureProvider<std::vector<Project>> teamSharedProjectsProvider;
+extern const state::FutureProvider<std::vector<Project>> myOwnedProjectsProvider;
+// The owner and the accepted members of one team, each profile once; empty while nothing is known.
+extern const state::Family<state::Provider<std::vector<AuthorProfile>>, Uuid> teamMemberProfilesProvider;
+
+// The member profiles of one team as the two team lists show it (owner first, then accepted members
+// in server order); empty when neither list holds the team.
+std::vector<AuthorProfile> teamMemberProfiles(const std::vector<Team>* owned,
+                                              const std::vector<TeamMember>* memberships, const Uuid& teamId);
+
+// Team writes. Each awaits the server, fires its event, then invalidates; a failure writes a debug
+// line and reaches the caller. The name arguments only word the events.
+class TeamActions {
+ public:
+  static QCoro::Task<Team> createTeam(state::Ref& ref, QString name, std::optional<QString> description);
+  static QCoro::Task<Team> updateTeam(state::Ref& ref, Uuid teamId, QString name, std::optional<QString> description);
+  static QCoro::Task<void> deleteTeam(state::Ref& ref, Uuid teamId, QString teamName = {});
+  static QCoro::Task<void> inviteMember(state::Ref& ref, Uuid teamId, QString identifier, TeamMemberRole role,
+                                        QString teamName = {});
+  static QCoro::Task<void> updateMemberRole(state::Ref& ref, Uuid memberId, TeamMemberRole role,
+                                            QString memberName = {}, QString teamName = {});
+  static QCoro::Task<void> removeMember(state::Ref& ref, Uuid memberId, QString memberName = {},
+                                        QString teamName = {});
+  static QCoro::Task<void> acceptInvite(state::Ref& ref, Uuid memberId, QString teamName = {});
+  static QCoro::Task<void> declineInvite(state::Ref& ref, Uuid memberId, QString teamName = {});
+  static QCoro::Task<void> leaveTeam(state::Ref& ref, Uuid teamId, QString teamName = {});
+  static QCoro::Task<void> addProjectToTeam(state::Ref& ref, Uuid teamId, Uuid projectId, QString projectName = {},
+                                            QString teamName = {});
+  static QCoro::Task<void> removeProjectFromTeam(state::Ref& ref, Uuid teamProjectId, Uuid teamId,
+                                                 QString projectName = {}, QString teamName = {});
+
+  static void _invalidateAll(state::Ref& ref, std::optional<Uuid> teamId = std::nullopt);
+};
+
+}  // namespace qv

@@ -1,0 +1,188 @@
+#include "studio/services/discussion_poll_service.h"
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/async/clock.h"
+#include "platform/state/ref.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/notification_provider.h"
+#include "studio/services/activity_event.h"
+#include "studio/services/collaboration_calls.h"
+
+#include <QDateTime>
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<void> notify(std::shared_ptr<state::Ref> ref, Client* client, AuthorProfile author, QString title,
+                         EventComponent component, Timestamp now) {
+  try {
+    AppNotification notification{.authorId = author.id,
+                                  .author = author,
+                                  .component = component,
+                                  .title = title,
+                                  .body = std::nullopt,
+                                  .isRead = false,
+                                  .createdAt = now};
+    co_await calls::createNotification(client, std::move(notification));
+    ref->invalidate(notificationsProvider);
+  } catch (...) {
+  }
+}
+
+bool after(const std::optional<Timestamp>& at, Timestamp since) { return at && *at > since; }
+
+}  // namespace
+
+QString dueTodayTitle(const Task& task) { return QStringLiteral("Task due today: ") + quoted(task.title); }
+
+QString commentsOnPostTitle(int count, const QString& postTitle) {
+  if (count == 1) return QStringLiteral("New comment on your post ") + quoted(postTitle);
+  return QString::number(count) + QStringLiteral(" new comments on your post ") + quoted(postTitle);
+}
+
+QString bugReportResponsesTitle(int count, const BugReport& report) {
+  const QString kind = report.type == u"feature_request" ? QStringLiteral("feature request") : QStringLiteral("bug report");
+  if (count == 1) return QStringLiteral("New response on your ") + kind + QLatin1Char(' ') + quoted(report.title);
+  return QString::number(count) + QStringLiteral(" new responses on your ") + kind + QLatin1Char(' ') +
+         quoted(report.title);
+}
+
+QString supportRepliesTitle(int count, const QString& subject) {
+  if (count == 1) return QStringLiteral("Support replied to your ticket ") + quoted(subject);
+  return QStringLiteral("Support posted ") + QString::number(count) + QStringLiteral(" replies on ") + quoted(subject);
+}
+
+bool isDueToday(const Task& task, Timestamp now) {
+  if (task.status == u"completed" || !task.dueDate) return false;
+  return task.dueDate->toDateTime().toLocalTime().date() == now.toDateTime().toLocalTime().date();
+}
+
+DiscussionPollService::DiscussionPollService(Clock& clock) : m_clock(clock), m_context(std::make_unique<QObject>()) {
+  m_lastPoll.fill(m_clock.now());
+}
+
+DiscussionPollService::~DiscussionPollService() = default;
+
+void DiscussionPollService::start(state::Ref& ref) {
+  m_ref = ref.shared_from_this();
+  m_lastPoll.fill(m_clock.now());
+  m_timer = m_clock.repeating(kPeriod, [this] { _poll(); });
+  QMetaObject::invokeMethod(m_context.get(), [this] { _runStartupChecks(); }, Qt::QueuedConnection);
+}
+
+void DiscussionPollService::stop() {
+  m_timer.reset();
+  m_ref.reset();
+}
+
+bool DiscussionPollService::_online() const {
+  return m_ref && isOnlineNow(*m_ref) && currentAuthor(*m_ref).has_value();
+}
+
+QCoro::Task<void> DiscussionPollService::_runStartupChecks() {
+  if (!_online()) co_return;
+  auto ref = m_ref;
+  const AuthorProfile author = *currentAuthor(*ref);
+  Client* client = &collaborationClient(*ref);
+  try {
+    const std::vector<Task> tasks = co_await calls::getTasks(client, author.id);
+    const Timestamp now = m_clock.now();
+    for (const Task& task : tasks) {
+      if (isDueToday(task, now)) co_await notify(ref, client, author, dueTodayTitle(task), EventComponent::task, now);
+    }
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> DiscussionPollService::_poll() {
+  if (m_busy || !_online()) co_return;
+  m_busy = true;
+  auto ref = m_ref;
+  const AuthorProfile author = *currentAuthor(*ref);
+  Client* client = &collaborationClient(*ref);
+  const Timestamp pollTime = m_clock.now();
+  std::array<QCoro::Task<bool>, 4> running{
+      _runCheck(NewPosts, client, author, m_lastPoll[NewPosts]),
+      _runCheck(CommentsOnMyPosts, client, author, m_lastPoll[CommentsOnMyPosts]),
+      _runCheck(BugReportComments, client, author, m_lastPoll[BugReportComments]),
+      _runCheck(SupportTicketComments, client, author, m_lastPoll[SupportTicketComments])};
+  for (int check = 0; check < 4; ++check) {
+    const bool succeeded = co_await std::move(running[check]);
+    // A stop and start meanwhile set a new start that must stay.
+    if (succeeded && m_lastPoll[check] < pollTime) m_lastPoll[check] = pollTime;
+  }
+  m_busy = false;
+}
+
+QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, AuthorProfile author,
+                                                   Timestamp since) {
+  auto ref = m_ref;
+  try {
+    switch (check) {
+      case NewPosts: {
+        const auto posts = co_await calls::getDiscussionPosts(client);
+        for (const DiscussionPost& post : posts) {
+          if (post.status != DiscussionStatus::approved || post.authorId == author.id || !after(post.createdAt, since))
+            continue;
+          co_await notify(ref, client, author, QStringLiteral("New discussion post: ") + quoted(post.title),
+                          EventComponent::collaboration, m_clock.now());
+        }
+        break;
+      }
+      case CommentsOnMyPosts: {
+        const auto posts = co_await calls::getMyDiscussionPosts(client, author.id);
+        for (const DiscussionPost& post : posts) {
+          if (post.status != DiscussionStatus::approved) continue;
+          const auto comments = co_await calls::getDiscussionComments(client, post.id);
+          int count = 0;
+          for (const DiscussionComment& comment : comments) {
+            if (comment.status == DiscussionStatus::approved && comment.authorId != author.id &&
+                after(comment.createdAt, since))
+              ++count;
+          }
+          if (count > 0)
+            co_await notify(ref, client, author, commentsOnPostTitle(count, post.title), EventComponent::collaboration,
+                            m_clock.now());
+        }
+        break;
+      }
+      case BugReportComments: {
+        const auto reports = co_await calls::listMyBugReports(client);
+        for (const BugReport& report : reports) {
+          if (report.status == u"resolved") continue;
+          const auto comments = co_await calls::listBugReportComments(client, report.id);
+          int count = 0;
+          for (const BugReportComment& comment : comments) {
+            if (comment.createdAt > since) ++count;
+          }
+          if (count > 0)
+            co_await notify(ref, client, author, bugReportResponsesTitle(count, report), EventComponent::task,
+                            m_clock.now());
+        }
+        break;
+      }
+      case SupportTicketComments: {
+        const auto tickets = co_await calls::listMySupportTickets(client);
+        for (const SupportTicket& ticket : tickets) {
+          if (ticket.status == u"closed") continue;
+          const auto comments = co_await calls::listSupportTicketComments(client, ticket.id);
+          int count = 0;
+          for (const SupportTicketComment& comment : comments) {
+            if (comment.isStaffReply && comment.createdAt > since) ++count;
+          }
+          if (count > 0)
+            co_await notify(ref, client, author, supportRepliesTitle(count, ticket.subject), EventComponent::task,
+                            m_clock.now());
+        }
+        break;
+      }
+    }
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,153 @@
+#include "studio/providers/cache_warming_notifier.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/project.h"
+#include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/server_client_provider.h"
+#include "tests/support/await_task.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using qvtest::FakeServer;
+using test::pump;
+using test::pumpUntil;
+
+class FakeConnectivity : public ConnectivitySource {
+ public:
+  std::optional<QStringList> current;
+  std::optional<QStringList> check() override { return current; }
+  void report(const QStringList& kinds) {
+    current = kinds;
+    emit changed(kinds);
+  }
+};
+
+Project projectWithScenes(int count) {
+  Chapter chapter{};
+  chapter.scenes = std::vector<Scene>{};
+  for (int i = 0; i < count; ++i) {
+    Scene scene{};
+    scene.id = Uuid::mint();
+    chapter.scenes->push_back(scene);
+  }
+  Draft draft{};
+  draft.chapters = std::vector<Chapter>{chapter};
+  Book book{};
+  book.drafts = std::vector<Draft>{draft};
+  Project project{};
+  project.id = Uuid::mint();
+  project.books = std::vector<Book>{book};
+  return project;
+}
+
+QCoro::Task<std::optional<Project>> loadProject(std::optional<Project> project) { co_return project; }
+
+struct Fixture {
+  QTemporaryDir dir;
+  CacheStore cache{dir.path()};
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  std::shared_ptr<FakeConnectivity> network = std::make_shared<FakeConnectivity>();
+  std::optional<Project> project;
+  std::unique_ptr<state::Container> c;
+  std::vector<WarmingState> states;
+  state::Subscription sub;
+
+  explicit Fixture(int scenes) : project(projectWithScenes(scenes)) {
+    network->current = QStringList{"wifi"};
+  }
+  const std::vector<Scene>& scenes() const { return *project->books->at(0).drafts->at(0).chapters->at(0).scenes; }
+  void start() {
+    c = std::make_unique<state::Container>(std::vector<state::Override>{
+        serverClientProvider.overrideWithValue(&client),
+        clockProvider.overrideWithValue(&clock),
+        cacheStoreProvider.overrideWithValue(cache),
+        connectivitySourceProvider.overrideWithValue(network),
+        loadedProjectProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
+    });
+    sub = c->listen(cacheWarmingProvider, [this](const auto*, const WarmingState& s) { states.push_back(s); });
+  }
+  int fetches() const { return int(server.callsOf("projects", "getSceneContent").size()); }
+};
+
+TEST(CacheWarming, FetchesOnlyUncachedScenesOneAtATimeAndStoresTheirText) {
+  Fixture f(3);
+  test::await(f.cache.put(CK::sceneContent(f.scenes()[0].id), "cached"));
+  const QByteArray textless = f.scenes()[1].id.toString().toUtf8();
+  f.server.handle("projects", "getSceneContent", [textless](const FakeServer::Call& call) {
+    return FakeServer::Reply::json(call.raw.contains(textless) ? "null" : R"("[]")");
+  });
+  f.start();
+  ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
+  EXPECT_EQ(f.fetches(), 2);
+  EXPECT_EQ(f.states.front(), (WarmingState{2, 0, true}));
+  EXPECT_EQ(f.states.back(), (WarmingState{2, 2, false}));
+  EXPECT_EQ(test::await(f.cache.get(CK::sceneContent(f.scenes()[0].id))), QString("cached"));
+  EXPECT_EQ(test::await(f.cache.get(CK::sceneContent(f.scenes()[1].id))), std::nullopt);
+  EXPECT_EQ(test::await(f.cache.get(CK::sceneContent(f.scenes()[2].id))), QString("[]"));
+}
+
+TEST(CacheWarming, AllCachedPublishesNothingAndCallsNobody) {
+  Fixture f(2);
+  for (const Scene& s : f.scenes()) test::await(f.cache.put(CK::sceneContent(s.id), "x"));
+  f.start();
+  pump(200ms);
+  EXPECT_TRUE(f.states.empty());
+  EXPECT_EQ(f.fetches(), 0);
+}
+
+TEST(CacheWarming, GoingOfflineStopsTheRunForGood) {
+  Fixture f(4);
+  int answered = 0;
+  f.server.handle("projects", "getSceneContent", [&](const FakeServer::Call&) {
+    if (++answered == 2) f.network->report({"none"});
+    return FakeServer::Reply::json(R"("[]")");
+  });
+  f.start();
+  ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
+  EXPECT_EQ(f.states.back(), (WarmingState{4, 2, false}));
+  EXPECT_EQ(f.fetches(), 2);
+
+  f.network->report({"wifi"});  // the same project is not warmed twice
+  pump(200ms);
+  EXPECT_EQ(f.fetches(), 2);
+}
+
+TEST(CacheWarming, StartingOfflineWaitsForTheNetwork) {
+  Fixture f(1);
+  f.network->current = QStringList{"none"};
+  f.server.handle("projects", "getSceneContent",
+                  [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("[{\"insert\":\"Hi\\n\"}]")"); });
+  f.start();
+  pump(200ms);
+  EXPECT_EQ(f.fetches(), 0);
+  f.network->report({"wifi"});
+  ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
+  EXPECT_EQ(test::await(f.cache.get(CK::sceneContent(f.scenes()[0].id))), QString(R"([{"insert":"Hi\n"}])"));
+}
+
+TEST(CacheWarming, AFailedFetchEndsTheRunWithTheCountReached) {
+  Fixture f(3);
+  f.server.expect("projects", "getSceneContent", FakeServer::Reply::json(R"("a")"));
+  f.server.expect("projects", "getSceneContent", FakeServer::Reply::statusOnly(500));
+  f.start();
+  ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));
+  EXPECT_EQ(f.states.back(), (WarmingState{3, 1, false}));
+  EXPECT_EQ(f.fetches(), 2);
+}
+
+}  // namespace
+}  // namespace qv
