@@ -21,7 +21,8 @@ void syncPreferences(state::Ref& ref, const AuthorProfile& profile) {
   }
   startBackground(QStringLiteral("syncing the palette"),
                   ref.notifier(themePaletteProvider).syncFromProfile(profile.themePalette));
-  // TODO: reload the colour schemes, formatting themes and auto-save delay once those stores exist.
+  startBackground(QStringLiteral("loading the colour schemes"), ref.notifier(customColorSchemesProvider).load());
+  // TODO: reload the formatting themes and the auto-save delay once those stores exist.
 }
 
 QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, CacheStore cache,

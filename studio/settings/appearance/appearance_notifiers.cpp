@@ -29,6 +29,9 @@ std::optional<ProfileTarget> profileTarget(state::Ref& ref) {
 
 const state::NotifierProvider<ThemePaletteNotifier> themePaletteProvider(
     [] { return std::make_unique<ThemePaletteNotifier>(); }, {.name = QStringLiteral("themePaletteProvider")});
+const state::NotifierProvider<CustomColorSchemesNotifier> customColorSchemesProvider(
+    [] { return std::make_unique<CustomColorSchemesNotifier>(); },
+    {.name = QStringLiteral("customColorSchemesProvider")});
 const state::NotifierProvider<AccentColorNotifier> accentColorProvider(
     [] { return std::make_unique<AccentColorNotifier>(); }, {.name = QStringLiteral("accentColorProvider")});
 const state::NotifierProvider<UiScaleNotifier> uiScaleProvider(
@@ -130,6 +133,57 @@ QCoro::Task<void> AccentColorNotifier::syncFromProfile(Argb color) {
   setState(color);
   prefsOf(ref()).setString(QLatin1String(keys::kAccentColor), QString::number(color));
   co_return;
+}
+
+// --- colour schemes ---
+
+QCoro::Task<void> CustomColorSchemesNotifier::load() {
+  const auto target = profileTarget(ref());
+  if (!target) co_return;
+  std::vector<CustomColorScheme> schemes;
+  try {
+    schemes = co_await target->client->colorScheme.listMySchemes(target->authorId);
+  } catch (...) {
+    co_return;  // the list on screen stays; the next profile load tries again
+  }
+  std::vector<QuorvantaPalette> palettes;
+  palettes.reserve(schemes.size());
+  for (const auto& scheme : schemes) palettes.push_back(paletteFromCustom(scheme));
+  setState(std::move(schemes));
+  ref().notifier(themePaletteProvider).registerCustomPalettes(std::move(palettes));
+}
+
+QCoro::Task<std::optional<CustomColorScheme>> CustomColorSchemesNotifier::save(QuorvantaPalette palette,
+                                                                              std::optional<Uuid> existingId,
+                                                                              bool isPublic, QString name) {
+  const auto target = profileTarget(ref());
+  if (!target) co_return std::nullopt;
+  const CustomColorScheme record = customFromPalette(palette, target->authorId, existingId, isPublic, name);
+  CustomColorScheme saved = co_await target->client->colorScheme.saveScheme(target->authorId, record);
+  co_await load();
+  auto& palettes = ref().notifier(themePaletteProvider);
+  if (palettes.state().id == saved.id.toString()) {
+    QuorvantaPalette fresh = paletteFromCustom(saved);
+    co_await palettes.setPalette(fresh);
+  }
+  std::optional<CustomColorScheme> result = std::move(saved);
+  co_return result;
+}
+
+QCoro::Task<void> CustomColorSchemesNotifier::deleteScheme(Uuid schemeId) {
+  const auto target = profileTarget(ref());
+  if (!target) co_return;
+  co_await target->client->colorScheme.deleteScheme(target->authorId, schemeId);
+  co_await load();
+}
+
+QCoro::Task<std::optional<CustomColorScheme>> CustomColorSchemesNotifier::saveCopy(Uuid sourceSchemeId) {
+  const auto target = profileTarget(ref());
+  if (!target) co_return std::nullopt;
+  CustomColorScheme copy = co_await target->client->colorScheme.saveCopy(target->authorId, sourceSchemeId);
+  co_await load();
+  std::optional<CustomColorScheme> result = std::move(copy);
+  co_return result;
 }
 
 // --- display scale ---

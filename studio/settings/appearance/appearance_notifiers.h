@@ -1,9 +1,10 @@
 #pragma once
 
 // The studio's appearance: the palette in use (with the registry of the author's custom palettes),
-// the accent colour and the display scale. Each starts from its default, takes the value stored on
+// the author's colour schemes, the accent colour and the display scale. Each starts from its default, takes the value stored on
 // this machine when first built, and is overwritten by the author profile's values when it loads.
 
+#include "client/protocol/definitions/all_records.h"
 #include "platform/state/notifier.h"
 #include "studio/settings/appearance/quorvanta_palette.h"
 #include "studio/settings/appearance/ui_scale.h"
@@ -55,7 +56,23 @@ class UiScaleNotifier : public state::Notifier<UiScale> {
   QCoro::Task<void> setScale(UiScale scale);
 };
 
+// The author's own colour schemes as the server keeps them; each load refreshes the palette registry.
+class CustomColorSchemesNotifier : public state::Notifier<std::vector<CustomColorScheme>> {
+ public:
+  std::vector<CustomColorScheme> build(state::Ref&) override { return {}; }
+  // Never fails: a failed load leaves the list as it was.
+  QCoro::Task<void> load();
+  // The scheme the server saved, or nothing without an author profile in use. A scheme whose palette
+  // is in use is applied again, so its fresh colours show at once.
+  QCoro::Task<std::optional<CustomColorScheme>> save(QuorvantaPalette palette, std::optional<Uuid> existingId,
+                                                     bool isPublic, QString name);
+  // The palette in use stays, also when it was the deleted scheme's.
+  QCoro::Task<void> deleteScheme(Uuid schemeId);
+  QCoro::Task<std::optional<CustomColorScheme>> saveCopy(Uuid sourceSchemeId);
+};
+
 extern const state::NotifierProvider<ThemePaletteNotifier> themePaletteProvider;
+extern const state::NotifierProvider<CustomColorSchemesNotifier> customColorSchemesProvider;
 extern const state::NotifierProvider<AccentColorNotifier> accentColorProvider;
 extern const state::NotifierProvider<UiScaleNotifier> uiScaleProvider;
 

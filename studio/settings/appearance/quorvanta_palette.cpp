@@ -1,5 +1,7 @@
 #include "studio/settings/appearance/quorvanta_palette.h"
 
+#include "client/protocol/definitions/all_records.h"
+
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "studio/settings/appearance/palette_slot_accessors.h"
@@ -150,6 +152,60 @@ QuorvantaPalette paletteFromJson(const Json& object) {
     p.*role.member = Argb(raw & 0xFFFFFFFFu);
   }
   return p;
+}
+
+namespace {
+
+struct SchemeRole {
+  Argb QuorvantaPalette::*palette;
+  std::int64_t CustomColorScheme::*scheme;
+};
+
+const std::array<SchemeRole, 17>& schemeRoles() {
+  static const std::array<SchemeRole, 17> roles{{
+      {&QuorvantaPalette::inkBlack, &CustomColorScheme::inkBlack},
+      {&QuorvantaPalette::deepInk, &CustomColorScheme::deepInk},
+      {&QuorvantaPalette::surface1, &CustomColorScheme::surface1},
+      {&QuorvantaPalette::surface2, &CustomColorScheme::surface2},
+      {&QuorvantaPalette::surface3, &CustomColorScheme::surface3},
+      {&QuorvantaPalette::editorBackground, &CustomColorScheme::editorBackground},
+      {&QuorvantaPalette::editorAlt, &CustomColorScheme::editorAlt},
+      {&QuorvantaPalette::midnight, &CustomColorScheme::midnight},
+      {&QuorvantaPalette::interfaceBlue, &CustomColorScheme::interfaceBlue},
+      {&QuorvantaPalette::interfaceSecondary, &CustomColorScheme::interfaceSecondary},
+      {&QuorvantaPalette::storm, &CustomColorScheme::storm},
+      {&QuorvantaPalette::deepSlate, &CustomColorScheme::deepSlate},
+      {&QuorvantaPalette::mist, &CustomColorScheme::mist},
+      {&QuorvantaPalette::ink, &CustomColorScheme::ink},
+      {&QuorvantaPalette::softInk, &CustomColorScheme::softInk},
+      {&QuorvantaPalette::info, &CustomColorScheme::info},
+      {&QuorvantaPalette::gunmetal, &CustomColorScheme::gunmetal},
+  }};
+  return roles;
+}
+
+}  // namespace
+
+QuorvantaPalette paletteFromCustom(const CustomColorScheme& scheme) {
+  QuorvantaPalette palette;
+  palette.id = scheme.id.toString();
+  palette.name = scheme.name;
+  for (const SchemeRole& role : schemeRoles()) {
+    palette.*role.palette = Argb(std::uint64_t(scheme.*role.scheme) & 0xFFFFFFFFu);
+  }
+  return palette;
+}
+
+CustomColorScheme customFromPalette(const QuorvantaPalette& palette, const Uuid& authorId,
+                                    const std::optional<Uuid>& id, bool isPublic, const QString& name) {
+  CustomColorScheme scheme{};
+  scheme.id = id ? *id : Uuid::mint();
+  scheme.authorId = authorId;
+  scheme.name = name;
+  scheme.isPublic = isPublic;
+  for (const SchemeRole& role : schemeRoles()) scheme.*role.scheme = std::int64_t(palette.*role.palette);
+  scheme.usageCount = 0;
+  return scheme;
 }
 
 }  // namespace qv

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+struct CustomColorScheme;
+class Uuid;
+
 // A colour as a 32-bit ARGB value: alpha in the high byte, then red, green, blue.
 using Argb = std::uint32_t;
 
@@ -70,6 +73,14 @@ const std::vector<PaletteColorField>& paletteColorFields();
 
 // The compact JSON object kept in the preference store: "id", "name", then the roles as integers.
 Json paletteToJson(const QuorvantaPalette& palette);
+
+// The palette of an author's colour scheme: its id is the scheme's UUID text, so it never counts as
+// built-in; each colour is the low 32 bits of the scheme's field.
+QuorvantaPalette paletteFromCustom(const CustomColorScheme& scheme);
+// A scheme record of the palette's colours under `name`; `id` absent makes a fresh one, so saving an
+// edited scheme keeps its id and a new one gets its own. The palette's own id is never copied.
+CustomColorScheme customFromPalette(const QuorvantaPalette& palette, const Uuid& authorId,
+                                    const std::optional<Uuid>& id, bool isPublic, const QString& name);
 // Throws FormatError when a key is missing or a colour is not an integer.
 QuorvantaPalette paletteFromJson(const Json& object);
 
