@@ -6,7 +6,11 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/window_buttons.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/notification_stream_provider.h"
+#include "studio/providers/presence_provider.h"
 #include "studio/screens/home_layout.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
@@ -173,8 +177,16 @@ void MyHomePage::build() {
     return;
   }
   m_pageStack->setCurrentWidget(m_signIn);
-  // TODO: start the presence, live reload, notification and release-update streams and cache warming
-  // here once they exist.
+  if (!m_servicesStarted) {
+    // Listening keeps each one running for as long as the page lives; their changes need no re-render.
+    m_servicesStarted = true;
+    const auto ignore = [](const auto*, const auto&) {};
+    m_watcher->listen(presenceProvider, ignore);
+    m_watcher->listen(liveReloadProvider, ignore);
+    m_watcher->listen(notificationStreamProvider, ignore);
+    // TODO: the release-update stream joins here once it is a provider of its own.
+    m_watcher->listen(cacheWarmingProvider, ignore);
+  }
   renderNavigation();
 }
 

@@ -111,6 +111,7 @@ class MyHomePage : public QWidget {
   bool m_paletteOpen = false;
   bool m_wizardOffered = false;
   bool m_homePaintSeen = false;
+  bool m_servicesStarted = false;
 };
 
 }  // namespace qv

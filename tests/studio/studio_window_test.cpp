@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "studio/app_config.h"
+#include "studio/events/app_event_bus.h"
 #include "studio/screens/startup_screens.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
@@ -69,6 +70,7 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
   ASSERT_TRUE(pumpUntil([&] { return failed.count() == 1; }));
   ASSERT_NE(window.errorScreen(), nullptr);
 
+  const int listeners = appEventBus().subscriberCount();
   ASSERT_TRUE(QFile::remove(blocker));
   ASSERT_TRUE(QDir().mkpath(blocker));
   window.errorScreen()->retryButton()->click();
@@ -76,6 +78,10 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
   EXPECT_EQ(window.errorScreen(), nullptr);
   EXPECT_NE(window.container(), nullptr);
   EXPECT_TRUE(QDir(blocker + "/data").exists());
+
+  // A bootstrap that gets through starts the activity logger on the event bus.
+  ASSERT_TRUE(pumpUntil([&] { return window.bootstrap()->phase() == AppBootstrap::Phase::done; }));
+  EXPECT_EQ(appEventBus().subscriberCount(), listeners + 1);
 }
 
 }  // namespace
