@@ -111,14 +111,15 @@ std::vector<AuthorProfile> teamMemberProfiles(const std::vector<Team>* owned,
   return out;
 }
 
-const state::Family<state::Provider<std::vector<AuthorProfile>>, Uuid> teamMemberProfilesProvider(
+const state::Family<state::Provider<TeamMemberProfiles>, Uuid> teamMemberProfilesProvider(
     [](state::Ref& ref, Uuid teamId) {
       const auto& owned = ref.watch(teamsIOwnProvider);
       const std::vector<Team>* ownedTeams = owned.hasData() ? owned.valueOrNull() : nullptr;
       std::vector<AuthorProfile> result = teamMemberProfiles(ownedTeams, nullptr, teamId);
-      if (!result.empty()) return result;
+      if (!result.empty()) return TeamMemberProfiles{std::move(result)};
       const auto& memberships = ref.watch(myTeamMembershipsProvider);
-      return teamMemberProfiles(nullptr, memberships.hasData() ? memberships.valueOrNull() : nullptr, teamId);
+      return TeamMemberProfiles{
+          teamMemberProfiles(nullptr, memberships.hasData() ? memberships.valueOrNull() : nullptr, teamId)};
     },
     {.name = QStringLiteral("teamMemberProfilesProvider")});
 
