@@ -1,6 +1,6 @@
 #include "studio/screens/palette/power_bar_result.h"
 
-#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/all_records.h"
 
 namespace qv {
 
