@@ -1,7 +1,6 @@
 #include "studio/components/banners/offline_banner.h"
 
 #include "client/protocol/definitions/all_records.h"
-#include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
@@ -14,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace qv {
 
@@ -118,9 +116,7 @@ void OfflineBanner::queueChanged() {
   if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
     if (const auto sceneId = m_queue->conflictSceneId()) {
       // After the current frame, so the strip has settled before a dialog covers it.
-      QTimer::singleShot(0, this, [this, id = *sceneId] {
-        startUserAction(this, QStringLiteral("resolving the sync conflict"), _showConflictDialog(id));
-      });
+      QTimer::singleShot(0, this, [this, id = *sceneId] { _showConflictDialog(id); });
     }
   }
   render();
@@ -130,19 +126,18 @@ void OfflineBanner::_retry() {
   if (m_queue) m_queue->flush();
 }
 
-QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
-  QPointer<OfflineBanner> self(this);
+void OfflineBanner::_showConflictDialog(Uuid sceneId) {
   const auto& loaded = m_ref->read(loadedProjectProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
   auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)), window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   m_dialog = dialog;
+  // The banner as context: a choice made after the banner is gone is not passed on.
+  connect(dialog, &QDialog::finished, this, [this](int result) {
+    // 0: closed without a choice (its window went away).
+    if (result != 0 && m_queue) m_queue->resolveConflict(result == 2);
+  });
   dialog->open();
-  auto closing = qCoro(dialog, &QDialog::finished);
-  const int result = co_await std::move(closing);
-  // 0: closed without a choice (the window went away).
-  if (!self || result == 0) co_return;
-  if (m_queue) m_queue->resolveConflict(result == 2);
 }
 
 void OfflineBanner::render() {

@@ -63,7 +63,7 @@ class OfflineBanner : public QWidget {
   void render();
   void queueChanged();
   void _retry();
-  QCoro::Task<void> _showConflictDialog(Uuid sceneId);
+  void _showConflictDialog(Uuid sceneId);
   bool online() const;
 
   std::shared_ptr<state::Ref> m_ref;

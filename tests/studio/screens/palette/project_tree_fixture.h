@@ -25,6 +25,7 @@ inline Scene scene(const std::string& name, const std::string& chapter) {
   Scene s{};
   s.id = id(name);
   s.chapterId = id(chapter);
+  s.title = QString::fromStdString(name);
   return s;
 }
 
