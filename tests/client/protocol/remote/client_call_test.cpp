@@ -76,6 +76,14 @@ TEST(RemoteCallWire, BodiesAreTheNamedArgumentsInOrderWithMethodLast) {
        R"({"note":null,"on":true,"method":"withNull"})"},
       {"fileUpload", "upload", CallArguments().addByteList("bytes", QByteArrayView("\x00\x07\xff\x80", 4)),
        R"({"bytes":[0,7,255,128],"method":"upload"})"},
+      // Each digit count on both sides of its edge, the list between other arguments, an empty list.
+      {"fileUpload", "edges",
+       CallArguments()
+           .add("a", true)
+           .addByteList("bytes", QByteArray("\x09\x0a\x63\x64\x01", 5))
+           .addByteList("none", QByteArray())
+           .add("b", QString("z")),
+       R"({"a":true,"bytes":[9,10,99,100,1],"none":[],"b":"z","method":"edges"})"},
       {"notes", "kinds",
        CallArguments().add("tags", tags).add("flags", flags).add("weight", 12.0).add(
            "when", Timestamp::fromMillis(0)),
