@@ -146,11 +146,12 @@ const state::Family<state::FutureProvider<std::vector<Chapter>>, OptionalId> dra
     },
     {.name = QStringLiteral("draftChaptersAndScenesProvider")});
 
-const state::Family<state::Provider<std::vector<Scene>>, OptionalId> allScenesProvider(
-    [](state::Ref& ref, OptionalId projectId) -> std::vector<Scene> {
+const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allScenesProvider(
+    [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Scene>> {
       const auto& current = ref.watch(initialLoadProvider);
-      if (!projectId || !current.hasData() || !*current.value || (**current.value).id != *projectId) return {};
-      return scenesOfProject(**current.value);
+      if (!projectId || !current.hasData() || !*current.value || (**current.value).id != *projectId)
+        return readyValue(std::vector<Scene>{});
+      return readyValue(scenesOfProject(**current.value));
     },
     {.name = QStringLiteral("allScenesProvider")});
 

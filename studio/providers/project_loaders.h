@@ -27,7 +27,7 @@ extern const state::Family<state::FutureProvider<std::vector<Book>>, OptionalId>
 extern const state::Family<state::FutureProvider<std::vector<Draft>>, OptionalId> bookDraftsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Chapter>>, OptionalId> draftChaptersAndScenesProvider;
 // Every scene of the current project when the key is its id, in tree order; else empty.
-extern const state::Family<state::Provider<std::vector<Scene>>, OptionalId> allScenesProvider;
+extern const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allScenesProvider;
 extern const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneContentProvider;
 extern const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneLastUpdatedProvider;
 extern const state::Family<state::FutureProvider<std::vector<WorldNode>>, OptionalId> linkedWorldNodesProvider;

@@ -165,6 +165,44 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
     if (stamp.isEmpty()) return Reply::json("null");
     return record(Json(stamp.toStdString()));
   });
+  on(P, "createBook", [](State& s, const Json& a) {
+    const Json& req = a.at("req");
+    if (req.at("project").at("id") != s.project["id"]) return notFound();
+    qv::Book book{};
+    book.projectId = qv::Uuid::parse(s.project["id"].get<std::string>());
+    book.title = qv::jsonToQString(text(req, "title"));
+    if (req.contains("subtitle") && req["subtitle"].is_string()) book.subtitle = qv::jsonToQString(text(req, "subtitle"));
+    if (req.contains("genre") && req["genre"].is_string()) book.genre = qv::jsonToQString(text(req, "genre"));
+    book.status = QStringLiteral("draft");
+    book.sortOrder = std::int64_t(s.project["books"].size());
+    book.createdAt = now();
+    book.drafts = std::vector<qv::Draft>{};
+    const Json node = qv::toJson(book);
+    s.project["books"].push_back(node);
+    ++s.created;
+    return record(node);
+  });
+  on(P, "createDraft", [](State& s, const Json& a) {
+    const Json& req = a.at("req");
+    Json* book = State::find(s.project, text(req, "bookId"));
+    if (!book) return notFound();
+    qv::Draft draft{};
+    draft.bookId = qv::Uuid::parse(text(req, "bookId"));
+    draft.name = qv::jsonToQString(text(req, "name"));
+    if (req.contains("sourceDraftId") && req["sourceDraftId"].is_string())
+      draft.baseDraftId = qv::Uuid::parse(text(req, "sourceDraftId"));
+    draft.version = 1;
+    draft.status = QStringLiteral("draft");
+    draft.isActive = false;
+    draft.isLocked = false;
+    draft.wordCount = 0;
+    draft.createdAt = now();
+    draft.chapters = std::vector<qv::Chapter>{};
+    const Json node = qv::toJson(draft);
+    (*book)["drafts"].push_back(node);
+    ++s.created;
+    return record(node);
+  });
   on(QStringLiteral("bookPart"), "createPart", [](State& s, const Json& a) {
     Json* draft = State::find(s.project, text(a, "draftId"));
     if (!draft) return notFound();
