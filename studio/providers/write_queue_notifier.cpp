@@ -192,6 +192,9 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
     co_return;
   }
   if (wordCountChanged) ref().invalidate(authorWordGoalHistoryProvider);
+  // A load that raced the replay may have cached the tree from before it: load the tree the server
+  // now holds, so the author's offline work shows.
+  ref().invalidate(initialLoadProvider);
   // Entries queued while this flush ran stay stored and shown; a later flush sends them.
   co_await _publishStored(false, std::nullopt, true, std::nullopt, false);
 }
