@@ -1,6 +1,7 @@
 #include "studio/providers/project_actions.h"
 
 #include "client/protocol/remote_call_exception.h"
+#include "platform/async/discard_result.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/manuscript_events.h"
 #include "studio/providers/auto_save_delay_notifier.h"
@@ -153,6 +154,19 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
        [](state::Ref& r) { return ProjectActions::togglePinProject(r, kProjectId); },
        {"reload projectList", "reload pinnedProjects", "reload projectFullList", "reload pinnedProjects",
         "log Error toggling project pin: Internal server error, <no stack>"}},
+      {"create project whose activation fails", "projects", "setAuthorCurrentProject", fails,
+       [](state::Ref& r) {
+         return discardResult(ProjectActions::createProject(r, NewProjectRequest{Nested<AuthorProfile>(testProfile()), "Fresh"}));
+       },
+       // The profile is reloaded, and with it every loader that follows it.
+       {"event Created project \"Fresh\"", "reload dailyGoal", "reload initialLoad", "reload pinnedProjects",
+        "reload projectFullList", "reload projectList",
+        "log Error setting current project: Internal server error, <no stack>",
+        "log Error creating project: Internal server error, <no stack>"}},
+      {"update book without its project", "projects", "updateBook", Reply::json(dumpJson(toJson(sampleProject().books->front()))),
+       [](state::Ref& r) { return ProjectActions::updateBook(r, sampleProject().books->front(), std::nullopt); },
+       {"reload initialLoad", "reload projectList", "reload pinnedProjects", "reload projectFullList",
+        "event Edited book \"The Book\""}},
       {"create part", "bookPart", "createPart", fails,
        [](state::Ref& r) { return ProjectActions::createPart(r, kDraftId, "Two"); }, {"reload initialLoad"}},
   };
@@ -160,6 +174,11 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
     f.server.expect(c.endpoint, c.method, c.reply);
+    if (QByteArray(c.name).startsWith("create project")) {
+      Project made = sampleProject();
+      made.name = "Fresh";
+      f.server.expect("projects", "createProject", Reply::json(dumpJson(toJson(made))));
+    }
     Recorder recorder(f);
     const std::exception_ptr failure = failureOf(c.run(f.ref()));
     QStringList log = recorder.log;
