@@ -1,5 +1,8 @@
 #include "studio/providers/write_queue_notifier.h"
 
+#include <QSet>
+#include <QTimer>
+
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
@@ -9,9 +12,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/server_client_provider.h"
-
-#include <QSet>
-#include <QTimer>
 
 namespace qv {
 
@@ -39,12 +39,12 @@ WriteQueueNotifier::~WriteQueueNotifier() { _life->disposed = true; }
 
 WriteQueueState WriteQueueNotifier::build(state::Ref& ref) {
   _queue.emplace(ref.read(cacheStoreProvider));
-  ref.listen(connectivityProvider, [life = _life](const state::AsyncValue<bool>* previous,
-                                                  const state::AsyncValue<bool>& next) {
-    if (life->disposed || !previous || previous->value != std::optional<bool>(false)) return;
-    if (next.value == std::optional<bool>(false)) return;
-    if (!life->self->state().pending.empty()) life->self->_startFlush();
-  });
+  ref.listen(connectivityProvider,
+             [life = _life](const state::AsyncValue<bool>* previous, const state::AsyncValue<bool>& next) {
+               if (life->disposed || !previous || previous->value != std::optional<bool>(false)) return;
+               if (next.value == std::optional<bool>(false)) return;
+               if (!life->self->state().pending.empty()) life->self->_startFlush();
+             });
   // After this build has published its state: the load may finish without ever waiting.
   QTimer::singleShot(0, [life = _life] {
     if (!life->disposed) startBackground(QStringLiteral("loading the offline queue"), life->self->_loadQueue());
@@ -70,14 +70,20 @@ QCoro::Task<void> WriteQueueNotifier::_publishStored(std::optional<bool> syncing
   const OperationQueue queue = *_queue;
   std::vector<OperationEntry> stored = co_await queue.load();
   if (life->disposed) co_return;
-  setState(state().copyWith(std::move(stored), syncing, std::move(error), clearError, std::move(conflict),
-                            clearConflict));
+  setState(
+      state().copyWith(std::move(stored), syncing, std::move(error), clearError, std::move(conflict), clearConflict));
 }
 
 QCoro::Task<void> WriteQueueNotifier::enqueue(OperationEntry entry) {
   const OperationQueue queue = *_queue;
-  co_await queue.enqueue(std::move(entry));
-  co_await _publishStored(std::nullopt, std::nullopt, false, std::nullopt, false);
+  {
+    auto call = queue.enqueue(std::move(entry));
+    co_await std::move(call);
+  }
+  {
+    auto call = _publishStored(std::nullopt, std::nullopt, false, std::nullopt, false);
+    co_await std::move(call);
+  }
 }
 
 namespace {
@@ -107,7 +113,10 @@ QCoro::Task<void> applyMappings(OperationQueue queue, CacheStore cache,
       changed = true;
     }
   }
-  if (changed) co_await queue._save(std::move(stored));
+  if (changed) {
+    auto save = queue._save(std::move(stored));
+    co_await std::move(save);
+  }
   for (const auto& [from, to] : mappings) co_await reconcileMapping(cache, from, to);
 }
 
@@ -184,11 +193,17 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
     if (conflict || failure) break;
   }
   if (conflict) {
-    co_await _publishStored(false, std::nullopt, false, conflict, false);
+    {
+      auto call = _publishStored(false, std::nullopt, false, conflict, false);
+      co_await std::move(call);
+    }
     co_return;
   }
   if (failure) {
-    co_await _publishStored(false, describeException(failure), false, std::nullopt, false);
+    {
+      auto call = _publishStored(false, describeException(failure), false, std::nullopt, false);
+      co_await std::move(call);
+    }
     co_return;
   }
   if (wordCountChanged) ref().invalidate(authorWordGoalHistoryProvider);
@@ -196,7 +211,10 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
   // now holds, so the author's offline work shows.
   ref().invalidate(initialLoadProvider);
   // Entries queued while this flush ran stay stored and shown; a later flush sends them.
-  co_await _publishStored(false, std::nullopt, true, std::nullopt, false);
+  {
+    auto call = _publishStored(false, std::nullopt, true, std::nullopt, false);
+    co_await std::move(call);
+  }
 }
 
 QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
@@ -206,8 +224,8 @@ QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
   const OperationQueue queue = *_queue;
   std::vector<OperationEntry> stored = co_await queue.load();
   if (life->disposed) co_return;
-  const auto at = std::find_if(stored.begin(), stored.end(),
-                               [&](const OperationEntry& e) { return e.id == conflict->entryId; });
+  const auto at =
+      std::find_if(stored.begin(), stored.end(), [&](const OperationEntry& e) { return e.id == conflict->entryId; });
   if (at != stored.end()) {
     if (!keepMine) {
       stored.erase(at);
@@ -242,7 +260,10 @@ QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
     co_await queue._save(stored);
     if (life->disposed) co_return;
   }
-  co_await _publishStored(std::nullopt, std::nullopt, true, std::nullopt, true);
+  {
+    auto call = _publishStored(std::nullopt, std::nullopt, true, std::nullopt, true);
+    co_await std::move(call);
+  }
   if (life->disposed) co_return;
   if (!state().pending.empty()) _startFlush();
 }

@@ -1,12 +1,11 @@
-#include "studio/providers/write_queue_notifier.h"
+#include <QDateTime>
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
 #include "studio/local/timeline_event_replay.h"
-
-#include <QDateTime>
+#include "studio/providers/write_queue_notifier.h"
 
 namespace qv {
 
@@ -129,18 +128,51 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry) 
         const std::optional<QString> stamp = co_await c->projects.getSceneLastUpdated(sceneId);
         if (stamp && !sameSceneStamp(*baseline, *stamp)) throw _ConflictException(sceneId);
       }
-      co_await c->projects.saveSceneContent(sceneId, p.text("content"), p.integer("wordCount"),
-                                            p.integer("wordCountDiff"), p.integer("characterCount"));
+      auto save = c->projects.saveSceneContent(sceneId, p.text("content"), p.integer("wordCount"),
+                                               p.integer("wordCountDiff"), p.integer("characterCount"));
+      co_await std::move(save);
       break;
     }
-    case OpType::renameScene: co_await c->projects.renameScene(p.id("id"), p.text("name")); break;
-    case OpType::renameChapter: co_await c->projects.renameChapter(p.id("id"), p.text("name")); break;
-    case OpType::renameDraft: co_await c->projects.renameDraft(p.id("id"), p.text("name")); break;
-    case OpType::renameBook: co_await c->projects.renameBook(p.id("id"), p.text("name")); break;
-    case OpType::deleteScene: co_await c->projects.deleteScene(p.id("id")); break;
-    case OpType::deleteChapter: co_await c->projects.deleteChapter(p.id("id")); break;
-    case OpType::deleteDraft: co_await c->projects.deleteDraft(p.id("id")); break;
-    case OpType::deleteBook: co_await c->projects.deleteBook(p.id("id")); break;
+    case OpType::renameScene: {
+      auto call = c->projects.renameScene(p.id("id"), p.text("name"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::renameChapter: {
+      auto call = c->projects.renameChapter(p.id("id"), p.text("name"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::renameDraft: {
+      auto call = c->projects.renameDraft(p.id("id"), p.text("name"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::renameBook: {
+      auto call = c->projects.renameBook(p.id("id"), p.text("name"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deleteScene: {
+      auto call = c->projects.deleteScene(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deleteChapter: {
+      auto call = c->projects.deleteChapter(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deleteDraft: {
+      auto call = c->projects.deleteDraft(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deleteBook: {
+      auto call = c->projects.deleteBook(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::createScene: {
       NewSceneRequest request{p.id("chapterId"), p.text("name")};
       const std::optional<Scene> scene = co_await c->projects.createScene(request);
@@ -163,7 +195,8 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry) 
     }
     case OpType::createBook: {
       if (!context.profileId) throw Error(QStringLiteral("No profile for createBook"));
-      const Project project = co_await projectForBook(context.cache, *context.profileId, p.id("projectId"));
+      auto projectCall = projectForBook(context.cache, *context.profileId, p.id("projectId"));
+      const Project project = co_await std::move(projectCall);
       NewBookRequest request{Nested<Project>(project), p.text("title")};
       request.subtitle = p.optionalText("subtitle");
       request.genre = p.optionalText("genre");
@@ -171,19 +204,30 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry) 
       result.createdId = book.id.toString();
       break;
     }
-    case OpType::reorderScene: co_await c->projects.reorderScene(p.id("sceneId"), p.boolean("moveUp")); break;
+    case OpType::reorderScene: {
+      auto call = c->projects.reorderScene(p.id("sceneId"), p.boolean("moveUp"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::createPart: {
-      const BookPart part = co_await c->bookPart.createPart(p.id("draftId"), p.text("title"));
+      auto partCall = c->bookPart.createPart(p.id("draftId"), p.text("title"));
+      const BookPart part = co_await std::move(partCall);
       result.createdId = part.id.toString();
       break;
     }
-    case OpType::renamePart:
-      co_await c->bookPart.renamePart(p.id("id"), p.text("title"), p.optionalText("subtitle"));
+    case OpType::renamePart: {
+      auto call = c->bookPart.renamePart(p.id("id"), p.text("title"), p.optionalText("subtitle"));
+      co_await std::move(call);
+    } break;
+    case OpType::deletePart: {
+      auto call = c->bookPart.deletePart(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::deletePart: co_await c->bookPart.deletePart(p.id("id")); break;
-    case OpType::assignChapterToPart:
-      co_await c->bookPart.assignChapterToPart(p.id("chapterId"), p.optionalId("partId"));
-      break;
+    }
+    case OpType::assignChapterToPart: {
+      auto call = c->bookPart.assignChapterToPart(p.id("chapterId"), p.optionalId("partId"));
+      co_await std::move(call);
+    } break;
     case OpType::reorderParts: {
       const Json& list = p.at("orderedIds");
       if (!list.is_array()) throw TypeError(QStringLiteral("Queued \"orderedIds\" must be a list"));
@@ -195,101 +239,210 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry) 
       co_await c->bookPart.reorderParts(ids);
       break;
     }
-    case OpType::createWorldNode:
-      result.createdId = idOf((co_await c->world.createNode(p.record<WorldNode>("nodeJson"))).id);
+    case OpType::createWorldNode: {
+      auto call = c->world.createNode(p.record<WorldNode>("nodeJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updateWorldNode: {
+      auto call = c->world.updateNode(p.record<WorldNode>("nodeJson"));
+      co_await std::move(call);
       break;
-    case OpType::updateWorldNode: co_await c->world.updateNode(p.record<WorldNode>("nodeJson")); break;
-    case OpType::deleteWorldNode: co_await c->world.deleteNode(p.id("id")); break;
-    case OpType::moveWorldNode:
-      co_await c->world.moveNode(p.id("id"), p.optionalId("newParentId"), p.integer("newSortOrder"));
+    }
+    case OpType::deleteWorldNode: {
+      auto call = c->world.deleteNode(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::createMindMap:
-      result.createdId = idOf((co_await c->mindMap.createMindMap(p.record<MindMap>("mindMapJson"))).id);
+    }
+    case OpType::moveWorldNode: {
+      auto call = c->world.moveNode(p.id("id"), p.optionalId("newParentId"), p.integer("newSortOrder"));
+      co_await std::move(call);
+    } break;
+    case OpType::createMindMap: {
+      auto call = c->mindMap.createMindMap(p.record<MindMap>("mindMapJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updateMindMap: {
+      auto call = c->mindMap.updateMindMap(p.record<MindMap>("mindMapJson"));
+      co_await std::move(call);
       break;
-    case OpType::updateMindMap: co_await c->mindMap.updateMindMap(p.record<MindMap>("mindMapJson")); break;
-    case OpType::deleteMindMap: co_await c->mindMap.deleteMindMap(p.id("id")); break;
-    case OpType::createResearchBoard:
-      result.createdId =
-          idOf((co_await c->researchBoard.createResearchBoard(p.record<ResearchBoard>("boardJson"))).id);
+    }
+    case OpType::deleteMindMap: {
+      auto call = c->mindMap.deleteMindMap(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::updateResearchBoard:
-      co_await c->researchBoard.updateResearchBoard(p.record<ResearchBoard>("boardJson"));
+    }
+    case OpType::createResearchBoard: {
+      auto call = c->researchBoard.createResearchBoard(p.record<ResearchBoard>("boardJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updateResearchBoard: {
+      auto call = c->researchBoard.updateResearchBoard(p.record<ResearchBoard>("boardJson"));
+      co_await std::move(call);
+    } break;
+    case OpType::deleteResearchBoard: {
+      auto call = c->researchBoard.deleteResearchBoard(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::deleteResearchBoard: co_await c->researchBoard.deleteResearchBoard(p.id("id")); break;
-    case OpType::createPlot:
-      result.createdId = idOf((co_await c->plot.createPlotFromRequest(p.record<NewPlotRequest>("requestJson"))).id);
+    }
+    case OpType::createPlot: {
+      auto call = c->plot.createPlotFromRequest(p.record<NewPlotRequest>("requestJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlot: {
+      auto call = c->plot.updatePlot(p.record<Plot>("plotJson"));
+      co_await std::move(call);
       break;
-    case OpType::updatePlot: co_await c->plot.updatePlot(p.record<Plot>("plotJson")); break;
-    case OpType::archivePlot: co_await c->plot.archivePlot(p.id("id")); break;
-    case OpType::deletePlot: co_await c->plot.deletePlot(p.id("id")); break;
-    case OpType::createPlotBook:
-      result.createdId =
-          idOf((co_await c->plot.createPlotBookFromRequest(p.record<NewPlotBookRequest>("requestJson"))).id);
+    }
+    case OpType::archivePlot: {
+      auto call = c->plot.archivePlot(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::updatePlotBook: co_await c->plot.updatePlotBook(p.record<PlotBook>("bookJson")); break;
-    case OpType::deletePlotBook: co_await c->plot.deletePlotBook(p.id("id")); break;
-    case OpType::createPlotChapter:
-      result.createdId =
-          idOf((co_await c->plot.createPlotChapterFromRequest(p.record<NewPlotChapterRequest>("requestJson"))).id);
+    }
+    case OpType::deletePlot: {
+      auto call = c->plot.deletePlot(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::updatePlotChapter: co_await c->plot.updatePlotChapter(p.record<PlotChapter>("chapterJson")); break;
-    case OpType::deletePlotChapter: co_await c->plot.deletePlotChapter(p.id("id")); break;
-    case OpType::createPlotScene:
-      result.createdId =
-          idOf((co_await c->plot.createPlotSceneFromRequest(p.record<NewPlotSceneRequest>("requestJson"))).id);
+    }
+    case OpType::createPlotBook: {
+      auto call = c->plot.createPlotBookFromRequest(p.record<NewPlotBookRequest>("requestJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlotBook: {
+      auto call = c->plot.updatePlotBook(p.record<PlotBook>("bookJson"));
+      co_await std::move(call);
       break;
-    case OpType::updatePlotScene: co_await c->plot.updatePlotScene(p.record<PlotScene>("sceneJson")); break;
-    case OpType::deletePlotScene: co_await c->plot.deletePlotScene(p.id("id")); break;
-    case OpType::createPlotPart:
-      result.createdId =
-          idOf((co_await c->plot.createPlotPartFromRequest(p.record<NewPlotPartRequest>("requestJson"))).id);
+    }
+    case OpType::deletePlotBook: {
+      auto call = c->plot.deletePlotBook(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::updatePlotPart: co_await c->plot.updatePlotPart(p.record<PlotPart>("partJson")); break;
-    case OpType::deletePlotPart: co_await c->plot.deletePlotPart(p.id("id")); break;
-    case OpType::assignPlotChapterToPart:
-      co_await c->plot.assignChapterToPart(p.id("chapterId"), p.optionalId("partId"));
+    }
+    case OpType::createPlotChapter: {
+      auto call = c->plot.createPlotChapterFromRequest(p.record<NewPlotChapterRequest>("requestJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlotChapter: {
+      auto call = c->plot.updatePlotChapter(p.record<PlotChapter>("chapterJson"));
+      co_await std::move(call);
       break;
+    }
+    case OpType::deletePlotChapter: {
+      auto call = c->plot.deletePlotChapter(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::createPlotScene: {
+      auto call = c->plot.createPlotSceneFromRequest(p.record<NewPlotSceneRequest>("requestJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlotScene: {
+      auto call = c->plot.updatePlotScene(p.record<PlotScene>("sceneJson"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deletePlotScene: {
+      auto call = c->plot.deletePlotScene(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::createPlotPart: {
+      auto call = c->plot.createPlotPartFromRequest(p.record<NewPlotPartRequest>("requestJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlotPart: {
+      auto call = c->plot.updatePlotPart(p.record<PlotPart>("partJson"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deletePlotPart: {
+      auto call = c->plot.deletePlotPart(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::assignPlotChapterToPart: {
+      auto call = c->plot.assignChapterToPart(p.id("chapterId"), p.optionalId("partId"));
+      co_await std::move(call);
+    } break;
     case OpType::createTimeline: {
       const Timeline timeline = p.record<Timeline>("timelineJson");
       result = co_await replayTimelineCreate(c, timeline);
       break;
     }
-    case OpType::updateTimeline: co_await c->timeline.updateTimeline(p.record<Timeline>("timelineJson")); break;
-    case OpType::deleteTimeline: co_await c->timeline.deleteTimeline(p.id("id")); break;
+    case OpType::updateTimeline: {
+      auto call = c->timeline.updateTimeline(p.record<Timeline>("timelineJson"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::deleteTimeline: {
+      auto call = c->timeline.deleteTimeline(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::createTimelineEvent: {
       const TimelineEvent event = co_await replayTimelineEventOperation(c, entry);
       result.createdId = event.id.toString();
       break;
     }
     case OpType::updateTimelineEvent: co_await replayTimelineEventOperation(c, entry); break;
-    case OpType::deleteTimelineEvent: co_await c->timeline.deleteTimelineEvent(p.id("id")); break;
+    case OpType::deleteTimelineEvent: {
+      auto call = c->timeline.deleteTimelineEvent(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::createTimelineLane: {
       TimelineLane lane = p.record<TimelineLane>("laneJson");
       lane.id = Uuid::mint();
       co_await c->timeline.createTimelineLane(lane);
       break;
     }
-    case OpType::updateTimelineLane:
-      co_await c->timeline.updateTimelineLane(p.record<TimelineLane>("laneJson"));
+    case OpType::updateTimelineLane: {
+      auto call = c->timeline.updateTimelineLane(p.record<TimelineLane>("laneJson"));
+      co_await std::move(call);
+    } break;
+    case OpType::deleteTimelineLane: {
+      auto call = c->timeline.deleteTimelineLane(p.id("id"));
+      co_await std::move(call);
       break;
-    case OpType::deleteTimelineLane: co_await c->timeline.deleteTimelineLane(p.id("id")); break;
-    case OpType::createNote: result.createdId = idOf((co_await c->note.createNote(p.record<Note>("noteJson"))).id); break;
-    case OpType::updateNote: co_await c->note.updateNote(p.record<Note>("noteJson")); break;
-    case OpType::deleteNote: co_await c->note.deleteNote(p.id("id")); break;
-    case OpType::createPlanningFolder:
-      result.createdId = idOf((co_await c->planningFolder.createFolder(p.record<PlanningFolder>("folderJson"))).id);
+    }
+    case OpType::createNote: {
+      auto call = c->note.createNote(p.record<Note>("noteJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
       break;
-    case OpType::updatePlanningFolder:
-      co_await c->planningFolder.updateFolder(p.record<PlanningFolder>("folderJson"));
+    }
+    case OpType::updateNote: {
+      auto call = c->note.updateNote(p.record<Note>("noteJson"));
+      co_await std::move(call);
       break;
-    case OpType::deletePlanningFolder: co_await c->planningFolder.deleteFolder(p.id("id")); break;
+    }
+    case OpType::deleteNote: {
+      auto call = c->note.deleteNote(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
+    case OpType::createPlanningFolder: {
+      auto call = c->planningFolder.createFolder(p.record<PlanningFolder>("folderJson"));
+      result.createdId = idOf((co_await std::move(call)).id);
+    } break;
+    case OpType::updatePlanningFolder: {
+      auto call = c->planningFolder.updateFolder(p.record<PlanningFolder>("folderJson"));
+      co_await std::move(call);
+    } break;
+    case OpType::deletePlanningFolder: {
+      auto call = c->planningFolder.deleteFolder(p.id("id"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::createTask: {
       const Task task = p.record<Task>("taskJson");
       const Uuid profileId = p.id("profileId");
       result.createdId = idOf((co_await c->task.createTask(task, profileId)).id);
       break;
     }
-    case OpType::updateTask: co_await c->task.updateTask(p.record<Task>("taskJson")); break;
+    case OpType::updateTask: {
+      auto call = c->task.updateTask(p.record<Task>("taskJson"));
+      co_await std::move(call);
+      break;
+    }
     case OpType::saveScreenplayBlocks: {
       const Uuid documentId = p.id("documentId");
       const Json list = p.recordJson("blocksJson");
