@@ -400,3 +400,28 @@ TEST(ProjectLoaders, TheCurrentProjectComesFromTheServerAndFromTheCacheWhenItIsD
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(AuthorActions, WithoutAProfileTheyDoNothingAndCompleteNormally) {
+  ManuscriptFixture f;
+  f.appContext.reset();
+  f.restart();
+  await(AuthorActions::setActiveProject(f.ref(), sampleProject()));
+  await(AuthorActions::setSetupStep(f.ref(), 3));
+  await(AuthorActions::updateDailyWordGoal(f.ref(), 500));
+  EXPECT_TRUE(f.server.callsOf("projects", "setAuthorCurrentProject").isEmpty());
+  EXPECT_TRUE(f.server.callsOf("author", "setSetupStep").isEmpty());
+  EXPECT_TRUE(f.server.callsOf("author", "updateDailyWordGoal").isEmpty());
+
+  f.appContext = testProfile();
+  f.restart();
+  await(AuthorActions::updateDailyWordGoal(f.ref(), 500));
+  const auto calls = f.server.callsOf("author", "updateDailyWordGoal");
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_TRUE(calls[0].raw.contains("\"newGoal\":500"));
+}
+
+}  // namespace
+}  // namespace qv::test
