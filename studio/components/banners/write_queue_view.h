@@ -4,10 +4,12 @@
 // implements it; tests use a fake.
 
 #include "platform/core/uuid.h"
+#include "platform/state/provider.h"
 #include "studio/components/banners/offline_banner_rows.h"
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -26,5 +28,9 @@ class WriteQueueView : public QObject {
  signals:
   void changed();
 };
+
+// The write queue as the home frame's offline strip sees it; empty while the studio has no queue,
+// and the strip then follows the connection alone.
+extern const state::Provider<std::shared_ptr<WriteQueueView>> writeQueueViewProvider;
 
 }  // namespace qv
