@@ -153,7 +153,7 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
   ReplayContext context;
   context.client = ref().read(serverClientProvider);
   context.cache = cache;
-  if (const auto author = currentAuthor(ref())) context.profileId = author->id;
+  if (const auto author = appContextAuthor(ref())) context.profileId = author->id;
   context.clock = ref().read(clockProvider);
   context.screenplaySaved = [life](Uuid documentId) {
     if (life->disposed) return;

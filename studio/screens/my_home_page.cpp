@@ -4,7 +4,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/app_session.h"
 #include "studio/components/banners/offline_banner.h"
-#include "studio/components/banners/write_queue_view.h"
+#include "studio/components/banners/write_queue_adapter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/window_buttons.h"
@@ -123,7 +123,9 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_titleBar = buildTitleBar(m_column);
   column->addWidget(m_titleBar);
   // TODO: the update banner joins above these once it is wired to the release check.
-  m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), ref.read(writeQueueViewProvider).get(), m_column);
+  // Watching the queue builds its state holder: the stored queue loads and, when online, replays.
+  auto* writeQueue = new WriteQueueAdapter(ref, this);
+  m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
   column->addWidget(m_offlineBanner);
   m_impersonationBanner = new ImpersonationBanner(ref, m_column);
   column->addWidget(m_impersonationBanner);

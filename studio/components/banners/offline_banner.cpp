@@ -5,7 +5,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +21,6 @@ namespace {
 bool onlineOf(const state::AsyncValue<bool>* value) { return !value || !value->value || *value->value; }
 
 }  // namespace
-
-const state::Provider<std::shared_ptr<WriteQueueView>> writeQueueViewProvider(
-    [](state::Ref&) { return std::shared_ptr<WriteQueueView>(); });
 
 std::optional<QString> _findSceneName(const std::optional<Project>& project, const Uuid& sceneId) {
   if (!project || !project->books) return std::nullopt;
@@ -109,9 +106,12 @@ void OfflineBanner::queueChanged() {
   const std::optional<QueueSnapshot> previous = m_lastQueue;
   m_lastQueue = next;
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
-    // TODO: the project list, daily word goal, word count, world-node, mind-map, research-board,
-    // plot, timeline and task providers join here as their loaders land.
-    m_ref->invalidate(loadedProjectProvider);
+    // TODO: the world-node, mind-map, research-board, plot, timeline and task providers join here
+    // as their loaders land.
+    m_ref->invalidate(initialLoadProvider);
+    m_ref->invalidate(projectListProvider);
+    m_ref->invalidate(authorDailyWordGoalProvider);
+    m_ref->invalidate(projectWordCountProvider);
   }
   if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
     if (const auto sceneId = m_queue->conflictSceneId()) {
@@ -130,7 +130,7 @@ void OfflineBanner::_retry() {
 
 QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
   QPointer<OfflineBanner> self(this);
-  const auto& loaded = m_ref->read(loadedProjectProvider);
+  const auto& loaded = m_ref->read(initialLoadProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
   auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)));
   m_dialog = dialog;

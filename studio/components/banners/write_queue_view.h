@@ -1,15 +1,13 @@
 #pragma once
 
-// What the offline strip needs from the write queue's state holder. The queue notifier's adapter
-// implements it; tests use a fake.
+// What the offline strip needs from the write queue's state holder: WriteQueueAdapter over the
+// queue's notifier, or a fake in tests.
 
 #include "platform/core/uuid.h"
-#include "platform/state/provider.h"
 #include "studio/components/banners/offline_banner_rows.h"
 
 #include <QObject>
 
-#include <memory>
 #include <optional>
 
 namespace qv {
@@ -28,9 +26,5 @@ class WriteQueueView : public QObject {
  signals:
   void changed();
 };
-
-// The write queue as the home frame's offline strip sees it; empty while the studio has no queue,
-// and the strip then follows the connection alone.
-extern const state::Provider<std::shared_ptr<WriteQueueView>> writeQueueViewProvider;
 
 }  // namespace qv

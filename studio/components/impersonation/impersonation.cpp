@@ -8,7 +8,7 @@
 #include "studio/components/impersonation/author_search_state.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ constexpr int kProfileRole = Qt::UserRole + 1;
 
 void reloadForAuthorInUse(state::Ref& ref) {
   ref.invalidate(authorProfileProvider);
-  ref.invalidate(loadedProjectProvider);
+  ref.invalidate(initialLoadProvider);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ PowerBarServices powerBarServices(state::Ref& ref, QWidget* home) {
   services.authorId = [weak]() -> std::optional<Uuid> {
     const auto ref = weak.lock();
     if (!ref) return std::nullopt;
-    const auto& session = ref->read(appSessionProvider);
-    if (!session || !session->appContext.profile) return std::nullopt;
-    return session->appContext.profile->id;
+    const auto profile = currentProfile(*ref);
+    if (!profile) return std::nullopt;
+    return profile->id;
   };
   services.availability = [weak] {
     const auto ref = weak.lock();

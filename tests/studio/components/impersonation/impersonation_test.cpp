@@ -9,7 +9,7 @@
 #include "studio/components/impersonation/author_search_state.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
@@ -53,17 +53,17 @@ class ImpersonationTest : public ::testing::Test {
   Client client{server.apiUrl().toString(), &clock};
   state::Container container{{serverClientProvider.overrideWithValue(&client),
                               clockProvider.overrideWithValue(&clock),
-                              loadedProjectProvider.overrideWith([](state::Ref&) { return countedProject(); })}};
+                              initialLoadProvider.overrideWith([](state::Ref&) { return countedProject(); })}};
   QWidget window;
 
   void SetUp() override {
     window.resize(900, 700);
-    qvtest::await(container.future(loadedProjectProvider));
+    qvtest::await(container.future(initialLoadProvider));
   }
   std::shared_ptr<state::Ref> ref() { return container.ref().shared_from_this(); }
   const std::optional<AuthorProfile>& viewed() { return container.ref().read(impersonatedProfileProvider); }
   void waitForProjectReload(int before) {
-    qvtest::await(container.future(loadedProjectProvider));
+    qvtest::await(container.future(initialLoadProvider));
     EXPECT_EQ(projectLoads, before + 1);
   }
 };
@@ -91,7 +91,7 @@ TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
 TEST_F(ImpersonationTest, StopReturnsToTheSignedInAuthorWithoutTellingTheServer) {
   server.expect("admin", "logImpersonationStart", Reply::json("null"));
   qvtest::await(startImpersonation(ref(), author(QStringLiteral("Mara"))));
-  qvtest::await(container.future(loadedProjectProvider));
+  qvtest::await(container.future(initialLoadProvider));
   const int before = projectLoads;
   const int serverCalls = int(server.calls().size());
   stopImpersonation(container.ref());
