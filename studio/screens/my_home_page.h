@@ -13,6 +13,8 @@ class QStackedWidget;
 
 namespace qv {
 
+class ImpersonationBanner;
+class OfflineBanner;
 class SignInScreen;
 class SplashScreen;
 class UrlOpener;
@@ -75,6 +77,8 @@ class MyHomePage : public QWidget {
   QCoro::Task<void> _navigateToSection(QuorvantaSection section);
   SignInScreen* signInScreen() const { return m_signIn; }
   MainContentFrame* contentFrame() const { return m_frame; }
+  OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+  ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
   bool isCommandPaletteOpen() const { return m_paletteOpen; }
 
@@ -97,6 +101,7 @@ class MyHomePage : public QWidget {
 
   std::shared_ptr<state::Ref> m_ref;
   Services m_services;
+  std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
   SplashScreen* m_splash;
@@ -107,6 +112,8 @@ class MyHomePage : public QWidget {
   QWidget* m_railDivider;
   QButtonGroup* m_railButtons;
   MainContentFrame* m_frame;
+  OfflineBanner* m_offlineBanner;
+  ImpersonationBanner* m_impersonationBanner;
   QuorvantaSection m_section = QuorvantaSection::dashboard;
   bool m_paletteOpen = false;
   bool m_wizardOffered = false;
