@@ -1,5 +1,7 @@
 #include "studio/collaboration/team_members_panel.h"
 
+#include "studio/components/color_dot.h"
+
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/busy_spinner.h"
 #include "studio/collaboration/team_chat_format.h"
@@ -14,23 +16,6 @@
 namespace qv {
 
 namespace {
-
-class PresenceDot : public QWidget {
- public:
-  PresenceDot(QColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(6, 6); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    painter.drawEllipse(rect());
-  }
-
- private:
-  QColor m_color;
-};
 
 // A one-line pen name that ends in an ellipsis when the column is narrow.
 class ElidedName : public QLabel {
@@ -110,7 +95,7 @@ void TeamMembersPanel::render() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new PresenceDot(presenceDotColor(status, m_colors.softInk), row), 0, Qt::AlignVCenter);
+    layout->addWidget(new ColorDot(presenceDotColor(status, m_colors.softInk), 6, row), 0, Qt::AlignVCenter);
     const QString name = profile.penName && !profile.penName->isEmpty() ? *profile.penName : QStringLiteral("?");
     auto* label = new ElidedName(name, row);
     label->setObjectName(QStringLiteral("memberName"));

@@ -1,5 +1,7 @@
 #include "studio/components/notifications/notification_panel.h"
 
+#include "studio/components/color_dot.h"
+
 #include "client/protocol/definitions/app_notification.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -102,23 +104,6 @@ class Badge : public QWidget {
   bool m_read;
 };
 
-class Dot : public QWidget {
- public:
-  Dot(QColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(7, 7); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    painter.drawEllipse(rect());
-  }
-
- private:
-  QColor m_color;
-};
-
 // One notification. Hovering highlights it and shows the delete button; a click on an unread one
 // asks for it to be marked read.
 class NotificationTile : public QWidget {
@@ -151,7 +136,7 @@ class NotificationTile : public QWidget {
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(6);
     if (!m_read) {
-      auto* dot = new Dot(colors.info, this);
+      auto* dot = new ColorDot(colors.info, 7, this);
       dot->setObjectName(QStringLiteral("unreadDot"));
       titleRow->addWidget(dot, 0, Qt::AlignVCenter);
     }

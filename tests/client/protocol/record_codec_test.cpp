@@ -1,4 +1,5 @@
 #include "client/protocol/record_codec.h"
+#include "tests/support/error_message.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,6 @@ namespace {
 
 Json parse(const char* text) { return parseJson(QByteArray(text)); }
 std::string dump(const Json& j) { return j.dump(); }
-
-template <class E, class Fn>
-QString messageOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("no exception");
-}
 
 constexpr const char* kUuid = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "client/protocol/definitions/all_records.h"
+#include "tests/support/error_message.h"
 #include "client/protocol/greeting.h"
 #include "client/protocol/record_codec.h"
 
@@ -12,18 +13,6 @@ namespace {
 using namespace qv;
 
 Json parse(const char* text) { return parseJson(QByteArray(text)); }
-
-template <class E, class Fn>
-QString messageOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("no exception");
-}
 
 const Protocol& protocol() { return Protocol::instance(); }
 

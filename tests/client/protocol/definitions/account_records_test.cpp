@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "client/protocol/definitions/all_records.h"
+#include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
 
 namespace qvtest {
@@ -10,18 +11,6 @@ namespace {
 using namespace qv;
 
 Json parse(const char* text) { return parseJson(QByteArray(text)); }
-
-template <class E, class Fn>
-QString messageOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("no exception");
-}
 
 constexpr const char* kUuid = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
 

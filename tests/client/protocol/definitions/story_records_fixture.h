@@ -4,6 +4,7 @@
 // against its sample JSON (one with only the required keys, one with every key set).
 
 #include "client/protocol/definitions/all_records.h"
+#include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
 
 #include <gtest/gtest.h>
@@ -75,18 +76,6 @@ std::string failureOf(Fn&& fn) {
     return std::string("other: ") + e.what();
   }
   return "none";
-}
-
-template <class E, class Fn>
-QString messageOf(Fn&& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QStringLiteral("wrong exception: ") + QString::fromUtf8(e.what());
-  }
-  return QStringLiteral("no exception");
 }
 
 // Every record's full sample reads and writes back byte for byte (field names, kinds and order).
