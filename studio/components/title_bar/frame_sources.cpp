@@ -1,0 +1,80 @@
+#include "studio/components/title_bar/frame_sources.h"
+
+#include "build_info.h"
+#include "client/protocol/client.h"
+#include "studio/providers/collaboration_session.h"
+
+namespace qv {
+
+namespace {
+
+QCoro::Task<std::vector<Project>> loadOwnProjects(Client* client, std::optional<AuthorProfile> profile) {
+  if (!profile) co_return std::vector<Project>{};
+  std::vector<Project> projects = co_await client->projects.getProjectsForAuthor(*profile);
+  co_return projects;
+}
+
+QCoro::Task<bool> checkAdmin(Client* client) {
+  try {
+    bool ok = co_await client->admin.ping();
+    co_return ok;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<QString> versionText() { co_return QString::fromLatin1(QV_APP_VERSION); }
+
+QCoro::Task<void> setCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
+                                    std::optional<AuthorProfile> profile, Project project) {
+  if (!profile) co_return;
+  co_await client->projects.setAuthorCurrentProject(*profile, project.id);
+  ref->invalidate(sessionAuthorProvider);
+}
+
+}  // namespace
+
+const state::FutureProvider<std::vector<Project>> ownProjectListProvider(
+    [](state::Ref& ref) {
+      const auto& profile = ref.watch(sessionAuthorProvider);
+      std::optional<AuthorProfile> author;
+      if (profile.hasData()) author = *profile.value;
+      return loadOwnProjects(&collaborationClient(ref), std::move(author));
+    },
+    {.name = QStringLiteral("ownProjectListProvider")});
+
+const state::Provider<bool> questsSwitchProvider(
+    [](state::Ref& ref) {
+      const auto& profile = ref.watch(sessionAuthorProvider);
+      return profile.value ? profile.value->questsEnabled : true;
+    },
+    {.name = QStringLiteral("questsSwitchProvider")});
+
+const state::Provider<bool> aiSwitchProvider(
+    [](state::Ref& ref) {
+      const auto& profile = ref.watch(sessionAuthorProvider);
+      return profile.value ? profile.value->aiEnabled : false;
+    },
+    {.name = QStringLiteral("aiSwitchProvider")});
+
+const state::FutureProvider<QString> studioVersionProvider([](state::Ref&) { return versionText(); },
+                                                           {.name = QStringLiteral("studioVersionProvider")});
+
+const state::FutureProvider<bool> adminCheckProvider(
+    [](state::Ref& ref) { return checkAdmin(&collaborationClient(ref)); },
+    {.name = QStringLiteral("adminCheckProvider")});
+
+const state::Provider<FrameActions> frameActionsProvider(
+    [](state::Ref&) {
+      FrameActions actions;
+      actions.setActiveProject = [](state::Ref& ref, Project project) {
+        return setCurrentProject(ref.shared_from_this(), &collaborationClient(ref), currentAuthor(ref),
+                                 std::move(project));
+      };
+      actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(sessionAuthorProvider); };
+      actions.logOut = [](state::Ref&) -> QCoro::Task<void> { co_return; };
+      return actions;
+    },
+    {.name = QStringLiteral("frameActionsProvider")});
+
+}  // namespace qv
