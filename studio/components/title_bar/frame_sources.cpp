@@ -8,13 +8,13 @@ namespace qv {
 
 namespace {
 
-QCoro::Task<std::vector<Project>> loadOwnProjects(Client* client, std::optional<AuthorProfile> profile) {
+QCoro::Task<std::vector<Project>> frameLoadOwnProjects(Client* client, std::optional<AuthorProfile> profile) {
   if (!profile) co_return std::vector<Project>{};
   std::vector<Project> projects = co_await client->projects.getProjectsForAuthor(*profile);
   co_return projects;
 }
 
-QCoro::Task<bool> checkAdmin(Client* client) {
+QCoro::Task<bool> frameCheckAdmin(Client* client) {
   try {
     bool ok = co_await client->admin.ping();
     co_return ok;
@@ -23,9 +23,9 @@ QCoro::Task<bool> checkAdmin(Client* client) {
   }
 }
 
-QCoro::Task<QString> versionText() { co_return QString::fromLatin1(QV_APP_VERSION); }
+QCoro::Task<QString> frameVersionText() { co_return QString::fromLatin1(QV_APP_VERSION); }
 
-QCoro::Task<void> setCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
+QCoro::Task<void> frameSetCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
                                     std::optional<AuthorProfile> profile, Project project) {
   if (!profile) co_return;
   co_await client->projects.setAuthorCurrentProject(*profile, project.id);
@@ -39,7 +39,7 @@ const state::FutureProvider<std::vector<Project>> ownProjectListProvider(
       const auto& profile = ref.watch(sessionAuthorProvider);
       std::optional<AuthorProfile> author;
       if (profile.hasData()) author = *profile.value;
-      return loadOwnProjects(&collaborationClient(ref), std::move(author));
+      return frameLoadOwnProjects(&collaborationClient(ref), std::move(author));
     },
     {.name = QStringLiteral("ownProjectListProvider")});
 
@@ -57,18 +57,18 @@ const state::Provider<bool> aiSwitchProvider(
     },
     {.name = QStringLiteral("aiSwitchProvider")});
 
-const state::FutureProvider<QString> studioVersionProvider([](state::Ref&) { return versionText(); },
+const state::FutureProvider<QString> studioVersionProvider([](state::Ref&) { return frameVersionText(); },
                                                            {.name = QStringLiteral("studioVersionProvider")});
 
 const state::FutureProvider<bool> adminCheckProvider(
-    [](state::Ref& ref) { return checkAdmin(&collaborationClient(ref)); },
+    [](state::Ref& ref) { return frameCheckAdmin(&collaborationClient(ref)); },
     {.name = QStringLiteral("adminCheckProvider")});
 
 const state::Provider<FrameActions> frameActionsProvider(
     [](state::Ref&) {
       FrameActions actions;
       actions.setActiveProject = [](state::Ref& ref, Project project) {
-        return setCurrentProject(ref.shared_from_this(), &collaborationClient(ref), currentAuthor(ref),
+        return frameSetCurrentProject(ref.shared_from_this(), &collaborationClient(ref), currentAuthor(ref),
                                  std::move(project));
       };
       actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(sessionAuthorProvider); };

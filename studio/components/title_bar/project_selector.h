@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
+#endif
 #include "platform/core/uuid.h"
 
 #include <QWidget>

@@ -9,13 +9,13 @@ namespace qv {
 
 namespace {
 
-struct GroupSpec {
+struct SearchGroupSpec {
   const char* resultType;
   const char* title;
   const char* icon;
 };
 
-constexpr std::array<GroupSpec, 7> kGroupOrder{{
+constexpr std::array<SearchGroupSpec, 7> kSearchGroupOrder{{
     {"project", "Projects", "leaf"},
     {"book", "Books", "open_book"},
     {"chapter", "Chapters", "list"},
@@ -29,7 +29,7 @@ constexpr std::array<GroupSpec, 7> kGroupOrder{{
 
 std::vector<SearchGroup> groupSearchResults(const std::vector<SearchResult>& hits) {
   std::vector<SearchGroup> groups;
-  for (const GroupSpec& spec : kGroupOrder) {
+  for (const SearchGroupSpec& spec : kSearchGroupOrder) {
     SearchGroup group{QString::fromLatin1(spec.resultType), QString::fromLatin1(spec.title),
                       QString::fromLatin1(spec.icon), {}};
     for (const SearchResult& hit : hits)
@@ -50,6 +50,7 @@ SearchRoute routeForSearchResult(const SearchResult& hit) {
 bool isSearchableQuery(const QString& text) { return text.trimmed().size() >= 2; }
 
 struct SearchBarController::State {
+  explicit State(Clock& c) : clock(c) {}
   Clock& clock;
   SearchFn search;
   std::function<void()>* changed = nullptr;
@@ -97,7 +98,8 @@ QCoro::Task<void> runSearch(std::weak_ptr<SearchBarController::State> weak, QStr
 }  // namespace
 
 SearchBarController::SearchBarController(Clock& clock, SearchFn search)
-    : m_state(std::make_shared<State>(State{clock, std::move(search)})) {
+    : m_state(std::make_shared<State>(clock)) {
+  m_state->search = std::move(search);
   m_state->changed = &changed;
 }
 

@@ -16,6 +16,7 @@
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -66,7 +67,7 @@ class GoalRing : public QWidget {
   std::optional<double> m_value = 0.0;
 };
 
-QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize) {
+QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   QFont f = label->font();
@@ -197,7 +198,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   logo->setPixmap(QPixmap(QStringLiteral("assets/images/logo_new.png")).scaled(38, 24, Qt::KeepAspectRatio,
                                                                                Qt::SmoothTransformation));
   row->addWidget(logo);
-  auto* name = mutedLabel(QStringLiteral("Quorvanta"), this, 20);
+  auto* name = barLabel(QStringLiteral("Quorvanta"), this, 20);
   QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
   nameFont.setPixelSize(20);
   nameFont.setBold(true);
@@ -209,7 +210,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addSpacing(8);
   row->addWidget(divider);
   row->addSpacing(8);
-  auto* studio = mutedLabel(QStringLiteral("STUDIO"), this, 10);
+  auto* studio = barLabel(QStringLiteral("STUDIO"), this, 10);
   QFont studioFont(QStringLiteral("Inter"));
   studioFont.setPixelSize(10);
   studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
@@ -220,11 +221,11 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(m_selector);
   row->addStretch(1);
 
-  m_checkIcon = mutedLabel(QStringLiteral("✔"), this, 16);
-  m_saveLabel = mutedLabel(QString(), this, 13);
+  m_checkIcon = barLabel(QStringLiteral("✔"), this, 16);
+  m_saveLabel = barLabel(QString(), this, 13);
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
-  m_caching = mutedLabel(QStringLiteral("◌ Caching"), this, 11);
-  m_offline = mutedLabel(QStringLiteral("Offline"), this, 13);
+  m_caching = barLabel(QStringLiteral("◌ Caching"), this, 11);
+  m_offline = barLabel(QStringLiteral("Offline"), this, 13);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
   row->addWidget(m_checkIcon);
   row->addSpacing(4);
@@ -233,7 +234,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(m_caching);
   row->addWidget(m_offline);
   row->addStretch(1);
-  m_words = mutedLabel(QString(), this, 14);
+  m_words = barLabel(QString(), this, 14);
   m_words->setObjectName(QStringLiteral("wordCountLabel"));
   row->addWidget(m_words);
   row->addSpacing(20);

@@ -18,14 +18,20 @@ using qvtest::FakeServer;
 namespace {
 
 BugReport storedReport() {
-  BugReport r{.title = "Crash", .description = R"([{"insert":"\n"}])", .createdAt = Timestamp::fromMillis(1)};
+  BugReport r{};
+  r.title = "Crash";
+  r.description = R"([{"insert":"\n"}])";
+  r.createdAt = Timestamp::fromMillis(1);
   return r;
 }
 
 BugReportAttachment attachment(const BugReport& report, const char* name) {
-  BugReportAttachment a{.bugReportId = report.id, .fileName = QString::fromLatin1(name),
-                        .fileUrl = "https://files.example/" + QString::fromLatin1(name), .mimeType = "text/plain",
-                        .uploadedAt = Timestamp::fromMillis(2)};
+  BugReportAttachment a{};
+  a.bugReportId = report.id;
+  a.fileName = QString::fromLatin1(name);
+  a.fileUrl = "https://files.example/" + QString::fromLatin1(name);
+  a.mimeType = "text/plain";
+  a.uploadedAt = Timestamp::fromMillis(2);
   return a;
 }
 
@@ -104,7 +110,10 @@ TEST(FeedbackSubmit, AFailedSubmitThrowsAndSendsNoFiles) {
   Client client{server.apiUrl().toString(), &clock};
   server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
   QTemporaryDir dir;
-  FeedbackSubmission submission{.title = "x", .type = "bug", .files = {{writeFile(dir, "a.txt"), "a.txt"}}};
+  FeedbackSubmission submission;
+  submission.title = "x";
+  submission.type = "bug";
+  submission.files = {{writeFile(dir, "a.txt"), "a.txt"}};
   EXPECT_ANY_THROW(qvtest::await(submitFeedback(&client, submission, {})));
   EXPECT_TRUE(server.callsOf("bugReport", "uploadAttachment").isEmpty());
 }

@@ -1,7 +1,6 @@
 #include "studio/components/navigation/navigation_items.h"
 
-#include "client/protocol/definitions/team.h"
-#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/all_records.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,9 @@ QStringList labels(const std::vector<RailItemSpec>& items) {
   return out;
 }
 Team team(const char* name) {
-  Team t{.ownerId = Uuid::mint(), .name = QString::fromUtf8(name)};
+  Team t{};
+  t.ownerId = Uuid::mint();
+  t.name = QString::fromUtf8(name);
   return t;
 }
 }  // namespace
@@ -54,13 +55,16 @@ TEST(TeamChatButtons, ListOwnedThenAcceptedMembershipsOnce) {
   const Team owned = team("Owls");
   const Team joined = team("Larks");
   const Team invited = team("Crows");
-  TeamMember duplicate{.teamId = owned.id, .role = {}, .invitedAt = Timestamp::fromMillis(1)};
+  TeamMember duplicate{};
+  duplicate.teamId = owned.id;
   duplicate.team = owned;
   duplicate.acceptedAt = Timestamp::fromMillis(2);
-  TeamMember accepted{.teamId = joined.id, .role = {}, .invitedAt = Timestamp::fromMillis(1)};
+  TeamMember accepted{};
+  accepted.teamId = joined.id;
   accepted.team = joined;
   accepted.acceptedAt = Timestamp::fromMillis(2);
-  TeamMember pending{.teamId = invited.id, .role = {}, .invitedAt = Timestamp::fromMillis(1)};
+  TeamMember pending{};
+  pending.teamId = invited.id;
   pending.team = invited;
   const std::vector<Team> ownedList{owned};
   const std::vector<TeamMember> memberships{duplicate, pending, accepted};

@@ -20,7 +20,9 @@ namespace {
 const Uuid kAuthor = Uuid::parse(QStringLiteral("11111111-1111-4111-8111-111111111111"));
 
 PublishedWork work(const char* title) {
-  PublishedWork w{.authorId = kAuthor, .title = QString::fromUtf8(title)};
+  PublishedWork w{};
+  w.authorId = kAuthor;
+  w.title = QString::fromUtf8(title);
   return w;
 }
 
@@ -176,7 +178,9 @@ TEST(ProfileSave, AFailedUploadStoresNothing) {
     called = true;
     co_return;
   };
-  ProfileEdits edits{.penName = "Ada", .pickedFile = path};
+  ProfileEdits edits;
+  edits.penName = "Ada";
+  edits.pickedFile = path;
   EXPECT_ANY_THROW(qvtest::await(saveProfileEdits(&f.client, save, edits, nullptr)));
   EXPECT_FALSE(called);
   EXPECT_EQ(avatarUploadName("/home/ada/pics/portrait.final.jpg"), QStringLiteral("portrait.final.jpg"));
