@@ -5,7 +5,10 @@
 #endif
 #include "platform/core/uuid.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <vector>

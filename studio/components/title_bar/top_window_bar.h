@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
