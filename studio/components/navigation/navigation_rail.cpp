@@ -2,6 +2,7 @@
 
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/navigation/team_chat_buttons.h"
 #include "studio/components/profile/profile_card.h"
@@ -42,7 +43,8 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   m_body = new QWidget(this);
-  outer->addWidget(m_body);
+  outer->addWidget(new InnerShadowContainer(m_body, 0, palette().color(QPalette::Window),
+                                            QColor::fromRgba(0x77000000), 8, 2, QPointF(-6, 2), this));
   auto* column = new QVBoxLayout(m_body);
   column->setContentsMargins(12, 14, 12, 14);
   if (mode == Mode::drawer) {
@@ -142,7 +144,11 @@ void QuorvantaNavigationRail::render() {
     button->setFixedHeight(44);
     const QuorvantaSection section = spec.section;
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
-    m_items->addWidget(button);
+    // Every item carries the shadow; a transparent one costs no painting on unselected items.
+    const double r = collapsed ? 12 : 4;
+    const bool selected = spec.section == m_selected;
+    m_items->addWidget(new InnerShadow(button, {r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6,
+                                       QPointF(0, 1.5), m_body));
     if (spec.section == QuorvantaSection::social && m_selected == QuorvantaSection::social) {
       const auto& profile = m_watcher->watch(sessionAuthorProvider);
       const bool moderator = profile.hasData() && profile.value->isModerator;
