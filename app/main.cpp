@@ -1,15 +1,86 @@
 #include "build_info.h"
 
+#include "client/protocol/auth/keychain_secure_store.h"
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "platform/prefs/settings_preferences.h"
+#include "studio/app_config.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/events/app_event.h"
+#include "studio/fallback_secure_store.h"
+#include "studio/services/url_opener.h"
+#include "studio/studio_window.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// The studio's typefaces ship among the assets; only the faces the frame uses are loaded at start.
+void loadFonts(const QString& assets) {
+  const QDir fonts(assets + QStringLiteral("/fonts"));
+  for (const char* face : {"Inter-Regular.otf", "Inter-Italic.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
+                           "Inter-Bold.otf", "Inter-ExtraBold.otf"}) {
+    QFontDatabase::addApplicationFont(fonts.filePath(QLatin1String(face)));
+  }
+  if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
+    QFont::insertSubstitution(QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Inter"));
+    QFont base(QStringLiteral("Inter"));
+    base.setPixelSize(14);
+    QApplication::setFont(base);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  // Counts and numbers follow the machine's locale.
+  QLocale::setDefault(QLocale::system());
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QV_APP_NAME));
   QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
-  QWidget window;
-  window.setWindowTitle(QStringLiteral(QV_APP_NAME));
-  window.resize(1280, 800);
-  window.show();
+
+  const QString assets = qv::assetsDirectory();
+  loadFonts(assets);
+
+  static qv::QtClock clock;
+  qv::setAppEventClock(&clock);
+  qv::SettingsPreferences preferences(qv::SettingsPreferences::defaultPath());
+  qv::DesktopUrlOpener urlOpener;
+
+  qv::StudioWindow::Options options;
+  options.configPath = qv::configPath(QCoreApplication::arguments(), assets);
+  options.preferences = &preferences;
+  options.clock = &clock;
+  options.bootstrap.clock = &clock;
+  options.bootstrap.home.urlOpener = &urlOpener;
+
+  // The keyring may be missing (no Secret Service): the sign-in then lives in memory, and the author
+  // is told so once, over the window.
+  QPointer<qv::StudioWindow> windowGuard;
+  options.bootstrap.makeSecureStore = [&windowGuard]() -> std::unique_ptr<qv::SecureStore> {
+    return std::make_unique<qv::FallbackSecureStore>(
+        std::make_unique<qv::KeychainSecureStore>(), clock, [&windowGuard](QString message) {
+          QTimer::singleShot(0, [&windowGuard, message] {
+            if (windowGuard) qv::SnackBarHost::showMessage(windowGuard, message, std::chrono::seconds(10));
+          });
+        });
+  };
+  qv::setUserErrorReporter([&windowGuard](QObject* context, const QString& message) {
+    QWidget* anchor = qobject_cast<QWidget*>(context);
+    if (!anchor || !anchor->window()->isVisible()) anchor = windowGuard;
+    if (anchor) qv::SnackBarHost::showMessage(anchor, message);
+  });
+
+  qv::StudioWindow window(options);
+  windowGuard = &window;
+  window.showStudio();
   return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/show_help.h"
+#include "platform/async/user_action.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -40,7 +41,7 @@ HelpIconButton::HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
   setToolTip(QStringLiteral("Help"));
   connect(this, &QToolButton::clicked, this, [this] {
     emit helpRequested(m_topicId);
-    showHelpTopic(this, m_topicId, m_aiEnabled ? m_aiEnabled() : false);
+    startBackground(QStringLiteral("showing help"), showHelpTopic(this, m_topicId, m_aiEnabled ? m_aiEnabled() : false));
   });
 }
 

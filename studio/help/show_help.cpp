@@ -3,7 +3,7 @@
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
 
-#include <QScrollArea>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -14,14 +14,11 @@ void showDocumentation(QWidget* parent, bool aiEnabled, HelpIconResolver icons) 
 }
 
 HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent)
-    : QDialog(parent), m_topicId(topic.id), m_scroll(new QScrollArea(this)) {
-  setModal(true);
+    : QuorvantaDialog(topic.title, new QWidget, std::nullopt, kWidth, parent), m_topicId(topic.id) {
+  setObjectName(QStringLiteral("helpTopicDialog"));
   setWindowTitle(topic.title);
-  resize(640, 560);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  auto* column = new QVBoxLayout(this);
-  column->addWidget(m_scroll);
+  m_column = new QVBoxLayout(content());
+  m_column->setContentsMargins(0, 0, 0, 0);
   setAiEnabled(aiEnabled);
 }
 
@@ -31,12 +28,24 @@ void HelpTopicDialog::setAiEnabled(bool aiEnabled) {
   if (!aiEnabled) {
     shown.sections.removeIf([](const HelpSection& section) { return section.requiresAi; });
   }
-  m_scroll->setWidget(new HelpTopicView(shown, false));
+  auto* view = new HelpTopicView(shown, false, content());
+  if (m_view) {
+    m_column->replaceWidget(m_view, view);
+    delete m_view;
+  } else {
+    m_column->addWidget(view);
+  }
+  m_view = view;
+  // Open over a window: the card grows or shrinks with its sections and stays centred.
+  if (QWidget* host = parentWidget()) {
+    fitTo(host->size());
+    move((host->width() - width()) / 2, (host->height() - height()) / 2);
+  }
 }
 
-void showHelpTopic(QWidget* parent, const QString& id, bool aiEnabled) {
-  HelpTopicDialog dialog(topicById(id), aiEnabled, parent);
-  dialog.exec();
+QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled) {
+  auto* dialog = new HelpTopicDialog(topicById(id), aiEnabled);
+  co_await showOverlayDialog(anchor, dialog);
 }
 
 }  // namespace qv

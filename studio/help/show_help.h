@@ -1,10 +1,11 @@
 #pragma once
 
+#include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/help/documentation_dialog.h"
 
-#include <QDialog>
+#include <qcoro/qcorotask.h>
 
-class QScrollArea;
+class QVBoxLayout;
 
 namespace qv {
 
@@ -13,20 +14,24 @@ struct HelpTopic;
 // Shows the documentation browser over `parent`'s window and returns when it closes.
 void showDocumentation(QWidget* parent, bool aiEnabled, HelpIconResolver icons = {});
 
-// The help dialog of one topic: its summary, the sections the AI switch allows and its shortcuts.
-class HelpTopicDialog : public QDialog {
+// The help dialog of one topic in the studio's dialog frame: its summary, the sections the AI switch
+// allows and its shortcuts.
+class HelpTopicDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
+  static constexpr int kWidth = 640;
+
   HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent = nullptr);
   void setAiEnabled(bool aiEnabled);
 
  private:
   QString m_topicId;
-  QScrollArea* m_scroll;
+  QVBoxLayout* m_column;
+  QWidget* m_view = nullptr;
 };
 
-// Shows the help dialog of the topic with that id (the Dashboard topic when none has it) and
-// returns when it closes.
-void showHelpTopic(QWidget* parent, const QString& id, bool aiEnabled);
+// Shows the help dialog of the topic with that id (the Dashboard topic when none has it) over
+// `anchor`'s window and completes when it closes.
+QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled);
 
 }  // namespace qv

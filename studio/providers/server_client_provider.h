@@ -6,8 +6,8 @@ namespace qv {
 
 class Client;
 
-// The studio's server client. TODO: start-up's session owns the client; until it is wired here,
-// start-up or a test installs it as an override.
+// The studio's server client: the one the start-up session owns. Reading it before a session exists
+// throws state::UnimplementedError; tests install their own client as an override.
 extern const state::Provider<Client*> serverClientProvider;
 
 }  // namespace qv

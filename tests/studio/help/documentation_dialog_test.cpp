@@ -1,3 +1,4 @@
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/help/help_section_view.h"
@@ -130,33 +131,35 @@ TEST(HelpViews, ShowOnlyWhatASectionHas) {
   EXPECT_EQ(planning.findChildren<QLabel*>("keyChip").size(), 10);
 }
 
-TEST(HelpViews, HelpButtonOpensItsTopicAndUnknownIdsShowTheDashboard) {
-  HelpIconButton button("activity_log", [] { return false; });
-  EXPECT_EQ(button.toolTip(), "Help");
-  QSignalSpy requested(&button, &HelpIconButton::helpRequested);
-  QString shownTitle;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<HelpTopicDialog*>(QApplication::activeModalWidget());
-    if (dialog) {
-      shownTitle = dialog->windowTitle();
-      dialog->reject();
-    }
-  });
-  button.click();
+TEST(HelpViews, HelpButtonOpensItsTopicInTheDialogFrameAndUnknownIdsShowTheDashboard) {
+  QWidget window;
+  window.resize(900, 700);
+  auto* button = new HelpIconButton("activity_log", [] { return false; }, std::nullopt, &window);
+  window.show();
+  EXPECT_EQ(button->toolTip(), "Help");
+  QSignalSpy requested(button, &HelpIconButton::helpRequested);
+  button->click();
   EXPECT_EQ(requested.count(), 1);
-  EXPECT_EQ(shownTitle, "Activity Log");
+  // Shown inside the window, not as a window of its own with a nested loop.
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  auto* shown = qobject_cast<HelpTopicDialog*>(DialogHost::of(&window)->topDialog());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->findChild<QLabel*>("quorvantaDialogTitle")->text(), "Activity Log");
+  EXPECT_EQ(shown->width(), HelpTopicDialog::kWidth);
+  EXPECT_FALSE(shown->hasActions());
+  shown->closeButton()->click();
+  EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
 
   HelpTopicDialog unknown(topicById("no-such-topic"), true);
   EXPECT_EQ(unknown.windowTitle(), "Dashboard");
 
   // An AI-only topic keeps its summary when AI is off, without its AI sections.
   HelpTopicDialog workspace(topicById("workspace"), true);
-  auto headings = [&] {
-    return labelTexts(*workspace.findChild<QScrollArea*>()->widget(), "sectionHeading");
-  };
+  auto headings = [&] { return labelTexts(*workspace.bodyArea()->widget(), "sectionHeading"); };
   EXPECT_TRUE(headings().contains("AI panels"));
   workspace.setAiEnabled(false);
   EXPECT_FALSE(headings().contains("AI panels"));
+  EXPECT_FALSE(labelTexts(*workspace.bodyArea()->widget(), "topicSummary").isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
+#include "studio/components/busy_ring.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+constexpr int kWindowSideMargin = 32;
+constexpr int kWindowVerticalMargin = 80;
+constexpr int kBodyReserve = 300;
+constexpr int kBodyMinimumLimit = 200;
+}  // namespace
+
+QuorvantaDialog::QuorvantaDialog(QString title, QWidget* content, std::optional<std::vector<QWidget*>> actions,
+                                 int width, QWidget* parent)
+    : OverlayDialog(parent), m_preferredWidth(width), m_content(content) {
+  setObjectName(QStringLiteral("quorvantaDialog"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+
+  m_card = new QWidget(this);
+  m_card->setObjectName(QStringLiteral("quorvantaDialogCard"));
+  m_card->setAttribute(Qt::WA_StyledBackground, true);
+  auto* shadow = new QGraphicsDropShadowEffect(m_card);
+  shadow->setColor(QColor(0, 0, 0, 26));
+  shadow->setOffset(0, 10);
+  shadow->setBlurRadius(30);
+  m_card->setGraphicsEffect(shadow);
+  outer->addWidget(m_card);
+
+  auto* column = new QVBoxLayout(m_card);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(24, 24, 16, 8);
+  m_title = new QLabel(title, m_card);
+  m_title->setObjectName(QStringLiteral("quorvantaDialogTitle"));
+  m_title->setTextFormat(Qt::PlainText);
+  m_title->setWordWrap(true);
+  header->addWidget(m_title, 1);
+  m_close = new QToolButton(m_card);
+  m_close->setObjectName(QStringLiteral("quorvantaDialogClose"));
+  m_close->setText(QStringLiteral("\u2715"));
+  m_close->setToolTip(QStringLiteral("Close"));
+  m_close->setCursor(Qt::PointingHandCursor);
+  connect(m_close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
+  header->addWidget(m_close, 0, Qt::AlignTop);
+  column->addLayout(header);
+
+  m_body = new QScrollArea(m_card);
+  m_body->setObjectName(QStringLiteral("quorvantaDialogBody"));
+  m_body->setFrameShape(QFrame::NoFrame);
+  m_body->setWidgetResizable(true);
+  m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_body->setContentsMargins(0, 0, 0, 0);
+  auto* bodyInner = new QWidget;
+  bodyInner->setAttribute(Qt::WA_TranslucentBackground);
+  auto* bodyLayout = new QVBoxLayout(bodyInner);
+  bodyLayout->setContentsMargins(24, 8, 24, 8);
+  if (content) bodyLayout->addWidget(content);
+  m_body->setWidget(bodyInner);
+  m_body->viewport()->setAutoFillBackground(false);
+  column->addWidget(m_body, 1);
+  column->addSpacing(16);
+
+  if (actions) {
+    m_actionsRow = new QWidget(m_card);
+    auto* row = new QHBoxLayout(m_actionsRow);
+    row->setContentsMargins(24, 0, 24, 24);
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget* action : *actions) row->addWidget(action);
+    column->addWidget(m_actionsRow);
+  }
+}
+
+QPushButton* QuorvantaDialog::actionButton(const QString& label, std::function<void()> onPressed, bool isPrimary,
+                                           bool isLoading) {
+  auto* button = new QPushButton(label);
+  button->setProperty("actionKind", isPrimary ? "primary" : "secondary");
+  button->setCursor(Qt::PointingHandCursor);
+  button->setEnabled(bool(onPressed) && !isLoading);
+  if (onPressed) QObject::connect(button, &QPushButton::clicked, button, [fn = std::move(onPressed)] { fn(); });
+  if (isLoading && isPrimary) {
+    // The ring takes the label's place; the button keeps its size so the row does not jump.
+    const QSize size = button->sizeHint();
+    button->setText(QString());
+    button->setMinimumSize(size);
+    auto* ring = new BusyRing(QColor(Qt::white), 18, 2, button);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    button->setProperty("loading", true);
+  }
+  return button;
+}
+
+void QuorvantaDialog::inputDecoration(QLineEdit* field, const QString& label, const QString& hintText,
+                                      const QIcon& prefixIcon) {
+  field->setAccessibleName(label);
+  field->setPlaceholderText(hintText.isEmpty() ? label : hintText);
+  field->setToolTip(label);
+  if (!prefixIcon.isNull()) field->addAction(prefixIcon, QLineEdit::LeadingPosition);
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                      " padding: %4px %5px; }"
+                                      "QLineEdit:focus { border: 2px solid %6; padding: %7px %8px; }")
+                           .arg(cssColor(theme.surface), cssColor(theme.ink), cssColor(theme.ink, 0.12))
+                           .arg(scaled(13))
+                           .arg(scaled(15))
+                           .arg(cssColor(theme.primary))
+                           .arg(scaled(12))
+                           .arg(scaled(14)));
+}
+
+void QuorvantaDialog::fitTo(const QSize& window) {
+  const int cardWidth = qMax(0, qMin(m_preferredWidth, window.width() - kWindowSideMargin));
+  const int bodyLimit = qMax(kBodyMinimumLimit, window.height() - kBodyReserve);
+  m_body->setMaximumHeight(bodyLimit);
+  const int contentHeight = m_body->widget() ? m_body->widget()->heightForWidth(cardWidth) : 0;
+  const int wanted = contentHeight > 0 ? contentHeight : (m_body->widget() ? m_body->widget()->sizeHint().height() : 0);
+  m_body->setMinimumHeight(qMin(wanted, bodyLimit));
+  m_body->setVerticalScrollBarPolicy(wanted > bodyLimit ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  setFixedWidth(cardWidth);
+  layout()->activate();
+  const int cardHeight = qMin(sizeHint().height(), window.height() - kWindowVerticalMargin);
+  setFixedHeight(qMax(0, cardHeight));
+}
+
+}  // namespace qv

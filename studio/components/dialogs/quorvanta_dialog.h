@@ -1,0 +1,55 @@
+#pragma once
+
+#include "studio/components/dialogs/overlay_dialog.h"
+
+#include <QIcon>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace qv {
+
+// The one frame of the studio's dialogs: a card with a title and a close button, a scrolling body and
+// an optional row of actions at the right end.
+class QuorvantaDialog : public OverlayDialog {
+  Q_OBJECT
+ public:
+  // `actions` absent means no action row. `width` is the preferred card width in logical pixels.
+  QuorvantaDialog(QString title, QWidget* content, std::optional<std::vector<QWidget*>> actions = std::nullopt,
+                  int width = 450, QWidget* parent = nullptr);
+
+  // A filled primary button, or a text button when not primary; without onPressed it is disabled.
+  // A loading primary button shows a progress ring instead of its label and ignores clicks.
+  static QPushButton* actionButton(const QString& label, std::function<void()> onPressed = {},
+                                   bool isPrimary = true, bool isLoading = false);
+
+  // Gives a text field the theme's field look, whatever local style a dialog body sets, plus the
+  // label (as its accessible name and placeholder unless a hint is given) and an optional icon.
+  static void inputDecoration(QLineEdit* field, const QString& label, const QString& hintText = {},
+                              const QIcon& prefixIcon = {});
+
+  void fitTo(const QSize& window) override;
+
+  QWidget* content() const { return m_content; }
+  QScrollArea* bodyArea() const { return m_body; }
+  QToolButton* closeButton() const { return m_close; }
+  QWidget* card() const { return m_card; }
+  bool hasActions() const { return m_actionsRow != nullptr; }
+
+ private:
+  int m_preferredWidth;
+  QWidget* m_card;
+  QLabel* m_title;
+  QToolButton* m_close;
+  QScrollArea* m_body;
+  QWidget* m_content;
+  QWidget* m_actionsRow = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace qv {
+
+// The one breakpoint between the narrow and the desktop layout: narrower than 600 logical pixels.
+inline bool isMobileWidth(int logicalWidth) { return logicalWidth < 600; }
+bool isMobileScreen(const QWidget* anyWidget);
+
+}  // namespace qv

@@ -1,0 +1,288 @@
+#include "studio/screens/my_home_page.h"
+
+#include "platform/async/user_action.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/app_session.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/window_buttons.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/live_reload_notifier.h"
+#include "studio/providers/navigation_providers.h"
+#include "studio/providers/notification_stream_provider.h"
+#include "studio/providers/presence_provider.h"
+#include "studio/screens/home_layout.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "studio/screens/startup_screens.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+enum class LeaveChoice { cancel, discard, save };
+
+QWidget* buildTitleBar(QWidget* parent) {
+  // A plain bar with the mark, the name and the window buttons, standing in for the full title bar.
+  auto* bar = new QWidget(parent);
+  bar->setObjectName(QStringLiteral("homeTitleBar"));
+  bar->setAttribute(Qt::WA_StyledBackground, true);
+  bar->setFixedHeight(40);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(14, 0, 0, 0);
+  row->setSpacing(10);
+  auto* logo = new QLabel(bar);
+  logo->setPixmap(logoPixmap(30, 20));
+  row->addWidget(logo);
+  row->addWidget(new QLabel(QStringLiteral("Quorvanta Studio"), bar));
+  row->addStretch(1);
+  row->addWidget(new WindowButtons(bar), 0, Qt::AlignTop);
+  return bar;
+}
+
+}  // namespace
+
+// --- sections ---
+
+ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("comingLaterView"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  auto* title = new QLabel(sectionTitle(section), this);
+  title->setProperty("textRole", "titleLarge");
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  column->addSpacing(8);
+  auto* text = new QLabel(QStringLiteral("This section is coming in a later version of Quorvanta Studio."), this);
+  text->setProperty("textRole", "bodyMedium");
+  text->setAlignment(Qt::AlignCenter);
+  column->addWidget(text);
+  column->addStretch(1);
+}
+
+MainContentFrame::MainContentFrame(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mainContentFrame"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_stack = new QStackedWidget(this);
+  layout->addWidget(m_stack);
+  // The frame's order: dashboard, projects, workspace, tasks, collaboration, social, tools,
+  // import/export, settings, quests, activity log.
+  const QuorvantaSection order[] = {QuorvantaSection::dashboard,    QuorvantaSection::projects,
+                                    QuorvantaSection::workspace,    QuorvantaSection::tasks,
+                                    QuorvantaSection::collaboration, QuorvantaSection::social,
+                                    QuorvantaSection::tools,        QuorvantaSection::importExport,
+                                    QuorvantaSection::settings,     QuorvantaSection::quests,
+                                    QuorvantaSection::activityLog};
+  for (QuorvantaSection s : order) m_stack->addWidget(new ComingLaterView(s, m_stack));
+}
+
+void MainContentFrame::setIndex(int index) { m_stack->setCurrentIndex(index); }
+int MainContentFrame::index() const { return m_stack->currentIndex(); }
+QWidget* MainContentFrame::sectionView(int index) const { return m_stack->widget(index); }
+
+// --- page ---
+
+MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_services(services) {
+  setObjectName(QStringLiteral("myHomePage"));
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { build(); });
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_pageStack = new QStackedWidget(this);
+  outer->addWidget(m_pageStack);
+  m_splash = new SplashScreen;
+  m_pageStack->addWidget(m_splash);
+
+  m_column = new QWidget;
+  auto* column = new QVBoxLayout(m_column);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_titleBar = buildTitleBar(m_column);
+  column->addWidget(m_titleBar);
+  // TODO: the update, offline and impersonation banners go here as they arrive.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  m_rail = new QWidget(m_column);
+  m_rail->setObjectName(QStringLiteral("sectionRail"));
+  m_rail->setAttribute(Qt::WA_StyledBackground, true);
+  m_rail->setFixedWidth(200);
+  auto* railColumn = new QVBoxLayout(m_rail);
+  railColumn->setContentsMargins(10, 14, 10, 14);
+  railColumn->setSpacing(2);
+  m_railButtons = new QButtonGroup(this);
+  m_railButtons->setExclusive(true);
+  for (QuorvantaSection s : kAllSections) {
+    auto* button = new QPushButton(sectionTitle(s), m_rail);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setObjectName(QStringLiteral("railButton_%1").arg(int(s)));
+    m_railButtons->addButton(button, int(s));
+    railColumn->addWidget(button);
+  }
+  railColumn->addStretch(1);
+  connect(m_railButtons, &QButtonGroup::idClicked, this, [this](int id) {
+    startUserAction(this, QStringLiteral("switching section"), _navigateToSection(QuorvantaSection(id)));
+  });
+  row->addWidget(m_rail);
+  m_railDivider = new QWidget(m_column);
+  m_railDivider->setObjectName(QStringLiteral("railDivider"));
+  m_railDivider->setAttribute(Qt::WA_StyledBackground, true);
+  m_railDivider->setFixedWidth(1);
+  row->addWidget(m_railDivider);
+  m_frame = new MainContentFrame(m_column);
+  m_frame->installEventFilter(this);
+  row->addWidget(m_frame, 1);
+  column->addLayout(row, 1);
+
+  m_signIn = new SignInScreen(ref, m_column, *m_services.urlOpener);
+  m_pageStack->addWidget(m_signIn);
+
+  m_watcher->listen(requestedSectionProvider, [this](const auto*, const std::optional<QuorvantaSection>& next) {
+    if (!next) return;
+    const QuorvantaSection section = *next;
+    m_ref->notifier(requestedSectionProvider).clear();
+    startUserAction(this, QStringLiteral("switching section"), _navigateToSection(section));
+  });
+  qApp->installEventFilter(this);
+  build();
+}
+
+MyHomePage::~MyHomePage() { qApp->removeEventFilter(this); }
+
+bool MyHomePage::isShowingSplash() const { return m_pageStack->currentWidget() == m_splash; }
+
+void MyHomePage::build() {
+  const auto& profile = m_watcher->watch(authorProfileProvider);
+  const bool impersonating = m_watcher->watch(impersonatedProfileProvider).has_value();
+  if (profile.hasData()) {
+    if (const auto& session = m_ref->read(appSessionProvider)) session->appContext.profile = *profile.value;
+    if (!impersonating) offerSetupWizard(int(profile.value->setupStep));
+  }
+  if (!impersonating && profile.isLoading() && !profile.hasValue()) {
+    m_pageStack->setCurrentWidget(m_splash);
+    return;
+  }
+  m_pageStack->setCurrentWidget(m_signIn);
+  if (!m_servicesStarted) {
+    // Listening keeps each one running for as long as the page lives; their changes need no re-render.
+    m_servicesStarted = true;
+    const auto ignore = [](const auto*, const auto&) {};
+    m_watcher->listen(presenceProvider, ignore);
+    m_watcher->listen(liveReloadProvider, ignore);
+    m_watcher->listen(notificationStreamProvider, ignore);
+    // TODO: the release-update stream joins here once it is a provider of its own.
+    m_watcher->listen(cacheWarmingProvider, ignore);
+  }
+  renderNavigation();
+}
+
+void MyHomePage::renderNavigation() {
+  const bool distractionFree = m_watcher->watch(distractionFreeModeProvider);
+  const bool narrow = isMobileWidth(width());
+  m_titleBar->setVisible(!distractionFree);
+  m_rail->setVisible(!distractionFree && !narrow);
+  m_railDivider->setVisible(!distractionFree && !narrow);
+  if (auto* button = m_railButtons->button(int(m_section))) button->setChecked(true);
+  m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  renderNavigation();
+}
+
+void MyHomePage::offerSetupWizard(int setupStep) {
+  if (m_wizardOffered || setupStep >= 4) return;
+  m_wizardOffered = true;
+  QPointer<MyHomePage> self(this);
+  QTimer::singleShot(0, this, [self, setupStep] {
+    if (self) startBackground(QStringLiteral("showing the setup wizard"), self->runSetupWizard(setupStep));
+  });
+}
+
+QCoro::Task<void> MyHomePage::runSetupWizard(int setupStep) {
+  QPointer<MyHomePage> self(this);
+  if (!m_services.setupWizard) co_return;
+  const bool finished = co_await m_services.setupWizard->show(this, setupStep);
+  if (!self || !finished) co_return;
+  m_section = QuorvantaSection::workspace;
+  renderNavigation();
+}
+
+QCoro::Task<bool> MyHomePage::confirmLeavingWorkspace() {
+  auto* text = new QLabel(QStringLiteral("You have unsaved changes. Would you like to save them before leaving?"));
+  text->setWordWrap(true);
+  QuorvantaDialog* dialog = nullptr;
+  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [&dialog] { dialog->closeWith(int(LeaveChoice::cancel)); }, false);
+  auto* discard = QuorvantaDialog::actionButton(QStringLiteral("Discard"), [&dialog] { dialog->closeWith(int(LeaveChoice::discard)); }, false);
+  discard->setProperty("buttonKind", "error");
+  auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [&dialog] { dialog->closeWith(int(LeaveChoice::save)); });
+  dialog = new QuorvantaDialog(QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
+  dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
+  const std::optional<QVariant> result = co_await showOverlayDialog(this, dialog);
+  const LeaveChoice choice = result ? LeaveChoice(result->toInt()) : LeaveChoice::cancel;
+  auto& guard = m_ref->notifier(worldBuildingGuardProvider);
+  switch (choice) {
+    case LeaveChoice::cancel: co_return false;
+    case LeaveChoice::save: co_await guard.saveAndClear(); break;
+    case LeaveChoice::discard: guard.markClean(); break;
+  }
+  co_return true;
+}
+
+QCoro::Task<void> MyHomePage::_navigateToSection(QuorvantaSection section) {
+  QPointer<MyHomePage> self(this);
+  if (section == m_section) co_return;
+  if (m_section == QuorvantaSection::workspace && m_ref->read(worldBuildingGuardProvider)) {
+    const bool leave = co_await confirmLeavingWorkspace();
+    if (!self) co_return;
+    if (!leave) {
+      renderNavigation();  // the rail already drew the new selection
+      co_return;
+    }
+  }
+  m_ref->notifier(distractionFreeModeProvider).disable();
+  m_section = section;
+  renderNavigation();
+}
+
+QCoro::Task<void> MyHomePage::openCommandPalette() {
+  QPointer<MyHomePage> self(this);
+  if (m_services.commandPalette) co_await m_services.commandPalette->show(this);
+  if (self) m_paletteOpen = false;
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_frame && event->type() == QEvent::Paint && !m_homePaintSeen) {
+    m_homePaintSeen = true;
+    QTimer::singleShot(0, this, [this] { emit homeFramePainted(); });
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool ours = watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window();
+    if (key->key() == Qt::Key_Space && chord && !key->isAutoRepeat() && ours) {
+      if (m_paletteOpen) return false;
+      m_paletteOpen = true;
+      startBackground(QStringLiteral("opening the command palette"), openCommandPalette());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv

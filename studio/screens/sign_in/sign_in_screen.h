@@ -1,0 +1,133 @@
+#pragma once
+
+#include "studio/screens/sign_in/email_sign_in_controller.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace qv {
+
+class Client;
+class PasswordField;
+class SignInManager;
+class UrlOpener;
+class WindowButtons;
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+// The address of the public web site where accounts are created.
+QUrl accountCreationUrl();
+
+// The e-mail controller of the sign-in form: account creation happens on the public web site.
+class SignUpRedirectController : public EmailSignInController {
+  Q_OBJECT
+ public:
+  SignUpRedirectController(Client& client, SignInManager& session, UrlOpener& opener, ErrorHandler onError,
+                           QObject* parent = nullptr);
+  void navigateTo(EmailFlowStep step) override;
+
+ private:
+  UrlOpener& m_opener;
+};
+
+// The sign-in form in its dark panel: the e-mail flow's steps, one page each.
+class SignInFormPanel : public QWidget {
+  Q_OBJECT
+ public:
+  SignInFormPanel(Client& client, SignInManager& session, UrlOpener& opener,
+                  std::function<void(std::exception_ptr)> onError, QWidget* parent = nullptr);
+
+  EmailSignInController& controller() const { return *_controller; }
+  QLineEdit* emailField() const { return m_email; }
+  PasswordField* passwordField() const { return m_password; }
+  QPushButton* signInButton() const { return m_signIn; }
+  QPushButton* createAccountButton() const { return m_createAccount; }
+  QPushButton* forgotPasswordButton() const { return m_forgot; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+  QWidget* buildLoginPage();
+  QWidget* buildResetRequestPage();
+  QWidget* buildResetVerifyPage();
+  QWidget* buildResetCompletePage();
+
+  SignUpRedirectController* _controller;
+  QStackedWidget* m_pages;
+  QLineEdit* m_email;
+  PasswordField* m_password;
+  QPushButton* m_signIn;
+  QPushButton* m_forgot;
+  QPushButton* m_createAccount;
+  QLineEdit* m_resetEmail;
+  QPushButton* m_sendCode;
+  QLineEdit* m_code;
+  QLabel* m_codeIntro;
+  QPushButton* m_verify;
+  PasswordField* m_newPassword;
+  QPushButton* m_setNewPassword;
+};
+
+// Stands between the home page and its content: the sign-in screen while nobody is signed in, the
+// content once someone is. After a sign-in, and whenever the profile loads demanding it, the author
+// must set a new password first.
+class SignInScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kSessionExpiredMessage = "Your session has expired. Please sign in again.";
+
+  SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, QWidget* parent = nullptr);
+  ~SignInScreen() override;
+
+  bool isSignedIn() const { return _signedIn; }
+  bool isChecking() const { return _checking; }
+  SignInFormPanel* formPanel() const { return m_formPanel; }
+  QWidget* child() const { return m_child; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void _onAuthChanged();
+  QCoro::Task<void> completeSignIn();
+  QCoro::Task<bool> _checkMustChangePassword();
+  // Shows the password dialog; true when a new password was set.
+  QCoro::Task<bool> showPasswordDialog();
+  QCoro::Task<void> enforcePasswordChange();
+  void onProfileLoaded();
+  void _showSnack(const QString& text);
+  void render();
+  void placeWindowButtons();
+
+  std::shared_ptr<state::Ref> m_ref;
+  state::ProviderWatcher* m_watcher;
+  Client& m_client;
+  SignInManager& m_session;
+  QStackedWidget* m_stack;
+  QWidget* m_formPage;
+  QWidget* m_branding;
+  SignInFormPanel* m_formPanel;
+  QWidget* m_checkingPage;
+  QWidget* m_child;
+  WindowButtons* m_windowButtons;
+  bool _signedIn = false;
+  bool _checking = false;
+  bool m_passwordDialogOpen = false;
+  bool m_quietSignOut = false;
+  std::optional<Uuid> m_passwordChangedFor;
+};
+
+}  // namespace qv

@@ -1,0 +1,187 @@
+#include "studio/theme/quorvanta_theme.h"
+
+#include "studio/theme/quorvanta_colors.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+QString px(double logical, double scale) { return QString::number(std::lround(logical * scale)) + QStringLiteral("px"); }
+
+}  // namespace
+
+QString cssColor(const QColor& color, double opacity) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue())
+      .arg(QString::number(color.alphaF() * opacity, 'f', 3));
+}
+
+QString headingFontFamily() { return QStringLiteral("Plus Jakarta Sans"); }
+
+QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
+  QuorvantaTheme t;
+  t.primary = accent;
+  t.ink = QuorvantaColors::ink;
+  t.softInk = QuorvantaColors::softInk;
+  t.onSurface = QuorvantaColors::ink;
+  t.scale = uiScaleFactor;
+  return t;
+}
+
+QPalette QuorvantaTheme::palette() const {
+  QPalette p;
+  p.setColor(QPalette::Window, pageBackground);
+  p.setColor(QPalette::WindowText, ink);
+  p.setColor(QPalette::Base, surface);
+  p.setColor(QPalette::AlternateBase, pageBackground);
+  p.setColor(QPalette::Text, ink);
+  p.setColor(QPalette::PlaceholderText, softInk);
+  p.setColor(QPalette::Button, surface);
+  p.setColor(QPalette::ButtonText, ink);
+  p.setColor(QPalette::Highlight, QColor(0, 0, 0, 77));  // selected text behind black at 30 %
+  p.setColor(QPalette::HighlightedText, ink);
+  p.setColor(QPalette::Link, primary);
+  p.setColor(QPalette::ToolTipBase, surface);
+  p.setColor(QPalette::ToolTipText, ink);
+  return p;
+}
+
+QString QuorvantaTheme::styleSheet() const {
+  const double s = scale;
+  const auto P = [s](double v) { return px(v, s); };
+  const QString heading = headingFontFamily();
+  const QString accent = cssColor(primary);
+  const QString form = QStringLiteral("#6366F1");
+  QString css;
+
+  // Light editorial defaults.
+  css += QStringLiteral("QWidget { font-size: %1; }\n").arg(P(14));
+  css += QStringLiteral("QLabel[textRole=\"displayLarge\"] { font-family: \"%1\"; font-size: %2; font-weight: 500; color: %3; }\n")
+             .arg(heading, P(46), cssColor(ink));
+  css += QStringLiteral("QLabel[textRole=\"titleLarge\"] { font-size: %1; font-weight: 700; color: %2; }\n")
+             .arg(P(20), cssColor(ink));
+  css += QStringLiteral("QLabel[textRole=\"titleMedium\"] { font-size: %1; font-weight: 700; color: %2; }\n")
+             .arg(P(15), cssColor(ink));
+  css += QStringLiteral("QLabel[textRole=\"bodyLarge\"] { font-size: %1; color: %2; }\n").arg(P(18), cssColor(ink));
+  css += QStringLiteral("QLabel[textRole=\"bodyMedium\"] { font-size: %1; color: %2; }\n").arg(P(14), cssColor(softInk));
+  css += QStringLiteral("QLabel[textRole=\"labelMedium\"] { font-size: %1; font-weight: 800; color: %2; }\n")
+             .arg(P(11), accent);
+
+  // Buttons: filled with the accent, text buttons in soft ink, all rounded 8.
+  css += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: %3 %4; }\n")
+             .arg(accent, cssColor(onPrimary), P(10), P(18));
+  css += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
+             .arg(cssColor(primary, 0.35), cssColor(onPrimary, 0.6));
+  css += QStringLiteral("QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(cssColor(softInk));
+  css += QStringLiteral("QPushButton[buttonKind=\"error\"] { background: transparent; color: %1; }\n").arg(cssColor(error));
+
+  // Input fields.
+  css += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: %4 %5; selection-background-color: %6; }\n")
+             .arg(cssColor(surface), cssColor(ink), cssColor(ink, 0.12), P(13), P(15), cssColor(QColor(0, 0, 0), 0.3));
+  css += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: %2 %3; }\n").arg(accent, P(12), P(14));
+
+  // Home frame.
+  css += QStringLiteral("#mainContentFrame, #comingLaterView { background: #EDEEF8; }\n");
+  css += QStringLiteral("#comingLaterView QLabel[textRole=\"titleLarge\"] { font-family: \"%1\"; }\n").arg(heading);
+
+  // Dialog frame.
+  css += QStringLiteral("#dialogScrim { background: rgba(0, 0, 0, 0.32); }\n");
+  css += QStringLiteral("#quorvantaDialogCard { background: %1; border: 1px solid %2; border-radius: 16px; }\n")
+             .arg(cssColor(dialogBackground), cssColor(onSurface, 0.10));
+  css += QStringLiteral("#quorvantaDialogTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: %3; }\n")
+             .arg(heading, P(22), cssColor(ink));
+  css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
+             .arg(cssColor(onSurface, 0.55), P(20));
+  css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
+  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; font-size: %2; }\n")
+             .arg(cssColor(onSurface, 0.75), P(15));
+  css += QStringLiteral("QPushButton[actionKind=\"primary\"] { padding: %1 %2; font-weight: 700; border-radius: 8px; }\n")
+             .arg(P(14), P(24));
+  css += QStringLiteral("QPushButton[actionKind=\"secondary\"] { background: transparent; color: %1; padding: %2 %3; font-weight: 600; }\n")
+             .arg(cssColor(onSurface, 0.68), P(14), P(24));
+
+  // Snack bar.
+  css += QStringLiteral("#snackBar { background: #323232; border-radius: 4px; }\n");
+  css += QStringLiteral("#snackBar[tone=\"signIn\"] { background: #8A4A4A; }\n");
+  css += QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14));
+
+  // Start-up screens.
+  css += QStringLiteral("#splashScreen, #startupErrorScreen, #signInScreen, #signInChecking { background: #06060C; }\n");
+  css += QStringLiteral("#startupErrorTitle { color: white; font-size: %1; font-weight: 600; }\n").arg(P(18));
+  css += QStringLiteral("#startupErrorMessage { color: rgba(255, 255, 255, 0.70); font-size: %1; }\n").arg(P(14));
+  css += QStringLiteral("#startupErrorDetail { color: rgba(255, 255, 255, 0.38); font-size: %1; }\n").arg(P(12));
+  css += QStringLiteral("#startupErrorRetry { background: %1; color: white; }\n").arg(form);
+
+  // Stand-in title bar and rail (until the full title bar and navigation arrive).
+  css += QStringLiteral("#homeTitleBar { background: %1; }\n").arg(cssColor(QuorvantaColors::interfaceBlue));
+  css += QStringLiteral("#homeTitleBar QLabel { color: #F7F7FC; font-family: \"%1\"; font-size: %2; font-weight: 700; }\n")
+             .arg(heading, P(15));
+  css += QStringLiteral("#sectionRail { background: %1; }\n").arg(cssColor(QuorvantaColors::surface1));
+  css += QStringLiteral("#sectionRail QPushButton { background: transparent; color: %1; text-align: left; padding: %2 %3; border-radius: 8px; }\n")
+             .arg(cssColor(QuorvantaColors::mist), P(9), P(14));
+  css += QStringLiteral("#sectionRail QPushButton:focus { outline: none; }\n");
+  css += QStringLiteral("#sectionRail QPushButton:checked { background: %1; color: #F7F7FC; }\n").arg(cssColor(QuorvantaColors::storm));
+  css += QStringLiteral("#sectionRail QPushButton:hover:!checked { background: %1; }\n").arg(cssColor(QuorvantaColors::surface3));
+  css += QStringLiteral("#railDivider { background: %1; }\n").arg(cssColor(QuorvantaColors::deepSlate));
+
+  // Window buttons.
+  css += QStringLiteral("QToolButton[windowButton=\"true\"] { background: transparent; border: none; border-radius: 0; }\n");
+  css += QStringLiteral("QToolButton[windowButton=\"true\"]:hover { background: rgba(255, 255, 255, 0.10); }\n");
+  css += QStringLiteral("QToolButton[windowButton=\"close\"] { background: transparent; border: none; border-radius: 0; }\n");
+  css += QStringLiteral("QToolButton[windowButton=\"close\"]:hover { background: #E81123; }\n");
+
+  // The sign-in form's own dark theme.
+  css += QStringLiteral("#signInFormPanel { background: #13141F; border-left: 1px solid rgba(255, 255, 255, 0.10); }\n");
+  css += QStringLiteral("#signInFormPanel QLabel { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  css += QStringLiteral("#signInFormPanel QLabel[formText=\"headline\"] { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n")
+             .arg(heading, P(26));
+  css += QStringLiteral("#signInFormPanel QLabel[formText=\"bodyLarge\"] { color: #F7F7FC; font-size: %1; }\n").arg(P(15));
+  css += QStringLiteral("#signInFormPanel QLabel[formText=\"small\"] { color: rgba(150, 152, 180, 0.90); font-size: %1; }\n").arg(P(13));
+  css += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
+  css += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
+             .arg(P(15));
+  css += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 2px solid %1; padding: %2; }\n").arg(form, P(14));
+  css += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
+  css += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
+             .arg(form, P(15), P(14), P(16));
+  css += QStringLiteral("#signInFormPanel QPushButton:disabled { background: rgba(99, 102, 241, 0.35); color: rgba(255, 255, 255, 0.45); }\n");
+  css += QStringLiteral("#signInFormPanel QPushButton[buttonKind=\"text\"] { background: transparent; color: #818CF8; font-weight: 500; padding: %1 0; }\n")
+             .arg(P(4));
+  css += QStringLiteral("#signInFormPanel QFrame[formDivider=\"true\"] { background: rgba(255, 255, 255, 0.08); }\n");
+
+  // Branding panel.
+  css += QStringLiteral("#brandingPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0A0B12, stop:0.55 #141838, stop:1 #06060C); }\n");
+  css += QStringLiteral("#brandName { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n").arg(heading, P(26));
+  css += QStringLiteral("#brandBadge { color: #6366F1; font-size: %1; font-weight: 600; border: 1px solid rgba(99, 102, 241, 0.5); border-radius: 3px; padding: %2 %3; }\n")
+             .arg(P(10), P(3), P(8));
+  css += QStringLiteral("#brandHeadline { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F7F7FC; }\n").arg(heading, P(52));
+  css += QStringLiteral("#brandTagline { color: rgba(196, 197, 218, 0.85); font-size: %1; }\n").arg(P(16));
+  css += QStringLiteral("#brandQuote { border-left: 2px solid #6366F1; padding-left: %1; }\n").arg(P(18));
+  css += QStringLiteral("#brandQuoteText { color: rgba(247, 247, 252, 0.70); font-size: %1; font-style: italic; }\n").arg(P(14));
+  css += QStringLiteral("#brandQuoteAttribution { color: rgba(99, 102, 241, 0.85); font-size: %1; }\n").arg(P(12));
+
+  // The forced password change.
+  const QString iface = cssColor(QuorvantaColors::interfaceBlue);
+  const QString mist = cssColor(QuorvantaColors::mist);
+  css += QStringLiteral("#forcePasswordChangeCard { background: %1; border: 1px solid rgba(255, 255, 255, 0.08); border-radius: 12px; }\n").arg(iface);
+  css += QStringLiteral("#forcePasswordChangeCard QLabel { color: %1; font-size: %2; }\n").arg(mist, P(14));
+  css += QStringLiteral("#forcePasswordTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F2EBDD; }\n").arg(heading, P(22));
+  css += QStringLiteral("#forcePasswordChangeCard QLabel[formText=\"error\"] { color: #CF6679; font-size: %1; }\n").arg(P(13));
+  css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"unmet\"] { color: #9E9E9E; font-size: %1; }\n").arg(P(13));
+  css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"met\"] { color: #4CAF50; font-size: %1; }\n").arg(P(13));
+  css += QStringLiteral("#forcePasswordChangeCard QLineEdit { background: %1; color: #F2EBDD; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %2; }\n")
+             .arg(iface, P(13));
+  css += QStringLiteral("#forcePasswordChangeCard QLineEdit:focus { border: 2px solid #6366F1; padding: %1; }\n").arg(P(12));
+  css += QStringLiteral("#forcePasswordChangeCard QPushButton { background: #6366F1; color: white; padding: %1 %2; border-radius: 8px; font-weight: 600; }\n")
+             .arg(P(14), P(16));
+  css += QStringLiteral("#forcePasswordChangeCard QPushButton:disabled { background: rgba(99, 102, 241, 0.35); }\n");
+  css += QStringLiteral("#forcePasswordChangeCard QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(mist);
+  css += QStringLiteral("#forcePasswordChangeCard QToolButton { background: transparent; border: none; color: %1; }\n").arg(mist);
+  return css;
+}
+
+}  // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace qv {
+
+// The application theme built from the accent colour and the palette slots of the moment. Widgets
+// take their look from the style sheet (by object name and the "textRole" / "actionKind" properties),
+// so re-applying a theme restyles every live widget without rebuilding any of them.
+struct QuorvantaTheme {
+  QColor primary;
+  QColor onPrimary = Qt::white;
+  QColor secondary = QColor::fromRgba(0xFF6F8A7A);
+  QColor error = QColor::fromRgba(0xFF9D4E45);
+  QColor surface = QColor::fromRgba(0xFFF7F7FC);
+  QColor onSurface;  // the ink slot when built
+  QColor pageBackground = QColor::fromRgba(0xFFEDEEF8);
+  QColor dialogBackground = QColor::fromRgba(0xFFEDEEF8);
+  QColor outlineBorder = QColor::fromRgba(0xFFE4D9C8);
+  QColor ink;
+  QColor softInk;
+  double scale = 1.0;
+
+  static QuorvantaTheme lightEditorial(QColor accent);
+
+  QPalette palette() const;
+  QString styleSheet() const;
+};
+
+// "rgba(r, g, b, a)" for style sheets, with the alpha multiplied by `opacity`.
+QString cssColor(const QColor& color, double opacity = 1.0);
+
+// The heading typeface of the studio.
+QString headingFontFamily();
+
+}  // namespace qv

@@ -1,0 +1,153 @@
+#include "client/protocol/auth/sign_in_manager.h"
+#include "client/protocol/client.h"
+#include "platform/async/clock.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/app_session.h"
+#include "studio/components/password_field.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/local/cache_store.h"
+#include "studio/screens/sign_in/password_requirements.h"
+#include "studio/my_app.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/screens/sign_in/force_password_change_dialog.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "studio/services/url_opener.h"
+#include "studio/settings/appearance/appearance_notifiers.h"
+#include "tests/support/await_task.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/memory_secure_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+class RecordingOpener : public UrlOpener {
+ public:
+  bool openUrl(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+  QList<QUrl> opened;
+};
+
+// The studio's root view over the demo server, signed out, in a window of its own.
+struct Studio {
+  DemoServer demo;
+  QTemporaryDir cacheDir;
+  MemoryPreferences prefs;
+  QtClock clock;
+  RecordingOpener opener;
+  std::unique_ptr<state::Container> container;
+  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
+  std::unique_ptr<MyApp> app;
+
+  Studio() {
+    container = std::make_unique<state::Container>(std::vector<state::Override>{
+        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
+        preferencesProvider.overrideWithValue(&prefs)});
+    session->secureStore = std::make_unique<MemorySecureStore>();
+    session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
+    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
+    session->signIn->attach(*session->client);
+    container->notifier(appSessionProvider).set(session);
+    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});
+    app->resize(1200, 800);
+    app->show();
+  }
+  ~Studio() {
+    app.reset();
+    container.reset();
+  }
+  SignInScreen* screen() const { return app->homePage()->signInScreen(); }
+  void signIn(const char* email, const char* password) {
+    auto* panel = screen()->formPanel();
+    panel->emailField()->setText(QString::fromLatin1(email));
+    panel->passwordField()->setText(QString::fromLatin1(password));
+    QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  }
+  ForcePasswordChangeDialog* passwordDialog() const {
+    return app->findChild<ForcePasswordChangeDialog*>();
+  }
+};
+
+TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
+  Studio s;
+  ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
+  EXPECT_FALSE(s.screen()->isSignedIn());
+  s.signIn(DemoServer::kDemoEmail, "not-the-password");
+  ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(s.app.get())->isShowingMessage(); }));
+  EXPECT_EQ(SnackBarHost::of(s.app.get())->currentText(),
+            "Authentication failed: Invalid email or password. Please check your credentials and try again.");
+  EXPECT_FALSE(s.screen()->isSignedIn());
+  EXPECT_EQ(s.screen()->formPanel()->passwordField()->text(), "not-the-password");
+}
+
+TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
+  Studio s;
+  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+  EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
+  // The splash covers the page while the new author's profile loads, then the frame shows.
+  EXPECT_TRUE(pumpUntil([&] { return s.screen()->child()->isVisible(); }));
+  EXPECT_EQ(s.demo.passwordChanges(), 0);
+}
+
+TEST(SignInFlow, AForcedChangeMustBeAnsweredBeforeTheHomeFrameShows) {
+  Studio s;
+  s.signIn(DemoServer::kResetEmail, DemoServer::kResetPassword);
+  ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
+  auto* dialog = s.passwordDialog();
+  EXPECT_FALSE(s.screen()->isSignedIn());
+  QTest::keyClick(dialog, Qt::Key_Escape);  // cannot be dismissed
+  EXPECT_TRUE(s.passwordDialog());
+  QTest::keyClicks(dialog->newPasswordField(), "Brand#NewPass1");
+  QTest::keyClicks(dialog->confirmationField(), "Brand#NewPass2");
+  EXPECT_TRUE(dialog->mismatchLabel()->isVisibleTo(dialog));
+  EXPECT_FALSE(dialog->submitButton()->isEnabled());
+  dialog->confirmationField()->clear();
+  QTest::keyClicks(dialog->confirmationField(), "Brand#NewPass1");
+  EXPECT_TRUE(dialog->submitButton()->isEnabled());
+  QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+  EXPECT_EQ(s.demo.lastNewPassword(), "Brand#NewPass1");
+  EXPECT_EQ(s.demo.passwordChanges(), 1);
+}
+
+TEST(PasswordRules, TwelveCharactersWithEveryKindPassElevenDoNot) {
+  struct Case { const char* password; bool valid; };
+  const Case cases[] = {{"Abcdefgh1!xy", true}, {"Abcdefg1!xy", false}, {"Abcdefgh12xy", false},
+                        {"abcdefgh1!xy", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(isValidNewPassword(QString::fromLatin1(c.password), QString::fromLatin1(c.password)), c.valid);
+  }
+}
+
+TEST(DisplayScale, SwitchingScaleAndPaletteRestylesWithoutLosingTypedText) {
+  Studio s;
+  ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
+  QLineEdit* email = s.screen()->formPanel()->emailField();
+  QTest::keyClicks(email, "half typed");
+  const int before = email->font().pixelSize();
+  await(s.container->notifier(uiScaleProvider).setScale(UiScale::larger));
+  ASSERT_TRUE(pumpUntil([&] { return s.app->restyleCount() == 1; }));
+  EXPECT_EQ(s.screen()->formPanel()->emailField(), email) << "the same widget, not a rebuilt one";
+  EXPECT_EQ(email->text(), "half typed");
+  EXPECT_GT(email->font().pixelSize(), before);
+  await(s.container->notifier(themePaletteProvider).setPalette(QuorvantaPalette::classic()));
+  pump();
+  EXPECT_EQ(s.app->restyleCount(), 1) << "the palette already in use changes nothing";
+  EXPECT_EQ(s.prefs.getString("ui_scale"), "larger");
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -1,0 +1,138 @@
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/all_records.h"
+#include "platform/async/clock.h"
+#include "platform/json/json.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/app_session.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/settings/appearance/appearance_notifiers.h"
+#include "tests/support/await_task.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include "client/protocol/record_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+TEST(ColorSchemeRecords, PaletteAndSchemeConvertBothWaysKeepingOnlyTheSchemesIdentity) {
+  QuorvantaPalette warm = QuorvantaPalette::byId(QStringLiteral("plumDusk"));
+  const Uuid author = Uuid::mint();
+  const CustomColorScheme fresh = customFromPalette(warm, author, std::nullopt, true, QStringLiteral("Warm"));
+  EXPECT_NE(customFromPalette(warm, author, std::nullopt, true, QStringLiteral("Warm")).id, fresh.id)
+      << "a new scheme gets a new id on every call";
+  EXPECT_EQ(fresh.authorId, author);
+  EXPECT_EQ(fresh.name, "Warm") << "the given name, not the palette's";
+  EXPECT_TRUE(fresh.isPublic);
+  EXPECT_EQ(fresh.usageCount, 0);
+  EXPECT_EQ(fresh.surface1, std::int64_t(warm.surface1)) << "unsigned 32-bit ARGB, never negative";
+
+  const Uuid kept = Uuid::mint();
+  EXPECT_EQ(customFromPalette(warm, author, kept, false, QStringLiteral("Warm")).id, kept);
+
+  // Read back: the built-in colours under the scheme's UUID, so it never counts as built-in.
+  const QuorvantaPalette back = paletteFromCustom(fresh);
+  EXPECT_EQ(back.id, fresh.id.toString());
+  EXPECT_FALSE(QuorvantaPalette::isBuiltInId(back.id));
+  EXPECT_EQ(back.name, "Warm");
+  EXPECT_TRUE(back.sameColorsAs(warm));
+
+  CustomColorScheme wide = fresh;
+  wide.ink = (std::int64_t(1) << 40) | 0xFF112233;  // only the low 32 bits are a colour
+  EXPECT_EQ(paletteFromCustom(wide).ink, 0xFF112233u);
+}
+
+// The appearance state of a signed-in author over a server double that keeps colour schemes.
+struct SchemeWorld {
+  FakeServer server;
+  QtClock clock;
+  MemoryPreferences prefs;
+  std::unique_ptr<state::Container> container;
+  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
+  std::vector<Json> stored;  // the server's schemes, as JSON
+  int listCalls = 0;
+
+  SchemeWorld() {
+    container = std::make_unique<state::Container>(
+        std::vector<state::Override>{preferencesProvider.overrideWithValue(&prefs)});
+    session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
+    AuthorProfile profile{};
+    profile.authUserId = Uuid::mint();
+    session->appContext.profile = profile;
+    container->notifier(appSessionProvider).set(session);
+    server.handle("colorScheme", "listMySchemes", [this](const FakeServer::Call&) {
+      ++listCalls;
+      Json list = Json::array();
+      for (const auto& s : stored) list.push_back(s);
+      return FakeServer::Reply::json(QByteArray::fromStdString(list.dump()));
+    });
+    server.handle("colorScheme", "saveScheme", [this](const FakeServer::Call& call) {
+      Json scheme = parseJson(call.raw)["scheme"];
+      scheme["usageCount"] = 3;  // the server's own bookkeeping comes back
+      std::erase_if(stored, [&](const Json& s) { return s["id"] == scheme["id"]; });
+      stored.push_back(scheme);
+      return FakeServer::Reply::json(QByteArray::fromStdString(scheme.dump()));
+    });
+    server.handle("colorScheme", "deleteScheme", [this](const FakeServer::Call& call) {
+      const Json id = parseJson(call.raw)["schemeId"];
+      std::erase_if(stored, [&](const Json& s) { return s["id"] == id; });
+      return FakeServer::Reply::json("null");
+    });
+  }
+  Uuid authorId() const { return session->appContext.profile->id; }
+  ThemePaletteNotifier& palettes() { return container->notifier(themePaletteProvider); }
+  CustomColorSchemesNotifier& schemes() { return container->notifier(customColorSchemesProvider); }
+};
+
+TEST(ColorSchemes, SavingLoadsTheListFillsTheRegistryAndReappliesTheSchemeInUse) {
+  SchemeWorld w;
+  QuorvantaPalette mine = QuorvantaPalette::classic();
+  mine.ink = 0xFF102030;
+  const auto saved = await(w.schemes().save(mine, std::nullopt, false, QStringLiteral("Mine")));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->usageCount, 3) << "the server's record is returned";
+  EXPECT_EQ(saved->authorId, w.authorId());
+  ASSERT_EQ(w.schemes().state().size(), 1u);
+  ASSERT_TRUE(w.palettes().registry().contains(saved->id.toString()));
+
+  // Put the scheme in use, then edit it: the fresh colours show without picking it again.
+  await(w.palettes().setPalette(paletteFromCustom(*saved)));
+  mine.ink = 0xFF405060;
+  const auto edited = await(w.schemes().save(mine, saved->id, false, QStringLiteral("Mine")));
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->id, saved->id);
+  EXPECT_EQ(w.schemes().state().size(), 1u) << "an edit updates the same record";
+  EXPECT_EQ(w.palettes().state().ink, 0xFF405060u);
+  EXPECT_TRUE(w.prefs.getString("theme_palette_custom_json")->contains(QString::number(0xFF405060u)));
+
+  // Deleting the scheme in use leaves the palette as it is.
+  await(w.schemes().deleteScheme(saved->id));
+  EXPECT_TRUE(w.schemes().state().empty());
+  EXPECT_EQ(w.palettes().state().id, saved->id.toString());
+}
+
+TEST(ColorSchemes, AFailedLoadKeepsTheListAndNothingIsCalledWithoutAProfile) {
+  SchemeWorld w;
+  w.stored.push_back(toJson(customFromPalette(QuorvantaPalette::classic(), Uuid::mint(), std::nullopt, false,
+                                              QStringLiteral("Kept"))));
+  await(w.schemes().load());
+  ASSERT_EQ(w.schemes().state().size(), 1u);
+
+  w.server.handle("colorScheme", "listMySchemes",
+                  [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(500); });
+  await(w.schemes().load());
+  EXPECT_EQ(w.schemes().state().size(), 1u);
+
+  w.session->appContext.profile.reset();
+  const int before = w.listCalls;
+  await(w.schemes().load());
+  EXPECT_FALSE(await(w.schemes().save(QuorvantaPalette::classic(), std::nullopt, false, QStringLiteral("x"))));
+  EXPECT_FALSE(await(w.schemes().saveCopy(Uuid::mint())));
+  EXPECT_EQ(w.listCalls, before);
+}
+
+}  // namespace
+}  // namespace qvtest

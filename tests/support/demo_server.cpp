@@ -1,0 +1,143 @@
+#include "tests/support/demo_server.h"
+
+#include "platform/json/json.h"
+
+#include <QDateTime>
+
+namespace qvtest {
+
+using Reply = FakeServer::Reply;
+
+namespace {
+
+qv::Json bodyOf(const FakeServer::Call& call) {
+  try {
+    return qv::parseJson(call.raw);
+  } catch (...) {
+    return qv::Json::object();
+  }
+}
+
+QString text(const qv::Json& json, const char* key) {
+  const auto it = json.find(key);
+  return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QByteArray dump(const qv::Json& json) { return qv::dumpJson(json); }
+
+}  // namespace
+
+DemoServer::DemoServer(QObject* parent) : QObject(parent) { seed(); }
+
+DemoServer::Account& DemoServer::account(const QString& email) {
+  for (auto& a : m_accounts) {
+    if (a.email == email) return a;
+  }
+  Account fresh;
+  fresh.email = email;
+  m_accounts.append(fresh);
+  return m_accounts.last();
+}
+
+QByteArray DemoServer::signInJson(const Account& account) {
+  const QString access = QStringLiteral("access-%1").arg(m_nextToken);
+  const QString refresh = QStringLiteral("refresh-%1").arg(m_nextToken++);
+  m_tokens.insert(access, account.email);
+  m_tokens.insert(refresh, account.email);
+  qv::Json out = qv::Json::object();
+  out["__className__"] = "authCore.SignInResult";
+  out["authStrategy"] = "jwt";
+  out["token"] = access.toStdString();
+  out["tokenExpiresAt"] = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs).toStdString();
+  out["refreshToken"] = refresh.toStdString();
+  out["authUserId"] = account.authUserId.toStdString();
+  out["scopeNames"] = qv::Json::array();
+  return dump(out);
+}
+
+const DemoServer::Account* DemoServer::accountForCall(const FakeServer::Call& call) const {
+  if (!call.authorization || !call.authorization->startsWith("Bearer ")) return nullptr;
+  const QString email = m_tokens.value(QString::fromUtf8(call.authorization->mid(7)));
+  for (const auto& a : m_accounts) {
+    if (a.email == email) return &a;
+  }
+  return nullptr;
+}
+
+void DemoServer::seed() {
+  m_accounts = {
+      Account{QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword),
+              QStringLiteral("5b0f8c2e-7d41-4a9b-8e3c-2f6a1d9b4c70"), QStringLiteral("8c1d2e3f-4a5b-4c6d-9e7f-0a1b2c3d4e5f"),
+              QStringLiteral("Ada Quill"), false, 4, std::nullopt, std::nullopt},
+      Account{QString::fromLatin1(kResetEmail), QString::fromLatin1(kResetPassword),
+              QStringLiteral("0e9d8c7b-6a5f-4e3d-8c2b-1a0f9e8d7c6b"), QStringLiteral("1f2e3d4c-5b6a-4798-8a7b-6c5d4e3f2a1b"),
+              QStringLiteral("Rowan Page"), true, 4, std::nullopt, std::nullopt},
+  };
+
+  m_server.handle("emailIdp", "login", [this](const FakeServer::Call& call) {
+    const qv::Json body = bodyOf(call);
+    emit served(QStringLiteral("emailIdp.login"));
+    for (const auto& a : m_accounts) {
+      if (a.email.compare(text(body, "email"), Qt::CaseInsensitive) == 0 && a.password == text(body, "password")) {
+        return Reply::json(signInJson(a));
+      }
+    }
+    return Reply::envelope(400, "emailAuth.EmailLoginException", R"({"reason":"invalidCredentials"})");
+  });
+  m_server.onRefresh([this](const QString& refreshToken) {
+    const QString email = m_tokens.value(refreshToken);
+    if (email.isEmpty()) return Reply::envelope(400, "authCore.RefreshTokenNotFoundException", "{}");
+    return Reply::json(signInJson(account(email)));
+  });
+  m_server.handle("authCore.status", "isSignedIn", [this](const FakeServer::Call& call) {
+    return Reply::json(accountForCall(call) ? "true" : "false");
+  });
+  m_server.handle("authCore.status", "signOutDevice", [](const FakeServer::Call&) { return Reply::json("null"); });
+
+  m_server.handle("author", "getAuthorProfile", [this](const FakeServer::Call& call) {
+    emit served(QStringLiteral("author.getAuthorProfile"));
+    const QString authUserId = text(bodyOf(call), "authUserId");
+    for (const auto& a : m_accounts) {
+      if (a.authUserId != authUserId) continue;
+      qv::Json p = qv::Json::object();
+      p["id"] = a.profileId.toStdString();
+      p["authUserId"] = a.authUserId.toStdString();
+      p["penName"] = a.penName.toStdString();
+      p["mustChangePassword"] = a.mustChangePassword;
+      if (a.accentColor) p["accentColor"] = *a.accentColor;
+      if (a.themePalette) p["themePalette"] = a.themePalette->toStdString();
+      p["setupStep"] = a.setupStep;
+      return Reply::json(dump(p));
+    }
+    return Reply::json("null");
+  });
+  m_server.handle("author", "setMyPassword", [this](const FakeServer::Call& call) {
+    const Account* caller = accountForCall(call);
+    if (!caller) return Reply::statusOnly(401);
+    Account& a = account(caller->email);
+    a.password = text(bodyOf(call), "newPassword");
+    a.mustChangePassword = false;
+    ++m_passwordChanges;
+    m_lastNewPassword = a.password;
+    return Reply::json("null");
+  });
+  m_server.handle("author", "setThemePalette", [this](const FakeServer::Call& call) {
+    if (const Account* caller = accountForCall(call)) account(caller->email).themePalette = text(bodyOf(call), "paletteId");
+    return Reply::json("null");
+  });
+  m_server.handle("author", "setAccentColor", [this](const FakeServer::Call& call) {
+    const qv::Json body = bodyOf(call);
+    if (const Account* caller = accountForCall(call); caller && body.contains("colorValue")) {
+      account(caller->email).accentColor = body["colorValue"].get<qint64>();
+    }
+    return Reply::json("null");
+  });
+
+  // The demo author's project, for views that ask for it.
+  m_server.handle("projects", "getAuthorCurrentProject", [](const FakeServer::Call&) {
+    return Reply::json(R"({"id":"3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819","title":"The Lighthouse Keeper's Daughter",)"
+                       R"("authorId":"8c1d2e3f-4a5b-4c6d-9e7f-0a1b2c3d4e5f","books":[]})");
+  });
+}
+
+}  // namespace qvtest
