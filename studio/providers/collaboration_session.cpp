@@ -2,18 +2,32 @@
 
 #include "studio/providers/clock_provider.h"
 
+#include "studio/app_session.h"
+#include "studio/providers/author_profile_provider.h"
+
 namespace qv {
 
 const state::Provider<Client*> collaborationClientProvider(
-    [](state::Ref&) -> Client* { throw state::UnimplementedError(QStringLiteral("No server client yet")); },
+    [](state::Ref& ref) -> Client* {
+      const auto& session = ref.watch(appSessionProvider);
+      if (!session || !session->client) throw state::UnimplementedError(QStringLiteral("No server client yet"));
+      return session->client.get();
+    },
     {.name = QStringLiteral("collaborationClientProvider")});
 
 const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider(
-    [](state::Ref&) { return state::AsyncValue<AuthorProfile>::loading(); },
+    [](state::Ref& ref) { return ref.watch(authorProfileProvider); },
     {.name = QStringLiteral("sessionAuthorProvider")});
 
 const state::Provider<std::function<std::optional<AuthorProfile>()>> currentAuthorReaderProvider(
-    [](state::Ref&) { return std::function<std::optional<AuthorProfile>()>([] { return std::nullopt; }); },
+    [](state::Ref& ref) {
+      // The application context changes without notice, so it is read at each call.
+      std::weak_ptr<AppSession> session = ref.watch(appSessionProvider);
+      return std::function<std::optional<AuthorProfile>()>([session]() -> std::optional<AuthorProfile> {
+        const auto s = session.lock();
+        return s ? s->appContext.profile : std::nullopt;
+      });
+    },
     {.name = QStringLiteral("currentAuthorReaderProvider")});
 
 Client& collaborationClient(state::Ref& ref) { return *ref.read(collaborationClientProvider); }

@@ -2,17 +2,18 @@
 
 #include "studio/screens/home_sections.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 
-class QButtonGroup;
 class QStackedWidget;
 
 namespace qv {
 
+class QuorvantaNavigationRail;
 class SignInScreen;
 class SplashScreen;
 class UrlOpener;
@@ -89,6 +90,7 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
   QCoro::Task<void> openCommandPalette();
@@ -103,9 +105,10 @@ class MyHomePage : public QWidget {
   SignInScreen* m_signIn;
   QWidget* m_column;
   QWidget* m_titleBar;
-  QWidget* m_rail;
+  QWidget* m_mobileBar;
+  QuorvantaNavigationRail* m_rail;
+  QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
-  QButtonGroup* m_railButtons;
   MainContentFrame* m_frame;
   QuorvantaSection m_section = QuorvantaSection::dashboard;
   bool m_paletteOpen = false;

@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
+#include "studio/components/snack_bar_host.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/services/url_opener.h"
@@ -419,6 +420,8 @@ QCoro::Task<void> BugReportsDialog::_runPost(QPointer<BugReportsDialog> self, Cl
 void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener) {
   auto* dialog = new BugReportsDialog(client, {{}, urlOpener}, anchor ? anchor->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &BugReportsDialog::messageRequested, dialog,
+                   [dialog](const QString& text) { SnackBarHost::showMessage(dialog, text); });
   dialog->open();
 }
 

@@ -1,6 +1,7 @@
 #include "studio/components/profile/edit_profile_dialog.h"
 
 #include "platform/async/user_action.h"
+#include "studio/components/snack_bar_host.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/profile/published_works_editor.h"
 #include "studio/providers/collaboration_session.h"
@@ -413,6 +414,8 @@ QCoro::Task<void> EditProfileDialog::_runSave(QPointer<EditProfileDialog> self, 
 void showEditProfileDialog(QWidget* anchor, state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save) {
   auto* dialog = new EditProfileDialog(ref, profile, std::move(save), {}, anchor ? anchor->window() : nullptr);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &EditProfileDialog::messageRequested, dialog,
+                   [dialog](const QString& text) { SnackBarHost::showMessage(dialog, text); });
   dialog->open();
 }
 

@@ -2,7 +2,11 @@
 
 #include "build_info.h"
 #include "client/protocol/client.h"
+#include "client/protocol/auth/sign_in_manager.h"
+#include "studio/app_session.h"
+#include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_session.h"
+#include "studio/providers/loaded_project_provider.h"
 
 namespace qv {
 
@@ -28,8 +32,19 @@ QCoro::Task<QString> frameVersionText() { co_return QString::fromLatin1(QV_APP_V
 QCoro::Task<void> frameSetCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
                                     std::optional<AuthorProfile> profile, Project project) {
   if (!profile) co_return;
-  co_await client->projects.setAuthorCurrentProject(*profile, project.id);
-  ref->invalidate(sessionAuthorProvider);
+  const Uuid projectId = project.id;
+  co_await client->projects.setAuthorCurrentProject(*profile, projectId);
+  ref->invalidate(authorProfileProvider);
+  ref->invalidate(loadedProjectProvider);
+}
+
+QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) {
+  invalidateAllProviders(*ref);
+  const std::shared_ptr<AppSession> session = ref->read(appSessionProvider);
+  if (!session || !session->signIn) co_return;
+  SignInManager* signIn = session->signIn.get();
+  bool told = co_await signIn->signOutDevice();
+  (void)told;  // signed out locally whatever the server said
 }
 
 }  // namespace
@@ -71,8 +86,8 @@ const state::Provider<FrameActions> frameActionsProvider(
         return frameSetCurrentProject(ref.shared_from_this(), &collaborationClient(ref), currentAuthor(ref),
                                  std::move(project));
       };
-      actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(sessionAuthorProvider); };
-      actions.logOut = [](state::Ref&) -> QCoro::Task<void> { co_return; };
+      actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(authorProfileProvider); };
+      actions.logOut = [](state::Ref& ref) { return frameLogOut(ref.shared_from_this()); };
       return actions;
     },
     {.name = QStringLiteral("frameActionsProvider")});

@@ -15,6 +15,7 @@
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
 TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
   setObjectName(QStringLiteral("topWindowBar"));
-  setFixedHeight(44);
+  setFixedHeight(scaled(44));
   setAttribute(Qt::WA_StyledBackground, false);
   m_state = new TopWindowBarState(this);
   topWindowBarState.currentState = m_state;
@@ -218,11 +219,15 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(studio);
   row->addStretch(1);
   m_selector = new ProjectSelector(ref, this);
+  connect(m_selector, &ProjectSelector::messageRequested, this, [this](const QString& text) {
+    if (m_services.showMessage) m_services.showMessage(this, text);
+  });
   row->addWidget(m_selector);
   row->addStretch(1);
 
   m_checkIcon = barLabel(QStringLiteral("✔"), this, 16);
   m_saveLabel = barLabel(QString(), this, 13);
+  m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
   m_caching = barLabel(QStringLiteral("◌ Caching"), this, 11);
   m_offline = barLabel(QStringLiteral("Offline"), this, 13);
@@ -347,7 +352,7 @@ void TopWindowBar::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TopWindowBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), palette().color(QPalette::Window).darker(115));
+  p.fillRect(rect(), QuorvantaColors::midnight);
   p.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 20));
 }
 
