@@ -5,8 +5,9 @@
 #include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
-#include "studio/services/collaboration_calls.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,7 +21,8 @@ QCoro::Task<void> seedUnreadCount(std::weak_ptr<bool> alive, Client* client, Uui
                                   std::function<void()> connect) {
   try {
     if (profileError) std::rethrow_exception(profileError);
-    const std::int64_t count = co_await calls::getChatUnreadCount(client, teamId);
+    QCoro::Task<std::int64_t> unread = client->chat.getUnreadCount(teamId);
+    const std::int64_t count = co_await std::move(unread);
     if (alive.expired()) co_return;
     seeded(count);
   } catch (...) {
@@ -33,7 +35,8 @@ QCoro::Task<void> seedUnreadCount(std::weak_ptr<bool> alive, Client* client, Uui
 
 QCoro::Task<void> markReadOnServer(Client* client, Uuid teamId) {
   try {
-    co_await calls::markChatRead(client, teamId);
+    QCoro::Task<> read = client->chat.markRead(teamId);
+    co_await std::move(read);
   } catch (...) {
     qDebug().noquote() << QStringLiteral("ChatNotifier: markRead failed: ") +
                               describeException(std::current_exception());
@@ -57,8 +60,8 @@ ChatState ChatNotifier::build(state::Ref& ref) {
   ref.onDispose([this, alive = std::weak_ptr<bool>(m_alive)] {
     if (!alive.expired()) _cleanup();
   });
-  m_client = &collaborationClient(ref);
-  m_clock = &collaborationClock(ref);
+  m_client = ref.read(serverClientProvider);
+  m_clock = ref.read(clockProvider);
   _liveThreshold = m_clock->now();
   ref.listen(
       sessionAuthorProvider,

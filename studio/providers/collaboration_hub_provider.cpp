@@ -1,7 +1,8 @@
 #include "studio/providers/collaboration_hub_provider.h"
 
+#include "client/protocol/client.h"
 #include "studio/providers/collaboration_session.h"
-#include "studio/services/collaboration_calls.h"
+#include "studio/providers/server_client_provider.h"
 
 namespace qv {
 
@@ -16,7 +17,7 @@ const state::FutureProvider<std::vector<BookCollaborator>> sharedWithMeProvider(
     [](state::Ref& ref) {
       const auto& profile = ref.watch(sessionAuthorProvider);
       if (!profile.hasData()) return nothing<BookCollaborator>();
-      return calls::getSharedWithMe(&collaborationClient(ref), profile.value->id);
+      return ref.read(serverClientProvider)->collaborator.getSharedWithMe(profile.value->id);
     },
     {.name = QStringLiteral("sharedWithMeProvider")});
 
@@ -24,7 +25,7 @@ const state::FutureProvider<std::vector<Book>> mySharedBooksProvider(
     [](state::Ref& ref) {
       const auto& profile = ref.watch(sessionAuthorProvider);
       if (!profile.hasData()) return nothing<Book>();
-      return calls::getMyBooksWithCollaborators(&collaborationClient(ref), profile.value->id);
+      return ref.read(serverClientProvider)->collaborator.getMyBooksWithCollaborators(profile.value->id);
     },
     {.name = QStringLiteral("mySharedBooksProvider")});
 

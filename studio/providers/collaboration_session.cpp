@@ -1,25 +1,15 @@
 #include "studio/providers/collaboration_session.h"
 
-#include "studio/providers/clock_provider.h"
-
 #include "studio/app_session.h"
 #include "studio/providers/author_profile_provider.h"
 
 namespace qv {
 
-const state::Provider<Client*> collaborationClientProvider(
-    [](state::Ref& ref) -> Client* {
-      const auto& session = ref.watch(appSessionProvider);
-      if (!session || !session->client) throw state::UnimplementedError(QStringLiteral("No server client yet"));
-      return session->client.get();
-    },
-    {.name = QStringLiteral("collaborationClientProvider")});
-
 const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider(
     [](state::Ref& ref) { return ref.watch(authorProfileProvider); },
     {.name = QStringLiteral("sessionAuthorProvider")});
 
-const state::Provider<std::function<std::optional<AuthorProfile>()>> currentAuthorReaderProvider(
+const state::Provider<std::function<std::optional<AuthorProfile>()>> appContextAuthorReaderProvider(
     [](state::Ref& ref) {
       // The application context changes without notice, so it is read at each call.
       std::weak_ptr<AppSession> session = ref.watch(appSessionProvider);
@@ -28,14 +18,10 @@ const state::Provider<std::function<std::optional<AuthorProfile>()>> currentAuth
         return s ? s->appContext.profile : std::nullopt;
       });
     },
-    {.name = QStringLiteral("currentAuthorReaderProvider")});
+    {.name = QStringLiteral("appContextAuthorReaderProvider")});
 
-Client& collaborationClient(state::Ref& ref) { return *ref.read(collaborationClientProvider); }
-
-Clock& collaborationClock(state::Ref& ref) { return *ref.read(clockProvider); }
-
-std::optional<AuthorProfile> currentAuthor(state::Ref& ref) {
-  const auto& reader = ref.read(currentAuthorReaderProvider);
+std::optional<AuthorProfile> appContextAuthor(state::Ref& ref) {
+  const auto& reader = ref.read(appContextAuthorReaderProvider);
   return reader ? reader() : std::nullopt;
 }
 

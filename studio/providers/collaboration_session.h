@@ -1,8 +1,9 @@
 #pragma once
 
-// What the collaboration and notification code needs of the session: the server client, the author
-// profile as it loads, and the author held by the application context at this moment. Start-up
-// overrides these with the session's own; tests with fakes.
+// Stand-ins for two things start-up does not provide yet: the signed-in author's profile as it
+// loads, and the author the application context holds. TODO: once the session layer publishes its
+// author profile provider and the application context, point these two at them; until then
+// start-up overrides them with the session's own, and tests with fakes.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/provider.h"
@@ -12,18 +13,14 @@
 
 namespace qv {
 
-class Client;
-class Clock;
-
-// The process-wide server client.
-extern const state::Provider<Client*> collaborationClientProvider;
-// The author profile in use as it loads (loading, data or error); watched for its changes.
+// The signed-in (or impersonated) author's profile as it loads: loading, data or error. Watched
+// by whatever must follow a change of author.
 extern const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider;
-// Reads the author the application context holds right now, without watching anything.
-extern const state::Provider<std::function<std::optional<AuthorProfile>()>> currentAuthorReaderProvider;
 
-Client& collaborationClient(state::Ref& ref);
-Clock& collaborationClock(state::Ref& ref);
-std::optional<AuthorProfile> currentAuthor(state::Ref& ref);
+// Reads the author the application context holds right now, without watching anything.
+extern const state::Provider<std::function<std::optional<AuthorProfile>()>> appContextAuthorReaderProvider;
+
+// The author the application context holds at this moment; none while nobody is signed in.
+std::optional<AuthorProfile> appContextAuthor(state::Ref& ref);
 
 }  // namespace qv

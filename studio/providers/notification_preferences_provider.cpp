@@ -2,8 +2,9 @@
 
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/core/errors.h"
+#include "client/protocol/client.h"
 #include "studio/providers/collaboration_session.h"
-#include "studio/services/collaboration_calls.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <map>
 
@@ -16,7 +17,8 @@ constexpr NotificationEventGroup kGroups[] = {NotificationEventGroup::teamMember
                                               NotificationEventGroup::taskAssignment, NotificationEventGroup::backup};
 
 QCoro::Task<NotificationPreferenceMap> loadPreferences(Client* client) {
-  const auto records = co_await calls::getNotificationPreferences(client);
+  QCoro::Task<std::vector<UserNotificationPreference>> load = client->notificationPreferences.getPreferences();
+  const auto records = co_await std::move(load);
   co_return NotificationPreferencesNotifier::_merge(records);
 }
 
@@ -57,7 +59,7 @@ NotificationPreferenceMap NotificationPreferencesNotifier::_merge(const std::vec
 QCoro::Task<NotificationPreferenceMap> NotificationPreferencesNotifier::build(state::Ref& ref) {
   const auto& profile = ref.watch(sessionAuthorProvider);
   if (!profile.hasValue()) return noPreferences();
-  m_client = &collaborationClient(ref);
+  m_client = ref.read(serverClientProvider);
   return loadPreferences(m_client);
 }
 
@@ -69,7 +71,8 @@ QCoro::Task<void> NotificationPreferencesNotifier::setPreference(NotificationEve
   setData(withChannel(before, group, channel));
   try {
     if (!m_client) throw Error(QStringLiteral("Not signed in"));
-    co_await calls::setNotificationPreference(m_client, group, channel);
+    QCoro::Task<UserNotificationPreference> save = m_client->notificationPreferences.setPreference(group, channel);
+    co_await std::move(save);
   } catch (...) {
     // Put back the old channel unless the choice was changed again meanwhile.
     const auto& now = state();

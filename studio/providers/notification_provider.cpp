@@ -1,26 +1,25 @@
 #include "studio/providers/notification_provider.h"
 
-#include "platform/async/discard_result.h"
-
+#include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
+#include "platform/async/discard_result.h"
+#include "studio/events/app_event.h"
 #include "studio/providers/collaboration_session.h"
-#include "studio/services/activity_event.h"
-#include "studio/services/collaboration_calls.h"
+#include "studio/providers/server_client_provider.h"
 
 namespace qv {
 
 namespace {
 
-QCoro::Task<std::vector<AppNotification>> loadNotifications(Client* client, Uuid authorId) {
-  co_return co_await calls::getNotifications(client, authorId, NotificationsNotifier::kLimit);
-}
+Client& notificationClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
 
 QCoro::Task<std::vector<AppNotification>> noNotifications() { co_return std::vector<AppNotification>{}; }
 
 // Awaits the write; only a success reloads the list.
 QCoro::Task<void> writeThenReload(std::shared_ptr<state::Ref> ref, QCoro::Task<void> write) {
   try {
-    co_await std::move(write);
+    QCoro::Task<void> running = std::move(write);
+    co_await std::move(running);
   } catch (...) {
     co_return;
   }
@@ -33,9 +32,9 @@ QCoro::Task<void> nothingToDo() { co_return; }
 }  // namespace
 
 QCoro::Task<std::vector<AppNotification>> NotificationsNotifier::build(state::Ref& ref) {
-  const std::optional<AuthorProfile> author = currentAuthor(ref);
+  const std::optional<AuthorProfile> author = appContextAuthor(ref);
   if (!author) return noNotifications();
-  return loadNotifications(&collaborationClient(ref), author->id);
+  return notificationClient(ref).notifications.getNotifications(author->id);
 }
 
 void NotificationsNotifier::addPushed(const AppNotification& notification) {
@@ -55,46 +54,47 @@ const state::AsyncNotifierProvider<NotificationsNotifier> notificationsProvider(
     [] { return std::make_unique<NotificationsNotifier>(); }, {.name = QStringLiteral("notificationsProvider")});
 
 QCoro::Task<void> NotificationActions::markAsRead(state::Ref& ref, Uuid notificationId) {
-  return writeThenReload(ref.shared_from_this(), calls::markNotificationRead(&collaborationClient(ref), notificationId));
+  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.markAsRead(notificationId));
 }
 
 QCoro::Task<void> NotificationActions::markAllAsRead(state::Ref& ref) {
-  const auto author = currentAuthor(ref);
+  const auto author = appContextAuthor(ref);
   if (!author) return nothingToDo();
-  return writeThenReload(ref.shared_from_this(), calls::markAllNotificationsRead(&collaborationClient(ref), author->id));
+  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.markAllAsRead(author->id));
 }
 
 QCoro::Task<void> NotificationActions::deleteNotification(state::Ref& ref, Uuid notificationId) {
-  return writeThenReload(ref.shared_from_this(), calls::deleteNotification(&collaborationClient(ref), notificationId));
+  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.deleteNotification(notificationId));
 }
 
 QCoro::Task<void> NotificationActions::deleteAll(state::Ref& ref) {
-  const auto author = currentAuthor(ref);
+  const auto author = appContextAuthor(ref);
   if (!author) return nothingToDo();
-  return writeThenReload(ref.shared_from_this(), calls::deleteAllNotifications(&collaborationClient(ref), author->id));
+  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.deleteAllNotifications(author->id));
 }
 
-QCoro::Task<void> NotificationActions::createFromEvent(state::Ref& ref, ActivityEvent event) {
-  if (event.component != EventComponent::task && event.component != EventComponent::collaboration)
+QCoro::Task<void> NotificationActions::createFromEvent(state::Ref& ref, std::shared_ptr<const AppEvent> event) {
+  if (!event || (event->component() != EventComponent::task && event->component() != EventComponent::collaboration))
     return nothingToDo();
-  const auto author = currentAuthor(ref);
+  const auto author = appContextAuthor(ref);
   if (!author) return nothingToDo();
   AppNotification notification{.authorId = author->id,
                                 .author = *author,
-                                .component = event.component,
-                                .title = event.text,
-                                .body = event.subDescription.isEmpty() ? std::nullopt
-                                                                       : std::optional<QString>(event.subDescription),
+                                .component = event->component(),
+                                .title = event->text(),
+                                .body = std::nullopt,
                                 .isRead = false,
-                                .createdAt = event.timestamp};
+                                .createdAt = event->timestamp()};
+  if (const QString second = event->subDescription(); !second.isEmpty()) notification.body = second;
+  // The endpoint encodes its argument before returning, so the local record may go.
   return writeThenReload(ref.shared_from_this(),
-                         discardResult(calls::createNotification(&collaborationClient(ref), std::move(notification))));
+                         discardResult(notificationClient(ref).notifications.createNotification(notification)));
 }
 
 void setupNotifications(state::Ref& ref) {
-  activityEventHook() = [keep = std::weak_ptr<state::Ref>(ref.shared_from_this())](const ActivityEvent& event) {
+  setAppEventHook([keep = std::weak_ptr<state::Ref>(ref.shared_from_this())](const AppEventPtr& event) {
     if (auto ref = keep.lock()) NotificationActions::createFromEvent(*ref, event);
-  };
+  });
 }
 
 }  // namespace qv

@@ -6,11 +6,12 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/notifier.h"
 
+#include <memory>
 #include <vector>
 
 namespace qv {
 
-struct ActivityEvent;
+class AppEvent;
 
 class NotificationsNotifier : public state::AsyncNotifier<std::vector<AppNotification>> {
  public:
@@ -30,7 +31,7 @@ class NotificationActions {
   static QCoro::Task<void> markAllAsRead(state::Ref& ref);
   static QCoro::Task<void> deleteNotification(state::Ref& ref, Uuid notificationId);
   static QCoro::Task<void> deleteAll(state::Ref& ref);
-  static QCoro::Task<void> createFromEvent(state::Ref& ref, ActivityEvent event);
+  static QCoro::Task<void> createFromEvent(state::Ref& ref, std::shared_ptr<const AppEvent> event);
 };
 
 // Installs the one event hook: every fired event of the components task and collaboration becomes

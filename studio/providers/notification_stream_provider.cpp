@@ -5,7 +5,9 @@
 #include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/user_action.h"
+#include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_provider.h"
 
 #include <QDebug>
@@ -24,8 +26,8 @@ bool NotificationStreamNotifier::build(state::Ref& ref) {
   ref.onDispose([this, alive = std::weak_ptr<bool>(m_alive)] {
     if (!alive.expired()) _cleanup();
   });
-  m_client = &collaborationClient(ref);
-  m_clock = &collaborationClock(ref);
+  m_client = ref.read(serverClientProvider);
+  m_clock = ref.read(clockProvider);
   // The list's notifier is reached through the container's root, which outlives this build.
   m_ref = ref.shared_from_this();
   ref.listen(

@@ -7,7 +7,9 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,8 +45,8 @@ PresenceState PresenceNotifier::build(state::Ref& ref) {
   ref.onDispose([this, alive = std::weak_ptr<bool>(m_alive)] {
     if (!alive.expired()) _cleanup();
   });
-  m_client = &collaborationClient(ref);
-  m_clock = &collaborationClock(ref);
+  m_client = ref.read(serverClientProvider);
+  m_clock = ref.read(clockProvider);
   ref.listen(
       sessionAuthorProvider,
       [this, alive = std::weak_ptr<bool>(m_alive)](const auto*, const state::AsyncValue<AuthorProfile>& profile) {

@@ -17,7 +17,11 @@ extern const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid
 extern const state::FutureProvider<std::vector<Project>> teamSharedProjectsProvider;
 extern const state::FutureProvider<std::vector<Project>> myOwnedProjectsProvider;
 // The owner and the accepted members of one team, each profile once; empty while nothing is known.
-extern const state::Family<state::Provider<std::vector<AuthorProfile>>, Uuid> teamMemberProfilesProvider;
+// Profiles have no equality, so the list is wrapped: every recomputation publishes.
+struct TeamMemberProfiles {
+  std::vector<AuthorProfile> profiles;
+};
+extern const state::Family<state::Provider<TeamMemberProfiles>, Uuid> teamMemberProfilesProvider;
 
 // The member profiles of one team as the two team lists show it (owner first, then accepted members
 // in server order); empty when neither list holds the team.

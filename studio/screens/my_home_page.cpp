@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/feedback/bug_reports_dialog.h"
 #include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/notifications/notification_panel.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/mobile_top_bar.h"
@@ -51,7 +52,11 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   };
   services.showMessage = [](QWidget* anchor, const QString& text) { SnackBarHost::showMessage(anchor, text); };
   services.windowButtons = [](QWidget* parent) { return new WindowButtons(parent); };
-  // TODO: the notification panel and the support dialog join here when their views land.
+  services.notificationPanel = [weak](QWidget* parent, std::function<void()>) -> QWidget* {
+    auto r = weak.lock();
+    return r ? new NotificationPanel(*r, parent) : nullptr;
+  };
+  // TODO: the support dialog joins here when it lands.
   return services;
 }
 

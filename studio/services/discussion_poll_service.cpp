@@ -1,13 +1,14 @@
 #include "studio/services/discussion_poll_service.h"
 
+#include "client/protocol/client.h"
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
+#include "studio/events/app_event.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
-#include "studio/services/activity_event.h"
-#include "studio/services/collaboration_calls.h"
+#include "studio/providers/server_client_provider.h"
 
 #include <QDateTime>
 
@@ -25,7 +26,8 @@ QCoro::Task<void> notify(std::shared_ptr<state::Ref> ref, Client* client, Author
                                   .body = std::nullopt,
                                   .isRead = false,
                                   .createdAt = now};
-    co_await calls::createNotification(client, std::move(notification));
+    QCoro::Task<AppNotification> created = client->notifications.createNotification(notification);
+    co_await std::move(created);
     ref->invalidate(notificationsProvider);
   } catch (...) {
   }
@@ -78,19 +80,22 @@ void DiscussionPollService::stop() {
 }
 
 bool DiscussionPollService::_online() const {
-  return m_ref && isOnlineNow(*m_ref) && currentAuthor(*m_ref).has_value();
+  return m_ref && isOnlineNow(*m_ref) && appContextAuthor(*m_ref).has_value();
 }
 
 QCoro::Task<void> DiscussionPollService::_runStartupChecks() {
   if (!_online()) co_return;
   auto ref = m_ref;
-  const AuthorProfile author = *currentAuthor(*ref);
-  Client* client = &collaborationClient(*ref);
+  const AuthorProfile author = *appContextAuthor(*ref);
+  Client* client = ref->read(serverClientProvider);
   try {
-    const std::vector<Task> tasks = co_await calls::getTasks(client, author.id);
+    QCoro::Task<std::vector<Task>> loading = client->task.getTasks(author.id);
+    const std::vector<Task> tasks = co_await std::move(loading);
     const Timestamp now = m_clock.now();
     for (const Task& task : tasks) {
-      if (isDueToday(task, now)) co_await notify(ref, client, author, dueTodayTitle(task), EventComponent::task, now);
+      if (!isDueToday(task, now)) continue;
+      QCoro::Task<void> notifying = notify(ref, client, author, dueTodayTitle(task), EventComponent::task, now);
+      co_await std::move(notifying);
     }
   } catch (...) {
   }
@@ -100,8 +105,8 @@ QCoro::Task<void> DiscussionPollService::_poll() {
   if (m_busy || !_online()) co_return;
   m_busy = true;
   auto ref = m_ref;
-  const AuthorProfile author = *currentAuthor(*ref);
-  Client* client = &collaborationClient(*ref);
+  const AuthorProfile author = *appContextAuthor(*ref);
+  Client* client = ref->read(serverClientProvider);
   const Timestamp pollTime = m_clock.now();
   std::array<QCoro::Task<bool>, 4> running{
       _runCheck(NewPosts, client, author, m_lastPoll[NewPosts]),
@@ -122,59 +127,73 @@ QCoro::Task<bool> DiscussionPollService::_runCheck(Check check, Client* client, 
   try {
     switch (check) {
       case NewPosts: {
-        const auto posts = co_await calls::getDiscussionPosts(client);
+        QCoro::Task<std::vector<DiscussionPost>> loading = client->discussion.getPosts(std::nullopt, std::nullopt);
+        const auto posts = co_await std::move(loading);
         for (const DiscussionPost& post : posts) {
           if (post.status != DiscussionStatus::approved || post.authorId == author.id || !after(post.createdAt, since))
             continue;
-          co_await notify(ref, client, author, QStringLiteral("New discussion post: ") + quoted(post.title),
+          QCoro::Task<void> notifying = notify(ref, client, author, QStringLiteral("New discussion post: ") + quoted(post.title),
                           EventComponent::collaboration, m_clock.now());
+          co_await std::move(notifying);
         }
         break;
       }
       case CommentsOnMyPosts: {
-        const auto posts = co_await calls::getMyDiscussionPosts(client, author.id);
+        QCoro::Task<std::vector<DiscussionPost>> loading = client->discussion.getMyPosts(author.id);
+        const auto posts = co_await std::move(loading);
         for (const DiscussionPost& post : posts) {
           if (post.status != DiscussionStatus::approved) continue;
-          const auto comments = co_await calls::getDiscussionComments(client, post.id);
+          QCoro::Task<std::vector<DiscussionComment>> loadingComments = client->discussion.getComments(post.id);
+          const auto comments = co_await std::move(loadingComments);
           int count = 0;
           for (const DiscussionComment& comment : comments) {
             if (comment.status == DiscussionStatus::approved && comment.authorId != author.id &&
                 after(comment.createdAt, since))
               ++count;
           }
-          if (count > 0)
-            co_await notify(ref, client, author, commentsOnPostTitle(count, post.title), EventComponent::collaboration,
+          if (count > 0) {
+            QCoro::Task<void> notifying = notify(ref, client, author, commentsOnPostTitle(count, post.title), EventComponent::collaboration,
                             m_clock.now());
+            co_await std::move(notifying);
+          }
         }
         break;
       }
       case BugReportComments: {
-        const auto reports = co_await calls::listMyBugReports(client);
+        QCoro::Task<std::vector<BugReport>> loading = client->bugReport.listMyReports();
+        const auto reports = co_await std::move(loading);
         for (const BugReport& report : reports) {
           if (report.status == u"resolved") continue;
-          const auto comments = co_await calls::listBugReportComments(client, report.id);
+          QCoro::Task<std::vector<BugReportComment>> loadingComments = client->bugReport.listComments(report.id);
+          const auto comments = co_await std::move(loadingComments);
           int count = 0;
           for (const BugReportComment& comment : comments) {
             if (comment.createdAt > since) ++count;
           }
-          if (count > 0)
-            co_await notify(ref, client, author, bugReportResponsesTitle(count, report), EventComponent::task,
+          if (count > 0) {
+            QCoro::Task<void> notifying = notify(ref, client, author, bugReportResponsesTitle(count, report), EventComponent::task,
                             m_clock.now());
+            co_await std::move(notifying);
+          }
         }
         break;
       }
       case SupportTicketComments: {
-        const auto tickets = co_await calls::listMySupportTickets(client);
+        QCoro::Task<std::vector<SupportTicket>> loading = client->supportTicket.listMyTickets();
+        const auto tickets = co_await std::move(loading);
         for (const SupportTicket& ticket : tickets) {
           if (ticket.status == u"closed") continue;
-          const auto comments = co_await calls::listSupportTicketComments(client, ticket.id);
+          QCoro::Task<std::vector<SupportTicketComment>> loadingComments = client->supportTicket.listComments(ticket.id);
+          const auto comments = co_await std::move(loadingComments);
           int count = 0;
           for (const SupportTicketComment& comment : comments) {
             if (comment.isStaffReply && comment.createdAt > since) ++count;
           }
-          if (count > 0)
-            co_await notify(ref, client, author, supportRepliesTitle(count, ticket.subject), EventComponent::task,
+          if (count > 0) {
+            QCoro::Task<void> notifying = notify(ref, client, author, supportRepliesTitle(count, ticket.subject), EventComponent::task,
                             m_clock.now());
+            co_await std::move(notifying);
+          }
         }
         break;
       }

@@ -1,6 +1,8 @@
 #include "studio/components/navigation/team_chat_buttons.h"
 
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration/team_chat_panel.h"
+#include "studio/collaboration/team_members_panel.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/title_bar/title_bar_texts.h"
 #include "studio/providers/chat_provider.h"
@@ -9,12 +11,11 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
-
-const state::Provider<TeamChatPanelFactory> teamChatPanelFactoryProvider(
-    [](state::Ref&) { return TeamChatPanelFactory{}; }, {.name = QStringLiteral("teamChatPanelFactoryProvider")});
 
 TeamChatNavButton::TeamChatNavButton(state::Ref& ref, Team team, bool collapsed, QWidget* parent)
     : QToolButton(parent), m_ref(ref.shared_from_this()), m_team(std::move(team)), m_collapsed(collapsed) {
@@ -48,22 +49,51 @@ void TeamChatNavButton::render() {
 
 void TeamChatNavButton::_open() {
   m_ref->notifier(chatProvider(m_team.id)).markRead();
-  const TeamChatPanelFactory factory = m_ref->read(teamChatPanelFactoryProvider);
-  if (!factory) return;
   QWidget* top = window();
   const QRect box(mapTo(top, QPoint(0, 0)), size());
   const ChatPopupPlacement placement = chatPopupPlacement(box, top->size());
   auto* popup = new QDialog(top, Qt::Popup | Qt::FramelessWindowHint);
+  popup->setObjectName(QStringLiteral("teamChatPopup"));
   popup->setAttribute(Qt::WA_DeleteOnClose);
   popup->setAccessibleName(QStringLiteral("Close chat"));
-  auto* column = new QVBoxLayout(popup);
-  column->setContentsMargins(0, 0, 0, 0);
-  QWidget* panel = factory(m_team.id, false, [](bool) {}, popup);
-  if (panel) column->addWidget(panel);
+  auto* row = new QHBoxLayout(popup);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
   if (placement.bottomSheet) {
+    row->addWidget(new TeamChatPanel(*m_ref, m_team.id, false, [](bool) {}, popup));
     popup->setGeometry(QRect(top->mapToGlobal(QPoint(0, top->height() - placement.height)),
                              QSize(top->width(), placement.height)));
   } else {
+    auto* left = new QWidget(popup);
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout();
+    auto* name = new QLabel(m_team.name, left);
+    name->setTextFormat(Qt::PlainText);
+    auto* close = new QToolButton(left);
+    close->setText(QStringLiteral("×"));
+    header->addWidget(name, 1);
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* members = new TeamMembersPanel(*m_ref, m_team.id, popup);
+    members->setFixedWidth(130);
+    members->hide();
+    QPointer<QWidget> membersGuard(members);
+    QPointer<QDialog> popupGuard(popup);
+    auto chatHolder = std::make_shared<QPointer<TeamChatPanel>>();
+    // The member column widens the pop-up from 320 to 450 px.
+    auto showMembers = [membersGuard, popupGuard, chatHolder](bool shown) {
+      if (!membersGuard || !popupGuard) return;
+      membersGuard->setVisible(shown);
+      popupGuard->setFixedWidth(shown ? 450 : 320);
+      if (*chatHolder) (*chatHolder)->setShowMembers(shown);
+    };
+    auto* chat = new TeamChatPanel(*m_ref, m_team.id, false, showMembers, left);
+    *chatHolder = chat;
+    column->addWidget(chat, 1);
+    row->addWidget(left, 1);
+    row->addWidget(members);
+    connect(close, &QToolButton::clicked, popup, &QDialog::close);
     const int y = top->height() - placement.bottom - placement.height;
     popup->setGeometry(QRect(top->mapToGlobal(QPoint(placement.left, y)), QSize(320, placement.height)));
   }

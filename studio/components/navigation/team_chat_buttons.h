@@ -21,12 +21,6 @@ class ProviderWatcher;
 class Ref;
 }  // namespace state
 
-// Makes the chat view of one team: the team id, whether its member list shows, and what the view's
-// members button asks for. TODO: the collaboration views install TeamChatPanel here when they land.
-using TeamChatPanelFactory =
-    std::function<QWidget*(Uuid teamId, bool showMembers, std::function<void(bool)> onShowMembers, QWidget* parent)>;
-extern const state::Provider<TeamChatPanelFactory> teamChatPanelFactoryProvider;
-
 // One team's chat button: its initial with the unread badge; a click marks the chat read and opens it.
 class TeamChatNavButton : public QToolButton {
   Q_OBJECT

@@ -4,7 +4,8 @@
 #include "studio/components/snack_bar_host.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/profile/published_works_editor.h"
-#include "studio/providers/collaboration_session.h"
+include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_preferences_provider.h"
 
 #include <QButtonGroup>
@@ -386,7 +387,7 @@ void EditProfileDialog::_save() {
                      .avatarUrl = m_avatarUrl,
                      .pickedFile = m_pickedFile};
   startUserAction(this, QStringLiteral("saving profile"),
-                  _runSave(this, &collaborationClient(*m_ref), m_saveCallback, std::move(edits), m_works));
+                  _runSave(this, m_ref->read(serverClientProvider), m_saveCallback, std::move(edits), m_works));
 }
 
 QCoro::Task<void> EditProfileDialog::_runSave(QPointer<EditProfileDialog> self, Client* client,

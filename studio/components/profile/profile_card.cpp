@@ -6,7 +6,8 @@
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/profile/edit_profile_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
-#include "studio/providers/collaboration_session.h"
+include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/presence_provider.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ namespace {
 
 QCoro::Task<void> storeProfile(std::shared_ptr<state::Ref> ref, Uuid authorId, QString penName,
                                std::optional<QString> avatarUrl, QString bio, QString websiteUrl, bool isPublic) {
-  Client& client = collaborationClient(*ref);
+  Client& client = *ref->read(serverClientProvider);
   const std::optional<QString> bioText = bio;
   const std::optional<QString> website = websiteUrl;
   co_await client.author.updateProfile(authorId, penName, avatarUrl, bioText, website, isPublic);
@@ -63,7 +64,7 @@ void ProfileCard::setCollapsed(bool collapsed) {
 QString ProfileCard::nameText() const { return m_name->text(); }
 
 void ProfileCard::render() {
-  const std::optional<AuthorProfile> profile = currentAuthor(*m_ref);
+  const std::optional<AuthorProfile> profile = appContextAuthor(*m_ref);
   const QString name = profileCardName(profile ? profile->penName : std::nullopt, profile.has_value());
   m_name->setText(name);
   m_name->setVisible(!m_collapsed);
@@ -117,7 +118,7 @@ void ProfileCard::_openMenu() {
 }
 
 void ProfileCard::_showEditProfileDialog() {
-  const std::optional<AuthorProfile> profile = currentAuthor(*m_ref);
+  const std::optional<AuthorProfile> profile = appContextAuthor(*m_ref);
   if (!profile) return;
   std::shared_ptr<state::Ref> ref = m_ref;
   const Uuid authorId = profile->id;

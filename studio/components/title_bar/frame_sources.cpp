@@ -5,7 +5,8 @@
 #include "client/protocol/auth/sign_in_manager.h"
 #include "studio/app_session.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/collaboration_session.h"
+include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/loaded_project_provider.h"
 
 namespace qv {
@@ -54,7 +55,7 @@ const state::FutureProvider<std::vector<Project>> ownProjectListProvider(
       const auto& profile = ref.watch(sessionAuthorProvider);
       std::optional<AuthorProfile> author;
       if (profile.hasData()) author = *profile.value;
-      return frameLoadOwnProjects(&collaborationClient(ref), std::move(author));
+      return frameLoadOwnProjects(ref.read(serverClientProvider), std::move(author));
     },
     {.name = QStringLiteral("ownProjectListProvider")});
 
@@ -76,14 +77,14 @@ const state::FutureProvider<QString> studioVersionProvider([](state::Ref&) { ret
                                                            {.name = QStringLiteral("studioVersionProvider")});
 
 const state::FutureProvider<bool> adminCheckProvider(
-    [](state::Ref& ref) { return frameCheckAdmin(&collaborationClient(ref)); },
+    [](state::Ref& ref) { return frameCheckAdmin(ref.read(serverClientProvider)); },
     {.name = QStringLiteral("adminCheckProvider")});
 
 const state::Provider<FrameActions> frameActionsProvider(
     [](state::Ref&) {
       FrameActions actions;
       actions.setActiveProject = [](state::Ref& ref, Project project) {
-        return frameSetCurrentProject(ref.shared_from_this(), &collaborationClient(ref), currentAuthor(ref),
+        return frameSetCurrentProject(ref.shared_from_this(), ref.read(serverClientProvider), appContextAuthor(ref),
                                  std::move(project));
       };
       actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(authorProfileProvider); };

@@ -3,7 +3,8 @@
 #include "client/protocol/client.h"
 #include "studio/components/title_bar/search_bar_controller.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/collaboration_session.h"
+include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/navigation_providers.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_controller = std::make_unique<SearchBarController>(*ref.read(clockProvider), [weakRef](QString query) {
     auto r = weakRef.lock();
     if (!r) return searchAsAuthor(nullptr, std::nullopt, query);
-    return searchAsAuthor(&collaborationClient(*r), currentAuthor(*r), query);
+    return searchAsAuthor(r->read(serverClientProvider), appContextAuthor(*r), query);
   });
   m_controller->changed = [this] { render(); };
 

@@ -10,6 +10,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
+#include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -55,10 +56,10 @@ struct CollaborationFixture {
   std::shared_ptr<StaticConnectivity> connectivity = std::make_shared<StaticConnectivity>();
   std::optional<qv::AuthorProfile> appContextAuthor;
   qv::state::Container container{{
-      qv::collaborationClientProvider.overrideWithValue(&client),
+      qv::serverClientProvider.overrideWithValue(&client),
       qv::clockProvider.overrideWithValue(&clock),
       qv::sessionAuthorProvider.overrideWith([](qv::state::Ref& ref) { return ref.watch(testProfileProvider); }),
-      qv::currentAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
+      qv::appContextAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
       qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
   }};
 

@@ -4,7 +4,7 @@
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
-#include "studio/services/activity_event.h"
+#include "studio/events/app_event.h"
 #include "studio/services/discussion_poll_service.h"
 #include "tests/studio/collaboration/collaboration_fixture.h"
 
@@ -23,6 +23,19 @@ QStringList presenceSent(const CollaborationFixture& f) {
   }
   return out;
 }
+
+// An event with whatever component and lines a case needs.
+class PlainEvent final : public AppEvent {
+ public:
+  PlainEvent(EventComponent component, QString text, QString second = {})
+      : AppEvent(component), m_text(std::move(text)), m_second(std::move(second)) {}
+  QString text() const override { return m_text; }
+  QString subDescription() const override { return m_second; }
+
+ private:
+  QString m_text;
+  QString m_second;
+};
 
 const QString kActiveFirst =
     R"({"className":"PresenceMessage","data":{"__className__":"PresenceMessage","status":"active","platform":"linux"}})";
@@ -123,10 +136,9 @@ TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   CollaborationFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
   setupNotifications(f.container.ref());
-  const Timestamp at = Timestamp::fromMillis(1'700'000'000'000);
-  fireActivityEvent(f.container.ref(), ActivityEvent{EventComponent::scene, "Edited scene", {}, at});
-  fireActivityEvent(f.container.ref(), ActivityEvent{EventComponent::collaboration, "Created team \"A\"", {}, at});
-  fireActivityEvent(f.container.ref(), ActivityEvent{EventComponent::task, "Done", "second line", at});
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::scene, "Edited scene"));
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::collaboration, "Created team \"A\""));
+  AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::task, "Done", "second line"));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "createNotification").size() == 2; }));
   pump();
   const auto calls = f.server.callsOf("notifications", "createNotification");
@@ -134,7 +146,7 @@ TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   EXPECT_TRUE(calls[0].raw.contains(R"("title":"Created team \"A\"")"));
   EXPECT_FALSE(calls[0].raw.contains(R"("body")"));
   EXPECT_TRUE(calls[1].raw.contains(R"("component":"task","title":"Done","body":"second line")"));
-  activityEventHook() = nullptr;
+  setAppEventHook(nullptr);
 }
 
 TEST(Notifications, RelativeTimes) {

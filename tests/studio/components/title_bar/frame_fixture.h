@@ -12,6 +12,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
+#include "studio/providers/server_client_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/team_provider.h"
 #include "tests/studio/collaboration/collaboration_fixture.h"
@@ -44,11 +45,11 @@ struct FrameFixture {
   QStringList activated;  // names of the projects made current
   bool failActivation = false;
   qv::state::Container container{{
-      qv::collaborationClientProvider.overrideWithValue(&client),
+      qv::serverClientProvider.overrideWithValue(&client),
       qv::clockProvider.overrideWithValue(&clock),
       qv::preferencesProvider.overrideWithValue(&prefs),
       qv::sessionAuthorProvider.overrideWith([](qv::state::Ref& ref) { return ref.watch(testProfileProvider); }),
-      qv::currentAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
+      qv::appContextAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
       qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
       qv::ownProjectListProvider.overrideWith([this](qv::state::Ref&) { return ready(own); }),
       qv::teamSharedProjectsProvider.overrideWith([this](qv::state::Ref&) { return ready(team); }),

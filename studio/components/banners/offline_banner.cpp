@@ -1,0 +1,171 @@
+#include "studio/components/banners/offline_banner.h"
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/banners/write_queue_view.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/loaded_project_provider.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+
+namespace qv {
+
+namespace {
+
+bool onlineOf(const state::AsyncValue<bool>* value) { return !value || !value->value || *value->value; }
+
+}  // namespace
+
+std::optional<QString> _findSceneName(const std::optional<Project>& project, const Uuid& sceneId) {
+  if (!project || !project->books) return std::nullopt;
+  for (const auto& book : *project->books)
+    for (const auto& draft : book.drafts.value_or(std::vector<Draft>{}))
+      for (const auto& chapter : draft.chapters.value_or(std::vector<Chapter>{}))
+        for (const auto& scene : chapter.scenes.value_or(std::vector<Scene>{}))
+          if (scene.id == sceneId) return scene.title;
+  return std::nullopt;
+}
+
+QString syncConflictText(const std::optional<QString>& sceneName) {
+  return QStringLiteral("\"") + sceneName.value_or(QStringLiteral("A scene")) +
+         QStringLiteral("\" was edited on another device while you were offline. Which version would you like "
+                        "to keep?");
+}
+
+SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Sync Conflict"));
+  setModal(true);
+  auto* column = new QVBoxLayout(this);
+  auto* title = new QLabel(QStringLiteral("Sync Conflict"), this);
+  QFont titleFont = title->font();
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  auto* body = new QLabel(text, this);
+  body->setObjectName(QStringLiteral("conflictText"));
+  body->setTextFormat(Qt::PlainText);  // the scene title is the author's text
+  body->setWordWrap(true);
+  column->addWidget(title);
+  column->addWidget(body);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  m_server = new QPushButton(QStringLiteral("Use server version"), this);
+  m_server->setFlat(true);
+  m_keep = new QPushButton(QStringLiteral("Keep my offline changes"), this);
+  m_keep->setDefault(true);
+  buttons->addWidget(m_server);
+  buttons->addWidget(m_keep);
+  column->addLayout(buttons);
+  connect(m_server, &QPushButton::clicked, this, [this] { done(1); });
+  connect(m_keep, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+void SyncConflictDialog::keyPressEvent(QKeyEvent* event) {
+  // The question must be answered: Escape does not dismiss it.
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView& queue, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_queue(&queue) {
+  setAutoFillBackground(true);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 6, 16, 6);
+  m_icon = new QLabel(this);
+  m_text = new QLabel(this);
+  m_text->setTextFormat(Qt::PlainText);
+  m_text->setStyleSheet(QStringLiteral("color: white; font-size: 12pt; font-weight: 500;"));
+  m_icon->setStyleSheet(QStringLiteral("color: white;"));
+  m_retry = new QPushButton(QStringLiteral("Retry"), this);
+  m_retry->setFlat(true);
+  m_retry->setStyleSheet(QStringLiteral("color: white;"));
+  row->addWidget(m_icon);
+  row->addWidget(m_text, 1);
+  row->addWidget(m_retry);
+  connect(m_retry, &QPushButton::clicked, this, [this] { _retry(); });
+
+  m_backOnline = std::make_unique<BackOnlineTracker>(clock, [this] { render(); });
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  m_watcher->listen(connectivityProvider, [this](const state::AsyncValue<bool>* previous, const state::AsyncValue<bool>& next) {
+    m_backOnline->connectionChanged(onlineOf(previous), onlineOf(&next));
+    render();
+  });
+  connect(&queue, &WriteQueueView::changed, this, [this] { queueChanged(); });
+  queueChanged();
+}
+
+OfflineBanner::~OfflineBanner() = default;
+
+bool OfflineBanner::online() const { return isOnlineNow(*m_ref); }
+
+void OfflineBanner::queueChanged() {
+  if (!m_queue) return;
+  const QueueSnapshot next = m_queue->snapshot();
+  const std::optional<QueueSnapshot> previous = m_lastQueue;
+  m_lastQueue = next;
+  if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
+    // TODO: the project list, daily word goal, word count, world-node, mind-map, research-board,
+    // plot, timeline and task providers join here as their loaders land.
+    m_ref->invalidate(loadedProjectProvider);
+  }
+  if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
+    if (const auto sceneId = m_queue->conflictSceneId()) {
+      // After the current frame, so the strip has settled before a dialog covers it.
+      QTimer::singleShot(0, this, [this, id = *sceneId] { _showConflictDialog(id); });
+    }
+  }
+  render();
+}
+
+void OfflineBanner::_retry() {
+  if (m_queue) m_queue->flush();
+}
+
+void OfflineBanner::_showConflictDialog(Uuid sceneId) {
+  const auto& loaded = m_ref->read(loadedProjectProvider);
+  const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
+  auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)), window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  m_dialog = dialog;
+  // The banner as context: a choice made after the banner is gone is not passed on.
+  connect(dialog, &QDialog::finished, this, [this](int result) {
+    // 0: closed without a choice (its window went away).
+    if (result != 0 && m_queue) m_queue->resolveConflict(result == 2);
+  });
+  dialog->open();
+}
+
+void OfflineBanner::render() {
+  m_row = offlineBannerRow(online(), m_queue ? m_queue->snapshot() : QueueSnapshot{},
+                           m_backOnline->showBackOnline());
+  using K = OfflineBannerRow::Kind;
+  setVisible(m_row.kind != K::none);
+  if (m_row.kind == K::none) return;
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor::fromRgba(m_row.background));
+  setPalette(p);
+  // Glyphs stand in for the icon set, which is not among the assets yet.
+  switch (m_row.kind) {
+    case K::offline:
+      m_icon->setText(QStringLiteral("\u2298"));
+      break;
+    case K::syncing:
+      m_icon->setText(QStringLiteral("\u21BB"));
+      break;
+    case K::failed:
+      m_icon->setText(QStringLiteral("\u26A0"));
+      break;
+    default:
+      m_icon->setText(QStringLiteral("\u2713"));
+      break;
+  }
+  m_text->setText(m_row.text);
+  m_retry->setVisible(m_row.hasRetry);
+}
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the offline strip needs from the write queue's state holder. The queue notifier's adapter
+// implements it; tests use a fake.
+
+#include "platform/core/uuid.h"
+#include "studio/components/banners/offline_banner_rows.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace qv {
+
+class WriteQueueView : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual QueueSnapshot snapshot() const = 0;
+  // The scene of the pending conflict, if any.
+  virtual std::optional<Uuid> conflictSceneId() const = 0;
+  virtual void flush() = 0;
+  // true keeps the offline text (requeued without its check); false takes the server's.
+  virtual void resolveConflict(bool keepLocal) = 0;
+
+ signals:
+  void changed();
+};
+
+}  // namespace qv

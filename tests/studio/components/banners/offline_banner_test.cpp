@@ -1,0 +1,147 @@
+#include "studio/components/banners/offline_banner.h"
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
+#include "studio/components/banners/write_queue_view.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/loaded_project_provider.h"
+#include "tests/studio/screens/palette/project_tree_fixture.h"
+#include "tests/support/await_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+class FakeConnectivity : public ConnectivitySource {
+ public:
+  std::optional<QStringList> current;
+  std::optional<QStringList> check() override { return current; }
+  void report(const QStringList& kinds) {
+    current = kinds;
+    emit changed(kinds);
+  }
+};
+
+// Stands in for the write queue's notifier: what it was asked, and a state the test sets.
+class FakeWriteQueue : public WriteQueueView {
+ public:
+  QueueSnapshot state;
+  std::optional<Uuid> conflictScene;
+  int flushes = 0;
+  std::vector<bool> resolutions;
+  QueueSnapshot snapshot() const override { return state; }
+  std::optional<Uuid> conflictSceneId() const override { return conflictScene; }
+  void flush() override { ++flushes; }
+  void resolveConflict(bool keepLocal) override {
+    resolutions.push_back(keepLocal);
+    state.hasConflict = false;
+    conflictScene.reset();
+    emit changed();
+  }
+  void set(QueueSnapshot next) {
+    state = next;
+    emit changed();
+  }
+};
+
+int loads = 0;
+QCoro::Task<std::optional<Project>> project() {
+  ++loads;
+  co_return testing::sampleProject();
+}
+
+class OfflineBannerTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+  state::Container container{
+      {connectivitySourceProvider.overrideWithValue(std::shared_ptr<ConnectivitySource>(connectivity)),
+       loadedProjectProvider.overrideWith([](state::Ref&) { return project(); })}};
+  FakeWriteQueue queue;
+  QWidget window;
+  std::unique_ptr<OfflineBanner> banner;
+
+  void SetUp() override {
+    connectivity->current = QStringList{"wifi"};
+    qvtest::await(container.future(loadedProjectProvider));
+    banner = std::make_unique<OfflineBanner>(container.ref(), clock, queue, &window);
+  }
+  QString text() const { return banner->row().text; }
+  SyncConflictDialog* waitForDialog() {
+    for (int i = 0; i < 50 && !banner->conflictDialog(); ++i) QTest::qWait(5);
+    return banner->conflictDialog();
+  }
+};
+
+TEST_F(OfflineBannerTest, FollowsTheConnectionAndShowsBackOnlineForFourSeconds) {
+  EXPECT_EQ(banner->row().kind, OfflineBannerRow::Kind::none);
+  connectivity->report({"none"});
+  EXPECT_EQ(text(), "No internet connection \u2014 your changes will be saved when you reconnect.");
+  queue.set({3});
+  EXPECT_EQ(text(), "No internet connection \u2014 3 changes queued.");
+  queue.set({});
+  connectivity->report({"wifi"});
+  EXPECT_EQ(text(), "Back online.");
+  clock.advance(4s);
+  EXPECT_EQ(banner->row().kind, OfflineBannerRow::Kind::none);
+}
+
+TEST_F(OfflineBannerTest, RetryReplaysAFailedSyncAndAGoodReplayReloadsTheProject) {
+  queue.set({2, true});
+  EXPECT_EQ(text(), "Syncing 2 changes...");
+  queue.set({2, false, true});
+  EXPECT_TRUE(banner->row().hasRetry);
+  EXPECT_FALSE(banner->retryButton()->isHidden());
+  QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+  EXPECT_EQ(queue.flushes, 1);
+
+  const int before = loads;
+  queue.set({1, true});
+  queue.set({});
+  qvtest::await(container.future(loadedProjectProvider));
+  EXPECT_EQ(loads, before + 1);
+}
+
+TEST_F(OfflineBannerTest, AConflictAsksOnceAndPassesTheChoiceToTheQueue) {
+  struct Case {
+    const char* scene;
+    const char* expectedName;
+    bool keepMine;
+  };
+  const Case cases[] = {{"scene3", "\"scene3\"", true}, {"unknown", "\"A scene\"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    queue.resolutions.clear();
+    queue.conflictScene = testing::id(c.scene);
+    queue.set({1, false, false, true});
+    EXPECT_EQ(banner->row().kind, OfflineBannerRow::Kind::none);
+    SyncConflictDialog* dialog = waitForDialog();
+    ASSERT_TRUE(dialog);
+    const auto* body = dialog->findChild<QLabel*>("conflictText");
+    EXPECT_TRUE(body->text().startsWith(QString::fromUtf8(c.expectedName)));
+    EXPECT_TRUE(body->text().endsWith("was edited on another device while you were offline. Which version would "
+                                      "you like to keep?"));
+    queue.set({1, false, false, true});  // the same conflict again: no second dialog
+    QTest::keyClick(dialog, Qt::Key_Escape);  // must be answered
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(c.keepMine ? dialog->keepMineButton() : dialog->useServerButton(), Qt::LeftButton);
+    for (int i = 0; i < 20 && queue.resolutions.empty(); ++i) QTest::qWait(5);
+    EXPECT_EQ(queue.resolutions, std::vector<bool>({c.keepMine}));
+    QPointer<SyncConflictDialog> closed(dialog);
+    for (int i = 0; i < 50 && closed; ++i) QTest::qWait(5);
+    EXPECT_FALSE(closed);
+  }
+}
+
+}  // namespace
+}  // namespace qv

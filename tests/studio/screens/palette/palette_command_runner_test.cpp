@@ -1,0 +1,144 @@
+#include "studio/screens/palette/palette_command_runner.h"
+
+#include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
+#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/navigation_providers.h"
+#include "tests/studio/screens/palette/palette_fakes.h"
+#include "tests/studio/screens/palette/project_tree_fixture.h"
+#include "tests/support/await_task.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using testing::id;
+
+QCoro::Task<std::optional<Project>> loaded(std::optional<Project> p) { co_return p; }
+
+class PaletteCommandRunnerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<testing::FakePaletteDialogs> dialogs = std::make_shared<testing::FakePaletteDialogs>();
+  std::shared_ptr<testing::FakeWorkspace> workspace = std::make_shared<testing::FakeWorkspace>();
+  FakeClock clock;
+  QStringList snacks;
+  std::unique_ptr<state::Container> container;
+
+  void load(std::optional<Project> project) {
+    container = std::make_unique<state::Container>(std::vector<state::Override>{
+        loadedProjectProvider.overrideWith([project](state::Ref&) { return loaded(project); }),
+        paletteDialogsProvider.overrideWithValue(dialogs),
+        paletteWorkspaceProvider.overrideWithValue(std::shared_ptr<PaletteWorkspace>(workspace))});
+    qvtest::await(container->future(loadedProjectProvider));
+  }
+  void run(const char* title) {
+    const PaletteCommand* command = nullptr;
+    for (const auto& c : _kCommands())
+      if (c.title == title) command = &c;
+    ASSERT_TRUE(command) << title;
+    PaletteRunContext context{nullptr, container->ref().shared_from_this(), &clock,
+                              [this](const QString& text) { snacks << text; }, false};
+    qvtest::await(runPaletteCommand(command, context));
+  }
+};
+
+TEST_F(PaletteCommandRunnerTest, ManuscriptCommandsOpenTheirDialogForTheResolvedTarget) {
+  load(testing::sampleProject());
+  workspace->active = ActiveWorkspaceTab{WorkspaceTabKind::scene, id("scene1").toString()};
+  run("New Scene");
+  run("New Chapter");
+  run("New Part");
+  run("New Draft");
+  EXPECT_EQ(dialogs->opened, QStringList({"newScene " + id("chapter1").toString(),
+                                          "newChapter " + id("draftOld").toString(),
+                                          "newPart " + id("draftOld").toString(),
+                                          "newDraft " + id("bookMain").toString()}));
+  EXPECT_TRUE(snacks.isEmpty());
+}
+
+TEST_F(PaletteCommandRunnerTest, MissingTargetsAndProjectsAreToldOnlyWhereTheCommandSaysSo) {
+  load(testing::project(std::vector<Book>{}));
+  for (const char* c : {"New Draft", "New Chapter", "New Part", "New Scene"}) run(c);
+  EXPECT_EQ(snacks, QStringList({"Create a book first.", "Create a book with a draft first.",
+                                 "Create a book with a draft first.", "Create a chapter first, then add scenes."}));
+  EXPECT_TRUE(dialogs->opened.isEmpty());
+
+  snacks.clear();
+  load(std::nullopt);
+  for (const char* c : {"New Book", "New Note", "New Mind Map", "New Research Board", "New Plot", "New Timeline",
+                        "New World Builder Node", "New Culture"})
+    run(c);
+  EXPECT_TRUE(snacks.isEmpty());
+  for (const char* c : {"New Task", "New Screenplay", "New Comic Book", "New Picture Book"}) run(c);
+  EXPECT_EQ(snacks, QStringList(4, "Create a project first."));
+  run("New Project");
+  run("Export Project");
+  EXPECT_EQ(dialogs->opened, QStringList({"newProject", "exportProject none"}));
+}
+
+TEST_F(PaletteCommandRunnerTest, GoToCommandsWriteTheSubPageThenTheSection) {
+  load(std::nullopt);
+  std::vector<QString> order;
+  auto a = container->listen(socialSubSectionProvider, [&](const auto*, const auto&) { order.push_back("sub"); });
+  auto b = container->listen(requestedSectionProvider, [&](const auto*, const auto&) { order.push_back("section"); });
+  run("Go to Discussions");
+  EXPECT_EQ(order, std::vector<QString>({"sub", "section"}));
+  EXPECT_EQ(container->read(socialSubSectionProvider), SocialSubSection::discussions);
+  EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::social);
+  run("Go to Import / Export");
+  EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::importExport);
+  EXPECT_EQ(container->read(socialSubSectionProvider), SocialSubSection::discussions);
+}
+
+TEST_F(PaletteCommandRunnerTest, WorldNodesOpenInATabUnlessTheyAreFolders) {
+  load(testing::sampleProject());
+  run("New World Builder Node");  // cancelled
+  EXPECT_EQ(dialogs->preselected, WorldNodeType::character);
+  EXPECT_EQ(dialogs->opened, QStringList({"chooseWorldNode"}));
+
+  dialogs->worldNodeChoice = WorldNodeChoice{"Rivermark", WorldNodeType::location};
+  run("New Religion");
+  EXPECT_EQ(dialogs->preselected, WorldNodeType::religion);
+  EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::workspace);
+  ASSERT_EQ(workspace->opened.size(), 1);
+  EXPECT_TRUE(workspace->opened[0].endsWith(" Rivermark"));
+
+  dialogs->worldNodeChoice = WorldNodeChoice{"Places", WorldNodeType::folder};
+  run("New Location");
+  EXPECT_EQ(workspace->opened.size(), 1);
+
+  dialogs->failCreating = true;
+  run("New Character");
+  EXPECT_EQ(snacks, QStringList({"Error creating node: name taken"}));
+}
+
+TEST_F(PaletteCommandRunnerTest, PlotsOpenAfterCreationAndFailuresAreToldBySnackBar) {
+  load(testing::sampleProject());
+  const Uuid plotId = Uuid::mint();
+  dialogs->plot = CreatedItem{plotId, "Heist"};
+  run("New Plot");
+  EXPECT_EQ(workspace->opened, QStringList({QString::number(int(WorkspaceTabKind::plot)) + " " +
+                                            plotId.toString() + " Heist"}));
+  dialogs->failCreating = true;
+  run("New Plot");
+  run("New Timeline");
+  EXPECT_EQ(snacks, QStringList({"Error creating plot: server down", "Error creating timeline: server down"}));
+}
+
+TEST_F(PaletteCommandRunnerTest, ContentHitsOpenTabsOrTheProjectsSection) {
+  load(testing::sampleProject());
+  const Uuid hitId = Uuid::mint();
+  openContentHit(SearchResult{hitId, "chapter", "Dawn", std::nullopt, "workspace"}, container->ref());
+  EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::workspace);
+  EXPECT_EQ(workspace->opened.size(), 1);
+  openContentHit(SearchResult{hitId, "project", "Saga", std::nullopt, "projects"}, container->ref());
+  EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::projects);
+  container->notifier(requestedSectionProvider).clear();
+  openContentHit(SearchResult{hitId, "blogPost", "News", std::nullopt, "social"}, container->ref());
+  EXPECT_EQ(container->read(requestedSectionProvider), std::nullopt);
+  EXPECT_EQ(workspace->opened.size(), 1);
+}
+
+}  // namespace
+}  // namespace qv

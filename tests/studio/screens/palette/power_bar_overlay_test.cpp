@@ -1,0 +1,118 @@
+#include "studio/screens/palette/power_bar_overlay.h"
+
+#include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
+#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/navigation_providers.h"
+#include "tests/studio/screens/palette/palette_fakes.h"
+#include "tests/support/await_task.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+QCoro::Task<std::optional<Project>> noProject() { co_return std::nullopt; }
+
+QCoro::Task<std::vector<SearchResult>> slowHits(FakeClock* clock, QString query) {
+  co_await clock->delay(100ms);
+  co_return std::vector<SearchResult>{SearchResult{Uuid::mint(), "scene", query + " hit", std::nullopt, "workspace"}};
+}
+
+class PowerBarOverlayTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  std::shared_ptr<testing::FakePaletteDialogs> dialogs = std::make_shared<testing::FakePaletteDialogs>();
+  state::Container container{{loadedProjectProvider.overrideWith([](state::Ref&) { return noProject(); }),
+                              paletteDialogsProvider.overrideWithValue(dialogs)}};
+  QWidget window;
+  std::vector<QString> searches;
+  QPointer<PowerBarOverlay> overlay;
+
+  void SetUp() override {
+    window.resize(1000, 800);
+    window.show();
+    overlay = new PowerBarOverlay(&window, services());
+  }
+  PowerBarServices services() {
+    PowerBarServices s;
+    s.ref = container.ref().shared_from_this();
+    s.clock = &clock;
+    s.search = [this](Uuid, QString query) {
+      searches.push_back(query);
+      return slowHits(&clock, query);
+    };
+    s.authorId = [] { return std::optional<Uuid>(Uuid::mint()); };
+    s.availability = [] { return CommandAvailability{true, true, false}; };
+    return s;
+  }
+  void key(Qt::Key k) { QTest::keyClick(overlay->queryField(), k); }
+};
+
+TEST_F(PowerBarOverlayTest, OpensWithTheCommandsTheHintAndSevenRowsVisible) {
+  EXPECT_EQ(overlay->list()->count(), 44);
+  EXPECT_FALSE(overlay->hintLine()->isHidden());
+  EXPECT_EQ(overlay->list()->height(), 7 * 52);
+  EXPECT_LE(overlay->card()->width(), 640);
+  QTest::keyClicks(overlay->queryField(), "go to");
+  EXPECT_TRUE(overlay->hintLine()->isHidden());
+  EXPECT_EQ(overlay->list()->height(), 8 * 52);
+}
+
+TEST_F(PowerBarOverlayTest, ArrowsMoveWithinTheListAndEnterRunsTheSelectedCommand) {
+  QTest::keyClicks(overlay->queryField(), "go to s");
+  // "Go to Social", "Go to Settings"
+  ASSERT_EQ(overlay->list()->count(), 2);
+  key(Qt::Key_Up);
+  EXPECT_EQ(overlay->state().selectedIndex(), 0);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_EQ(overlay->state().selectedIndex(), 1);
+  EXPECT_EQ(overlay->list()->currentRow(), 1);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(overlay.isNull() || overlay->isHidden());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(requestedSectionProvider), QuorvantaSection::settings);
+}
+
+TEST_F(PowerBarOverlayTest, EnterOnAnEmptyListKeepsThePaletteAndEscapeClosesIt) {
+  QTest::keyClicks(overlay->queryField(), "qqq");
+  key(Qt::Key_Return);
+  ASSERT_FALSE(overlay.isNull());
+  EXPECT_FALSE(overlay->isHidden());
+  int closed = 0;
+  QObject::connect(overlay, &PowerBarOverlay::closed, [&] { ++closed; });
+  key(Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PowerBarOverlayTest, ServerHitsArriveAfterThePauseWithAProgressBarMeanwhile) {
+  QTest::keyClicks(overlay->queryField(), "dragon");
+  EXPECT_TRUE(searches.empty());
+  clock.advance(300ms);
+  EXPECT_EQ(searches, std::vector<QString>({"dragon"}));
+  EXPECT_FALSE(overlay->progress()->isHidden());
+  clock.advance(100ms);
+  EXPECT_TRUE(overlay->progress()->isHidden());
+  ASSERT_EQ(overlay->list()->count(), 1);
+  EXPECT_EQ(overlay->list()->item(0)->text(), "dragon hit");
+}
+
+TEST_F(PowerBarOverlayTest, ClickingOutsideTheCardCloses) {
+  int closed = 0;
+  QObject::connect(overlay, &PowerBarOverlay::closed, [&] { ++closed; });
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace qv
