@@ -6,8 +6,8 @@ namespace qv {
 
 namespace {
 
-using T = UpdateTarget;
-using S = TargetScope;
+using UpdT = UpdateTarget;
+using UpdS = TargetScope;
 
 class UnwiredProjectUpdateProviders final : public ProjectUpdateProviders {
  public:
@@ -18,32 +18,32 @@ class UnwiredProjectUpdateProviders final : public ProjectUpdateProviders {
 }  // namespace
 
 ProjectUpdateRule projectUpdateRule(const QString& kind) {
-  const TargetRef initialLoad{T::initialLoad, S::single};
+  const TargetRef initialLoad{UpdT::initialLoad, UpdS::single};
   if (kind == u"project") {
-    return {{initialLoad, {T::projectList, S::all}, {T::projectFullList, S::all}, {T::projectBooks, S::all}},
+    return {{initialLoad, {UpdT::projectList, UpdS::all}, {UpdT::projectFullList, UpdS::all}, {UpdT::projectBooks, UpdS::all}},
             {initialLoad},
             QStringLiteral("Project")};
   }
   if (kind == u"book") {
-    return {{initialLoad, {T::projectBooks, S::all}, {T::bookDrafts, S::all}, {T::frontMatterPages, S::entity}},
-            {initialLoad, {T::frontMatterPages, S::entity}},
+    return {{initialLoad, {UpdT::projectBooks, UpdS::all}, {UpdT::bookDrafts, UpdS::all}, {UpdT::frontMatterPages, UpdS::entity}},
+            {initialLoad, {UpdT::frontMatterPages, UpdS::entity}},
             QStringLiteral("Book")};
   }
   if (kind == u"draft") {
-    return {{initialLoad, {T::bookDrafts, S::all}, {T::draftChaptersAndScenes, S::all}},
+    return {{initialLoad, {UpdT::bookDrafts, UpdS::all}, {UpdT::draftChaptersAndScenes, UpdS::all}},
             {initialLoad},
             QStringLiteral("Draft")};
   }
   if (kind == u"bookPart") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}}, {initialLoad}, QStringLiteral("Part")};
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}}, {initialLoad}, QStringLiteral("Part")};
   }
   if (kind == u"chapter") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}}, {initialLoad}, QStringLiteral("Chapter")};
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}}, {initialLoad}, QStringLiteral("Chapter")};
   }
   if (kind == u"scene") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}, {T::sceneContent, S::entity},
-             {T::sceneLastUpdated, S::entity}},
-            {{T::sceneContent, S::entity}, initialLoad},
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}, {UpdT::sceneContent, UpdS::entity},
+             {UpdT::sceneLastUpdated, UpdS::entity}},
+            {{UpdT::sceneContent, UpdS::entity}, initialLoad},
             QStringLiteral("Scene")};
   }
   // Lists of a project: the whole family is dropped, the current project's member awaited.
@@ -53,23 +53,23 @@ ProjectUpdateRule projectUpdateRule(const QString& kind) {
     const char* label;
   };
   static const ProjectList lists[] = {
-      {u"worldNode", T::worldNodes, "World node"},     {u"planningFolder", T::planningFolders, "Planning folder"},
-      {u"mindMap", T::mindMaps, "Mind map"},           {u"timeline", T::timelines, "Timeline"},
-      {u"researchBoard", T::researchBoards, "Research board"}, {u"note", T::notes, "Note"},
+      {u"worldNode", UpdT::worldNodes, "World node"},     {u"planningFolder", UpdT::planningFolders, "Planning folder"},
+      {u"mindMap", UpdT::mindMaps, "Mind map"},           {u"timeline", UpdT::timelines, "Timeline"},
+      {u"researchBoard", UpdT::researchBoards, "Research board"}, {u"note", UpdT::notes, "Note"},
   };
   for (const ProjectList& list : lists) {
     if (kind == QStringView(list.kind)) {
-      return {{{list.target, S::all}}, {{list.target, S::project}}, QString::fromLatin1(list.label)};
+      return {{{list.target, UpdS::all}}, {{list.target, UpdS::project}}, QString::fromLatin1(list.label)};
     }
   }
-  if (kind == u"plot") return {{{T::plot, S::entity}}, {{T::plot, S::entity}}, QStringLiteral("Plot")};
-  if (kind == u"task") return {{{T::tasks, S::single}}, {{T::tasks, S::single}}, QStringLiteral("Task")};
+  if (kind == u"plot") return {{{UpdT::plot, UpdS::entity}}, {{UpdT::plot, UpdS::entity}}, QStringLiteral("Plot")};
+  if (kind == u"task") return {{{UpdT::tasks, UpdS::single}}, {{UpdT::tasks, UpdS::single}}, QStringLiteral("Task")};
   if (kind == u"plotThread") {
-    return {{{T::plotThreads, S::all}, {T::plotThreadCells, S::all}},
-            {{T::plotThreads, S::project}, {T::plotThreadCells, S::project}},
+    return {{{UpdT::plotThreads, UpdS::all}, {UpdT::plotThreadCells, UpdS::all}},
+            {{UpdT::plotThreads, UpdS::project}, {UpdT::plotThreadCells, UpdS::project}},
             QStringLiteral("Plot thread")};
   }
-  if (kind == u"screenplayDocument") return {{{T::screenplayDocument, S::entity}}, {}, QStringLiteral("Item")};
+  if (kind == u"screenplayDocument") return {{{UpdT::screenplayDocument, UpdS::entity}}, {}, QStringLiteral("Item")};
   return {{}, {}, QStringLiteral("Item")};
 }
 

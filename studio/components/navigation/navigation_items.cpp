@@ -84,12 +84,6 @@ ChatPopupPlacement chatPopupPlacement(const QRect& button, const QSize& window) 
   return placement;
 }
 
-QColor presenceDotColor(const QString& status, const QColor& fallback) {
-  if (status == u"active") return QColor(0x4C, 0xAF, 0x50);
-  if (status == u"idle") return QColor(0xFF, 0xC1, 0x07);
-  return fallback;
-}
-
 QString profileCardName(const std::optional<QString>& penName, bool hasProfile) {
   if (!hasProfile || !penName || penName->isEmpty()) return QStringLiteral("Unknown");
   return *penName;

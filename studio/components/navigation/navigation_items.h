@@ -6,7 +6,6 @@
 #include "studio/providers/quorvanta_section.h"
 #include "studio/providers/social_sub_section.h"
 
-#include <QColor>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -63,9 +62,6 @@ struct ChatPopupPlacement {
 // a 460 px pop-up right of the button, its bottom level with the button's and its top at least 16 px
 // below the window's top; a bottom sheet in windows under 500 px wide.
 ChatPopupPlacement chatPopupPlacement(const QRect& button, const QSize& window);
-
-// The colour of the presence dot: green active, yellow idle, `fallback` for anything else.
-QColor presenceDotColor(const QString& status, const QColor& fallback);
 
 // The profile card's name line.
 QString profileCardName(const std::optional<QString>& penName, bool hasProfile);

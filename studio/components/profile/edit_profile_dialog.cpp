@@ -4,7 +4,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/profile/published_works_editor.h"
-include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_preferences_provider.h"
 

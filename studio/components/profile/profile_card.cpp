@@ -3,12 +3,14 @@
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration/team_chat_format.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/profile/edit_profile_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
-include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/presence_provider.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +73,7 @@ void ProfileCard::render() {
   m_role->setVisible(!m_collapsed);
   setToolTip(m_collapsed ? name : QString());
   const QString status = m_watcher->select(presenceProvider, [](const PresenceState& s) { return s.ownStatus; });
-  const QColor dot = presenceDotColor(status, palette().color(QPalette::PlaceholderText));
+  const QColor dot = presenceDotColor(status, QuorvantaColors::softInk);
   m_avatar->setText(QStringLiteral("●"));
   m_avatar->setStyleSheet(QStringLiteral("color:%1;").arg(dot.name()));
 }

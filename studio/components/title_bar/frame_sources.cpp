@@ -5,7 +5,7 @@
 #include "client/protocol/auth/sign_in_manager.h"
 #include "studio/app_session.h"
 #include "studio/providers/author_profile_provider.h"
-include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/loaded_project_provider.h"
 

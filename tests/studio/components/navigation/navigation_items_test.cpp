@@ -2,6 +2,8 @@
 
 #include "client/protocol/definitions/all_records.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -108,7 +110,4 @@ TEST(ProfileCard, NamesMenuAndPlacement) {
   EXPECT_EQ(profileMenuTop(300, 144, 900), 292);
   EXPECT_EQ(profileMenuTop(850, 144, 900), 756);
   EXPECT_EQ(profileMenuTop(50, 144, 100), 0);
-  const QColor soft(1, 2, 3);
-  EXPECT_EQ(presenceDotColor("offline", soft), soft);
-  EXPECT_NE(presenceDotColor("idle", soft), presenceDotColor("active", soft));
 }
