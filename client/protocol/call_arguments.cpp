@@ -3,55 +3,66 @@
 #include "platform/json/json.h"
 
 #include <array>
+#include <cstring>
 
 namespace qv {
 namespace {
 
 QByteArray quoted(const char* text) { return dumpJson(Json(std::string(text))); }
 
-// "0".."255" with their lengths, so a byte list is written with table copies only.
+// "0,".."255," with their lengths. Every entry is written as four bytes and the write position moves
+// by the entry's length, so a byte list is written without a branch per byte.
 struct ByteDigits {
-  std::array<std::array<char, 3>, 256> text{};
+  std::array<std::array<char, 4>, 256> text{};
   std::array<std::uint8_t, 256> length{};
   constexpr ByteDigits() {
     for (int i = 0; i < 256; ++i) {
       if (i >= 100) {
-        text[i] = {char('0' + i / 100), char('0' + i / 10 % 10), char('0' + i % 10)};
-        length[i] = 3;
+        text[i] = {char('0' + i / 100), char('0' + i / 10 % 10), char('0' + i % 10), ','};
+        length[i] = 4;
       } else if (i >= 10) {
-        text[i] = {char('0' + i / 10), char('0' + i % 10), 0};
-        length[i] = 2;
+        text[i] = {char('0' + i / 10), char('0' + i % 10), ',', 0};
+        length[i] = 3;
       } else {
-        text[i] = {char('0' + i), 0, 0};
-        length[i] = 1;
+        text[i] = {char('0' + i), ',', 0, 0};
+        length[i] = 2;
       }
     }
   }
 };
 constexpr ByteDigits kDigits;
 
-QByteArray encodeByteList(QByteArrayView bytes) {
-  QByteArray out;
-  out.resize(2 + bytes.size() * 4);
-  char* p = out.data();
+// The most a byte list of `count` bytes takes, with the room its last four-byte write needs.
+qsizetype byteListBound(qsizetype count) { return 2 + 4 * count; }
+
+// Writes the array of numbers at `p`, which has byteListBound(bytes.size()) bytes of room; returns
+// the end of what was written.
+char* writeByteList(char* p, QByteArrayView bytes) {
   *p++ = '[';
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    if (i) *p++ = ',';
-    const std::uint8_t b = data[i];
-    const auto& digits = kDigits.text[b];
-    const int n = kDigits.length[b];
-    for (int k = 0; k < n; ++k) *p++ = digits[k];
+  if (bytes.isEmpty()) {
+    *p++ = ']';
+    return p;
   }
-  *p++ = ']';
-  out.truncate(p - out.data());
-  return out;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* end = data + bytes.size();
+  for (; data != end; ++data) {
+    const std::uint8_t b = *data;
+    std::memcpy(p, kDigits.text[b].data(), 4);
+    p += 2 + (b >= 10) + (b >= 100);
+  }
+  p[-1] = ']';  // in place of the last comma
+  return p;
+}
+
+char* put(char* p, const QByteArray& text) {
+  std::memcpy(p, text.constData(), std::size_t(text.size()));
+  return p + text.size();
 }
 
 }  // namespace
 
 CallArguments& CallArguments::addEncoded(const char* name, QByteArray encoded) {
-  m_items.emplace_back(quoted(name), std::move(encoded));
+  m_items.push_back(Item{quoted(name), std::move(encoded), false});
   return *this;
 }
 
@@ -61,36 +72,46 @@ CallArguments& CallArguments::addJson(const char* name, const Json& value) {
 
 CallArguments& CallArguments::addNull(const char* name) { return addEncoded(name, QByteArrayLiteral("null")); }
 
+CallArguments& CallArguments::addByteList(const char* name, const QByteArray& bytes) {
+  m_items.push_back(Item{quoted(name), bytes, true});
+  return *this;
+}
+
 CallArguments& CallArguments::addByteList(const char* name, QByteArrayView bytes) {
-  return addEncoded(name, encodeByteList(bytes));
+  return addByteList(name, bytes.toByteArray());
 }
 
 CallArguments& CallArguments::addByteList(const char* name, const std::optional<QByteArray>& bytes) {
-  return bytes ? addByteList(name, QByteArrayView(*bytes)) : addNull(name);
+  return bytes ? addByteList(name, *bytes) : addNull(name);
 }
 
 QByteArray CallArguments::encode(std::optional<QStringView> method) const {
-  qsizetype size = 2;
-  for (const auto& [key, value] : m_items) size += key.size() + value.size() + 2;
   QByteArray methodText;
-  if (method) {
-    methodText = dumpJson(Json(method->toString().toStdString()));
-    size += 10 + methodText.size();
+  if (method) methodText = dumpJson(Json(method->toString().toStdString()));
+  qsizetype size = 2;
+  for (const Item& item : m_items) {
+    size += item.key.size() + 2 + (item.byteList ? byteListBound(item.value.size()) : item.value.size());
   }
-  QByteArray out;
-  out.reserve(size);
-  out.append('{');
+  if (method) size += 10 + methodText.size();
+
+  QByteArray out(size, Qt::Uninitialized);
+  char* p = out.data();
+  *p++ = '{';
   bool first = true;
-  for (const auto& [key, value] : m_items) {
-    if (!first) out.append(',');
+  for (const Item& item : m_items) {
+    if (!first) *p++ = ',';
     first = false;
-    out.append(key).append(':').append(value);
+    p = put(p, item.key);
+    *p++ = ':';
+    p = item.byteList ? writeByteList(p, QByteArrayView(item.value)) : put(p, item.value);
   }
   if (method) {
-    if (!first) out.append(',');
-    out.append("\"method\":").append(methodText);
+    if (!first) *p++ = ',';
+    p = put(p, QByteArrayLiteral("\"method\":"));
+    p = put(p, methodText);
   }
-  out.append('}');
+  *p++ = '}';
+  out.truncate(p - out.data());
   return out;
 }
 

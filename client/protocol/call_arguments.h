@@ -23,7 +23,9 @@ class CallArguments {
   CallArguments& add(const char* name, const T& value);
   CallArguments& addJson(const char* name, const Json& value);
   CallArguments& addNull(const char* name);
-  // A list of bytes goes out as an array of numbers; written directly because uploads are megabytes.
+  // A list of bytes goes out as an array of numbers. Uploads are megabytes, so the bytes are kept as
+  // they are (shared, not copied, when given as a QByteArray) and written straight into the body.
+  CallArguments& addByteList(const char* name, const QByteArray& bytes);
   CallArguments& addByteList(const char* name, QByteArrayView bytes);
   CallArguments& addByteList(const char* name, const std::optional<QByteArray>& bytes);
 
@@ -32,8 +34,13 @@ class CallArguments {
   bool isEmpty() const { return m_items.empty(); }
 
  private:
+  struct Item {
+    QByteArray key;    // quoted
+    QByteArray value;  // encoded JSON, or the raw bytes of a byte list
+    bool byteList = false;
+  };
   CallArguments& addEncoded(const char* name, QByteArray encoded);
-  std::vector<std::pair<QByteArray, QByteArray>> m_items;  // quoted key, encoded value
+  std::vector<Item> m_items;
 };
 
 }  // namespace qv

@@ -1,9 +1,10 @@
 #include "client/protocol/client.h"
 
-#include "client/protocol/auth/module_registry.h"
 #include "client/protocol/connectivity_monitor.h"
 #include "client/protocol/key_provider.h"
+#include "client/protocol/protocol.h"
 #include "client/protocol/remote_call_exception.h"
+#include "client/protocol/server_exception.h"
 #include "client/protocol/streams/method_stream_manager.h"
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
@@ -188,7 +189,8 @@ std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
     try {
       const Json envelope = parseJson(body);
       if (envelope.is_object() && envelope.contains("className")) {
-        if (std::exception_ptr record = serverExceptionFor(decodeEnvelope(envelope))) return record;
+        const std::any value = Protocol::instance().deserializeByClassName(envelope);
+        if (std::exception_ptr record = serverExceptionFor(value)) return record;
       }
     } catch (...) {
       // Not an envelope the registry can read: the status decides.

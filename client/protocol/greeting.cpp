@@ -3,3 +3,9 @@
 #include "client/protocol/record_codec.h"
 
 QV_INSTANTIATE_RECORD(qv::Greeting);
+
+namespace qv {
+
+std::vector<RegistryRow> clientRegistryRows() { return codec::registryRows(TypeList<Greeting>{}); }
+
+}  // namespace qv

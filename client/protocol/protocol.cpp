@@ -26,9 +26,9 @@ void Protocol::installModule(SignInModule module, std::shared_ptr<const ModuleRe
   shared().m_modules[std::size_t(module)] = std::move(registry);
 }
 
-Protocol::Protocol() {
+Protocol::Protocol() : m_modules(signInModuleRegistries()) {
   for (auto rows : {manuscriptRegistryRows(), planningRegistryRows(), visualRegistryRows(),
-                    accountRegistryRows()}) {
+                    accountRegistryRows(), clientRegistryRows()}) {
     m_rows.insert(m_rows.end(), rows.begin(), rows.end());
   }
   std::sort(m_rows.begin(), m_rows.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -32,8 +32,8 @@ struct RegistryRow {
 // The server framework's sign-in modules, in the order the registry always asks them.
 enum class SignInModule { emailSignIn, legacyAuth, authCore };
 
-// The record registry of one sign-in module. The sign-in layer installs one per module; until then
-// the registry knows none of that module's names or types.
+// The record registry of one sign-in module. The sign-in layer provides one per module and the shared
+// registry takes them in when it is made (signInModuleRegistries below); tests may swap them.
 class ModuleRegistry {
  public:
   virtual ~ModuleRegistry() = default;
@@ -59,7 +59,7 @@ class Protocol {
   // The one shared registry, made at first use.
   static const Protocol& instance();
 
-  // Installs a sign-in module's registry (start-up only, before any decoding on other paths).
+  // Replaces a sign-in module's registry (tests only; null leaves the module out).
   static void installModule(SignInModule module, std::shared_ptr<const ModuleRegistry> registry);
 
   template <class T>
@@ -113,5 +113,10 @@ std::vector<RegistryRow> manuscriptRegistryRows();
 std::vector<RegistryRow> planningRegistryRows();
 std::vector<RegistryRow> visualRegistryRows();
 std::vector<RegistryRow> accountRegistryRows();
+std::vector<RegistryRow> clientRegistryRows();
+
+// The sign-in layer's module registries, in the order of SignInModule. The registry asks for them
+// when it is made, so they are there on every path without any start-up step.
+std::array<std::shared_ptr<const ModuleRegistry>, 3> signInModuleRegistries();
 
 }  // namespace qv

@@ -43,10 +43,11 @@ class ServerException : public Error {
 template <class R>
 class RecordException final : public ServerException {
  public:
+  // The message is the class name unless the record has a text of its own to show.
   RecordException(R record, std::string_view className)
-      : ServerException(QString::fromUtf8(className.data(), qsizetype(className.size()))),
-        m_record(std::move(record)),
-        m_className(className) {}
+      : RecordException(std::move(record), className, QString::fromUtf8(className.data(), qsizetype(className.size()))) {}
+  RecordException(R record, std::string_view className, const QString& message)
+      : ServerException(message), m_record(std::move(record)), m_className(className) {}
   const R& record() const { return m_record; }
   std::string_view className() const override { return m_className; }
   std::any recordAny() const override { return m_record; }

@@ -1,12 +1,27 @@
 #include "studio/providers/author_activity_log_provider.h"
 
-namespace qv {
+#include "client/protocol/client.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/server_client_provider.h"
 
-// TODO: load client.activityLog.getActivitiesForAuthor(profile id) once the author profile provider
-// exists; until then start-up or a test supplies the feed as an override.
+namespace qv {
+namespace {
+
+QCoro::Task<std::vector<ActivityLog>> loadActivities(std::shared_ptr<state::Ref> ref) {
+  const AuthorProfile profile = co_await ref->future(authorProfileProvider);
+  Client* client = ref->read(serverClientProvider);
+  const Uuid authorId = profile.id;
+  std::vector<ActivityLog> activities = co_await client->activityLog.getActivitiesForAuthor(authorId);
+  co_return activities;
+}
+
+}  // namespace
+
+// Not cached: every event fired on the bus invalidates it.
 const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider(
-    [](state::Ref&) -> QCoro::Task<std::vector<ActivityLog>> {
-      throw state::UnimplementedError(QStringLiteral("authorActivityLogProvider must be overridden"));
+    [](state::Ref& ref) -> QCoro::Task<std::vector<ActivityLog>> {
+      ref.watch(authorProfileProvider);
+      return loadActivities(ref.shared_from_this());
     },
     {.name = QStringLiteral("authorActivityLogProvider")});
 

@@ -1,5 +1,7 @@
 #include "studio/providers/author_profile_provider.h"
 
+#include "studio/providers/author_activity_log_provider.h"
+
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
@@ -84,6 +86,7 @@ const state::FutureProvider<AuthorProfile> authorProfileProvider(
 void invalidateAllProviders(state::Ref& ref) {
   // Each subsystem's data providers join this list as they are built.
   ref.invalidate(authorProfileProvider);
+  ref.invalidate(authorActivityLogProvider);
 }
 
 }  // namespace qv

@@ -1,11 +1,12 @@
 #include "client/protocol/auth/sign_in_records.h"
 
-#include "client/protocol/auth/module_registry.h"
+#include "client/protocol/protocol.h"
 #include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
 
 #include <array>
-#include <functional>
+#include <memory>
+#include <typeinfo>
 
 QV_INSTANTIATE_RECORD(qv::SignInResult);
 
@@ -30,125 +31,135 @@ constexpr std::array<std::string_view, 3> kLoginReasons{"invalidCredentials", "t
 constexpr std::array<std::string_view, 5> kRequestReasons{"expired", "invalid", "policyViolation",
                                                           "tooManyAttempts", "unknown"};
 
+// Each module record's full wire name; the module's own name is what follows the module prefix.
+template <class R>
+struct WireName;
+#define QV_MODULE_WIRE_NAME(Type, Name) \
+  template <>                           \
+  struct WireName<Type> {               \
+    static constexpr std::string_view value = Name; \
+  }
+QV_MODULE_WIRE_NAME(SignInResult, RecordTraits<SignInResult>::className);
+QV_MODULE_WIRE_NAME(EmailLoginException, "emailAuth.EmailLoginException");
+QV_MODULE_WIRE_NAME(EmailAccountRequestException, "emailAuth.EmailAccountRequestException");
+QV_MODULE_WIRE_NAME(EmailPasswordResetException, "emailAuth.EmailPasswordResetException");
+QV_MODULE_WIRE_NAME(RefreshTokenNotFoundException, "authCore.RefreshTokenNotFoundException");
+QV_MODULE_WIRE_NAME(RefreshTokenMalformedException, "authCore.RefreshTokenMalformedException");
+QV_MODULE_WIRE_NAME(RefreshTokenInvalidSecretException, "authCore.RefreshTokenInvalidSecretException");
+QV_MODULE_WIRE_NAME(RefreshTokenExpiredException, "authCore.RefreshTokenExpiredException");
+#undef QV_MODULE_WIRE_NAME
+
 struct ModuleRow {
-  std::string_view name;  // without the module prefix
+  std::string_view name;  // the module's own name, without the prefix
+  const std::type_info* type;
   std::any (*decode)(const Json& data);
   std::exception_ptr (*raise)(const std::any& value);  // null for records that are no failure
 };
 
 template <class R>
-std::exception_ptr raiseAs(const std::any& value, std::string_view className) {
-  return std::make_exception_ptr(RecordException<R>(std::any_cast<const R&>(value), className));
+std::any decodeRecord(const Json& data) {
+  if constexpr (std::is_same_v<R, SignInResult>) {
+    return fromJson<SignInResult>(data);
+  } else if constexpr (std::is_same_v<R, EmailLoginException>) {
+    return R{reasonFrom<EmailLoginFailureReason>(data, kLoginReasons)};
+  } else if constexpr (std::is_same_v<R, EmailAccountRequestException>) {
+    return R{reasonFrom<EmailAccountRequestFailureReason>(data, kRequestReasons)};
+  } else if constexpr (std::is_same_v<R, EmailPasswordResetException>) {
+    return R{reasonFrom<EmailPasswordResetFailureReason>(data, kRequestReasons)};
+  } else {
+    return R{};  // the refresh-token refusals carry no fields
+  }
 }
 
-const std::vector<ModuleRow>& emailRows() {
-  static const std::vector<ModuleRow> rows{
-      {"EmailLoginException",
-       [](const Json& d) {
-         return std::any(EmailLoginException{reasonFrom<EmailLoginFailureReason>(d, kLoginReasons)});
-       },
-       [](const std::any& v) { return raiseAs<EmailLoginException>(v, "emailAuth.EmailLoginException"); }},
-      {"EmailAccountRequestException",
-       [](const Json& d) {
-         return std::any(
-             EmailAccountRequestException{reasonFrom<EmailAccountRequestFailureReason>(d, kRequestReasons)});
-       },
-       [](const std::any& v) {
-         return raiseAs<EmailAccountRequestException>(v, "emailAuth.EmailAccountRequestException");
-       }},
-      {"EmailPasswordResetException",
-       [](const Json& d) {
-         return std::any(
-             EmailPasswordResetException{reasonFrom<EmailPasswordResetFailureReason>(d, kRequestReasons)});
-       },
-       [](const std::any& v) {
-         return raiseAs<EmailPasswordResetException>(v, "emailAuth.EmailPasswordResetException");
-       }},
-  };
-  return rows;
+template <class R>
+std::exception_ptr raiseAs(const std::any& value) {
+  return std::make_exception_ptr(RecordException<R>(std::any_cast<const R&>(value), WireName<R>::value));
 }
 
-const std::vector<ModuleRow>& coreRows() {
-  static const std::vector<ModuleRow> rows{
-      {"SignInResult", [](const Json& d) { return std::any(fromJson<SignInResult>(d)); }, nullptr},
-      {"RefreshTokenNotFoundException", [](const Json&) { return std::any(RefreshTokenNotFoundException{}); },
-       [](const std::any& v) {
-         return raiseAs<RefreshTokenNotFoundException>(v, "authCore.RefreshTokenNotFoundException");
-       }},
-      {"RefreshTokenMalformedException", [](const Json&) { return std::any(RefreshTokenMalformedException{}); },
-       [](const std::any& v) {
-         return raiseAs<RefreshTokenMalformedException>(v, "authCore.RefreshTokenMalformedException");
-       }},
-      {"RefreshTokenInvalidSecretException",
-       [](const Json&) { return std::any(RefreshTokenInvalidSecretException{}); },
-       [](const std::any& v) {
-         return raiseAs<RefreshTokenInvalidSecretException>(v, "authCore.RefreshTokenInvalidSecretException");
-       }},
-      {"RefreshTokenExpiredException", [](const Json&) { return std::any(RefreshTokenExpiredException{}); },
-       [](const std::any& v) {
-         return raiseAs<RefreshTokenExpiredException>(v, "authCore.RefreshTokenExpiredException");
-       }},
-  };
-  return rows;
+template <class R>
+ModuleRow row(std::string_view module, bool failure) {
+  return ModuleRow{WireName<R>::value.substr(module.size() + 1), &typeid(R), &decodeRecord<R>,
+                   failure ? &raiseAs<R> : nullptr};
 }
 
-struct Module {
-  std::string_view name;
-  const std::vector<ModuleRow>& (*rows)();
+// One sign-in module's registry: its records travel under "<module>.<name>".
+class SignInModuleRegistry final : public ModuleRegistry {
+ public:
+  SignInModuleRegistry(std::string_view module, std::vector<ModuleRow> rows)
+      : m_prefix(QString::fromUtf8(module.data(), qsizetype(module.size())) + u'.'), m_rows(std::move(rows)) {}
+
+  QString prefix() const override { return m_prefix; }
+
+  std::any deserializeByClassName(const Json& envelope) const override {
+    const auto nameIt = envelope.find("className");
+    const std::string name = nameIt != envelope.end() && nameIt->is_string() ? nameIt->get<std::string>() : "";
+    for (const ModuleRow& r : m_rows) {
+      if (r.name == name) {
+        const auto dataIt = envelope.find("data");
+        return r.decode(dataIt == envelope.end() ? Json() : *dataIt);
+      }
+    }
+    // Named in full: the short name alone would hide which module was asked.
+    throw FormatError(QStringLiteral("No deserialization found for type named ") + m_prefix +
+                      QString::fromStdString(name));
+  }
+
+  std::any deserialize(const Json& data, const std::type_info& type) const override {
+    if (const ModuleRow* r = rowOf(type)) return r->decode(data);
+    codec::throwTypeNotFound(type.name());
+  }
+
+  std::optional<QString> classNameFor(const std::any& value) const override {
+    if (const ModuleRow* r = rowOf(value.type())) return QString::fromUtf8(r->name.data(), qsizetype(r->name.size()));
+    return std::nullopt;
+  }
+
+  std::exception_ptr failureFor(const std::any& value) const {
+    const ModuleRow* r = rowOf(value.type());
+    return r && r->raise ? r->raise(value) : nullptr;
+  }
+
+ private:
+  const ModuleRow* rowOf(const std::type_info& type) const {
+    for (const ModuleRow& r : m_rows) {
+      if (*r.type == type) return &r;
+    }
+    return nullptr;
+  }
+
+  QString m_prefix;
+  std::vector<ModuleRow> m_rows;
 };
-const std::array<Module, 3> kModules{{{kEmailAuthModule, &emailRows},
-                                      {kLegacyAuthModule,
-                                       []() -> const std::vector<ModuleRow>& {
-                                         static const std::vector<ModuleRow> none;
-                                         return none;
-                                       }},
-                                      {kAuthCoreModule, &coreRows}}};
 
-[[noreturn]] void throwUnknownName(const std::string& name) {
-  throw FormatError(QStringLiteral("No deserialization found for type named ") + QString::fromStdString(name));
+const std::array<std::shared_ptr<const SignInModuleRegistry>, 3>& modules() {
+  static const std::array<std::shared_ptr<const SignInModuleRegistry>, 3> all{
+      std::make_shared<const SignInModuleRegistry>(
+          kEmailAuthModule, std::vector<ModuleRow>{row<EmailLoginException>(kEmailAuthModule, true),
+                                                   row<EmailAccountRequestException>(kEmailAuthModule, true),
+                                                   row<EmailPasswordResetException>(kEmailAuthModule, true)}),
+      std::make_shared<const SignInModuleRegistry>(kLegacyAuthModule, std::vector<ModuleRow>{}),
+      std::make_shared<const SignInModuleRegistry>(
+          kAuthCoreModule,
+          std::vector<ModuleRow>{row<SignInResult>(kAuthCoreModule, false),
+                                 row<RefreshTokenNotFoundException>(kAuthCoreModule, true),
+                                 row<RefreshTokenMalformedException>(kAuthCoreModule, true),
+                                 row<RefreshTokenInvalidSecretException>(kAuthCoreModule, true),
+                                 row<RefreshTokenExpiredException>(kAuthCoreModule, true)}),
+  };
+  return all;
 }
 
 }  // namespace
 
-std::any decodeEnvelope(const Json& envelope) {
-  if (envelope.is_object()) {
-    const auto nameIt = envelope.find("className");
-    if (nameIt != envelope.end() && nameIt->is_string()) {
-      const std::string& name = nameIt->get_ref<const std::string&>();
-      for (const Module& module : kModules) {
-        if (name.size() > module.name.size() + 1 && name.compare(0, module.name.size(), module.name) == 0 &&
-            name[module.name.size()] == '.') {
-          const std::string_view shortName = std::string_view(name).substr(module.name.size() + 1);
-          for (const ModuleRow& row : module.rows()) {
-            if (row.name == shortName) {
-              const auto dataIt = envelope.find("data");
-              return row.decode(dataIt == envelope.end() ? Json() : *dataIt);
-            }
-          }
-          throwUnknownName(name);
-        }
-      }
-    }
-  }
-  return Protocol::instance().deserializeByClassName(envelope);
+std::array<std::shared_ptr<const ModuleRegistry>, 3> signInModuleRegistries() {
+  const auto& all = modules();
+  return {all[0], all[1], all[2]};
 }
 
-std::exception_ptr serverExceptionFor(const std::any& value) {
+std::exception_ptr signInFailureFor(const std::any& value) {
   if (!value.has_value()) return nullptr;
-  // TODO: the exception records of the registry (AI disabled, download access denied) join this
-  // check once their records exist; only the sign-in modules' failures are known so far.
-  for (const Module& module : kModules) {
-    for (const ModuleRow& row : module.rows()) {
-      if (!row.raise) continue;
-      // The decoded type identifies the row; decode yields exactly that type.
-      std::exception_ptr raised;
-      try {
-        raised = row.raise(value);
-      } catch (const std::bad_any_cast&) {
-        continue;
-      }
-      return raised;
-    }
+  for (const auto& module : modules()) {
+    if (std::exception_ptr failure = module->failureFor(value)) return failure;
   }
   return nullptr;
 }

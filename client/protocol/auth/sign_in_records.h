@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <any>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,10 @@ struct RefreshTokenNotFoundException {};
 struct RefreshTokenMalformedException {};
 struct RefreshTokenInvalidSecretException {};
 struct RefreshTokenExpiredException {};
+
+// The failure to raise for a decoded value that is one of the modules' failure records; null for any
+// other value.
+std::exception_ptr signInFailureFor(const std::any& value);
 
 // The text the sign-in screens show for a failure of a sign-in call.
 QString signInFailureText(const std::exception& error);

@@ -51,7 +51,7 @@ QCoro::Task<BugReportComment> EndpointBugReport::addComment(Uuid reportId, QStri
 QCoro::Task<QString> EndpointBugReport::uploadAttachment(const QByteArray& fileBytes, QString fileName, Uuid reportId) {
   return caller().call<QString>(Endpoint::name(), QStringLiteral("uploadAttachment"),
                                 CallArguments()
-                                    .addByteList("fileBytes", QByteArrayView(fileBytes))
+                                    .addByteList("fileBytes", fileBytes)
                                     .add("fileName", fileName)
                                     .add("reportId", reportId));
 }
@@ -95,7 +95,7 @@ QCoro::Task<QString> EndpointSupportTicket::uploadAttachment(const QByteArray& f
                                                              Uuid ticketId) {
   return caller().call<QString>(Endpoint::name(), QStringLiteral("uploadAttachment"),
                                 CallArguments()
-                                    .addByteList("fileBytes", QByteArrayView(fileBytes))
+                                    .addByteList("fileBytes", fileBytes)
                                     .add("fileName", fileName)
                                     .add("ticketId", ticketId));
 }

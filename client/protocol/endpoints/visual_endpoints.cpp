@@ -104,20 +104,20 @@ QCoro::Task<> EndpointCoverArtGenerator::deleteHistory(Uuid historyId) {
 QCoro::Task<QString> EndpointFileUpload::uploadAvatar(const QByteArray& fileBytes, QString fileName) {
   return caller().call<QString>(
       Endpoint::name(), QStringLiteral("uploadAvatar"),
-      CallArguments().addByteList("fileBytes", QByteArrayView(fileBytes)).add("fileName", fileName));
+      CallArguments().addByteList("fileBytes", fileBytes).add("fileName", fileName));
 }
 
 QCoro::Task<QString> EndpointFileUpload::uploadCover(const QByteArray& fileBytes, QString fileName) {
   return caller().call<QString>(
       Endpoint::name(), QStringLiteral("uploadCover"),
-      CallArguments().addByteList("fileBytes", QByteArrayView(fileBytes)).add("fileName", fileName));
+      CallArguments().addByteList("fileBytes", fileBytes).add("fileName", fileName));
 }
 
 QCoro::Task<IllustrationAsset> EndpointFileUpload::uploadPictureBookIllustration(const QByteArray& fileBytes,
                                                                                  QString fileName, Uuid projectId) {
   return caller().call<IllustrationAsset>(Endpoint::name(), QStringLiteral("uploadPictureBookIllustration"),
                                           CallArguments()
-                                              .addByteList("fileBytes", QByteArrayView(fileBytes))
+                                              .addByteList("fileBytes", fileBytes)
                                               .add("fileName", fileName)
                                               .add("projectId", projectId));
 }
@@ -125,14 +125,14 @@ QCoro::Task<IllustrationAsset> EndpointFileUpload::uploadPictureBookIllustration
 QCoro::Task<QString> EndpointFileUpload::uploadPlanningThumbnail(const QByteArray& fileBytes, QString itemId) {
   return caller().call<QString>(
       Endpoint::name(), QStringLiteral("uploadPlanningThumbnail"),
-      CallArguments().addByteList("fileBytes", QByteArrayView(fileBytes)).add("itemId", itemId));
+      CallArguments().addByteList("fileBytes", fileBytes).add("itemId", itemId));
 }
 
 QCoro::Task<QString> EndpointFileUpload::uploadResearchBoardImage(const QByteArray& fileBytes, QString boardId,
                                                                   QString imageId, QString fileName) {
   return caller().call<QString>(Endpoint::name(), QStringLiteral("uploadResearchBoardImage"),
                                 CallArguments()
-                                    .addByteList("fileBytes", QByteArrayView(fileBytes))
+                                    .addByteList("fileBytes", fileBytes)
                                     .add("boardId", boardId)
                                     .add("imageId", imageId)
                                     .add("fileName", fileName));

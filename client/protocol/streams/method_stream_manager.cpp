@@ -1,8 +1,9 @@
 #include "client/protocol/streams/method_stream_manager.h"
 
-#include "client/protocol/auth/module_registry.h"
 #include "client/protocol/key_provider.h"
+#include "client/protocol/protocol.h"
 #include "client/protocol/remote_call_exception.h"
+#include "client/protocol/server_exception.h"
 #include "client/protocol/streams/method_stream.h"
 #include "platform/async/clock.h"
 #include "platform/core/uuid.h"
@@ -273,7 +274,7 @@ void MethodStreamManager::handleMessage(const QString& type, const Json& data) {
     const QString cid = cidOf(data);
     const QString endpoint = text(data, "en");
     const QString method = text(data, "m");
-    const std::any value = decodeEnvelope(member(data, "o"));
+    const std::any value = Protocol::instance().deserializeByClassName(member(data, "o"));
     const auto entry = m_entries.value(keyOf(cid, endpoint, method));
     if (entry && !entry->pending && entry->stream && !entry->stream->m_ended) {
       emit entry->stream->received(value);
@@ -286,7 +287,7 @@ void MethodStreamManager::handleMessage(const QString& type, const Json& data) {
     }
   } else if (type == u"msse") {
     const QString key = keyOf(cidOf(data), text(data, "en"), text(data, "m"));
-    const std::any value = decodeEnvelope(member(data, "ex"));
+    const std::any value = Protocol::instance().deserializeByClassName(member(data, "ex"));
     std::exception_ptr error = serverExceptionFor(value);
     if (!error) error = streamError(QStringLiteral("Method stream ended with an exception"));
     if (const auto entry = m_entries.take(key)) endStream(entry->stream, error);

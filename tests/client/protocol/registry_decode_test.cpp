@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/definitions/all_records.h"
 #include "client/protocol/record_codec.h"
 
@@ -185,8 +186,10 @@ class RegistryModules : public ::testing::Test {
     Protocol::installModule(SignInModule::authCore, core);
   }
   void TearDown() override {
+    // Back to the sign-in layer's own registries, which the other tests rely on.
+    const auto own = signInModuleRegistries();
     for (auto m : {SignInModule::emailSignIn, SignInModule::legacyAuth, SignInModule::authCore}) {
-      Protocol::installModule(m, nullptr);
+      Protocol::installModule(m, own[std::size_t(m)]);
     }
   }
   std::shared_ptr<FakeModule> email = std::make_shared<FakeModule>("mail.", false);
@@ -223,7 +226,31 @@ TEST_F(RegistryModules, PrefixedEnvelopesGoToTheirModuleAndModuleValuesAreNamedW
                TypeError);
 }
 
-TEST(RegistryDecodeWithoutModules, AModuleTypeNoOneKnowsIsNotFound) {
+TEST(RegistrySignInModules, TheirRecordsAreKnownWithoutAnyStartUpStep) {
+  const auto login = std::any_cast<EmailLoginException>(protocol().deserializeByClassName(
+      parse(R"({"className":"emailAuth.EmailLoginException","data":{"reason":"invalidCredentials"}})")));
+  EXPECT_EQ(login.reason, EmailLoginFailureReason::invalidCredentials);
+  EXPECT_NO_THROW(std::any_cast<RefreshTokenExpiredException>(protocol().deserializeByClassName(
+      parse(R"({"className":"authCore.RefreshTokenExpiredException","data":{}})"))));
+  const auto result = std::any_cast<SignInResult>(protocol().deserializeByClassName(
+      parse(R"({"className":"authCore.SignInResult","data":{"authStrategy":"jwt","token":"t",)"
+            R"("authUserId":"6f1c2a4e-8b3d-4c5e-9f70-112233445566","scopeNames":[]}})")));
+  EXPECT_EQ(result.token, "t");
+  EXPECT_EQ(protocol().getClassNameForObject(result), QString("authCore.SignInResult"));
+  EXPECT_EQ(protocol().getClassNameForObject(EmailPasswordResetException{}),
+            QString("emailAuth.EmailPasswordResetException"));
+  // A prefix with a name its module lacks is refused under the full name; legacy records are none.
+  EXPECT_EQ(messageOf<FormatError>([] {
+              protocol().deserializeByClassName(parse(R"({"className":"authCore.EmailLoginException","data":{}})"));
+            }),
+            "No deserialization found for type named authCore.EmailLoginException");
+  EXPECT_EQ(messageOf<FormatError>([] {
+              protocol().deserializeByClassName(parse(R"({"className":"legacyAuth.User","data":{}})"));
+            }),
+            "No deserialization found for type named legacyAuth.User");
+}
+
+TEST(RegistrySignInModules, AModuleTypeNoOneKnowsIsNotFound) {
   EXPECT_TRUE(messageOf<TypeNotFoundError>([] {
                 protocol().deserialize<ModuleUser>(parse(R"({"email":"a"})"));
               }).startsWith("No deserialization found for type qvtest::ModuleUser"));

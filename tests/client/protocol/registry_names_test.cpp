@@ -4,6 +4,7 @@
 #include <set>
 
 #include "client/protocol/definitions/all_records.h"
+#include "client/protocol/greeting.h"
 #include "client/protocol/record_codec.h"
 
 namespace qvtest {
@@ -211,9 +212,6 @@ const std::array<const char*, 176> kWireNames = {
     "Greeting",
 };
 
-// The record of the server client joins with the sign-in layer, not with the record areas.
-bool joinsWithTheSignInLayer(std::string_view name) { return name == "Greeting"; }
-
 // The smallest JSON a type accepts: every required field filled with a plausible value.
 template <class T>
 Json sample();
@@ -297,7 +295,6 @@ TEST(RegistryNames, EveryWireNameIsKnownOnceAndDecodesToItsTypeAndBack) {
   EXPECT_EQ(listed.size(), kWireNames.size());
   for (const char* name : kWireNames) {
     SCOPED_TRACE(name);
-    if (joinsWithTheSignInLayer(name)) continue;
     EXPECT_TRUE(protocol().knowsClassName(name));
   }
   std::set<std::string_view> seen;
@@ -309,6 +306,19 @@ TEST(RegistryNames, EveryWireNameIsKnownOnceAndDecodesToItsTypeAndBack) {
   checkAll(PlanningRecords{});
   checkAll(VisualRecords{});
   checkAll(AccountRecords{});
+  checkAll(TypeList<Greeting>{});
+}
+
+TEST(RegistryNames, GreetingReadsItsTimeFromMillisecondsOrText) {
+  for (const char* time : {"1700000000000", R"("2023-11-14T22:13:20.000Z")"}) {
+    SCOPED_TRACE(time);
+    const auto greeting = std::any_cast<Greeting>(protocol().deserializeByClassName(parse(
+        (std::string(R"({"className":"Greeting","data":{"message":"Hi","author":"Ada","timestamp":)") + time + "}}")
+            .c_str())));
+    EXPECT_EQ(greeting.timestamp.toIso(), "2023-11-14T22:13:20.000Z");
+    EXPECT_EQ(toJson(greeting).dump(),
+              R"({"__className__":"Greeting","message":"Hi","author":"Ada","timestamp":"2023-11-14T22:13:20.000Z"})");
+  }
 }
 
 TEST(RegistryNames, ClassNameForTypeNamesOnlyPlainRecordsAndEnumerations) {

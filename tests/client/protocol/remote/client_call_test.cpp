@@ -1,6 +1,7 @@
 #include "client/protocol/call_arguments_codec.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
+#include "client/protocol/definitions/all_records.h"
 #include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/fake_clock.h"
@@ -75,6 +76,14 @@ TEST(RemoteCallWire, BodiesAreTheNamedArgumentsInOrderWithMethodLast) {
        R"({"note":null,"on":true,"method":"withNull"})"},
       {"fileUpload", "upload", CallArguments().addByteList("bytes", QByteArrayView("\x00\x07\xff\x80", 4)),
        R"({"bytes":[0,7,255,128],"method":"upload"})"},
+      // Each digit count on both sides of its edge, the list between other arguments, an empty list.
+      {"fileUpload", "edges",
+       CallArguments()
+           .add("a", true)
+           .addByteList("bytes", QByteArray("\x09\x0a\x63\x64\x01", 5))
+           .addByteList("none", QByteArray())
+           .add("b", QString("z")),
+       R"({"a":true,"bytes":[9,10,99,100,1],"none":[],"b":"z","method":"edges"})"},
       {"notes", "kinds",
        CallArguments().add("tags", tags).add("flags", flags).add("weight", 12.0).add(
            "when", Timestamp::fromMillis(0)),
@@ -174,6 +183,37 @@ TEST(RemoteCallFailures, AnExceptionRecordIsRaisedWhateverTheStatus) {
       failureOf<RecordException<EmailLoginException>>([&] { await(client.emailIdp.login("a", "b")); }, keep);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->record().reason, EmailLoginFailureReason::unknown);
+}
+
+TEST(RemoteCallFailures, RegistryExceptionRecordsAreRaisedAsThemselves) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  server.expect("downloadAccess", "getDownloadLinks",
+                Reply::envelope(403, "DownloadAccessDeniedException",
+                                R"({"__className__":"DownloadAccessDeniedException","reason":"No licence"})"));
+  std::exception_ptr keep;
+  const auto* denied = failureOf<RecordException<DownloadAccessDeniedException>>(
+      [&] { await(client.downloadAccess.getDownloadLinks()); }, keep);
+  ASSERT_NE(denied, nullptr);
+  EXPECT_EQ(denied->record().reason, "No licence");
+  EXPECT_EQ(denied->className(), "DownloadAccessDeniedException");
+  EXPECT_EQ(denied->message(), "DownloadAccessDeniedException(reason: No licence)");
+
+  for (int status : {500, 403, 418}) {
+    server.expect("aiChat", "chat", Reply::envelope(status, "AiDisabledException", R"({"feature":"chat"})"));
+    const auto* disabled = failureOf<RecordException<AiDisabledException>>(
+        [&] { await(client.aiChat.chat({}, std::nullopt, std::nullopt, std::nullopt)); }, keep);
+    ASSERT_NE(disabled, nullptr) << status;
+    EXPECT_EQ(disabled->record().feature, "chat");
+    EXPECT_EQ(disabled->message(), "AiDisabledException(feature: chat)");
+  }
+
+  // The record's data must fit it; a broken one leaves the status to decide.
+  server.expect("downloadAccess", "getDownloadLinks", Reply::envelope(403, "DownloadAccessDeniedException", "{}"));
+  const auto* forbidden =
+      failureOf<RemoteCallException>([&] { await(client.downloadAccess.getDownloadLinks()); }, keep);
+  ASSERT_NE(forbidden, nullptr);
+  EXPECT_EQ(forbidden->message(), "Forbidden");
 }
 
 TEST(RemoteCallFailures, SuccessBodiesAreDecodedOnlyWhenAResultIsExpected) {

@@ -1,4 +1,5 @@
 #include "client/protocol/client.h"
+#include "client/protocol/definitions/ai_disabled_exception.h"
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream_manager.h"
 #include "client/protocol/streams/reconnecting_stream.h"
@@ -222,6 +223,30 @@ TEST(MethodStreams, SocketFailuresEndEveryStream) {
     ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("brm").size() == 1; }));
     EXPECT_EQ(f.server.receivedOfType("brm")[0], R"({"type":"brm","data":{"req":"garbage"}})");
   }
+}
+
+TEST(MethodStreams, AStreamExceptionEndsTheStreamWithItsRecord) {
+  Fixture f;
+  auto a = f.client.presence.connect<QString>();
+  auto b = f.client.releaseUpdates.connect<QString>();
+  std::exception_ptr failure;
+  QObject::connect(&a.raw(), &MethodStream::failed, [&](const std::exception_ptr& e) { failure = e; });
+  Watch w;
+  w.follow(b.raw());
+  ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 2; }));
+  f.server.pushException(f.server.opens()[0], "AiDisabledException", R"({"feature":"presence"})");
+  ASSERT_TRUE(pumpUntil([&] { return failure != nullptr; }));
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RecordException<AiDisabledException>& e) {
+    EXPECT_EQ(e.record().feature, "presence");
+  } catch (...) {
+    ADD_FAILURE() << "not the record";
+  }
+  // A value that is no exception record ends the stream with the generic text.
+  f.server.pushException(f.server.opens()[1], "String", R"("boom")");
+  ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
+  EXPECT_EQ(w.error, "Method stream ended with an exception");
 }
 
 TEST(ReconnectingStreams, BackOffDoublesToTheCapAndResetsOnAValue) {
