@@ -7,6 +7,7 @@
 #include "studio/components/navigation/team_chat_buttons.h"
 #include "studio/components/profile/profile_card.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/app_info_providers.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
@@ -171,7 +172,7 @@ void QuorvantaNavigationRail::render() {
   }
   m_chatButtons->setCollapsed(collapsed);
   m_profileCard->setCollapsed(collapsed);
-  const auto& version = m_watcher->watch(studioVersionProvider);
+  const auto& version = m_watcher->watch(appVersionProvider);
   const auto text = versionLabelText(version.hasData() ? std::optional<QString>(*version.value) : std::nullopt, collapsed);
   m_version->setText(text.value_or(QString()));
   m_version->setVisible(text.has_value());

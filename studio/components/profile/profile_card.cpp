@@ -7,6 +7,7 @@
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/profile/edit_profile_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/app_info_providers.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/presence_provider.h"
@@ -83,7 +84,7 @@ void ProfileCard::mousePressEvent(QMouseEvent* event) {
 }
 
 QMenu* ProfileCard::_buildMenu() {
-  const auto& admin = m_ref->read(adminCheckProvider);
+  const auto& admin = m_ref->read(isAdminProvider);
   auto* menu = new QMenu(this);
   for (const ProfileMenuEntry& entry : profileMenuEntries(admin.hasData() && *admin.value)) {
     QAction* action = menu->addAction(entry.label);

@@ -1,6 +1,5 @@
 #include "studio/components/title_bar/frame_sources.h"
 
-#include "build_info.h"
 #include "client/protocol/client.h"
 #include "client/protocol/auth/sign_in_manager.h"
 #include "studio/app_session.h"
@@ -19,19 +18,8 @@ QCoro::Task<std::vector<Project>> frameLoadOwnProjects(Client* client, std::opti
   co_return projects;
 }
 
-QCoro::Task<bool> frameCheckAdmin(Client* client) {
-  try {
-    bool ok = co_await client->admin.ping();
-    co_return ok;
-  } catch (...) {
-    co_return false;
-  }
-}
-
-QCoro::Task<QString> frameVersionText() { co_return QString::fromLatin1(QV_APP_VERSION); }
-
 QCoro::Task<void> frameSetCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
-                                    std::optional<AuthorProfile> profile, Project project) {
+                                         std::optional<AuthorProfile> profile, Project project) {
   if (!profile) co_return;
   const Uuid projectId = project.id;
   co_await client->projects.setAuthorCurrentProject(*profile, projectId);
@@ -72,13 +60,6 @@ const state::Provider<bool> aiSwitchProvider(
       return profile.value ? profile.value->aiEnabled : false;
     },
     {.name = QStringLiteral("aiSwitchProvider")});
-
-const state::FutureProvider<QString> studioVersionProvider([](state::Ref&) { return frameVersionText(); },
-                                                           {.name = QStringLiteral("studioVersionProvider")});
-
-const state::FutureProvider<bool> adminCheckProvider(
-    [](state::Ref& ref) { return frameCheckAdmin(ref.read(serverClientProvider)); },
-    {.name = QStringLiteral("adminCheckProvider")});
 
 const state::Provider<FrameActions> frameActionsProvider(
     [](state::Ref&) {

@@ -20,10 +20,6 @@ extern const state::FutureProvider<std::vector<Project>> ownProjectListProvider;
 extern const state::Provider<bool> questsSwitchProvider;
 // The profile's AI switch; false while no profile is loaded.
 extern const state::Provider<bool> aiSwitchProvider;
-// The application's version text.
-extern const state::FutureProvider<QString> studioVersionProvider;
-// Whether the server accepts the signed-in user at its administration endpoint; false on any failure.
-extern const state::FutureProvider<bool> adminCheckProvider;
 
 // The writes and session steps the frame starts but does not own.
 struct FrameActions {
