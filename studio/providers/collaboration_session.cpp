@@ -11,11 +11,11 @@ const state::Provider<state::AsyncValue<AuthorProfile>> sessionAuthorProvider(
 
 const state::Provider<std::function<std::optional<AuthorProfile>()>> appContextAuthorReaderProvider(
     [](state::Ref& ref) {
-      // The application context changes without notice, so it is read at each call.
-      std::weak_ptr<AppSession> session = ref.watch(appSessionProvider);
-      return std::function<std::optional<AuthorProfile>()>([session]() -> std::optional<AuthorProfile> {
-        const auto s = session.lock();
-        return s ? s->appContext.profile : std::nullopt;
+      // Weak: the reader is a value of this scope and must not keep it alive.
+      std::weak_ptr<state::Ref> scope = ref.shared_from_this();
+      return std::function<std::optional<AuthorProfile>()>([scope]() -> std::optional<AuthorProfile> {
+        const auto live = scope.lock();
+        return live ? currentProfile(*live) : std::nullopt;
       });
     },
     {.name = QStringLiteral("appContextAuthorReaderProvider")});

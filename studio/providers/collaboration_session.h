@@ -1,9 +1,7 @@
 #pragma once
 
-// Stand-ins for two things start-up does not provide yet: the signed-in author's profile as it
-// loads, and the author the application context holds. TODO: once the session layer publishes its
-// author profile provider and the application context, point these two at them; until then
-// start-up overrides them with the session's own, and tests with fakes.
+// The author as the collaboration layer reads it: the profile provider's state, and the author the
+// session's application context holds. Providers, so tests can hand in fakes.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/provider.h"
