@@ -7,6 +7,7 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_preferences_provider.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cmath>
 
 namespace qv {
 
@@ -77,6 +79,13 @@ bool defaultConfirmDelete(QWidget* parent, const QString& title, const QString& 
 
 }  // namespace
 
+QColor selectedSegmentTextColor(const QColor& accent, const QColor& ink) {
+  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance =
+      0.2126 * channel(accent.redF()) + 0.7152 * channel(accent.greenF()) + 0.0722 * channel(accent.blueF());
+  return luminance > 0.5 ? ink : QColor(Qt::white);
+}
+
 NotificationSettingsTab::NotificationSettingsTab(state::Ref& ref, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()) {
   m_column = new QVBoxLayout(this);
@@ -123,6 +132,11 @@ void NotificationSettingsTab::render() {
       b->setText(QString::fromLatin1(c.label));
       b->setCheckable(true);
       b->setChecked(c.channel == chosen);
+      if (c.channel == chosen) {
+        const QColor accent = activeAccentColor;
+        b->setStyleSheet(QStringLiteral("background:%1;color:%2;")
+                             .arg(accent.name(), selectedSegmentTextColor(accent, QuorvantaColors::inkBlack).name()));
+      }
       b->setProperty("group", g);
       group->addButton(b);
       segments->addWidget(b);

@@ -5,6 +5,7 @@
 #include "studio/components/profile/profile_save.h"
 #endif
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 
@@ -35,6 +36,10 @@ struct ProfileDialogPlatform {
   std::function<std::optional<QString>(QWidget* parent)> pickImage;
   std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirmDelete;
 };
+
+// The label colour of the selected channel on the accent colour: ink on a light accent (relative
+// luminance above 0.5), white otherwise.
+QColor selectedSegmentTextColor(const QColor& accent, const QColor& ink);
 
 // The "Notifications" page: one row of four channels per event group; each choice is stored at once.
 class NotificationSettingsTab : public QWidget {

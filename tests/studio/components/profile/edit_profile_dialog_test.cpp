@@ -146,3 +146,27 @@ TEST(EditProfileDialog, WorkFormRefusesABlankTitleAndDeletesOnlyWhenConfirmed) {
   dialog._deleteWork(0);
   EXPECT_EQ(dialog.works().works().size(), 1u);
 }
+
+TEST(NotificationSettingsTab, StoresAChoiceAndPutsItBackWithAMessageWhenRefused) {
+  EditorFixture f;
+  f.signIn(profileNamed(kMeId, "Ada"));
+  f.server.expect("notificationPreferences", "getPreferences", FakeServer::Reply::json("[]"));
+  f.server.expect("notificationPreferences", "setPreference", FakeServer::Reply::statusOnly(500, "down"));
+  NotificationSettingsTab tab(f.container.ref());
+  QSignalSpy messages(&tab, &NotificationSettingsTab::messageRequested);
+  ASSERT_TRUE(pumpUntil([&] { return tab.segment(3, "Off") != nullptr; }));
+  for (int group = 0; group < 4; ++group) EXPECT_TRUE(tab.segment(group, "Both")->isChecked()) << group;
+
+  tab.segment(3, "Off")->click();
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
+  EXPECT_TRUE(messages[0][0].toString().startsWith("Could not save notification setting: "));
+  pump();
+  EXPECT_TRUE(tab.segment(3, "Both")->isChecked());
+  EXPECT_EQ(f.server.callsOf("notificationPreferences", "setPreference").size(), 1);
+}
+
+TEST(NotificationSettingsTab, SelectedLabelIsInkOnALightAccentAndWhiteOnADarkOne) {
+  const QColor ink(20, 20, 30);
+  EXPECT_EQ(selectedSegmentTextColor(QColor(0xF5, 0xE6, 0x9A), ink), ink);
+  EXPECT_EQ(selectedSegmentTextColor(QColor(0x3A, 0x2E, 0x7A), ink), QColor(Qt::white));
+}
