@@ -8,8 +8,8 @@
 
 namespace qv {
 
-std::vector<RailItemSpec> railItems(bool questsEnabled, bool aiEnabled) {
-  std::vector<RailItemSpec> items{
+std::vector<RailEntry> railItems(bool questsEnabled, bool aiEnabled) {
+  std::vector<RailEntry> items{
       {QStringLiteral("Dashboard"), QStringLiteral("dashboard"), QuorvantaSection::dashboard},
       {QStringLiteral("Projects"), QStringLiteral("leaf"), QuorvantaSection::projects},
       {QStringLiteral("Workspace"), QStringLiteral("workspaces"), QuorvantaSection::workspace},
@@ -24,8 +24,8 @@ std::vector<RailItemSpec> railItems(bool questsEnabled, bool aiEnabled) {
   return items;
 }
 
-std::vector<SubRailItemSpec> socialSubMenuItems(bool isModerator) {
-  std::vector<SubRailItemSpec> items{
+std::vector<SubRailEntry> socialSubMenuItems(bool isModerator) {
+  std::vector<SubRailEntry> items{
       {QStringLiteral("Authors"), QStringLiteral("person"), SocialSubSection::authors},
       {QStringLiteral("Discussions"), QStringLiteral("forum"), SocialSubSection::discussions},
       {QStringLiteral("My Blog"), QStringLiteral("feed"), SocialSubSection::myBlog},

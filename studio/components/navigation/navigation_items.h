@@ -18,25 +18,25 @@ namespace qv {
 struct Team;
 struct TeamMember;
 
-struct RailItemSpec {
+struct RailEntry {
   QString label;
   QString icon;
   QuorvantaSection section;
-  bool operator==(const RailItemSpec&) const = default;
+  bool operator==(const RailEntry&) const = default;
 };
 
 // The section items top to bottom; Quests and Tools only while switched on. Activity log has none.
-std::vector<RailItemSpec> railItems(bool questsEnabled, bool aiEnabled);
+std::vector<RailEntry> railItems(bool questsEnabled, bool aiEnabled);
 
-struct SubRailItemSpec {
+struct SubRailEntry {
   QString label;
   QString icon;
   SocialSubSection subSection;
-  bool operator==(const SubRailItemSpec&) const = default;
+  bool operator==(const SubRailEntry&) const = default;
 };
 
 // The community sub-menu shown under Social; Moderation only for moderators.
-std::vector<SubRailItemSpec> socialSubMenuItems(bool isModerator);
+std::vector<SubRailEntry> socialSubMenuItems(bool isModerator);
 
 // The version line under the profile card; nothing while the version is unknown.
 std::optional<QString> versionLabelText(const std::optional<QString>& version, bool collapsed);

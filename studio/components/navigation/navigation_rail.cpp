@@ -133,28 +133,28 @@ void QuorvantaNavigationRail::render() {
   const bool ai = m_watcher->watch(aiSwitchProvider);
   for (auto* old : m_body->findChildren<QToolButton*>()) old->setProperty("dead", true);
   clearRailLayout(m_items);
-  for (const RailItemSpec& spec : railItems(quests, ai)) {
+  for (const RailEntry& entry : railItems(quests, ai)) {
     auto* button = new QToolButton(m_body);
-    button->setProperty("railLabel", spec.label);
+    button->setProperty("railLabel", entry.label);
     button->setCheckable(true);
-    button->setChecked(spec.section == m_selected);
-    button->setText(collapsed ? spec.label.left(1) : spec.label);
-    button->setToolTip(collapsed ? spec.label : QString());
+    button->setChecked(entry.section == m_selected);
+    button->setText(collapsed ? entry.label.left(1) : entry.label);
+    button->setToolTip(collapsed ? entry.label : QString());
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setFixedHeight(44);
-    const QuorvantaSection section = spec.section;
+    const QuorvantaSection section = entry.section;
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
     // Every item carries the shadow; a transparent one costs no painting on unselected items.
     const double r = collapsed ? 12 : 4;
-    const bool selected = spec.section == m_selected;
+    const bool selected = entry.section == m_selected;
     m_items->addWidget(new InnerShadow(button, {r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6,
                                        QPointF(0, 1.5), m_body));
-    if (spec.section == QuorvantaSection::social && m_selected == QuorvantaSection::social) {
+    if (entry.section == QuorvantaSection::social && m_selected == QuorvantaSection::social) {
       const auto& profile = m_watcher->watch(sessionAuthorProvider);
       const bool moderator = profile.hasData() && profile.value->isModerator;
       const SocialSubSection current = m_watcher->watch(socialSubSectionProvider);
-      for (const SubRailItemSpec& sub : socialSubMenuItems(moderator)) {
+      for (const SubRailEntry& sub : socialSubMenuItems(moderator)) {
         auto* subButton = new QToolButton(m_body);
         subButton->setProperty("railLabel", sub.label);
         subButton->setCheckable(true);

@@ -9,13 +9,13 @@ namespace qv {
 
 namespace {
 
-struct SearchGroupSpec {
+struct SearchGroupKind {
   const char* resultType;
   const char* title;
   const char* icon;
 };
 
-constexpr std::array<SearchGroupSpec, 7> kSearchGroupOrder{{
+constexpr std::array<SearchGroupKind, 7> kSearchGroupOrder{{
     {"project", "Projects", "leaf"},
     {"book", "Books", "open_book"},
     {"chapter", "Chapters", "list"},
@@ -29,9 +29,9 @@ constexpr std::array<SearchGroupSpec, 7> kSearchGroupOrder{{
 
 std::vector<SearchGroup> groupSearchResults(const std::vector<SearchResult>& hits) {
   std::vector<SearchGroup> groups;
-  for (const SearchGroupSpec& spec : kSearchGroupOrder) {
-    SearchGroup group{QString::fromLatin1(spec.resultType), QString::fromLatin1(spec.title),
-                      QString::fromLatin1(spec.icon), {}};
+  for (const SearchGroupKind& entry : kSearchGroupOrder) {
+    SearchGroup group{QString::fromLatin1(entry.resultType), QString::fromLatin1(entry.title),
+                      QString::fromLatin1(entry.icon), {}};
     for (const SearchResult& hit : hits)
       if (hit.resultType == group.resultType) group.hits.push_back(hit);
     if (!group.hits.empty()) groups.push_back(std::move(group));

@@ -9,7 +9,7 @@
 using namespace qv;
 
 namespace {
-QStringList labels(const std::vector<RailItemSpec>& items) {
+QStringList labels(const std::vector<RailEntry>& items) {
   QStringList out;
   for (const auto& i : items) out << i.label;
   return out;
