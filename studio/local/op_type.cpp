@@ -29,7 +29,7 @@ constexpr Info kInfo[opTypeCount] = {
     {"deleteBook", "=id", "id", false},
     {"createScene", "create_scene", "tempId chapterId name", false},
     {"createChapter", "create_chapter", "tempId draftId title partId?", false},
-    {"createDraft", "create_draft", "tempId bookId name", false},
+    {"createDraft", "create_draft", "tempId bookId name sourceDraftId?", false},
     {"createBook", "create_book", "tempId projectId title subtitle genre", false},
     {"reorderScene", "", "sceneId moveUp", false},
     {"createPart", "create_part", "tempId draftId title", false},

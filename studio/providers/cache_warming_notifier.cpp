@@ -6,7 +6,7 @@
 #include "platform/async/user_action.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/connectivity_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 
 #include <QCoreApplication>
@@ -86,22 +86,22 @@ WarmingState CacheWarmingNotifier::build(state::Ref& ref) {
   }
   _ref = ref.shared_from_this();
   ref.onDispose([life = _life] { life->disposed = true; });
-  ref.listen(loadedProjectProvider, [this](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
+  ref.listen(initialLoadProvider, [this](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
     if (next.hasData() && *next.value) _maybeWarm(&**next.value);
   });
   ref.listen(connectivityProvider, [this](const state::AsyncValue<bool>* prev, const state::AsyncValue<bool>& next) {
     const bool wasOnline = prev ? prev->value.value_or(true) : true;
     const bool isOnline = next.value.value_or(true);
     if (wasOnline || !isOnline) return;
-    const auto& loaded = _ref->read(loadedProjectProvider);
+    const auto& loaded = _ref->read(initialLoadProvider);
     _maybeWarm(loaded.value && *loaded.value ? &**loaded.value : nullptr);
   });
   // A run started now would publish before this build has returned its first state.
-  const auto& loaded = ref.read(loadedProjectProvider);
+  const auto& loaded = ref.read(initialLoadProvider);
   if (loaded.hasData() && *loaded.value) {
     QTimer::singleShot(0, QCoreApplication::instance(), [life = _life] {
       if (life->disposed) return;
-      const auto& current = life->self->_ref->read(loadedProjectProvider);
+      const auto& current = life->self->_ref->read(initialLoadProvider);
       if (current.hasData() && *current.value) life->self->_maybeWarm(&**current.value);
     });
   }

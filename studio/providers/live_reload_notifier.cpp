@@ -8,7 +8,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/workspace_tabs.h"
@@ -103,7 +103,7 @@ LiveReloadState LiveReloadNotifier::build(state::Ref& ref) {
     if (!life->disposed) life->self->_cleanup();
   });
   ref.listen(
-      loadedProjectProvider,
+      initialLoadProvider,
       [this](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
         if (!next.hasData() || !*next.value) return;
         const Uuid id = (**next.value).id;
@@ -178,7 +178,7 @@ bool LiveReloadNotifier::_isTabDirty(const QString& tabId) {
 }
 
 const Project* LiveReloadNotifier::_currentProject() {
-  const auto& loaded = _ref->read(loadedProjectProvider);
+  const auto& loaded = _ref->read(initialLoadProvider);
   if (!loaded.value || !*loaded.value) return nullptr;
   return &**loaded.value;
 }

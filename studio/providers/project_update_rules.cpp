@@ -1,6 +1,7 @@
 #include "studio/providers/project_update_rules.h"
 
 #include "client/protocol/definitions/project_entity_update.h"
+#include "studio/providers/project_loaders.h"
 
 namespace qv {
 
@@ -9,10 +10,53 @@ namespace {
 using UpdT = UpdateTarget;
 using UpdS = TargetScope;
 
-class UnwiredProjectUpdateProviders final : public ProjectUpdateProviders {
+template <class Family>
+void invalidateMember(state::Ref& ref, const Family& family, const std::optional<Uuid>& member) {
+  if (member) {
+    ref.invalidate(family(member));
+  } else {
+    ref.invalidate(family);
+  }
+}
+
+template <class P>
+QCoro::Task<void> awaitValue(std::shared_ptr<state::Ref> ref, P provider) {
+  co_await ref->future(provider);
+}
+
+QCoro::Task<void> nothingToAwait() { co_return; }
+
+// The manuscript loaders; the feature providers of the other subsystems join as they arrive, and
+// until then a notice for them refreshes nothing and waits for nothing.
+class LoaderUpdateProviders final : public ProjectUpdateProviders {
  public:
-  void invalidate(state::Ref&, UpdateTarget, std::optional<Uuid>) override {}
-  QCoro::Task<void> awaitFresh(state::Ref&, UpdateTarget, std::optional<Uuid>) override { co_return; }
+  void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
+    switch (target) {
+      case T::initialLoad: ref.invalidate(initialLoadProvider); break;
+      case T::projectList: ref.invalidate(projectListProvider); break;
+      case T::projectFullList: ref.invalidate(projectFullListProvider); break;
+      case T::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
+      case T::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
+      case T::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
+      case T::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
+      case T::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
+      default: break;
+    }
+  }
+  QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
+    const auto shared = ref.shared_from_this();
+    switch (target) {
+      case T::initialLoad: return awaitValue(shared, initialLoadProvider);
+      case T::projectList: return awaitValue(shared, projectListProvider);
+      case T::projectFullList: return awaitValue(shared, projectFullListProvider);
+      case T::projectBooks: return awaitValue(shared, projectBooksProvider(member));
+      case T::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
+      case T::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
+      case T::sceneContent: return awaitValue(shared, sceneContentProvider(member));
+      case T::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
+      default: return nothingToAwait();
+    }
+  }
 };
 
 }  // namespace
@@ -75,7 +119,7 @@ ProjectUpdateRule projectUpdateRule(const QString& kind) {
 
 const state::Provider<std::shared_ptr<ProjectUpdateProviders>> projectUpdateProvidersProvider(
     [](state::Ref&) -> std::shared_ptr<ProjectUpdateProviders> {
-      return std::make_shared<UnwiredProjectUpdateProviders>();
+      return std::make_shared<LoaderUpdateProviders>();
     },
     {.name = QStringLiteral("projectUpdateProvidersProvider")});
 

@@ -71,8 +71,8 @@ class ProjectUpdateProviders {
   virtual QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) = 0;
 };
 
-// TODO: the loaders and feature providers land with their own subsystems; each is wired into the
-// default bridge as it arrives. Until then the default refreshes nothing and waits for nothing.
+// The default refreshes the manuscript loaders. TODO: the feature providers of the other subsystems
+// are wired in as they land; until then a notice for them refreshes nothing and waits for nothing.
 extern const state::Provider<std::shared_ptr<ProjectUpdateProviders>> projectUpdateProvidersProvider;
 
 // Drops the providers of the update's kind (the Invalidated column of the rule).

@@ -7,7 +7,7 @@
 #include "studio/local/cache_store.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
@@ -76,7 +76,7 @@ struct Fixture {
         clockProvider.overrideWithValue(&clock),
         cacheStoreProvider.overrideWithValue(cache),
         connectivitySourceProvider.overrideWithValue(network),
-        loadedProjectProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
+        initialLoadProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
     });
     sub = c->listen(cacheWarmingProvider, [this](const auto*, const WarmingState& s) { states.push_back(s); });
   }

@@ -7,7 +7,7 @@
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/workspace_tabs.h"
@@ -94,7 +94,7 @@ struct Fixture {
       clockProvider.overrideWithValue(&clock),
       workspaceTabsProvider.overrideWithValue(tabs),
       projectUpdateProvidersProvider.overrideWithValue(refresh),
-      loadedProjectProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
+      initialLoadProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
   }};
   std::vector<LiveReloadEvent> events;
   state::Subscription sub = c.listen(liveReloadProvider, [this](const auto*, const LiveReloadState& next) {

@@ -1,0 +1,214 @@
+#include "studio/providers/project_loaders.h"
+
+#include "client/protocol/client.h"
+#include "platform/json/json.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/fetch_with_cache.h"
+#include "studio/providers/server_client_provider.h"
+
+namespace qv {
+
+namespace {
+
+// The profile the loaders follow: the one in use, or the last one while it reloads. Nothing while it
+// first loads or after it failed.
+std::optional<AuthorProfile> watchedProfile(state::Ref& ref) {
+  const auto& profile = ref.watch(sessionAuthorProvider);
+  if (profile.hasError() || !profile.value) return std::nullopt;
+  return profile.value;
+}
+
+Client& loaderClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
+
+QCoro::Task<std::optional<Project>> loadCurrentProject(Client* client, CacheStore cache, Uuid profileId) {
+  const QString key = CK::currentProject(profileId);
+  bool failed = false;
+  std::optional<Project> project;
+  try {
+    project = co_await client->projects.getAuthorCurrentProject(profileId);
+    if (!project) {
+      co_await cache.remove(key);
+      co_return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(dumpJson(toJson(*project)));
+    co_await cache.put(key, text);
+  } catch (...) {
+    failed = true;
+  }
+  if (!failed) co_return project;
+  const auto stored = co_await cache.get(key);
+  if (!stored) co_return std::nullopt;
+  co_return fromJson<Project>(parseJson(stored->toUtf8()));
+}
+
+QCoro::Task<std::vector<Project>> loadProjectList(Client* client, CacheStore cache, AuthorProfile profile) {
+  const QString key = CK::projectList(profile.id);
+  bool failed = false;
+  std::vector<Project> projects;
+  try {
+    projects = co_await client->projects.getProjectsForAuthor(profile);
+    Json list = Json::array();
+    for (const Project& p : projects) list.push_back(toJson(p));
+    const QString text = QString::fromUtf8(dumpJson(list));
+    co_await cache.put(key, text);
+  } catch (...) {
+    failed = true;
+  }
+  if (!failed) co_return projects;
+  const auto stored = co_await cache.get(key);
+  std::vector<Project> cached;
+  if (!stored) co_return cached;
+  const Json list = parseJson(stored->toUtf8());
+  if (!list.is_array()) throw FormatError(QStringLiteral("Cached entry %1 is not a list").arg(key));
+  for (const Json& element : list) cached.push_back(fromJson<Project>(element));
+  co_return cached;
+}
+
+template <class T>
+QCoro::Task<T> readyValue(T value) {
+  co_return value;
+}
+
+QCoro::Task<std::vector<Project>> pinnedOf(std::shared_ptr<state::Ref> ref) {
+  const std::vector<Project> all = co_await ref->future(projectListProvider);
+  std::vector<Project> pinned;
+  for (const Project& p : all) {
+    if (p.isPinned) pinned.push_back(p);
+  }
+  co_return pinned;
+}
+
+}  // namespace
+
+std::vector<Scene> scenesOfProject(const Project& project) {
+  std::vector<Scene> scenes;
+  for (const Book& book : project.books.value_or(std::vector<Book>{})) {
+    for (const Draft& draft : book.drafts.value_or(std::vector<Draft>{})) {
+      for (const Chapter& chapter : draft.chapters.value_or(std::vector<Chapter>{})) {
+        for (const Scene& scene : chapter.scenes.value_or(std::vector<Scene>{})) scenes.push_back(scene);
+      }
+    }
+  }
+  return scenes;
+}
+
+const state::FutureProvider<std::optional<Project>> initialLoadProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::optional<Project>> {
+      const auto profile = watchedProfile(ref);
+      if (!profile) return readyValue<std::optional<Project>>(std::nullopt);
+      return loadCurrentProject(&loaderClient(ref), ref.read(cacheStoreProvider), profile->id);
+    },
+    {.name = QStringLiteral("initialLoadProvider")});
+
+const state::FutureProvider<std::vector<Project>> projectListProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
+      const auto profile = watchedProfile(ref);
+      if (!profile) return readyValue(std::vector<Project>{});
+      return loadProjectList(&loaderClient(ref), ref.read(cacheStoreProvider), *profile);
+    },
+    {.name = QStringLiteral("projectListProvider")});
+
+const state::FutureProvider<std::vector<Project>> projectFullListProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
+      const auto profile = watchedProfile(ref);
+      if (!profile) return readyValue(std::vector<Project>{});
+      return loaderClient(ref).projects.getFullProjectsForAuthor(profile->id);
+    },
+    {.name = QStringLiteral("projectFullListProvider")});
+
+const state::FutureProvider<std::vector<Project>> pinnedProjectsProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
+      ref.watch(projectListProvider);
+      return pinnedOf(ref.shared_from_this());
+    },
+    {.name = QStringLiteral("pinnedProjectsProvider")});
+
+const state::Family<state::FutureProvider<std::vector<Book>>, OptionalId> projectBooksProvider(
+    [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Book>> {
+      if (!projectId) return readyValue(std::vector<Book>{});
+      return loaderClient(ref).projects.getBooksForProject(*projectId);
+    },
+    {.name = QStringLiteral("projectBooksProvider")});
+
+const state::Family<state::FutureProvider<std::vector<Draft>>, OptionalId> bookDraftsProvider(
+    [](state::Ref& ref, OptionalId bookId) -> QCoro::Task<std::vector<Draft>> {
+      if (!bookId) return readyValue(std::vector<Draft>{});
+      return loaderClient(ref).projects.getDraftsForBook(*bookId);
+    },
+    {.name = QStringLiteral("bookDraftsProvider")});
+
+const state::Family<state::FutureProvider<std::vector<Chapter>>, OptionalId> draftChaptersAndScenesProvider(
+    [](state::Ref& ref, OptionalId draftId) -> QCoro::Task<std::vector<Chapter>> {
+      if (!draftId) return readyValue(std::vector<Chapter>{});
+      return loaderClient(ref).projects.getChaptersAndScenesForDraft(*draftId);
+    },
+    {.name = QStringLiteral("draftChaptersAndScenesProvider")});
+
+const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allScenesProvider(
+    [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Scene>> {
+      const auto& current = ref.watch(initialLoadProvider);
+      if (!projectId || !current.hasData() || !*current.value || (**current.value).id != *projectId)
+        return readyValue(std::vector<Scene>{});
+      return readyValue(scenesOfProject(**current.value));
+    },
+    {.name = QStringLiteral("allScenesProvider")});
+
+const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneContentProvider(
+    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
+      if (!sceneId) return readyValue<std::optional<QString>>(std::nullopt);
+      Client* client = &loaderClient(ref);
+      const Uuid id = *sceneId;
+      std::function<QCoro::Task<std::optional<QString>>()> call = [client, id] {
+        return client->projects.getSceneContent(id);
+      };
+      return fetchStringWithCache(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::sceneContent(id),
+                                  std::move(call));
+    },
+    {.name = QStringLiteral("sceneContentProvider")});
+
+const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneLastUpdatedProvider(
+    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
+      if (!sceneId) return readyValue<std::optional<QString>>(std::nullopt);
+      return loaderClient(ref).projects.getSceneLastUpdated(*sceneId);
+    },
+    {.name = QStringLiteral("sceneLastUpdatedProvider")});
+
+const state::Family<state::FutureProvider<std::vector<WorldNode>>, OptionalId> linkedWorldNodesProvider(
+    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::vector<WorldNode>> {
+      if (!sceneId) return readyValue(std::vector<WorldNode>{});
+      return loaderClient(ref).worldNodeMention.getMentionedWorldNodes(*sceneId);
+    },
+    {.name = QStringLiteral("linkedWorldNodesProvider")});
+
+const state::FutureProvider<std::pair<std::int64_t, std::int64_t>> projectWordCountProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::pair<std::int64_t, std::int64_t>> {
+      const auto profile = watchedProfile(ref);
+      if (!profile) return readyValue(std::pair<std::int64_t, std::int64_t>{0, 0});
+      // TODO: the server call takes a project id; a profile without a current project asks with none
+      // once the endpoint accepts a missing id. Until then such a profile counts nothing.
+      if (!profile->currentProjectId) return readyValue(std::pair<std::int64_t, std::int64_t>{0, 0});
+      return loaderClient(ref).projects.getProjectWordCount(*profile->currentProjectId);
+    },
+    {.name = QStringLiteral("projectWordCountProvider")});
+
+const state::FutureProvider<std::optional<AuthorWordGoal>> authorDailyWordGoalProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::optional<AuthorWordGoal>> {
+      const auto profile = watchedProfile(ref);
+      if (!profile) return readyValue<std::optional<AuthorWordGoal>>(std::nullopt);
+      return loaderClient(ref).projects.getTodaysWordGoal(profile->id);
+    },
+    {.name = QStringLiteral("authorDailyWordGoalProvider")});
+
+const state::FutureProvider<std::vector<AuthorWordGoal>> authorWordGoalHistoryProvider(
+    [](state::Ref& ref) -> QCoro::Task<std::vector<AuthorWordGoal>> {
+      const auto& profile = ref.watch(sessionAuthorProvider);
+      if (profile.hasError()) std::rethrow_exception(profile.error);
+      // Watching the profile loads the history again once it arrives.
+      if (!profile.value) return readyValue(std::vector<AuthorWordGoal>{});
+      return loaderClient(ref).projects.getWordGoalHistory(profile.value->id);
+    },
+    {.name = QStringLiteral("authorWordGoalHistoryProvider")});
+
+}  // namespace qv

@@ -1,0 +1,274 @@
+#include "studio/providers/write_queue_notifier.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include "client/protocol/definitions/author_profile.h"
+#include "platform/async/user_action.h"
+#include "platform/json/json.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/server_client_provider.h"
+
+namespace qv {
+
+// Outlives the notifier so that a replay still running can tell it is gone.
+struct WriteQueueNotifier::Life {
+  WriteQueueNotifier* self = nullptr;
+  bool disposed = false;
+  bool flushing = false;
+};
+
+WriteQueueState WriteQueueState::copyWith(std::vector<OperationEntry> nextPending, std::optional<bool> nextSyncing,
+                                          std::optional<QString> nextError, bool clearError,
+                                          std::optional<ConflictEntry> nextConflict, bool clearConflict) const {
+  WriteQueueState next;
+  next.pending = std::move(nextPending);
+  next.syncing = nextSyncing.value_or(syncing);
+  next.lastError = clearError ? std::nullopt : (nextError ? nextError : lastError);
+  next.pendingConflict = clearConflict ? std::nullopt : (nextConflict ? nextConflict : pendingConflict);
+  return next;
+}
+
+WriteQueueNotifier::WriteQueueNotifier() : _life(std::make_shared<Life>()) { _life->self = this; }
+
+WriteQueueNotifier::~WriteQueueNotifier() { _life->disposed = true; }
+
+WriteQueueState WriteQueueNotifier::build(state::Ref& ref) {
+  _queue.emplace(ref.read(cacheStoreProvider));
+  ref.listen(connectivityProvider,
+             [life = _life](const state::AsyncValue<bool>* previous, const state::AsyncValue<bool>& next) {
+               if (life->disposed || !previous || previous->value != std::optional<bool>(false)) return;
+               if (next.value == std::optional<bool>(false)) return;
+               if (!life->self->state().pending.empty()) life->self->_startFlush();
+             });
+  // After this build has published its state: the load may finish without ever waiting.
+  QTimer::singleShot(0, [life = _life] {
+    if (!life->disposed) startBackground(QStringLiteral("loading the offline queue"), life->self->_loadQueue());
+  });
+  return {};
+}
+
+void WriteQueueNotifier::_startFlush() { startBackground(QStringLiteral("replaying offline changes"), flush()); }
+
+QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
+  const auto life = _life;
+  const OperationQueue queue = *_queue;
+  std::vector<OperationEntry> stored = co_await queue.load();
+  if (life->disposed || stored.empty()) co_return;
+  setState(state().copyWith(std::move(stored)));
+  if (isOnlineNow(ref())) _startFlush();
+}
+
+QCoro::Task<void> WriteQueueNotifier::_publishStored(std::optional<bool> syncing, std::optional<QString> error,
+                                                     bool clearError, std::optional<ConflictEntry> conflict,
+                                                     bool clearConflict) {
+  const auto life = _life;
+  const OperationQueue queue = *_queue;
+  std::vector<OperationEntry> stored = co_await queue.load();
+  if (life->disposed) co_return;
+  setState(
+      state().copyWith(std::move(stored), syncing, std::move(error), clearError, std::move(conflict), clearConflict));
+}
+
+QCoro::Task<void> WriteQueueNotifier::enqueue(OperationEntry entry) {
+  const OperationQueue queue = *_queue;
+  {
+    auto call = queue.enqueue(std::move(entry));
+    co_await std::move(call);
+  }
+  {
+    auto call = _publishStored(std::nullopt, std::nullopt, false, std::nullopt, false);
+    co_await std::move(call);
+  }
+}
+
+namespace {
+
+// Moves a scene text cached under a temporary id to the server id, then rewrites the id in every
+// cached entry.
+QCoro::Task<void> reconcileMapping(CacheStore cache, QString from, QString to) {
+  const QString oldKey = QStringLiteral("scene_") + from.toLower();
+  const QString newKey = QStringLiteral("scene_") + to.toLower();
+  if (const auto text = co_await cache.get(oldKey)) {
+    co_await cache.put(newKey, *text);
+    co_await cache.remove(oldKey);
+  }
+  co_await cache.replaceAllContent(from, to);
+}
+
+// Applies new mappings to the entries still stored (those queued meanwhile included) and to the
+// cache, so a replay that stops later never leaves temporary ids behind.
+QCoro::Task<void> applyMappings(OperationQueue queue, CacheStore cache,
+                                std::vector<std::pair<QString, QString>> mappings) {
+  std::vector<OperationEntry> stored = co_await queue.load();
+  bool changed = false;
+  for (OperationEntry& e : stored) {
+    OperationEntry next = _substituteIds(e, mappings);
+    if (next.payloadJson() != e.payloadJson()) {
+      e = std::move(next);
+      changed = true;
+    }
+  }
+  if (changed) {
+    auto save = queue._save(std::move(stored));
+    co_await std::move(save);
+  }
+  for (const auto& [from, to] : mappings) co_await reconcileMapping(cache, from, to);
+}
+
+}  // namespace
+
+QCoro::Task<void> WriteQueueNotifier::flush() {
+  const auto life = _life;
+  if (life->flushing || state().syncing || state().pendingConflict) co_return;
+  life->flushing = true;
+  struct Guard {
+    std::shared_ptr<Life> life;
+    ~Guard() { life->flushing = false; }
+  } guard{life};
+
+  const OperationQueue queue = *_queue;
+  const CacheStore cache = ref().read(cacheStoreProvider);
+  const std::vector<OperationEntry> loaded = co_await queue.load();
+  if (life->disposed) co_return;
+  const std::vector<OperationEntry> compacted = OperationQueue::compact(loaded);
+  if (compacted.empty()) {
+    co_await queue.clear();
+    if (life->disposed) co_return;
+    setState(state().copyWith({}, std::nullopt, std::nullopt, /*clearError=*/true));
+    co_return;
+  }
+  QSet<QString> kept;
+  for (const OperationEntry& e : compacted) kept.insert(e.id);
+  for (const OperationEntry& e : loaded) {
+    if (!kept.contains(e.id)) co_await queue.remove(e.id);
+  }
+  if (life->disposed) co_return;
+  setState(state().copyWith(compacted, true, std::nullopt, /*clearError=*/true));
+
+  ReplayContext context;
+  context.client = ref().read(serverClientProvider);
+  context.cache = cache;
+  if (const auto author = currentAuthor(ref())) context.profileId = author->id;
+  context.clock = ref().read(clockProvider);
+  context.screenplaySaved = [life](Uuid documentId) {
+    if (life->disposed) return;
+    state::Ref& r = life->self->ref();
+    r.read(projectUpdateProvidersProvider)->invalidate(r, UpdateTarget::screenplayDocument, documentId);
+  };
+
+  std::vector<std::pair<QString, QString>> idMap;
+  bool wordCountChanged = false;
+  std::exception_ptr failure;
+  std::optional<ConflictEntry> conflict;
+  for (const OperationEntry& original : compacted) {
+    try {
+      const OperationEntry entry = _substituteIds(original, idMap);
+      const ReplayResult result = co_await _execute(context, entry);
+      if (entry.type == OpType::saveSceneContent) {
+        const Json& diff = entry.payloadJson().value("wordCountDiff", Json());
+        if (diff.is_number_integer() && diff.get<std::int64_t>() != 0) wordCountChanged = true;
+      }
+      std::vector<std::pair<QString, QString>> fresh;
+      const Json& tempId = entry.payloadJson().value("tempId", Json());
+      if (result.createdId && tempId.is_string())
+        fresh.emplace_back(jsonToQString(tempId.get<std::string>()), *result.createdId);
+      for (const auto& mapping : result.extraMappings) fresh.push_back(mapping);
+      std::erase_if(fresh, [](const auto& m) { return m.first == m.second; });
+      if (!fresh.empty()) {
+        idMap.insert(idMap.end(), fresh.begin(), fresh.end());
+        co_await applyMappings(queue, cache, fresh);
+      }
+      co_await queue.remove(original.id);
+    } catch (const _ConflictException& e) {
+      conflict = ConflictEntry{original.id, e.sceneId};
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (life->disposed) co_return;
+    if (conflict || failure) break;
+  }
+  if (conflict) {
+    {
+      auto call = _publishStored(false, std::nullopt, false, conflict, false);
+      co_await std::move(call);
+    }
+    co_return;
+  }
+  if (failure) {
+    {
+      auto call = _publishStored(false, describeException(failure), false, std::nullopt, false);
+      co_await std::move(call);
+    }
+    co_return;
+  }
+  if (wordCountChanged) ref().invalidate(authorWordGoalHistoryProvider);
+  // A load that raced the replay may have cached the tree from before it: load the tree the server
+  // now holds, so the author's offline work shows.
+  ref().invalidate(initialLoadProvider);
+  // Entries queued while this flush ran stay stored and shown; a later flush sends them.
+  {
+    auto call = _publishStored(false, std::nullopt, true, std::nullopt, false);
+    co_await std::move(call);
+  }
+}
+
+QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
+  const auto life = _life;
+  const std::optional<ConflictEntry> conflict = state().pendingConflict;
+  if (!conflict) co_return;
+  const OperationQueue queue = *_queue;
+  std::vector<OperationEntry> stored = co_await queue.load();
+  if (life->disposed) co_return;
+  const auto at =
+      std::find_if(stored.begin(), stored.end(), [&](const OperationEntry& e) { return e.id == conflict->entryId; });
+  if (at != stored.end()) {
+    if (!keepMine) {
+      stored.erase(at);
+    } else {
+      // The save keeps its place, so a later save or delete of the scene is not overtaken; a later
+      // queued save of the same scene replaces it. Either way the author's text goes out unchecked.
+      const QString scene = conflict->sceneId.toString();
+      auto sameScene = [&](const OperationEntry& e) {
+        if (e.type != OpType::saveSceneContent) return false;
+        const Json& id = e.payloadJson().value("sceneId", Json());
+        return id.is_string() && jsonToQString(id.get<std::string>()).toLower() == scene;
+      };
+      const bool newerSave = std::any_of(at + 1, stored.end(), sameScene);
+      auto withoutBaseline = [&](const OperationEntry& e, bool renamed) {
+        Json payload = e.payloadJson();
+        payload.erase("baseline");
+        OperationEntry next = e;
+        next.payload = std::make_shared<const Json>(std::move(payload));
+        if (renamed) next.id = QString::number(ref().read(clockProvider)->now().micros()) + QStringLiteral("_resolved");
+        return next;
+      };
+      const auto index = at - stored.begin();
+      for (auto i = std::size_t(index) + 1; i < stored.size(); ++i) {
+        if (sameScene(stored[i])) stored[i] = withoutBaseline(stored[i], false);
+      }
+      if (newerSave) {
+        stored.erase(stored.begin() + index);
+      } else {
+        stored[std::size_t(index)] = withoutBaseline(stored[std::size_t(index)], true);
+      }
+    }
+    co_await queue._save(stored);
+    if (life->disposed) co_return;
+  }
+  {
+    auto call = _publishStored(std::nullopt, std::nullopt, true, std::nullopt, true);
+    co_await std::move(call);
+  }
+  if (life->disposed) co_return;
+  if (!state().pending.empty()) _startFlush();
+}
+
+const state::NotifierProvider<WriteQueueNotifier> writeQueueProvider(
+    [] { return std::make_unique<WriteQueueNotifier>(); }, {.name = QStringLiteral("writeQueueProvider")});
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+#pragma once
+
+// The offline write queue while the studio runs: publishes the queued entries, appends new ones and
+// replays them against the server when the connection is there.
+
+#include "platform/core/errors.h"
+#include "platform/core/uuid.h"
+#include "platform/state/notifier.h"
+#include "studio/local/operation_queue.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+class Client;
+class Clock;
+
+struct ConflictEntry {
+  QString entryId;
+  Uuid sceneId;
+  bool operator==(const ConflictEntry&) const = default;
+};
+
+struct WriteQueueState {
+  std::vector<OperationEntry> pending;
+  bool syncing = false;
+  std::optional<QString> lastError;
+  std::optional<ConflictEntry> pendingConflict;
+
+  int count() const { return int(pending.size()); }
+  WriteQueueState copyWith(std::vector<OperationEntry> pending, std::optional<bool> syncing = std::nullopt,
+                           std::optional<QString> lastError = std::nullopt, bool clearError = false,
+                           std::optional<ConflictEntry> pendingConflict = std::nullopt,
+                           bool clearConflict = false) const;
+};
+
+// Raised by the replay of a scene save whose server copy changed since the save was queued.
+class _ConflictException : public Error {
+ public:
+  explicit _ConflictException(Uuid sceneId)
+      : Error(QStringLiteral("Scene %1 changed on the server").arg(sceneId.toString())), sceneId(sceneId) {}
+  const Uuid sceneId;
+};
+
+class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
+ public:
+  WriteQueueNotifier();
+  ~WriteQueueNotifier() override;
+
+  WriteQueueState build(state::Ref& ref) override;
+
+  // Stores the entry and publishes the stored queue; never starts a flush.
+  QCoro::Task<void> enqueue(OperationEntry entry);
+  // Replays the stored queue in order; one flush at a time, none while a conflict waits.
+  QCoro::Task<void> flush();
+  // keepMine: send the queued text anyway; else drop it for the server's version.
+  QCoro::Task<void> resolveConflict(bool keepMine);
+
+  struct Life;
+
+ private:
+  friend struct WriteQueueSteps;
+  QCoro::Task<void> _loadQueue();
+  void _startFlush();
+  QCoro::Task<void> _publishStored(std::optional<bool> syncing, std::optional<QString> error, bool clearError,
+                                   std::optional<ConflictEntry> conflict, bool clearConflict);
+
+  std::shared_ptr<Life> _life;
+  std::optional<OperationQueue> _queue;
+};
+
+extern const state::NotifierProvider<WriteQueueNotifier> writeQueueProvider;
+
+// One server call per kind; the server's id of a created record (and of what it created along, such as
+// a timeline's lanes) as mappings from the ids the entry carried. Throws on any failure.
+struct ReplayContext {
+  Client* client = nullptr;
+  CacheStore cache{QString()};
+  std::optional<Uuid> profileId;  // the author in use, for the kinds that need the current project
+  Clock* clock = nullptr;
+  std::function<void(Uuid documentId)> screenplaySaved;
+};
+struct ReplayResult {
+  std::optional<QString> createdId;
+  std::vector<std::pair<QString, QString>> extraMappings;  // temporary id -> server id
+};
+QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry);
+
+// The entry with each temporary id of the map (in the order given) replaced by its server id, in the
+// whole payload, the record texts of the "*Json" keys included.
+OperationEntry _substituteIds(const OperationEntry& entry, const std::vector<std::pair<QString, QString>>& idMap);
+
+// Whether a queued baseline and the server's stamp name the same moment (as times when both read as
+// times, else as text).
+bool sameSceneStamp(const QString& baseline, const QString& serverStamp);
+
+}  // namespace qv
