@@ -26,7 +26,8 @@ std::vector<Uuid> uuidList(const Json& payload, const char* key) {
   const auto it = payload.find(key);
   if (it == payload.end() || !it->is_array()) return out;
   for (const Json& item : *it) {
-    if (item.is_string()) out.push_back(Uuid::parse(jsonToQString(item.get<std::string>()).toLower()));
+    if (!item.is_string()) throw TypeError(QStringLiteral("An id list holds a value that is not text"));
+    out.push_back(Uuid::parse(jsonToQString(item.get<std::string>()).toLower()));
   }
   return out;
 }
@@ -66,7 +67,9 @@ TimelineEvent eventWithFreshId(const TimelineEvent& event) {
 QCoro::Task<TimelineEvent> replayTimelineEventOperation(Client* client, OperationEntry entry) {
   if (!isTimelineEventWrite(entry.type)) throw ArgumentError(QStringLiteral("Must be a timeline event write"));
   const Json& payload = entry.payloadJson();
-  const TimelineEvent event = fromJson<TimelineEvent>(parseJson(QByteArray::fromStdString(payload.at("eventJson").get<std::string>())));
+  const auto text = payload.find("eventJson");
+  if (text == payload.end() || !text->is_string()) throw TypeError(QStringLiteral("\"eventJson\" must be text"));
+  const TimelineEvent event = fromJson<TimelineEvent>(parseJson(QByteArray::fromStdString(text->get<std::string>())));
   const std::vector<Uuid> sceneIds = uuidList(payload, "sceneIds");
   const std::vector<Uuid> worldNodeIds = uuidList(payload, "worldNodeIds");
   if (entry.type == OpType::updateTimelineEvent) {

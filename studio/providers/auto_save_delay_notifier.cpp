@@ -45,7 +45,7 @@ QCoro::Task<void> AutoSaveDelayNotifier::setDelay(int seconds) {
   const int clamped = std::clamp(seconds, 1, 60);
   setState(clamped);
   _store(clamped);
-  const auto author = currentAuthor(ref());
+  const auto author = appContextAuthor(ref());
   if (!author) co_return;
   Client* client = ref().read(serverClientProvider);
   try {

@@ -31,7 +31,7 @@ Clock& clockOf(state::Ref& ref) { return *ref.read(clockProvider); }
 // Reads, changes and writes the cached tree of the author in use. The store's file operations run to
 // completion without yielding, so two patches never interleave. Errors leave the entry as it was.
 QCoro::Task<void> patchCachedTree(RefPtr ref, std::function<void(Json&)> walker) {
-  const auto author = currentAuthor(*ref);
+  const auto author = appContextAuthor(*ref);
   if (!author) co_return;
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::currentProject(author->id);

@@ -244,7 +244,7 @@ QCoro::Task<void> ProjectActions::setDraftActive(state::Ref& r, Uuid draftId) {
 
 QCoro::Task<void> AuthorActions::setActiveProject(state::Ref& r, Project project) {
   const RefPtr ref = r.shared_from_this();
-  const auto profile = currentAuthor(*ref);
+  const auto profile = appContextAuthor(*ref);
   std::exception_ptr failure;
   if (profile) {
     try {
@@ -265,7 +265,7 @@ QCoro::Task<void> AuthorActions::setActiveProject(state::Ref& r, Project project
 
 QCoro::Task<void> AuthorActions::setSetupStep(state::Ref& r, std::int64_t step) {
   const RefPtr ref = r.shared_from_this();
-  const auto profile = currentAuthor(*ref);
+  const auto profile = appContextAuthor(*ref);
   if (!profile) co_return;
   auto call = clientOf(*ref).author.setSetupStep(profile->id, step);
   co_await std::move(call);

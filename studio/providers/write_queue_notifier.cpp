@@ -1,5 +1,7 @@
 #include "studio/providers/write_queue_notifier.h"
 
+#include "platform/async/clock.h"
+
 #include <QSet>
 #include <QTimer>
 
@@ -153,7 +155,7 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
   ReplayContext context;
   context.client = ref().read(serverClientProvider);
   context.cache = cache;
-  if (const auto author = currentAuthor(ref())) context.profileId = author->id;
+  if (const auto author = appContextAuthor(ref())) context.profileId = author->id;
   context.clock = ref().read(clockProvider);
   context.screenplaySaved = [life](Uuid documentId) {
     if (life->disposed) return;

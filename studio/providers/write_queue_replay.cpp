@@ -4,7 +4,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
-#include "studio/local/timeline_event_replay.h"
+#include "studio/local/timeline_event_operations.h"
 #include "studio/providers/write_queue_notifier.h"
 
 namespace qv {

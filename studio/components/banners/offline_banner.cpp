@@ -4,7 +4,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,7 +111,7 @@ void OfflineBanner::queueChanged() {
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
     // TODO: the project list, daily word goal, word count, world-node, mind-map, research-board,
     // plot, timeline and task providers join here as their loaders land.
-    m_ref->invalidate(loadedProjectProvider);
+    m_ref->invalidate(initialLoadProvider);
   }
   if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
     if (const auto sceneId = m_queue->conflictSceneId()) {
@@ -127,7 +127,7 @@ void OfflineBanner::_retry() {
 }
 
 void OfflineBanner::_showConflictDialog(Uuid sceneId) {
-  const auto& loaded = m_ref->read(loadedProjectProvider);
+  const auto& loaded = m_ref->read(initialLoadProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
   auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)), window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,7 +6,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
 #include "studio/help/show_help.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/screens/palette/palette_dialogs.h"
 #include "studio/screens/palette/quick_creation_targets.h"
@@ -19,7 +19,7 @@ const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider(
 namespace {
 
 std::optional<Project> currentProject(state::Ref& ref) {
-  const auto& loaded = ref.read(loadedProjectProvider);
+  const auto& loaded = ref.read(initialLoadProvider);
   return loaded.value ? *loaded.value : std::nullopt;
 }
 

@@ -152,7 +152,7 @@ struct ManuscriptFixture {
           return appContext ? state::AsyncValue<AuthorProfile>::data(*appContext)
                             : state::AsyncValue<AuthorProfile>::loading();
         }),
-        currentAuthorReaderProvider.overrideWithValue([this] { return appContext; }),
+        appContextAuthorReaderProvider.overrideWithValue([this] { return appContext; }),
         preferencesProvider.overrideWithValue(&prefs),
         workspaceTabsProvider.overrideWithValue(std::shared_ptr<WorkspaceTabs>(tabs)),
         authorActivityLogProvider.overrideWith([](state::Ref&) { return noActivities(); }),

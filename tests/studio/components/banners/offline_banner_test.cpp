@@ -5,7 +5,7 @@
 #include "platform/state/container.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "tests/studio/screens/palette/project_tree_fixture.h"
 #include "tests/support/await_task.h"
 
@@ -66,14 +66,14 @@ class OfflineBannerTest : public ::testing::Test {
   std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
   state::Container container{
       {connectivitySourceProvider.overrideWithValue(std::shared_ptr<ConnectivitySource>(connectivity)),
-       loadedProjectProvider.overrideWith([](state::Ref&) { return project(); })}};
+       initialLoadProvider.overrideWith([](state::Ref&) { return project(); })}};
   FakeWriteQueue queue;
   QWidget window;
   std::unique_ptr<OfflineBanner> banner;
 
   void SetUp() override {
     connectivity->current = QStringList{"wifi"};
-    qvtest::await(container.future(loadedProjectProvider));
+    qvtest::await(container.future(initialLoadProvider));
     banner = std::make_unique<OfflineBanner>(container.ref(), clock, queue, &window);
   }
   QString text() const { return banner->row().text; }
@@ -108,7 +108,7 @@ TEST_F(OfflineBannerTest, RetryReplaysAFailedSyncAndAGoodReplayReloadsTheProject
   const int before = loads;
   queue.set({1, true});
   queue.set({});
-  qvtest::await(container.future(loadedProjectProvider));
+  qvtest::await(container.future(initialLoadProvider));
   EXPECT_EQ(loads, before + 1);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/studio/screens/palette/project_tree_fixture.h"
@@ -27,10 +27,10 @@ class PaletteCommandRunnerTest : public ::testing::Test {
 
   void load(std::optional<Project> project) {
     container = std::make_unique<state::Container>(std::vector<state::Override>{
-        loadedProjectProvider.overrideWith([project](state::Ref&) { return loaded(project); }),
+        initialLoadProvider.overrideWith([project](state::Ref&) { return loaded(project); }),
         paletteDialogsProvider.overrideWithValue(dialogs),
         paletteWorkspaceProvider.overrideWithValue(std::shared_ptr<PaletteWorkspace>(workspace))});
-    qvtest::await(container->future(loadedProjectProvider));
+    qvtest::await(container->future(initialLoadProvider));
   }
   void run(const char* title) {
     const PaletteCommand* command = nullptr;

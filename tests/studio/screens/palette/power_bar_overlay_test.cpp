@@ -2,7 +2,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/support/await_task.h"
@@ -32,7 +32,7 @@ class PowerBarOverlayTest : public ::testing::Test {
  protected:
   FakeClock clock;
   std::shared_ptr<testing::FakePaletteDialogs> dialogs = std::make_shared<testing::FakePaletteDialogs>();
-  state::Container container{{loadedProjectProvider.overrideWith([](state::Ref&) { return noProject(); }),
+  state::Container container{{initialLoadProvider.overrideWith([](state::Ref&) { return noProject(); }),
                               paletteDialogsProvider.overrideWithValue(dialogs)}};
   QWidget window;
   std::vector<QString> searches;
