@@ -32,28 +32,28 @@ class LoaderUpdateProviders final : public ProjectUpdateProviders {
  public:
   void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
     switch (target) {
-      case T::initialLoad: ref.invalidate(initialLoadProvider); break;
-      case T::projectList: ref.invalidate(projectListProvider); break;
-      case T::projectFullList: ref.invalidate(projectFullListProvider); break;
-      case T::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
-      case T::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
-      case T::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
-      case T::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
-      case T::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
+      case UpdT::initialLoad: ref.invalidate(initialLoadProvider); break;
+      case UpdT::projectList: ref.invalidate(projectListProvider); break;
+      case UpdT::projectFullList: ref.invalidate(projectFullListProvider); break;
+      case UpdT::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
+      case UpdT::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
+      case UpdT::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
+      case UpdT::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
+      case UpdT::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
       default: break;
     }
   }
   QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
     const auto shared = ref.shared_from_this();
     switch (target) {
-      case T::initialLoad: return awaitValue(shared, initialLoadProvider);
-      case T::projectList: return awaitValue(shared, projectListProvider);
-      case T::projectFullList: return awaitValue(shared, projectFullListProvider);
-      case T::projectBooks: return awaitValue(shared, projectBooksProvider(member));
-      case T::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
-      case T::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
-      case T::sceneContent: return awaitValue(shared, sceneContentProvider(member));
-      case T::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
+      case UpdT::initialLoad: return awaitValue(shared, initialLoadProvider);
+      case UpdT::projectList: return awaitValue(shared, projectListProvider);
+      case UpdT::projectFullList: return awaitValue(shared, projectFullListProvider);
+      case UpdT::projectBooks: return awaitValue(shared, projectBooksProvider(member));
+      case UpdT::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
+      case UpdT::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
+      case UpdT::sceneContent: return awaitValue(shared, sceneContentProvider(member));
+      case UpdT::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
       default: return nothingToAwait();
     }
   }
