@@ -6,26 +6,11 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_actions.h"
 
 namespace qv {
 
 namespace {
-
-QCoro::Task<std::vector<Project>> frameLoadOwnProjects(Client* client, std::optional<AuthorProfile> profile) {
-  if (!profile) co_return std::vector<Project>{};
-  std::vector<Project> projects = co_await client->projects.getProjectsForAuthor(*profile);
-  co_return projects;
-}
-
-QCoro::Task<void> frameSetCurrentProject(std::shared_ptr<state::Ref> ref, Client* client,
-                                         std::optional<AuthorProfile> profile, Project project) {
-  if (!profile) co_return;
-  const Uuid projectId = project.id;
-  co_await client->projects.setAuthorCurrentProject(*profile, projectId);
-  ref->invalidate(authorProfileProvider);
-  ref->invalidate(loadedProjectProvider);
-}
 
 QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) {
   invalidateAllProviders(*ref);
@@ -37,15 +22,6 @@ QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) {
 }
 
 }  // namespace
-
-const state::FutureProvider<std::vector<Project>> ownProjectListProvider(
-    [](state::Ref& ref) {
-      const auto& profile = ref.watch(sessionAuthorProvider);
-      std::optional<AuthorProfile> author;
-      if (profile.hasData()) author = *profile.value;
-      return frameLoadOwnProjects(ref.read(serverClientProvider), std::move(author));
-    },
-    {.name = QStringLiteral("ownProjectListProvider")});
 
 const state::Provider<bool> questsSwitchProvider(
     [](state::Ref& ref) {
@@ -65,8 +41,7 @@ const state::Provider<FrameActions> frameActionsProvider(
     [](state::Ref&) {
       FrameActions actions;
       actions.setActiveProject = [](state::Ref& ref, Project project) {
-        return frameSetCurrentProject(ref.shared_from_this(), ref.read(serverClientProvider), appContextAuthor(ref),
-                                 std::move(project));
+        return AuthorActions::setActiveProject(ref, std::move(project));
       };
       actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(authorProfileProvider); };
       actions.logOut = [](state::Ref& ref) { return frameLogOut(ref.shared_from_this()); };

@@ -14,8 +14,6 @@
 
 namespace qv {
 
-// TODO: the project loaders' projectListProvider replaces this once they land.
-extern const state::FutureProvider<std::vector<Project>> ownProjectListProvider;
 // The profile's quests switch; true while no profile is loaded.
 extern const state::Provider<bool> questsSwitchProvider;
 // The profile's AI switch; false while no profile is loaded.

@@ -1,7 +1,7 @@
 #include "studio/components/title_bar/mobile_top_bar.h"
 
 #include "studio/components/title_bar/frame_sources.h"
-#include "studio/providers/loaded_project_provider.h"
+#include "studio/providers/project_loaders.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,8 +58,8 @@ void MobileTopBar::_choose(MobileMenuAction action) {
     case MobileMenuAction::refresh:
       // Returns at once: no spinner, no waiting, open tabs left alone.
       m_ref->read(frameActionsProvider).reloadProfile(*m_ref);
-      m_ref->invalidate(loadedProjectProvider);
-      m_ref->invalidate(ownProjectListProvider);
+      m_ref->invalidate(initialLoadProvider);
+      m_ref->invalidate(projectListProvider);
       break;
   }
 }

@@ -3,6 +3,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/team_provider.h"
 
@@ -52,7 +53,7 @@ std::optional<Uuid> ProjectSelector::shownProjectId() const {
 }
 
 void ProjectSelector::render() {
-  const auto& own = m_watcher->watch(ownProjectListProvider);
+  const auto& own = m_watcher->watch(projectListProvider);
   if (own.hasData()) m_lastOwn = *own.value;
   const auto& team = m_watcher->watch(teamSharedProjectsProvider);
   if (team.hasData()) m_lastTeam = *team.value;

@@ -4,10 +4,12 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
 #include "studio/components/title_bar/search_bar.h"
 #include "studio/components/title_bar/title_bar_texts.h"
 #include "studio/providers/author_activity_log_provider.h"
+#include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
@@ -157,7 +159,15 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     // TODO: the loaders, planning, social and quest providers join this list as they land.
     ref->read(frameActionsProvider).reloadProfile(*ref);
     ref->invalidate(authorActivityLogProvider);
-    ref->invalidate(ownProjectListProvider);
+    ref->invalidate(initialLoadProvider);
+    ref->invalidate(projectListProvider);
+    ref->invalidate(projectFullListProvider);
+    ref->invalidate(pinnedProjectsProvider);
+    ref->invalidate(projectWordCountProvider);
+    ref->invalidate(authorDailyWordGoalProvider);
+    ref->invalidate(projectBooksProvider);
+    ref->invalidate(bookDraftsProvider);
+    ref->invalidate(draftChaptersAndScenesProvider);
     ref->invalidate(teamsIOwnProvider);
     ref->invalidate(myTeamMembershipsProvider);
     ref->invalidate(teamProjectsProvider);
@@ -166,11 +176,16 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     ref->invalidate(notificationsProvider);
     ref->invalidate(teamMemberProfilesProvider);
     // TODO: reload the clean open workspace tabs once the workspace can list its open tabs.
+    // Both reloads are awaited; their failures show where the providers are watched.
     try {
-      auto projects = ref->future(ownProjectListProvider);
+      auto profile = ref->future(authorProfileProvider);
+      co_await std::move(profile);
+    } catch (...) {
+    }
+    try {
+      auto projects = ref->future(projectListProvider);
       co_await std::move(projects);
     } catch (...) {
-      // The list's own error state shows where it is watched.
     }
   } catch (...) {
     failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
@@ -51,7 +52,7 @@ struct FrameFixture {
       qv::sessionAuthorProvider.overrideWith([](qv::state::Ref& ref) { return ref.watch(testProfileProvider); }),
       qv::appContextAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
       qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
-      qv::ownProjectListProvider.overrideWith([this](qv::state::Ref&) { return ready(own); }),
+      qv::projectListProvider.overrideWith([this](qv::state::Ref&) { return ready(own); }),
       qv::teamSharedProjectsProvider.overrideWith([this](qv::state::Ref&) { return ready(team); }),
       qv::frameActionsProvider.overrideWith([this](qv::state::Ref&) {
         qv::FrameActions actions;
