@@ -168,7 +168,7 @@ QCoro::Task<Book> ProjectActions::createBook(state::Ref& r, NewBookRequest reque
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
     std::optional<Book> book;
-    Client* client = &clientOf(*ref);
+    Client* client = &actions::clientOf(*ref);
     std::exception_ptr failure;
     try {
       auto call = client->projects.createBook(request);
@@ -212,7 +212,7 @@ QCoro::Task<Book> ProjectActions::createBook(state::Ref& r, NewBookRequest reque
 
 namespace {
 QCoro::Task<void> createDraftOnline(RefPtr ref, NewDraftRequest request, std::shared_ptr<std::optional<Draft>> out) {
-  Client* client = &clientOf(*ref);
+  Client* client = &actions::clientOf(*ref);
   auto call = client->projects.createDraft(request);
   *out = co_await std::move(call);
   fireEvent<DraftCreatedEvent>(*ref, **out);
@@ -266,7 +266,7 @@ Json payloadOf(std::initializer_list<std::pair<const char*, Json>> fields) {
 }
 
 QCoro::Task<void> createChapterOnline(RefPtr ref, NewChapterRequest request, bool eventAfterInvalidation) {
-  Client* client = &clientOf(*ref);
+  Client* client = &actions::clientOf(*ref);
   auto call = client->projects.createChapter(request);
   const Chapter chapter = co_await std::move(call);
   if (eventAfterInvalidation) ref->invalidate(initialLoadProvider);
@@ -292,7 +292,7 @@ QCoro::Task<void> createChapterOffline(RefPtr ref, Uuid draftId, QString title, 
 QCoro::Task<void> ProjectActions::createPart(state::Ref& r, Uuid draftId, QString title) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, dropReply(clientOf(*ref).bookPart.createPart(draftId, title)), {invalidateInitial, {}}, {});
+    auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.createPart(draftId, title)), {invalidateInitial, {}}, {});
     co_await std::move(done);
     co_return;
   }
@@ -339,7 +339,7 @@ QCoro::Task<void> ProjectActions::createChapterInPart(state::Ref& r, Uuid draftI
 
 namespace {
 QCoro::Task<void> createSceneOnline(RefPtr ref, NewSceneRequest request, std::shared_ptr<std::optional<Scene>> out) {
-  Client* client = &clientOf(*ref);
+  Client* client = &actions::clientOf(*ref);
   auto call = client->projects.createScene(request);
   *out = co_await std::move(call);
   if (*out) fireEvent<SceneCreatedEvent>(*ref, **out);
@@ -385,7 +385,7 @@ QCoro::Task<void> renameOffline(RefPtr ref, Uuid id, QString key, QString value,
 QCoro::Task<void> ProjectActions::renameBook(state::Ref& r, Uuid bookId, QString title) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, fireWhenReturned<BookEditedEvent>(ref, clientOf(*ref).projects.renameBook(bookId, title)),
+    auto done = online(ref, fireWhenReturned<BookEditedEvent>(ref, actions::clientOf(*ref).projects.renameBook(bookId, title)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming book: "));
     co_await std::move(done);
     co_return;
@@ -398,7 +398,7 @@ QCoro::Task<void> ProjectActions::renameBook(state::Ref& r, Uuid bookId, QString
 QCoro::Task<void> ProjectActions::renameDraft(state::Ref& r, Uuid draftId, QString name) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, fireWhenReturned<DraftRenamedEvent>(ref, clientOf(*ref).projects.renameDraft(draftId, name)),
+    auto done = online(ref, fireWhenReturned<DraftRenamedEvent>(ref, actions::clientOf(*ref).projects.renameDraft(draftId, name)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming draft: "));
     co_await std::move(done);
     co_return;
@@ -411,7 +411,7 @@ QCoro::Task<void> ProjectActions::renameDraft(state::Ref& r, Uuid draftId, QStri
 QCoro::Task<void> ProjectActions::renamePart(state::Ref& r, Uuid partId, QString title, std::optional<QString> subtitle) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, dropReply(clientOf(*ref).bookPart.renamePart(partId, title, subtitle)),
+    auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.renamePart(partId, title, subtitle)),
                        {invalidateInitial, {}}, {});
     co_await std::move(done);
     co_return;
@@ -426,7 +426,7 @@ QCoro::Task<void> ProjectActions::renameChapter(state::Ref& r, Uuid chapterId, Q
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
     auto done = online(ref,
-                       fireWhenReturned<ChapterRenamedEvent>(ref, clientOf(*ref).projects.renameChapter(chapterId, title)),
+                       fireWhenReturned<ChapterRenamedEvent>(ref, actions::clientOf(*ref).projects.renameChapter(chapterId, title)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming chapter: "));
     co_await std::move(done);
     co_return;
@@ -439,7 +439,7 @@ QCoro::Task<void> ProjectActions::renameChapter(state::Ref& r, Uuid chapterId, Q
 QCoro::Task<void> ProjectActions::renameScene(state::Ref& r, Uuid sceneId, QString title) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, fireWhenReturned<SceneRenamedEvent>(ref, clientOf(*ref).projects.renameScene(sceneId, title)),
+    auto done = online(ref, fireWhenReturned<SceneRenamedEvent>(ref, actions::clientOf(*ref).projects.renameScene(sceneId, title)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming scene: "));
     co_await std::move(done);
     co_return;
@@ -490,7 +490,7 @@ QCoro::Task<void> ProjectActions::deleteBook(state::Ref& r, Uuid bookId, QString
                                 ref.invalidate(projectBooksProvider);
                               }
                             }};
-    auto done = online(ref, dropReply(clientOf(*ref).projects.deleteBook(bookId)), inv,
+    auto done = online(ref, dropReply(actions::clientOf(*ref).projects.deleteBook(bookId)), inv,
                        QStringLiteral("Error deleting book: "));
     co_await std::move(done);
     fireEvent<BookDeletedEvent>(*ref, bookTitle, projectName);
@@ -506,7 +506,7 @@ QCoro::Task<void> ProjectActions::deleteDraft(state::Ref& r, Uuid draftId, QStri
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
     const Invalidations inv{[draftId](state::Ref& ref) { invalidateAfterDraftDelete(ref, draftId); }, {}};
-    auto done = online(ref, thenFire<DraftDeletedEvent>(ref, clientOf(*ref).projects.deleteDraft(draftId), draftName),
+    auto done = online(ref, thenFire<DraftDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteDraft(draftId), draftName),
                        inv, QStringLiteral("Error deleting draft: "));
     co_await std::move(done);
     co_return;
@@ -520,7 +520,7 @@ QCoro::Task<void> ProjectActions::deleteDraft(state::Ref& r, Uuid draftId, QStri
 QCoro::Task<void> ProjectActions::deletePart(state::Ref& r, Uuid partId) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, clientOf(*ref).bookPart.deletePart(partId), {invalidateInitial, {}}, {});
+    auto done = online(ref, actions::clientOf(*ref).bookPart.deletePart(partId), {invalidateInitial, {}}, {});
     co_await std::move(done);
     co_return;
   }
@@ -533,7 +533,7 @@ QCoro::Task<void> ProjectActions::deleteChapter(state::Ref& r, Uuid chapterId, Q
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
     auto done = online(ref,
-                       thenFire<ChapterDeletedEvent>(ref, clientOf(*ref).projects.deleteChapter(chapterId), chapterTitle),
+                       thenFire<ChapterDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteChapter(chapterId), chapterTitle),
                        {invalidateAfterChapterDelete, {}}, QStringLiteral("Error deleting chapter: "));
     co_await std::move(done);
     co_return;
@@ -547,7 +547,7 @@ QCoro::Task<void> ProjectActions::deleteChapter(state::Ref& r, Uuid chapterId, Q
 QCoro::Task<void> ProjectActions::deleteScene(state::Ref& r, Uuid sceneId, QString sceneTitle) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, thenFire<SceneDeletedEvent>(ref, clientOf(*ref).projects.deleteScene(sceneId), sceneTitle),
+    auto done = online(ref, thenFire<SceneDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteScene(sceneId), sceneTitle),
                        {invalidateInitial, {}}, QStringLiteral("Error deleting scene: "));
     co_await std::move(done);
     co_return;
@@ -563,7 +563,7 @@ QCoro::Task<void> ProjectActions::deleteScene(state::Ref& r, Uuid sceneId, QStri
 QCoro::Task<void> ProjectActions::moveChapterToPart(state::Ref& r, Uuid chapterId, std::optional<Uuid> partId) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, dropReply(clientOf(*ref).bookPart.assignChapterToPart(chapterId, partId)),
+    auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.assignChapterToPart(chapterId, partId)),
                        {invalidateInitial, {}}, {});
     co_await std::move(done);
     co_return;
@@ -581,7 +581,7 @@ QCoro::Task<void> ProjectActions::moveChapterToPart(state::Ref& r, Uuid chapterI
 QCoro::Task<void> ProjectActions::reorderParts(state::Ref& r, std::vector<Uuid> orderedIds) {
   const RefPtr ref = r.shared_from_this();
   if (isOnlineNow(*ref)) {
-    auto done = online(ref, clientOf(*ref).bookPart.reorderParts(orderedIds), {invalidateInitial, {}}, {});
+    auto done = online(ref, actions::clientOf(*ref).bookPart.reorderParts(orderedIds), {invalidateInitial, {}}, {});
     co_await std::move(done);
     co_return;
   }

@@ -46,7 +46,7 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Re
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::sceneContent(sceneId);
   if (isOnlineNow(*ref)) {
-    auto call = clientOf(*ref).projects.saveSceneContent(sceneId, content, wordCount, wordCountDiff, characterCount);
+    auto call = actions::clientOf(*ref).projects.saveSceneContent(sceneId, content, wordCount, wordCountDiff, characterCount);
     const std::optional<Timestamp> savedAt = co_await std::move(call);
     auto put = cache.put(key, content);
     co_await std::move(put);
@@ -73,14 +73,14 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Re
 
 QCoro::Task<std::pair<std::int64_t, std::int64_t>> ProjectActions::getProjectWordCount(state::Ref& ref,
                                                                                        Uuid projectId) {
-  return clientOf(ref).projects.getProjectWordCount(projectId);
+  return actions::clientOf(ref).projects.getProjectWordCount(projectId);
 }
 
 // ---- projects ----
 
 namespace {
 QCoro::Task<Project> createProjectSteps(RefPtr ref, NewProjectRequest request) {
-  auto create = clientOf(*ref).projects.createProject(request);
+  auto create = actions::clientOf(*ref).projects.createProject(request);
   const Project project = co_await std::move(create);
   fireEvent<ProjectCreatedEvent>(*ref, project);
   auto activate = AuthorActions::setActiveProject(*ref, project);
@@ -112,7 +112,7 @@ QCoro::Task<Project> ProjectActions::updateProject(state::Ref& r, UpdateProjectR
   std::optional<Project> project;
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).projects.updateProject(request);
+    auto call = actions::clientOf(*ref).projects.updateProject(request);
     project = co_await std::move(call);
     invalidateProjectLists(*ref);
     if (!project) throw Error(QStringLiteral("The server returned no project"));
@@ -131,7 +131,7 @@ QCoro::Task<void> ProjectActions::deleteProject(state::Ref& r, Project project) 
   const RefPtr ref = r.shared_from_this();
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).projects.deleteProject(project.id);
+    auto call = actions::clientOf(*ref).projects.deleteProject(project.id);
     co_await std::move(call);
     fireEvent<ProjectDeletedEvent>(*ref, project);
   } catch (...) {
@@ -149,7 +149,7 @@ QCoro::Task<void> ProjectActions::togglePinProject(state::Ref& r, Uuid projectId
   const RefPtr ref = r.shared_from_this();
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).projects.togglePinProject(projectId);
+    auto call = actions::clientOf(*ref).projects.togglePinProject(projectId);
     co_await std::move(call);
   } catch (...) {
     failure = std::current_exception();
@@ -168,7 +168,7 @@ QCoro::Task<void> ProjectActions::updateBook(state::Ref& r, Book book, std::opti
   const RefPtr ref = r.shared_from_this();
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).projects.updateBook(book);
+    auto call = actions::clientOf(*ref).projects.updateBook(book);
     const std::optional<Book> updated = co_await std::move(call);
     ref->invalidate(initialLoadProvider);
     invalidateProjectLists(*ref);
@@ -194,7 +194,7 @@ QCoro::Task<QString> ProjectActions::uploadBookCover(state::Ref& r, PickedFile f
     if (!source.open(QIODevice::ReadOnly))
       throw Error(QStringLiteral("Cannot read %1: %2").arg(*file.path, source.errorString()));
     const QByteArray bytes = source.readAll();
-    auto call = clientOf(*ref).fileUpload.uploadCover(bytes, file.name);
+    auto call = actions::clientOf(*ref).fileUpload.uploadCover(bytes, file.name);
     stored = co_await std::move(call);
     fireEvent<CoverUploadedEvent>(*ref, book);
     ref->invalidate(projectFullListProvider);
@@ -214,7 +214,7 @@ QCoro::Task<void> ProjectActions::assignBookFormat(state::Ref& r, Uuid bookId, U
   const RefPtr ref = r.shared_from_this();
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).bookFormat.assignFormatToBook(bookId, formatId);
+    auto call = actions::clientOf(*ref).bookFormat.assignFormatToBook(bookId, formatId);
     co_await std::move(call);
   } catch (...) {
     failure = std::current_exception();
@@ -227,7 +227,7 @@ QCoro::Task<void> ProjectActions::setDraftActive(state::Ref& r, Uuid draftId) {
   const RefPtr ref = r.shared_from_this();
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).projects.setDraftActive(draftId);
+    auto call = actions::clientOf(*ref).projects.setDraftActive(draftId);
     const std::optional<Draft> draft = co_await std::move(call);
     if (draft) fireEvent<DraftActivatedEvent>(*ref, *draft);
   } catch (...) {
@@ -248,7 +248,7 @@ QCoro::Task<void> AuthorActions::setActiveProject(state::Ref& r, Project project
   std::exception_ptr failure;
   if (profile) {
     try {
-      auto call = clientOf(*ref).projects.setAuthorCurrentProject(*profile, project.id);
+      auto call = actions::clientOf(*ref).projects.setAuthorCurrentProject(*profile, project.id);
       co_await std::move(call);
       fireEvent<CurrentProjectChangedEvent>(*ref, *profile, project);
     } catch (...) {
@@ -267,7 +267,7 @@ QCoro::Task<void> AuthorActions::setSetupStep(state::Ref& r, std::int64_t step) 
   const RefPtr ref = r.shared_from_this();
   const auto profile = appContextAuthor(*ref);
   if (!profile) co_return;
-  auto call = clientOf(*ref).author.setSetupStep(profile->id, step);
+  auto call = actions::clientOf(*ref).author.setSetupStep(profile->id, step);
   co_await std::move(call);
   ref->invalidate(sessionAuthorProvider);
 }
@@ -279,7 +279,7 @@ QCoro::Task<void> AuthorActions::updateDailyWordGoal(state::Ref& r, std::int64_t
   const Uuid profileId = loaded.value->id;
   std::exception_ptr failure;
   try {
-    auto call = clientOf(*ref).author.updateDailyWordGoal(profileId, goal);
+    auto call = actions::clientOf(*ref).author.updateDailyWordGoal(profileId, goal);
     co_await std::move(call);
   } catch (...) {
     failure = std::current_exception();

@@ -78,6 +78,10 @@ QCoro::Task<void> WriteQueueNotifier::_publishStored(std::optional<bool> syncing
 
 QCoro::Task<void> WriteQueueNotifier::enqueue(OperationEntry entry) {
   const OperationQueue queue = *_queue;
+  // Stamped with the author who queued it, so a replay never sends it into another account.
+  if (!entry.userId) {
+    if (const auto author = appContextAuthor(ref())) entry.userId = author->id.toString();
+  }
   {
     auto call = queue.enqueue(std::move(entry));
     co_await std::move(call);
@@ -163,11 +167,17 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
     r.read(projectUpdateProvidersProvider)->invalidate(r, UpdateTarget::screenplayDocument, documentId);
   };
 
+  // Entries queued by another author stay stored until that author is signed in again.
+  std::vector<OperationEntry> replayable;
+  for (const OperationEntry& e : compacted) {
+    if (!e.userId || (context.profileId && *e.userId == context.profileId->toString())) replayable.push_back(e);
+  }
+
   std::vector<std::pair<QString, QString>> idMap;
   bool wordCountChanged = false;
   std::exception_ptr failure;
   std::optional<ConflictEntry> conflict;
-  for (const OperationEntry& original : compacted) {
+  for (const OperationEntry& original : replayable) {
     try {
       const OperationEntry entry = _substituteIds(original, idMap);
       const ReplayResult result = co_await _execute(context, entry);

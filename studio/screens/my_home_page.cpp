@@ -3,8 +3,11 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/app_session.h"
+#include "studio/components/banners/offline_banner.h"
+#include "studio/components/banners/write_queue_adapter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/feedback/bug_reports_dialog.h"
+#include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/navigation_rail.h"
 #include "studio/components/notifications/notification_panel.h"
 #include "studio/components/snack_bar_host.h"
@@ -15,11 +18,13 @@
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/clock_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
 #include "studio/screens/home_layout.h"
+#include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 
@@ -107,6 +112,10 @@ QWidget* MainContentFrame::sectionView(int index) const { return m_stack->widget
 
 MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(services) {
+  if (!m_services.commandPalette) {
+    m_ownPalette = std::make_unique<PowerBarLauncher>(ref);
+    m_services.commandPalette = m_ownPalette.get();
+  }
   setObjectName(QStringLiteral("myHomePage"));
   m_watcher = new state::ProviderWatcher(ref, this, [this] { build(); });
 
@@ -128,7 +137,13 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_mobileBar = mobileBar;
   column->addWidget(m_mobileBar);
   connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
-  // TODO: the update, offline and impersonation banners go here as they arrive.
+  // TODO: the update banner joins above these once it is wired to the release check.
+  // Watching the queue builds its state holder: the stored queue loads and, when online, replays.
+  auto* writeQueue = new WriteQueueAdapter(ref, this);
+  m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
+  column->addWidget(m_offlineBanner);
+  m_impersonationBanner = new ImpersonationBanner(ref, m_column);
+  column->addWidget(m_impersonationBanner);
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
   m_rail = new QuorvantaNavigationRail(ref, QuorvantaNavigationRail::Mode::rail, m_section,

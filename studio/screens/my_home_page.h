@@ -13,6 +13,8 @@ class QStackedWidget;
 
 namespace qv {
 
+class ImpersonationBanner;
+class OfflineBanner;
 class QuorvantaNavigationRail;
 class SignInScreen;
 class SplashScreen;
@@ -76,6 +78,8 @@ class MyHomePage : public QWidget {
   QCoro::Task<void> _navigateToSection(QuorvantaSection section);
   SignInScreen* signInScreen() const { return m_signIn; }
   MainContentFrame* contentFrame() const { return m_frame; }
+  OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+  ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
   bool isCommandPaletteOpen() const { return m_paletteOpen; }
 
@@ -99,6 +103,7 @@ class MyHomePage : public QWidget {
 
   std::shared_ptr<state::Ref> m_ref;
   Services m_services;
+  std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
   SplashScreen* m_splash;
@@ -110,6 +115,8 @@ class MyHomePage : public QWidget {
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
   MainContentFrame* m_frame;
+  OfflineBanner* m_offlineBanner;
+  ImpersonationBanner* m_impersonationBanner;
   QuorvantaSection m_section = QuorvantaSection::dashboard;
   bool m_paletteOpen = false;
   bool m_wizardOffered = false;

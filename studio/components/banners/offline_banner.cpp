@@ -1,13 +1,13 @@
 #include "studio/components/banners/offline_banner.h"
 
 #include "client/protocol/definitions/all_records.h"
+#include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -38,41 +38,38 @@ QString syncConflictText(const std::optional<QString>& sceneName) {
                         "to keep?");
 }
 
-SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Sync Conflict"));
-  setModal(true);
-  auto* column = new QVBoxLayout(this);
-  auto* title = new QLabel(QStringLiteral("Sync Conflict"), this);
-  QFont titleFont = title->font();
-  titleFont.setBold(true);
-  title->setFont(titleFont);
-  auto* body = new QLabel(text, this);
+namespace {
+
+QWidget* conflictBody(const QString& text) {
+  auto* body = new QLabel(text);
   body->setObjectName(QStringLiteral("conflictText"));
   body->setTextFormat(Qt::PlainText);  // the scene title is the author's text
   body->setWordWrap(true);
-  column->addWidget(title);
-  column->addWidget(body);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  m_server = new QPushButton(QStringLiteral("Use server version"), this);
-  m_server->setFlat(true);
-  m_keep = new QPushButton(QStringLiteral("Keep my offline changes"), this);
-  m_keep->setDefault(true);
-  buttons->addWidget(m_server);
-  buttons->addWidget(m_keep);
-  column->addLayout(buttons);
-  connect(m_server, &QPushButton::clicked, this, [this] { done(1); });
-  connect(m_keep, &QPushButton::clicked, this, [this] { done(2); });
+  return body;
 }
 
-void SyncConflictDialog::keyPressEvent(QKeyEvent* event) {
-  // The question must be answered: Escape does not dismiss it.
-  if (event->key() == Qt::Key_Escape) return;
-  QDialog::keyPressEvent(event);
+}  // namespace
+
+SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("Sync Conflict"), conflictBody(text),
+                      std::vector<QWidget*>{
+                          QuorvantaDialog::actionButton(QStringLiteral("Use server version"), [] {}, false),
+                          QuorvantaDialog::actionButton(QStringLiteral("Keep my offline changes"), [] {}, true)},
+                      450, parent) {
+  setObjectName(QStringLiteral("syncConflictDialog"));
+  setDismissible(false);
+  closeButton()->hide();
+  const auto buttons = findChildren<QPushButton*>();
+  for (QPushButton* b : buttons) {
+    if (b->text() == QStringLiteral("Use server version")) m_server = b;
+    if (b->text() == QStringLiteral("Keep my offline changes")) m_keep = b;
+  }
+  connect(m_server, &QPushButton::clicked, this, [this] { closeWith(false); });
+  connect(m_keep, &QPushButton::clicked, this, [this] { closeWith(true); });
 }
 
-OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView& queue, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_queue(&queue) {
+OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queue, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_queue(queue) {
   setAutoFillBackground(true);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 6, 16, 6);
@@ -95,7 +92,7 @@ OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView& queu
     m_backOnline->connectionChanged(onlineOf(previous), onlineOf(&next));
     render();
   });
-  connect(&queue, &WriteQueueView::changed, this, [this] { queueChanged(); });
+  if (queue) connect(queue, &WriteQueueView::changed, this, [this] { queueChanged(); });
   queueChanged();
 }
 
@@ -109,14 +106,19 @@ void OfflineBanner::queueChanged() {
   const std::optional<QueueSnapshot> previous = m_lastQueue;
   m_lastQueue = next;
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
-    // TODO: the project list, daily word goal, word count, world-node, mind-map, research-board,
-    // plot, timeline and task providers join here as their loaders land.
+    // TODO: the world-node, mind-map, research-board, plot, timeline and task providers join here
+    // as their loaders land.
     m_ref->invalidate(initialLoadProvider);
+    m_ref->invalidate(projectListProvider);
+    m_ref->invalidate(authorDailyWordGoalProvider);
+    m_ref->invalidate(projectWordCountProvider);
   }
   if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
     if (const auto sceneId = m_queue->conflictSceneId()) {
       // After the current frame, so the strip has settled before a dialog covers it.
-      QTimer::singleShot(0, this, [this, id = *sceneId] { _showConflictDialog(id); });
+      QTimer::singleShot(0, this, [this, id = *sceneId] {
+        startBackground(QStringLiteral("asking about a sync conflict"), _showConflictDialog(id));
+      });
     }
   }
   render();
@@ -126,18 +128,16 @@ void OfflineBanner::_retry() {
   if (m_queue) m_queue->flush();
 }
 
-void OfflineBanner::_showConflictDialog(Uuid sceneId) {
+QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
+  QPointer<OfflineBanner> self(this);
   const auto& loaded = m_ref->read(initialLoadProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
-  auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)), window());
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)));
   m_dialog = dialog;
-  // The banner as context: a choice made after the banner is gone is not passed on.
-  connect(dialog, &QDialog::finished, this, [this](int result) {
-    // 0: closed without a choice (its window went away).
-    if (result != 0 && m_queue) m_queue->resolveConflict(result == 2);
-  });
-  dialog->open();
+  const std::optional<QVariant> choice = co_await showOverlayDialog(this, dialog);
+  // A choice made after the banner is gone is not passed on; no choice (the window went away) neither.
+  if (!self || !choice || !self->m_queue) co_return;
+  self->m_queue->resolveConflict(choice->toBool());
 }
 
 void OfflineBanner::render() {

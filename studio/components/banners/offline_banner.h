@@ -6,7 +6,7 @@
 #include "platform/core/uuid.h"
 #include "studio/components/banners/offline_banner_rows.h"
 
-#include <QDialog>
+#include "studio/components/dialogs/quorvanta_dialog.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -33,25 +33,25 @@ std::optional<QString> _findSceneName(const std::optional<Project>& project, con
 // The question of the "Sync Conflict" dialog.
 QString syncConflictText(const std::optional<QString>& sceneName);
 
-class SyncConflictDialog : public QDialog {
+// Must be answered: neither a tap outside nor Escape closes it. Closes with true to keep the
+// offline text, false to take the server's.
+class SyncConflictDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  SyncConflictDialog(const QString& text, QWidget* parent = nullptr);
+  explicit SyncConflictDialog(const QString& text, QWidget* parent = nullptr);
   QPushButton* useServerButton() const { return m_server; }
   QPushButton* keepMineButton() const { return m_keep; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
-  QPushButton* m_server;
-  QPushButton* m_keep;
+  QPushButton* m_server = nullptr;
+  QPushButton* m_keep = nullptr;
 };
 
 class OfflineBanner : public QWidget {
   Q_OBJECT
  public:
-  OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView& queue, QWidget* parent = nullptr);
+  // Without a queue it follows the connection alone.
+  OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queue, QWidget* parent = nullptr);
   ~OfflineBanner() override;
 
   OfflineBannerRow row() const { return m_row; }
@@ -63,7 +63,7 @@ class OfflineBanner : public QWidget {
   void render();
   void queueChanged();
   void _retry();
-  void _showConflictDialog(Uuid sceneId);
+  QCoro::Task<void> _showConflictDialog(Uuid sceneId);
   bool online() const;
 
   std::shared_ptr<state::Ref> m_ref;

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the offline strip needs from the write queue's state holder. The queue notifier's adapter
-// implements it; tests use a fake.
+// What the offline strip needs from the write queue's state holder: WriteQueueAdapter over the
+// queue's notifier, or a fake in tests.
 
 #include "platform/core/uuid.h"
 #include "studio/components/banners/offline_banner_rows.h"

@@ -3,6 +3,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/screens/palette/palette_command_runner.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -28,10 +29,6 @@ namespace qv {
 
 namespace {
 
-// The palette's colours until the theme slots are wired: interface blue for the card, info for GO TO.
-const QColor kCardColor(0xFF, 0x1F, 0x2A, 0x44);
-const QRgb kInfoColor = 0xFF5B9BD5;
-
 constexpr int kResultRole = Qt::UserRole + 1;
 
 // A row: icon, title over subtitle (each elided to one line) and the badge chip at the right end.
@@ -43,7 +40,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto badge = PowerBarBadge(index.data(kResultRole).toInt());
-    const QColor badgeColour = QColor::fromRgba(badgeColor(badge, kInfoColor));
+    const QColor badgeColour = QColor::fromRgba(badgeColor(badge, QuorvantaColors::info.rgba()));
     const bool selected = option.state & QStyle::State_Selected;
     const QRect r = option.rect;
     p->save();
@@ -97,7 +94,7 @@ PowerBarOverlay::PowerBarOverlay(QWidget* home, PowerBarServices services)
   m_card = new QFrame(this);
   m_card->setObjectName(QStringLiteral("powerBarCard"));
   m_card->setStyleSheet(QStringLiteral("#powerBarCard { background: %1; border-radius: 16px; }")
-                            .arg(kCardColor.name(QColor::HexArgb)));
+                            .arg(QuorvantaColors::interfaceBlue.name(QColor::HexArgb)));
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setBlurRadius(40);
   shadow->setOffset(0, 16);

@@ -452,3 +452,39 @@ TEST(WriteQueue, AFlushStartsOnlyOnLoadReconnectRetryOrResolve) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+int renames(const qvtest::FakeServer& server) {
+  int n = 0;
+  for (const auto& call : server.calls()) n += call.method == QLatin1String("renameChapter");
+  return n;
+}
+
+TEST(WriteQueue, EntriesOfAnotherAuthorWaitForThatAuthor) {
+  ManuscriptFixture f;
+  f.loadProject();
+  f.goOffline();
+  await(ProjectActions::renameChapter(f.ref(), kChapterId, "Queued by the first author"));
+  ASSERT_EQ(f.stored().size(), 1u);
+  ASSERT_TRUE(f.stored().front().userId.has_value());
+
+  const std::optional<AuthorProfile> first = f.appContext;
+  AuthorProfile other = *first;
+  other.id = Uuid::mint();
+  f.appContext = other;
+  f.goOnline();
+  qvtest::pumpUntil([&] { return !f.queueState().syncing; });
+  qvtest::pump(std::chrono::milliseconds(50));
+  EXPECT_EQ(f.stored().size(), 1u) << "another author's write is neither sent nor dropped";
+  EXPECT_EQ(renames(f.server), 0);
+
+  f.appContext = first;
+  await(f.queue().flush());
+  EXPECT_TRUE(f.stored().empty());
+  EXPECT_EQ(renames(f.server), 1);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -4,6 +4,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/components/banners/write_queue_view.h"
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/screens/palette/project_tree_fixture.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,7 @@ class OfflineBannerTest : public ::testing::Test {
   void SetUp() override {
     connectivity->current = QStringList{"wifi"};
     qvtest::await(container.future(initialLoadProvider));
-    banner = std::make_unique<OfflineBanner>(container.ref(), clock, queue, &window);
+    banner = std::make_unique<OfflineBanner>(container.ref(), clock, &queue, &window);
   }
   QString text() const { return banner->row().text; }
   SyncConflictDialog* waitForDialog() {
@@ -132,8 +134,11 @@ TEST_F(OfflineBannerTest, AConflictAsksOnceAndPassesTheChoiceToTheQueue) {
     EXPECT_TRUE(body->text().endsWith("was edited on another device while you were offline. Which version would "
                                       "you like to keep?"));
     queue.set({1, false, false, true});  // the same conflict again: no second dialog
-    QTest::keyClick(dialog, Qt::Key_Escape);  // must be answered
-    EXPECT_TRUE(dialog->isVisible());
+    // Must be answered: neither Escape nor a tap on the scrim closes it.
+    QTest::keyClick(DialogHost::of(dialog), Qt::Key_Escape);
+    QTest::mouseClick(DialogHost::of(dialog), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_TRUE(dialog->closeButton()->isHidden());
     QTest::mouseClick(c.keepMine ? dialog->keepMineButton() : dialog->useServerButton(), Qt::LeftButton);
     for (int i = 0; i < 20 && queue.resolutions.empty(); ++i) QTest::qWait(5);
     EXPECT_EQ(queue.resolutions, std::vector<bool>({c.keepMine}));

@@ -1,0 +1,234 @@
+#include "studio/components/impersonation/impersonation.h"
+
+#include "client/protocol/client.h"
+#include "platform/async/user_action.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/busy_ring.h"
+#include "studio/components/impersonation/author_search_state.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/server_client_provider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("Viewing as ");
+const QString kSuffix = QStringLiteral(" \u2014 changes are saved to their account.");
+constexpr int kProfileRole = Qt::UserRole + 1;
+
+void reloadForAuthorInUse(state::Ref& ref) {
+  ref.invalidate(authorProfileProvider);
+  ref.invalidate(initialLoadProvider);
+}
+
+}  // namespace
+
+QCoro::Task<void> startImpersonation(std::shared_ptr<state::Ref> ref, AuthorProfile profile) {
+  try {
+    Client* client = ref->read(serverClientProvider);
+    co_await client->admin.logImpersonationStart(profile.id);
+  } catch (...) {
+    // The server's record of the start is for its audit only; viewing goes ahead without it.
+  }
+  ref->notifier(impersonatedProfileProvider).start(profile);
+  reloadForAuthorInUse(*ref);
+}
+
+void stopImpersonation(state::Ref& ref) {
+  ref.notifier(impersonatedProfileProvider).stop();
+  reloadForAuthorInUse(ref);
+}
+
+// --- dialog ---
+
+namespace {
+
+QWidget* buildDialogBody() {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* intro = new QLabel(QStringLiteral(
+      "View the app as another author to diagnose issues. Any changes you make are saved to their account."));
+  intro->setWordWrap(true);
+  column->addWidget(intro);
+  auto* field = new QLineEdit(body);
+  field->setObjectName(QStringLiteral("impersonateSearchField"));
+  QuorvantaDialog::inputDecoration(field, QStringLiteral("Search by pen name or email"), {},
+                                   QIcon::fromTheme(QStringLiteral("edit-find")));
+  column->addWidget(field);
+  auto* area = new QStackedWidget(body);
+  area->setObjectName(QStringLiteral("impersonateResultsArea"));
+  area->setFixedHeight(320);
+  auto* loading = new QWidget(area);
+  loading->setObjectName(QStringLiteral("impersonateLoading"));
+  auto* centre = new QVBoxLayout(loading);
+  centre->addWidget(new BusyRing(QColor(0x63, 0x66, 0xF1), 28, 3, loading), 0, Qt::AlignCenter);
+  auto* message = new QLabel(area);
+  message->setObjectName(QStringLiteral("impersonateMessage"));
+  message->setAlignment(Qt::AlignCenter);
+  message->setWordWrap(true);
+  message->setTextFormat(Qt::PlainText);  // an error may carry server text
+  auto* list = new QListWidget(area);
+  list->setObjectName(QStringLiteral("impersonateResults"));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid rgba(0,0,0,30); min-height: 52px; }"));
+  list->viewport()->setCursor(Qt::PointingHandCursor);
+  area->addWidget(loading);
+  area->addWidget(message);
+  area->addWidget(list);
+  column->addWidget(area);
+  return body;
+}
+
+}  // namespace
+
+ImpersonateAuthorDialog::ImpersonateAuthorDialog(state::Ref& ref)
+    : QuorvantaDialog(QStringLiteral("Impersonate Author"),
+                      buildDialogBody(), std::nullopt, 500),
+      m_ref(ref.shared_from_this()) {
+  m_field = content()->findChild<QLineEdit*>(QStringLiteral("impersonateSearchField"));
+  m_area = content()->findChild<QStackedWidget*>(QStringLiteral("impersonateResultsArea"));
+  m_loading = content()->findChild<QWidget*>(QStringLiteral("impersonateLoading"));
+  m_message = content()->findChild<QLabel*>(QStringLiteral("impersonateMessage"));
+  m_list = content()->findChild<QListWidget*>(QStringLiteral("impersonateResults"));
+  setObjectName(QStringLiteral("impersonateAuthorDialog"));
+  std::weak_ptr<state::Ref> weak = m_ref;
+  m_search = std::make_unique<AuthorSearchState>(
+      *ref.read(clockProvider),
+      [weak](QString query) -> QCoro::Task<std::vector<AuthorProfile>> {
+        const auto ref = weak.lock();
+        if (!ref) throw Error(QStringLiteral("The studio is closing."));
+        return ref->read(serverClientProvider)->admin.searchAuthors(std::move(query));
+      },
+      [this] { render(); });
+  connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_search->_onQueryChanged(text);
+    render();
+  });
+  connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const auto index = item->data(kProfileRole).toInt();
+    const auto& results = m_search->results();
+    if (index < 0 || index >= int(results.size())) return;
+    startUserAction(this, QStringLiteral("impersonating author"), _impersonate(results[size_t(index)]));
+  });
+  render();
+}
+
+ImpersonateAuthorDialog::~ImpersonateAuthorDialog() = default;
+
+void ImpersonateAuthorDialog::showEvent(QShowEvent* event) {
+  QuorvantaDialog::showEvent(event);
+  m_field->setFocus();
+}
+
+void ImpersonateAuthorDialog::render() {
+  using Area = AuthorSearchState::Area;
+  const QString text = m_field->text();
+  const Area area = m_search->area(text);
+  if (area == Area::loading) {
+    m_area->setCurrentWidget(m_loading);
+    return;
+  }
+  if (area != Area::results) {
+    m_message->setText(m_search->areaText(text));
+    m_message->setStyleSheet(area == Area::error ? QStringLiteral("color: #CF7070;") : QString());
+    m_area->setCurrentWidget(m_message);
+    return;
+  }
+  m_list->clear();
+  const auto& results = m_search->results();
+  for (size_t i = 0; i < results.size(); ++i) {
+    // The avatar picture is not fetched here: the person glyph stands in for every author.
+    auto* item = new QListWidgetItem(QStringLiteral("\U0001F464  ") + penNameOrPlaceholder(results[i]) +
+                                     QStringLiteral("  \u2192"));
+    QFont font = item->font();
+    font.setWeight(QFont::DemiBold);
+    item->setFont(font);
+    item->setData(kProfileRole, int(i));
+    m_list->addItem(item);
+  }
+  m_area->setCurrentWidget(m_list);
+}
+
+QCoro::Task<void> ImpersonateAuthorDialog::_impersonate(AuthorProfile profile) {
+  QPointer<ImpersonateAuthorDialog> self(this);
+  co_await startImpersonation(m_ref, std::move(profile));
+  if (self && !self->isFinished()) self->closeWithoutResult();
+}
+
+QCoro::Task<void> showImpersonateAuthorDialog(QWidget* anchor, std::shared_ptr<state::Ref> ref) {
+  co_await showOverlayDialog(anchor, new ImpersonateAuthorDialog(*ref));
+}
+
+// --- banner ---
+
+ImpersonationBanner::ImpersonationBanner(state::Ref& ref, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
+  setObjectName(QStringLiteral("impersonationBanner"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("#impersonationBanner { background: #B4791F; } QLabel, QPushButton { color: white; }"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 4, 8, 4);
+  auto* eye = new QLabel(QStringLiteral("\U0001F441"), this);
+  row->addWidget(eye);
+  m_text = new QLabel(this);
+  m_text->setTextFormat(Qt::RichText);  // only for the bold pen name, which is escaped
+  m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(m_text, 1);
+  m_exit = new QPushButton(QStringLiteral("\u21A6 Exit"), this);
+  m_exit->setObjectName(QStringLiteral("impersonationExit"));
+  m_exit->setFlat(true);
+  m_exit->setCursor(Qt::PointingHandCursor);
+  row->addWidget(m_exit);
+  connect(m_exit, &QPushButton::clicked, this, [this] { stopImpersonation(*m_ref); });
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  render();
+}
+
+QString ImpersonationBanner::fullText() const { return kPrefix + m_penName + kSuffix; }
+
+void ImpersonationBanner::render() {
+  const auto& profile = m_watcher->watch(impersonatedProfileProvider);
+  setVisible(profile.has_value());
+  if (!profile) return;
+  m_penName = penNameOrPlaceholder(*profile);
+  fitText();
+}
+
+void ImpersonationBanner::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitText();
+}
+
+void ImpersonationBanner::fitText() {
+  // Cut the whole sentence to the width as if it were all bold, then bold what is left of the name.
+  QFont bold = m_text->font();
+  bold.setBold(true);
+  const QString full = fullText();
+  const int width = m_text->width() > 0 ? m_text->width() : 10000;
+  const QString cut = QFontMetrics(bold).elidedText(full, Qt::ElideRight, width);
+  const bool elided = cut != full;
+  const qsizetype kept = elided ? cut.size() - 1 : cut.size();  // the ellipsis is one character
+  const qsizetype nameEnd = std::min<qsizetype>(kept, kPrefix.size() + m_penName.size());
+  QString html = full.left(std::min<qsizetype>(kept, kPrefix.size())).toHtmlEscaped();
+  if (nameEnd > kPrefix.size())
+    html += QStringLiteral("<b>") + full.mid(kPrefix.size(), nameEnd - kPrefix.size()).toHtmlEscaped() +
+            QStringLiteral("</b>");
+  if (kept > nameEnd) html += full.mid(nameEnd, kept - nameEnd).toHtmlEscaped();
+  if (elided) html += QStringLiteral("\u2026");
+  m_text->setText(html);
+}
+
+}  // namespace qv
