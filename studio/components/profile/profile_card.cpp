@@ -4,6 +4,8 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/team_chat_format.h"
+#include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/profile/edit_profile_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -112,7 +114,11 @@ void ProfileCard::_openMenu() {
   }
   switch (ProfileMenuAction(*choice)) {
     case ProfileMenuAction::editProfile: _showEditProfileDialog(); break;
-    case ProfileMenuAction::impersonateAuthor: emit impersonateRequested(); break;
+    case ProfileMenuAction::impersonateAuthor:
+      emit impersonateRequested();
+      startBackground(QStringLiteral("showing the impersonation dialog"),
+                      showOverlayDialog(this, new ImpersonateAuthorDialog(*m_ref)));
+      break;
     case ProfileMenuAction::logOut:
       startUserAction(this, QStringLiteral("logging out"), runLogOut(m_ref));
       break;
