@@ -7,8 +7,8 @@ namespace qv {
 
 namespace {
 
-using T = UpdateTarget;
-using S = TargetScope;
+using UpdT = UpdateTarget;
+using UpdS = TargetScope;
 
 template <class Family>
 void invalidateMember(state::Ref& ref, const Family& family, const std::optional<Uuid>& member) {
@@ -32,28 +32,28 @@ class LoaderUpdateProviders final : public ProjectUpdateProviders {
  public:
   void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
     switch (target) {
-      case T::initialLoad: ref.invalidate(initialLoadProvider); break;
-      case T::projectList: ref.invalidate(projectListProvider); break;
-      case T::projectFullList: ref.invalidate(projectFullListProvider); break;
-      case T::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
-      case T::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
-      case T::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
-      case T::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
-      case T::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
+      case UpdT::initialLoad: ref.invalidate(initialLoadProvider); break;
+      case UpdT::projectList: ref.invalidate(projectListProvider); break;
+      case UpdT::projectFullList: ref.invalidate(projectFullListProvider); break;
+      case UpdT::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
+      case UpdT::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
+      case UpdT::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
+      case UpdT::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
+      case UpdT::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
       default: break;
     }
   }
   QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
     const auto shared = ref.shared_from_this();
     switch (target) {
-      case T::initialLoad: return awaitValue(shared, initialLoadProvider);
-      case T::projectList: return awaitValue(shared, projectListProvider);
-      case T::projectFullList: return awaitValue(shared, projectFullListProvider);
-      case T::projectBooks: return awaitValue(shared, projectBooksProvider(member));
-      case T::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
-      case T::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
-      case T::sceneContent: return awaitValue(shared, sceneContentProvider(member));
-      case T::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
+      case UpdT::initialLoad: return awaitValue(shared, initialLoadProvider);
+      case UpdT::projectList: return awaitValue(shared, projectListProvider);
+      case UpdT::projectFullList: return awaitValue(shared, projectFullListProvider);
+      case UpdT::projectBooks: return awaitValue(shared, projectBooksProvider(member));
+      case UpdT::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
+      case UpdT::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
+      case UpdT::sceneContent: return awaitValue(shared, sceneContentProvider(member));
+      case UpdT::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
       default: return nothingToAwait();
     }
   }
@@ -62,32 +62,32 @@ class LoaderUpdateProviders final : public ProjectUpdateProviders {
 }  // namespace
 
 ProjectUpdateRule projectUpdateRule(const QString& kind) {
-  const TargetRef initialLoad{T::initialLoad, S::single};
+  const TargetRef initialLoad{UpdT::initialLoad, UpdS::single};
   if (kind == u"project") {
-    return {{initialLoad, {T::projectList, S::all}, {T::projectFullList, S::all}, {T::projectBooks, S::all}},
+    return {{initialLoad, {UpdT::projectList, UpdS::all}, {UpdT::projectFullList, UpdS::all}, {UpdT::projectBooks, UpdS::all}},
             {initialLoad},
             QStringLiteral("Project")};
   }
   if (kind == u"book") {
-    return {{initialLoad, {T::projectBooks, S::all}, {T::bookDrafts, S::all}, {T::frontMatterPages, S::entity}},
-            {initialLoad, {T::frontMatterPages, S::entity}},
+    return {{initialLoad, {UpdT::projectBooks, UpdS::all}, {UpdT::bookDrafts, UpdS::all}, {UpdT::frontMatterPages, UpdS::entity}},
+            {initialLoad, {UpdT::frontMatterPages, UpdS::entity}},
             QStringLiteral("Book")};
   }
   if (kind == u"draft") {
-    return {{initialLoad, {T::bookDrafts, S::all}, {T::draftChaptersAndScenes, S::all}},
+    return {{initialLoad, {UpdT::bookDrafts, UpdS::all}, {UpdT::draftChaptersAndScenes, UpdS::all}},
             {initialLoad},
             QStringLiteral("Draft")};
   }
   if (kind == u"bookPart") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}}, {initialLoad}, QStringLiteral("Part")};
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}}, {initialLoad}, QStringLiteral("Part")};
   }
   if (kind == u"chapter") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}}, {initialLoad}, QStringLiteral("Chapter")};
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}}, {initialLoad}, QStringLiteral("Chapter")};
   }
   if (kind == u"scene") {
-    return {{initialLoad, {T::draftChaptersAndScenes, S::all}, {T::sceneContent, S::entity},
-             {T::sceneLastUpdated, S::entity}},
-            {{T::sceneContent, S::entity}, initialLoad},
+    return {{initialLoad, {UpdT::draftChaptersAndScenes, UpdS::all}, {UpdT::sceneContent, UpdS::entity},
+             {UpdT::sceneLastUpdated, UpdS::entity}},
+            {{UpdT::sceneContent, UpdS::entity}, initialLoad},
             QStringLiteral("Scene")};
   }
   // Lists of a project: the whole family is dropped, the current project's member awaited.
@@ -97,23 +97,23 @@ ProjectUpdateRule projectUpdateRule(const QString& kind) {
     const char* label;
   };
   static const ProjectList lists[] = {
-      {u"worldNode", T::worldNodes, "World node"},     {u"planningFolder", T::planningFolders, "Planning folder"},
-      {u"mindMap", T::mindMaps, "Mind map"},           {u"timeline", T::timelines, "Timeline"},
-      {u"researchBoard", T::researchBoards, "Research board"}, {u"note", T::notes, "Note"},
+      {u"worldNode", UpdT::worldNodes, "World node"},     {u"planningFolder", UpdT::planningFolders, "Planning folder"},
+      {u"mindMap", UpdT::mindMaps, "Mind map"},           {u"timeline", UpdT::timelines, "Timeline"},
+      {u"researchBoard", UpdT::researchBoards, "Research board"}, {u"note", UpdT::notes, "Note"},
   };
   for (const ProjectList& list : lists) {
     if (kind == QStringView(list.kind)) {
-      return {{{list.target, S::all}}, {{list.target, S::project}}, QString::fromLatin1(list.label)};
+      return {{{list.target, UpdS::all}}, {{list.target, UpdS::project}}, QString::fromLatin1(list.label)};
     }
   }
-  if (kind == u"plot") return {{{T::plot, S::entity}}, {{T::plot, S::entity}}, QStringLiteral("Plot")};
-  if (kind == u"task") return {{{T::tasks, S::single}}, {{T::tasks, S::single}}, QStringLiteral("Task")};
+  if (kind == u"plot") return {{{UpdT::plot, UpdS::entity}}, {{UpdT::plot, UpdS::entity}}, QStringLiteral("Plot")};
+  if (kind == u"task") return {{{UpdT::tasks, UpdS::single}}, {{UpdT::tasks, UpdS::single}}, QStringLiteral("Task")};
   if (kind == u"plotThread") {
-    return {{{T::plotThreads, S::all}, {T::plotThreadCells, S::all}},
-            {{T::plotThreads, S::project}, {T::plotThreadCells, S::project}},
+    return {{{UpdT::plotThreads, UpdS::all}, {UpdT::plotThreadCells, UpdS::all}},
+            {{UpdT::plotThreads, UpdS::project}, {UpdT::plotThreadCells, UpdS::project}},
             QStringLiteral("Plot thread")};
   }
-  if (kind == u"screenplayDocument") return {{{T::screenplayDocument, S::entity}}, {}, QStringLiteral("Item")};
+  if (kind == u"screenplayDocument") return {{{UpdT::screenplayDocument, UpdS::entity}}, {}, QStringLiteral("Item")};
   return {{}, {}, QStringLiteral("Item")};
 }
 

@@ -6,8 +6,16 @@
 #include "studio/components/banners/offline_banner.h"
 #include "studio/components/banners/write_queue_adapter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/feedback/bug_reports_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/notifications/notification_panel.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/title_bar/mobile_top_bar.h"
+#include "studio/components/title_bar/top_window_bar.h"
 #include "studio/components/window_buttons.h"
+#include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/clock_provider.h"
@@ -37,22 +45,24 @@ namespace {
 
 enum class LeaveChoice { cancel, discard, save };
 
-QWidget* buildTitleBar(QWidget* parent) {
-  // A plain bar with the mark, the name and the window buttons, standing in for the full title bar.
-  auto* bar = new QWidget(parent);
-  bar->setObjectName(QStringLiteral("homeTitleBar"));
-  bar->setAttribute(Qt::WA_StyledBackground, true);
-  bar->setFixedHeight(40);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(14, 0, 0, 0);
-  row->setSpacing(10);
-  auto* logo = new QLabel(bar);
-  logo->setPixmap(logoPixmap(30, 20));
-  row->addWidget(logo);
-  row->addWidget(new QLabel(QStringLiteral("Quorvanta Studio"), bar));
-  row->addStretch(1);
-  row->addWidget(new WindowButtons(bar), 0, Qt::AlignTop);
-  return bar;
+// What the title bar opens that lives elsewhere.
+TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* urlOpener) {
+  TitleBarServices services;
+  std::weak_ptr<state::Ref> weak = ref;
+  services.showDocumentation = [weak](QWidget* anchor) {
+    if (auto r = weak.lock()) showDocumentation(anchor, r->read(aiSwitchProvider));
+  };
+  services.showFeedback = [weak, urlOpener](QWidget* anchor) {
+    if (auto r = weak.lock()) showBugReportsDialog(anchor, clientOf(*r), urlOpener);
+  };
+  services.showMessage = [](QWidget* anchor, const QString& text) { SnackBarHost::showMessage(anchor, text); };
+  services.windowButtons = [](QWidget* parent) { return new WindowButtons(parent); };
+  services.notificationPanel = [weak](QWidget* parent, std::function<void()>) -> QWidget* {
+    auto r = weak.lock();
+    return r ? new NotificationPanel(*r, parent) : nullptr;
+  };
+  // TODO: the support dialog joins here when it lands.
+  return services;
 }
 
 }  // namespace
@@ -120,8 +130,13 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   auto* column = new QVBoxLayout(m_column);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  m_titleBar = buildTitleBar(m_column);
+  const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
+  m_titleBar = new TopWindowBar(ref, barServices, m_column);
   column->addWidget(m_titleBar);
+  auto* mobileBar = new MobileTopBar(ref, barServices, m_column);
+  m_mobileBar = mobileBar;
+  column->addWidget(m_mobileBar);
+  connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
   // TODO: the update banner joins above these once it is wired to the release check.
   // Watching the queue builds its state holder: the stored queue loads and, when online, replays.
   auto* writeQueue = new WriteQueueAdapter(ref, this);
@@ -131,27 +146,12 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   column->addWidget(m_impersonationBanner);
   auto* row = new QHBoxLayout;
   row->setSpacing(0);
-  m_rail = new QWidget(m_column);
-  m_rail->setObjectName(QStringLiteral("sectionRail"));
-  m_rail->setAttribute(Qt::WA_StyledBackground, true);
-  m_rail->setFixedWidth(200);
-  auto* railColumn = new QVBoxLayout(m_rail);
-  railColumn->setContentsMargins(10, 14, 10, 14);
-  railColumn->setSpacing(2);
-  m_railButtons = new QButtonGroup(this);
-  m_railButtons->setExclusive(true);
-  for (QuorvantaSection s : kAllSections) {
-    auto* button = new QPushButton(sectionTitle(s), m_rail);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setObjectName(QStringLiteral("railButton_%1").arg(int(s)));
-    m_railButtons->addButton(button, int(s));
-    railColumn->addWidget(button);
-  }
-  railColumn->addStretch(1);
-  connect(m_railButtons, &QButtonGroup::idClicked, this, [this](int id) {
-    startUserAction(this, QStringLiteral("switching section"), _navigateToSection(QuorvantaSection(id)));
-  });
+  m_rail = new QuorvantaNavigationRail(ref, QuorvantaNavigationRail::Mode::rail, m_section,
+                                       [this](QuorvantaSection section) {
+                                         startUserAction(this, QStringLiteral("switching section"),
+                                                         _navigateToSection(section));
+                                       },
+                                       m_column);
   row->addWidget(m_rail);
   m_railDivider = new QWidget(m_column);
   m_railDivider->setObjectName(QStringLiteral("railDivider"));
@@ -208,11 +208,29 @@ void MyHomePage::build() {
 void MyHomePage::renderNavigation() {
   const bool distractionFree = m_watcher->watch(distractionFreeModeProvider);
   const bool narrow = isMobileWidth(width());
-  m_titleBar->setVisible(!distractionFree);
+  m_titleBar->setVisible(!distractionFree && !narrow);
+  m_mobileBar->setVisible(!distractionFree && narrow);
   m_rail->setVisible(!distractionFree && !narrow);
   m_railDivider->setVisible(!distractionFree && !narrow);
-  if (auto* button = m_railButtons->button(int(m_section))) button->setChecked(true);
+  m_rail->setSelectedSection(m_section);
+  if (m_drawer && (distractionFree || !narrow)) m_drawer->deleteLater();
   m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::openDrawer() {
+  if (m_drawer) return;
+  auto* drawer = new QuorvantaNavigationRail(*m_ref, QuorvantaNavigationRail::Mode::drawer, m_section,
+                                             [this](QuorvantaSection section) {
+                                               startUserAction(this, QStringLiteral("switching section"),
+                                                               _navigateToSection(section));
+                                             },
+                                             this);
+  m_drawer = drawer;
+  connect(drawer, &QuorvantaNavigationRail::closeRequested, drawer, &QObject::deleteLater);
+  drawer->setAutoFillBackground(true);
+  drawer->setGeometry(0, 0, 280, height());
+  drawer->show();
+  drawer->raise();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event) {

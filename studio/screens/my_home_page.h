@@ -2,19 +2,20 @@
 
 #include "studio/screens/home_sections.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 
-class QButtonGroup;
 class QStackedWidget;
 
 namespace qv {
 
 class ImpersonationBanner;
 class OfflineBanner;
+class QuorvantaNavigationRail;
 class SignInScreen;
 class SplashScreen;
 class UrlOpener;
@@ -93,6 +94,7 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
   QCoro::Task<void> openCommandPalette();
@@ -108,9 +110,10 @@ class MyHomePage : public QWidget {
   SignInScreen* m_signIn;
   QWidget* m_column;
   QWidget* m_titleBar;
-  QWidget* m_rail;
+  QWidget* m_mobileBar;
+  QuorvantaNavigationRail* m_rail;
+  QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
-  QButtonGroup* m_railButtons;
   MainContentFrame* m_frame;
   OfflineBanner* m_offlineBanner;
   ImpersonationBanner* m_impersonationBanner;

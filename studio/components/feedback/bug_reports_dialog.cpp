@@ -1,0 +1,428 @@
+#include "studio/components/feedback/bug_reports_dialog.h"
+
+#include "client/protocol/client.h"
+#include "platform/async/user_action.h"
+#include "studio/components/snack_bar_host.h"
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "studio/services/url_opener.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+Delta emptyFeedbackDocument() { return Delta().insert(QStringLiteral("\n")); }
+
+QLabel* feedbackLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString feedbackDate(const Timestamp& at, const QString& pattern) {
+  return QLocale(QLocale::English, QLocale::UnitedStates)
+      .toString(QDateTime::fromMSecsSinceEpoch(at.millis()).toLocalTime(), pattern);
+}
+
+void clearFeedbackRow(QHBoxLayout* row) {
+  while (QLayoutItem* item = row->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+}
+
+QStringList defaultPickFiles(QWidget* parent) { return QFileDialog::getOpenFileNames(parent); }
+
+}  // namespace
+
+BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platform, QWidget* parent)
+    : QDialog(parent), m_client(&client), m_platform(std::move(platform)) {
+  if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
+  setWindowTitle(QStringLiteral("Feedback"));
+  resize(920, 640);
+  auto* outer = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout();
+  outer->addLayout(body, 1);
+
+  m_left = new QWidget(this);
+  m_left->setFixedWidth(250);
+  auto* leftColumn = new QVBoxLayout(m_left);
+  m_newButton = new QPushButton(QStringLiteral("+ New Feedback"), m_left);
+  leftColumn->addWidget(m_newButton);
+  m_listState = feedbackLabel(QString(), m_left);
+  leftColumn->addWidget(m_listState);
+  m_list = new QListWidget(m_left);
+  leftColumn->addWidget(m_list, 1);
+  body->addWidget(m_left);
+
+  m_right = new QWidget(this);
+  auto* rightColumn = new QVBoxLayout(m_right);
+  m_pages = new QStackedWidget(m_right);
+  rightColumn->addWidget(m_pages);
+  body->addWidget(m_right, 1);
+
+  // The new-report form.
+  auto* form = new QWidget(m_pages);
+  auto* formColumn = new QVBoxLayout(form);
+  auto* chips = new QHBoxLayout();
+  m_bugChip = new QToolButton(form);
+  m_bugChip->setText(QStringLiteral("Bug Report"));
+  m_bugChip->setCheckable(true);
+  m_featureChip = new QToolButton(form);
+  m_featureChip->setText(QStringLiteral("Feature Request"));
+  m_featureChip->setCheckable(true);
+  chips->addWidget(m_bugChip);
+  chips->addWidget(m_featureChip);
+  chips->addStretch(1);
+  formColumn->addLayout(chips);
+  m_title = new QLineEdit(form);
+  m_title->setAccessibleName(QStringLiteral("Title"));
+  formColumn->addWidget(m_title);
+  formColumn->addWidget(feedbackLabel(QStringLiteral("Description"), form));
+  m_description = new RichTextEditor(form);
+  m_description->load(emptyFeedbackDocument());
+  formColumn->addWidget(m_description, 1);
+  m_pendingBox = new QWidget(form);
+  m_pendingRow = new QHBoxLayout(m_pendingBox);
+  m_pendingRow->setContentsMargins(0, 0, 0, 0);
+  formColumn->addWidget(m_pendingBox);
+  auto* bottom = new QHBoxLayout();
+  m_addAttachment = new QPushButton(QStringLiteral("Add Attachment"), form);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), form);
+  m_submit = new QPushButton(form);
+  m_submit->setObjectName(QStringLiteral("submitFeedback"));
+  bottom->addWidget(m_addAttachment);
+  bottom->addStretch(1);
+  bottom->addWidget(cancel);
+  bottom->addWidget(m_submit);
+  formColumn->addLayout(bottom);
+  m_pages->addWidget(form);
+
+  // One report.
+  auto* view = new QWidget(m_pages);
+  auto* viewColumn = new QVBoxLayout(view);
+  m_viewTitle = feedbackLabel(QString(), view);
+  m_viewBadges = feedbackLabel(QString(), view);
+  m_viewMeta = feedbackLabel(QString(), view);
+  viewColumn->addWidget(m_viewTitle);
+  viewColumn->addWidget(m_viewBadges);
+  viewColumn->addWidget(m_viewMeta);
+  m_viewDescription = new RichTextEditor(view);
+  m_viewDescription->setReadOnly(true);
+  m_viewDescription->setFixedHeight(150);
+  viewColumn->addWidget(m_viewDescription);
+  m_attachmentsHeader = feedbackLabel(QStringLiteral("ATTACHMENTS"), view);
+  viewColumn->addWidget(m_attachmentsHeader);
+  m_attachmentsBox = new QWidget(view);
+  m_attachmentsRow = new QHBoxLayout(m_attachmentsBox);
+  m_attachmentsRow->setContentsMargins(0, 0, 0, 0);
+  viewColumn->addWidget(m_attachmentsBox);
+  viewColumn->addWidget(feedbackLabel(QStringLiteral("COMMENTS"), view));
+  m_commentsList = new QListWidget(view);
+  viewColumn->addWidget(m_commentsList, 1);
+  auto* commentRow = new QHBoxLayout();
+  m_commentField = new QLineEdit(view);
+  m_commentField->setPlaceholderText(QStringLiteral("Add a comment"));
+  m_post = new QPushButton(QStringLiteral("Post"), view);
+  commentRow->addWidget(m_commentField, 1);
+  commentRow->addWidget(m_post);
+  viewColumn->addLayout(commentRow);
+  m_pages->addWidget(view);
+
+  connect(m_newButton, &QPushButton::clicked, this, &BugReportsDialog::_selectNew);
+  connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int i = m_list->row(item);
+    if (i >= 0 && i < int(_reports.size())) _selectReport(_reports[size_t(i)]);
+  });
+  connect(m_bugChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("bug")); });
+  connect(m_featureChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("feature_request")); });
+  connect(m_title, &QLineEdit::textChanged, this, [this] { renderForm(); });
+  connect(m_addAttachment, &QPushButton::clicked, this, &BugReportsDialog::_pickAttachments);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_submit, &QPushButton::clicked, this, &BugReportsDialog::_submit);
+  connect(m_commentField, &QLineEdit::textChanged, this, [this] { renderView(); });
+  connect(m_post, &QPushButton::clicked, this, &BugReportsDialog::_postComment);
+
+  render();
+  startBackground(QStringLiteral("loading feedback reports"), _loadReports(this, m_client));
+}
+
+BugReportsDialog::~BugReportsDialog() = default;
+
+QToolButton* BugReportsDialog::pendingRemoveButton(int index) const {
+  QLayoutItem* item = m_pendingRow->itemAt(index);
+  return item ? item->widget()->findChild<QToolButton*>() : nullptr;
+}
+
+QToolButton* BugReportsDialog::attachmentChip(int index) const {
+  QLayoutItem* item = m_attachmentsRow->itemAt(index);
+  return item ? qobject_cast<QToolButton*>(item->widget()) : nullptr;
+}
+
+void BugReportsDialog::render() {
+  const bool twoPanes = width() >= 600;
+  m_left->setVisible(twoPanes || !_showRight);
+  m_right->setVisible(twoPanes || _showRight);
+  m_newButton->setDefault(!_selected);
+  m_list->clear();
+  for (const BugReport& report : _reports) {
+    auto* item = new QListWidgetItem(report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
+    item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
+    if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
+  }
+  m_listState->setText(_loadingReports ? QStringLiteral("Loading…")
+                                       : (_reports.empty() ? QStringLiteral("No reports yet") : QString()));
+  m_listState->setVisible(_loadingReports || _reports.empty());
+  m_pages->setCurrentIndex(_selected ? 1 : 0);
+  renderForm();
+  renderView();
+}
+
+void BugReportsDialog::renderForm() {
+  m_bugChip->setChecked(_type == u"bug");
+  m_featureChip->setChecked(_type != u"bug");
+  m_title->setPlaceholderText(feedbackTitleHint(_type));
+  m_description->setPlaceholderText(feedbackDescriptionPlaceholder(_type));
+  clearFeedbackRow(m_pendingRow);
+  for (int i = 0; i < int(_pendingFiles.size()); ++i) {
+    auto* chip = new QWidget(m_pendingBox);
+    auto* chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(4, 0, 4, 0);
+    chipRow->addWidget(feedbackLabel(QStringLiteral("📎 ") + _pendingFiles[size_t(i)].name, chip));
+    auto* remove = new QToolButton(chip);
+    remove->setText(QStringLiteral("×"));
+    chipRow->addWidget(remove);
+    connect(remove, &QToolButton::clicked, this, [this, i] {
+      if (i < int(_pendingFiles.size())) _pendingFiles.erase(_pendingFiles.begin() + i);
+      renderForm();
+    });
+    m_pendingRow->addWidget(chip);
+  }
+  m_pendingRow->addStretch(1);
+  m_pendingBox->setVisible(!_pendingFiles.empty());
+  const bool busy = _submitting || _uploading;
+  m_addAttachment->setEnabled(!busy);
+  m_submit->setText(feedbackSubmitLabel(_type, _uploading));
+  m_submit->setEnabled(!busy && !m_title->text().trimmed().isEmpty());
+}
+
+void BugReportsDialog::renderView() {
+  if (!_selected) return;
+  m_viewTitle->setText(_selected->title);
+  m_viewBadges->setText(reportTypeBadge(_selected->type, palette().color(QPalette::Highlight)).text +
+                        QStringLiteral(" · ") + reportStatusBadge(_selected->status, Qt::black).text);
+  QString meta;
+  if (_selected->platform) meta += *_selected->platform + QStringLiteral("  ");
+  meta += feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy"));
+  m_viewMeta->setText(meta);
+  const bool showAttachments = _loadingAttachments || !_attachments.empty();
+  m_attachmentsHeader->setVisible(showAttachments);
+  m_attachmentsBox->setVisible(showAttachments);
+  clearFeedbackRow(m_attachmentsRow);
+  if (_loadingAttachments) {
+    m_attachmentsRow->addWidget(feedbackLabel(QStringLiteral("Loading…"), m_attachmentsBox));
+  } else {
+    for (const BugReportAttachment& a : _attachments) {
+      auto* chip = new QToolButton(m_attachmentsBox);
+      chip->setText(a.fileName);
+      chip->setToolTip(QStringLiteral("Open attachment"));
+      chip->setCursor(Qt::PointingHandCursor);
+      const QString url = a.fileUrl;
+      connect(chip, &QToolButton::clicked, this, [this, url] {
+        // Server-supplied addresses go to the browser only when they are web addresses.
+        const QUrl target(url);
+        if (m_platform.urlOpener && isWebUrl(target)) m_platform.urlOpener->openUrl(target);
+      });
+      m_attachmentsRow->addWidget(chip);
+    }
+  }
+  m_attachmentsRow->addStretch(1);
+  m_commentsList->clear();
+  if (_loadingComments) {
+    m_commentsList->addItem(QStringLiteral("Loading…"));
+  } else if (_comments.empty()) {
+    m_commentsList->addItem(QStringLiteral("No comments yet"));
+  } else {
+    for (const BugReportComment& c : _comments)
+      m_commentsList->addItem((c.authorName.isEmpty() ? QStringLiteral("?") : c.authorName) + QStringLiteral(" · ") +
+                              feedbackDate(c.createdAt, QStringLiteral("MMM d, yyyy")) + QStringLiteral("\n") + c.body);
+    m_commentsList->scrollToBottom();
+  }
+  m_post->setEnabled(!_postingComment && !m_commentField->text().trimmed().isEmpty());
+}
+
+void BugReportsDialog::_selectNew() {
+  _selected.reset();
+  _type = QStringLiteral("bug");
+  m_title->clear();
+  m_description->load(emptyFeedbackDocument());
+  _pendingFiles.clear();
+  _showRight = true;
+  render();
+}
+
+void BugReportsDialog::_selectReport(const BugReport& report) {
+  m_viewDescription->load(parseQuillDocument(report.description));
+  _selected = report;
+  _comments.clear();
+  _loadingComments = true;
+  _attachments.clear();
+  _loadingAttachments = true;
+  m_commentField->clear();
+  _showRight = true;
+  render();
+  startBackground(QStringLiteral("loading comments"), _loadComments(this, m_client, report.id));
+  startBackground(QStringLiteral("loading attachments"), _loadAttachments(this, m_client, report.id));
+}
+
+void BugReportsDialog::_setType(const QString& type) {
+  _type = type;
+  renderForm();
+}
+
+void BugReportsDialog::_pickAttachments() {
+  if (_submitting || _uploading) return;
+  for (const QString& path : m_platform.pickFiles(this)) _pendingFiles.push_back({path, QFileInfo(path).fileName()});
+  renderForm();
+}
+
+void BugReportsDialog::_submit() {
+  const QString title = m_title->text().trimmed();
+  if (title.isEmpty() || _submitting || _uploading) return;
+  FeedbackSubmission submission{.title = title,
+                                .description = writeQuillDocument(m_description->delta()),
+                                .type = _type,
+                                .appVersion = feedbackAppVersion(),
+                                .files = _pendingFiles};
+  _submitting = true;
+  renderForm();
+  startBackground(QStringLiteral("submitting feedback"), _runSubmit(this, m_client, std::move(submission)));
+}
+
+void BugReportsDialog::_postComment() {
+  const QString text = m_commentField->text().trimmed();
+  if (text.isEmpty() || !_selected || _postingComment) return;
+  _postingComment = true;
+  renderView();
+  startBackground(QStringLiteral("posting comment"), _runPost(this, m_client, _selected->id, text));
+}
+
+QCoro::Task<void> BugReportsDialog::_loadReports(QPointer<BugReportsDialog> self, Client* client) {
+  std::optional<std::vector<BugReport>> reports;
+  try {
+    std::vector<BugReport> listed = co_await client->bugReport.listMyReports();
+    reports = std::move(listed);
+  } catch (...) {
+  }
+  if (!self) co_return;
+  if (reports) self->_reports = std::move(*reports);
+  self->_loadingReports = false;
+  self->render();
+}
+
+QCoro::Task<void> BugReportsDialog::_loadComments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId) {
+  std::optional<std::vector<BugReportComment>> comments;
+  try {
+    std::vector<BugReportComment> listed = co_await client->bugReport.listComments(reportId);
+    comments = std::move(listed);
+  } catch (...) {
+  }
+  // A reply for a report no longer shown is dropped.
+  if (!self || !self->_selected || self->_selected->id != reportId) co_return;
+  if (comments) self->_comments = std::move(*comments);
+  self->_loadingComments = false;
+  self->renderView();
+}
+
+QCoro::Task<void> BugReportsDialog::_loadAttachments(QPointer<BugReportsDialog> self, Client* client,
+                                                     Uuid reportId) {
+  std::optional<std::vector<BugReportAttachment>> attachments;
+  try {
+    std::vector<BugReportAttachment> listed = co_await client->bugReport.listAttachments(reportId);
+    attachments = std::move(listed);
+  } catch (...) {
+  }
+  if (!self || !self->_selected || self->_selected->id != reportId) co_return;
+  if (attachments) self->_attachments = std::move(*attachments);
+  self->_loadingAttachments = false;
+  self->renderView();
+}
+
+QCoro::Task<void> BugReportsDialog::_runSubmit(QPointer<BugReportsDialog> self, Client* client,
+                                               FeedbackSubmission submission) {
+  std::optional<FeedbackOutcome> outcome;
+  try {
+    auto onUploading = [self] {
+      if (!self) return;
+      self->_uploading = true;
+      self->renderForm();
+    };
+    QCoro::Task<FeedbackOutcome> call = submitFeedback(client, submission, onUploading);
+    FeedbackOutcome done = co_await std::move(call);
+    outcome = std::move(done);
+  } catch (...) {
+  }
+  if (!self) co_return;
+  self->_submitting = false;
+  self->_uploading = false;
+  if (!outcome) {
+    self->renderForm();
+    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."));
+    co_return;
+  }
+  self->m_viewDescription->load(parseQuillDocument(outcome->report.description));
+  self->_reports.insert(self->_reports.begin(), outcome->report);
+  self->_selected = outcome->report;
+  self->_comments.clear();
+  self->_loadingComments = false;
+  self->_attachments = outcome->attachments;
+  self->_loadingAttachments = false;
+  self->m_title->clear();
+  self->m_description->load(emptyFeedbackDocument());
+  self->_pendingFiles.clear();
+  self->render();
+  if (!outcome->failedFiles.isEmpty())
+    emit self->messageRequested(QStringLiteral("Could not attach: ") + outcome->failedFiles.join(QStringLiteral(", ")));
+}
+
+QCoro::Task<void> BugReportsDialog::_runPost(QPointer<BugReportsDialog> self, Client* client, Uuid reportId,
+                                             QString text) {
+  std::optional<BugReportComment> comment;
+  try {
+    BugReportComment stored = co_await client->bugReport.addComment(reportId, text);
+    comment = std::move(stored);
+  } catch (...) {
+  }
+  if (!self) co_return;
+  self->_postingComment = false;
+  if (comment && self->_selected && self->_selected->id == reportId) {
+    self->_comments.push_back(*comment);
+    self->m_commentField->clear();
+  }
+  self->renderView();
+}
+
+void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener) {
+  auto* dialog = new BugReportsDialog(client, {{}, urlOpener}, anchor ? anchor->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &BugReportsDialog::messageRequested, dialog,
+                   [dialog](const QString& text) { SnackBarHost::showMessage(dialog, text); });
+  dialog->open();
+}
+
+}  // namespace qv

@@ -1,0 +1,130 @@
+#pragma once
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#include "studio/components/feedback/feedback_logic.h"
+#endif
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace qv {
+
+class Client;
+class RichTextEditor;
+class UrlOpener;
+
+struct FeedbackDialogPlatform {
+  // Several files of any type; an empty list when the author cancels.
+  std::function<QStringList(QWidget* parent)> pickFiles;
+  UrlOpener* urlOpener = nullptr;
+};
+
+// "Feedback": the author's problem reports and feature requests, a form for a new one with file
+// attachments, and one report's description, attachments and comments.
+class BugReportsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  BugReportsDialog(Client& client, FeedbackDialogPlatform platform = {}, QWidget* parent = nullptr);
+  ~BugReportsDialog() override;
+
+  const std::vector<BugReport>& reports() const { return _reports; }
+  const std::optional<BugReport>& selected() const { return _selected; }
+  const std::vector<PendingAttachment>& pendingFiles() const { return _pendingFiles; }
+  const std::vector<BugReportAttachment>& attachments() const { return _attachments; }
+  const std::vector<BugReportComment>& comments() const { return _comments; }
+  bool isSubmitting() const { return _submitting; }
+  bool isLoadingReports() const { return _loadingReports; }
+  QString type() const { return _type; }
+
+  QLineEdit* titleField() const { return m_title; }
+  RichTextEditor* descriptionEditor() const { return m_description; }
+  QPushButton* submitButton() const { return m_submit; }
+  QPushButton* addAttachmentButton() const { return m_addAttachment; }
+  QLineEdit* commentField() const { return m_commentField; }
+  QPushButton* postButton() const { return m_post; }
+  // The remove cross of the pending chip at `index`.
+  QToolButton* pendingRemoveButton(int index) const;
+  QToolButton* attachmentChip(int index) const;
+
+  void _selectNew();
+  void _selectReport(const BugReport& report);
+  void _setType(const QString& type);
+  void _pickAttachments();
+  void _submit();
+  void _postComment();
+
+ signals:
+  void messageRequested(const QString& text);
+
+ private:
+  void render();
+  void renderForm();
+  void renderView();
+  static QCoro::Task<void> _loadReports(QPointer<BugReportsDialog> self, Client* client);
+  static QCoro::Task<void> _loadComments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId);
+  static QCoro::Task<void> _loadAttachments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId);
+  static QCoro::Task<void> _runSubmit(QPointer<BugReportsDialog> self, Client* client, FeedbackSubmission submission);
+  static QCoro::Task<void> _runPost(QPointer<BugReportsDialog> self, Client* client, Uuid reportId, QString text);
+
+  Client* m_client;
+  FeedbackDialogPlatform m_platform;
+
+  std::vector<BugReport> _reports;
+  bool _loadingReports = true;
+  std::optional<BugReport> _selected;
+  QString _type = QStringLiteral("bug");
+  bool _submitting = false;
+  std::vector<PendingAttachment> _pendingFiles;
+  bool _uploading = false;
+  bool _showRight = false;
+  std::vector<BugReportComment> _comments;
+  bool _loadingComments = false;
+  std::vector<BugReportAttachment> _attachments;
+  bool _loadingAttachments = false;
+  bool _postingComment = false;
+
+  QWidget* m_left;
+  QWidget* m_right;
+  QPushButton* m_newButton;
+  QListWidget* m_list;
+  QLabel* m_listState;
+  QStackedWidget* m_pages;
+  // The form.
+  QToolButton* m_bugChip;
+  QToolButton* m_featureChip;
+  QLineEdit* m_title;
+  RichTextEditor* m_description;
+  QWidget* m_pendingBox;
+  QHBoxLayout* m_pendingRow;
+  QPushButton* m_addAttachment;
+  QPushButton* m_submit;
+  // The report view.
+  QLabel* m_viewTitle;
+  QLabel* m_viewBadges;
+  QLabel* m_viewMeta;
+  RichTextEditor* m_viewDescription;
+  QLabel* m_attachmentsHeader;
+  QWidget* m_attachmentsBox;
+  QHBoxLayout* m_attachmentsRow;
+  QListWidget* m_commentsList;
+  QLineEdit* m_commentField;
+  QPushButton* m_post;
+};
+
+void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener);
+
+}  // namespace qv

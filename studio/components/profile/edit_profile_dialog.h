@@ -1,0 +1,138 @@
+#pragma once
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#include "studio/components/profile/profile_save.h"
+#endif
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qv {
+
+class PublishedWorksEditor;
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+// How the profile and works changes are chosen: a picture file, and a yes to removing a work.
+struct ProfileDialogPlatform {
+  std::function<std::optional<QString>(QWidget* parent)> pickImage;
+  std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirmDelete;
+};
+
+// The label colour of the selected channel on the accent colour: ink on a light accent (relative
+// luminance above 0.5), white otherwise.
+QColor selectedSegmentTextColor(const QColor& accent, const QColor& ink);
+
+// The "Notifications" page: one row of four channels per event group; each choice is stored at once.
+class NotificationSettingsTab : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NotificationSettingsTab(state::Ref& ref, QWidget* parent = nullptr);
+  QToolButton* segment(int groupIndex, const QString& label) const;
+
+ signals:
+  void messageRequested(const QString& text);
+
+ private:
+  void render();
+  static QCoro::Task<void> _choose(QPointer<NotificationSettingsTab> self, std::shared_ptr<state::Ref> ref,
+                                   int group, int channel);
+  std::shared_ptr<state::Ref> m_ref;
+  state::ProviderWatcher* m_watcher;
+  QVBoxLayout* m_column;
+};
+
+// "Edit Profile": pen name, picture, bio, website, public flag and published works, stored together
+// on Save; the notification choices on the second page are stored as they are made.
+class EditProfileDialog : public QDialog {
+  Q_OBJECT
+ public:
+  EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
+                    ProfileDialogPlatform platform = {}, QWidget* parent = nullptr);
+  ~EditProfileDialog() override;
+
+  QLineEdit* penNameField() const { return m_penName; }
+  QPlainTextEdit* bioField() const { return m_bio; }
+  QLineEdit* websiteField() const { return m_website; }
+  QCheckBox* publicSwitch() const { return m_public; }
+  QPushButton* saveButton() const { return m_save; }
+  QToolButton* avatarPicker() const { return m_avatar; }
+  QTabWidget* tabs() const { return m_tabs; }
+  PublishedWorksEditor& works() const { return *m_works; }
+  bool isSaving() const { return m_saving; }
+  std::optional<QString> pickedFile() const { return m_pickedFile; }
+  std::optional<QString> avatarUrl() const { return m_avatarUrl; }
+
+  // The works section's controls, for the views and their tests.
+  QWidget* worksSection() const { return m_worksBox; }
+  QLineEdit* workTitleField() const { return m_workTitle; }
+  QLineEdit* workYearField() const { return m_workYear; }
+  QLineEdit* workDescriptionField() const { return m_workDescription; }
+  QLineEdit* workUrlField() const { return m_workUrl; }
+  QComboBox* workGenreField() const { return m_workGenre; }
+
+  void _pickAvatar();
+  void _save();
+  void _startAddWork();
+  void _startEditWork(int index);
+  void _commitWork();
+  void _cancelWork();
+  void _deleteWork(int index);
+
+ signals:
+  void messageRequested(const QString& text);
+  void saved();
+
+ private:
+  void renderProfile();
+  void renderWorks();
+  void readForm();
+  static QCoro::Task<void> _runSave(QPointer<EditProfileDialog> self, Client* client, ProfileSaveCallback save,
+                                    ProfileEdits edits, std::shared_ptr<PublishedWorksEditor> works);
+
+  std::shared_ptr<state::Ref> m_ref;
+  ProfileSaveCallback m_saveCallback;
+  ProfileDialogPlatform m_platform;
+  std::shared_ptr<PublishedWorksEditor> m_works;
+  std::optional<QString> m_avatarUrl;
+  std::optional<QString> m_pickedFile;
+  bool m_saving = false;
+
+  QTabWidget* m_tabs;
+  QToolButton* m_avatar;
+  QLineEdit* m_penName;
+  QPlainTextEdit* m_bio;
+  QLineEdit* m_website;
+  QCheckBox* m_public;
+  QPushButton* m_save;
+  QPushButton* m_cancel;
+  QWidget* m_worksBox;
+  QVBoxLayout* m_worksColumn;
+  QLineEdit* m_workTitle = nullptr;
+  QLineEdit* m_workYear = nullptr;
+  QLineEdit* m_workDescription = nullptr;
+  QLineEdit* m_workUrl = nullptr;
+  QComboBox* m_workGenre = nullptr;
+};
+
+void showEditProfileDialog(QWidget* anchor, state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save);
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#include "studio/components/title_bar/mobile_top_bar.h"
+
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace qv {
+
+MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
+  setObjectName(QStringLiteral("mobileTopBar"));
+  setFixedHeight(52);
+  auto* row = new QHBoxLayout(this);
+  auto* menuButton = new QToolButton(this);
+  menuButton->setText(QStringLiteral("☰"));
+  menuButton->setToolTip(QStringLiteral("Navigation"));
+  connect(menuButton, &QToolButton::clicked, this, &MobileTopBar::navigationRequested);
+  row->addWidget(menuButton);
+  auto* name = new QLabel(QStringLiteral("Quorvanta"), this);
+  QFont font(QStringLiteral("Plus Jakarta Sans"));
+  font.setPixelSize(18);
+  font.setBold(true);
+  name->setFont(font);
+  row->addWidget(name);
+  row->addStretch(1);
+  row->addWidget(new NotificationBell(ref, m_services, this));
+  auto* more = new QToolButton(this);
+  more->setText(QStringLiteral("⋮"));
+  more->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(more);
+  const std::pair<const char*, MobileMenuAction> entries[] = {{"Documentation", MobileMenuAction::documentation},
+                                                              {"Support", MobileMenuAction::support},
+                                                              {"Feedback", MobileMenuAction::feedback},
+                                                              {"Refresh", MobileMenuAction::refresh}};
+  for (const auto& [label, action] : entries) {
+    const MobileMenuAction chosen = action;
+    menu->addAction(QString::fromLatin1(label), this, [this, chosen] { _choose(chosen); });
+  }
+  more->setMenu(menu);
+  row->addWidget(more);
+}
+
+void MobileTopBar::_choose(MobileMenuAction action) {
+  switch (action) {
+    case MobileMenuAction::documentation:
+      if (m_services.showDocumentation) m_services.showDocumentation(this);
+      break;
+    case MobileMenuAction::support:
+      if (m_services.showSupport) m_services.showSupport(this);
+      break;
+    case MobileMenuAction::feedback:
+      if (m_services.showFeedback) m_services.showFeedback(this);
+      break;
+    case MobileMenuAction::refresh:
+      // Returns at once: no spinner, no waiting, open tabs left alone.
+      m_ref->read(frameActionsProvider).reloadProfile(*m_ref);
+      m_ref->invalidate(initialLoadProvider);
+      m_ref->invalidate(projectListProvider);
+      break;
+  }
+}
+
+}  // namespace qv

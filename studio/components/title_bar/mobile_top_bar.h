@@ -1,0 +1,27 @@
+#pragma once
+
+#include "studio/components/title_bar/top_window_bar.h"
+
+#include <QWidget>
+
+namespace qv {
+
+enum class MobileMenuAction { documentation, support, feedback, refresh };
+
+// The narrow layout's bar: the drawer button, the name, the bell and an overflow menu.
+class MobileTopBar : public QWidget {
+  Q_OBJECT
+ public:
+  MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* parent = nullptr);
+  void _choose(MobileMenuAction action);
+
+ signals:
+  // The home page opens its navigation drawer.
+  void navigationRequested();
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
+  TitleBarServices m_services;
+};
+
+}  // namespace qv

@@ -1,0 +1,113 @@
+#include "studio/components/title_bar/project_selector.h"
+
+#include "platform/async/user_action.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/team_provider.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QStandardItemModel>
+
+namespace qv {
+
+std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Project>& own,
+                                                          const std::vector<Project>& team) {
+  std::vector<ProjectSelectorEntry> entries;
+  const bool grouped = !team.empty();
+  if (grouped) entries.push_back({ProjectSelectorEntry::Kind::header, QStringLiteral("MY PROJECTS"), std::nullopt});
+  for (const Project& p : own) entries.push_back({ProjectSelectorEntry::Kind::own, p.name, p.id});
+  if (grouped) {
+    entries.push_back({ProjectSelectorEntry::Kind::header, QStringLiteral("TEAM PROJECTS"), std::nullopt});
+    for (const Project& p : team) entries.push_back({ProjectSelectorEntry::Kind::team, p.name, p.id});
+  }
+  return entries;
+}
+
+ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  m_combo = new QComboBox(this);
+  m_combo->setObjectName(QStringLiteral("projectSelector"));
+  m_combo->setMinimumContentsLength(16);
+  row->addWidget(m_combo);
+  connect(m_combo, &QComboBox::activated, this, &ProjectSelector::onActivated);
+  // The selected id follows every profile the provider delivers.
+  m_watcher->listen(
+      sessionAuthorProvider,
+      [this](const auto*, const state::AsyncValue<AuthorProfile>& next) {
+        if (next.hasData()) m_selectedId = next.value->currentProjectId;
+        render();
+      },
+      true);
+  render();
+}
+
+std::optional<Uuid> ProjectSelector::shownProjectId() const {
+  const QVariant data = m_combo->currentData();
+  if (!data.isValid()) return std::nullopt;
+  return Uuid::parse(data.toString());
+}
+
+void ProjectSelector::render() {
+  const auto& own = m_watcher->watch(projectListProvider);
+  if (own.hasData()) m_lastOwn = *own.value;
+  const auto& team = m_watcher->watch(teamSharedProjectsProvider);
+  if (team.hasData()) m_lastTeam = *team.value;
+  const auto& profile = m_watcher->watch(sessionAuthorProvider);
+
+  std::optional<Uuid> shown = m_selectedId;
+  if (!shown && profile.value) shown = profile.value->currentProjectId;
+
+  m_rendering = true;
+  m_combo->clear();
+  auto* model = qobject_cast<QStandardItemModel*>(m_combo->model());
+  int current = -1;
+  for (const ProjectSelectorEntry& entry : projectSelectorEntries(m_lastOwn, m_lastTeam)) {
+    if (entry.kind == ProjectSelectorEntry::Kind::header) {
+      m_combo->addItem(entry.text);
+      if (model) model->item(m_combo->count() - 1)->setEnabled(false);
+      continue;
+    }
+    m_combo->addItem(entry.text, entry.projectId->toString());
+    if (shown && *entry.projectId == *shown) current = m_combo->count() - 1;
+  }
+  m_combo->setCurrentIndex(current);
+  m_rendering = false;
+}
+
+void ProjectSelector::onActivated(int index) {
+  if (m_rendering) return;
+  const QVariant data = m_combo->itemData(index);
+  if (!data.isValid()) return;
+  startUserAction(this, QStringLiteral("updating active project"),
+                  _callSetActiveProject(this, m_watcher->ref().shared_from_this(), Uuid::parse(data.toString())));
+}
+
+QCoro::Task<void> ProjectSelector::_callSetActiveProject(QPointer<ProjectSelector> self,
+                                                         std::shared_ptr<state::Ref> ref, Uuid id) {
+  // Own projects first, then team projects; an id in neither sends nothing.
+  std::optional<Project> found;
+  for (const auto* list : {&self->m_lastOwn, &self->m_lastTeam})
+    for (const Project& p : *list)
+      if (!found && p.id == id) found = p;
+  if (!found) co_return;
+  std::exception_ptr failure;
+  try {
+    FrameActions actions = ref->read(frameActionsProvider);
+    QCoro::Task<void> call = actions.setActiveProject(*ref, *found);
+    co_await std::move(call);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) emit self->messageRequested(QStringLiteral("Failed to update active project: ") +
+                                           describeException(failure));
+  self->m_selectedId = id;
+  self->render();
+}
+
+}  // namespace qv

@@ -1,0 +1,165 @@
+#include "studio/components/title_bar/search_bar.h"
+
+#include "client/protocol/client.h"
+#include "studio/components/title_bar/search_bar_controller.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
+#include "studio/providers/navigation_providers.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace qv {
+
+namespace {
+
+constexpr int kResultRole = Qt::UserRole + 1;
+
+QCoro::Task<std::optional<std::vector<SearchResult>>> searchAsAuthor(Client* client,
+                                                                     std::optional<AuthorProfile> author,
+                                                                     QString query) {
+  if (!author) co_return std::nullopt;
+  const Uuid authorId = author->id;
+  std::vector<SearchResult> hits = co_await client->search.search(authorId, query);
+  co_return hits;
+}
+
+}  // namespace
+
+SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  setObjectName(QStringLiteral("searchBar"));
+  std::weak_ptr<state::Ref> weakRef = m_ref;
+  m_controller = std::make_unique<SearchBarController>(*ref.read(clockProvider), [weakRef](QString query) {
+    auto r = weakRef.lock();
+    if (!r) return searchAsAuthor(nullptr, std::nullopt, query);
+    return searchAsAuthor(r->read(serverClientProvider), appContextAuthor(*r), query);
+  });
+  m_controller->changed = [this] { render(); };
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  m_icon = new QToolButton(this);
+  m_icon->setToolTip(QStringLiteral("Search"));
+  m_icon->setText(QStringLiteral("🔍"));
+  m_icon->setAutoRaise(true);
+  m_field = new QLineEdit(this);
+  m_field->setPlaceholderText(QStringLiteral("Search everything…"));
+  m_field->setClearButtonEnabled(true);
+  m_field->installEventFilter(this);
+  row->addWidget(m_icon);
+  row->addWidget(m_field);
+  m_field->hide();
+  setFixedHeight(32);
+  setFixedWidth(35);
+
+  m_panel = new QListWidget(nullptr);
+  m_panel->setObjectName(QStringLiteral("searchResults"));
+  m_panel->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  m_panel->setFixedWidth(300);
+  m_panel->hide();
+
+  m_expand = new QVariantAnimation(this);
+  m_expand->setDuration(220);
+  m_expand->setEasingCurve(QEasingCurve::OutCubic);
+  m_expand->setStartValue(0.0);
+  m_expand->setEndValue(1.0);
+  connect(m_expand, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& a) { setFixedWidth(int(35 + 265 * a.toDouble())); });
+  connect(m_expand, &QVariantAnimation::finished, this, [this] {
+    if (m_expand->direction() == QAbstractAnimation::Backward && m_controller->isClosing()) {
+      m_controller->finishCollapse();
+      m_field->clear();
+    }
+  });
+
+  connect(m_icon, &QToolButton::clicked, this, &SearchBar::_open);
+  connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller->onQueryChanged(text); });
+  connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text.isEmpty()) m_controller->clear();
+  });
+  connect(m_panel, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QVariant index = item->data(kResultRole);
+    if (!index.isValid()) return;
+    const auto& results = m_controller->results();
+    const int i = index.toInt();
+    if (i >= 0 && i < int(results.size())) _onResultSelected(results[size_t(i)]);
+  });
+  qApp->installEventFilter(this);
+}
+
+SearchBar::~SearchBar() { delete m_panel; }
+
+void SearchBar::_open() {
+  if (m_controller->isOpen()) return;
+  m_controller->open();
+  m_field->show();
+  m_expand->setDirection(QAbstractAnimation::Forward);
+  m_expand->start();
+  QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(); });
+}
+
+void SearchBar::_collapse() {
+  if (!m_controller->collapse()) return;
+  m_expand->setDirection(QAbstractAnimation::Backward);
+  m_expand->start();
+}
+
+void SearchBar::_onResultSelected(const SearchResult& hit) {
+  _collapse();
+  const SearchRoute route = routeForSearchResult(hit);
+  m_ref->notifier(requestedSectionProvider).set(route.section);
+  if (route.worldNodeId) m_ref->notifier(requestedWorldNodeProvider).set(route.worldNodeId);
+}
+
+bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == m_field &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    _collapse();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonPress && m_panel->isVisible()) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    const bool inside = w && (w == m_panel || m_panel->isAncestorOf(w) || w == this || isAncestorOf(w));
+    if (!inside) _collapse();  // the tap still acts on what it hit
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SearchBar::render() {
+  m_icon->setText(m_controller->isBusy() ? QStringLiteral("…") : QStringLiteral("🔍"));
+  if (!m_controller->isOpen()) m_field->hide();
+  renderPanel();
+}
+
+void SearchBar::renderPanel() {
+  m_panel->clear();
+  if (!m_controller->isPanelShown() || !isVisible()) {
+    m_panel->hide();
+    return;
+  }
+  const auto& results = m_controller->results();
+  for (const SearchGroup& group : groupSearchResults(results)) {
+    auto* header = new QListWidgetItem(group.title.toUpper(), m_panel);
+    header->setFlags(Qt::NoItemFlags);
+    for (const SearchResult& hit : group.hits) {
+      QString text = hit.title;
+      if (hit.breadcrumb) text += QStringLiteral("\n") + *hit.breadcrumb;
+      auto* item = new QListWidgetItem(text, m_panel);
+      const auto it = std::find_if(results.begin(), results.end(), [&](const SearchResult& r) { return &r == &hit || r.id == hit.id; });
+      item->setData(kResultRole, int(it - results.begin()));
+    }
+  }
+  m_panel->setMaximumHeight(440);
+  m_panel->move(m_field->mapToGlobal(QPoint(0, 38)));
+  m_panel->show();
+}
+
+}  // namespace qv

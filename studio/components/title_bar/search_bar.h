@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+class QVariantAnimation;
+
+namespace qv {
+
+class SearchBarController;
+struct SearchResult;
+namespace state {
+class Ref;
+}
+
+// The title bar's search: a magnifier that opens into a field, with the hits in a panel under it.
+class SearchBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SearchBar(state::Ref& ref, QWidget* parent = nullptr);
+  ~SearchBar() override;
+
+  SearchBarController& controller() const { return *m_controller; }
+  QLineEdit* field() const { return m_field; }
+  QListWidget* resultsPanel() const { return m_panel; }
+  void _open();
+  void _collapse();
+  void _onResultSelected(const SearchResult& hit);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void render();
+  void renderPanel();
+
+  std::shared_ptr<state::Ref> m_ref;
+  std::unique_ptr<SearchBarController> m_controller;
+  QToolButton* m_icon;
+  QLineEdit* m_field;
+  QListWidget* m_panel;
+  QVariantAnimation* m_expand;
+};
+
+}  // namespace qv

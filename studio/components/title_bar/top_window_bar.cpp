@@ -1,0 +1,374 @@
+#include "studio/components/title_bar/top_window_bar.h"
+
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/components/title_bar/project_selector.h"
+#include "studio/components/title_bar/search_bar.h"
+#include "studio/components/title_bar/title_bar_texts.h"
+#include "studio/providers/author_activity_log_provider.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/notification_provider.h"
+#include "studio/providers/team_provider.h"
+#include "studio/services/discussion_poll_service.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+namespace qv {
+
+TopWindowBarKey topWindowBarState;
+
+void TopWindowBarState::setWordCount(int words) {
+  m_words = words;
+  emit changed();
+}
+
+void TopWindowBarState::setLastSaved(Timestamp time) {
+  m_lastSaved = time;
+  emit changed();
+}
+
+namespace {
+
+// The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
+class GoalRing : public QWidget {
+ public:
+  explicit GoalRing(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
+  void setValue(std::optional<double> value) {
+    m_value = value;
+    setVisible(value.has_value());
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!m_value) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(QPen(QColor(255, 255, 255, 30), 2));
+    p.drawEllipse(box);
+    p.setPen(QPen(QColor::fromRgb(0x9D, 0xBB, 0x90), 2));
+    p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
+  }
+
+ private:
+  std::optional<double> m_value = 0.0;
+};
+
+QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont f = label->font();
+  f.setPixelSize(pixelSize);
+  label->setFont(f);
+  return label;
+}
+
+}  // namespace
+
+NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, QWidget* parent)
+    : QToolButton(parent), m_services(std::move(services)) {
+  setObjectName(QStringLiteral("notificationBell"));
+  setToolTip(QStringLiteral("Notifications"));
+  setAutoRaise(true);
+  setText(QStringLiteral("🔔"));
+  m_badge = new QLabel(this);
+  m_badge->setObjectName(QStringLiteral("unreadBadge"));
+  m_badge->setAlignment(Qt::AlignCenter);
+  m_badge->setMinimumSize(16, 16);
+  m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"
+                                        "border-radius:8px;padding:0 3px;"));
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  connect(this, &QToolButton::clicked, this, &NotificationBell::_toggle);
+  render();
+}
+
+QString NotificationBell::badgeText() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
+
+void NotificationBell::render() {
+  const auto& list = m_watcher->watch(notificationsProvider);
+  const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
+  const QString text = unreadBadgeText(count);
+  m_badge->setText(text);
+  m_badge->setVisible(!text.isEmpty());
+  m_badge->adjustSize();
+  m_badge->move(width() - m_badge->width(), 0);
+}
+
+void NotificationBell::_toggle() {
+  if (m_panel) {
+    _dismiss();
+    return;
+  }
+  if (!m_services.notificationPanel) return;
+  QWidget* top = window();
+  QPointer<NotificationBell> self(this);
+  m_panel = m_services.notificationPanel(top, [self] {
+    if (self) self->_dismiss();
+  });
+  if (!m_panel) return;
+  // Right edges aligned, 6 px under the bell.
+  const QPoint bellBottomRight = mapTo(top, QPoint(width(), height()));
+  m_panel->adjustSize();
+  m_panel->move(std::max(0, bellBottomRight.x() - m_panel->width()), bellBottomRight.y() + 6);
+  m_panel->show();
+  m_panel->raise();
+}
+
+void NotificationBell::_dismiss() {
+  if (!m_panel) return;
+  m_panel->deleteLater();
+  m_panel = nullptr;
+}
+
+RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
+    : QToolButton(parent), m_ref(ref.shared_from_this()) {
+  setObjectName(QStringLiteral("refreshButton"));
+  setToolTip(QStringLiteral("Reload all data"));
+  setAutoRaise(true);
+  setText(QStringLiteral("⟳"));
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QToolButton::clicked, this, &RefreshButton::_refresh);
+}
+
+void RefreshButton::_refresh() {
+  if (m_busy) return;
+  m_busy = true;
+  setCursor(Qt::ArrowCursor);
+  startUserAction(this, QStringLiteral("reloading data"), _run(this, m_ref));
+}
+
+QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
+  std::exception_ptr failure;
+  try {
+    // TODO: the loaders, planning, social and quest providers join this list as they land.
+    ref->read(frameActionsProvider).reloadProfile(*ref);
+    ref->invalidate(authorActivityLogProvider);
+    ref->invalidate(initialLoadProvider);
+    ref->invalidate(projectListProvider);
+    ref->invalidate(projectFullListProvider);
+    ref->invalidate(pinnedProjectsProvider);
+    ref->invalidate(projectWordCountProvider);
+    ref->invalidate(authorDailyWordGoalProvider);
+    ref->invalidate(projectBooksProvider);
+    ref->invalidate(bookDraftsProvider);
+    ref->invalidate(draftChaptersAndScenesProvider);
+    ref->invalidate(teamsIOwnProvider);
+    ref->invalidate(myTeamMembershipsProvider);
+    ref->invalidate(teamProjectsProvider);
+    ref->invalidate(myOwnedProjectsProvider);
+    ref->invalidate(teamSharedProjectsProvider);
+    ref->invalidate(notificationsProvider);
+    ref->invalidate(teamMemberProfilesProvider);
+    // TODO: reload the clean open workspace tabs once the workspace can list its open tabs.
+    // Both reloads are awaited; their failures show where the providers are watched.
+    try {
+      auto profile = ref->future(authorProfileProvider);
+      co_await std::move(profile);
+    } catch (...) {
+    }
+    try {
+      auto projects = ref->future(projectListProvider);
+      co_await std::move(projects);
+    } catch (...) {
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    self->m_busy = false;
+    self->setCursor(Qt::PointingHandCursor);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
+  setObjectName(QStringLiteral("topWindowBar"));
+  setFixedHeight(scaled(44));
+  setAttribute(Qt::WA_StyledBackground, false);
+  m_state = new TopWindowBarState(this);
+  topWindowBarState.currentState = m_state;
+  m_clock = ref.read(clockProvider);
+  connect(m_state, &TopWindowBarState::changed, this, &TopWindowBar::render);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 0, 0, 0);
+  row->setSpacing(0);
+  auto* logo = new QLabel(this);
+  logo->setPixmap(QPixmap(QStringLiteral("assets/images/logo_new.png")).scaled(38, 24, Qt::KeepAspectRatio,
+                                                                               Qt::SmoothTransformation));
+  row->addWidget(logo);
+  auto* name = barLabel(QStringLiteral("Quorvanta"), this, 20);
+  QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
+  nameFont.setPixelSize(20);
+  nameFont.setBold(true);
+  name->setFont(nameFont);
+  row->addWidget(name);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFixedHeight(16);
+  row->addSpacing(8);
+  row->addWidget(divider);
+  row->addSpacing(8);
+  auto* studio = barLabel(QStringLiteral("STUDIO"), this, 10);
+  QFont studioFont(QStringLiteral("Inter"));
+  studioFont.setPixelSize(10);
+  studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+  studio->setFont(studioFont);
+  row->addWidget(studio);
+  row->addStretch(1);
+  m_selector = new ProjectSelector(ref, this);
+  connect(m_selector, &ProjectSelector::messageRequested, this, [this](const QString& text) {
+    if (m_services.showMessage) m_services.showMessage(this, text);
+  });
+  row->addWidget(m_selector);
+  row->addStretch(1);
+
+  m_checkIcon = barLabel(QStringLiteral("✔"), this, 16);
+  m_saveLabel = barLabel(QString(), this, 13);
+  m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
+  m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
+  m_caching = barLabel(QStringLiteral("◌ Caching"), this, 11);
+  m_offline = barLabel(QStringLiteral("Offline"), this, 13);
+  m_offline->setObjectName(QStringLiteral("offlineLabel"));
+  row->addWidget(m_checkIcon);
+  row->addSpacing(4);
+  row->addWidget(m_saveLabel);
+  row->addSpacing(12);
+  row->addWidget(m_caching);
+  row->addWidget(m_offline);
+  row->addStretch(1);
+  m_words = barLabel(QString(), this, 14);
+  m_words->setObjectName(QStringLiteral("wordCountLabel"));
+  row->addWidget(m_words);
+  row->addSpacing(20);
+  m_ring = new GoalRing(this);
+  row->addWidget(m_ring);
+  row->addSpacing(20);
+  m_search = new SearchBar(ref, this);
+  row->addWidget(m_search);
+  row->addWidget(new NotificationBell(ref, m_services, this));
+  row->addSpacing(4);
+  row->addWidget(new RefreshButton(ref, this));
+
+  auto* help = new QToolButton(this);
+  help->setObjectName(QStringLiteral("helpButton"));
+  help->setToolTip(QStringLiteral("Help"));
+  help->setText(QStringLiteral("? ▾"));
+  help->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(help);
+  menu->addAction(QStringLiteral("Documentation"), this, [this] {
+    if (m_services.showDocumentation) m_services.showDocumentation(this);
+  });
+  menu->addAction(QStringLiteral("Support"), this, [this] {
+    if (m_services.showSupport) m_services.showSupport(this);
+  });
+  menu->addAction(QStringLiteral("Send Feedback"), this, [this] {
+    if (m_services.showFeedback) m_services.showFeedback(this);
+  });
+  help->setMenu(menu);
+  row->addWidget(help);
+  row->addSpacing(4);
+  auto* endDivider = new QFrame(this);
+  endDivider->setFrameShape(QFrame::VLine);
+  endDivider->setFixedHeight(20);
+  row->addWidget(endDivider);
+  if (m_services.windowButtons) row->addWidget(m_services.windowButtons(this));
+
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  // The label ages on its own: a rebuild every 30 s while the bar exists.
+  if (m_clock) {
+    QPointer<TopWindowBar> self(this);
+    m_rebuildTimer = m_clock->repeating(std::chrono::seconds(30), [self] {
+      if (self) self->render();
+    });
+  }
+  render();
+}
+
+TopWindowBar::~TopWindowBar() {
+  m_rebuildTimer.reset();
+  if (m_poller) m_poller->stop();
+}
+
+void TopWindowBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_started) return;
+  m_started = true;
+  // After the first frame: fired events may become notifications, and the poller runs while the bar
+  // lives. The hook stays set after the bar goes.
+  QPointer<TopWindowBar> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->m_clock) return;
+    setupNotifications(*self->m_ref);
+    self->m_poller = std::make_unique<DiscussionPollService>(*self->m_clock);
+    self->m_poller->start(*self->m_ref);
+  });
+}
+
+QString TopWindowBar::saveLabelText() const { return m_saveLabel->text(); }
+QString TopWindowBar::wordCountText() const { return m_words->text(); }
+bool TopWindowBar::isOfflineShown() const { return !m_offline->isHidden(); }
+
+void TopWindowBar::render() {
+  const bool online = isOnline(m_watcher->ref());
+  (void)m_watcher->watch(connectivityProvider);
+  const WarmingState& warming = m_watcher->watch(cacheWarmingProvider);
+  const Timestamp now = m_clock ? m_clock->now() : Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch());
+
+  m_saveLabel->setText(saveAgeLabel(m_state->lastSaved(), now));
+  m_checkIcon->setStyleSheet(m_state->lastSaved() ? QStringLiteral("color:#86B78B;") : QStringLiteral("color:#9698B4;"));
+  m_checkIcon->setVisible(online);
+  m_saveLabel->setVisible(online);
+  m_offline->setVisible(!online);
+  m_caching->setVisible(online && warming.active);
+  m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
+
+  m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
+  const auto& profile = m_watcher->watch(sessionAuthorProvider);
+  auto* ring = static_cast<GoalRing*>(m_ring);
+  if (profile.hasError()) {
+    ring->setValue(std::nullopt);
+  } else if (profile.hasData()) {
+    m_goalValue = dailyGoalRingValue(m_state->wordCount(), profile.value->dailyWordGoal);
+    ring->setValue(m_goalValue);
+  } else {
+    m_goalValue = 0.0;
+    ring->setValue(0.0);
+  }
+}
+
+void TopWindowBar::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Reached only where no control took the click.
+  QWidget* w = window();
+  if (w->isMaximized()) {
+    w->showNormal();
+  } else {
+    w->showMaximized();
+  }
+  event->accept();
+}
+
+void TopWindowBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QuorvantaColors::midnight);
+  p.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 20));
+}
+
+}  // namespace qv

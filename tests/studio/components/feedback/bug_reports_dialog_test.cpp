@@ -1,0 +1,164 @@
+#include "studio/components/feedback/bug_reports_dialog.h"
+
+#include "client/protocol/record_codec.h"
+#include "platform/json/json.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "studio/services/url_opener.h"
+#include "tests/studio/components/title_bar/frame_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+class RecordingOpener : public UrlOpener {
+ public:
+  QList<QUrl> opened;
+  bool openUrl(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+};
+
+struct DialogFixture {
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  QTemporaryDir dir;
+  QStringList toPick;
+  RecordingOpener opener;
+
+  QString file(const char* name) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    f.open(QIODevice::WriteOnly);
+    f.write(name);
+    return f.fileName();
+  }
+  FeedbackDialogPlatform platform() {
+    return {[this](QWidget*) { return toPick; }, &opener};
+  }
+};
+
+BugReport report(const char* title) {
+  BugReport r{};
+  r.title = QString::fromLatin1(title);
+  r.description = QStringLiteral("plain words");
+  r.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return r;
+}
+
+BugReportAttachment attachmentOf(const BugReport& r, const char* name, const char* url) {
+  BugReportAttachment a{};
+  a.bugReportId = r.id;
+  a.fileName = QString::fromLatin1(name);
+  a.fileUrl = QString::fromLatin1(url);
+  a.mimeType = QStringLiteral("text/plain");
+  a.uploadedAt = Timestamp::fromMillis(1);
+  return a;
+}
+
+}  // namespace
+
+TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
+  DialogFixture f;
+  const BugReport old = report("Old one");
+  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[" + dumpJson(toJson(old)) + "]"));
+  BugReport created = report("Crash on save");
+  created.description = QStringLiteral(R"([{"insert":"\n"}])");
+  f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
+  f.server.handle("bugReport", "uploadAttachment",
+                  [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("ok")"); });
+  f.server.expect("bugReport", "listAttachments",
+                  FakeServer::Reply::json("[" + dumpJson(toJson(attachmentOf(created, "log.txt", "https://f.example/log.txt"))) + "," +
+                                          dumpJson(toJson(attachmentOf(created, "x", "file:///etc/passwd"))) + "]"));
+
+  BugReportsDialog dialog(f.client, f.platform());
+  dialog.resize(920, 640);
+  ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoadingReports(); }));
+  ASSERT_EQ(dialog.reports().size(), 1u);
+
+  EXPECT_FALSE(dialog.submitButton()->isEnabled());
+  dialog.titleField()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(dialog.submitButton()->isEnabled());
+  dialog.titleField()->setText(QStringLiteral("  Crash on save  "));
+  EXPECT_TRUE(dialog.submitButton()->isEnabled());
+
+  const QString log = f.file("log.txt");
+  const QString shot = f.file("shot.png");
+  f.toPick = {log, shot, log};
+  dialog.addAttachmentButton()->click();
+  ASSERT_EQ(dialog.pendingFiles().size(), 3u);
+  dialog.pendingRemoveButton(1)->click();
+  ASSERT_EQ(dialog.pendingFiles().size(), 2u);
+  EXPECT_EQ(dialog.pendingFiles()[1].name, QStringLiteral("log.txt"));
+
+  dialog.submitButton()->click();
+  EXPECT_TRUE(dialog.isSubmitting());
+  EXPECT_FALSE(dialog.addAttachmentButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return !dialog.isSubmitting(); }));
+
+  const auto submits = f.server.callsOf("bugReport", "submit");
+  ASSERT_EQ(submits.size(), 1);
+  const auto body = parseJson(submits[0].raw);
+  EXPECT_EQ(body["title"], "Crash on save");
+  EXPECT_EQ(body["description"], "[{\"insert\":\"\\n\"}]");
+  EXPECT_EQ(f.server.callsOf("bugReport", "uploadAttachment").size(), 2);
+  ASSERT_EQ(dialog.reports().size(), 2u);
+  EXPECT_EQ(dialog.reports()[0].id, created.id);
+  ASSERT_TRUE(dialog.selected().has_value());
+  EXPECT_EQ(dialog.selected()->id, created.id);
+  EXPECT_TRUE(dialog.pendingFiles().empty());
+  ASSERT_EQ(dialog.attachments().size(), 2u);
+
+  // Only web addresses from the server reach the browser.
+  dialog.attachmentChip(0)->click();
+  dialog.attachmentChip(1)->click();
+  ASSERT_EQ(f.opener.opened.size(), 1);
+  EXPECT_EQ(f.opener.opened[0].toString(), QStringLiteral("https://f.example/log.txt"));
+
+  dialog._selectNew();
+  EXPECT_FALSE(dialog.selected().has_value());
+  EXPECT_EQ(dialog.type(), QStringLiteral("bug"));
+  EXPECT_TRUE(dialog.titleField()->text().isEmpty());
+}
+
+TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
+  DialogFixture f;
+  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[]"));
+  f.server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
+  BugReportsDialog dialog(f.client, f.platform());
+  QSignalSpy messages(&dialog, &BugReportsDialog::messageRequested);
+  ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoadingReports(); }));
+  dialog._setType(QStringLiteral("feature_request"));
+  EXPECT_EQ(dialog.submitButton()->text(), QStringLiteral("Submit Request"));
+  EXPECT_EQ(dialog.titleField()->placeholderText(), QStringLiteral("Brief summary of your idea"));
+  dialog.titleField()->setText(QStringLiteral("Dark mode"));
+  f.toPick = {f.dir.filePath("gone.txt")};
+  dialog._pickAttachments();
+  dialog._submit();
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
+  EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Failed to submit. Please try again."));
+  EXPECT_EQ(dialog.type(), QStringLiteral("feature_request"));
+  EXPECT_EQ(dialog.titleField()->text(), QStringLiteral("Dark mode"));
+  EXPECT_EQ(dialog.pendingFiles().size(), 1u);
+  EXPECT_TRUE(dialog.submitButton()->isEnabled());
+
+  BugReport created = report("Dark mode");
+  f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
+  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
+  dialog._submit();
+  ASSERT_TRUE(pumpUntil([&] { return messages.size() == 2; }));
+  EXPECT_EQ(messages[1][0].toString(), QStringLiteral("Could not attach: gone.txt"));
+  EXPECT_EQ(dialog.selected()->id, created.id);
+  EXPECT_TRUE(dialog.comments().empty());
+}

@@ -1,0 +1,119 @@
+#include "studio/components/feedback/feedback_logic.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/record_codec.h"
+#include "platform/async/fake_clock.h"
+#include "platform/json/json.h"
+#include "tests/support/await_task.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::FakeServer;
+
+namespace {
+
+BugReport storedReport() {
+  BugReport r{};
+  r.title = "Crash";
+  r.description = R"([{"insert":"\n"}])";
+  r.createdAt = Timestamp::fromMillis(1);
+  return r;
+}
+
+BugReportAttachment attachment(const BugReport& report, const char* name) {
+  BugReportAttachment a{};
+  a.bugReportId = report.id;
+  a.fileName = QString::fromLatin1(name);
+  a.fileUrl = "https://files.example/" + QString::fromLatin1(name);
+  a.mimeType = "text/plain";
+  a.uploadedAt = Timestamp::fromMillis(2);
+  return a;
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name) {
+  QFile f(dir.filePath(QString::fromLatin1(name)));
+  f.open(QIODevice::WriteOnly);
+  f.write(name);
+  return f.fileName();
+}
+
+}  // namespace
+
+TEST(FeedbackBadges, TypeAndStatusTables) {
+  const QColor primary(1, 2, 3);
+  EXPECT_EQ(reportTypeBadge("bug", primary).text, QStringLiteral("Bug"));
+  EXPECT_EQ(reportTypeBadge("feature_request", primary).text, QStringLiteral("Feature Request"));
+  EXPECT_EQ(reportTypeBadge("question", primary).text, QStringLiteral("Feature Request"));
+  EXPECT_EQ(reportListIcon("question"), QStringLiteral("bug"));
+  EXPECT_EQ(reportListIcon("feature_request"), QStringLiteral("lightbulb"));
+  struct Case {
+    const char* status;
+    const char* text;
+  };
+  const Case cases[] = {{"open", "Open"}, {"in_progress", "In Progress"}, {"resolved", "Resolved"},
+                        {"wont_fix", "wont_fix"}};
+  for (const auto& c : cases) EXPECT_EQ(reportStatusBadge(c.status, Qt::black).text, QString::fromLatin1(c.text));
+  EXPECT_LT(reportStatusBadge("wont_fix", Qt::black).color.alphaF(), 0.5);
+  EXPECT_EQ(feedbackSubmitLabel("bug", false), QStringLiteral("Submit Report"));
+  EXPECT_EQ(feedbackSubmitLabel("feature_request", false), QStringLiteral("Submit Request"));
+  EXPECT_EQ(feedbackSubmitLabel("bug", true), QStringLiteral("Uploading…"));
+}
+
+TEST(FeedbackSubmit, SendsTheReportThenEachFileAndNamesTheOnesThatFailed) {
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  const BugReport report = storedReport();
+  server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(report))));
+  server.handle("bugReport", "uploadAttachment", [](const FakeServer::Call& call) {
+    const auto body = parseJson(call.raw);
+    if (body["fileName"] == "refused.txt") return FakeServer::Reply::statusOnly(500, "no");
+    return FakeServer::Reply::json(R"("ok")");
+  });
+  server.expect("bugReport", "listAttachments",
+                FakeServer::Reply::json("[" + dumpJson(toJson(attachment(report, "a.txt"))) + "]"));
+
+  QTemporaryDir dir;
+  const QString a = writeFile(dir, "a.txt");
+  const QString refused = writeFile(dir, "refused.txt");
+  const QString missing = dir.filePath("missing.txt");
+  FeedbackSubmission submission{.title = "  Crash  ", .description = R"([{"insert":"\n"}])", .type = "bug",
+                                .appVersion = "1.0.0",
+                                .files = {{a, "a.txt"}, {missing, "missing.txt"}, {refused, "refused.txt"}, {a, "a.txt"}}};
+  int uploadingCalls = 0;
+  const FeedbackOutcome outcome =
+      qvtest::await(submitFeedback(&client, submission, [&] { ++uploadingCalls; }));
+  EXPECT_EQ(uploadingCalls, 1);
+  EXPECT_EQ(outcome.report.id, report.id);
+  EXPECT_EQ(outcome.failedFiles, (QStringList{"missing.txt", "refused.txt"}));
+  ASSERT_EQ(outcome.attachments.size(), 1u);
+
+  const auto submits = server.callsOf("bugReport", "submit");
+  ASSERT_EQ(submits.size(), 1);
+  const auto body = parseJson(submits[0].raw);
+  EXPECT_EQ(body["title"], "Crash");
+  EXPECT_EQ(body["platform"], "Linux");
+  EXPECT_EQ(body["type"], "bug");
+  const auto uploads = server.callsOf("bugReport", "uploadAttachment");
+  ASSERT_EQ(uploads.size(), 3);  // a.txt twice, refused.txt once; the missing file is never sent
+  EXPECT_EQ(parseJson(uploads[0].raw)["reportId"], report.id.toString().toStdString());
+}
+
+TEST(FeedbackSubmit, AFailedSubmitThrowsAndSendsNoFiles) {
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
+  QTemporaryDir dir;
+  FeedbackSubmission submission;
+  submission.title = "x";
+  submission.type = "bug";
+  submission.files = {{writeFile(dir, "a.txt"), "a.txt"}};
+  EXPECT_ANY_THROW(qvtest::await(submitFeedback(&client, submission, {})));
+  EXPECT_TRUE(server.callsOf("bugReport", "uploadAttachment").isEmpty());
+}

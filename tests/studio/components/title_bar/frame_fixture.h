@@ -1,0 +1,78 @@
+#pragma once
+
+// A container for the title bar's and navigation's views: the server double, a fake clock, memory
+// preferences, a profile the test sets, and fixed project lists and frame actions.
+
+#include "client/protocol/client.h"
+#include "client/protocol/definitions/all_records.h"
+#include "platform/async/fake_clock.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/connectivity_provider.h"
+#include "studio/providers/server_client_provider.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/providers/team_provider.h"
+#include "tests/studio/collaboration/collaboration_fixture.h"
+
+namespace qvtest {
+
+inline qv::Project projectNamed(const char* id, const char* name) {
+  qv::Project p{};
+  p.id = qv::Uuid::parse(QString::fromLatin1(id));
+  p.name = QString::fromLatin1(name);
+  return p;
+}
+
+template <class T>
+QCoro::Task<T> ready(T value) {
+  co_return value;
+}
+
+inline QCoro::Task<void> nothing() { co_return; }
+
+struct FrameFixture {
+  FakeServer server;
+  qv::FakeClock clock;
+  qv::Client client{server.apiUrl().toString(), &clock};
+  std::shared_ptr<StaticConnectivity> connectivity = std::make_shared<StaticConnectivity>();
+  qv::MemoryPreferences prefs;
+  std::optional<qv::AuthorProfile> appContextAuthor;
+  std::vector<qv::Project> own;
+  std::vector<qv::Project> team;
+  QStringList activated;  // names of the projects made current
+  bool failActivation = false;
+  qv::state::Container container{{
+      qv::serverClientProvider.overrideWithValue(&client),
+      qv::clockProvider.overrideWithValue(&clock),
+      qv::preferencesProvider.overrideWithValue(&prefs),
+      qv::sessionAuthorProvider.overrideWith([](qv::state::Ref& ref) { return ref.watch(testProfileProvider); }),
+      qv::appContextAuthorReaderProvider.overrideWithValue([this] { return appContextAuthor; }),
+      qv::connectivitySourceProvider.overrideWithValue(std::shared_ptr<qv::ConnectivitySource>(connectivity)),
+      qv::projectListProvider.overrideWith([this](qv::state::Ref&) { return ready(own); }),
+      qv::teamSharedProjectsProvider.overrideWith([this](qv::state::Ref&) { return ready(team); }),
+      qv::frameActionsProvider.overrideWith([this](qv::state::Ref&) {
+        qv::FrameActions actions;
+        actions.setActiveProject = [this](qv::state::Ref&, qv::Project project) { return activate(project); };
+        actions.reloadProfile = [](qv::state::Ref&) {};
+        actions.logOut = [](qv::state::Ref&) { return nothing(); };
+        return actions;
+      }),
+  }};
+
+  QCoro::Task<void> activate(qv::Project project) {
+    activated << project.name;
+    if (failActivation) throw qv::Error(QStringLiteral("server said no"));
+    co_return;
+  }
+
+  void signIn(const qv::AuthorProfile& profile) {
+    appContextAuthor = profile;
+    container.notifier(testProfileProvider).set(qv::state::AsyncValue<qv::AuthorProfile>::data(profile));
+  }
+};
+
+}  // namespace qvtest
