@@ -135,17 +135,24 @@ void DemoServer::seed() {
     return Reply::json("null");
   });
 
-  // The demo author's current project, in the record form the studio decodes.
-  m_server.handle("projects", "getAuthorCurrentProject", [this](const FakeServer::Call& call) {
-    const Account* caller = accountForCall(call);
-    if (!caller) return Reply::json("null");
+  // The signed-in author's one project, current and listed, in the record form the studio decodes.
+  const auto projectOf = [](const Account& owner) {
     qv::Project project;
     project.id = qv::Uuid::parse(std::string_view("3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819"));
     project.name = QStringLiteral("The Lighthouse Keeper's Daughter");
     project.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
-    project.authorId = qv::Uuid::parse(caller->profileId);
+    project.authorId = qv::Uuid::parse(owner.profileId);
     project.books = std::vector<qv::Book>{};
-    return Reply::json(dump(qv::toJson(project)));
+    return qv::toJson(project);
+  };
+  m_server.handle("projects", "getAuthorCurrentProject", [this, projectOf](const FakeServer::Call& call) {
+    const Account* caller = accountForCall(call);
+    return caller ? Reply::json(dump(projectOf(*caller))) : Reply::json("null");
+  });
+  m_server.handle("projects", "getProjectsForAuthor", [this, projectOf](const FakeServer::Call& call) {
+    qv::Json list = qv::Json::array();
+    if (const Account* caller = accountForCall(call)) list.push_back(projectOf(*caller));
+    return Reply::json(dump(list));
   });
 }
 
