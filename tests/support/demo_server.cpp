@@ -109,6 +109,7 @@ void DemoServer::seed() {
       if (a.accentColor) p["accentColor"] = *a.accentColor;
       if (a.themePalette) p["themePalette"] = a.themePalette->toStdString();
       p["setupStep"] = a.setupStep;
+      p["currentProjectId"] = "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819";
       return Reply::json(dump(p));
     }
     return Reply::json("null");
