@@ -26,7 +26,7 @@ QString sectionTitle(QuorvantaSection section) {
     case QuorvantaSection::workspace: return QStringLiteral("Workspace");
     case QuorvantaSection::tasks: return QStringLiteral("Tasks");
     case QuorvantaSection::collaboration: return QStringLiteral("Collaboration");
-    case QuorvantaSection::social: return QStringLiteral("Community");
+    case QuorvantaSection::social: return QStringLiteral("Social");
     case QuorvantaSection::quests: return QStringLiteral("Quests");
     case QuorvantaSection::tools: return QStringLiteral("Tools");
     case QuorvantaSection::importExport: return QStringLiteral("Import / Export");

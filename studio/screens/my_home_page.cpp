@@ -27,6 +27,7 @@
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/screens/tasks_section.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -86,7 +87,7 @@ ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QW
   column->addStretch(1);
 }
 
-MainContentFrame::MainContentFrame(QWidget* parent) : QWidget(parent) {
+MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mainContentFrame"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
@@ -101,7 +102,10 @@ MainContentFrame::MainContentFrame(QWidget* parent) : QWidget(parent) {
                                     QuorvantaSection::tools,        QuorvantaSection::importExport,
                                     QuorvantaSection::settings,     QuorvantaSection::quests,
                                     QuorvantaSection::activityLog};
-  for (QuorvantaSection s : order) m_stack->addWidget(new ComingLaterView(s, m_stack));
+  for (QuorvantaSection s : order) {
+    if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
+    else m_stack->addWidget(new ComingLaterView(s, m_stack));
+  }
 }
 
 void MainContentFrame::setIndex(int index) { m_stack->setCurrentIndex(index); }
@@ -158,7 +162,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_railDivider->setAttribute(Qt::WA_StyledBackground, true);
   m_railDivider->setFixedWidth(1);
   row->addWidget(m_railDivider);
-  m_frame = new MainContentFrame(m_column);
+  m_frame = new MainContentFrame(ref, m_column);
   m_frame->installEventFilter(this);
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);
@@ -259,12 +263,20 @@ QCoro::Task<void> MyHomePage::runSetupWizard(int setupStep) {
 QCoro::Task<bool> MyHomePage::confirmLeavingWorkspace() {
   auto* text = new QLabel(QStringLiteral("You have unsaved changes. Would you like to save them before leaving?"));
   text->setWordWrap(true);
-  QuorvantaDialog* dialog = nullptr;
-  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [&dialog] { dialog->closeWith(int(LeaveChoice::cancel)); }, false);
-  auto* discard = QuorvantaDialog::actionButton(QStringLiteral("Discard"), [&dialog] { dialog->closeWith(int(LeaveChoice::discard)); }, false);
+  // The buttons exist before their dialog; they reach it through a shared holder, never through a
+  // reference into this coroutine's frame (g++ 12 may hand such lambdas a stale copy).
+  auto holder = std::make_shared<QPointer<QuorvantaDialog>>();
+  const auto choose = [holder](LeaveChoice choice) {
+    return [holder, choice] {
+      if (*holder) (*holder)->closeWith(int(choice));
+    };
+  };
+  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), choose(LeaveChoice::cancel), false);
+  auto* discard = QuorvantaDialog::actionButton(QStringLiteral("Discard"), choose(LeaveChoice::discard), false);
   discard->setProperty("buttonKind", "error");
-  auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [&dialog] { dialog->closeWith(int(LeaveChoice::save)); });
-  dialog = new QuorvantaDialog(QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
+  auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), choose(LeaveChoice::save));
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
+  *holder = dialog;
   dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
   const std::optional<QVariant> result = co_await showOverlayDialog(this, dialog);
   const LeaveChoice choice = result ? LeaveChoice(result->toInt()) : LeaveChoice::cancel;

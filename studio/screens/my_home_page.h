@@ -44,7 +44,7 @@ class CommandPaletteLauncher {
 class MainContentFrame : public QWidget {
   Q_OBJECT
  public:
-  explicit MainContentFrame(QWidget* parent = nullptr);
+  explicit MainContentFrame(state::Ref& ref, QWidget* parent = nullptr);
   void setIndex(int index);
   int index() const;
   QWidget* sectionView(int index) const;

@@ -1,5 +1,7 @@
 #include "tests/support/demo_server.h"
 
+#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 
 #include <QDateTime>
@@ -107,6 +109,7 @@ void DemoServer::seed() {
       if (a.accentColor) p["accentColor"] = *a.accentColor;
       if (a.themePalette) p["themePalette"] = a.themePalette->toStdString();
       p["setupStep"] = a.setupStep;
+      p["currentProjectId"] = "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819";
       return Reply::json(dump(p));
     }
     return Reply::json("null");
@@ -133,10 +136,24 @@ void DemoServer::seed() {
     return Reply::json("null");
   });
 
-  // The demo author's project, for views that ask for it.
-  m_server.handle("projects", "getAuthorCurrentProject", [](const FakeServer::Call&) {
-    return Reply::json(R"({"id":"3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819","title":"The Lighthouse Keeper's Daughter",)"
-                       R"("authorId":"8c1d2e3f-4a5b-4c6d-9e7f-0a1b2c3d4e5f","books":[]})");
+  // The signed-in author's one project, current and listed, in the record form the studio decodes.
+  const auto projectOf = [](const Account& owner) {
+    qv::Project project;
+    project.id = qv::Uuid::parse(std::string_view("3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819"));
+    project.name = QStringLiteral("The Lighthouse Keeper's Daughter");
+    project.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
+    project.authorId = qv::Uuid::parse(owner.profileId);
+    project.books = std::vector<qv::Book>{};
+    return qv::toJson(project);
+  };
+  m_server.handle("projects", "getAuthorCurrentProject", [this, projectOf](const FakeServer::Call& call) {
+    const Account* caller = accountForCall(call);
+    return caller ? Reply::json(dump(projectOf(*caller))) : Reply::json("null");
+  });
+  m_server.handle("projects", "getProjectsForAuthor", [this, projectOf](const FakeServer::Call& call) {
+    qv::Json list = qv::Json::array();
+    if (const Account* caller = accountForCall(call)) list.push_back(projectOf(*caller));
+    return Reply::json(dump(list));
   });
 }
 

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Starts the server double and the real studio on a virtual display, signs in with the demo account
 # by typing into the window, and saves a screenshot of the home page. The picture is kept for people
-# to look at, never compared.
+# to look at, never compared: it goes to the artifacts folder ($QV_ARTIFACT_DIR, else <build>/artifacts)
+# that CI keeps, together with the studio's log when the run fails.
 # Arguments: <studio> <server double> <screen grab> <build dir>
 set -euo pipefail
 studio=$1 double=$2 grab=$3 build=$4
+artifacts=${QV_ARTIFACT_DIR:-$build/artifacts}
+mkdir -p "$artifacts"
 if [ -z "${QV_E2E_INNER:-}" ]; then
   export QV_E2E_INNER=1
   exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'status=$?; [ $status -ne 0 ] && [ -f "$work/studio.log" ] && cp "$work/studio.log" "$artifacts/studio_end_to_end.log"; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$double" >"$work/double.out" &
 for _ in $(seq 50); do grep -q '^demo ' "$work/double.out" 2>/dev/null && break; sleep 0.1; done
@@ -50,8 +53,8 @@ for _ in $(seq 150); do
 done
 grep -q '^served emailIdp.login' "$work/double.out" || { echo "the studio never tried to sign in"; cat "$work/studio.log"; exit 1; }
 sleep 2
-"$grab" "$build/startup_home.png"
-echo "screenshot: $build/startup_home.png"
-[ -n "${QV_E2E_KEEP_LOG:-}" ] && cp "$work/studio.log" "$QV_E2E_KEEP_LOG"
+"$grab" "$artifacts/startup_home.png"
+echo "screenshot: $artifacts/startup_home.png"
+if [ -n "${QV_E2E_KEEP_LOG:-}" ]; then cp "$work/studio.log" "$QV_E2E_KEEP_LOG"; fi
 kill %2 2>/dev/null || true
-[ -s "$build/startup_home.png" ]
+[ -s "$artifacts/startup_home.png" ]

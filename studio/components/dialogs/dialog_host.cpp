@@ -22,6 +22,14 @@ DialogHost::DialogHost(QWidget* window) : QWidget(window) {
   hide();
 }
 
+// Dialogs still open when the window goes are deleted as children after this host's members are gone;
+// their farewell must not reach it (whoever awaits them still hears it).
+DialogHost::~DialogHost() {
+  for (const auto& dialog : m_dialogs) {
+    if (dialog) disconnect(dialog, nullptr, this, nullptr);
+  }
+}
+
 void DialogHost::push(OverlayDialog* dialog) {
   dialog->setParent(this);
   m_dialogs.emplace_back(dialog);

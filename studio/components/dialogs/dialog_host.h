@@ -16,6 +16,7 @@ class DialogHost : public QWidget {
  public:
   // The host of `anyWidget`'s window, made when the window has none yet.
   static DialogHost* of(QWidget* anyWidget);
+  ~DialogHost() override;
 
   void push(OverlayDialog* dialog);
   OverlayDialog* topDialog() const;

@@ -4,6 +4,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,22 +111,52 @@ QPushButton* QuorvantaDialog::actionButton(const QString& label, std::function<v
   return button;
 }
 
+namespace {
+
+QString themedFieldSheet() {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                        " padding: %4px %5px; }"
+                        "QLineEdit:focus { border: 2px solid %6; padding: %7px %8px; }")
+      .arg(cssColor(theme.surface), cssColor(theme.ink), cssColor(theme.ink, 0.12))
+      .arg(scaled(13))
+      .arg(scaled(15))
+      .arg(cssColor(theme.primary))
+      .arg(scaled(12))
+      .arg(scaled(14));
+}
+
+// Keeps a decorated field on the theme of the moment: a new accent or scale restyles the application,
+// which reaches every widget as a style change.
+class ThemedFieldFollower : public QObject {
+ public:
+  explicit ThemedFieldFollower(QLineEdit* field) : QObject(field) {
+    setObjectName(QStringLiteral("themedFieldFollower"));
+    field->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange) {
+      auto* field = static_cast<QLineEdit*>(watched);
+      const QString sheet = themedFieldSheet();
+      if (field->styleSheet() != sheet) field->setStyleSheet(sheet);  // equal sheets end the echo
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void QuorvantaDialog::inputDecoration(QLineEdit* field, const QString& label, const QString& hintText,
                                       const QIcon& prefixIcon) {
   field->setAccessibleName(label);
   field->setPlaceholderText(hintText.isEmpty() ? label : hintText);
   field->setToolTip(label);
   if (!prefixIcon.isNull()) field->addAction(prefixIcon, QLineEdit::LeadingPosition);
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                      " padding: %4px %5px; }"
-                                      "QLineEdit:focus { border: 2px solid %6; padding: %7px %8px; }")
-                           .arg(cssColor(theme.surface), cssColor(theme.ink), cssColor(theme.ink, 0.12))
-                           .arg(scaled(13))
-                           .arg(scaled(15))
-                           .arg(cssColor(theme.primary))
-                           .arg(scaled(12))
-                           .arg(scaled(14)));
+  field->setStyleSheet(themedFieldSheet());
+  if (!field->findChild<QObject*>(QStringLiteral("themedFieldFollower"), Qt::FindDirectChildrenOnly)) {
+    new ThemedFieldFollower(field);
+  }
 }
 
 void QuorvantaDialog::fitTo(const QSize& window) {

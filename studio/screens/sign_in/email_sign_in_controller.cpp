@@ -17,6 +17,19 @@ void EmailSignInController::navigateTo(EmailFlowStep step) {
   emit changed();
 }
 
+void EmailSignInController::reset() {
+  m_step = EmailFlowStep::login;
+  m_busy = EmailFlowBusy::idle;
+  password.clear();
+  verificationCode.clear();
+  newPassword.clear();
+  m_accountRequestId.reset();
+  m_passwordResetRequestId.reset();
+  m_registrationToken.clear();
+  m_finishPasswordResetToken.clear();
+  emit changed();
+}
+
 void EmailSignInController::setBusy(EmailFlowBusy busy) {
   m_busy = busy;
   emit changed();

@@ -49,6 +49,8 @@ class EmailSignInController : public QObject {
 
   // Moves the flow to another step; the studio's own controller redirects some steps elsewhere.
   virtual void navigateTo(EmailFlowStep step);
+  // Back to an idle log-in step with the secrets forgotten, as a form shown afresh after a sign-out.
+  void reset();
 
   QCoro::Task<void> login();
   QCoro::Task<void> startRegistration();

@@ -10,7 +10,6 @@
 #include "studio/components/password_field.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/window_buttons.h"
-#include "client/protocol/client.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/screens/home_layout.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
@@ -318,6 +317,12 @@ void SignInFormPanel::render() {
   m_signIn->setText(loading ? QStringLiteral("Signing in\u2026") : QStringLiteral("Sign in"));
 }
 
+void SignInFormPanel::resetForm() {
+  // Clearing the fields first: their change handlers write into the controller, which reset() then clears.
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_password, m_code, m_newPassword}) field->clear();
+  _controller->reset();
+}
+
 void SignInFormPanel::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && _controller->step() == EmailFlowStep::login && !m_email->text().isEmpty() &&
@@ -358,6 +363,7 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   m_branding = buildBrandingPanel(m_formPage);
+  m_branding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // takes what the form leaves
   row->addWidget(m_branding, 1);
   m_formPanel = new SignInFormPanel(
       m_client, m_session, opener,
@@ -382,6 +388,11 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
   checking->addWidget(new BusyRing(QColor::fromRgba(0xFF6366F1), 32, 3, m_checkingPage), 0, Qt::AlignCenter);
   m_stack->addWidget(m_checkingPage);
   m_stack->addWidget(child);
+  // No page may hold the window wider than it is: below 600 px the narrow layouts take over, which
+  // they could never do if the desktop layouts' minimum widths (kept by hidden pages too) held.
+  for (QWidget* page : {m_formPage, m_checkingPage, child}) {
+    page->setSizePolicy(QSizePolicy::Ignored, page->sizePolicy().verticalPolicy());
+  }
 
   m_windowButtons = new WindowButtons(this);
 
@@ -433,6 +444,8 @@ void SignInScreen::_onAuthChanged() {
     const bool wasSignedIn = _signedIn;
     _signedIn = false;
     _checking = false;
+    // The form kept its state while hidden, the finished sign-in included; it must take a new one.
+    m_formPanel->resetForm();
     render();
     const bool quiet = m_quietSignOut;
     m_quietSignOut = false;

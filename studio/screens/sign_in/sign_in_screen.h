@@ -53,6 +53,8 @@ class SignInFormPanel : public QWidget {
   QPushButton* signInButton() const { return m_signIn; }
   QPushButton* createAccountButton() const { return m_createAccount; }
   QPushButton* forgotPasswordButton() const { return m_forgot; }
+  // The form as it first showed: log-in step, idle, no password or codes (the e-mail stays).
+  void resetForm();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "platform/async/user_action.h"
 #include "studio/app_session.h"
 #include "studio/components/password_field.h"
 #include "studio/components/banners/offline_banner.h"
@@ -12,7 +13,15 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/title_bar/mobile_top_bar.h"
+#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/screens/cover_image_url.h"
 #include "studio/screens/palette/power_bar_overlay.h"
+#include "studio/screens/string_extension.h"
+#include "studio/screens/tasks_section.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
 #include "tests/support/await_task.h"
@@ -25,7 +34,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace qvtest {
 namespace {
@@ -47,7 +60,9 @@ struct SignedInStudio {
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
   std::unique_ptr<MyApp> app;
 
-  SignedInStudio() {
+  // `wizard` stands in for the first-run setup wizard; `setupStep` is the demo author's.
+  explicit SignedInStudio(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {
+    demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).setupStep = setupStep;
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
         preferencesProvider.overrideWithValue(&prefs)});
@@ -56,7 +71,7 @@ struct SignedInStudio {
     session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
     session->signIn->attach(*session->client);
     container->notifier(appSessionProvider).set(session);
-    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});
+    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, wizard, nullptr});
     app->resize(1200, 800);
     app->show();
     auto* panel = page()->signInScreen()->formPanel();
@@ -119,6 +134,197 @@ TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDist
     const auto& profile = s.container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->id != viewed.id;
   }));
+}
+
+// A setup wizard that records where it was opened and answers at once.
+class RecordingWizard : public SetupWizardLauncher {
+ public:
+  QCoro::Task<bool> show(QWidget*, int startStep) override {
+    steps.push_back(startStep);
+    co_return finish;
+  }
+  std::vector<int> steps;
+  bool finish = true;
+};
+
+QuorvantaNavigationRail* railOf(MyHomePage* page) {
+  for (auto* rail : page->findChildren<QuorvantaNavigationRail*>()) {
+    if (rail->parentWidget() != page) return rail;  // the drawer is the page's own child
+  }
+  return nullptr;
+}
+
+void navigate(SignedInStudio& s, QuorvantaSection section) {
+  startBackground(QStringLiteral("switching section"), s.page()->_navigateToSection(section));
+}
+
+// The open alert (a closed one lingers until its deferred deletion).
+QuorvantaDialog* unsavedChangesDialog(SignedInStudio& s) {
+  for (auto* dialog : s.app->findChildren<QuorvantaDialog*>(QStringLiteral("unsavedChangesDialog"))) {
+    if (!dialog->isFinished()) return dialog;
+  }
+  return nullptr;
+}
+
+void press(QuorvantaDialog* dialog, const QString& label) {
+  for (auto* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == label) return QTest::mouseClick(button, Qt::LeftButton);
+  }
+  ADD_FAILURE() << "no button " << label.toStdString();
+}
+
+// The world editor's save, held until `gate` fires.
+QCoro::Task<void> heldSave(QTimer* gate, int* saves) {
+  co_await qCoro(gate, &QTimer::timeout);
+  ++*saves;
+}
+
+TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  auto& guard = s.container->ref().notifier(worldBuildingGuardProvider);
+  QTimer gate;
+  gate.setSingleShot(true);
+  int saves = 0;
+  guard.markDirty([&gate, &saves] { return heldSave(&gate, &saves); });
+
+  // Any other section leaves without asking, whatever the guard says.
+  navigate(s, QuorvantaSection::projects);
+  pump();
+  EXPECT_EQ(unsavedChangesDialog(s), nullptr);
+  navigate(s, QuorvantaSection::workspace);
+  ASSERT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
+
+  // Cancel stays, and the rail shows the workspace again.
+  navigate(s, QuorvantaSection::dashboard);
+  ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
+  press(unsavedChangesDialog(s), QStringLiteral("Cancel"));
+  pump();
+  EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
+  EXPECT_EQ(railOf(s.page())->drawnSection(), QuorvantaSection::workspace);
+
+  // Save waits for the save before the new section shows.
+  navigate(s, QuorvantaSection::dashboard);
+  ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
+  press(unsavedChangesDialog(s), QStringLiteral("Save"));
+  pump();
+  EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
+  gate.start(0);
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::dashboard; }));
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(s.container->ref().read(worldBuildingGuardProvider));
+
+  // Discard drops the edits and goes.
+  navigate(s, QuorvantaSection::workspace);
+  guard.markDirty([&gate, &saves] { return heldSave(&gate, &saves); });
+  navigate(s, QuorvantaSection::tasks);
+  ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
+  press(unsavedChangesDialog(s), QStringLiteral("Discard"));
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::tasks; }));
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(s.container->ref().read(worldBuildingGuardProvider));
+}
+
+TEST(HomeFrame, DistractionFreeModeLeavesOnlyBannersAndContentUntilAnotherSectionIsChosen) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  auto* bar = s.app->findChild<TopWindowBar*>();
+  auto* rail = railOf(s.page());
+  ASSERT_TRUE(bar && rail);
+  s.container->ref().notifier(distractionFreeModeProvider).toggle();
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isVisible(); }));
+  EXPECT_FALSE(rail->isVisible());
+  EXPECT_TRUE(s.page()->contentFrame()->isVisible());
+
+  navigate(s, s.page()->currentSection());
+  pump();
+  EXPECT_TRUE(s.container->ref().read(distractionFreeModeProvider)) << "the section shown already: nothing happens";
+
+  navigate(s, QuorvantaSection::projects);
+  ASSERT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+  EXPECT_FALSE(s.container->ref().read(distractionFreeModeProvider));
+  EXPECT_TRUE(rail->isVisible());
+}
+
+TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  auto* bar = s.app->findChild<TopWindowBar*>();
+  auto* mobile = s.app->findChild<MobileTopBar*>();
+  auto* rail = railOf(s.page());
+  struct Case { int width; bool narrow; };
+  for (const Case c : {Case{599, true}, Case{600, false}}) {
+    SCOPED_TRACE(c.width);
+    s.app->resize(c.width, 800);
+    pump();
+    ASSERT_EQ(s.page()->width(), c.width) << "min " << s.app->minimumSizeHint().width();
+    EXPECT_EQ(mobile->isVisible(), c.narrow);
+    EXPECT_EQ(bar->isVisible(), !c.narrow);
+    EXPECT_EQ(rail->isVisible(), !c.narrow);
+  }
+}
+
+TEST(HomeFrame, TheSetupWizardOpensOnceAtTheProfilesStepAndItsFinishShowsTheWorkspace) {
+  RecordingWizard wizard;
+  SignedInStudio s(&wizard, 3);
+  ASSERT_TRUE(pumpUntil([&] { return wizard.steps.size() == 1; }));
+  EXPECT_EQ(wizard.steps.front(), 3);
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::workspace; }));
+
+  s.container->ref().invalidate(authorProfileProvider);
+  await(s.container->future(authorProfileProvider));
+  pump();
+  EXPECT_EQ(wizard.steps.size(), 1u) << "offered once per page";
+}
+
+TEST(HomeFrame, AnImpersonatedAuthorIsNeverOfferedTheSetupWizard) {
+  RecordingWizard wizard;
+  SignedInStudio s(&wizard, 4);
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  AuthorProfile viewed{};
+  viewed.id = Uuid::mint();
+  viewed.authUserId = Uuid::mint();
+  viewed.setupStep = 0;
+  await(startImpersonation(s.container->ref().shared_from_this(), viewed));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& profile = s.container->ref().read(authorProfileProvider);
+    return profile.hasData() && profile.value->id == viewed.id;
+  }));
+  pump();
+  EXPECT_TRUE(wizard.steps.empty());
+  EXPECT_FALSE(s.page()->isShowingSplash());
+}
+
+TEST(HomeFrame, TheTasksSectionAsksForAProjectUntilOneIsLoaded) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  auto* tasks = s.page()->findChild<TasksSection*>();
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->hint()->text(), "Select a project to manage tasks.");
+  ASSERT_TRUE(pumpUntil([&] { return tasks->boardProject().has_value(); }));
+  EXPECT_FALSE(tasks->hint()->isVisibleTo(tasks));
+  ASSERT_NE(tasks->board(), nullptr);
+  EXPECT_EQ(tasks->boardProject()->toString(), "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819");
+}
+
+TEST(HomeHelpers, CoverImageUrlAndCapitalize) {
+  const QString base = QStringLiteral("https://img.example.test/images/uploads/covers/");
+  struct Case { std::optional<QString> name; std::optional<QString> url; };
+  const Case cases[] = {{std::nullopt, std::nullopt},
+                        {QString(), std::nullopt},
+                        {QStringLiteral("http://cdn.test/a.png"), QStringLiteral("http://cdn.test/a.png")},
+                        {QStringLiteral("https://cdn.test/b.png"), QStringLiteral("https://cdn.test/b.png")},
+                        {QStringLiteral("cover.jpg"), base + QStringLiteral("cover.jpg")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.value_or(QStringLiteral("<none>")).toStdString());
+    EXPECT_EQ(coverImageUrl(c.name, base), c.url);
+  }
+  EXPECT_TRUE(coverImageBaseUrl().endsWith(QLatin1String("/images/uploads/covers/")));
+
+  struct Text { const char* in; const char* out; };
+  for (const Text t : {Text{"", ""}, Text{"iN pROGRESS", "In progress"}, Text{"d", "D"}, Text{"DONE", "Done"}}) {
+    EXPECT_EQ(capitalize(QString::fromLatin1(t.in)), QString::fromLatin1(t.out));
+  }
 }
 
 }  // namespace

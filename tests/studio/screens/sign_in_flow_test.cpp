@@ -4,11 +4,13 @@
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/app_session.h"
+#include "studio/components/impersonation/impersonation.h"
 #include "studio/components/password_field.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/local/cache_store.h"
 #include "studio/screens/sign_in/password_requirements.h"
 #include "studio/my_app.h"
+#include "studio/providers/author_profile_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -50,7 +52,8 @@ struct Studio {
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
   std::unique_ptr<MyApp> app;
 
-  Studio() {
+  // With `restoredEmail` the stored sign-in of that account is restored first, as at a restart.
+  explicit Studio(const char* restoredEmail = nullptr) {
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
         preferencesProvider.overrideWithValue(&prefs)});
@@ -58,6 +61,12 @@ struct Studio {
     session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
     session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
     session->signIn->attach(*session->client);
+    if (restoredEmail) {
+      auto* store = static_cast<MemorySecureStore*>(session->secureStore.get());
+      store->values.insert(SignInManager::storageKey(),
+                           QString::fromUtf8(demo.signInJson(demo.account(QString::fromLatin1(restoredEmail)))));
+      await(session->signIn->restore());
+    }
     container->notifier(appSessionProvider).set(session);
     app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});
     app->resize(1200, 800);
@@ -120,6 +129,121 @@ TEST(SignInFlow, AForcedChangeMustBeAnsweredBeforeTheHomeFrameShows) {
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.demo.lastNewPassword(), "Brand#NewPass1");
   EXPECT_EQ(s.demo.passwordChanges(), 1);
+}
+
+void setNewPassword(ForcePasswordChangeDialog* dialog, const char* password) {
+  QTest::keyClicks(dialog->newPasswordField(), password);
+  QTest::keyClicks(dialog->confirmationField(), password);
+  QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+}
+
+// A restart skips the interactive checks; the profile's demand must still be met before work goes on.
+TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
+  Studio s(DemoServer::kResetEmail);
+  EXPECT_TRUE(s.screen()->isSignedIn()) << "a restored session shows the home frame without the form";
+  ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
+  QTest::keyClick(s.passwordDialog(), Qt::Key_Escape);
+  ASSERT_TRUE(s.passwordDialog()) << "the dialog cannot be dismissed";
+  // A failed change keeps what was typed, says why, and the same password can be sent again.
+  s.demo.server().expect("author", "setMyPassword", FakeServer::Reply::statusOnly(500));
+  auto* dialog = s.passwordDialog();
+  setNewPassword(dialog, "Fresh#Start2025");
+  ASSERT_TRUE(pumpUntil([&] { return dialog->errorLabel()->isVisibleTo(dialog); }));
+  EXPECT_TRUE(dialog->errorLabel()->text().startsWith("Could not update password: "));
+  EXPECT_EQ(dialog->newPasswordField()->text(), "Fresh#Start2025");
+  ASSERT_TRUE(dialog->submitButton()->isEnabled());
+  QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return s.demo.passwordChanges() == 1; }));
+  EXPECT_TRUE(pumpUntil([&] { return s.passwordDialog() == nullptr; }));
+  EXPECT_EQ(s.demo.lastNewPassword(), "Fresh#Start2025");
+
+  // Later loads of the same author's profile never ask again.
+  s.container->ref().invalidate(authorProfileProvider);
+  await(s.container->future(authorProfileProvider));
+  pump();
+  EXPECT_EQ(s.passwordDialog(), nullptr);
+  EXPECT_TRUE(s.screen()->isSignedIn());
+}
+
+TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWithoutTheExpiryMessage) {
+  Studio s(DemoServer::kResetEmail);
+  ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
+  QTest::mouseClick(s.passwordDialog()->signOutButton(), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return !s.screen()->isSignedIn(); }));
+  pump(std::chrono::milliseconds(50));
+  EXPECT_FALSE(s.session->signIn->current().has_value());
+  EXPECT_FALSE(SnackBarHost::of(s.app.get())->isShowingMessage());
+  EXPECT_EQ(s.demo.passwordChanges(), 0);
+}
+
+TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
+  Studio s;
+  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+  AuthorProfile viewed{};
+  viewed.id = Uuid::mint();
+  viewed.authUserId = Uuid::mint();
+  viewed.penName = QStringLiteral("Mara");
+  viewed.mustChangePassword = true;
+  await(startImpersonation(s.container->ref().shared_from_this(), viewed));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& profile = s.container->ref().read(authorProfileProvider);
+    return profile.hasData() && profile.value->id == viewed.id;
+  }));
+  pump(std::chrono::milliseconds(50));
+  EXPECT_EQ(s.passwordDialog(), nullptr);
+}
+
+TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWithEnter) {
+  Studio s;
+  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+  await(s.session->signIn->signOutDevice());
+  ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(s.app.get())->isShowingMessage(); }));
+  EXPECT_FALSE(s.screen()->isSignedIn());
+  EXPECT_EQ(SnackBarHost::of(s.app.get())->currentText(), "Your session has expired. Please sign in again.");
+  EXPECT_TRUE(s.screen()->formPanel()->passwordField()->text().isEmpty()) << "the form starts afresh";
+  EXPECT_EQ(s.screen()->formPanel()->controller().busy(), EmailFlowBusy::idle);
+
+  s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
+  EXPECT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
+}
+
+TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {
+  Studio s;
+  ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
+  auto* panel = s.screen()->formPanel();
+  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
+  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  pump();
+  EXPECT_EQ(panel->controller().busy(), EmailFlowBusy::idle);
+  EXPECT_TRUE(s.demo.server().callsOf("emailIdp", "login").isEmpty());
+
+  QTest::mouseClick(panel->createAccountButton(), Qt::LeftButton);
+  ASSERT_EQ(s.opener.opened.size(), 1);
+  EXPECT_EQ(s.opener.opened.front(), accountCreationUrl());
+  EXPECT_EQ(panel->controller().step(), EmailFlowStep::login);
+}
+
+TEST(SignInFlow, ANarrowWindowShowsOnlyTheFormAtFullWidth) {
+  Studio s;
+  ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
+  auto* panel = s.screen()->formPanel();
+  auto* branding = s.screen()->findChild<QWidget*>(QStringLiteral("brandingPanel"));
+  ASSERT_NE(branding, nullptr);
+  s.app->resize(599, 700);
+  pump();
+  ASSERT_EQ(s.screen()->width(), 599) << "no page holds the window wider";
+  EXPECT_EQ(panel->width(), 460);
+  EXPECT_FALSE(branding->isVisible());
+  s.app->resize(420, 700);
+  pump();
+  EXPECT_EQ(panel->width(), 420);
+  EXPECT_TRUE(panel->isVisible());
+  s.app->resize(1200, 700);
+  pump();
+  EXPECT_EQ(panel->width(), 460);
+  EXPECT_TRUE(branding->isVisible());
 }
 
 TEST(PasswordRules, TwelveCharactersWithEveryKindPassElevenDoNot) {

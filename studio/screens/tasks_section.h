@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/core/uuid.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace qv {
+
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+// The Tasks section: a hint until a project is loaded, then the task board of that project. A new
+// project gets a fresh board, so nothing of the last project's board lingers.
+class TasksSection : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TasksSection(state::Ref& ref, QWidget* parent = nullptr);
+
+  QLabel* hint() const { return m_hint; }
+  // The board of the loaded project, or null while there is none.
+  QWidget* board() const { return m_board; }
+  std::optional<Uuid> boardProject() const { return m_boardProject; }
+
+ private:
+  void render();
+
+  state::ProviderWatcher* m_watcher;
+  QVBoxLayout* m_layout;
+  QLabel* m_hint;
+  QWidget* m_board = nullptr;
+  std::optional<Uuid> m_boardProject;
+};
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+#include "tests/support/await_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+QWidget* tallContent(int height) {
+  auto* content = new QWidget;
+  content->setMinimumHeight(height);
+  return content;
+}
+
+TEST(QuorvantaDialog, TheCardKeepsClearOfTheWindowEdges) {
+  struct Case { int preferred; QSize window; int width; };
+  const Case cases[] = {{450, {400, 800}, 368}, {450, {1200, 800}, 450}, {1320, {1000, 800}, 968}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    QuorvantaDialog dialog(QStringLiteral("Rename"), new QLabel(QStringLiteral("Body")), std::nullopt, c.preferred);
+    dialog.fitTo(c.window);
+    EXPECT_EQ(dialog.width(), c.width);
+  }
+}
+
+TEST(QuorvantaDialog, ALowWindowLimitsTheBodyTo200PixelsAndScrollsIt) {
+  QuorvantaDialog dialog(QStringLiteral("Export"), tallContent(1000), std::vector<QWidget*>{});
+  dialog.fitTo(QSize(800, 450));
+  EXPECT_EQ(dialog.bodyArea()->maximumHeight(), 200);
+  EXPECT_LE(dialog.height(), 370);
+  EXPECT_NE(dialog.bodyArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  dialog.fitTo(QSize(800, 900));
+  EXPECT_EQ(dialog.bodyArea()->maximumHeight(), 600) << "the window's height minus 300";
+  EXPECT_LE(dialog.height(), 820);
+}
+
+TEST(QuorvantaDialog, ActionsAreOptionalAndTheCloseButtonClosesWithoutAResult) {
+  QuorvantaDialog bare(QStringLiteral("Help"), new QLabel(QStringLiteral("Body")));
+  EXPECT_FALSE(bare.hasActions());
+
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"));
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")),
+                                     std::vector<QWidget*>{ok});
+  EXPECT_TRUE(dialog->hasActions());
+  auto shown = showOverlayDialog(&window, dialog);
+  QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(await(std::move(shown)), std::nullopt);
+}
+
+TEST(QuorvantaDialog, ActionButtonsIgnoreClicksWhileLoadingOrWithoutAnAction) {
+  struct Case { const char* name; bool primary; bool loading; bool hasAction; bool enabled; bool labelShown; };
+  const Case cases[] = {
+      {"primary", true, false, true, true, true},
+      {"primary loading", true, true, true, false, false},
+      {"secondary loading", false, true, true, false, true},
+      {"primary without action", true, false, false, false, true},
+      {"secondary without action", false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int presses = 0;
+    std::function<void()> action;
+    if (c.hasAction) action = [&presses] { ++presses; };
+    std::unique_ptr<QPushButton> button(QuorvantaDialog::actionButton(QStringLiteral("Save"), action, c.primary, c.loading));
+    button->resize(120, 40);
+    button->show();
+    QTest::mouseClick(button.get(), Qt::LeftButton);
+    EXPECT_EQ(presses, c.enabled ? 1 : 0);
+    EXPECT_EQ(button->isEnabled(), c.enabled);
+    EXPECT_EQ(button->text() == "Save", c.labelShown);
+    EXPECT_EQ(button->property("actionKind").toString(), c.primary ? "primary" : "secondary");
+  }
+}
+
+TEST(QuorvantaDialog, InputDecorationNamesTheFieldAndPrefersTheHintAsPlaceholder) {
+  QLineEdit labelled;
+  QuorvantaDialog::inputDecoration(&labelled, QStringLiteral("Title"));
+  EXPECT_EQ(labelled.accessibleName(), "Title");
+  EXPECT_EQ(labelled.placeholderText(), "Title");
+  QLineEdit hinted;
+  QuorvantaDialog::inputDecoration(&hinted, QStringLiteral("Title"), QStringLiteral("Chapter one"));
+  EXPECT_EQ(hinted.placeholderText(), "Chapter one");
+  EXPECT_FALSE(hinted.styleSheet().isEmpty()) << "the theme's field look, whatever the dialog's local style";
+}
+
+TEST(QuorvantaDialog, ADecoratedFieldFollowsANewAccentWhenTheApplicationRestyles) {
+  const QColor oldAccent = activeAccentColor;
+  qApp->setStyleSheet(QStringLiteral("QWidget { }"));
+  QLineEdit field;
+  QuorvantaDialog::inputDecoration(&field, QStringLiteral("Name"));
+  field.show();
+  pump();
+  const QColor fresh = QColor::fromRgba(0xFFE11D48);
+  EXPECT_FALSE(field.styleSheet().contains(cssColor(fresh)));
+  activeAccentColor = fresh;
+  qApp->setStyleSheet(QStringLiteral("QWidget { }\n"));
+  EXPECT_TRUE(field.styleSheet().contains(cssColor(fresh)));
+  activeAccentColor = oldAccent;
+  qApp->setStyleSheet(QString());
+}
+
+}  // namespace
+}  // namespace qvtest
