@@ -22,7 +22,7 @@ class SnackBarHost : public QWidget {
 
   // The host of `anyWidget`'s window, made when the window has none yet.
   static SnackBarHost* of(QWidget* anyWidget);
-  // Shows `text` over `anyWidget`'s window for `duration`. `tone` picks a background ("signIn").
+  // Shows `text` over `anyWidget`'s window for `duration`. `tone` picks a background ("signIn", "error").
   static void showMessage(QWidget* anyWidget, const QString& text,
                           std::chrono::milliseconds duration = kDefaultDuration, const QString& tone = {});
 

@@ -107,6 +107,7 @@ QString QuorvantaTheme::styleSheet() const {
   // Snack bar.
   css += QStringLiteral("#snackBar { background: #323232; border-radius: 4px; }\n");
   css += QStringLiteral("#snackBar[tone=\"signIn\"] { background: #8A4A4A; }\n");
+  css += QStringLiteral("#snackBar[tone=\"error\"] { background: #D32F2F; }\n");
   css += QStringLiteral("#snackBar QLabel { color: white; font-size: %1; }\n").arg(P(14));
 
   // Start-up screens.
