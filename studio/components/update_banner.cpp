@@ -1,6 +1,7 @@
 #include "studio/components/update_banner.h"
 
 #include "platform/async/clock.h"
+#include "platform/async/user_action.h"
 #include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner_content.h"
 #include "studio/services/update_notifier.h"
@@ -127,9 +128,8 @@ void UpdateBanner::showEvent(QShowEvent* event) {
 }
 
 void UpdateBanner::check() {
-  // The check reports nothing and never throws; the task finishes on its own.
-  auto task = m_updates.checkForUpdate();
-  Q_UNUSED(task);
+  // The check reports nothing and never throws.
+  startBackground(QStringLiteral("checking for an update"), m_updates.checkForUpdate());
 }
 
 void UpdateBanner::render(const UpdateState& state) {
@@ -251,9 +251,9 @@ void UpdateBanner::addButton(const QString& label, bool primary, const QColor& c
 void UpdateBanner::openReleaseNotes() {
   const auto& release = m_updates.state().release;
   if (!release) return;
-  ReleaseNotesDialog dialog(release->version, release->releaseNotes, m_opener,
-                            m_style.releaseNotesMaxWidth, this);
-  dialog.exec();
+  startUserAction(this, QStringLiteral("showing the release notes"),
+                  showReleaseNotes(this, release->version, release->releaseNotes, m_opener,
+                                   m_style.releaseNotesMaxWidth));
 }
 
 void UpdateBanner::download() { m_updates.openDownload(); }

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -29,13 +30,18 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent) {
 }  // namespace
 
 DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons, QWidget* parent)
-    : QDialog(parent), _model(aiEnabled), m_icons(std::move(icons)) {
+    : OverlayDialog(parent), _model(aiEnabled), m_icons(std::move(icons)) {
   const HelpStyle& style = helpStyle();
-  setModal(true);
   setWindowTitle(QStringLiteral("Documentation"));
   setObjectName(QStringLiteral("documentationDialog"));
-  setStyleSheet(QStringLiteral("#documentationDialog { background: %1; }")
-                    .arg(style.cardBackground.name(QColor::HexArgb)));
+  setStyleSheet(QStringLiteral("#documentationDialog { background: %1; border: 1px solid rgba(0, 0, 0, 20);"
+                               " border-radius: 16px; }")
+                    .arg(style.cardBackground.name(QColor::HexRgb)));
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, 40));
+  shadow->setOffset(0, 8);
+  shadow->setBlurRadius(32);
+  setGraphicsEffect(shadow);
 
   auto* header = new QHBoxLayout;
   m_back = new QToolButton(this);
@@ -59,7 +65,7 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   close->setObjectName(QStringLiteral("close"));
   close->setIcon(this->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  connect(close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   header->addWidget(close);
 
   m_list = new QListWidget(this);
@@ -87,13 +93,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   column->addWidget(divider(QFrame::HLine, this));
   column->addLayout(body, 1);
 
-  const QWidget* window = parent ? parent->window() : nullptr;
-  if (window) {
-    parent->window()->installEventFilter(this);
-    setWindowSize(window->size());
-  } else {
-    setWindowSize(QSize(1200, 800));
-  }
+  // The host lays the browser out for its window when it shows it.
+  setWindowSize(parent ? parent->window()->size() : QSize(1200, 800));
 }
 
 void DocumentationDialog::setAiEnabled(bool aiEnabled) {
@@ -111,13 +112,6 @@ void DocumentationDialog::_selectTopic(int index) {
   _model.selectTopic(index);
   render();
   _detailScroll->verticalScrollBar()->setValue(0);
-}
-
-bool DocumentationDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && watched == parentWidget()->window()) {
-    setWindowSize(static_cast<QResizeEvent*>(event)->size());
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void DocumentationDialog::render() {

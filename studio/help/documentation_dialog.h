@@ -1,8 +1,8 @@
 #pragma once
 
+#include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/help/documentation_browser_model.h"
 
-#include <QDialog>
 #include <QIcon>
 
 #include <functional>
@@ -19,22 +19,21 @@ namespace qv {
 using HelpIconResolver = std::function<QIcon(const QString& name)>;
 
 // The documentation browser: the topic list on the left and the selected topic on the right, or one
-// pane at a time on a narrow window.
-class DocumentationDialog : public QDialog {
+// pane at a time on a narrow window. An in-window dialog: shown with showOverlayDialog, it follows
+// the size of the window it is shown over.
+class DocumentationDialog : public OverlayDialog {
   Q_OBJECT
  public:
   DocumentationDialog(bool aiEnabled, HelpIconResolver icons = {}, QWidget* parent = nullptr);
 
   // The author's AI switch changed while the browser is open.
   void setAiEnabled(bool aiEnabled);
-  // The size of the window the browser is shown over; it follows that window's resizes itself.
+  // The size of the window the browser is shown over.
   void setWindowSize(const QSize& window);
+  void fitTo(const QSize& window) override { setWindowSize(window); }
 
   const DocumentationBrowserModel& model() const { return _model; }
   void _selectTopic(int index);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render();

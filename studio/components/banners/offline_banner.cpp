@@ -106,8 +106,8 @@ void OfflineBanner::queueChanged() {
   const std::optional<QueueSnapshot> previous = m_lastQueue;
   m_lastQueue = next;
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
-    // TODO: the world-node, mind-map, research-board, plot, timeline and task providers join here
-    // as their loaders land.
+    // Everything a replay can have changed on the server reloads. The studio has no world-node,
+    // mind-map, research-board, plot, timeline or task loaders yet; they join this list when they land.
     m_ref->invalidate(initialLoadProvider);
     m_ref->invalidate(projectListProvider);
     m_ref->invalidate(authorDailyWordGoalProvider);

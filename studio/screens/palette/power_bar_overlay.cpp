@@ -264,8 +264,7 @@ void PowerBarOverlay::_execute(int row) {
   const auto& results = m_state->results();
   if (results.empty()) return;
   const PowerBarResult entry = results[std::clamp(row, 0, int(results.size()) - 1)];
-  PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar,
-                            m_services.availability ? m_services.availability().aiEnabled : false};
+  PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar};
   closePalette();
   if (entry.command) {
     startBackground(QStringLiteral("running ") + entry.title, runPaletteCommand(entry.command, std::move(context)));

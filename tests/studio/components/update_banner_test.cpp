@@ -1,4 +1,6 @@
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/markdown_view.h"
+#include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner.h"
 #include "studio/components/update_banner_content.h"
 
@@ -167,6 +169,28 @@ TEST(UpdateBanner, ARequiredReleaseCannotBeSkippedAndAFailureCanBeDismissed) {
   settle();
   EXPECT_EQ(f.text(), QString());
   EXPECT_EQ(f.notifier.state(), UpdateState{});
+}
+
+TEST(UpdateBanner, WhatsNewShowsTheNotesInsideTheWindowUntilClosed) {
+  BannerFixture f;
+  f.releases.latest = LatestRelease{"1.5.0", 2, "## Faster\n\nScenes open *quicker*.", false};
+  f.banner.resize(900, 600);
+  f.banner.show();
+  settle();
+  // The click returns at once: the notes open in the window, not in a loop of their own.
+  QTest::mouseClick(f.button("What's New"), Qt::LeftButton);
+  auto* dialog = f.banner.findChild<ReleaseNotesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogHost::of(&f.banner)->topDialog(), dialog);
+  EXPECT_EQ(dialog->findChild<QLabel*>("quorvantaDialogTitle")->text(), "What's new in Quorvanta Studio 1.5.0");
+  EXPECT_TRUE(dialog->notesView()->toPlainText().contains("Scenes open quicker."));
+  EXPECT_LE(dialog->notesView()->maximumWidth(), 480);
+  ASSERT_NE(dialog->closeAction(), nullptr);
+
+  QTest::mouseClick(dialog->closeAction(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.banner.findChild<ReleaseNotesDialog*>(), nullptr);
+  EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");  // reading the notes skips nothing
 }
 
 TEST(MarkdownView, OpensOnlyWebLinksAndLoadsNoLocalFiles) {

@@ -1,4 +1,7 @@
+#include "platform/state/container.h"
+#include "platform/state/notifier.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/help/help_section_view.h"
@@ -104,6 +107,45 @@ TEST(DocumentationDialog, TheAiSwitchShortensTheListAndKeepsASelection) {
   EXPECT_EQ(shownTopicTitle(dialog), "Settings");
   EXPECT_FALSE(labelTexts(*detail->widget(), "sectionHeading").contains("AI API keys"));
   for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->text(), "Tools");
+}
+
+// Stands in for the author's AI switch.
+class AiSwitch : public state::Notifier<bool> {
+ public:
+  bool build(state::Ref&) override { return true; }
+  void set(bool on) { setState(on); }
+};
+const state::NotifierProvider<AiSwitch> testAiSwitch;
+
+TEST(DocumentationDialog, OpensInTheWindowFollowsTheAiSwitchAndClosesWithItsCross) {
+  state::Container container{{aiSwitchProvider.overrideWith([](state::Ref& ref) { return ref.watch(testAiSwitch); })}};
+  QWidget window;
+  window.resize(1200, 900);
+  window.show();
+  auto showing = showDocumentation(&window, container.ref().shared_from_this());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  auto* dialog = qobject_cast<DocumentationDialog*>(DialogHost::of(&window)->topDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->size(), QSize(900, 700));
+  auto* list = dialog->findChild<QListWidget*>("topics");
+  ASSERT_EQ(list->count(), 15);
+  dialog->_selectTopic(14);  // Settings, the last topic while AI is on
+
+  // Switched off while open: the list shortens and the selection stays on a listed topic.
+  container.notifier(testAiSwitch).set(false);
+  ASSERT_EQ(list->count(), 14);
+  EXPECT_EQ(dialog->model().selectedIndex(), 13);
+  EXPECT_EQ(shownTopicTitle(*dialog), "Settings");
+
+  window.resize(700, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->size(), QSize(676, 420));
+
+  EXPECT_FALSE(showing.isReady());
+  QTest::mouseClick(dialog->findChild<QToolButton*>("close"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(showing.isReady());
+  EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
 }
 
 TEST(HelpViews, ShowOnlyWhatASectionHas) {

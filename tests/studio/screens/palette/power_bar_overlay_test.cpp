@@ -107,6 +107,46 @@ TEST_F(PowerBarOverlayTest, ServerHitsArriveAfterThePauseWithAProgressBarMeanwhi
   EXPECT_EQ(overlay->list()->item(0)->text(), "dragon hit");
 }
 
+TEST_F(PowerBarOverlayTest, ShortQueriesNeverReachTheServerAndTypingOnRestartsThePause) {
+  // Three characters or fewer, blanks aside: only the commands filter.
+  QTest::keyClicks(overlay->queryField(), "new");
+  EXPECT_GT(overlay->list()->count(), 0);
+  clock.advance(1s);
+  QTest::keyClicks(overlay->queryField(), "  ");
+  clock.advance(1s);
+  EXPECT_TRUE(searches.empty());
+  EXPECT_FALSE(overlay->state().hasPendingSearch());
+
+  overlay->queryField()->clear();
+  QTest::keyClicks(overlay->queryField(), "drag");
+  clock.advance(299ms);
+  EXPECT_TRUE(searches.empty());
+  QTest::keyClicks(overlay->queryField(), "o");
+  clock.advance(299ms);
+  EXPECT_TRUE(searches.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(searches, std::vector<QString>({"drago"}));
+}
+
+TEST_F(PowerBarOverlayTest, AReplyForTextNoLongerTypedIsDropped) {
+  QTest::keyClicks(overlay->queryField(), "dragon");
+  clock.advance(300ms);
+  ASSERT_EQ(searches, std::vector<QString>({"dragon"}));
+  // Typed on while the search runs; its reply arrives before the new pause ends.
+  QTest::keyClicks(overlay->queryField(), "s");
+  clock.advance(100ms);
+  EXPECT_EQ(overlay->list()->count(), 0);
+  EXPECT_TRUE(overlay->progress()->isHidden());
+  clock.advance(200ms);
+  ASSERT_EQ(searches, std::vector<QString>({"dragon", "dragons"}));
+  clock.advance(100ms);
+  ASSERT_EQ(overlay->list()->count(), 1);
+  EXPECT_EQ(overlay->list()->item(0)->text(), "dragons hit");
+  // Enter opens the hit; the palette closes.
+  key(Qt::Key_Return);
+  EXPECT_TRUE(overlay.isNull() || overlay->isHidden());
+}
+
 TEST_F(PowerBarOverlayTest, ClickingOutsideTheCardCloses) {
   int closed = 0;
   QObject::connect(overlay, &PowerBarOverlay::closed, [&] { ++closed; });
