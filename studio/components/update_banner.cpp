@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "studio/components/banners/strip_size_animation.h"
 #include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner_content.h"
 #include "studio/services/update_notifier.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -96,13 +96,12 @@ UpdateBanner::UpdateBanner(UpdateNotifier& updates, Clock& clock, UrlOpener& ope
       m_clock(clock),
       m_opener(opener),
       m_row(new QHBoxLayout(this)),
-      m_heightAnimation(new QPropertyAnimation(this, "maximumHeight", this)) {
+      m_size(new StripSizeAnimation(this, std::chrono::milliseconds(m_style.animationMs))) {
   setAutoFillBackground(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_row->setContentsMargins(12, 4, 12, 4);
   m_row->setSpacing(0);
-  m_heightAnimation->setEasingCurve(QEasingCurve::OutCubic);
-  setMaximumHeight(0);
+  m_size->jumpTo(0);
   connect(&m_updates, &UpdateNotifier::stateChanged, this, &UpdateBanner::render);
   render(m_updates.state());
 }
@@ -267,11 +266,8 @@ void UpdateBanner::dismiss() {
 }
 
 void UpdateBanner::animateTo(int height) {
-  m_heightAnimation->stop();
-  m_heightAnimation->setDuration(m_style.animationMs);
-  m_heightAnimation->setStartValue(maximumHeight());
-  m_heightAnimation->setEndValue(height);
-  m_heightAnimation->start();
+  m_size->setDuration(std::chrono::milliseconds(m_style.animationMs));
+  m_size->animateTo(height);
 }
 
 }  // namespace qv

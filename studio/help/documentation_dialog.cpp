@@ -2,6 +2,7 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/help_topic_view.h"
+#include "studio/help/highlight_fade.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -15,6 +16,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace qv {
 
@@ -74,6 +77,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   m_list->setIconSize(QSize(style.tileIconSize, style.tileIconSize));
   connect(m_list, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { _selectTopic(m_list->row(item)); });
+  m_tileHighlight = new HighlightFade(std::chrono::milliseconds(200), this);
+  connect(m_tileHighlight, &HighlightFade::changed, this, &DocumentationDialog::paintTileBackgrounds);
 
   _detailScroll = new QScrollArea(this);
   _detailScroll->setObjectName(QStringLiteral("detail"));
@@ -140,8 +145,7 @@ void DocumentationDialog::renderList() {
     m_list->clear();
     for (qsizetype i = 0; i < topics.size(); ++i) new QListWidgetItem(m_list);
   }
-  QColor selectedBackground = style.accent;
-  selectedBackground.setAlphaF(style.selectedTileOpacity);
+  std::vector<bool> selectedTiles;
   for (int i = 0; i < topics.size(); ++i) {
     QListWidgetItem* item = m_list->item(i);
     const bool selected = _model.isTileSelected(i, m_narrow);
@@ -152,10 +156,22 @@ void DocumentationDialog::renderList() {
     font.setPixelSize(style.tileTitleSize);
     font.setWeight(selected ? QFont::Bold : QFont::Medium);
     item->setFont(font);
-    item->setBackground(selected ? QBrush(selectedBackground) : QBrush());
     item->setForeground(selected ? QBrush(style.accentText) : QBrush());
+    selectedTiles.push_back(selected);
   }
   m_list->setCurrentRow(-1);
+  m_tileHighlight->setHighlighted(selectedTiles);
+  paintTileBackgrounds();
+}
+
+void DocumentationDialog::paintTileBackgrounds() {
+  const HelpStyle& style = helpStyle();
+  for (int i = 0; i < m_list->count(); ++i) {
+    const double strength = m_tileHighlight->strength(i);
+    QColor background = style.accent;
+    background.setAlphaF(style.selectedTileOpacity * strength);
+    m_list->item(i)->setBackground(strength > 0 ? QBrush(background) : QBrush());
+  }
 }
 
 void DocumentationDialog::renderDetail() {

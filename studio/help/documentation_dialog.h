@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace qv {
 
+class HighlightFade;
+
 // Looks up a topic's icon by name; the studio's icon set plugs in here.
 using HelpIconResolver = std::function<QIcon(const QString& name)>;
 
@@ -34,11 +36,14 @@ class DocumentationDialog : public OverlayDialog {
 
   const DocumentationBrowserModel& model() const { return _model; }
   void _selectTopic(int index);
+  // The selected tile's background, which fades from one selection to the next.
+  const HighlightFade& tileHighlight() const { return *m_tileHighlight; }
 
  private:
   void render();
   void renderList();
   void renderDetail();
+  void paintTileBackgrounds();
 
   DocumentationBrowserModel _model;
   HelpIconResolver m_icons;
@@ -47,6 +52,7 @@ class DocumentationDialog : public OverlayDialog {
   QLabel* m_title;
   QFrame* m_divider;
   QListWidget* m_list;
+  HighlightFade* m_tileHighlight;
   QScrollArea* _detailScroll;
   QString m_renderedDetailId;
 };

@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,56 @@ TEST(UpdateBanner, WhatsNewShowsTheNotesInsideTheWindowUntilClosed) {
   settle();
   EXPECT_EQ(f.banner.findChild<ReleaseNotesDialog*>(), nullptr);
   EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");  // reading the notes skips nothing
+}
+
+// Moves the strip's resize on to `fraction` of its course; at 1 it has finished.
+void advanceResize(UpdateBanner& banner, double fraction) {
+  auto* resize = banner.findChild<QPropertyAnimation*>("stripSizeAnimation");
+  ASSERT_NE(resize, nullptr);
+  if (resize->state() == QAbstractAnimation::Running) resize->setCurrentTime(qRound(resize->duration() * fraction));
+  QApplication::processEvents();  // the column lays the strip out again
+}
+
+TEST(UpdateBanner, TheStripEndsAsHighAsItsContentWhenTheContentChangesOnTheWay) {
+  QWidget window;  // outlives the banner, which it holds
+  BannerFixture f;
+  f.opener.succeed = false;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(&f.banner);
+  column->addStretch(1);
+  window.resize(800, 300);
+  window.show();
+  settle();  // the first check finds the release
+  ASSERT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");
+  advanceResize(f.banner, 0.5);
+  EXPECT_GT(f.banner.height(), 0);
+  EXPECT_LT(f.banner.height(), f.banner.sizeHint().height());
+
+  // Halfway up, the link fails to open: the failure row takes over and the strip ends fully open.
+  f.notifier.openDownload();
+  settle();
+  ASSERT_EQ(f.text(), "Update failed: Could not open the download link.");
+  advanceResize(f.banner, 1);
+  EXPECT_EQ(f.banner.height(), f.banner.sizeHint().height());
+  EXPECT_TRUE(f.banner.rect().contains(f.button("Dismiss")->geometry()));
+  // Content that grows once the strip is open (a larger text size) is not cut off.
+  const int settled = f.banner.height();
+  auto* text = f.banner.findChild<QLabel*>("bannerText");
+  QFont large = text->font();
+  large.setPixelSize(40);
+  text->setFont(large);
+  settle();
+  settle();
+  EXPECT_EQ(f.banner.maximumHeight(), QWIDGETSIZE_MAX);
+  EXPECT_GT(f.banner.height(), settled);
+  EXPECT_EQ(f.banner.height(), f.banner.sizeHint().height());
+
+  // Dismissed, it shrinks to nothing.
+  QTest::mouseClick(f.button("Dismiss"), Qt::LeftButton);
+  settle();
+  advanceResize(f.banner, 1);
+  EXPECT_EQ(f.banner.height(), 0);
 }
 
 TEST(MarkdownView, OpensOnlyWebLinksAndLoadsNoLocalFiles) {

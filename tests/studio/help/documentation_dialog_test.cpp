@@ -7,6 +7,7 @@
 #include "studio/help/help_section_view.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
+#include "studio/help/highlight_fade.h"
 #include "studio/help/show_help.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,51 @@ TEST(DocumentationDialog, ClickingATopicSwapsTheDetailFromItsTop) {
   EXPECT_EQ(detail->verticalScrollBar()->value(), 0);
   EXPECT_EQ(titleOf(dialog), "Documentation");
   EXPECT_FALSE(dialog.findChild<QToolButton*>("back")->isVisible());
+}
+
+// Moves the tiles' fade on to `fraction` of its course; at 1 it has finished.
+void advanceTileFade(const DocumentationDialog& dialog, double fraction) {
+  QVariantAnimation* fade = dialog.tileHighlight().animation();
+  if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(qRound(fade->duration() * fraction));
+}
+
+// Which tiles have a background, and how opaque it is.
+std::vector<int> tileAlphas(const QListWidget& list) {
+  std::vector<int> alphas;
+  for (int i = 0; i < list.count(); ++i) {
+    const QBrush background = list.item(i)->background();
+    alphas.push_back(background.style() == Qt::NoBrush ? 0 : background.color().alpha());
+  }
+  return alphas;
+}
+
+TEST(DocumentationDialog, TheSelectedTilesBackgroundFadesAndEndsOnTheSelectedTileAlone) {
+  DocumentationDialog dialog(true);
+  dialog.setWindowSize(QSize(1200, 900));
+  auto* list = dialog.findChild<QListWidget*>("topics");
+  QColor selected = QColor::fromRgba(0xFF6366F1);
+  selected.setAlphaF(0.14);
+  std::vector<int> expected(size_t(list->count()), 0);
+  expected[0] = selected.alpha();
+  EXPECT_EQ(tileAlphas(*list), expected);  // the first topic opens selected, without a fade
+
+  dialog._selectTopic(4);
+  advanceTileFade(dialog, 0.5);
+  EXPECT_GT(tileAlphas(*list)[0], 0);
+  EXPECT_LT(tileAlphas(*list)[0], selected.alpha());
+  EXPECT_GT(tileAlphas(*list)[4], 0);
+  // Another tile before the fade ends: only that one keeps a background, in the exact colour.
+  dialog._selectTopic(6);
+  advanceTileFade(dialog, 1);
+  expected.assign(expected.size(), 0);
+  expected[6] = selected.alpha();
+  EXPECT_EQ(tileAlphas(*list), expected);
+  EXPECT_EQ(list->item(6)->background().color().rgb(), selected.rgb());
+
+  // A narrow window marks no tile.
+  dialog.setWindowSize(QSize(500, 800));
+  advanceTileFade(dialog, 1);
+  EXPECT_EQ(tileAlphas(*list), std::vector<int>(expected.size(), 0));
 }
 
 TEST(DocumentationDialog, NarrowWindowGoesFromListToDetailAndBack) {
