@@ -3,30 +3,43 @@
 #include "studio/components/markdown_view.h"
 #include "studio/components/update_banner_content.h"
 
-#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace qv {
 
-ReleaseNotesDialog::ReleaseNotesDialog(const QString& version, const QString& releaseNotes,
-                                       UrlOpener& opener, int maxContentWidth, QWidget* parent)
-    : QDialog(parent) {
-  setModal(true);
-  setWindowTitle(releaseNotesTitle(version));
+namespace {
 
-  auto* notes = new MarkdownView(opener, this);
+// The frame's body pads its content by 24 on each side.
+constexpr int kBodyPadding = 48;
+
+MarkdownView* releaseNotesView(const QString& releaseNotes, UrlOpener& opener, int maxContentWidth) {
+  auto* notes = new MarkdownView(opener);
   notes->setObjectName(QStringLiteral("releaseNotes"));
   notes->setMaximumWidth(maxContentWidth);
+  notes->setMinimumHeight(240);
   notes->setMarkdownText(releaseNotes);
+  return notes;
+}
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}  // namespace
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(notes);
-  layout->addWidget(buttons);
+ReleaseNotesDialog::ReleaseNotesDialog(const QString& version, const QString& releaseNotes, UrlOpener& opener,
+                                       int maxContentWidth, QWidget* parent)
+    : QuorvantaDialog(releaseNotesTitle(version), releaseNotesView(releaseNotes, opener, maxContentWidth),
+                      std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {})},
+                      maxContentWidth + kBodyPadding, parent) {
+  setObjectName(QStringLiteral("releaseNotesDialog"));
+  m_notes = static_cast<MarkdownView*>(content());
+  for (auto* button : findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Close")) m_closeAction = button;
+  }
+  connect(m_closeAction, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
+}
+
+QCoro::Task<void> showReleaseNotes(QWidget* anchor, QString version, QString releaseNotes, UrlOpener& opener,
+                                   int maxContentWidth) {
+  auto* dialog = new ReleaseNotesDialog(version, releaseNotes, opener, maxContentWidth);
+  co_await showOverlayDialog(anchor, dialog);
 }
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "studio/components/update_banner.h"
 
 #include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "studio/components/banners/strip_size_animation.h"
 #include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner_content.h"
 #include "studio/services/update_notifier.h"
@@ -11,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -95,13 +96,12 @@ UpdateBanner::UpdateBanner(UpdateNotifier& updates, Clock& clock, UrlOpener& ope
       m_clock(clock),
       m_opener(opener),
       m_row(new QHBoxLayout(this)),
-      m_heightAnimation(new QPropertyAnimation(this, "maximumHeight", this)) {
+      m_size(new StripSizeAnimation(this, std::chrono::milliseconds(m_style.animationMs))) {
   setAutoFillBackground(true);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_row->setContentsMargins(12, 4, 12, 4);
   m_row->setSpacing(0);
-  m_heightAnimation->setEasingCurve(QEasingCurve::OutCubic);
-  setMaximumHeight(0);
+  m_size->jumpTo(0);
   connect(&m_updates, &UpdateNotifier::stateChanged, this, &UpdateBanner::render);
   render(m_updates.state());
 }
@@ -127,9 +127,8 @@ void UpdateBanner::showEvent(QShowEvent* event) {
 }
 
 void UpdateBanner::check() {
-  // The check reports nothing and never throws; the task finishes on its own.
-  auto task = m_updates.checkForUpdate();
-  Q_UNUSED(task);
+  // The check reports nothing and never throws.
+  startBackground(QStringLiteral("checking for an update"), m_updates.checkForUpdate());
 }
 
 void UpdateBanner::render(const UpdateState& state) {
@@ -251,9 +250,9 @@ void UpdateBanner::addButton(const QString& label, bool primary, const QColor& c
 void UpdateBanner::openReleaseNotes() {
   const auto& release = m_updates.state().release;
   if (!release) return;
-  ReleaseNotesDialog dialog(release->version, release->releaseNotes, m_opener,
-                            m_style.releaseNotesMaxWidth, this);
-  dialog.exec();
+  startUserAction(this, QStringLiteral("showing the release notes"),
+                  showReleaseNotes(this, release->version, release->releaseNotes, m_opener,
+                                   m_style.releaseNotesMaxWidth));
 }
 
 void UpdateBanner::download() { m_updates.openDownload(); }
@@ -267,11 +266,8 @@ void UpdateBanner::dismiss() {
 }
 
 void UpdateBanner::animateTo(int height) {
-  m_heightAnimation->stop();
-  m_heightAnimation->setDuration(m_style.animationMs);
-  m_heightAnimation->setStartValue(maximumHeight());
-  m_heightAnimation->setEndValue(height);
-  m_heightAnimation->start();
+  m_size->setDuration(std::chrono::milliseconds(m_style.animationMs));
+  m_size->animateTo(height);
 }
 
 }  // namespace qv

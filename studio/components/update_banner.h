@@ -8,11 +8,11 @@
 #include <memory>
 
 class QHBoxLayout;
-class QPropertyAnimation;
 
 namespace qv {
 
 class Clock;
+class StripSizeAnimation;
 class TimerHandle;
 class UpdateNotifier;
 class UrlOpener;
@@ -55,7 +55,7 @@ class UpdateBanner : public QWidget {
   UrlOpener& m_opener;
   UpdateBannerStyle m_style;
   QHBoxLayout* m_row;
-  QPropertyAnimation* m_heightAnimation;
+  StripSizeAnimation* m_size;
   std::unique_ptr<TimerHandle> m_checkTimer;
   bool m_shownOnce = false;
 };

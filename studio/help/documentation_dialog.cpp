@@ -2,9 +2,11 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/help_topic_view.h"
+#include "studio/help/highlight_fade.h"
 
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +16,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace qv {
 
@@ -29,13 +33,18 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent) {
 }  // namespace
 
 DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons, QWidget* parent)
-    : QDialog(parent), _model(aiEnabled), m_icons(std::move(icons)) {
+    : OverlayDialog(parent), _model(aiEnabled), m_icons(std::move(icons)) {
   const HelpStyle& style = helpStyle();
-  setModal(true);
   setWindowTitle(QStringLiteral("Documentation"));
   setObjectName(QStringLiteral("documentationDialog"));
-  setStyleSheet(QStringLiteral("#documentationDialog { background: %1; }")
-                    .arg(style.cardBackground.name(QColor::HexArgb)));
+  setStyleSheet(QStringLiteral("#documentationDialog { background: %1; border: 1px solid rgba(0, 0, 0, 20);"
+                               " border-radius: 16px; }")
+                    .arg(style.cardBackground.name(QColor::HexRgb)));
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setColor(QColor(0, 0, 0, 40));
+  shadow->setOffset(0, 8);
+  shadow->setBlurRadius(32);
+  setGraphicsEffect(shadow);
 
   auto* header = new QHBoxLayout;
   m_back = new QToolButton(this);
@@ -59,7 +68,7 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   close->setObjectName(QStringLiteral("close"));
   close->setIcon(this->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  connect(close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   header->addWidget(close);
 
   m_list = new QListWidget(this);
@@ -68,6 +77,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   m_list->setIconSize(QSize(style.tileIconSize, style.tileIconSize));
   connect(m_list, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { _selectTopic(m_list->row(item)); });
+  m_tileHighlight = new HighlightFade(std::chrono::milliseconds(200), this);
+  connect(m_tileHighlight, &HighlightFade::changed, this, &DocumentationDialog::paintTileBackgrounds);
 
   _detailScroll = new QScrollArea(this);
   _detailScroll->setObjectName(QStringLiteral("detail"));
@@ -87,13 +98,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   column->addWidget(divider(QFrame::HLine, this));
   column->addLayout(body, 1);
 
-  const QWidget* window = parent ? parent->window() : nullptr;
-  if (window) {
-    parent->window()->installEventFilter(this);
-    setWindowSize(window->size());
-  } else {
-    setWindowSize(QSize(1200, 800));
-  }
+  // The host lays the browser out for its window when it shows it.
+  setWindowSize(parent ? parent->window()->size() : QSize(1200, 800));
 }
 
 void DocumentationDialog::setAiEnabled(bool aiEnabled) {
@@ -111,13 +117,6 @@ void DocumentationDialog::_selectTopic(int index) {
   _model.selectTopic(index);
   render();
   _detailScroll->verticalScrollBar()->setValue(0);
-}
-
-bool DocumentationDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && watched == parentWidget()->window()) {
-    setWindowSize(static_cast<QResizeEvent*>(event)->size());
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void DocumentationDialog::render() {
@@ -146,8 +145,7 @@ void DocumentationDialog::renderList() {
     m_list->clear();
     for (qsizetype i = 0; i < topics.size(); ++i) new QListWidgetItem(m_list);
   }
-  QColor selectedBackground = style.accent;
-  selectedBackground.setAlphaF(style.selectedTileOpacity);
+  std::vector<bool> selectedTiles;
   for (int i = 0; i < topics.size(); ++i) {
     QListWidgetItem* item = m_list->item(i);
     const bool selected = _model.isTileSelected(i, m_narrow);
@@ -158,10 +156,22 @@ void DocumentationDialog::renderList() {
     font.setPixelSize(style.tileTitleSize);
     font.setWeight(selected ? QFont::Bold : QFont::Medium);
     item->setFont(font);
-    item->setBackground(selected ? QBrush(selectedBackground) : QBrush());
     item->setForeground(selected ? QBrush(style.accentText) : QBrush());
+    selectedTiles.push_back(selected);
   }
   m_list->setCurrentRow(-1);
+  m_tileHighlight->setHighlighted(selectedTiles);
+  paintTileBackgrounds();
+}
+
+void DocumentationDialog::paintTileBackgrounds() {
+  const HelpStyle& style = helpStyle();
+  for (int i = 0; i < m_list->count(); ++i) {
+    const double strength = m_tileHighlight->strength(i);
+    QColor background = style.accent;
+    background.setAlphaF(style.selectedTileOpacity * strength);
+    m_list->item(i)->setBackground(strength > 0 ? QBrush(background) : QBrush());
+  }
 }
 
 void DocumentationDialog::renderDetail() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/help/documentation_browser_model.h"
 
-#include <QDialog>
 #include <QIcon>
 
 #include <functional>
@@ -15,31 +15,35 @@ class QToolButton;
 
 namespace qv {
 
+class HighlightFade;
+
 // Looks up a topic's icon by name; the studio's icon set plugs in here.
 using HelpIconResolver = std::function<QIcon(const QString& name)>;
 
 // The documentation browser: the topic list on the left and the selected topic on the right, or one
-// pane at a time on a narrow window.
-class DocumentationDialog : public QDialog {
+// pane at a time on a narrow window. An in-window dialog: shown with showOverlayDialog, it follows
+// the size of the window it is shown over.
+class DocumentationDialog : public OverlayDialog {
   Q_OBJECT
  public:
   DocumentationDialog(bool aiEnabled, HelpIconResolver icons = {}, QWidget* parent = nullptr);
 
   // The author's AI switch changed while the browser is open.
   void setAiEnabled(bool aiEnabled);
-  // The size of the window the browser is shown over; it follows that window's resizes itself.
+  // The size of the window the browser is shown over.
   void setWindowSize(const QSize& window);
+  void fitTo(const QSize& window) override { setWindowSize(window); }
 
   const DocumentationBrowserModel& model() const { return _model; }
   void _selectTopic(int index);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The selected tile's background, which fades from one selection to the next.
+  const HighlightFade& tileHighlight() const { return *m_tileHighlight; }
 
  private:
   void render();
   void renderList();
   void renderDetail();
+  void paintTileBackgrounds();
 
   DocumentationBrowserModel _model;
   HelpIconResolver m_icons;
@@ -48,6 +52,7 @@ class DocumentationDialog : public QDialog {
   QLabel* m_title;
   QFrame* m_divider;
   QListWidget* m_list;
+  HighlightFade* m_tileHighlight;
   QScrollArea* _detailScroll;
   QString m_renderedDetailId;
 };

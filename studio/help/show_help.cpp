@@ -1,5 +1,8 @@
 #include "studio/help/show_help.h"
 
+#include "platform/state/provider_watcher.h"
+#include "platform/state/ref.h"
+#include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
 
@@ -8,9 +11,17 @@
 
 namespace qv {
 
-void showDocumentation(QWidget* parent, bool aiEnabled, HelpIconResolver icons) {
-  DocumentationDialog dialog(aiEnabled, std::move(icons), parent);
-  dialog.exec();
+QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled, HelpIconResolver icons) {
+  auto* dialog = new DocumentationDialog(aiEnabled, std::move(icons));
+  co_await showOverlayDialog(anchor, dialog);
+}
+
+QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref, HelpIconResolver icons) {
+  auto* dialog = new DocumentationDialog(ref->read(aiSwitchProvider), std::move(icons));
+  // The watcher belongs to the dialog and stops with it.
+  auto* watcher = new state::ProviderWatcher(*ref, dialog, [] {});
+  watcher->listen(aiSwitchProvider, [dialog](const bool*, const bool& aiEnabled) { dialog->setAiEnabled(aiEnabled); });
+  co_await showOverlayDialog(anchor, dialog);
 }
 
 HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent)

@@ -5,14 +5,21 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class QVBoxLayout;
 
 namespace qv {
 
 struct HelpTopic;
+namespace state {
+class Ref;
+}
 
-// Shows the documentation browser over `parent`'s window and returns when it closes.
-void showDocumentation(QWidget* parent, bool aiEnabled, HelpIconResolver icons = {});
+// Shows the documentation browser over `anchor`'s window and completes when it closes.
+QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled, HelpIconResolver icons = {});
+// The same, following the author's AI switch while the browser is open.
+QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref, HelpIconResolver icons = {});
 
 // The help dialog of one topic in the studio's dialog frame: its summary, the sections the AI switch
 // allows and its shortcuts.

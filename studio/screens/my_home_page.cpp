@@ -14,6 +14,7 @@
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/mobile_top_bar.h"
 #include "studio/components/title_bar/top_window_bar.h"
+#include "studio/components/update_banner.h"
 #include "studio/components/window_buttons.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
@@ -23,11 +24,15 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
+#include "studio/providers/update_providers.h"
 #include "studio/screens/home_layout.h"
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/tasks_section.h"
+#include "studio/settings/appearance/appearance_notifiers.h"
+#include "studio/services/release_update_stream_notifier.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -51,7 +56,7 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   TitleBarServices services;
   std::weak_ptr<state::Ref> weak = ref;
   services.showDocumentation = [weak](QWidget* anchor) {
-    if (auto r = weak.lock()) showDocumentation(anchor, r->read(aiSwitchProvider));
+    if (auto r = weak.lock()) startUserAction(anchor, QStringLiteral("showing the documentation"), showDocumentation(anchor, r));
   };
   services.showFeedback = [weak, urlOpener](QWidget* anchor) {
     if (auto r = weak.lock()) showBugReportsDialog(anchor, clientOf(*r), urlOpener);
@@ -141,7 +146,17 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_mobileBar = mobileBar;
   column->addWidget(m_mobileBar);
   connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
-  // TODO: the update banner joins above these once it is wired to the release check.
+  // The update banner first, then the offline and impersonation strips. It asks for an update check
+  // once it is first shown and then every six hours.
+  m_updateBanner = new UpdateBanner(*ref.read(updateProvider), *ref.read(clockProvider), *m_services.urlOpener, m_column);
+  column->addWidget(m_updateBanner);
+  styleUpdateBanner();
+  // After the root view has applied the new colours.
+  const auto restyleUpdateBanner = [this](const auto*, const auto&) {
+    QTimer::singleShot(0, this, [this] { styleUpdateBanner(); });
+  };
+  m_watcher->listen(accentColorProvider, restyleUpdateBanner);
+  m_watcher->listen(themePaletteProvider, restyleUpdateBanner);
   // Watching the queue builds its state holder: the stored queue loads and, when online, replays.
   auto* writeQueue = new WriteQueueAdapter(ref, this);
   m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
@@ -203,10 +218,18 @@ void MyHomePage::build() {
     m_watcher->listen(presenceProvider, ignore);
     m_watcher->listen(liveReloadProvider, ignore);
     m_watcher->listen(notificationStreamProvider, ignore);
-    // TODO: the release-update stream joins here once it is a provider of its own.
+    m_watcher->listen(releaseUpdateStreamProvider, ignore);
     m_watcher->listen(cacheWarmingProvider, ignore);
   }
   renderNavigation();
+}
+
+void MyHomePage::styleUpdateBanner() {
+  UpdateBannerStyle style;
+  style.accent = QColor::fromRgba(m_ref->read(accentColorProvider));
+  style.surface1 = QuorvantaColors::surface1;
+  style.inkBlack = QuorvantaColors::inkBlack;
+  m_updateBanner->setBannerStyle(style);
 }
 
 void MyHomePage::renderNavigation() {

@@ -18,6 +18,7 @@ class OfflineBanner;
 class QuorvantaNavigationRail;
 class SignInScreen;
 class SplashScreen;
+class UpdateBanner;
 class UrlOpener;
 class WindowButtons;
 namespace state {
@@ -78,6 +79,7 @@ class MyHomePage : public QWidget {
   QCoro::Task<void> _navigateToSection(QuorvantaSection section);
   SignInScreen* signInScreen() const { return m_signIn; }
   MainContentFrame* contentFrame() const { return m_frame; }
+  UpdateBanner* updateBanner() const { return m_updateBanner; }
   OfflineBanner* offlineBanner() const { return m_offlineBanner; }
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
@@ -94,6 +96,8 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  // The accent colour and the palette's surfaces of the moment.
+  void styleUpdateBanner();
   void openDrawer();
   void offerSetupWizard(int setupStep);
   QCoro::Task<void> runSetupWizard(int setupStep);
@@ -115,6 +119,7 @@ class MyHomePage : public QWidget {
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
   MainContentFrame* m_frame;
+  UpdateBanner* m_updateBanner;
   OfflineBanner* m_offlineBanner;
   ImpersonationBanner* m_impersonationBanner;
   QuorvantaSection m_section = QuorvantaSection::dashboard;

@@ -1,7 +1,14 @@
 #include "studio/services/release_update_stream_notifier.h"
 
 #include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "platform/core/errors.h"
+#include "studio/app_session.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/update_providers.h"
+#include "studio/services/client_release_services.h"
 #include "studio/services/release_update_stream.h"
+#include "studio/services/update_notifier.h"
 
 #include <QDebug>
 
@@ -9,12 +16,49 @@
 
 namespace qv {
 
+ReleaseUpdateStreamNotifier::ReleaseUpdateStreamNotifier() = default;
+
 ReleaseUpdateStreamNotifier::ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream,
                                                          Clock& clock,
                                                          std::function<void()> checkForUpdate)
-    : m_stream(stream), m_clock(clock), m_checkForUpdate(std::move(checkForUpdate)) {}
+    : m_stream(&stream), m_clock(&clock), m_checkForUpdate(std::move(checkForUpdate)) {}
 
 ReleaseUpdateStreamNotifier::~ReleaseUpdateStreamNotifier() { _cleanup(); }
+
+bool ReleaseUpdateStreamNotifier::build(state::Ref& ref) {
+  _cleanup();
+  _disposed = false;
+  _attempt = 0;
+  m_alive = std::make_shared<bool>(true);
+  ref.onDispose([this, alive = std::weak_ptr<bool>(m_alive)] {
+    if (!alive.expired()) _cleanup();
+  });
+  std::weak_ptr<state::Ref> weak = ref.shared_from_this();
+  m_ownStream = std::make_unique<ClientReleaseUpdateStream>([weak]() -> Client& {
+    const auto r = weak.lock();
+    if (!r) throw Error(QStringLiteral("The studio has closed."));
+    return clientOf(*r);
+  });
+  m_stream = m_ownStream.get();
+  m_clock = ref.read(clockProvider);
+  // The update check is looked up at each notice, so the stream never waits for it to be built.
+  m_checkForUpdate = [weak] {
+    const auto r = weak.lock();
+    if (!r) return;
+    std::shared_ptr<UpdateNotifier> updates;
+    try {
+      updates = r->read(updateProvider);
+    } catch (...) {
+      // Without its preference store the check cannot run; the next notice tries again.
+      qDebug().noquote() << QStringLiteral("ReleaseUpdateStreamNotifier: ") +
+                                describeException(std::current_exception());
+      return;
+    }
+    if (updates) startBackground(QStringLiteral("checking for an update"), updates->checkForUpdate());
+  };
+  _openStream();
+  return true;
+}
 
 void ReleaseUpdateStreamNotifier::build() { _openStream(); }
 
@@ -24,7 +68,7 @@ std::chrono::seconds ReleaseUpdateStreamNotifier::reconnectDelay(int attempt) {
 }
 
 void ReleaseUpdateStreamNotifier::_openStream() {
-  if (_disposed) return;
+  if (_disposed || !m_stream || !m_clock) return;
   _reconnectTimer.reset();
   _connection.reset();
   _keepAliveTimer.reset();
@@ -47,20 +91,20 @@ void ReleaseUpdateStreamNotifier::_openStream() {
     _scheduleReconnect();
   };
 
-  _keepAliveTimer = m_clock.repeating(kKeepAliveInterval, [this] {
+  _keepAliveTimer = m_clock->repeating(kKeepAliveInterval, [this] {
     if (_connection) _connection->send(QStringLiteral("ping"));
   });
-  auto connection = m_stream.connect(std::move(handlers));
+  auto connection = m_stream->connect(std::move(handlers));
   // The stream may have failed while connecting, and a reconnect then already owns the state.
   if (current() && !_reconnectTimer) _connection = std::move(connection);
 }
 
 void ReleaseUpdateStreamNotifier::_scheduleReconnect() {
-  if (_disposed) return;
+  if (_disposed || !m_clock) return;
   // No later report of this connection counts; it is replaced when the wait ends.
   ++_generation;
   _keepAliveTimer.reset();
-  _reconnectTimer = m_clock.singleShot(reconnectDelay(_attempt), [this] {
+  _reconnectTimer = m_clock->singleShot(reconnectDelay(_attempt), [this] {
     ++_attempt;
     _openStream();
   });
@@ -68,6 +112,7 @@ void ReleaseUpdateStreamNotifier::_scheduleReconnect() {
 
 void ReleaseUpdateStreamNotifier::_cleanup() {
   _disposed = true;
+  m_alive.reset();
   _keepAliveTimer.reset();
   _reconnectTimer.reset();
   _connection.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/notifier.h"
+
 #include <QtGlobal>
 
 #include <chrono>
@@ -15,19 +17,23 @@ class TimerHandle;
 
 // Keeps the release-update stream open for the life of the application and asks for an update check
 // on every notice. It pings every 30 s and reconnects after 1, 2, 4, 8, 16 and then 30 s; a notice
-// resets the back-off.
-class ReleaseUpdateStreamNotifier {
+// resets the back-off. It has no value of its own.
+class ReleaseUpdateStreamNotifier : public state::Notifier<bool> {
  public:
   static constexpr std::chrono::seconds kKeepAliveInterval{30};
 
-  ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream, Clock& clock,
-                              std::function<void()> checkForUpdate);
-  ~ReleaseUpdateStreamNotifier();
+  // As the provider builds it: the server client's stream, the studio's clock, the update check.
+  ReleaseUpdateStreamNotifier();
+  // With the parts given (tests).
+  ReleaseUpdateStreamNotifier(ReleaseUpdateStream& stream, Clock& clock, std::function<void()> checkForUpdate);
+  ~ReleaseUpdateStreamNotifier() override;
 
   ReleaseUpdateStreamNotifier(const ReleaseUpdateStreamNotifier&) = delete;
   ReleaseUpdateStreamNotifier& operator=(const ReleaseUpdateStreamNotifier&) = delete;
 
-  // Opens the stream; called once, when the home page first builds.
+  // Takes its parts from the container, closes the stream when the container does, and opens it.
+  bool build(state::Ref& ref) override;
+  // Opens the stream with the parts given at construction.
   void build();
 
   // The wait before reconnect number `attempt` (counted from 0).
@@ -40,8 +46,9 @@ class ReleaseUpdateStreamNotifier {
   void _scheduleReconnect();
   void _cleanup();
 
-  ReleaseUpdateStream& m_stream;
-  Clock& m_clock;
+  std::unique_ptr<ReleaseUpdateStream> m_ownStream;  // the client's stream, when built by the provider
+  ReleaseUpdateStream* m_stream = nullptr;
+  Clock* m_clock = nullptr;
   std::function<void()> m_checkForUpdate;
 
   std::unique_ptr<ReleaseUpdateConnection> _connection;
@@ -51,6 +58,7 @@ class ReleaseUpdateStreamNotifier {
   bool _disposed = false;
   // Tells the current connection's reports from those of one already replaced.
   quint64 _generation = 0;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/banners/strip_size_animation.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
@@ -17,6 +18,8 @@
 namespace qv {
 
 namespace {
+
+constexpr std::chrono::milliseconds kOfflineStripResize{200};
 
 bool onlineOf(const state::AsyncValue<bool>* value) { return !value || !value->value || *value->value; }
 
@@ -71,6 +74,13 @@ SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent)
 OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queue, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_queue(queue) {
   setAutoFillBackground(true);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // Shrunk to nothing, the strip is hidden so it takes no room in its column.
+  m_size = new StripSizeAnimation(this, kOfflineStripResize);
+  connect(m_size, &StripSizeAnimation::settled, this, [this](int height) {
+    if (height == 0) hide();
+  });
+  m_size->jumpTo(0);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 6, 16, 6);
   m_icon = new QLabel(this);
@@ -106,8 +116,8 @@ void OfflineBanner::queueChanged() {
   const std::optional<QueueSnapshot> previous = m_lastQueue;
   m_lastQueue = next;
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
-    // TODO: the world-node, mind-map, research-board, plot, timeline and task providers join here
-    // as their loaders land.
+    // Everything a replay can have changed on the server reloads. The studio has no world-node,
+    // mind-map, research-board, plot, timeline or task loaders yet; they join this list when they land.
     m_ref->invalidate(initialLoadProvider);
     m_ref->invalidate(projectListProvider);
     m_ref->invalidate(authorDailyWordGoalProvider);
@@ -144,8 +154,12 @@ void OfflineBanner::render() {
   m_row = offlineBannerRow(online(), m_queue ? m_queue->snapshot() : QueueSnapshot{},
                            m_backOnline->showBackOnline());
   using K = OfflineBannerRow::Kind;
-  setVisible(m_row.kind != K::none);
-  if (m_row.kind == K::none) return;
+  if (m_row.kind == K::none) {
+    // The last row stays in the strip while it shrinks away.
+    m_size->animateTo(0);
+    return;
+  }
+  show();
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor::fromRgba(m_row.background));
   setPalette(p);
@@ -166,6 +180,7 @@ void OfflineBanner::render() {
   }
   m_text->setText(m_row.text);
   m_retry->setVisible(m_row.hasRetry);
+  m_size->animateTo(sizeHint().height());
 }
 
 }  // namespace qv

@@ -21,6 +21,7 @@ class QPushButton;
 namespace qv {
 
 class Clock;
+class StripSizeAnimation;
 class WriteQueueView;
 struct Project;
 namespace state {
@@ -55,6 +56,8 @@ class OfflineBanner : public QWidget {
   ~OfflineBanner() override;
 
   OfflineBannerRow row() const { return m_row; }
+  // Grows and shrinks the strip when what it shows changes.
+  StripSizeAnimation* sizeAnimation() const { return m_size; }
   QPushButton* retryButton() const { return m_retry; }
   // The open conflict dialog, if any (for tests and the home page's shortcuts).
   SyncConflictDialog* conflictDialog() const { return m_dialog; }
@@ -75,6 +78,7 @@ class OfflineBanner : public QWidget {
   QLabel* m_icon;
   QLabel* m_text;
   QPushButton* m_retry;
+  StripSizeAnimation* m_size;
   QPointer<SyncConflictDialog> m_dialog;
 };
 

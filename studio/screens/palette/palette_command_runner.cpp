@@ -105,7 +105,8 @@ std::optional<QCoro::Task<void>> startCommand(const PaletteCommand& command, con
       requestSection(ref, *command.section);
       return std::nullopt;
     case PaletteAction::openHelp:
-      if (home) showDocumentation(home, context.aiEnabled);
+      // The browser follows the author's AI switch while it is open.
+      if (home) return showDocumentation(home, context.ref);
       return std::nullopt;
     case PaletteAction::newProject:
       if (dialogs) return dialogs->newProject(home);

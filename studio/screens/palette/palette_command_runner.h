@@ -26,7 +26,6 @@ struct PaletteRunContext {
   Clock* clock = nullptr;
   // Shows a 4 s snack bar on the home page; empty when it has no snack-bar host.
   std::function<void(const QString&)> showSnackBar;
-  bool aiEnabled = false;  // for the help browser's AI topics
 };
 
 // The messages of commands that cannot find where to put their item.

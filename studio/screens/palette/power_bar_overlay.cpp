@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
+#include "studio/help/highlight_fade.h"
 #include "studio/screens/palette/palette_command_runner.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -34,7 +35,8 @@ constexpr int kResultRole = Qt::UserRole + 1;
 // A row: icon, title over subtitle (each elided to one line) and the badge chip at the right end.
 class ResultTileDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  ResultTileDelegate(const HighlightFade& highlight, QObject* parent)
+      : QStyledItemDelegate(parent), m_highlight(highlight) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, PowerBarOverlay::kRowHeight};
   }
@@ -45,7 +47,9 @@ class ResultTileDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (selected) p->fillRect(r, QColor(255, 255, 255, 20));
+    // The faint background fades in and out as the selection moves; the rest switches at once.
+    if (const double strength = m_highlight.strength(index.row()); strength > 0)
+      p->fillRect(r, QColor(255, 255, 255, qRound(20 * strength)));
     // The icon set is not among the assets yet: a dot in the icon's place.
     p->setPen(Qt::NoPen);
     p->setBrush(selected ? badgeColour : QColor(255, 255, 255, 150));
@@ -82,6 +86,9 @@ class ResultTileDelegate : public QStyledItemDelegate {
                 QFontMetrics(subFont).elidedText(index.data(Qt::ToolTipRole).toString(), Qt::ElideRight, textWidth));
     p->restore();
   }
+
+ private:
+  const HighlightFade& m_highlight;
 };
 
 }  // namespace
@@ -140,7 +147,9 @@ PowerBarOverlay::PowerBarOverlay(QWidget* home, PowerBarServices services)
   column->addWidget(m_divider);
 
   m_list = new QListWidget(m_card);
-  m_list->setItemDelegate(new ResultTileDelegate(m_list));
+  m_highlight = new HighlightFade(std::chrono::milliseconds(60), this);
+  m_list->setItemDelegate(new ResultTileDelegate(*m_highlight, m_list));
+  connect(m_highlight, &HighlightFade::changed, m_list->viewport(), qOverload<>(&QWidget::update));
   m_list->setUniformItemSizes(true);
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setFocusPolicy(Qt::NoFocus);
@@ -197,6 +206,7 @@ void PowerBarOverlay::render() {
     item->setSizeHint(QSize(0, kRowHeight));
   }
   if (!results.empty()) m_list->setCurrentRow(m_state->selectedIndex());
+  m_highlight->setHighlightedRow(results.empty() ? -1 : m_state->selectedIndex(), int(results.size()));
   const int maxRows = empty ? 7 : 8;
   m_list->setFixedHeight(std::min<int>(int(results.size()), maxRows) * kRowHeight);
   relayout();
@@ -264,8 +274,7 @@ void PowerBarOverlay::_execute(int row) {
   const auto& results = m_state->results();
   if (results.empty()) return;
   const PowerBarResult entry = results[std::clamp(row, 0, int(results.size()) - 1)];
-  PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar,
-                            m_services.availability ? m_services.availability().aiEnabled : false};
+  PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar};
   closePalette();
   if (entry.command) {
     startBackground(QStringLiteral("running ") + entry.title, runPaletteCommand(entry.command, std::move(context)));

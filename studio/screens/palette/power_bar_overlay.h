@@ -22,6 +22,8 @@ class QPropertyAnimation;
 
 namespace qv {
 
+class HighlightFade;
+
 namespace state {
 class Ref;
 }
@@ -51,6 +53,8 @@ class PowerBarOverlay : public QWidget {
   QLabel* hintLine() const { return m_hint; }
   QProgressBar* progress() const { return m_progress; }
   QWidget* card() const;
+  // The selected row's highlight, which follows the selection.
+  const HighlightFade& highlight() const { return *m_highlight; }
 
   void closePalette();
 
@@ -77,6 +81,7 @@ class PowerBarOverlay : public QWidget {
   QFrame* m_divider;
   QListWidget* m_list;
   QPropertyAnimation* m_scroll;
+  HighlightFade* m_highlight;
   std::unique_ptr<PowerBarOverlayState> m_state;
   bool m_closed = false;
 };

@@ -1,4 +1,6 @@
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/markdown_view.h"
+#include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner.h"
 #include "studio/components/update_banner_content.h"
 
@@ -11,10 +13,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,78 @@ TEST(UpdateBanner, ARequiredReleaseCannotBeSkippedAndAFailureCanBeDismissed) {
   settle();
   EXPECT_EQ(f.text(), QString());
   EXPECT_EQ(f.notifier.state(), UpdateState{});
+}
+
+TEST(UpdateBanner, WhatsNewShowsTheNotesInsideTheWindowUntilClosed) {
+  BannerFixture f;
+  f.releases.latest = LatestRelease{"1.5.0", 2, "## Faster\n\nScenes open *quicker*.", false};
+  f.banner.resize(900, 600);
+  f.banner.show();
+  settle();
+  // The click returns at once: the notes open in the window, not in a loop of their own.
+  QTest::mouseClick(f.button("What's New"), Qt::LeftButton);
+  auto* dialog = f.banner.findChild<ReleaseNotesDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogHost::of(&f.banner)->topDialog(), dialog);
+  EXPECT_EQ(dialog->findChild<QLabel*>("quorvantaDialogTitle")->text(), "What's new in Quorvanta Studio 1.5.0");
+  EXPECT_TRUE(dialog->notesView()->toPlainText().contains("Scenes open quicker."));
+  EXPECT_LE(dialog->notesView()->maximumWidth(), 480);
+  ASSERT_NE(dialog->closeAction(), nullptr);
+
+  QTest::mouseClick(dialog->closeAction(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(f.banner.findChild<ReleaseNotesDialog*>(), nullptr);
+  EXPECT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");  // reading the notes skips nothing
+}
+
+// Moves the strip's resize on to `fraction` of its course; at 1 it has finished.
+void advanceResize(UpdateBanner& banner, double fraction) {
+  auto* resize = banner.findChild<QPropertyAnimation*>("stripSizeAnimation");
+  ASSERT_NE(resize, nullptr);
+  if (resize->state() == QAbstractAnimation::Running) resize->setCurrentTime(qRound(resize->duration() * fraction));
+  QApplication::processEvents();  // the column lays the strip out again
+}
+
+TEST(UpdateBanner, TheStripEndsAsHighAsItsContentWhenTheContentChangesOnTheWay) {
+  QWidget window;  // outlives the banner, which it holds
+  BannerFixture f;
+  f.opener.succeed = false;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(&f.banner);
+  column->addStretch(1);
+  window.resize(800, 300);
+  window.show();
+  settle();  // the first check finds the release
+  ASSERT_EQ(f.text(), "Quorvanta Studio 1.5.0 is available");
+  advanceResize(f.banner, 0.5);
+  EXPECT_GT(f.banner.height(), 0);
+  EXPECT_LT(f.banner.height(), f.banner.sizeHint().height());
+
+  // Halfway up, the link fails to open: the failure row takes over and the strip ends fully open.
+  f.notifier.openDownload();
+  settle();
+  ASSERT_EQ(f.text(), "Update failed: Could not open the download link.");
+  advanceResize(f.banner, 1);
+  EXPECT_EQ(f.banner.height(), f.banner.sizeHint().height());
+  EXPECT_TRUE(f.banner.rect().contains(f.button("Dismiss")->geometry()));
+  // Content that grows once the strip is open (a larger text size) is not cut off.
+  const int settled = f.banner.height();
+  auto* text = f.banner.findChild<QLabel*>("bannerText");
+  QFont large = text->font();
+  large.setPixelSize(40);
+  text->setFont(large);
+  settle();
+  settle();
+  EXPECT_EQ(f.banner.maximumHeight(), QWIDGETSIZE_MAX);
+  EXPECT_GT(f.banner.height(), settled);
+  EXPECT_EQ(f.banner.height(), f.banner.sizeHint().height());
+
+  // Dismissed, it shrinks to nothing.
+  QTest::mouseClick(f.button("Dismiss"), Qt::LeftButton);
+  settle();
+  advanceResize(f.banner, 1);
+  EXPECT_EQ(f.banner.height(), 0);
 }
 
 TEST(MarkdownView, OpensOnlyWebLinksAndLoadsNoLocalFiles) {

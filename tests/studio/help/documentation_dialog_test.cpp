@@ -1,9 +1,13 @@
+#include "platform/state/container.h"
+#include "platform/state/notifier.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/help/help_section_view.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
+#include "studio/help/highlight_fade.h"
 #include "studio/help/show_help.h"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,51 @@ TEST(DocumentationDialog, ClickingATopicSwapsTheDetailFromItsTop) {
   EXPECT_FALSE(dialog.findChild<QToolButton*>("back")->isVisible());
 }
 
+// Moves the tiles' fade on to `fraction` of its course; at 1 it has finished.
+void advanceTileFade(const DocumentationDialog& dialog, double fraction) {
+  QVariantAnimation* fade = dialog.tileHighlight().animation();
+  if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(qRound(fade->duration() * fraction));
+}
+
+// Which tiles have a background, and how opaque it is.
+std::vector<int> tileAlphas(const QListWidget& list) {
+  std::vector<int> alphas;
+  for (int i = 0; i < list.count(); ++i) {
+    const QBrush background = list.item(i)->background();
+    alphas.push_back(background.style() == Qt::NoBrush ? 0 : background.color().alpha());
+  }
+  return alphas;
+}
+
+TEST(DocumentationDialog, TheSelectedTilesBackgroundFadesAndEndsOnTheSelectedTileAlone) {
+  DocumentationDialog dialog(true);
+  dialog.setWindowSize(QSize(1200, 900));
+  auto* list = dialog.findChild<QListWidget*>("topics");
+  QColor selected = QColor::fromRgba(0xFF6366F1);
+  selected.setAlphaF(0.14);
+  std::vector<int> expected(size_t(list->count()), 0);
+  expected[0] = selected.alpha();
+  EXPECT_EQ(tileAlphas(*list), expected);  // the first topic opens selected, without a fade
+
+  dialog._selectTopic(4);
+  advanceTileFade(dialog, 0.5);
+  EXPECT_GT(tileAlphas(*list)[0], 0);
+  EXPECT_LT(tileAlphas(*list)[0], selected.alpha());
+  EXPECT_GT(tileAlphas(*list)[4], 0);
+  // Another tile before the fade ends: only that one keeps a background, in the exact colour.
+  dialog._selectTopic(6);
+  advanceTileFade(dialog, 1);
+  expected.assign(expected.size(), 0);
+  expected[6] = selected.alpha();
+  EXPECT_EQ(tileAlphas(*list), expected);
+  EXPECT_EQ(list->item(6)->background().color().rgb(), selected.rgb());
+
+  // A narrow window marks no tile.
+  dialog.setWindowSize(QSize(500, 800));
+  advanceTileFade(dialog, 1);
+  EXPECT_EQ(tileAlphas(*list), std::vector<int>(expected.size(), 0));
+}
+
 TEST(DocumentationDialog, NarrowWindowGoesFromListToDetailAndBack) {
   DocumentationDialog dialog(true);
   dialog.setWindowSize(QSize(500, 800));
@@ -104,6 +154,45 @@ TEST(DocumentationDialog, TheAiSwitchShortensTheListAndKeepsASelection) {
   EXPECT_EQ(shownTopicTitle(dialog), "Settings");
   EXPECT_FALSE(labelTexts(*detail->widget(), "sectionHeading").contains("AI API keys"));
   for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->item(i)->text(), "Tools");
+}
+
+// Stands in for the author's AI switch.
+class AiSwitch : public state::Notifier<bool> {
+ public:
+  bool build(state::Ref&) override { return true; }
+  void set(bool on) { setState(on); }
+};
+const state::NotifierProvider<AiSwitch> testAiSwitch;
+
+TEST(DocumentationDialog, OpensInTheWindowFollowsTheAiSwitchAndClosesWithItsCross) {
+  state::Container container{{aiSwitchProvider.overrideWith([](state::Ref& ref) { return ref.watch(testAiSwitch); })}};
+  QWidget window;
+  window.resize(1200, 900);
+  window.show();
+  auto showing = showDocumentation(&window, container.ref().shared_from_this());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  auto* dialog = qobject_cast<DocumentationDialog*>(DialogHost::of(&window)->topDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->size(), QSize(900, 700));
+  auto* list = dialog->findChild<QListWidget*>("topics");
+  ASSERT_EQ(list->count(), 15);
+  dialog->_selectTopic(14);  // Settings, the last topic while AI is on
+
+  // Switched off while open: the list shortens and the selection stays on a listed topic.
+  container.notifier(testAiSwitch).set(false);
+  ASSERT_EQ(list->count(), 14);
+  EXPECT_EQ(dialog->model().selectedIndex(), 13);
+  EXPECT_EQ(shownTopicTitle(*dialog), "Settings");
+
+  window.resize(700, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog->size(), QSize(676, 420));
+
+  EXPECT_FALSE(showing.isReady());
+  QTest::mouseClick(dialog->findChild<QToolButton*>("close"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(showing.isReady());
+  EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
 }
 
 TEST(HelpViews, ShowOnlyWhatASectionHas) {

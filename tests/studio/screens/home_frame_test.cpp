@@ -8,6 +8,7 @@
 #include "studio/components/password_field.h"
 #include "studio/components/banners/offline_banner.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/update_banner.h"
 #include "studio/local/cache_store.h"
 #include "studio/my_app.h"
 #include "studio/providers/author_profile_provider.h"
@@ -325,6 +326,36 @@ TEST(HomeHelpers, CoverImageUrlAndCapitalize) {
   for (const Text t : {Text{"", ""}, Text{"iN pROGRESS", "In progress"}, Text{"d", "D"}, Text{"DONE", "Done"}}) {
     EXPECT_EQ(capitalize(QString::fromLatin1(t.in)), QString::fromLatin1(t.out));
   }
+}
+
+// The home page opens the release-update stream once it shows, and every notice on it asks the
+// server for the latest release again; the update banner leads the strips under the title bar.
+TEST(HomeFrame, TheUpdateBannerLeadsTheStripsAndEachReleaseNoticeChecksAgain) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  QWidget* update = s.page()->updateBanner();
+  ASSERT_NE(update, nullptr);
+  QLayout* column = update->parentWidget()->layout();
+  EXPECT_EQ(column->indexOf(update) + 1, column->indexOf(s.page()->offlineBanner()));
+  EXPECT_FALSE(update->isHidden());
+  EXPECT_EQ(update->maximumHeight(), 0);  // nothing to say yet
+
+  FakeServer& server = s.demo.server();
+  const auto checks = [&] { return server.callsOf("releases", "getLatestRelease").size(); };
+  // The banner's own check right after it first showed.
+  ASSERT_TRUE(pumpUntil([&] { return checks() == 1; }));
+  const auto releaseStream = [&]() -> std::optional<FakeServer::Open> {
+    for (const auto& open : server.opens())
+      if (open.en == "releaseUpdates") return open;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return releaseStream().has_value(); }));
+  server.push(*releaseStream(), "ReleaseUpdate", R"({"version":"9.0.0"})");
+  ASSERT_TRUE(pumpUntil([&] { return checks() == 2; }));
+  pump();
+  int opens = 0;
+  for (const auto& open : server.opens()) opens += open.en == "releaseUpdates";
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
+#include "studio/components/banners/strip_size_animation.h"
 #include "studio/components/banners/write_queue_view.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/providers/connectivity_provider.h"
@@ -13,9 +14,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -77,8 +80,23 @@ class OfflineBannerTest : public ::testing::Test {
     connectivity->current = QStringList{"wifi"};
     qvtest::await(container.future(initialLoadProvider));
     banner = std::make_unique<OfflineBanner>(container.ref(), clock, &queue, &window);
+    // In a column, as under the title bar: the column gives the strip its height.
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(banner.get());
+    column->addStretch(1);
+    window.resize(800, 300);
+    window.show();
+    QApplication::processEvents();
   }
   QString text() const { return banner->row().text; }
+  // Moves the strip's resize on to `fraction` of its course; at 1 it has finished.
+  void advanceResize(double fraction) {
+    QPropertyAnimation* resize = banner->sizeAnimation()->animation();
+    if (resize->state() == QAbstractAnimation::Running) resize->setCurrentTime(qRound(resize->duration() * fraction));
+    QApplication::processEvents();  // the column lays the strip out again
+  }
   SyncConflictDialog* waitForDialog() {
     for (int i = 0; i < 50 && !banner->conflictDialog(); ++i) QTest::qWait(5);
     return banner->conflictDialog();
@@ -102,6 +120,7 @@ TEST_F(OfflineBannerTest, RetryReplaysAFailedSyncAndAGoodReplayReloadsTheProject
   queue.set({2, true});
   EXPECT_EQ(text(), "Syncing 2 changes...");
   queue.set({2, false, true});
+  advanceResize(1);
   EXPECT_TRUE(banner->row().hasRetry);
   EXPECT_FALSE(banner->retryButton()->isHidden());
   QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
@@ -112,6 +131,53 @@ TEST_F(OfflineBannerTest, RetryReplaysAFailedSyncAndAGoodReplayReloadsTheProject
   queue.set({});
   qvtest::await(container.future(initialLoadProvider));
   EXPECT_EQ(loads, before + 1);
+}
+
+TEST_F(OfflineBannerTest, TheStripGrowsToItsContentAndShrinksAwayWhateverHappensOnTheWay) {
+  EXPECT_TRUE(banner->isHidden());
+
+  connectivity->report({"none"});
+  EXPECT_TRUE(banner->isVisible());
+  advanceResize(0.5);
+  const int full = banner->sizeHint().height();
+  ASSERT_GT(full, 0);
+  EXPECT_GT(banner->height(), 0);
+  EXPECT_LT(banner->height(), full);
+
+  // Halfway up the failed row with its Retry button replaces the offline row.
+  connectivity->report({"wifi"});
+  queue.set({2, false, true});
+  clock.advance(4s);  // past "Back online."
+  advanceResize(1);
+  EXPECT_EQ(banner->row().kind, OfflineBannerRow::Kind::failed);
+  EXPECT_EQ(banner->height(), banner->sizeHint().height());
+  EXPECT_TRUE(banner->rect().contains(banner->retryButton()->geometry()));
+  // At rest nothing caps the strip: content that grows later is not cut off.
+  EXPECT_EQ(banner->maximumHeight(), QWIDGETSIZE_MAX);
+
+  // Shrinking, then needed again halfway down: it ends fully open, not hidden.
+  queue.set({});
+  EXPECT_EQ(banner->row().kind, OfflineBannerRow::Kind::none);
+  advanceResize(0.5);
+  EXPECT_TRUE(banner->isVisible());
+  connectivity->report({"none"});
+  advanceResize(1);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->height(), banner->sizeHint().height());
+
+  // Back online: "Back online." for 4 s, then the strip shrinks away and takes no room.
+  connectivity->report({"wifi"});
+  advanceResize(1);
+  EXPECT_EQ(text(), "Back online.");
+  clock.advance(4s);
+  advanceResize(1);
+  EXPECT_TRUE(banner->isHidden());
+
+  // Going away while it animates is harmless.
+  connectivity->report({"none"});
+  ASSERT_TRUE(banner->sizeAnimation()->isRunning());
+  banner.reset();
+  QTest::qWait(30);
 }
 
 TEST_F(OfflineBannerTest, AConflictAsksOnceAndPassesTheChoiceToTheQueue) {

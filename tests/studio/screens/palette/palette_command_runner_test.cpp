@@ -38,7 +38,7 @@ class PaletteCommandRunnerTest : public ::testing::Test {
       if (c.title == title) command = &c;
     ASSERT_TRUE(command) << title;
     PaletteRunContext context{nullptr, container->ref().shared_from_this(), &clock,
-                              [this](const QString& text) { snacks << text; }, false};
+                              [this](const QString& text) { snacks << text; }};
     qvtest::await(runPaletteCommand(command, context));
   }
 };

@@ -4,6 +4,7 @@
 #include "platform/state/container.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/help/highlight_fade.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/support/await_task.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,21 @@ class PowerBarOverlayTest : public ::testing::Test {
     return s;
   }
   void key(Qt::Key k) { QTest::keyClick(overlay->queryField(), k); }
+  // Moves the highlight's fade on to `fraction` of its course; at 1 it has finished.
+  void advanceHighlight(double fraction) {
+    QVariantAnimation* fade = overlay->highlight().animation();
+    if (fade->state() == QAbstractAnimation::Running) fade->setCurrentTime(qRound(fade->duration() * fraction));
+  }
+  std::vector<double> highlights() const {
+    std::vector<double> strengths;
+    for (int row = 0; row < overlay->list()->count(); ++row) strengths.push_back(overlay->highlight().strength(row));
+    return strengths;
+  }
+  static std::vector<double> only(int row, int count) {
+    std::vector<double> strengths(size_t(count), 0.0);
+    strengths[size_t(row)] = 1.0;
+    return strengths;
+  }
 };
 
 TEST_F(PowerBarOverlayTest, OpensWithTheCommandsTheHintAndSevenRowsVisible) {
@@ -84,6 +101,31 @@ TEST_F(PowerBarOverlayTest, ArrowsMoveWithinTheListAndEnterRunsTheSelectedComman
   EXPECT_EQ(container.read(requestedSectionProvider), QuorvantaSection::settings);
 }
 
+TEST_F(PowerBarOverlayTest, TheHighlightFollowsTheSelectionAndRestsOnTheSelectedRowAlone) {
+  QTest::keyClicks(overlay->queryField(), "go to");
+  const int count = overlay->list()->count();
+  ASSERT_GE(count, 3);
+  EXPECT_EQ(highlights(), only(0, count));  // new results show their selection at once
+
+  key(Qt::Key_Down);
+  advanceHighlight(0.5);
+  EXPECT_GT(overlay->highlight().strength(0), 0.0);
+  EXPECT_LT(overlay->highlight().strength(0), 1.0);
+  EXPECT_GT(overlay->highlight().strength(1), 0.0);
+  // On again before the fade ends: every row but the selected one ends plain.
+  key(Qt::Key_Down);
+  advanceHighlight(1);
+  EXPECT_EQ(overlay->state().selectedIndex(), 2);
+  EXPECT_EQ(highlights(), only(2, count));
+
+  // Closing while the highlight moves is harmless.
+  key(Qt::Key_Up);
+  ASSERT_TRUE(overlay->highlight().isRunning());
+  key(Qt::Key_Escape);
+  QTest::qWait(100);
+  EXPECT_TRUE(overlay.isNull());
+}
+
 TEST_F(PowerBarOverlayTest, EnterOnAnEmptyListKeepsThePaletteAndEscapeClosesIt) {
   QTest::keyClicks(overlay->queryField(), "qqq");
   key(Qt::Key_Return);
@@ -105,6 +147,46 @@ TEST_F(PowerBarOverlayTest, ServerHitsArriveAfterThePauseWithAProgressBarMeanwhi
   EXPECT_TRUE(overlay->progress()->isHidden());
   ASSERT_EQ(overlay->list()->count(), 1);
   EXPECT_EQ(overlay->list()->item(0)->text(), "dragon hit");
+}
+
+TEST_F(PowerBarOverlayTest, ShortQueriesNeverReachTheServerAndTypingOnRestartsThePause) {
+  // Three characters or fewer, blanks aside: only the commands filter.
+  QTest::keyClicks(overlay->queryField(), "new");
+  EXPECT_GT(overlay->list()->count(), 0);
+  clock.advance(1s);
+  QTest::keyClicks(overlay->queryField(), "  ");
+  clock.advance(1s);
+  EXPECT_TRUE(searches.empty());
+  EXPECT_FALSE(overlay->state().hasPendingSearch());
+
+  overlay->queryField()->clear();
+  QTest::keyClicks(overlay->queryField(), "drag");
+  clock.advance(299ms);
+  EXPECT_TRUE(searches.empty());
+  QTest::keyClicks(overlay->queryField(), "o");
+  clock.advance(299ms);
+  EXPECT_TRUE(searches.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(searches, std::vector<QString>({"drago"}));
+}
+
+TEST_F(PowerBarOverlayTest, AReplyForTextNoLongerTypedIsDropped) {
+  QTest::keyClicks(overlay->queryField(), "dragon");
+  clock.advance(300ms);
+  ASSERT_EQ(searches, std::vector<QString>({"dragon"}));
+  // Typed on while the search runs; its reply arrives before the new pause ends.
+  QTest::keyClicks(overlay->queryField(), "s");
+  clock.advance(100ms);
+  EXPECT_EQ(overlay->list()->count(), 0);
+  EXPECT_TRUE(overlay->progress()->isHidden());
+  clock.advance(200ms);
+  ASSERT_EQ(searches, std::vector<QString>({"dragon", "dragons"}));
+  clock.advance(100ms);
+  ASSERT_EQ(overlay->list()->count(), 1);
+  EXPECT_EQ(overlay->list()->item(0)->text(), "dragons hit");
+  // Enter opens the hit; the palette closes.
+  key(Qt::Key_Return);
+  EXPECT_TRUE(overlay.isNull() || overlay->isHidden());
 }
 
 TEST_F(PowerBarOverlayTest, ClickingOutsideTheCardCloses) {
