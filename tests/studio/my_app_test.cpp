@@ -17,6 +17,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,32 +35,12 @@ class QuietOpener : public UrlOpener {
 };
 
 // The root view, signed out, with its appearance providers over an in-memory preference store.
-struct RootView {
-  DemoServer demo;
-  QTemporaryDir cacheDir;
-  MemoryPreferences prefs;
-  QtClock clock;
+struct RootView : RootViewFixture {
   QuietOpener opener;
-  std::unique_ptr<state::Container> container;
-  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
-  std::unique_ptr<MyApp> app;
 
-  RootView() {
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
-        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
-        preferencesProvider.overrideWithValue(&prefs)});
-    session->secureStore = std::make_unique<MemorySecureStore>();
-    session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
-    session->signIn->attach(*session->client);
-    container->notifier(appSessionProvider).set(session);
-    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});
-    app->resize(1000, 700);
-    app->show();
-  }
+  RootView() { start({.opener = &opener, .size = QSize(1000, 700)}); }
   ~RootView() {
-    app.reset();
-    container.reset();
+    stop();
     // The slots are process-wide: leave them as the next test expects them.
     QuorvantaColors::apply(QuorvantaPalette::classic());
     uiScaleFactor = 1.0;

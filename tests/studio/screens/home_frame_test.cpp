@@ -28,6 +28,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,39 +52,19 @@ class NoOpener : public UrlOpener {
 };
 
 // The root view signed in as the demo author, in a window of its own.
-struct SignedInStudio {
-  DemoServer demo;
-  QTemporaryDir cacheDir;
-  MemoryPreferences prefs;
-  QtClock clock;
+struct SignedInStudio : RootViewFixture {
   NoOpener opener;
-  std::unique_ptr<state::Container> container;
-  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
-  std::unique_ptr<MyApp> app;
 
   // `wizard` stands in for the first-run setup wizard; `setupStep` is the demo author's.
   explicit SignedInStudio(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {
     demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).setupStep = setupStep;
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
-        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
-        preferencesProvider.overrideWithValue(&prefs)});
-    session->secureStore = std::make_unique<MemorySecureStore>();
-    session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
-    session->signIn->attach(*session->client);
-    container->notifier(appSessionProvider).set(session);
-    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, wizard, nullptr});
-    app->resize(1200, 800);
-    app->show();
+    start({.opener = &opener, .wizard = wizard});
     auto* panel = page()->signInScreen()->formPanel();
     panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
     panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
     QTest::keyClick(panel->passwordField(), Qt::Key_Return);
   }
-  ~SignedInStudio() {
-    app.reset();
-    container.reset();
-  }
+  ~SignedInStudio() { stop(); }
   MyHomePage* page() const { return app->homePage(); }
   bool frameShown() const {
     return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible();

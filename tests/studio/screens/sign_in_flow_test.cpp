@@ -19,6 +19,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,40 +43,12 @@ class RecordingOpener : public UrlOpener {
 };
 
 // The studio's root view over the demo server, signed out, in a window of its own.
-struct Studio {
-  DemoServer demo;
-  QTemporaryDir cacheDir;
-  MemoryPreferences prefs;
-  QtClock clock;
+struct Studio : RootViewFixture {
   RecordingOpener opener;
-  std::unique_ptr<state::Container> container;
-  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
-  std::unique_ptr<MyApp> app;
 
   // With `restoredEmail` the stored sign-in of that account is restored first, as at a restart.
-  explicit Studio(const char* restoredEmail = nullptr) {
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
-        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
-        preferencesProvider.overrideWithValue(&prefs)});
-    session->secureStore = std::make_unique<MemorySecureStore>();
-    session->signIn = std::make_unique<SignInManager>(*session->secureStore, clock);
-    session->client = std::make_unique<Client>(demo.apiUrl().toString(), &clock);
-    session->signIn->attach(*session->client);
-    if (restoredEmail) {
-      auto* store = static_cast<MemorySecureStore*>(session->secureStore.get());
-      store->values.insert(SignInManager::storageKey(),
-                           QString::fromUtf8(demo.signInJson(demo.account(QString::fromLatin1(restoredEmail)))));
-      await(session->signIn->restore());
-    }
-    container->notifier(appSessionProvider).set(session);
-    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{&opener, nullptr, nullptr});
-    app->resize(1200, 800);
-    app->show();
-  }
-  ~Studio() {
-    app.reset();
-    container.reset();
-  }
+  explicit Studio(const char* restoredEmail = nullptr) { start({.opener = &opener, .restoredEmail = restoredEmail}); }
+  ~Studio() { stop(); }
   SignInScreen* screen() const { return app->homePage()->signInScreen(); }
   void signIn(const char* email, const char* password) {
     auto* panel = screen()->formPanel();

@@ -1,0 +1,73 @@
+#pragma once
+
+// The studio's root view over the demo server in a window of its own, with an in-memory cache folder,
+// preference store and keyring, and the real sign-in manager and client. Test fixtures derive from it
+// and call start() once their own services exist.
+
+#include "client/protocol/auth/sign_in_manager.h"
+#include "client/protocol/client.h"
+#include "platform/async/clock.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/app_session.h"
+#include "studio/local/cache_store.h"
+#include "studio/my_app.h"
+#include "studio/providers/preferences_provider.h"
+#include "tests/support/await_task.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/memory_secure_store.h"
+
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qvtest {
+
+struct RootViewFixture {
+  DemoServer demo;
+  QTemporaryDir cacheDir;
+  qv::MemoryPreferences prefs;
+  qv::QtClock clock;
+  std::unique_ptr<qv::state::Container> container;
+  std::shared_ptr<qv::AppSession> session = std::make_shared<qv::AppSession>();
+  std::unique_ptr<qv::MyApp> app;
+
+  struct Options {
+    qv::UrlOpener* opener = nullptr;
+    qv::SetupWizardLauncher* wizard = nullptr;
+    QSize size{1200, 800};
+    // The stored sign-in of this account is restored first, as at a restart.
+    const char* restoredEmail = nullptr;
+  };
+
+  void start(const Options& options) {
+    container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
+        qv::cacheStoreProvider.overrideWithValue(qv::CacheStore(cacheDir.path())),
+        qv::preferencesProvider.overrideWithValue(&prefs)});
+    session->secureStore = std::make_unique<MemorySecureStore>();
+    session->signIn = std::make_unique<qv::SignInManager>(*session->secureStore, clock);
+    session->client = std::make_unique<qv::Client>(demo.apiUrl().toString(), &clock);
+    session->signIn->attach(*session->client);
+    if (options.restoredEmail) {
+      auto* store = static_cast<MemorySecureStore*>(session->secureStore.get());
+      store->values.insert(qv::SignInManager::storageKey(),
+                           QString::fromUtf8(demo.signInJson(demo.account(QString::fromLatin1(options.restoredEmail)))));
+      await(session->signIn->restore());
+    }
+    container->notifier(qv::appSessionProvider).set(session);
+    app = std::make_unique<qv::MyApp>(container->ref(),
+                                      qv::MyHomePage::Services{options.opener, options.wizard, nullptr});
+    app->resize(options.size);
+    app->show();
+  }
+
+  // Derived fixtures call this from their destructor, while the services they handed in still live.
+  void stop() {
+    app.reset();
+    container.reset();
+  }
+  ~RootViewFixture() { stop(); }
+};
+
+}  // namespace qvtest
