@@ -12,7 +12,9 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaborator_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/team_provider.h"
@@ -26,7 +28,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWindow>
+#include <QtMath>
+
+#include <cmath>
 
 namespace qv {
 
@@ -69,6 +75,30 @@ class GoalRing : public QWidget {
  private:
   std::optional<double> m_value = 0.0;
 };
+
+}  // namespace
+
+BellPanelLayer::BellPanelLayer(QWidget* window, std::function<void()> onTap)
+    : QWidget(window), m_onTap(std::move(onTap)) {
+  setObjectName(QStringLiteral("notificationPanelLayer"));
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+}
+
+bool BellPanelLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+void BellPanelLayer::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  // Presses inside the panel that its widgets left unhandled bubble up here too: only the
+  // transparent area outside it dismisses.
+  if (childAt(event->position().toPoint())) return;
+  if (m_onTap) m_onTap();
+}
+
+namespace {
 
 QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
@@ -118,20 +148,31 @@ void NotificationBell::_toggle() {
   if (!m_services.notificationPanel) return;
   QWidget* top = window();
   QPointer<NotificationBell> self(this);
-  m_panel = m_services.notificationPanel(top, [self] {
+  // A transparent layer over the whole window: a tap on it, outside the panel, hides the panel.
+  auto* layer = new BellPanelLayer(top, [self] {
     if (self) self->_dismiss();
   });
-  if (!m_panel) return;
+  QWidget* panel = m_services.notificationPanel(layer, [self] {
+    if (self) self->_dismiss();
+  });
+  if (!panel) {
+    delete layer;
+    return;
+  }
+  panel->setParent(layer);
+  m_panel = layer;
   // Right edges aligned, 6 px under the bell.
   const QPoint bellBottomRight = mapTo(top, QPoint(width(), height()));
-  m_panel->adjustSize();
-  m_panel->move(std::max(0, bellBottomRight.x() - m_panel->width()), bellBottomRight.y() + 6);
-  m_panel->show();
-  m_panel->raise();
+  panel->adjustSize();
+  panel->move(std::max(0, bellBottomRight.x() - panel->width()), bellBottomRight.y() + 6);
+  panel->show();
+  layer->show();
+  layer->raise();
 }
 
 void NotificationBell::_dismiss() {
   if (!m_panel) return;
+  m_panel->hide();
   m_panel->deleteLater();
   m_panel = nullptr;
 }
@@ -141,8 +182,16 @@ RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
   setObjectName(QStringLiteral("refreshButton"));
   setToolTip(QStringLiteral("Reload all data"));
   setAutoRaise(true);
-  setText(QStringLiteral("⟳"));
+  setFixedSize(scaled(32), scaled(32));
   setCursor(Qt::PointingHandCursor);
+  _spin = new QVariantAnimation(this);
+  _spin->setStartValue(0.0);
+  _spin->setEndValue(1.0);
+  _spin->setDuration(kTurnMs);
+  connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_turn = value.toDouble();
+    update();
+  });
   connect(this, &QToolButton::clicked, this, &RefreshButton::_refresh);
 }
 
@@ -150,14 +199,70 @@ void RefreshButton::_refresh() {
   if (m_busy) return;
   m_busy = true;
   setCursor(Qt::ArrowCursor);
+  _spin->stop();
+  _spin->setStartValue(0.0);
+  _spin->setEndValue(1.0);
+  _spin->setDuration(kTurnMs);
+  _spin->setLoopCount(-1);
+  _spin->start();
+  update();
   startUserAction(this, QStringLiteral("reloading data"), _run(this, m_ref));
+}
+
+void RefreshButton::finishTurn() {
+  // Let the icon finish the turn it is in, then rest upright and take clicks again.
+  const double at = m_turn;
+  _spin->stop();
+  const int remaining = int(std::lround((1.0 - at) * kTurnMs));
+  auto rest = [this] {
+    m_turn = 0.0;
+    m_busy = false;
+    setCursor(Qt::PointingHandCursor);
+    update();
+  };
+  if (remaining <= 0) {
+    rest();
+    return;
+  }
+  auto* finish = new QVariantAnimation(this);
+  finish->setStartValue(at);
+  finish->setEndValue(1.0);
+  finish->setDuration(remaining);
+  connect(finish, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_turn = value.toDouble();
+    update();
+  });
+  connect(finish, &QVariantAnimation::finished, this, rest);
+  finish->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RefreshButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(width(), height());
+  const double iconSide = std::min(side, 20.0 * uiScaleFactor);
+  p.translate(width() / 2.0, height() / 2.0);
+  p.rotate(m_turn * 360.0);
+  QColor ink = QuorvantaColors::mist;
+  ink.setAlphaF(m_busy ? 1.0 : 0.7);
+  p.setPen(QPen(ink, std::max(1.5, iconSide / 11.0), Qt::SolidLine, Qt::RoundCap));
+  const double r = iconSide * 0.36;
+  const QRectF arc(-r, -r, 2 * r, 2 * r);
+  p.drawArc(arc, 60 * 16, 290 * 16);
+  // The arrow head at the arc's open end.
+  const double a = qDegreesToRadians(60.0);
+  const QPointF tip(r * std::cos(a), -r * std::sin(a));
+  const double head = iconSide * 0.2;
+  p.drawLine(tip, tip + QPointF(-head, -head * 0.15));
+  p.drawLine(tip, tip + QPointF(head * 0.15, head));
 }
 
 QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
   std::exception_ptr failure;
   try {
-    // TODO: the loaders, planning, social and quest providers join this list as they land.
-    ref->read(frameActionsProvider).reloadProfile(*ref);
+    // Every loaded list and record the studio holds today, in the order of their subsystems.
+    const FrameActions actions = ref->read(frameActionsProvider);
+    actions.reloadProfile(*ref);
     ref->invalidate(authorActivityLogProvider);
     ref->invalidate(initialLoadProvider);
     ref->invalidate(projectListProvider);
@@ -167,15 +272,19 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     ref->invalidate(authorDailyWordGoalProvider);
     ref->invalidate(projectBooksProvider);
     ref->invalidate(bookDraftsProvider);
-    ref->invalidate(draftChaptersAndScenesProvider);
+    ref->invalidate(mySharedBooksProvider);
+    ref->invalidate(sharedWithMeProvider);
     ref->invalidate(teamsIOwnProvider);
     ref->invalidate(myTeamMembershipsProvider);
     ref->invalidate(teamProjectsProvider);
     ref->invalidate(myOwnedProjectsProvider);
     ref->invalidate(teamSharedProjectsProvider);
     ref->invalidate(notificationsProvider);
+    ref->invalidate(collaboratorsProvider);
+    ref->invalidate(draftChaptersAndScenesProvider);
     ref->invalidate(teamMemberProfilesProvider);
-    // TODO: reload the clean open workspace tabs once the workspace can list its open tabs.
+    // The open tabs without unsaved edits are built afresh, where a workspace can list them.
+    if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
     // Both reloads are awaited; their failures show where the providers are watched.
     try {
       auto profile = ref->future(authorProfileProvider);
@@ -190,10 +299,7 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
   } catch (...) {
     failure = std::current_exception();
   }
-  if (self) {
-    self->m_busy = false;
-    self->setCursor(Qt::PointingHandCursor);
-  }
+  if (self) self->finishTurn();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -271,8 +377,9 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   help->setObjectName(QStringLiteral("helpButton"));
   help->setToolTip(QStringLiteral("Help"));
   help->setText(QStringLiteral("? ▾"));
-  help->setPopupMode(QToolButton::InstantPopup);
+  help->setCursor(Qt::PointingHandCursor);
   auto* menu = new QMenu(help);
+  menu->setObjectName(QStringLiteral("helpMenu"));
   menu->addAction(QStringLiteral("Documentation"), this, [this] {
     if (m_services.showDocumentation) m_services.showDocumentation(this);
   });
@@ -282,7 +389,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   menu->addAction(QStringLiteral("Send Feedback"), this, [this] {
     if (m_services.showFeedback) m_services.showFeedback(this);
   });
-  help->setMenu(menu);
+  // Shown directly under the pill without a nested event loop.
+  connect(help, &QToolButton::clicked, menu, [help, menu] { menu->popup(help->mapToGlobal(QPoint(0, help->height()))); });
   row->addWidget(help);
   row->addSpacing(4);
   auto* endDivider = new QFrame(this);
