@@ -141,7 +141,8 @@ QMenu* ProfileCard::_buildMenu() {
 
 void ProfileCard::_openMenu() {
   if (!isVisible() || m_menu) return;
-  startUserAction(this, QStringLiteral("opening the profile menu"), _runMenu(this));
+  // A failing choice is logged, not shown: the card itself reports nothing.
+  startBackground(QStringLiteral("running the profile menu"), _runMenu(this));
 }
 
 QCoro::Task<void> ProfileCard::_runMenu(QPointer<ProfileCard> self) {
