@@ -100,6 +100,51 @@ void BellPanelLayer::mousePressEvent(QMouseEvent* event) {
 
 namespace {
 
+// The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
+// not known.
+class CachingRing : public QWidget {
+ public:
+  explicit CachingRing(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
+    setFixedSize(11, 11);
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(1.0);
+    m_turn->setDuration(1000);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  }
+  void setValue(std::optional<double> value) {
+    m_value = value;
+    if (!value && isVisible()) {
+      if (m_turn->state() != QAbstractAnimation::Running) m_turn->start();
+    } else {
+      m_turn->stop();
+    }
+    update();
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { setValue(m_value); }
+  void hideEvent(QHideEvent*) override { m_turn->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor grey(0xFF9698B4);
+    grey.setAlphaF(0.6);
+    p.setPen(QPen(grey, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_value) {
+      p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
+    } else {
+      const double start = m_turn->currentValue().toDouble();
+      p.drawArc(box, int(-start * 360 * 16), 100 * 16);
+    }
+  }
+
+ private:
+  QVariantAnimation* m_turn;
+  std::optional<double> m_value;
+};
+
 QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -350,7 +395,16 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   m_saveLabel = barLabel(QString(), this, 13);
   m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
-  m_caching = barLabel(QStringLiteral("◌ Caching"), this, 11);
+  m_caching = new QWidget(this);
+  m_caching->setObjectName(QStringLiteral("cachingMarker"));
+  auto* cachingRow = new QHBoxLayout(m_caching);
+  cachingRow->setContentsMargins(0, 0, 0, 0);
+  cachingRow->setSpacing(4);
+  m_cachingRing = new CachingRing(m_caching);
+  cachingRow->addWidget(m_cachingRing);
+  QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
+  cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
+  cachingRow->addWidget(cachingWord);
   m_offline = barLabel(QStringLiteral("Offline"), this, 13);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
   row->addWidget(m_checkIcon);
@@ -433,6 +487,9 @@ void TopWindowBar::showEvent(QShowEvent* event) {
 QString TopWindowBar::saveLabelText() const { return m_saveLabel->text(); }
 QString TopWindowBar::wordCountText() const { return m_words->text(); }
 bool TopWindowBar::isOfflineShown() const { return !m_offline->isHidden(); }
+bool TopWindowBar::isSaveLabelShown() const { return !m_saveLabel->isHidden(); }
+bool TopWindowBar::isCachingShown() const { return !m_caching->isHidden(); }
+QString TopWindowBar::cachingToolTip() const { return m_caching->toolTip(); }
 
 void TopWindowBar::render() {
   const bool online = isOnline(m_watcher->ref());
@@ -447,6 +504,7 @@ void TopWindowBar::render() {
   m_offline->setVisible(!online);
   m_caching->setVisible(online && warming.active);
   m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
+  static_cast<CachingRing*>(m_cachingRing)->setValue(cachingProgress(warming.done, warming.total));
 
   m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
   const auto& profile = m_watcher->watch(sessionAuthorProvider);

@@ -133,6 +133,9 @@ class TopWindowBar : public QWidget {
   QString wordCountText() const;
   double goalRingValue() const { return m_goalValue; }
   bool isOfflineShown() const;
+  bool isSaveLabelShown() const;
+  bool isCachingShown() const;
+  QString cachingToolTip() const;
   ProjectSelector* projectSelector() const { return m_selector; }
   SearchBar* searchBar() const { return m_search; }
 
@@ -156,7 +159,8 @@ class TopWindowBar : public QWidget {
   SearchBar* m_search;
   QLabel* m_checkIcon;
   QLabel* m_saveLabel;
-  QLabel* m_caching;
+  QWidget* m_caching;
+  QWidget* m_cachingRing;
   QLabel* m_offline;
   QLabel* m_words;
   QWidget* m_ring;

@@ -1,4 +1,5 @@
 #include "studio/components/title_bar/top_window_bar.h"
+#include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/notification_provider.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
@@ -127,4 +128,28 @@ TEST(RefreshButton, ReloadsOnceAtATimeAndComesToRestUpright) {
   button->click();
   EXPECT_EQ(f.profileReloads, 2);
   ASSERT_TRUE(pumpUntil(settled, 10s));
+}
+
+TEST(TitleBar, CachingMarkerShowsOnlyWhileOnlineAndWarming) {
+  FrameFixture f;
+  TopWindowBar bar(f.container.ref(), {});
+  pump();
+  EXPECT_FALSE(bar.isCachingShown());
+  f.container.notifier(cacheWarmingProvider).setState(WarmingState{.total = 10, .done = 3, .active = true});
+  pump();
+  EXPECT_TRUE(bar.isCachingShown());
+  EXPECT_TRUE(bar.isSaveLabelShown());
+  EXPECT_EQ(bar.cachingToolTip(), QStringLiteral("Caching offline content (3/10 scenes)"));
+
+  // Offline shows only "Offline": no save age, no caching marker.
+  f.connectivity->report({"none"});
+  pump();
+  EXPECT_TRUE(bar.isOfflineShown());
+  EXPECT_FALSE(bar.isSaveLabelShown());
+  EXPECT_FALSE(bar.isCachingShown());
+  f.connectivity->report({"wifi"});
+  pump();
+  EXPECT_FALSE(bar.isOfflineShown());
+  EXPECT_TRUE(bar.isSaveLabelShown());
+  EXPECT_TRUE(bar.isCachingShown());
 }
