@@ -446,7 +446,7 @@ QCoro::Task<void> BugReportsDialog::_runSubmit(QPointer<BugReportsDialog> self, 
   self->_uploading = false;
   if (!outcome) {
     self->renderForm();
-    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."));
+    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."), true);
     co_return;
   }
   self->m_viewDescription->load(parseQuillDocument(outcome->report.description));
@@ -485,8 +485,8 @@ void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener)
   if (!anchor) return;
   QPointer<QWidget> window = anchor->window();
   auto* dialog = new BugReportsDialog(client, {{}, urlOpener});
-  QObject::connect(dialog, &BugReportsDialog::messageRequested, window, [window](const QString& text) {
-    if (window) SnackBarHost::showMessage(window, text, std::chrono::seconds(4));
+  QObject::connect(dialog, &BugReportsDialog::messageRequested, window, [window](const QString& text, bool failure) {
+    if (window) SnackBarHost::showMessage(window, text, std::chrono::seconds(4), failure ? QStringLiteral("error") : QString());
   });
   startBackground(QStringLiteral("showing the feedback dialog"), showOverlayDialog(anchor, dialog));
 }

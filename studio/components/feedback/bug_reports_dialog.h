@@ -75,7 +75,8 @@ class BugReportsDialog : public OverlayDialog {
   void _postComment();
 
  signals:
-  void messageRequested(const QString& text);
+  // `failure` asks for the red error look.
+  void messageRequested(const QString& text, bool failure = false);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -11,7 +11,11 @@
 #include "tests/support/await_task.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -65,6 +69,43 @@ AuthorProfile authorWithWorks() {
   }
   p.publishedWorks = works;
   return p;
+}
+
+// Answers every request on a loopback port with the same body, as a picture host would.
+class PictureHost : public QObject {
+ public:
+  explicit PictureHost(QByteArray body) : m_body(std::move(body)) {
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          ++requests;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString url(const char* path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
+  }
+  int requests = 0;
+
+ private:
+  QTcpServer m_server;
+  QByteArray m_body;
+};
+
+QByteArray pngBytes() {
+  QImage picture(6, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return bytes;
 }
 
 }  // namespace
@@ -161,4 +202,24 @@ TEST(AvatarCircle, ShowsALocalPictureAndNeverFetchesANonWebAddress) {
   circle.setLocalFile(std::nullopt);
   EXPECT_FALSE(circle.showsImage());
   EXPECT_EQ(circle.size(), QSize(40, 40));
+}
+
+TEST(AvatarImageLoader, DownloadsEachPictureOnceAndShowsIt) {
+  PictureHost host(pngBytes());
+  AvatarImageLoader loader;
+  AvatarCircle first(&loader, 20, AvatarCircle::Placeholder::landscape, Qt::gray);
+  AvatarCircle second(&loader, 44, AvatarCircle::Placeholder::person, Qt::gray);
+  QSignalSpy ready(&loader, &AvatarImageLoader::imageReady);
+  first.setImageUrl(host.url("me.png"));
+  second.setImageUrl(host.url("me.png"));
+  EXPECT_FALSE(first.showsImage());
+  ASSERT_TRUE(pumpUntil([&] { return first.showsImage() && second.showsImage(); }));
+  EXPECT_EQ(host.requests, 1);
+  EXPECT_EQ(loader.image(host.url("me.png")).size(), QSize(6, 4));
+
+  // A body that is no picture leaves the placeholder.
+  PictureHost broken("not a picture");
+  first.setImageUrl(broken.url("x.png"));
+  ASSERT_TRUE(pumpUntil([&] { return loader.hasFailed(broken.url("x.png")); }));
+  EXPECT_FALSE(first.showsImage());
 }
