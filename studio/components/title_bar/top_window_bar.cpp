@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration/collaboration_icons.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
@@ -161,7 +162,7 @@ NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, Q
   setObjectName(QStringLiteral("notificationBell"));
   setToolTip(QStringLiteral("Notifications"));
   setAutoRaise(true);
-  setText(QStringLiteral("🔔"));
+  setCursor(Qt::PointingHandCursor);
   m_badge = new QLabel(this);
   m_badge->setObjectName(QStringLiteral("unreadBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
@@ -179,6 +180,12 @@ void NotificationBell::render() {
   const auto& list = m_watcher->watch(notificationsProvider);
   const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
   const QString text = unreadBadgeText(count);
+  // Dimmed while nothing is unread, full brightness otherwise.
+  QColor ink = QuorvantaColors::mist;
+  ink.setAlphaF(count > 0 ? 1.0 : 0.7);
+  const int side = scaled(20);
+  setIcon(lineIcon(LineIcon::bell, ink, side));
+  setIconSize(QSize(side, side));
   m_badge->setText(text);
   m_badge->setVisible(!text.isEmpty());
   m_badge->adjustSize();
