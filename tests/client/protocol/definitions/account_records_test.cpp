@@ -337,7 +337,9 @@ TEST(AccountRecords, WrongKindsAndUnknownMembersFail) {
       c.decode();
       ADD_FAILURE() << "decoded";
     } catch (const Error& e) {
-      if (*c.message) EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+      if (*c.message) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+      }
     }
   }
 }

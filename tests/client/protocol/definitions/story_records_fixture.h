@@ -33,7 +33,7 @@ Json roundTrip(const Json& in) {
 
 // The sample files sit beside the tests.
 inline Json loadSamples(const char* fileName) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / fileName;
+  const auto path = std::filesystem::path(QV_RECORD_SAMPLES_DIR) / fileName;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

@@ -1,5 +1,6 @@
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/ai_disabled_exception.h"
+#include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream_manager.h"
 #include "client/protocol/streams/reconnecting_stream.h"
@@ -150,6 +151,63 @@ TEST(MethodStreams, RefusedOpensFailWithTheirStatus) {
     } catch (...) {
       ADD_FAILURE() << "wrong failure";
     }
+  }
+}
+
+// Renews the key when asked, with the outcome the test sets.
+class RenewingKeys final : public KeyProvider {
+ public:
+  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(value); }
+  QCoro::Task<RefreshResult> refresh(bool) override {
+    ++refreshes;
+    if (result == RefreshResult::succeeded) value = QStringLiteral("Bearer new");
+    co_return result;
+  }
+  QString value = QStringLiteral("Bearer old");
+  RefreshResult result = RefreshResult::succeeded;
+  int refreshes = 0;
+};
+
+TEST(MethodStreams, AnOpenRefusedForItsKeyIsRetriedOnceWithARenewedKey) {
+  struct Case {
+    const char* name;
+    QStringList answers;  // one per open, in order
+    RefreshResult refresh;
+    int opens;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"renewed key accepted", {"authenticationFailed", "success"}, RefreshResult::succeeded, 2, false},
+      {"renewed key refused again", {"authenticationFailed", "authenticationFailed"}, RefreshResult::succeeded, 2, true},
+      {"renewal refused", {"authenticationFailed"}, RefreshResult::refusedUnauthorized, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    RenewingKeys keys;
+    keys.result = c.refresh;
+    f.client.setKeyProvider(&keys);
+    for (const QString& a : c.answers) f.server.queueOpenAnswer(a);
+    auto stream = f.client.presence.connect<QString>();
+    Watch watch;
+    watch.follow(stream.raw());
+    ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == c.opens; }));
+    EXPECT_EQ(f.server.opens()[0].auth, "Bearer old");
+    if (c.opens > 1) {
+      EXPECT_EQ(f.server.opens()[1].auth, "Bearer new");
+    }
+    if (c.fails) {
+      ASSERT_TRUE(pumpUntil([&] { return watch.ends == 1; }));
+      EXPECT_EQ(watch.error, "Unauthorized");
+    } else {
+      f.server.push(f.server.opens()[1], "String", "\"here\"");
+      ASSERT_TRUE(pumpUntil([&] { return watch.values.size() == 1; }));
+      EXPECT_EQ(watch.ends, 0);
+    }
+    pump();
+    EXPECT_EQ(keys.refreshes, 1);
+    EXPECT_EQ(f.server.opens().size(), c.opens);
+    f.client.setKeyProvider(nullptr);
   }
 }
 

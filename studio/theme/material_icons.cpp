@@ -1,0 +1,97 @@
+#include "studio/theme/material_icons.h"
+
+#include "studio/app_config.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace qv {
+namespace {
+
+QString& _iconDirectoryOverride() {
+  static QString directory;
+  return directory;
+}
+
+QString _iconDirectory() {
+  const QString& set = _iconDirectoryOverride();
+  return set.isEmpty() ? assetsDirectory() + QStringLiteral("/icons") : set;
+}
+
+QString _iconPath(const QString& name, IconStyle style) {
+  return _iconDirectory() + u'/' + iconStyleFolder(style) + u'/' + name + QStringLiteral(".svg");
+}
+
+// Painted pixmaps by name, style, colour, size and ratio. Icons are drawn on the UI thread only.
+QHash<QString, QPixmap>& _pixmapCache() {
+  static QHash<QString, QPixmap> cache;
+  return cache;
+}
+
+}  // namespace
+
+QString iconStyleFolder(IconStyle style) {
+  switch (style) {
+    case IconStyle::filled: return QStringLiteral("filled");
+    case IconStyle::outlined: return QStringLiteral("outlined");
+    case IconStyle::round: return QStringLiteral("round");
+    case IconStyle::sharp: return QStringLiteral("sharp");
+    case IconStyle::twoTone: return QStringLiteral("two-tone");
+  }
+  return QStringLiteral("filled");
+}
+
+bool hasMaterialIcon(const QString& name, IconStyle style) {
+  // Names are plain identifiers; anything else never reaches the file system.
+  for (QChar c : name) {
+    if (!(c.isLower() || c.isDigit() || c == u'_')) return false;
+  }
+  return !name.isEmpty() && QFile::exists(_iconPath(name, style));
+}
+
+QPixmap materialIconPixmap(const QString& name, const QColor& color, int logicalSize, IconStyle style,
+                           qreal devicePixelRatio) {
+  const int side = qMax(1, qRound(logicalSize * devicePixelRatio));
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(name, iconStyleFolder(style), color.name(QColor::HexArgb))
+                          .arg(logicalSize)
+                          .arg(devicePixelRatio);
+  auto& cache = _pixmapCache();
+  if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+
+  QPixmap pixmap(side, side);
+  pixmap.fill(Qt::transparent);
+  if (hasMaterialIcon(name, style)) {
+    QSvgRenderer renderer(_iconPath(name, style));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    // The set draws in black (two-tone adds a lighter layer); keep its shape and alpha, take the colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+  }
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  cache.insert(key, pixmap);
+  return pixmap;
+}
+
+QIcon materialIcon(const QString& name, const QColor& color, int logicalSize, IconStyle style,
+                   const QColor& activeColor) {
+  QIcon icon;
+  for (qreal ratio : {1.0, 2.0}) {
+    icon.addPixmap(materialIconPixmap(name, color, logicalSize, style, ratio), QIcon::Normal);
+    if (activeColor.isValid()) {
+      icon.addPixmap(materialIconPixmap(name, activeColor, logicalSize, style, ratio), QIcon::Active);
+    }
+  }
+  return icon;
+}
+
+void setMaterialIconDirectory(const QString& directory) {
+  _iconDirectoryOverride() = directory;
+  _pixmapCache().clear();
+}
+
+}  // namespace qv
