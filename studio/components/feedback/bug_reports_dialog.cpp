@@ -2,19 +2,21 @@
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
+#include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/services/url_opener.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFrame>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -46,16 +48,45 @@ void clearFeedbackRow(QHBoxLayout* row) {
   }
 }
 
-QStringList defaultPickFiles(QWidget* parent) { return QFileDialog::getOpenFileNames(parent); }
+QCoro::Task<QStringList> defaultPickFiles(QWidget* parent) {
+  QCoro::Task<QStringList> pick = pickFilesToOpen(parent);
+  QStringList files = co_await std::move(pick);
+  co_return files;
+}
 
 }  // namespace
 
 BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platform, QWidget* parent)
-    : QDialog(parent), m_client(&client), m_platform(std::move(platform)) {
+    : OverlayDialog(parent), m_client(&client), m_platform(std::move(platform)) {
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
-  setWindowTitle(QStringLiteral("Feedback"));
+  setObjectName(QStringLiteral("bugReportsDialog"));
+  setAttribute(Qt::WA_TranslucentBackground);
   resize(920, 640);
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 12, 16, 16);
+  auto* header = new QHBoxLayout();
+  m_back = new QToolButton(this);
+  m_back->setObjectName(QStringLiteral("feedbackBack"));
+  m_back->setText(QStringLiteral("←"));
+  m_back->setAutoRaise(true);
+  m_back->setToolTip(QStringLiteral("Back"));
+  header->addWidget(m_back);
+  auto* title = feedbackLabel(QStringLiteral("Feedback"), this);
+  QFont titleFont(QStringLiteral("Plus Jakarta Sans"));
+  titleFont.setPixelSize(26);
+  titleFont.setBold(true);
+  title->setFont(titleFont);
+  header->addWidget(title, 1);
+  m_close = new QToolButton(this);
+  m_close->setObjectName(QStringLiteral("feedbackClose"));
+  m_close->setText(QStringLiteral("\u2715"));
+  m_close->setAutoRaise(true);
+  m_close->setToolTip(QStringLiteral("Close"));
+  header->addWidget(m_close);
+  outer->addLayout(header);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  outer->addWidget(divider);
   auto* body = new QHBoxLayout();
   outer->addLayout(body, 1);
 
@@ -153,7 +184,13 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   connect(m_featureChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("feature_request")); });
   connect(m_title, &QLineEdit::textChanged, this, [this] { renderForm(); });
   connect(m_addAttachment, &QPushButton::clicked, this, &BugReportsDialog::_pickAttachments);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
+  connect(m_close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
+  connect(m_back, &QToolButton::clicked, this, [this] {
+    _showRight = false;
+    _selected.reset();
+    render();
+  });
   connect(m_submit, &QPushButton::clicked, this, &BugReportsDialog::_submit);
   connect(m_commentField, &QLineEdit::textChanged, this, [this] { renderView(); });
   connect(m_post, &QPushButton::clicked, this, &BugReportsDialog::_postComment);
@@ -174,8 +211,27 @@ QToolButton* BugReportsDialog::attachmentChip(int index) const {
   return item ? qobject_cast<QToolButton*>(item->widget()) : nullptr;
 }
 
+void BugReportsDialog::fitTo(const QSize& window) {
+  resize(std::max(0, std::min(window.width() - 16, 920)), std::max(0, std::min(window.height() - 48, 640)));
+}
+
+void BugReportsDialog::resizeEvent(QResizeEvent* event) {
+  OverlayDialog::resizeEvent(event);
+  // The layout follows the dialog's own width, not the window's.
+  if ((event->oldSize().width() >= 600) != (event->size().width() >= 600)) render();
+}
+
+void BugReportsDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0, 0, 0, 20), 1));
+  p.setBrush(QColor(0xFFEDEEF8));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
 void BugReportsDialog::render() {
-  const bool twoPanes = width() >= 600;
+  const bool twoPanes = isTwoPane();
+  m_back->setVisible(!twoPanes && _showRight);
   m_left->setVisible(twoPanes || !_showRight);
   m_right->setVisible(twoPanes || _showRight);
   m_newButton->setDefault(!_selected);
@@ -297,8 +353,16 @@ void BugReportsDialog::_setType(const QString& type) {
 
 void BugReportsDialog::_pickAttachments() {
   if (_submitting || _uploading) return;
-  for (const QString& path : m_platform.pickFiles(this)) _pendingFiles.push_back({path, QFileInfo(path).fileName()});
-  renderForm();
+  startUserAction(this, QStringLiteral("picking attachments"), _runPick(this));
+}
+
+QCoro::Task<void> BugReportsDialog::_runPick(QPointer<BugReportsDialog> self) {
+  auto pick = self->m_platform.pickFiles;
+  QCoro::Task<QStringList> picking = pick(self);
+  const QStringList paths = co_await std::move(picking);
+  if (!self || paths.isEmpty()) co_return;
+  for (const QString& path : paths) self->_pendingFiles.push_back({path, QFileInfo(path).fileName()});
+  self->renderForm();
 }
 
 void BugReportsDialog::_submit() {
@@ -382,7 +446,7 @@ QCoro::Task<void> BugReportsDialog::_runSubmit(QPointer<BugReportsDialog> self, 
   self->_uploading = false;
   if (!outcome) {
     self->renderForm();
-    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."));
+    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."), true);
     co_return;
   }
   self->m_viewDescription->load(parseQuillDocument(outcome->report.description));
@@ -418,11 +482,13 @@ QCoro::Task<void> BugReportsDialog::_runPost(QPointer<BugReportsDialog> self, Cl
 }
 
 void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener) {
-  auto* dialog = new BugReportsDialog(client, {{}, urlOpener}, anchor ? anchor->window() : nullptr);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &BugReportsDialog::messageRequested, dialog,
-                   [dialog](const QString& text) { SnackBarHost::showMessage(dialog, text); });
-  dialog->open();
+  if (!anchor) return;
+  QPointer<QWidget> window = anchor->window();
+  auto* dialog = new BugReportsDialog(client, {{}, urlOpener});
+  QObject::connect(dialog, &BugReportsDialog::messageRequested, window, [window](const QString& text, bool failure) {
+    if (window) SnackBarHost::showMessage(window, text, std::chrono::seconds(4), failure ? QStringLiteral("error") : QString());
+  });
+  startBackground(QStringLiteral("showing the feedback dialog"), showOverlayDialog(anchor, dialog));
 }
 
 }  // namespace qv

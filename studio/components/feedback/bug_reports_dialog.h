@@ -5,7 +5,8 @@
 #include "studio/components/feedback/feedback_logic.h"
 #endif
 
-#include <QDialog>
+#include "studio/components/dialogs/overlay_dialog.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -28,18 +29,24 @@ class RichTextEditor;
 class UrlOpener;
 
 struct FeedbackDialogPlatform {
-  // Several files of any type; an empty list when the author cancels.
-  std::function<QStringList(QWidget* parent)> pickFiles;
+  // Several files of any type, awaited; an empty list when the author cancels.
+  std::function<QCoro::Task<QStringList>(QWidget* parent)> pickFiles;
   UrlOpener* urlOpener = nullptr;
 };
 
 // "Feedback": the author's problem reports and feature requests, a form for a new one with file
 // attachments, and one report's description, attachments and comments.
-class BugReportsDialog : public QDialog {
+class BugReportsDialog : public OverlayDialog {
   Q_OBJECT
  public:
   BugReportsDialog(Client& client, FeedbackDialogPlatform platform = {}, QWidget* parent = nullptr);
   ~BugReportsDialog() override;
+
+  // The smaller of the window less 16 px and 920 wide, of the window less 48 px and 640 high.
+  void fitTo(const QSize& window) override;
+  bool isTwoPane() const { return width() >= 600; }
+  QToolButton* backButton() const { return m_back; }
+  QToolButton* closeButton() const { return m_close; }
 
   const std::vector<BugReport>& reports() const { return _reports; }
   const std::optional<BugReport>& selected() const { return _selected; }
@@ -68,10 +75,16 @@ class BugReportsDialog : public QDialog {
   void _postComment();
 
  signals:
-  void messageRequested(const QString& text);
+  // `failure` asks for the red error look.
+  void messageRequested(const QString& text, bool failure = false);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void render();
+  static QCoro::Task<void> _runPick(QPointer<BugReportsDialog> self);
   void renderForm();
   void renderView();
   static QCoro::Task<void> _loadReports(QPointer<BugReportsDialog> self, Client* client);
@@ -97,6 +110,8 @@ class BugReportsDialog : public QDialog {
   bool _loadingAttachments = false;
   bool _postingComment = false;
 
+  QToolButton* m_back;
+  QToolButton* m_close;
   QWidget* m_left;
   QWidget* m_right;
   QPushButton* m_newButton;
@@ -125,6 +140,8 @@ class BugReportsDialog : public QDialog {
   QPushButton* m_post;
 };
 
+// Shows the dialog over `anchor`'s window without waiting for it; its messages go to the window's
+// snack bar.
 void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "studio/components/notifications/notification_panel.h"
 
 #include "studio/components/color_dot.h"
+#include "studio/components/confirm_delete_dialog.h"
 
 #include "client/protocol/definitions/app_notification.h"
 #include "platform/async/clock.h"
@@ -16,7 +17,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,14 +28,10 @@
 
 namespace qv {
 
-bool askDeleteConfirmation(QWidget* parent, const DeleteConfirmation& request) {
-  QMessageBox box(QMessageBox::Warning, request.title, request.message, QMessageBox::NoButton, parent);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* confirm = box.addButton(request.confirmLabel, QMessageBox::DestructiveRole);
-  box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(confirm);
-  box.exec();
-  return box.clickedButton() == confirm;
+QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation request) {
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(parent, request.title, request.message, request.confirmLabel);
+  const bool confirmed = co_await std::move(ask);
+  co_return confirmed;
 }
 
 ComponentBadge componentBadge(EventComponent component, const CollaborationColors& colors) {
@@ -354,10 +350,19 @@ void NotificationPanel::markAllRead() {
 }
 
 void NotificationPanel::deleteAll() {
+  startBackground(QStringLiteral("deleting notifications"), _runDeleteAll(this));
+}
+
+QCoro::Task<void> NotificationPanel::_runDeleteAll(QPointer<NotificationPanel> self) {
+  if (!self->m_confirm) co_return;
   const DeleteConfirmation request{QStringLiteral("Delete all notifications?"), QStringLiteral("This cannot be undone."),
                                    QStringLiteral("Delete all")};
-  if (!m_confirm || !m_confirm(this, request)) return;
-  startBackground(QStringLiteral("deleting notifications"), NotificationActions::deleteAll(m_watcher->ref()));
+  auto confirm = self->m_confirm;
+  QCoro::Task<bool> ask = confirm(self, request);
+  const bool confirmed = co_await std::move(ask);
+  if (!confirmed || !self) co_return;
+  QCoro::Task<void> call = NotificationActions::deleteAll(self->m_watcher->ref());
+  co_await std::move(call);
 }
 
 void NotificationPanel::markRead(const Uuid& id) {
@@ -365,12 +370,20 @@ void NotificationPanel::markRead(const Uuid& id) {
 }
 
 void NotificationPanel::deleteOne(const Uuid& id) {
+  startBackground(QStringLiteral("deleting a notification"), _runDeleteOne(this, id));
+}
+
+QCoro::Task<void> NotificationPanel::_runDeleteOne(QPointer<NotificationPanel> self, Uuid id) {
+  if (!self->m_confirm) co_return;
   const DeleteConfirmation request{QStringLiteral("Delete notification?"),
                                    QStringLiteral("This notification will be permanently removed."),
                                    QStringLiteral("Delete")};
-  if (!m_confirm || !m_confirm(this, request)) return;
-  startBackground(QStringLiteral("deleting a notification"),
-                  NotificationActions::deleteNotification(m_watcher->ref(), id));
+  auto confirm = self->m_confirm;
+  QCoro::Task<bool> ask = confirm(self, request);
+  const bool confirmed = co_await std::move(ask);
+  if (!confirmed || !self) co_return;
+  QCoro::Task<void> call = NotificationActions::deleteNotification(self->m_watcher->ref(), id);
+  co_await std::move(call);
 }
 
 }  // namespace qv

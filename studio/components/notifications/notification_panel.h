@@ -5,8 +5,11 @@
 #include "platform/core/uuid.h"
 #include "studio/collaboration/collaboration_colors.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -31,9 +34,10 @@ struct DeleteConfirmation {
   QString message;
   QString confirmLabel;
 };
-// Answers true when the user confirmed. The default asks with a message box.
-using ConfirmDelete = std::function<bool(QWidget* parent, const DeleteConfirmation& request)>;
-bool askDeleteConfirmation(QWidget* parent, const DeleteConfirmation& request);
+// Completes with true when the user confirmed. The default asks with the in-window delete
+// confirmation.
+using ConfirmDelete = std::function<QCoro::Task<bool>(QWidget* parent, DeleteConfirmation request)>;
+QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation request);
 
 // The badge of a notification's component: its icon and colour.
 struct ComponentBadge {
@@ -60,6 +64,8 @@ class NotificationPanel : public QWidget {
   void deleteAll();
   void markRead(const Uuid& id);
   void deleteOne(const Uuid& id);
+  static QCoro::Task<void> _runDeleteAll(QPointer<NotificationPanel> self);
+  static QCoro::Task<void> _runDeleteOne(QPointer<NotificationPanel> self, Uuid id);
 
   state::ProviderWatcher* m_watcher;
   ConfirmDelete m_confirm;

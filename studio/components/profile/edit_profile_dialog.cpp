@@ -1,6 +1,10 @@
 #include "studio/components/profile/edit_profile_dialog.h"
 
 #include "platform/async/user_action.h"
+#include "studio/components/avatar/avatar_circle.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/profile/published_works_editor.h"
@@ -12,16 +16,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,19 +66,17 @@ QLabel* profileLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-std::optional<QString> defaultPickImage(QWidget* parent) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+QCoro::Task<std::optional<QString>> defaultPickImage(QWidget* parent) {
+  QCoro::Task<QString> pick = pickFileToOpen(parent, QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+  const QString path = co_await std::move(pick);
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return path;
 }
 
-bool defaultConfirmDelete(QWidget* parent, const QString& title, const QString& message) {
-  QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Cancel, parent);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* del = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-  box.exec();
-  return box.clickedButton() == del;
+QCoro::Task<bool> defaultConfirmDelete(QWidget* parent, QString title, QString message) {
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(parent, title, message);
+  const bool confirmed = co_await std::move(ask);
+  co_return confirmed;
 }
 
 }  // namespace
@@ -168,48 +170,89 @@ QCoro::Task<void> NotificationSettingsTab::_choose(QPointer<NotificationSettings
 
 EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
                                      ProfileDialogPlatform platform, QWidget* parent)
-    : QDialog(parent),
+    : EditProfileDialog(ref, profile, std::move(save), std::move(platform), parent, Frame{new QWidget, new QWidget}) {}
+
+EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
+                                     ProfileDialogPlatform platform, QWidget* parent, Frame frame)
+    : QuorvantaDialog(QStringLiteral("Edit Profile"), frame.content, std::vector<QWidget*>{frame.actions}, 560, parent),
       m_ref(ref.shared_from_this()),
       m_saveCallback(std::move(save)),
       m_platform(std::move(platform)),
       m_works(std::make_shared<PublishedWorksEditor>(profile.id,
                                                      profile.publishedWorks.value_or(std::vector<PublishedWork>{}))),
       m_avatarUrl(profile.avatarUrl) {
+  setObjectName(QStringLiteral("editProfileDialog"));
   if (!m_platform.pickImage) m_platform.pickImage = defaultPickImage;
   if (!m_platform.confirmDelete) m_platform.confirmDelete = defaultConfirmDelete;
-  setWindowTitle(QStringLiteral("Edit Profile"));
-  setMinimumWidth(560);
-  auto* column = new QVBoxLayout(this);
-  m_tabs = new QTabWidget(this);
-  m_tabs->setMinimumHeight(480);
+  QWidget* root = frame.content;
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(0, 0, 0, 0);
+  m_tabs = new QTabWidget(root);
+  m_tabs->setFixedHeight(480 + m_tabs->tabBar()->sizeHint().height());
   column->addWidget(m_tabs);
 
   auto* scroll = new QScrollArea(m_tabs);
   scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
   auto* page = new QWidget(scroll);
   auto* pageColumn = new QVBoxLayout(page);
   m_avatar = new QToolButton(page);
   m_avatar->setObjectName(QStringLiteral("avatarPicker"));
   m_avatar->setFixedSize(88, 88);
+  m_avatar->setAutoRaise(true);
   m_avatar->setCursor(Qt::PointingHandCursor);
+  m_avatar->setToolTip(QStringLiteral("Change picture"));
+  m_avatarImage = new AvatarCircle(ref.read(avatarImageLoaderProvider), 44, AvatarCircle::Placeholder::person,
+                                   QColor(255, 255, 255, 30), m_avatar);
+  m_avatarImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* cameraBadge = new QLabel(QStringLiteral("📷"), m_avatar);
+  cameraBadge->setObjectName(QStringLiteral("avatarCameraBadge"));
+  cameraBadge->setAlignment(Qt::AlignCenter);
+  cameraBadge->setFixedSize(28, 28);
+  cameraBadge->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:14px;").arg(activeAccentColor.name()));
+  cameraBadge->move(88 - 28, 88 - 28);
+  cameraBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
   pageColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
   auto* form = new QFormLayout();
   m_penName = new QLineEdit(profile.penName.value_or(QString()), page);
-  m_penName->setPlaceholderText(QStringLiteral("Your author name"));
+  QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"));
   form->addRow(QStringLiteral("Pen Name"), m_penName);
   m_bio = new QPlainTextEdit(profile.bio.value_or(QString()), page);
   m_bio->setPlaceholderText(QStringLiteral("A short bio visible on your public profile"));
-  m_bio->setFixedHeight(m_bio->fontMetrics().lineSpacing() * 4 + 12);
+  m_bio->setAccessibleName(QStringLiteral("Bio"));
+  m_bio->setTabChangesFocus(true);
+  const int line = m_bio->fontMetrics().lineSpacing();
+  m_bio->setMinimumHeight(line * 2 + 12);
+  m_bio->setMaximumHeight(line * 4 + 12);
   form->addRow(QStringLiteral("Bio"), m_bio);
   m_website = new QLineEdit(profile.websiteUrl.value_or(QString()), page);
-  m_website->setPlaceholderText(QStringLiteral("https://example.com"));
+  QuorvantaDialog::inputDecoration(m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"));
+  m_website->setInputMethodHints(Qt::ImhUrlCharactersOnly);
   form->addRow(QStringLiteral("Website"), m_website);
   pageColumn->addLayout(form);
-  m_public = new QCheckBox(QStringLiteral("Public Profile"), page);
+  auto* publicBox = new QFrame(page);
+  publicBox->setObjectName(QStringLiteral("publicToggle"));
+  publicBox->setFrameShape(QFrame::StyledPanel);
+  auto* publicRow = new QHBoxLayout(publicBox);
+  auto* publicTexts = new QVBoxLayout();
+  auto* publicTitle = profileLabel(QStringLiteral("Public Profile"), publicBox);
+  QFont titleFont = publicTitle->font();
+  titleFont.setPixelSize(14);
+  titleFont.setWeight(QFont::DemiBold);
+  publicTitle->setFont(titleFont);
+  publicTexts->addWidget(publicTitle);
+  auto* publicNote =
+      profileLabel(QStringLiteral("Appear in the author directory so readers can discover your work."), publicBox);
+  QFont noteFont = publicNote->font();
+  noteFont.setPixelSize(12);
+  publicNote->setFont(noteFont);
+  publicTexts->addWidget(publicNote);
+  publicRow->addLayout(publicTexts, 1);
+  m_public = new QCheckBox(publicBox);
+  m_public->setAccessibleName(QStringLiteral("Public Profile"));
   m_public->setChecked(profile.isPublic);
-  pageColumn->addWidget(m_public);
-  pageColumn->addWidget(
-      profileLabel(QStringLiteral("Appear in the author directory so readers can discover your work."), page));
+  publicRow->addWidget(m_public);
+  pageColumn->addWidget(publicBox);
   m_worksBox = new QWidget(page);
   m_worksColumn = new QVBoxLayout(m_worksBox);
   pageColumn->addWidget(m_worksBox);
@@ -220,31 +263,42 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   connect(notifications, &NotificationSettingsTab::messageRequested, this, &EditProfileDialog::messageRequested);
   m_tabs->addTab(notifications, QStringLiteral("Notifications"));
 
-  auto* actions = new QHBoxLayout();
-  actions->addStretch(1);
-  m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  m_save = new QPushButton(QStringLiteral("Save"), this);
-  m_save->setDefault(true);
+  auto* actions = new QHBoxLayout(frame.actions);
+  actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(0);
+  m_cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
+  m_cancel->setParent(frame.actions);
+  m_save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [this] { _save(); }, true);
+  m_save->setParent(frame.actions);
+  m_save->setObjectName(QStringLiteral("saveProfile"));
+  m_saveBusy = QuorvantaDialog::actionButton(QStringLiteral("Save"), {}, true, true);
+  m_saveBusy->setParent(frame.actions);
+  m_saveBusy->hide();
   actions->addWidget(m_cancel);
   actions->addSpacing(12);
   actions->addWidget(m_save);
-  column->addLayout(actions);
-  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_save, &QPushButton::clicked, this, &EditProfileDialog::_save);
+  actions->addWidget(m_saveBusy);
   connect(m_avatar, &QToolButton::clicked, this, &EditProfileDialog::_pickAvatar);
-  m_penName->setFocus();
+  connect(m_penName, &QLineEdit::returnPressed, m_bio, [this] { m_bio->setFocus(); });
   renderProfile();
   renderWorks();
+  QTimer::singleShot(0, m_penName, [field = QPointer<QLineEdit>(m_penName)] {
+    if (field) field->setFocus();
+  });
 }
 
 EditProfileDialog::~EditProfileDialog() = default;
 
 void EditProfileDialog::renderProfile() {
-  m_avatar->setText(m_pickedFile ? QStringLiteral("📷 new") : (m_avatarUrl ? QStringLiteral("📷") : QStringLiteral("👤")));
+  m_avatarImage->setLocalFile(m_pickedFile);
+  m_avatarImage->setImageUrl(m_avatarUrl);
   for (QWidget* w : std::initializer_list<QWidget*>{m_penName, m_bio, m_website, m_public, m_avatar})
     w->setEnabled(!m_saving);
+  m_avatar->setCursor(m_saving ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  // While saving the busy twin (a ring instead of the label) takes the button's place.
   m_save->setEnabled(!m_saving);
-  m_save->setText(m_saving ? QStringLiteral("…") : QStringLiteral("Save"));
+  m_save->setVisible(!m_saving);
+  m_saveBusy->setVisible(m_saving);
 }
 
 void EditProfileDialog::renderWorks() {
@@ -372,21 +426,43 @@ void EditProfileDialog::_cancelWork() {
 }
 
 void EditProfileDialog::_deleteWork(int index) {
+  if (m_saving || m_works->isFormOpen()) return;
   if (index < 0 || index >= int(m_works->works().size())) return;
-  const PublishedWork work = m_works->works()[size_t(index)];
-  if (!m_platform.confirmDelete(this, QStringLiteral("Delete published work?"), deleteWorkMessage(work))) return;
-  readForm();
-  m_works->deleteWork(index);
-  renderWorks();
+  startUserAction(this, QStringLiteral("deleting published work"),
+                  _runDeleteWork(this, index, m_works->works()[size_t(index)]));
+}
+
+QCoro::Task<void> EditProfileDialog::_runDeleteWork(QPointer<EditProfileDialog> self, int index, PublishedWork work) {
+  auto confirm = self->m_platform.confirmDelete;
+  QCoro::Task<bool> ask = confirm(self, QStringLiteral("Delete published work?"), deleteWorkMessage(work));
+  const bool confirmed = co_await std::move(ask);
+  if (!confirmed || !self) co_return;
+  // The list may have changed while the question was open: remove the work that was asked about.
+  const auto& works = self->m_works->works();
+  if (index >= int(works.size()) || works[size_t(index)].id != work.id) {
+    index = -1;
+    for (int i = 0; i < int(works.size()); ++i)
+      if (works[size_t(i)].id == work.id) index = i;
+    if (index < 0) co_return;
+  }
+  self->readForm();
+  self->m_works->deleteWork(index);
+  self->renderWorks();
 }
 
 void EditProfileDialog::_pickAvatar() {
   if (m_saving) return;
-  const std::optional<QString> path = m_platform.pickImage(this);
-  if (!path || path->isEmpty()) return;
-  m_pickedFile = path;
-  m_avatarUrl.reset();
-  renderProfile();
+  startUserAction(this, QStringLiteral("picking a picture"), _runPickAvatar(this));
+}
+
+QCoro::Task<void> EditProfileDialog::_runPickAvatar(QPointer<EditProfileDialog> self) {
+  auto pick = self->m_platform.pickImage;
+  QCoro::Task<std::optional<QString>> picking = pick(self);
+  const std::optional<QString> path = co_await std::move(picking);
+  if (!self || self->m_saving || !path || path->isEmpty()) co_return;
+  self->m_pickedFile = path;
+  self->m_avatarUrl.reset();
+  self->renderProfile();
 }
 
 void EditProfileDialog::_save() {
@@ -423,15 +499,21 @@ QCoro::Task<void> EditProfileDialog::_runSave(QPointer<EditProfileDialog> self, 
     co_return;
   }
   emit self->saved();
-  self->accept();
+  self->closeWith(true);
 }
 
-void showEditProfileDialog(QWidget* anchor, state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save) {
-  auto* dialog = new EditProfileDialog(ref, profile, std::move(save), {}, anchor ? anchor->window() : nullptr);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &EditProfileDialog::messageRequested, dialog,
-                   [dialog](const QString& text) { SnackBarHost::showMessage(dialog, text); });
-  dialog->open();
+QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::Ref& ref, AuthorProfile profile,
+                                        ProfileSaveCallback save) {
+  if (!anchor) co_return false;
+  QPointer<QWidget> window = anchor->window();
+  auto* dialog = new EditProfileDialog(ref, profile, std::move(save), {});
+  // Messages outlive the dialog (a failed save may report after it closed): they go to the window.
+  QObject::connect(dialog, &EditProfileDialog::messageRequested, window, [window](const QString& text) {
+    if (window) SnackBarHost::showMessage(window, text);
+  });
+  QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> result = co_await std::move(shown);
+  co_return result.has_value() && result->toBool();
 }
 
 }  // namespace qv

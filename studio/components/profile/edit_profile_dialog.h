@@ -5,8 +5,9 @@
 #include "studio/components/profile/profile_save.h"
 #endif
 
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QPointer>
 
 #include <functional>
@@ -25,16 +26,19 @@ class QVBoxLayout;
 
 namespace qv {
 
+class AvatarCircle;
 class PublishedWorksEditor;
 namespace state {
 class ProviderWatcher;
 class Ref;
 }  // namespace state
 
-// How the profile and works changes are chosen: a picture file, and a yes to removing a work.
+// How the profile and works changes are chosen: a picture file (none when cancelled), and a yes
+// to removing a work. Both are awaited; the defaults open the file dialog and the in-window
+// delete confirmation.
 struct ProfileDialogPlatform {
-  std::function<std::optional<QString>(QWidget* parent)> pickImage;
-  std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirmDelete;
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* parent)> pickImage;
+  std::function<QCoro::Task<bool>(QWidget* parent, QString title, QString message)> confirmDelete;
 };
 
 // The label colour of the selected channel on the accent colour: ink on a light accent (relative
@@ -62,7 +66,7 @@ class NotificationSettingsTab : public QWidget {
 
 // "Edit Profile": pen name, picture, bio, website, public flag and published works, stored together
 // on Save; the notification choices on the second page are stored as they are made.
-class EditProfileDialog : public QDialog {
+class EditProfileDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
   EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
@@ -74,7 +78,9 @@ class EditProfileDialog : public QDialog {
   QLineEdit* websiteField() const { return m_website; }
   QCheckBox* publicSwitch() const { return m_public; }
   QPushButton* saveButton() const { return m_save; }
+  QPushButton* cancelButton() const { return m_cancel; }
   QToolButton* avatarPicker() const { return m_avatar; }
+  AvatarCircle* avatarImage() const { return m_avatarImage; }
   QTabWidget* tabs() const { return m_tabs; }
   PublishedWorksEditor& works() const { return *m_works; }
   bool isSaving() const { return m_saving; }
@@ -102,9 +108,17 @@ class EditProfileDialog : public QDialog {
   void saved();
 
  private:
+  struct Frame {
+    QWidget* content;
+    QWidget* actions;
+  };
+  EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
+                    ProfileDialogPlatform platform, QWidget* parent, Frame frame);
   void renderProfile();
   void renderWorks();
   void readForm();
+  static QCoro::Task<void> _runPickAvatar(QPointer<EditProfileDialog> self);
+  static QCoro::Task<void> _runDeleteWork(QPointer<EditProfileDialog> self, int index, PublishedWork work);
   static QCoro::Task<void> _runSave(QPointer<EditProfileDialog> self, Client* client, ProfileSaveCallback save,
                                     ProfileEdits edits, std::shared_ptr<PublishedWorksEditor> works);
 
@@ -123,7 +137,9 @@ class EditProfileDialog : public QDialog {
   QLineEdit* m_website;
   QCheckBox* m_public;
   QPushButton* m_save;
+  QPushButton* m_saveBusy;
   QPushButton* m_cancel;
+  AvatarCircle* m_avatarImage;
   QWidget* m_worksBox;
   QVBoxLayout* m_worksColumn;
   QLineEdit* m_workTitle = nullptr;
@@ -133,6 +149,9 @@ class EditProfileDialog : public QDialog {
   QComboBox* m_workGenre = nullptr;
 };
 
-void showEditProfileDialog(QWidget* anchor, state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save);
+// Shows the dialog over `anchor`'s window; its messages go to the window's snack bar. Completes when
+// the dialog closes, with true after a successful save.
+QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::Ref& ref, AuthorProfile profile,
+                                        ProfileSaveCallback save);
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/team_chat_format.h"
+#include "studio/components/avatar/avatar_circle.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/navigation_items.h"
@@ -19,7 +21,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace qv {
 
@@ -42,14 +49,48 @@ QCoro::Task<void> runLogOut(std::shared_ptr<state::Ref> ref) {
 
 }  // namespace
 
+namespace {
+
+// The own presence: a 10 px dot with a 2 px ring in the rail's colour.
+class ProfilePresenceDot : public QWidget {
+ public:
+  explicit ProfilePresenceDot(QWidget* parent) : QWidget(parent) {
+    setFixedSize(10, 10);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setColor(const QColor& color) {
+    m_color = color;
+    update();
+  }
+  QColor color() const { return m_color; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QuorvantaColors::midnight, 2));
+    p.setBrush(m_color);
+    p.drawEllipse(QRectF(1, 1, 8, 8));
+  }
+
+ private:
+  QColor m_color;
+};
+
+}  // namespace
+
 ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("profileCard"));
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  m_avatar = new QLabel(this);
-  m_avatar->setFixedSize(40, 40);
-  m_avatar->setAlignment(Qt::AlignCenter);
-  row->addWidget(m_avatar);
+  m_avatarBox = new QWidget(this);
+  m_avatarBox->setFixedSize(40, 40);
+  m_avatar = new AvatarCircle(ref.read(avatarImageLoaderProvider), 20, AvatarCircle::Placeholder::landscape,
+                              QColor(0xFF7A8C80), m_avatarBox);
+  auto* dot = new ProfilePresenceDot(m_avatarBox);
+  dot->move(40 - 10, 40 - 10);
+  m_dot = dot;
+  row->addWidget(m_avatarBox);
   auto* texts = new QVBoxLayout();
   m_name = new QLabel(this);
   m_name->setTextFormat(Qt::PlainText);
@@ -68,6 +109,10 @@ void ProfileCard::setCollapsed(bool collapsed) {
 
 QString ProfileCard::nameText() const { return m_name->text(); }
 
+QMenu* ProfileCard::openMenu() const { return m_menu.data(); }
+
+QColor ProfileCard::presenceColor() const { return static_cast<ProfilePresenceDot*>(m_dot)->color(); }
+
 void ProfileCard::render() {
   const std::optional<AuthorProfile> profile = appContextAuthor(*m_ref);
   const QString name = profileCardName(profile ? profile->penName : std::nullopt, profile.has_value());
@@ -75,10 +120,9 @@ void ProfileCard::render() {
   m_name->setVisible(!m_collapsed);
   m_role->setVisible(!m_collapsed);
   setToolTip(m_collapsed ? name : QString());
+  m_avatar->setImageUrl(profile ? profile->avatarUrl : std::nullopt);
   const QString status = m_watcher->select(presenceProvider, [](const PresenceState& s) { return s.ownStatus; });
-  const QColor dot = presenceDotColor(status, QuorvantaColors::softInk);
-  m_avatar->setText(QStringLiteral("●"));
-  m_avatar->setStyleSheet(QStringLiteral("color:%1;").arg(dot.name()));
+  static_cast<ProfilePresenceDot*>(m_dot)->setColor(presenceDotColor(status, QuorvantaColors::softInk));
 }
 
 void ProfileCard::mousePressEvent(QMouseEvent* event) {
@@ -96,34 +140,54 @@ QMenu* ProfileCard::_buildMenu() {
 }
 
 void ProfileCard::_openMenu() {
-  if (!isVisible()) return;
-  m_menuOpen = true;
-  QPointer<ProfileCard> self(this);
-  QMenu* menu = _buildMenu();
+  if (!isVisible() || m_menu) return;
+  // A failing choice is logged, not shown: the card itself reports nothing.
+  startBackground(QStringLiteral("running the profile menu"), _runMenu(this));
+}
+
+QCoro::Task<void> ProfileCard::_runMenu(QPointer<ProfileCard> self) {
+  self->m_menuOpen = true;
+  QPointer<QMenu> menu = self->_buildMenu();
+  self->m_menu = menu;
+  auto choice = std::make_shared<std::optional<int>>();
+  QObject::connect(menu, &QMenu::triggered, menu, [choice](QAction* action) { *choice = action->data().toInt(); });
   menu->adjustSize();
-  QWidget* top = window();
-  const QPoint cardTop = mapTo(top, QPoint(0, 0));
+  QWidget* top = self->window();
+  const QPoint cardTop = self->mapTo(top, QPoint(0, 0));
   const int y = profileMenuTop(cardTop.y(), menu->sizeHint().height(), top->height());
-  QAction* chosen = menu->exec(top->mapToGlobal(QPoint(cardTop.x(), y)));
-  const std::optional<int> choice = chosen ? std::optional<int>(chosen->data().toInt()) : std::nullopt;
-  menu->deleteLater();
-  if (!self) return;
-  if (!choice) {
-    m_menuOpen = false;
-    return;
+  // Shown without a nested event loop; the menu hides before it reports the chosen entry, so the
+  // choice is read one turn of the loop later.
+  menu->popup(top->mapToGlobal(QPoint(cardTop.x(), y)));
+  if (menu->isVisible()) co_await qCoro(menu.data(), &QMenu::aboutToHide);
+  QTimer settle;
+  settle.setSingleShot(true);
+  settle.start(0);
+  co_await settle;
+  if (menu) menu->deleteLater();
+  if (!self) co_return;
+  self->m_menu = nullptr;
+  std::exception_ptr failure;
+  try {
+    if (*choice) {
+      switch (ProfileMenuAction(**choice)) {
+        case ProfileMenuAction::editProfile: self->_showEditProfileDialog(); break;
+        case ProfileMenuAction::impersonateAuthor:
+          emit self->impersonateRequested();
+          startBackground(QStringLiteral("showing the impersonation dialog"),
+                          showOverlayDialog(self, new ImpersonateAuthorDialog(*self->m_ref)));
+          break;
+        case ProfileMenuAction::logOut: {
+          QCoro::Task<void> logOut = runLogOut(self->m_ref);
+          co_await std::move(logOut);
+          break;
+        }
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  switch (ProfileMenuAction(*choice)) {
-    case ProfileMenuAction::editProfile: _showEditProfileDialog(); break;
-    case ProfileMenuAction::impersonateAuthor:
-      emit impersonateRequested();
-      startBackground(QStringLiteral("showing the impersonation dialog"),
-                      showOverlayDialog(this, new ImpersonateAuthorDialog(*m_ref)));
-      break;
-    case ProfileMenuAction::logOut:
-      startUserAction(this, QStringLiteral("logging out"), runLogOut(m_ref));
-      break;
-  }
-  m_menuOpen = false;
+  if (self) self->m_menuOpen = false;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ProfileCard::_showEditProfileDialog() {
@@ -135,7 +199,9 @@ void ProfileCard::_showEditProfileDialog() {
                                              bool isPublic) {
     return storeProfile(ref, authorId, pen, avatar, bio, web, isPublic);
   };
-  showEditProfileDialog(this, *m_ref, *profile, std::move(save));
+  // The card only starts the dialog; the dialog reports its own failures.
+  startBackground(QStringLiteral("showing the profile dialog"),
+                  showEditProfileDialog(this, *m_ref, *profile, std::move(save)));
 }
 
 }  // namespace qv

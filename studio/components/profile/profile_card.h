@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
 
 namespace qv {
 
+class AvatarCircle;
 namespace state {
 class ProviderWatcher;
 class Ref;
@@ -22,7 +27,11 @@ class ProfileCard : public QWidget {
   void setCollapsed(bool collapsed);
   QString nameText() const;
   bool isMenuOpen() const { return m_menuOpen; }
-  // Builds the menu at the card (the test's way in); exec() shows it.
+  AvatarCircle* avatar() const { return m_avatar; }
+  QColor presenceColor() const;
+  // The menu while it is showing; null otherwise.
+  QMenu* openMenu() const;
+  // Builds the menu at the card (the test's way in); _openMenu shows it.
   QMenu* _buildMenu();
   void _openMenu();
   void _showEditProfileDialog();
@@ -35,11 +44,15 @@ class ProfileCard : public QWidget {
 
  private:
   void render();
+  static QCoro::Task<void> _runMenu(QPointer<ProfileCard> self);
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
-  QLabel* m_avatar;
+  QWidget* m_avatarBox;
+  AvatarCircle* m_avatar;
+  QWidget* m_dot;
   QLabel* m_name;
   QLabel* m_role;
+  QPointer<QMenu> m_menu;
   bool m_collapsed = false;
   bool m_menuOpen = false;
 };

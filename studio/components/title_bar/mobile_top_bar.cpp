@@ -30,8 +30,8 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(new NotificationBell(ref, m_services, this));
   auto* more = new QToolButton(this);
   more->setText(QStringLiteral("⋮"));
-  more->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(more);
+  menu->setObjectName(QStringLiteral("mobileMenu"));
   const std::pair<const char*, MobileMenuAction> entries[] = {{"Documentation", MobileMenuAction::documentation},
                                                               {"Support", MobileMenuAction::support},
                                                               {"Feedback", MobileMenuAction::feedback},
@@ -40,7 +40,9 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
     const MobileMenuAction chosen = action;
     menu->addAction(QString::fromLatin1(label), this, [this, chosen] { _choose(chosen); });
   }
-  more->setMenu(menu);
+  connect(more, &QToolButton::clicked, menu, [more, menu] {
+    menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
+  });
   row->addWidget(more);
 }
 

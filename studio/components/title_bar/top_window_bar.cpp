@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/collaboration/collaboration_icons.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
@@ -12,7 +13,9 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaborator_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/team_provider.h"
@@ -26,7 +29,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWindow>
+#include <QtMath>
+
+#include <cmath>
 
 namespace qv {
 
@@ -70,6 +77,75 @@ class GoalRing : public QWidget {
   std::optional<double> m_value = 0.0;
 };
 
+}  // namespace
+
+BellPanelLayer::BellPanelLayer(QWidget* window, std::function<void()> onTap)
+    : QWidget(window), m_onTap(std::move(onTap)) {
+  setObjectName(QStringLiteral("notificationPanelLayer"));
+  setGeometry(window->rect());
+  window->installEventFilter(this);
+}
+
+bool BellPanelLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+void BellPanelLayer::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  // Presses inside the panel that its widgets left unhandled bubble up here too: only the
+  // transparent area outside it dismisses.
+  if (childAt(event->position().toPoint())) return;
+  if (m_onTap) m_onTap();
+}
+
+namespace {
+
+// The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
+// not known.
+class CachingRing : public QWidget {
+ public:
+  explicit CachingRing(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
+    setFixedSize(11, 11);
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(1.0);
+    m_turn->setDuration(1000);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  }
+  void setValue(std::optional<double> value) {
+    m_value = value;
+    if (!value && isVisible()) {
+      if (m_turn->state() != QAbstractAnimation::Running) m_turn->start();
+    } else {
+      m_turn->stop();
+    }
+    update();
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { setValue(m_value); }
+  void hideEvent(QHideEvent*) override { m_turn->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor grey(0xFF9698B4);
+    grey.setAlphaF(0.6);
+    p.setPen(QPen(grey, 1.5, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_value) {
+      p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
+    } else {
+      const double start = m_turn->currentValue().toDouble();
+      p.drawArc(box, int(-start * 360 * 16), 100 * 16);
+    }
+  }
+
+ private:
+  QVariantAnimation* m_turn;
+  std::optional<double> m_value;
+};
+
 QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
@@ -86,7 +162,7 @@ NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, Q
   setObjectName(QStringLiteral("notificationBell"));
   setToolTip(QStringLiteral("Notifications"));
   setAutoRaise(true);
-  setText(QStringLiteral("🔔"));
+  setCursor(Qt::PointingHandCursor);
   m_badge = new QLabel(this);
   m_badge->setObjectName(QStringLiteral("unreadBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
@@ -104,6 +180,12 @@ void NotificationBell::render() {
   const auto& list = m_watcher->watch(notificationsProvider);
   const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
   const QString text = unreadBadgeText(count);
+  // Dimmed while nothing is unread, full brightness otherwise.
+  QColor ink = QuorvantaColors::mist;
+  ink.setAlphaF(count > 0 ? 1.0 : 0.7);
+  const int side = scaled(20);
+  setIcon(lineIcon(LineIcon::bell, ink, side));
+  setIconSize(QSize(side, side));
   m_badge->setText(text);
   m_badge->setVisible(!text.isEmpty());
   m_badge->adjustSize();
@@ -118,20 +200,31 @@ void NotificationBell::_toggle() {
   if (!m_services.notificationPanel) return;
   QWidget* top = window();
   QPointer<NotificationBell> self(this);
-  m_panel = m_services.notificationPanel(top, [self] {
+  // A transparent layer over the whole window: a tap on it, outside the panel, hides the panel.
+  auto* layer = new BellPanelLayer(top, [self] {
     if (self) self->_dismiss();
   });
-  if (!m_panel) return;
+  QWidget* panel = m_services.notificationPanel(layer, [self] {
+    if (self) self->_dismiss();
+  });
+  if (!panel) {
+    delete layer;
+    return;
+  }
+  panel->setParent(layer);
+  m_panel = layer;
   // Right edges aligned, 6 px under the bell.
   const QPoint bellBottomRight = mapTo(top, QPoint(width(), height()));
-  m_panel->adjustSize();
-  m_panel->move(std::max(0, bellBottomRight.x() - m_panel->width()), bellBottomRight.y() + 6);
-  m_panel->show();
-  m_panel->raise();
+  panel->adjustSize();
+  panel->move(std::max(0, bellBottomRight.x() - panel->width()), bellBottomRight.y() + 6);
+  panel->show();
+  layer->show();
+  layer->raise();
 }
 
 void NotificationBell::_dismiss() {
   if (!m_panel) return;
+  m_panel->hide();
   m_panel->deleteLater();
   m_panel = nullptr;
 }
@@ -141,8 +234,16 @@ RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
   setObjectName(QStringLiteral("refreshButton"));
   setToolTip(QStringLiteral("Reload all data"));
   setAutoRaise(true);
-  setText(QStringLiteral("⟳"));
+  setFixedSize(scaled(32), scaled(32));
   setCursor(Qt::PointingHandCursor);
+  _spin = new QVariantAnimation(this);
+  _spin->setStartValue(0.0);
+  _spin->setEndValue(1.0);
+  _spin->setDuration(kTurnMs);
+  connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_turn = value.toDouble();
+    update();
+  });
   connect(this, &QToolButton::clicked, this, &RefreshButton::_refresh);
 }
 
@@ -150,14 +251,70 @@ void RefreshButton::_refresh() {
   if (m_busy) return;
   m_busy = true;
   setCursor(Qt::ArrowCursor);
+  _spin->stop();
+  _spin->setStartValue(0.0);
+  _spin->setEndValue(1.0);
+  _spin->setDuration(kTurnMs);
+  _spin->setLoopCount(-1);
+  _spin->start();
+  update();
   startUserAction(this, QStringLiteral("reloading data"), _run(this, m_ref));
+}
+
+void RefreshButton::finishTurn() {
+  // Let the icon finish the turn it is in, then rest upright and take clicks again.
+  const double at = m_turn;
+  _spin->stop();
+  const int remaining = int(std::lround((1.0 - at) * kTurnMs));
+  auto rest = [this] {
+    m_turn = 0.0;
+    m_busy = false;
+    setCursor(Qt::PointingHandCursor);
+    update();
+  };
+  if (remaining <= 0) {
+    rest();
+    return;
+  }
+  auto* finish = new QVariantAnimation(this);
+  finish->setStartValue(at);
+  finish->setEndValue(1.0);
+  finish->setDuration(remaining);
+  connect(finish, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_turn = value.toDouble();
+    update();
+  });
+  connect(finish, &QVariantAnimation::finished, this, rest);
+  finish->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RefreshButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(width(), height());
+  const double iconSide = std::min(side, 20.0 * uiScaleFactor);
+  p.translate(width() / 2.0, height() / 2.0);
+  p.rotate(m_turn * 360.0);
+  QColor ink = QuorvantaColors::mist;
+  ink.setAlphaF(m_busy ? 1.0 : 0.7);
+  p.setPen(QPen(ink, std::max(1.5, iconSide / 11.0), Qt::SolidLine, Qt::RoundCap));
+  const double r = iconSide * 0.36;
+  const QRectF arc(-r, -r, 2 * r, 2 * r);
+  p.drawArc(arc, 60 * 16, 290 * 16);
+  // The arrow head at the arc's open end.
+  const double a = qDegreesToRadians(60.0);
+  const QPointF tip(r * std::cos(a), -r * std::sin(a));
+  const double head = iconSide * 0.2;
+  p.drawLine(tip, tip + QPointF(-head, -head * 0.15));
+  p.drawLine(tip, tip + QPointF(head * 0.15, head));
 }
 
 QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
   std::exception_ptr failure;
   try {
-    // TODO: the loaders, planning, social and quest providers join this list as they land.
-    ref->read(frameActionsProvider).reloadProfile(*ref);
+    // Every loaded list and record the studio holds today, in the order of their subsystems.
+    const FrameActions actions = ref->read(frameActionsProvider);
+    actions.reloadProfile(*ref);
     ref->invalidate(authorActivityLogProvider);
     ref->invalidate(initialLoadProvider);
     ref->invalidate(projectListProvider);
@@ -167,15 +324,19 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     ref->invalidate(authorDailyWordGoalProvider);
     ref->invalidate(projectBooksProvider);
     ref->invalidate(bookDraftsProvider);
-    ref->invalidate(draftChaptersAndScenesProvider);
+    ref->invalidate(mySharedBooksProvider);
+    ref->invalidate(sharedWithMeProvider);
     ref->invalidate(teamsIOwnProvider);
     ref->invalidate(myTeamMembershipsProvider);
     ref->invalidate(teamProjectsProvider);
     ref->invalidate(myOwnedProjectsProvider);
     ref->invalidate(teamSharedProjectsProvider);
     ref->invalidate(notificationsProvider);
+    ref->invalidate(collaboratorsProvider);
+    ref->invalidate(draftChaptersAndScenesProvider);
     ref->invalidate(teamMemberProfilesProvider);
-    // TODO: reload the clean open workspace tabs once the workspace can list its open tabs.
+    // The open tabs without unsaved edits are built afresh, where a workspace can list them.
+    if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
     // Both reloads are awaited; their failures show where the providers are watched.
     try {
       auto profile = ref->future(authorProfileProvider);
@@ -190,10 +351,7 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
   } catch (...) {
     failure = std::current_exception();
   }
-  if (self) {
-    self->m_busy = false;
-    self->setCursor(Qt::PointingHandCursor);
-  }
+  if (self) self->finishTurn();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -244,7 +402,16 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   m_saveLabel = barLabel(QString(), this, 13);
   m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
-  m_caching = barLabel(QStringLiteral("◌ Caching"), this, 11);
+  m_caching = new QWidget(this);
+  m_caching->setObjectName(QStringLiteral("cachingMarker"));
+  auto* cachingRow = new QHBoxLayout(m_caching);
+  cachingRow->setContentsMargins(0, 0, 0, 0);
+  cachingRow->setSpacing(4);
+  m_cachingRing = new CachingRing(m_caching);
+  cachingRow->addWidget(m_cachingRing);
+  QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
+  cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
+  cachingRow->addWidget(cachingWord);
   m_offline = barLabel(QStringLiteral("Offline"), this, 13);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
   row->addWidget(m_checkIcon);
@@ -271,8 +438,9 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   help->setObjectName(QStringLiteral("helpButton"));
   help->setToolTip(QStringLiteral("Help"));
   help->setText(QStringLiteral("? ▾"));
-  help->setPopupMode(QToolButton::InstantPopup);
+  help->setCursor(Qt::PointingHandCursor);
   auto* menu = new QMenu(help);
+  menu->setObjectName(QStringLiteral("helpMenu"));
   menu->addAction(QStringLiteral("Documentation"), this, [this] {
     if (m_services.showDocumentation) m_services.showDocumentation(this);
   });
@@ -282,7 +450,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   menu->addAction(QStringLiteral("Send Feedback"), this, [this] {
     if (m_services.showFeedback) m_services.showFeedback(this);
   });
-  help->setMenu(menu);
+  // Shown directly under the pill without a nested event loop.
+  connect(help, &QToolButton::clicked, menu, [help, menu] { menu->popup(help->mapToGlobal(QPoint(0, help->height()))); });
   row->addWidget(help);
   row->addSpacing(4);
   auto* endDivider = new QFrame(this);
@@ -325,6 +494,9 @@ void TopWindowBar::showEvent(QShowEvent* event) {
 QString TopWindowBar::saveLabelText() const { return m_saveLabel->text(); }
 QString TopWindowBar::wordCountText() const { return m_words->text(); }
 bool TopWindowBar::isOfflineShown() const { return !m_offline->isHidden(); }
+bool TopWindowBar::isSaveLabelShown() const { return !m_saveLabel->isHidden(); }
+bool TopWindowBar::isCachingShown() const { return !m_caching->isHidden(); }
+QString TopWindowBar::cachingToolTip() const { return m_caching->toolTip(); }
 
 void TopWindowBar::render() {
   const bool online = isOnline(m_watcher->ref());
@@ -339,6 +511,7 @@ void TopWindowBar::render() {
   m_offline->setVisible(!online);
   m_caching->setVisible(online && warming.active);
   m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
+  static_cast<CachingRing*>(m_cachingRing)->setValue(cachingProgress(warming.done, warming.total));
 
   m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
   const auto& profile = m_watcher->watch(sessionAuthorProvider);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 
 namespace qv {
 
@@ -62,6 +63,21 @@ struct TitleBarServices {
   std::function<QWidget*(QWidget* parent)> windowButtons;
 };
 
+// The transparent layer that holds the notification panel over the window; a tap on it outside
+// the panel calls `onTap`.
+class BellPanelLayer : public QWidget {
+  Q_OBJECT
+ public:
+  BellPanelLayer(QWidget* window, std::function<void()> onTap);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<void()> m_onTap;
+};
+
 // The bell with its unread badge; a click shows or hides the notification panel.
 class NotificationBell : public QToolButton {
   Q_OBJECT
@@ -80,17 +96,28 @@ class NotificationBell : public QToolButton {
   QPointer<QWidget> m_panel;
 };
 
-// Reloads every loaded list and the clean workspace tabs; ignores clicks while a reload runs.
+// Reloads every loaded list and the clean workspace tabs; ignores clicks while a reload runs. The
+// icon turns once every 700 ms while it works and always comes to rest upright.
 class RefreshButton : public QToolButton {
   Q_OBJECT
  public:
+  static constexpr int kTurnMs = 700;
+
   explicit RefreshButton(state::Ref& ref, QWidget* parent = nullptr);
   bool isBusy() const { return m_busy; }
+  // How far the icon has turned, in turns (0 at rest).
+  double turn() const { return m_turn; }
   void _refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   static QCoro::Task<void> _run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref);
+  void finishTurn();
   std::shared_ptr<state::Ref> m_ref;
+  QVariantAnimation* _spin;
+  double m_turn = 0.0;
   bool m_busy = false;
 };
 
@@ -106,6 +133,9 @@ class TopWindowBar : public QWidget {
   QString wordCountText() const;
   double goalRingValue() const { return m_goalValue; }
   bool isOfflineShown() const;
+  bool isSaveLabelShown() const;
+  bool isCachingShown() const;
+  QString cachingToolTip() const;
   ProjectSelector* projectSelector() const { return m_selector; }
   SearchBar* searchBar() const { return m_search; }
 
@@ -129,7 +159,8 @@ class TopWindowBar : public QWidget {
   SearchBar* m_search;
   QLabel* m_checkIcon;
   QLabel* m_saveLabel;
-  QLabel* m_caching;
+  QWidget* m_caching;
+  QWidget* m_cachingRing;
   QLabel* m_offline;
   QLabel* m_words;
   QWidget* m_ring;

@@ -27,6 +27,9 @@ namespace {
 using namespace qv;
 using namespace std::chrono_literals;
 
+// A confirmation that answers at once.
+QCoro::Task<bool> answerWith(bool answer) { co_return answer; }
+
 QByteArray chatMessage(const char* id, const char* authorJson, const Timestamp& sentAt, const char* content) {
   return QStringLiteral(R"({"id":"%1","teamId":"%2",%3"content":"%4","sentAt":"%5"})")
       .arg(QString::fromLatin1(id), QString::fromLatin1(kTeamId), QString::fromLatin1(authorJson),
@@ -238,7 +241,7 @@ struct PanelFixture : CollaborationFixture {
     panel = std::make_unique<NotificationPanel>(
         container.ref(), nullptr, [this](QWidget*, const DeleteConfirmation& request) {
           asked.push_back(request.title + u'|' + request.message + u'|' + request.confirmLabel);
-          return answer;
+          return answerWith(answer);
         });
     panel->show();
   }
@@ -263,7 +266,8 @@ TEST(NotificationPanel, StatesForErrorAndEmptyList) {
   CollaborationFixture f;
   f.signIn(profileNamed(kMeId, "Me"));
   f.server.expect("notifications", "getNotifications", FakeServer::Reply::statusOnly(500));
-  NotificationPanel panel(f.container.ref(), nullptr, [](QWidget*, const DeleteConfirmation&) { return false; });
+  NotificationPanel panel(f.container.ref(), nullptr,
+                          [](QWidget*, const DeleteConfirmation&) { return answerWith(false); });
   ASSERT_TRUE(pumpUntil([&] { return panel.findChild<QLabel*>(QStringLiteral("notificationsError")) != nullptr; }));
   EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("notificationsError"))->text(), "Could not load notifications.");
   f.server.expect("notifications", "getNotifications", FakeServer::Reply::json("[]"));

@@ -3,11 +3,13 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "studio/components/dialogs/dialog_host.h"
 #include "studio/services/url_opener.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +47,7 @@ struct DialogFixture {
     return f.fileName();
   }
   FeedbackDialogPlatform platform() {
-    return {[this](QWidget*) { return toPick; }, &opener};
+    return {[this](QWidget*) { return ready(toPick); }, &opener};
   }
 };
 
@@ -82,7 +84,9 @@ TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
                   FakeServer::Reply::json("[" + dumpJson(toJson(attachmentOf(created, "log.txt", "https://f.example/log.txt"))) + "," +
                                           dumpJson(toJson(attachmentOf(created, "x", "file:///etc/passwd"))) + "]"));
 
-  BugReportsDialog dialog(f.client, f.platform());
+  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.client, f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  BugReportsDialog& dialog = *owned;
   dialog.resize(920, 640);
   ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoadingReports(); }));
   ASSERT_EQ(dialog.reports().size(), 1u);
@@ -97,7 +101,7 @@ TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
   const QString shot = f.file("shot.png");
   f.toPick = {log, shot, log};
   dialog.addAttachmentButton()->click();
-  ASSERT_EQ(dialog.pendingFiles().size(), 3u);
+  ASSERT_TRUE(pumpUntil([&] { return dialog.pendingFiles().size() == 3u; }));
   dialog.pendingRemoveButton(1)->click();
   ASSERT_EQ(dialog.pendingFiles().size(), 2u);
   EXPECT_EQ(dialog.pendingFiles()[1].name, QStringLiteral("log.txt"));
@@ -136,7 +140,9 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   DialogFixture f;
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[]"));
   f.server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
-  BugReportsDialog dialog(f.client, f.platform());
+  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.client, f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  BugReportsDialog& dialog = *owned;
   QSignalSpy messages(&dialog, &BugReportsDialog::messageRequested);
   ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoadingReports(); }));
   dialog._setType(QStringLiteral("feature_request"));
@@ -145,6 +151,7 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   dialog.titleField()->setText(QStringLiteral("Dark mode"));
   f.toPick = {f.dir.filePath("gone.txt")};
   dialog._pickAttachments();
+  ASSERT_TRUE(pumpUntil([&] { return dialog.pendingFiles().size() == 1u; }));
   dialog._submit();
   ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
   EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Failed to submit. Please try again."));
@@ -161,4 +168,34 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   EXPECT_EQ(messages[1][0].toString(), QStringLiteral("Could not attach: gone.txt"));
   EXPECT_EQ(dialog.selected()->id, created.id);
   EXPECT_TRUE(dialog.comments().empty());
+}
+
+TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
+  DialogFixture f;
+  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  QWidget window;
+  window.resize(610, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  showBugReportsDialog(&window, f.client, &f.opener);
+  auto* dialog = window.findChild<BugReportsDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  // 610 px of window leave a dialog under 600 px: one pane, the list first.
+  EXPECT_EQ(dialog->size(), QSize(594, 640));
+  EXPECT_FALSE(dialog->isTwoPane());
+  EXPECT_FALSE(dialog->backButton()->isVisible());
+  dialog->_selectNew();
+  EXPECT_TRUE(dialog->backButton()->isVisible());
+  dialog->backButton()->click();
+  EXPECT_FALSE(dialog->backButton()->isVisible());
+  EXPECT_FALSE(dialog->selected().has_value());
+
+  window.resize(1200, 900);
+  ASSERT_TRUE(pumpUntil([&] { return dialog->size() == QSize(920, 640); }));
+  EXPECT_TRUE(dialog->isTwoPane());
+
+  QPointer<BugReportsDialog> alive(dialog);
+  dialog->closeButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return alive.isNull() || alive->isFinished(); }));
+  EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
 }

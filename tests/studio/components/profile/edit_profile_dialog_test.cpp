@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,10 +47,10 @@ struct EditorFixture : FrameFixture {
     co_return;
   }
   ProfileDialogPlatform platform() {
-    return {[this](QWidget*) { return picked; },
+    return {[this](QWidget*) { return ready(picked); },
             [this](QWidget*, const QString&, const QString& message) {
               confirmed << message;
-              return confirmAnswer;
+              return ready(confirmAnswer);
             }};
   }
   AuthorProfile profile() {
@@ -70,7 +71,10 @@ TEST(EditProfileDialog, SavesTheFieldsAsTypedAndSendsEveryWork) {
   EditorFixture f;
   f.server.handle("social", "updatePublishedWork",
                   [](const FakeServer::Call& call) { return FakeServer::Reply::json(dumpJson(parseJson(call.raw)["work"])); });
-  EditProfileDialog dialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  // Closing deletes a dialog later, so it lives on the heap like every shown dialog.
+  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  EditProfileDialog& dialog = *owned;
   QSignalSpy saved(&dialog, &EditProfileDialog::saved);
   dialog.penNameField()->clear();
   dialog.websiteField()->setText(QString());
@@ -78,7 +82,7 @@ TEST(EditProfileDialog, SavesTheFieldsAsTypedAndSendsEveryWork) {
   EXPECT_TRUE(dialog.isSaving());
   EXPECT_FALSE(dialog.saveButton()->isEnabled());
   EXPECT_FALSE(dialog.penNameField()->isEnabled());
-  ASSERT_TRUE(pumpUntil([&] { return !dialog.isSaving(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !owned || !owned->isSaving(); }));
   ASSERT_EQ(f.saves.size(), 1u);
   EXPECT_EQ(f.saves[0].penName, QString());
   EXPECT_EQ(f.saves[0].avatarUrl, QStringLiteral("https://cdn.example/old.png"));
@@ -91,7 +95,10 @@ TEST(EditProfileDialog, SavesTheFieldsAsTypedAndSendsEveryWork) {
 TEST(EditProfileDialog, AFailedSaveSaysSoAndKeepsTheEdits) {
   EditorFixture f;
   f.failSave = true;
-  EditProfileDialog dialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  // Closing deletes a dialog later, so it lives on the heap like every shown dialog.
+  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  EditProfileDialog& dialog = *owned;
   QSignalSpy messages(&dialog, &EditProfileDialog::messageRequested);
   QSignalSpy saved(&dialog, &EditProfileDialog::saved);
   dialog.penNameField()->setText(QStringLiteral("Ada L."));
@@ -114,9 +121,13 @@ TEST(EditProfileDialog, PickingAPictureClearsTheUrlAndAFailedUploadStoresNothing
   file.close();
   f.picked = file.fileName();
   f.server.expect("fileUpload", "uploadAvatar", FakeServer::Reply::statusOnly(500, "no"));
-  EditProfileDialog dialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  // Closing deletes a dialog later, so it lives on the heap like every shown dialog.
+  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  EditProfileDialog& dialog = *owned;
   QSignalSpy messages(&dialog, &EditProfileDialog::messageRequested);
   dialog.avatarPicker()->click();
+  ASSERT_TRUE(pumpUntil([&] { return dialog.pickedFile().has_value(); }));
   EXPECT_FALSE(dialog.avatarUrl().has_value());
   EXPECT_EQ(dialog.pickedFile(), file.fileName());
   dialog._save();
@@ -126,7 +137,10 @@ TEST(EditProfileDialog, PickingAPictureClearsTheUrlAndAFailedUploadStoresNothing
 
 TEST(EditProfileDialog, WorkFormRefusesABlankTitleAndDeletesOnlyWhenConfirmed) {
   EditorFixture f;
-  EditProfileDialog dialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  // Closing deletes a dialog later, so it lives on the heap like every shown dialog.
+  QPointer<EditProfileDialog> owned = new EditProfileDialog(f.container.ref(), f.profile(), f.callback(), f.platform());
+  const auto cleanup = qScopeGuard([&] { delete owned.data(); });
+  EditProfileDialog& dialog = *owned;
   dialog._startAddWork();
   ASSERT_NE(dialog.workTitleField(), nullptr);
   dialog.workTitleField()->setText(QStringLiteral("   "));
@@ -140,11 +154,13 @@ TEST(EditProfileDialog, WorkFormRefusesABlankTitleAndDeletesOnlyWhenConfirmed) {
 
   f.confirmAnswer = false;
   dialog._deleteWork(0);
+  pump();
   EXPECT_EQ(dialog.works().works().size(), 2u);
   EXPECT_EQ(f.confirmed, QStringList{"\"Ember\" will be removed from your public profile."});
   f.confirmAnswer = true;
   dialog._deleteWork(0);
-  EXPECT_EQ(dialog.works().works().size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return dialog.works().works().size() == 1u; }));
+  EXPECT_EQ(dialog.works().works()[0].title, QStringLiteral("Frost"));
 }
 
 TEST(NotificationSettingsTab, StoresAChoiceAndPutsItBackWithAMessageWhenRefused) {

@@ -45,6 +45,8 @@ struct FrameFixture {
   std::vector<qv::Project> team;
   QStringList activated;  // names of the projects made current
   bool failActivation = false;
+  int profileReloads = 0;
+  int tabReloads = 0;
   qv::state::Container container{{
       qv::serverClientProvider.overrideWithValue(&client),
       qv::clockProvider.overrideWithValue(&clock),
@@ -57,7 +59,8 @@ struct FrameFixture {
       qv::frameActionsProvider.overrideWith([this](qv::state::Ref&) {
         qv::FrameActions actions;
         actions.setActiveProject = [this](qv::state::Ref&, qv::Project project) { return activate(project); };
-        actions.reloadProfile = [](qv::state::Ref&) {};
+        actions.reloadProfile = [this](qv::state::Ref&) { ++profileReloads; };
+        actions.reloadCleanTabs = [this](qv::state::Ref&) { ++tabReloads; };
         actions.logOut = [](qv::state::Ref&) { return nothing(); };
         return actions;
       }),

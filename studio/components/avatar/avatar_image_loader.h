@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/state/provider.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qv {
+
+// Downloads the pictures of profiles once per address and keeps them for the process. Only web
+// addresses are fetched; anything else, a failed download or an undecodable picture stays without
+// an image, and the views show their placeholder.
+class AvatarImageLoader : public QObject {
+  Q_OBJECT
+ public:
+  // Pictures larger than this are not downloaded to the end.
+  static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+
+  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+
+  // The picture at `url` once it is here; a null image until then. The first ask starts the
+  // download, and `imageReady` tells when it has arrived.
+  QImage image(const QString& url);
+  bool hasFailed(const QString& url) const { return m_failed.contains(url); }
+
+ signals:
+  void imageReady(const QString& url);
+
+ private:
+  void finished(QNetworkReply* reply, const QString& url);
+
+  QNetworkAccessManager* m_network;
+  QHash<QString, QImage> m_images;
+  QSet<QString> m_pending;
+  QSet<QString> m_failed;
+};
+
+// The one loader of the running studio; tests override it.
+extern const state::Provider<AvatarImageLoader*> avatarImageLoaderProvider;
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace qv {
+
+// The question before something is removed: a title, a message and a destructive confirm button
+// next to "Cancel". Drawn inside the window and awaited, never a nested event loop.
+class ConfirmDeleteDialog : public QuorvantaDialog {
+  Q_OBJECT
+ public:
+  ConfirmDeleteDialog(const QString& title, const QString& message, const QString& confirmLabel = QStringLiteral("Delete"),
+                      QWidget* parent = nullptr);
+
+  QPushButton* confirmButton() const { return m_confirm; }
+  QPushButton* cancelButton() const { return m_cancel; }
+
+  // True only when the user pressed the confirm button; Cancel, Escape, a tap outside or the
+  // window going away all answer false.
+  static QCoro::Task<bool> run(QWidget* anchor, QString title, QString message,
+                               QString confirmLabel = QStringLiteral("Delete"));
+
+ private:
+  QPushButton* m_confirm = nullptr;
+  QPushButton* m_cancel = nullptr;
+};
+
+}  // namespace qv

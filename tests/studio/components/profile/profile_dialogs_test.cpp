@@ -1,0 +1,225 @@
+// The profile card's menu and the dialogs it opens, inside a real window: everything is drawn in
+// the window and awaited, without nested event loops.
+
+#include "studio/components/avatar/avatar_circle.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/profile/edit_profile_dialog.h"
+#include "studio/components/profile/profile_card.h"
+#include "studio/components/profile/published_works_editor.h"
+#include "tests/support/await_task.h"
+#include "tests/studio/components/title_bar/frame_fixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+struct WindowFixture : FrameFixture {
+  QWidget window;
+  WindowFixture() {
+    window.resize(1000, 760);
+    window.show();
+  }
+  template <class T>
+  T* find() const {
+    for (T* found : window.findChildren<T*>())
+      if (found->isVisible()) return found;
+    return nullptr;
+  }
+  QAction* menuEntry(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
+};
+
+QCoro::Task<void> noProfileSave(QString, std::optional<QString>, QString, QString, bool) { co_return; }
+
+QCoro::Task<void> showAndRecord(QWidget* anchor, state::Ref* ref, AuthorProfile profile, std::optional<bool>* saved) {
+  QCoro::Task<bool> shown = showEditProfileDialog(anchor, *ref, profile, noProfileSave);
+  const bool result = co_await std::move(shown);
+  *saved = result;
+}
+
+AuthorProfile authorWithWorks() {
+  AuthorProfile p = profileNamed(kMeId, "Ada");
+  std::vector<PublishedWork> works;
+  for (const char* title : {"Ember", "Frost"}) {
+    PublishedWork w{};
+    w.authorId = p.id;
+    w.title = QString::fromLatin1(title);
+    works.push_back(w);
+  }
+  p.publishedWorks = works;
+  return p;
+}
+
+// Answers every request on a loopback port with the same body, as a picture host would.
+class PictureHost : public QObject {
+ public:
+  explicit PictureHost(QByteArray body) : m_body(std::move(body)) {
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          ++requests;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString url(const char* path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
+  }
+  int requests = 0;
+
+ private:
+  QTcpServer m_server;
+  QByteArray m_body;
+};
+
+QByteArray pngBytes() {
+  QImage picture(6, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+TEST(ProfileCard, MenuOpensWithoutBlockingAndEditProfileShowsTheDialogInTheWindow) {
+  WindowFixture f;
+  auto* card = new ProfileCard(f.container.ref(), &f.window);
+  card->move(10, 600);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+  EXPECT_EQ(card->nameText(), QStringLiteral("Unknown"));
+  EXPECT_FALSE(card->avatar()->showsImage());
+
+  // Without a profile the menu still opens, and "Edit Profile" does nothing.
+  card->_openMenu();
+  ASSERT_NE(card->openMenu(), nullptr);  // shown, and this call has returned: no nested loop
+  EXPECT_TRUE(card->isMenuOpen());
+  f.menuEntry(card->openMenu(), "Edit Profile")->trigger();
+  card->openMenu()->hide();
+  ASSERT_TRUE(pumpUntil([&] { return !card->isMenuOpen(); }));
+  EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);
+
+  // Dismissing the menu only clears the flag.
+  f.appContextAuthor = authorWithWorks();
+  card->_openMenu();
+  ASSERT_NE(card->openMenu(), nullptr);
+  QStringList entries;
+  for (QAction* a : card->openMenu()->actions()) entries << a->text();
+  EXPECT_EQ(entries, (QStringList{"Edit Profile", "Log Out"}));
+  card->openMenu()->hide();
+  ASSERT_TRUE(pumpUntil([&] { return !card->isMenuOpen(); }));
+  EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);
+
+  card->_openMenu();
+  f.menuEntry(card->openMenu(), "Edit Profile")->trigger();
+  card->openMenu()->hide();
+  ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
+  EXPECT_FALSE(card->isMenuOpen());  // the card only starts the dialog
+  EditProfileDialog* dialog = f.find<EditProfileDialog>();
+  EXPECT_EQ(dialog->penNameField()->text(), QStringLiteral("Ada"));
+  EXPECT_EQ(DialogHost::of(&f.window)->topDialog(), dialog);
+  dialog->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() == nullptr; }));
+}
+
+TEST(EditProfileDialog, DeletingAWorkAsksInTheWindowAndCancelStoresNothing) {
+  WindowFixture f;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+  std::optional<bool> saved;
+  auto task = showAndRecord(&f.window, &f.container.ref(), authorWithWorks(), &saved);
+  ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
+  EditProfileDialog* dialog = f.find<EditProfileDialog>();
+  EXPECT_EQ(dialog->tabs()->tabText(0), QStringLiteral("Profile"));
+  EXPECT_EQ(dialog->tabs()->tabText(1), QStringLiteral("Notifications"));
+
+  // Refusing keeps the work; confirming removes just that one.
+  dialog->_deleteWork(0);
+  ASSERT_TRUE(pumpUntil([&] { return f.find<ConfirmDeleteDialog>() != nullptr; }));
+  EXPECT_EQ(DialogHost::of(&f.window)->topDialog(), f.find<ConfirmDeleteDialog>());
+  f.find<ConfirmDeleteDialog>()->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.find<ConfirmDeleteDialog>() == nullptr; }));
+  EXPECT_EQ(dialog->works().works().size(), 2u);
+
+  dialog->_deleteWork(0);
+  ASSERT_TRUE(pumpUntil([&] { return f.find<ConfirmDeleteDialog>() != nullptr; }));
+  ConfirmDeleteDialog* confirm = f.find<ConfirmDeleteDialog>();
+  EXPECT_EQ(confirm->confirmButton()->text(), QStringLiteral("Delete"));
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return dialog->works().works().size() == 1u; }));
+  EXPECT_EQ(dialog->works().works()[0].title, QStringLiteral("Frost"));
+
+  // Cancel closes without a save; nothing reached the server.
+  dialog->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return saved.has_value(); }));
+  EXPECT_FALSE(*saved);
+  EXPECT_TRUE(f.server.callsOf("social", "deletePublishedWork").isEmpty());
+}
+
+TEST(AvatarCircle, ShowsALocalPictureAndNeverFetchesANonWebAddress) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("me.png");
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(path));
+
+  AvatarImageLoader loader;
+  AvatarCircle circle(&loader, 20, AvatarCircle::Placeholder::landscape, Qt::gray);
+  EXPECT_FALSE(circle.showsImage());
+  circle.setImageUrl(QStringLiteral("file:///etc/passwd"));
+  EXPECT_FALSE(circle.showsImage());
+  EXPECT_TRUE(loader.hasFailed(QStringLiteral("file:///etc/passwd")));
+  circle.setLocalFile(path);
+  EXPECT_TRUE(circle.showsImage());
+  circle.setLocalFile(std::nullopt);
+  EXPECT_FALSE(circle.showsImage());
+  EXPECT_EQ(circle.size(), QSize(40, 40));
+}
+
+TEST(AvatarImageLoader, DownloadsEachPictureOnceAndShowsIt) {
+  PictureHost host(pngBytes());
+  AvatarImageLoader loader;
+  AvatarCircle first(&loader, 20, AvatarCircle::Placeholder::landscape, Qt::gray);
+  AvatarCircle second(&loader, 44, AvatarCircle::Placeholder::person, Qt::gray);
+  QSignalSpy ready(&loader, &AvatarImageLoader::imageReady);
+  first.setImageUrl(host.url("me.png"));
+  second.setImageUrl(host.url("me.png"));
+  EXPECT_FALSE(first.showsImage());
+  ASSERT_TRUE(pumpUntil([&] { return first.showsImage() && second.showsImage(); }));
+  EXPECT_EQ(host.requests, 1);
+  EXPECT_EQ(loader.image(host.url("me.png")).size(), QSize(6, 4));
+
+  // A body that is no picture leaves the placeholder.
+  PictureHost broken("not a picture");
+  first.setImageUrl(broken.url("x.png"));
+  ASSERT_TRUE(pumpUntil([&] { return loader.hasFailed(broken.url("x.png")); }));
+  EXPECT_FALSE(first.showsImage());
+}
