@@ -70,7 +70,9 @@ TEST(SearchRouting, SendsWorkspaceHintsToWorkspaceAndTheRestToProjects) {
     const SearchRoute route = routeForSearchResult(h);
     EXPECT_EQ(route.section, c.section);
     EXPECT_EQ(route.worldNodeId.has_value(), c.opensNode);
-    if (c.opensNode) EXPECT_EQ(*route.worldNodeId, h.id);
+    if (c.opensNode) {
+      EXPECT_EQ(*route.worldNodeId, h.id);
+    }
   }
 }
 
