@@ -6,6 +6,7 @@
 #include "studio/components/release_notes_dialog.h"
 #include "studio/components/update_banner_content.h"
 #include "studio/services/update_notifier.h"
+#include "studio/theme/material_icons.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -148,7 +148,7 @@ void UpdateBanner::render(const UpdateState& state) {
 
   switch (content.kind) {
     case Kind::available:
-      addIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+      addIcon(QStringLiteral("system_update"), tint);
       addText(content.text, false);
       m_row->addStretch(1);
       if (content.showWhatsNew) {
@@ -185,7 +185,7 @@ void UpdateBanner::render(const UpdateState& state) {
       break;
     }
     case Kind::error:
-      addIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      addIcon(QStringLiteral("error_outline"), tint);
       addText(content.text, true);
       addButton(QStringLiteral("Dismiss"), false, tint, &UpdateBanner::dismiss);
       break;
@@ -202,9 +202,10 @@ void UpdateBanner::clearRow() {
   }
 }
 
-void UpdateBanner::addIcon(const QIcon& icon) {
+void UpdateBanner::addIcon(const QString& name, const QColor& color) {
   auto* label = new QLabel(this);
-  label->setPixmap(icon.pixmap(m_style.iconSize, m_style.iconSize));
+  label->setObjectName(QStringLiteral("bannerIcon"));
+  label->setPixmap(materialIconPixmap(name, color, m_style.iconSize, IconStyle::filled, devicePixelRatioF()));
   m_row->addWidget(label);
   m_row->addSpacing(m_style.gap);
 }

@@ -41,7 +41,7 @@ class UpdateBanner : public QWidget {
  private:
   void render(const UpdateState& state);
   void clearRow();
-  void addIcon(const QIcon& icon);
+  void addIcon(const QString& name, const QColor& color);
   void addText(const QString& text, bool elide);
   void addButton(const QString& label, bool primary, const QColor& color, void (UpdateBanner::*onPressed)());
   void openReleaseNotes();

@@ -2,7 +2,8 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/help_topic_view.h"
-#include "studio/help/highlight_fade.h"
+#include "studio/theme/material_icons.h"
+#include "studio/components/highlight_fade.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,8 +32,7 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent) {
 
 }  // namespace
 
-DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons, QWidget* parent)
-    : OverlayDialog(parent), _model(aiEnabled), m_icons(std::move(icons)) {
+DocumentationDialog::DocumentationDialog(bool aiEnabled, QWidget* parent) : OverlayDialog(parent), _model(aiEnabled) {
   const HelpStyle& style = helpStyle();
   setWindowTitle(QStringLiteral("Documentation"));
   setObjectName(QStringLiteral("documentationDialog"));
@@ -49,7 +48,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   auto* header = new QHBoxLayout;
   m_back = new QToolButton(this);
   m_back->setObjectName(QStringLiteral("back"));
-  m_back->setIcon(this->style()->standardIcon(QStyle::SP_ArrowBack));
+  m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), style.ink, style.headerIconSize));
+  m_back->setIconSize(QSize(style.headerIconSize, style.headerIconSize));
   m_back->setAutoRaise(true);
   connect(m_back, &QToolButton::clicked, this, [this] {
     _model.showList();
@@ -66,7 +66,8 @@ DocumentationDialog::DocumentationDialog(bool aiEnabled, HelpIconResolver icons,
   header->addWidget(m_title, 1);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("close"));
-  close->setIcon(this->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  close->setIcon(materialIcon(QStringLiteral("close"), style.ink, style.headerIconSize));
+  close->setIconSize(QSize(style.headerIconSize, style.headerIconSize));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   header->addWidget(close);
@@ -151,7 +152,8 @@ void DocumentationDialog::renderList() {
     const bool selected = _model.isTileSelected(i, m_narrow);
     item->setText(topics[i].title);
     item->setData(Qt::UserRole, topics[i].id);
-    if (m_icons) item->setIcon(m_icons(topics[i].icon));
+    const QColor iconColor = selected ? style.accentText : style.tileIconGrey;
+    item->setIcon(materialIcon(topics[i].icon.name, iconColor, style.tileIconSize, topics[i].icon.style));
     QFont font = m_list->font();
     font.setPixelSize(style.tileTitleSize);
     font.setWeight(selected ? QFont::Bold : QFont::Medium);

@@ -3,10 +3,6 @@
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/help/documentation_browser_model.h"
 
-#include <QIcon>
-
-#include <functional>
-
 class QLabel;
 class QListWidget;
 class QScrollArea;
@@ -17,16 +13,13 @@ namespace qv {
 
 class HighlightFade;
 
-// Looks up a topic's icon by name; the studio's icon set plugs in here.
-using HelpIconResolver = std::function<QIcon(const QString& name)>;
-
 // The documentation browser: the topic list on the left and the selected topic on the right, or one
 // pane at a time on a narrow window. An in-window dialog: shown with showOverlayDialog, it follows
 // the size of the window it is shown over.
 class DocumentationDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  DocumentationDialog(bool aiEnabled, HelpIconResolver icons = {}, QWidget* parent = nullptr);
+  explicit DocumentationDialog(bool aiEnabled, QWidget* parent = nullptr);
 
   // The author's AI switch changed while the browser is open.
   void setAiEnabled(bool aiEnabled);
@@ -46,7 +39,6 @@ class DocumentationDialog : public OverlayDialog {
   void paintTileBackgrounds();
 
   DocumentationBrowserModel _model;
-  HelpIconResolver m_icons;
   bool m_narrow = false;
   QToolButton* m_back;
   QLabel* m_title;

@@ -2,32 +2,10 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/show_help.h"
+#include "studio/theme/material_icons.h"
 #include "platform/async/user_action.h"
 
-#include <QPainter>
-#include <QPixmap>
-
 namespace qv {
-
-namespace {
-
-// A question mark in a circle, drawn in the button's colour until the icon set provides one.
-QIcon helpIcon(const QColor& color) {
-  QPixmap pixmap(40, 40);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, 3));
-  painter.drawEllipse(QRectF(3, 3, 34, 34));
-  QFont font = painter.font();
-  font.setPixelSize(24);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("?"));
-  return QIcon(pixmap);
-}
-
-}  // namespace
 
 HelpIconButton::HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
                                std::optional<QColor> color, QWidget* parent)
@@ -35,8 +13,8 @@ HelpIconButton::HelpIconButton(QString topicId, std::function<bool()> aiEnabled,
   const HelpStyle& style = helpStyle();
   QColor soft = style.softInk;
   soft.setAlphaF(style.helpIconOpacity);
-  setIcon(helpIcon(color.value_or(soft)));
-  setIconSize(QSize(20, 20));
+  setIcon(materialIcon(QStringLiteral("help_outline"), color.value_or(soft), style.smallIconSize, IconStyle::round));
+  setIconSize(QSize(style.smallIconSize, style.smallIconSize));
   setAutoRaise(true);
   setToolTip(QStringLiteral("Help"));
   connect(this, &QToolButton::clicked, this, [this] {

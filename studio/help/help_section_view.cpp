@@ -1,13 +1,13 @@
 #include "studio/help/help_section_view.h"
 
 #include "studio/help/help_style.h"
+#include "studio/theme/material_icons.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -136,7 +136,9 @@ HelpShortcutsTable::HelpShortcutsTable(const QList<HelpShortcut>& shortcuts, QWi
 
   auto* titleRow = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(this->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(20, 20));
+  icon->setObjectName(QStringLiteral("shortcutsIcon"));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("keyboard"), style.ink, style.smallIconSize, IconStyle::outlined,
+                                     devicePixelRatioF()));
   titleRow->addWidget(icon);
   auto* title = textLabel(QStringLiteral("Keyboard Shortcuts"), this);
   title->setObjectName(QStringLiteral("shortcutsTitle"));
@@ -197,8 +199,10 @@ void HelpScreenshot::paintEvent(QPaintEvent*) {
     return;
   }
   painter.fillPath(clip, withOpacity(style.beige, style.placeholderOpacity));
-  const QPixmap icon = this->style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32);
-  const QPoint iconAt((width() - 32) / 2, height() / 2 - 32);
+  const int side = style.placeholderIconSize;
+  const QPixmap icon =
+      materialIconPixmap(QStringLiteral("image"), Qt::gray, side, IconStyle::outlined, devicePixelRatioF());
+  const QPoint iconAt((width() - side) / 2, height() / 2 - side);
   painter.drawPixmap(iconAt, icon);
   QFont font = painter.font();
   font.setPixelSize(12);

@@ -29,7 +29,11 @@ struct HelpStyle {
   int bodySize = 15;
   double bodyLineHeight = 1.55;
   double stepTextSize = 14.5;
+  QColor tileIconGrey = QColor::fromRgba(0xFF9E9E9E);
   int tileIconSize = 22;
+  int headerIconSize = 24;
+  int smallIconSize = 20;
+  int placeholderIconSize = 32;
   int tileTitleSize = 15;
   int topicListWidth = 240;
   int sectionGap = 20;

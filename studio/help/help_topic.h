@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/theme/material_icons.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,10 +25,17 @@ struct HelpShortcut {
   bool operator==(const HelpShortcut&) const = default;
 };
 
+// A topic's icon: a Material icon of the studio's set, by name and style.
+struct HelpTopicIcon {
+  QString name;
+  IconStyle style = IconStyle::outlined;
+  bool operator==(const HelpTopicIcon&) const = default;
+};
+
 struct HelpTopic {
   bool requiresAi = false;  // the whole topic is shown only while AI features are on
   QString id;
-  QString icon;  // name of an outlined icon of the studio's icon set
+  HelpTopicIcon icon;
   QString title;
   QString summary;
   QList<HelpSection> sections{};

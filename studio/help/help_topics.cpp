@@ -19,9 +19,9 @@ HelpShortcut shortcut(const char* keys, const char* description) {
   return {QString::fromUtf8(keys), QString::fromUtf8(description)};
 }
 
-HelpTopic topic(bool requiresAi, const char* id, const char* icon, const char* title,
+HelpTopic topic(bool requiresAi, const char* id, HelpTopicIcon icon, const char* title,
                 const char* summary, QList<HelpSection> sections, QList<HelpShortcut> shortcuts) {
-  return {requiresAi,          QString::fromUtf8(id),     QString::fromUtf8(icon),
+  return {requiresAi,          QString::fromUtf8(id),     std::move(icon),
           QString::fromUtf8(title), QString::fromUtf8(summary), std::move(sections),
           std::move(shortcuts)};
 }
@@ -80,7 +80,7 @@ QList<HelpShortcut> planningShortcuts() {
 
 QList<HelpTopic> buildHelpTopics() {
   return {
-      topic(false, "dashboard", "dashboard_outlined", "Dashboard",
+      topic(false, "dashboard", {"dashboard", IconStyle::outlined}, "Dashboard",
             "A read-only overview of your entire writing library at a glance.",
             {
                 section("What the Dashboard shows",
@@ -115,7 +115,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "projects", "folder_open_outlined", "Projects",
+      topic(false, "projects", {"folder_open", IconStyle::outlined}, "Projects",
             "Browse, search, create and manage your writing projects.",
             {
                 section("The project library",
@@ -163,7 +163,7 @@ QList<HelpTopic> buildHelpTopics() {
                         "projects_edit_book.png"),
             },
             {}),
-      topic(false, "storybook", "menu_book_outlined", "Storybooks",
+      topic(false, "storybook", {"menu_book", IconStyle::outlined}, "Storybooks",
             "Build illustrated storybooks page by page, with reusable visual references and export "
             "previews.",
             {
@@ -193,7 +193,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "comic-book", "dashboard_customize_outlined", "Comic Books",
+      topic(false, "comic-book", {"dashboard_customize", IconStyle::outlined}, "Comic Books",
             "Compose comic pages with panels, lettering elements, reading order, and export previews.",
             {
                 section("Create a comic book project",
@@ -224,7 +224,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "screenplay", "theaters_outlined", "Screenplays and series",
+      topic(false, "screenplay", {"theaters", IconStyle::outlined}, "Screenplays and series",
             "Write structured scripts, organize episodes, and exchange FDX, PDF, Fountain, Markdown, "
             "or DOCX files.",
             {
@@ -283,7 +283,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "workspace", "edit_note_outlined", "Workspace",
+      topic(false, "workspace", {"edit_note", IconStyle::outlined}, "Workspace",
             "Your main writing environment: project tree, tabbed splittable editor, and a context "
             "toolbar of writing tools.",
             {
@@ -342,7 +342,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             workspaceShortcuts()),
-      topic(false, "tasks", "check_box_outlined", "Tasks",
+      topic(false, "tasks", {"check_box", IconStyle::outlined}, "Tasks",
             "A Kanban board for tracking the work on a project.",
             {
                 section("The task board",
@@ -356,7 +356,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "planning", "account_tree_outlined", "Planning",
+      topic(false, "planning", {"account_tree", IconStyle::outlined}, "Planning",
             "Visual tools for structuring your story: mind maps, timelines, research boards, plot "
             "grids and notes.",
             {
@@ -400,7 +400,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             planningShortcuts()),
-      topic(false, "collaboration", "groups_outlined", "Collaboration",
+      topic(false, "collaboration", {"groups", IconStyle::outlined}, "Collaboration",
             "Teams, shared books and team tasks.",
             {
                 section("Teams and sharing",
@@ -436,7 +436,7 @@ QList<HelpTopic> buildHelpTopics() {
                         "collaboration_shared_with_me.png"),
             },
             {}),
-      topic(false, "social", "public_outlined", "Social",
+      topic(false, "social", {"public", IconStyle::outlined}, "Social",
             "Connect with other authors, join discussions and publish a blog.",
             {
                 section("Authors and discussions",
@@ -474,7 +474,7 @@ QList<HelpTopic> buildHelpTopics() {
                         "social_blog_post.png"),
             },
             {}),
-      topic(false, "quests", "emoji_events_outlined", "Quests",
+      topic(false, "quests", {"emoji_events", IconStyle::outlined}, "Quests",
             "Optional gamification that rewards your writing with quest points and levels.",
             {
                 section("How quests work",
@@ -490,7 +490,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(true, "tools", "auto_awesome_outlined", "Tools",
+      topic(true, "tools", {"auto_awesome", IconStyle::outlined}, "Tools",
             "Standalone AI-powered helpers for your writing.",
             {
                 section("AI Editor",
@@ -530,7 +530,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "import_export", "import_export_outlined", "Import & Export",
+      topic(false, "import_export", {"import_export", IconStyle::outlined}, "Import & Export",
             "Bring work in from other apps and publish it out to standard formats.",
             {
                 section("Importing",
@@ -578,7 +578,7 @@ QList<HelpTopic> buildHelpTopics() {
                         "import_export_matter.png"),
             },
             {}),
-      topic(false, "profile", "person_outline_round", "Profile",
+      topic(false, "profile", {"person_outline", IconStyle::round}, "Profile",
             "Edit your author profile and choose how you are notified.",
             {
                 section("Opening your profile",
@@ -621,7 +621,7 @@ QList<HelpTopic> buildHelpTopics() {
                         "profile_notifications.png"),
             },
             {}),
-      topic(false, "settings", "settings_outlined", "Settings",
+      topic(false, "settings", {"settings", IconStyle::outlined}, "Settings",
             "Personalise the app and manage your preferences.",
             {
                 section("Appearance and behaviour",
@@ -672,7 +672,7 @@ QList<HelpTopic> buildHelpTopics() {
                         nullptr),
             },
             {}),
-      topic(false, "activity_log", "history_outlined", "Activity Log",
+      topic(false, "activity_log", {"history", IconStyle::outlined}, "Activity Log",
             "An audit trail of actions across your account.",
             {
                 section("Reviewing activity",

@@ -11,13 +11,13 @@
 
 namespace qv {
 
-QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled, HelpIconResolver icons) {
-  auto* dialog = new DocumentationDialog(aiEnabled, std::move(icons));
+QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled) {
+  auto* dialog = new DocumentationDialog(aiEnabled);
   co_await showOverlayDialog(anchor, dialog);
 }
 
-QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref, HelpIconResolver icons) {
-  auto* dialog = new DocumentationDialog(ref->read(aiSwitchProvider), std::move(icons));
+QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref) {
+  auto* dialog = new DocumentationDialog(ref->read(aiSwitchProvider));
   // The watcher belongs to the dialog and stops with it.
   auto* watcher = new state::ProviderWatcher(*ref, dialog, [] {});
   watcher->listen(aiSwitchProvider, [dialog](const bool*, const bool& aiEnabled) { dialog->setAiEnabled(aiEnabled); });

@@ -17,9 +17,9 @@ class Ref;
 }
 
 // Shows the documentation browser over `anchor`'s window and completes when it closes.
-QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled, HelpIconResolver icons = {});
+QCoro::Task<void> showDocumentation(QWidget* anchor, bool aiEnabled);
 // The same, following the author's AI switch while the browser is open.
-QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref, HelpIconResolver icons = {});
+QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref> ref);
 
 // The help dialog of one topic in the studio's dialog frame: its summary, the sections the AI switch
 // allows and its shortcuts.

@@ -5,8 +5,10 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/strip_size_animation.h"
 #include "studio/components/banners/write_queue_view.h"
+#include "studio/components/busy_ring.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/theme/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +23,7 @@ namespace qv {
 namespace {
 
 constexpr std::chrono::milliseconds kOfflineStripResize{200};
+constexpr int kOfflineIconSize = 16;
 
 bool onlineOf(const state::AsyncValue<bool>* value) { return !value || !value->value || *value->value; }
 
@@ -88,11 +91,17 @@ OfflineBanner::OfflineBanner(state::Ref& ref, Clock& clock, WriteQueueView* queu
   m_text = new QLabel(this);
   m_text->setTextFormat(Qt::PlainText);
   m_text->setStyleSheet(QStringLiteral("color: white; font-size: 12pt; font-weight: 500;"));
-  m_icon->setStyleSheet(QStringLiteral("color: white;"));
+  m_icon->setObjectName(QStringLiteral("offlineBannerIcon"));
+  m_icon->setFixedSize(kOfflineIconSize, kOfflineIconSize);
+  m_syncRing = new BusyRing(Qt::white, kOfflineIconSize - 2, 2, this);
+  m_syncRing->setObjectName(QStringLiteral("offlineBannerSyncRing"));
+  m_syncRing->setFixedSize(kOfflineIconSize - 2, kOfflineIconSize - 2);
+  m_syncRing->hide();
   m_retry = new QPushButton(QStringLiteral("Retry"), this);
   m_retry->setFlat(true);
   m_retry->setStyleSheet(QStringLiteral("color: white;"));
   row->addWidget(m_icon);
+  row->addWidget(m_syncRing);
   row->addWidget(m_text, 1);
   row->addWidget(m_retry);
   connect(m_retry, &QPushButton::clicked, this, [this] { _retry(); });
@@ -164,21 +173,12 @@ void OfflineBanner::render() {
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor::fromRgba(m_row.background));
   setPalette(p);
-  // Glyphs stand in for the icon set, which is not among the assets yet.
-  switch (m_row.kind) {
-    case K::offline:
-      m_icon->setText(QStringLiteral("\u2298"));
-      break;
-    case K::syncing:
-      m_icon->setText(QStringLiteral("\u21BB"));
-      break;
-    case K::failed:
-      m_icon->setText(QStringLiteral("\u26A0"));
-      break;
-    default:
-      m_icon->setText(QStringLiteral("\u2713"));
-      break;
-  }
+  // While syncing a turning ring takes the icon's place.
+  const QString icon = offlineBannerIcon(m_row.kind);
+  m_icon->setVisible(!icon.isEmpty());
+  m_syncRing->setVisible(m_row.kind == K::syncing);
+  if (!icon.isEmpty())
+    m_icon->setPixmap(materialIconPixmap(icon, Qt::white, kOfflineIconSize, IconStyle::filled, devicePixelRatioF()));
   m_text->setText(m_row.text);
   m_retry->setVisible(m_row.hasRetry);
   m_size->animateTo(sizeHint().height());

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace qv {
 
+class BusyRing;
 class Clock;
 class StripSizeAnimation;
 class WriteQueueView;
@@ -76,6 +77,7 @@ class OfflineBanner : public QWidget {
   std::optional<QueueSnapshot> m_lastQueue;
   OfflineBannerRow m_row;
   QLabel* m_icon;
+  BusyRing* m_syncRing;
   QLabel* m_text;
   QPushButton* m_retry;
   StripSizeAnimation* m_size;

@@ -12,6 +12,22 @@ QString changes(int n) {
 
 }  // namespace
 
+QString offlineBannerIcon(OfflineBannerRow::Kind kind) {
+  using K = OfflineBannerRow::Kind;
+  switch (kind) {
+    case K::offline:
+      return QStringLiteral("wifi_off");
+    case K::failed:
+      return QStringLiteral("sync_problem");
+    case K::backOnline:
+      return QStringLiteral("wifi");
+    case K::syncing:
+    case K::none:
+      break;
+  }
+  return {};
+}
+
 OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline) {
   using K = OfflineBannerRow::Kind;
   if (!online) {

@@ -33,6 +33,10 @@ struct OfflineBannerRow {
   bool operator==(const OfflineBannerRow&) const = default;
 };
 
+// The Material icon leading a row (white, filled); empty for the syncing row, which shows a ring, and
+// for none.
+QString offlineBannerIcon(OfflineBannerRow::Kind kind);
+
 // First matching row wins; `online` is the connectivity value, true while there is none.
 OfflineBannerRow offlineBannerRow(bool online, const QueueSnapshot& queue, bool showBackOnline);
 

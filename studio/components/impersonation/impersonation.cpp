@@ -10,14 +10,17 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/theme/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -27,6 +30,10 @@ namespace {
 const QString kPrefix = QStringLiteral("Viewing as ");
 const QString kSuffix = QStringLiteral(" \u2014 changes are saved to their account.");
 constexpr int kProfileRole = Qt::UserRole + 1;
+constexpr int kImpersonationAvatarRadius = 18;
+constexpr int kImpersonationIconSize = 16;
+const QColor kImpersonationRowIconColor(0, 0, 0, 140);
+const QColor kImpersonationDividerColor(0, 0, 0, 30);
 
 void reloadForAuthorInUse(state::Ref& ref) {
   ref.invalidate(authorProfileProvider);
@@ -55,6 +62,47 @@ void stopImpersonation(state::Ref& ref) {
 
 namespace {
 
+// The avatar of a row: a circle of radius 18 holding a person icon.
+QPixmap impersonationAvatar(qreal devicePixelRatio) {
+  const int side = 2 * kImpersonationAvatarRadius;
+  QPixmap avatar(qRound(side * devicePixelRatio), qRound(side * devicePixelRatio));
+  avatar.setDevicePixelRatio(devicePixelRatio);
+  avatar.fill(Qt::transparent);
+  QPainter painter(&avatar);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 20));
+  painter.drawEllipse(QRectF(0, 0, side, side));
+  constexpr int iconSide = 22;
+  painter.drawPixmap((side - iconSide) / 2, (side - iconSide) / 2,
+                     materialIconPixmap(QStringLiteral("person"), kImpersonationRowIconColor, iconSide,
+                                        IconStyle::filled, devicePixelRatio));
+  return avatar;
+}
+
+// A result row as the list draws it, with the sign-in arrow at its right end.
+class ImpersonationRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem shortened = option;
+    shortened.rect.setRight(option.rect.right() - kArrowRoom);
+    QStyledItemDelegate::paint(p, shortened, index);
+    constexpr int side = 20;
+    const QPixmap arrow = materialIconPixmap(QStringLiteral("login"), kImpersonationRowIconColor, side,
+                                             IconStyle::filled, p->device()->devicePixelRatioF());
+    p->drawPixmap(option.rect.right() - 12 - side, option.rect.center().y() - side / 2, arrow);
+    // The row's divider runs on under the arrow.
+    p->save();
+    p->setPen(kImpersonationDividerColor);
+    p->drawLine(QPoint(shortened.rect.right() + 1, option.rect.bottom()), option.rect.bottomRight());
+    p->restore();
+  }
+
+ private:
+  static constexpr int kArrowRoom = 44;
+};
+
 QWidget* buildDialogBody() {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -66,7 +114,7 @@ QWidget* buildDialogBody() {
   auto* field = new QLineEdit(body);
   field->setObjectName(QStringLiteral("impersonateSearchField"));
   QuorvantaDialog::inputDecoration(field, QStringLiteral("Search by pen name or email"), {},
-                                   QIcon::fromTheme(QStringLiteral("edit-find")));
+                                   materialIcon(QStringLiteral("search"), kImpersonationRowIconColor, 20));
   column->addWidget(field);
   auto* area = new QStackedWidget(body);
   area->setObjectName(QStringLiteral("impersonateResultsArea"));
@@ -83,8 +131,11 @@ QWidget* buildDialogBody() {
   auto* list = new QListWidget(area);
   list->setObjectName(QStringLiteral("impersonateResults"));
   list->setFrameShape(QFrame::NoFrame);
-  list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid rgba(0,0,0,30); min-height: 52px; }"));
+  list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; min-height: 52px; }")
+                          .arg(kImpersonationDividerColor.name(QColor::HexArgb)));
   list->viewport()->setCursor(Qt::PointingHandCursor);
+  list->setIconSize(QSize(2 * kImpersonationAvatarRadius, 2 * kImpersonationAvatarRadius));
+  list->setItemDelegate(new ImpersonationRowDelegate(list));
   area->addWidget(loading);
   area->addWidget(message);
   area->addWidget(list);
@@ -149,10 +200,10 @@ void ImpersonateAuthorDialog::render() {
   }
   m_list->clear();
   const auto& results = m_search->results();
+  const QIcon avatar(impersonationAvatar(devicePixelRatioF()));
   for (size_t i = 0; i < results.size(); ++i) {
-    // The avatar picture is not fetched here: the person glyph stands in for every author.
-    auto* item = new QListWidgetItem(QStringLiteral("\U0001F464  ") + penNameOrPlaceholder(results[i]) +
-                                     QStringLiteral("  \u2192"));
+    // The avatar picture is not fetched here: the person icon stands in for every author.
+    auto* item = new QListWidgetItem(avatar, penNameOrPlaceholder(results[i]));
     QFont font = item->font();
     font.setWeight(QFont::DemiBold);
     item->setFont(font);
@@ -181,13 +232,18 @@ ImpersonationBanner::ImpersonationBanner(state::Ref& ref, QWidget* parent)
   setStyleSheet(QStringLiteral("#impersonationBanner { background: #B4791F; } QLabel, QPushButton { color: white; }"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 4, 8, 4);
-  auto* eye = new QLabel(QStringLiteral("\U0001F441"), this);
+  auto* eye = new QLabel(this);
+  eye->setObjectName(QStringLiteral("impersonationEye"));
+  eye->setPixmap(materialIconPixmap(QStringLiteral("visibility"), Qt::white, kImpersonationIconSize, IconStyle::filled,
+                                    devicePixelRatioF()));
   row->addWidget(eye);
   m_text = new QLabel(this);
   m_text->setTextFormat(Qt::RichText);  // only for the bold pen name, which is escaped
   m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(m_text, 1);
-  m_exit = new QPushButton(QStringLiteral("\u21A6 Exit"), this);
+  m_exit = new QPushButton(materialIcon(QStringLiteral("logout"), Qt::white, kImpersonationIconSize),
+                           QStringLiteral("Exit"), this);
+  m_exit->setIconSize(QSize(kImpersonationIconSize, kImpersonationIconSize));
   m_exit->setObjectName(QStringLiteral("impersonationExit"));
   m_exit->setFlat(true);
   m_exit->setCursor(Qt::PointingHandCursor);

@@ -2,8 +2,9 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
-#include "studio/help/highlight_fade.h"
+#include "studio/components/highlight_fade.h"
 #include "studio/screens/palette/palette_command_runner.h"
+#include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ namespace qv {
 namespace {
 
 constexpr int kResultRole = Qt::UserRole + 1;
+constexpr int kPaletteIconNameRole = Qt::UserRole + 2;
+constexpr int kPaletteIconStyleRole = Qt::UserRole + 3;
+constexpr int kPaletteRowIconSize = 20;
 
 // A row: icon, title over subtitle (each elided to one line) and the badge chip at the right end.
 class ResultTileDelegate : public QStyledItemDelegate {
@@ -50,10 +54,11 @@ class ResultTileDelegate : public QStyledItemDelegate {
     // The faint background fades in and out as the selection moves; the rest switches at once.
     if (const double strength = m_highlight.strength(index.row()); strength > 0)
       p->fillRect(r, QColor(255, 255, 255, qRound(20 * strength)));
-    // The icon set is not among the assets yet: a dot in the icon's place.
+    const QPixmap icon = materialIconPixmap(
+        index.data(kPaletteIconNameRole).toString(), selected ? badgeColour : QColor(255, 255, 255, 150),
+        kPaletteRowIconSize, IconStyle(index.data(kPaletteIconStyleRole).toInt()), p->device()->devicePixelRatioF());
+    p->drawPixmap(r.left() + 26 - kPaletteRowIconSize / 2, r.center().y() - kPaletteRowIconSize / 2, icon);
     p->setPen(Qt::NoPen);
-    p->setBrush(selected ? badgeColour : QColor(255, 255, 255, 150));
-    p->drawEllipse(QPoint(r.left() + 26, r.center().y()), 5, 5);
 
     const QString label = badgeLabel(badge);
     QFont badgeFont = option.font;
@@ -114,8 +119,9 @@ PowerBarOverlay::PowerBarOverlay(QWidget* home, PowerBarServices services)
 
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(16, 12, 16, 12);
-  auto* bolt = new QLabel(QStringLiteral("\u26A1"), m_card);
-  bolt->setStyleSheet(QStringLiteral("color: white;"));
+  auto* bolt = new QLabel(m_card);
+  bolt->setObjectName(QStringLiteral("bolt"));
+  bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), Qt::white, 22, IconStyle::filled, devicePixelRatioF()));
   m_field = new QLineEdit(m_card);
   m_field->setPlaceholderText(QStringLiteral("Search or type a command\u2026"));
   m_field->setFrame(false);
@@ -203,6 +209,8 @@ void PowerBarOverlay::render() {
     item->setText(results[i].title);
     item->setData(Qt::ToolTipRole, results[i].subtitle);
     item->setData(kResultRole, int(results[i].badge));
+    item->setData(kPaletteIconNameRole, results[i].icon.name);
+    item->setData(kPaletteIconStyleRole, int(results[i].icon.style));
     item->setSizeHint(QSize(0, kRowHeight));
   }
   if (!results.empty()) m_list->setCurrentRow(m_state->selectedIndex());

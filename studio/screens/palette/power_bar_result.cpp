@@ -37,19 +37,23 @@ using A = PaletteAction;
 using B = PowerBarBadge;
 using S = QuorvantaSection;
 
-PaletteCommand command(const char* title, const char* description, const char* icon, B badge, A action) {
+PaletteIcon paletteOutlined(const char* name) { return {QString::fromUtf8(name), IconStyle::outlined}; }
+PaletteIcon paletteRound(const char* name) { return {QString::fromUtf8(name), IconStyle::round}; }
+PaletteIcon paletteFilled(const char* name) { return {QString::fromUtf8(name), IconStyle::filled}; }
+
+PaletteCommand command(const char* title, const char* description, PaletteIcon icon, B badge, A action) {
   PaletteCommand c;
   c.title = QString::fromUtf8(title);
   c.description = QString::fromUtf8(description);
-  c.icon = QString::fromUtf8(icon);
+  c.icon = std::move(icon);
   c.badge = badge;
   c.action = action;
   return c;
 }
 
-PaletteCommand goTo(const char* title, const char* description, const char* icon, S section,
+PaletteCommand goTo(const char* title, const char* description, PaletteIcon icon, S section,
                     std::optional<SocialSubSection> subPage = std::nullopt) {
-  auto c = command(title, description, icon, B::goTo, A::goToSection);
+  auto c = command(title, description, std::move(icon), B::goTo, A::goToSection);
   c.section = section;
   c.socialSubSection = subPage;
   return c;
@@ -59,21 +63,21 @@ std::vector<PaletteCommand> buildWorldNodeTypeCommands() {
   struct Type {
     WorldNodeType type;
     const char* label;
-    const char* icon;
+    PaletteIcon icon;
   };
-  const Type types[] = {{WorldNodeType::character, "Character", "person.filled"},
-                        {WorldNodeType::location, "Location", "location_on.filled"},
-                        {WorldNodeType::species, "Species", "category.filled"},
-                        {WorldNodeType::culture, "Culture", "theater_comedy.filled"},
-                        {WorldNodeType::religion, "Religion", "church.filled"},
-                        {WorldNodeType::government, "Government", "account_balance.filled"}};
+  const Type types[] = {{WorldNodeType::character, "Character", paletteFilled("person")},
+                        {WorldNodeType::location, "Location", paletteFilled("location_on")},
+                        {WorldNodeType::species, "Species", paletteFilled("category")},
+                        {WorldNodeType::culture, "Culture", paletteFilled("theater_comedy")},
+                        {WorldNodeType::religion, "Religion", paletteFilled("church")},
+                        {WorldNodeType::government, "Government", paletteFilled("account_balance")}};
   std::vector<PaletteCommand> commands;
   for (const auto& t : types) {
     const QString label = QString::fromUtf8(t.label);
     PaletteCommand c;
     c.title = QStringLiteral("New ") + label;
     c.description = QStringLiteral("Create a new ") + label.toLower() + QStringLiteral(" in the world builder");
-    c.icon = QString::fromUtf8(t.icon);
+    c.icon = t.icon;
     c.badge = B::create;
     c.action = A::newWorldNode;
     c.worldNodeType = t.type;
@@ -84,94 +88,106 @@ std::vector<PaletteCommand> buildWorldNodeTypeCommands() {
 
 std::vector<PaletteCommand> buildCommands() {
   std::vector<PaletteCommand> c{
-      command("New Project", "Create a new writing project", "create_new_folder.outlined", B::create,
+      command("New Project", "Create a new writing project", paletteOutlined("create_new_folder"), B::create,
               A::newProject),
-      command("New Task", "Create a task for the current project", "add_task.outlined", B::create, A::newTask),
-      command("New Picture Book", "Create an illustrated picture book", "auto_stories.outlined", B::create,
+      command("New Task", "Create a task for the current project", paletteOutlined("add_task"), B::create, A::newTask),
+      command("New Picture Book", "Create an illustrated picture book", paletteOutlined("auto_stories"), B::create,
               A::newPictureBook),
-      command("New Comic Book", "Create a comic book document", "view_quilt.outlined", B::create, A::newComicBook),
-      command("New Screenplay", "Create a screenplay document", "theaters.outlined", B::create, A::newScreenplay),
-      command("New Book", "Create a new book in the current project", "menu_book.rounded", B::create, A::newBook),
-      command("New Draft", "Add a draft to the current book", "layers.outlined", B::create, A::newDraft),
-      command("New Chapter", "Add a chapter to the current draft", "menu_book.outlined", B::create, A::newChapter),
-      command("New Part", "Add a part/volume to the current draft", "bookmarks.outlined", B::create, A::newPart),
-      command("New Scene", "Add a scene to the current chapter", "description.outlined", B::create, A::newScene),
-      command("New Mind Map", "Create a new mind map for brainstorming", "account_tree.outlined", B::create,
+      command("New Comic Book", "Create a comic book document", paletteOutlined("view_quilt"), B::create,
+              A::newComicBook),
+      command("New Screenplay", "Create a screenplay document", paletteOutlined("theaters"), B::create,
+              A::newScreenplay),
+      command("New Book", "Create a new book in the current project", paletteRound("menu_book"), B::create, A::newBook),
+      command("New Draft", "Add a draft to the current book", paletteOutlined("layers"), B::create, A::newDraft),
+      command("New Chapter", "Add a chapter to the current draft", paletteOutlined("menu_book"), B::create,
+              A::newChapter),
+      command("New Part", "Add a part/volume to the current draft", paletteOutlined("bookmarks"), B::create,
+              A::newPart),
+      command("New Scene", "Add a scene to the current chapter", paletteOutlined("description"), B::create,
+              A::newScene),
+      command("New Mind Map", "Create a new mind map for brainstorming", paletteOutlined("account_tree"), B::create,
               A::newMindMap),
-      command("New Timeline", "Create a new story timeline", "history_edu.outlined", B::create, A::newTimeline),
-      command("New Research Board", "Create a new research board", "dashboard_customize.outlined", B::create,
+      command("New Timeline", "Create a new story timeline", paletteOutlined("history_edu"), B::create, A::newTimeline),
+      command("New Research Board", "Create a new research board", paletteOutlined("dashboard_customize"), B::create,
               A::newResearchBoard),
-      command("New Plot", "Create a new plot structure", "timeline.outlined", B::create, A::newPlot),
-      command("New Note", "Create a new planning note", "sticky_note_2.outlined", B::create, A::newNote),
+      command("New Plot", "Create a new plot structure", paletteOutlined("timeline"), B::create, A::newPlot),
+      command("New Note", "Create a new planning note", paletteOutlined("sticky_note_2"), B::create, A::newNote),
   };
   auto anyNode = command("New World Builder Node", "Create a new world builder node of any type",
-                         "public.rounded", B::create, A::newWorldNode);
+                         paletteRound("public"), B::create, A::newWorldNode);
   anyNode.worldNodeType = WorldNodeType::character;
   c.push_back(std::move(anyNode));
   for (const auto& typed : _kWorldNodeTypeCommands()) c.push_back(typed);
 
-  c.push_back(command("Import Markdown", "Import Markdown files into a project", "description.outlined", B::open,
-                      A::importMarkdown));
-  c.push_back(command("Import DOCX", "Import a Microsoft Word document", "article.outlined", B::open, A::importDocx));
+  c.push_back(command("Import Markdown", "Import Markdown files into a project", paletteOutlined("description"),
+                      B::open, A::importMarkdown));
   c.push_back(
-      command("Import Scrivener", "Import a Scrivener project", "folder_zip.outlined", B::open, A::importScrivener));
-  c.push_back(command("Export EPUB", "Export a manuscript for e-readers", "menu_book.outlined", B::open, A::exportEpub));
-  c.push_back(command("Export PDF", "Export a print-ready PDF", "picture_as_pdf.outlined", B::open, A::exportPdf));
-  c.push_back(command("Export DOCX", "Export a Microsoft Word document", "article.outlined", B::open, A::exportDocx));
-  c.push_back(command("Export Project", "Export the current project as a ZIP", "folder_zip.outlined", B::open,
+      command("Import DOCX", "Import a Microsoft Word document", paletteOutlined("article"), B::open, A::importDocx));
+  c.push_back(command("Import Scrivener", "Import a Scrivener project", paletteOutlined("folder_zip"), B::open,
+                      A::importScrivener));
+  c.push_back(command("Export EPUB", "Export a manuscript for e-readers", paletteOutlined("menu_book"), B::open,
+                      A::exportEpub));
+  c.push_back(
+      command("Export PDF", "Export a print-ready PDF", paletteOutlined("picture_as_pdf"), B::open, A::exportPdf));
+  c.push_back(
+      command("Export DOCX", "Export a Microsoft Word document", paletteOutlined("article"), B::open, A::exportDocx));
+  c.push_back(command("Export Project", "Export the current project as a ZIP", paletteOutlined("folder_zip"), B::open,
                       A::exportProject));
 
-  c.push_back(goTo("Go to Dashboard", "Navigate to the Dashboard", "home.outlined", S::dashboard));
-  c.push_back(goTo("Go to Projects", "Navigate to the Projects section", "eco.outlined", S::projects));
-  c.push_back(goTo("Go to Workspace", "Navigate to the Workspace", "workspaces.outline", S::workspace));
-  c.push_back(goTo("Go to Tasks", "Navigate to the Tasks section", "checklist.outlined", S::tasks));
-  c.push_back(goTo("Go to Collaboration", "Navigate to the Collaboration section", "handshake.outlined",
+  c.push_back(goTo("Go to Dashboard", "Navigate to the Dashboard", paletteOutlined("home"), S::dashboard));
+  c.push_back(
+      goTo("Go to Projects", "Navigate to the Projects section", paletteOutlined("energy_savings_leaf"), S::projects));
+  c.push_back(goTo("Go to Workspace", "Navigate to the Workspace", paletteOutlined("workspaces"), S::workspace));
+  c.push_back(goTo("Go to Tasks", "Navigate to the Tasks section", paletteOutlined("checklist"), S::tasks));
+  c.push_back(goTo("Go to Collaboration", "Navigate to the Collaboration section", paletteOutlined("handshake"),
                    S::collaboration));
-  c.push_back(goTo("Go to Social", "Navigate to the Social section", "hub.outlined", S::social));
-  c.push_back(goTo("Go to Authors", "Browse authors in the Social section", "people.outline", S::social,
+  c.push_back(goTo("Go to Social", "Navigate to the Social section", paletteOutlined("hub"), S::social));
+  c.push_back(goTo("Go to Authors", "Browse authors in the Social section", paletteFilled("people_outline"), S::social,
                    SocialSubSection::authors));
-  c.push_back(goTo("Go to Discussions", "Open community discussions", "forum.outlined", S::social,
+  c.push_back(goTo("Go to Discussions", "Open community discussions", paletteOutlined("forum"), S::social,
                    SocialSubSection::discussions));
   c.push_back(
-      goTo("Go to My Blog", "Open your Social blog", "rss_feed.outlined", S::social, SocialSubSection::myBlog));
-  c.push_back(goTo("Go to Activity Log", "Review recent writing activity", "history.outlined", S::activityLog));
-  auto quests = goTo("Go to Quests", "Open your quests and rewards", "emoji_events.outlined", S::quests);
+      goTo("Go to My Blog", "Open your Social blog", paletteOutlined("rss_feed"), S::social, SocialSubSection::myBlog));
+  c.push_back(goTo("Go to Activity Log", "Review recent writing activity", paletteOutlined("history"), S::activityLog));
+  auto quests = goTo("Go to Quests", "Open your quests and rewards", paletteOutlined("emoji_events"), S::quests);
   quests.needsQuests = true;
   c.push_back(std::move(quests));
-  auto moderation = goTo("Go to Moderator Queue", "Review social moderation items", "admin_panel_settings.outlined",
-                         S::social, SocialSubSection::moderation);
+  auto moderation = goTo("Go to Moderator Queue", "Review social moderation items",
+                         paletteOutlined("admin_panel_settings"), S::social, SocialSubSection::moderation);
   moderation.needsModerator = true;
   c.push_back(std::move(moderation));
-  c.push_back(goTo("Go to Settings", "Navigate to Settings", "settings.outlined", S::settings));
-  auto tools = goTo("Go to Tools", "Navigate to the Tools section", "handyman.outlined", S::tools);
+  c.push_back(goTo("Go to Settings", "Navigate to Settings", paletteOutlined("settings"), S::settings));
+  auto tools = goTo("Go to Tools", "Navigate to the Tools section", paletteOutlined("handyman"), S::tools);
   tools.needsAi = true;
   c.push_back(std::move(tools));
-  c.push_back(goTo("Go to Import / Export", "Navigate to Import / Export", "import_export.rounded", S::importExport));
-  c.push_back(command("Open Help", "Open Quorvanta documentation", "help.outline", B::open, A::openHelp));
+  c.push_back(
+      goTo("Go to Import / Export", "Navigate to Import / Export", paletteRound("import_export"), S::importExport));
+  c.push_back(
+      command("Open Help", "Open Quorvanta documentation", paletteFilled("help_outline"), B::open, A::openHelp));
   return c;
 }
 
 struct HitType {
   const char* type;
-  const char* icon;
+  PaletteIcon icon;
   const char* category;
   std::optional<WorkspaceTabKind> kind;
 };
 
 const HitType kHitTypes[] = {
-    {"book", "menu_book.rounded", "Book", WorkspaceTabKind::book},
-    {"chapter", "menu_book.outlined", "Chapter", WorkspaceTabKind::chapter},
-    {"scene", "description.outlined", "Scene", WorkspaceTabKind::scene},
-    {"worldNode", "public.rounded", "World Builder", WorkspaceTabKind::worldNode},
-    {"plot", "timeline.outlined", "Plot", WorkspaceTabKind::plot},
-    {"researchBoard", "dashboard_customize.outlined", "Research Board", WorkspaceTabKind::researchBoard},
-    {"mindMap", "account_tree.outlined", "Mind Map", WorkspaceTabKind::mindMap},
-    {"timeline", "history_edu.outlined", "Timeline", WorkspaceTabKind::timeline},
-    {"note", "sticky_note_2.outlined", "Note", WorkspaceTabKind::note},
-    {"pictureBook", "auto_stories.outlined", "Picture Book", WorkspaceTabKind::pictureBook},
-    {"comicBook", "view_quilt.outlined", "Comic Book", WorkspaceTabKind::comicBook},
-    {"screenplayDocument", "theaters.outlined", "Screenplay", WorkspaceTabKind::screenplayDocument},
-    {"project", "eco.outlined", "Project", std::nullopt},
+    {"book", {"menu_book", IconStyle::round}, "Book", WorkspaceTabKind::book},
+    {"chapter", {"menu_book", IconStyle::outlined}, "Chapter", WorkspaceTabKind::chapter},
+    {"scene", {"description", IconStyle::outlined}, "Scene", WorkspaceTabKind::scene},
+    {"worldNode", {"public", IconStyle::round}, "World Builder", WorkspaceTabKind::worldNode},
+    {"plot", {"timeline", IconStyle::outlined}, "Plot", WorkspaceTabKind::plot},
+    {"researchBoard", {"dashboard_customize", IconStyle::outlined}, "Research Board", WorkspaceTabKind::researchBoard},
+    {"mindMap", {"account_tree", IconStyle::outlined}, "Mind Map", WorkspaceTabKind::mindMap},
+    {"timeline", {"history_edu", IconStyle::outlined}, "Timeline", WorkspaceTabKind::timeline},
+    {"note", {"sticky_note_2", IconStyle::outlined}, "Note", WorkspaceTabKind::note},
+    {"pictureBook", {"auto_stories", IconStyle::outlined}, "Picture Book", WorkspaceTabKind::pictureBook},
+    {"comicBook", {"view_quilt", IconStyle::outlined}, "Comic Book", WorkspaceTabKind::comicBook},
+    {"screenplayDocument", {"theaters", IconStyle::outlined}, "Screenplay", WorkspaceTabKind::screenplayDocument},
+    {"project", {"energy_savings_leaf", IconStyle::outlined}, "Project", std::nullopt},
 };
 
 const HitType* hitType(const QString& resultType) {
@@ -192,9 +208,9 @@ const std::vector<PaletteCommand>& _kCommands() {
   return commands;
 }
 
-QString _iconForType(const QString& resultType) {
+PaletteIcon _iconForType(const QString& resultType) {
   const auto* t = hitType(resultType);
-  return QString::fromUtf8(t ? t->icon : "search.rounded");
+  return t ? t->icon : paletteRound("search");
 }
 
 QString _categoryForType(const QString& resultType) {

@@ -8,6 +8,7 @@
 #include "studio/providers/quorvanta_section.h"
 #include "studio/providers/social_sub_section.h"
 #include "studio/screens/palette/workspace_tab_kind.h"
+#include "studio/theme/material_icons.h"
 
 #include <QRgb>
 #include <QString>
@@ -54,10 +55,17 @@ enum class PaletteAction {
   openHelp
 };
 
+// The icon at the left of a row: a Material icon of the studio's set, by name and style.
+struct PaletteIcon {
+  QString name;
+  IconStyle style = IconStyle::outlined;
+  bool operator==(const PaletteIcon&) const = default;
+};
+
 struct PaletteCommand {
   QString title;
   QString description;
-  QString icon;  // Material icon name and style, "create_new_folder.outlined"
+  PaletteIcon icon;
   PowerBarBadge badge = PowerBarBadge::create;
   PaletteAction action = PaletteAction::goToSection;
   bool needsAi = false;
@@ -89,7 +97,7 @@ CommandAvailability commandAvailability(const AuthorProfile* profile);
 struct PowerBarResult {
   QString title;
   QString subtitle;
-  QString icon;
+  PaletteIcon icon;
   PowerBarBadge badge = PowerBarBadge::open;
   const PaletteCommand* command = nullptr;
   std::optional<SearchResult> hit{};
@@ -102,7 +110,7 @@ std::vector<PowerBarResult> _availableCommands(const CommandAvailability& availa
 // Title or subtitle contains the query, ignoring case; the query is not trimmed.
 bool _matches(const PowerBarResult& entry, const QString& query);
 
-QString _iconForType(const QString& resultType);
+PaletteIcon _iconForType(const QString& resultType);
 QString _categoryForType(const QString& resultType);
 std::optional<WorkspaceTabKind> _tabKindForType(const QString& resultType);
 

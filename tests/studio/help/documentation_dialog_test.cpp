@@ -7,7 +7,7 @@
 #include "studio/help/help_section_view.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
-#include "studio/help/highlight_fade.h"
+#include "studio/components/highlight_fade.h"
 #include "studio/help/show_help.h"
 
 #include <QApplication>

@@ -1,6 +1,9 @@
 #include "studio/help/documentation_browser_model.h"
 #include "studio/help/help_topics.h"
 
+#include "studio/app_config.h"
+
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,15 @@ TEST(DocumentationBrowserModel, DialogSizeFollowsTheWindow) {
   }
   EXPECT_TRUE(isMobileScreen(599));
   EXPECT_FALSE(isMobileScreen(600));
+}
+
+TEST(HelpTopics, EveryTopicNamesAnIconOfTheInstalledSet) {
+  if (!QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir())
+    GTEST_SKIP() << "the icon set is not installed (scripts/install-icons)";
+  for (const auto& topic : helpTopics()) {
+    SCOPED_TRACE(topic.id.toStdString());
+    EXPECT_TRUE(hasMaterialIcon(topic.icon.name, topic.icon.style)) << topic.icon.name.toStdString();
+  }
 }
 
 }  // namespace

@@ -135,10 +135,10 @@ TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
 TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
   server.expect("admin", "logImpersonationStart", Reply::json("null"));
   ImpersonationBanner banner(container.ref(), &window);
-  banner.resize(220, 32);
+  banner.resize(300, 32);
   qvtest::await(startImpersonation(ref(), author(QString(60, QChar('W')))));
   test::pump();
-  banner.resize(221, 32);
+  banner.resize(301, 32);
   test::pump();
   QTextDocument doc;
   doc.setHtml(banner.textLabel()->text());

@@ -4,7 +4,7 @@
 #include "platform/state/container.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/help/highlight_fade.h"
+#include "studio/components/highlight_fade.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
 #include "tests/support/await_task.h"
 

@@ -1,5 +1,9 @@
 #include "studio/screens/palette/power_bar_result.h"
 
+#include "studio/app_config.h"
+
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,17 +114,17 @@ TEST(PaletteContentHits, ShowTheirTypeWhereTheyHaveNoBreadcrumb) {
   struct Case {
     const char* type;
     const char* category;
-    const char* icon;
+    PaletteIcon icon;
     std::optional<WorkspaceTabKind> kind;
   };
   const Case cases[] = {
-      {"book", "Book", "menu_book.rounded", WorkspaceTabKind::book},
-      {"scene", "Scene", "description.outlined", WorkspaceTabKind::scene},
-      {"worldNode", "World Builder", "public.rounded", WorkspaceTabKind::worldNode},
-      {"screenplayDocument", "Screenplay", "theaters.outlined", WorkspaceTabKind::screenplayDocument},
-      {"project", "Project", "eco.outlined", std::nullopt},
-      {"Scene", "Content", "search.rounded", std::nullopt},  // types compare exactly
-      {"blogPost", "Content", "search.rounded", std::nullopt},
+      {"book", "Book", {"menu_book", IconStyle::round}, WorkspaceTabKind::book},
+      {"scene", "Scene", {"description", IconStyle::outlined}, WorkspaceTabKind::scene},
+      {"worldNode", "World Builder", {"public", IconStyle::round}, WorkspaceTabKind::worldNode},
+      {"screenplayDocument", "Screenplay", {"theaters", IconStyle::outlined}, WorkspaceTabKind::screenplayDocument},
+      {"project", "Project", {"energy_savings_leaf", IconStyle::outlined}, std::nullopt},
+      {"Scene", "Content", {"search", IconStyle::round}, std::nullopt},  // types compare exactly
+      {"blogPost", "Content", {"search", IconStyle::round}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -137,6 +141,21 @@ TEST(PaletteContentHits, ShowTheirTypeWhereTheyHaveNoBreadcrumb) {
   EXPECT_EQ(badgeLabel(PowerBarBadge::goTo), "GO TO");
   EXPECT_EQ(badgeColor(PowerBarBadge::create, 0), 0xFF5C8A64u);
   EXPECT_EQ(badgeColor(PowerBarBadge::goTo, 0xFF112233u), 0xFF112233u);
+}
+
+TEST(PaletteIcons, EveryCommandAndHitTypeNamesAnIconOfTheInstalledSet) {
+  if (!QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir())
+    GTEST_SKIP() << "the icon set is not installed (scripts/install-icons)";
+  for (const auto& c : _kCommands()) {
+    SCOPED_TRACE(c.title.toStdString());
+    EXPECT_TRUE(hasMaterialIcon(c.icon.name, c.icon.style)) << c.icon.name.toStdString();
+  }
+  for (const char* type : {"book", "chapter", "scene", "worldNode", "plot", "researchBoard", "mindMap", "timeline",
+                           "note", "pictureBook", "comicBook", "screenplayDocument", "project", "unknown"}) {
+    SCOPED_TRACE(type);
+    const PaletteIcon icon = _iconForType(QString::fromUtf8(type));
+    EXPECT_TRUE(hasMaterialIcon(icon.name, icon.style)) << icon.name.toStdString();
+  }
 }
 
 }  // namespace

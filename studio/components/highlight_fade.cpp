@@ -1,4 +1,4 @@
-#include "studio/help/highlight_fade.h"
+#include "studio/components/highlight_fade.h"
 
 #include <QVariantAnimation>
 
