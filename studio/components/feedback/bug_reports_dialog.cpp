@@ -7,6 +7,8 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/services/url_opener.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -27,6 +29,9 @@
 namespace qv {
 
 namespace {
+
+// The dialog's ink on its light card.
+QColor feedbackInk() { return QuorvantaColors::inkBlack; }
 
 Delta emptyFeedbackDocument() { return Delta().insert(QStringLiteral("\n")); }
 
@@ -67,7 +72,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* header = new QHBoxLayout();
   m_back = new QToolButton(this);
   m_back->setObjectName(QStringLiteral("feedbackBack"));
-  m_back->setText(QStringLiteral("←"));
+  m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), feedbackInk(), 20));
   m_back->setAutoRaise(true);
   m_back->setToolTip(QStringLiteral("Back"));
   header->addWidget(m_back);
@@ -79,7 +84,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("feedbackClose"));
-  m_close->setText(QStringLiteral("\u2715"));
+  m_close->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 20));
   m_close->setAutoRaise(true);
   m_close->setToolTip(QStringLiteral("Close"));
   header->addWidget(m_close);
@@ -93,7 +98,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_left = new QWidget(this);
   m_left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(m_left);
-  m_newButton = new QPushButton(QStringLiteral("+ New Feedback"), m_left);
+  m_newButton = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 18), QStringLiteral("New Feedback"),
+                                m_left);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
   leftColumn->addWidget(m_listState);
@@ -113,9 +119,13 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* chips = new QHBoxLayout();
   m_bugChip = new QToolButton(form);
   m_bugChip->setText(QStringLiteral("Bug Report"));
+  m_bugChip->setIcon(materialIcon(QStringLiteral("bug_report"), QColor(0x8A, 0x4A, 0x4A), 16, IconStyle::outlined));
+  m_bugChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_bugChip->setCheckable(true);
   m_featureChip = new QToolButton(form);
   m_featureChip->setText(QStringLiteral("Feature Request"));
+  m_featureChip->setIcon(materialIcon(QStringLiteral("lightbulb"), activeAccentColor, 16, IconStyle::outlined));
+  m_featureChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_featureChip->setCheckable(true);
   chips->addWidget(m_bugChip);
   chips->addWidget(m_featureChip);
@@ -133,7 +143,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_pendingRow->setContentsMargins(0, 0, 0, 0);
   formColumn->addWidget(m_pendingBox);
   auto* bottom = new QHBoxLayout();
-  m_addAttachment = new QPushButton(QStringLiteral("Add Attachment"), form);
+  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), feedbackInk(), 16),
+                                    QStringLiteral("Add Attachment"), form);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), form);
   m_submit = new QPushButton(form);
   m_submit->setObjectName(QStringLiteral("submitFeedback"));
@@ -237,7 +248,12 @@ void BugReportsDialog::render() {
   m_newButton->setDefault(!_selected);
   m_list->clear();
   for (const BugReport& report : _reports) {
-    auto* item = new QListWidgetItem(report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
+    // The type icon in the status colour (ink at 30 % for a status the studio does not know).
+    const FeedbackBadge status = reportStatusBadge(report.status, feedbackInk());
+    QColor tint = status.color;
+    if (tint == feedbackInk()) tint.setAlphaF(0.3);
+    auto* item = new QListWidgetItem(materialIcon(reportListIcon(report.type), tint, 12, IconStyle::outlined),
+                                     report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
     if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
   }
@@ -259,9 +275,15 @@ void BugReportsDialog::renderForm() {
     auto* chip = new QWidget(m_pendingBox);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(4, 0, 4, 0);
-    chipRow->addWidget(feedbackLabel(QStringLiteral("📎 ") + _pendingFiles[size_t(i)].name, chip));
+    auto* clip = new QLabel(chip);
+    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), feedbackInk(), 14, IconStyle::filled,
+                                       devicePixelRatioF()));
+    chipRow->addWidget(clip);
+    chipRow->addWidget(feedbackLabel(_pendingFiles[size_t(i)].name, chip));
     auto* remove = new QToolButton(chip);
-    remove->setText(QStringLiteral("×"));
+    remove->setObjectName(QStringLiteral("removePendingAttachment"));
+    remove->setAutoRaise(true);
+    remove->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 14));
     chipRow->addWidget(remove);
     connect(remove, &QToolButton::clicked, this, [this, i] {
       if (i < int(_pendingFiles.size())) _pendingFiles.erase(_pendingFiles.begin() + i);
@@ -296,6 +318,8 @@ void BugReportsDialog::renderView() {
     for (const BugReportAttachment& a : _attachments) {
       auto* chip = new QToolButton(m_attachmentsBox);
       chip->setText(a.fileName);
+      chip->setIcon(materialIcon(QStringLiteral("open_in_new"), feedbackInk(), 14));
+      chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       chip->setToolTip(QStringLiteral("Open attachment"));
       chip->setCursor(Qt::PointingHandCursor);
       const QString url = a.fileUrl;
