@@ -9,6 +9,7 @@
 #include "studio/services/url_opener.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -33,6 +34,35 @@ namespace {
 // The dialog's ink on its light card.
 QColor feedbackInk() { return QuorvantaColors::inkBlack; }
 
+// A small rounded label: an optional icon and the text in `color`, on that colour at `fill` with a
+// border at `border`.
+QWidget* feedbackBadge(const QString& icon, const QString& text, const QColor& color, double fill, double border,
+                       int pixelSize, QWidget* parent) {
+  auto* badge = new QFrame(parent);
+  badge->setObjectName(QStringLiteral("feedbackBadge"));
+  QColor ground = color;
+  ground.setAlphaF(color.alphaF() * fill);
+  QColor edge = color;
+  edge.setAlphaF(color.alphaF() * border);
+  badge->setStyleSheet(QStringLiteral("QFrame#feedbackBadge { background:%1; border:1px solid %2; border-radius:4px; }")
+                           .arg(cssColor(ground), cssColor(edge)));
+  auto* row = new QHBoxLayout(badge);
+  row->setContentsMargins(6, 2, 6, 2);
+  row->setSpacing(4);
+  if (!icon.isEmpty()) {
+    auto* mark = new QLabel(badge);
+    mark->setPixmap(materialIconPixmap(icon, color, pixelSize + 2, IconStyle::outlined, badge->devicePixelRatioF()));
+    row->addWidget(mark);
+  }
+  auto* label = new QLabel(text, badge);
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;border:none;background:transparent;")
+                           .arg(cssColor(color))
+                           .arg(pixelSize));
+  row->addWidget(label);
+  return badge;
+}
+
 Delta emptyFeedbackDocument() { return Delta().insert(QStringLiteral("\n")); }
 
 QLabel* feedbackLabel(const QString& text, QWidget* parent) {
@@ -48,7 +78,10 @@ QString feedbackDate(const Timestamp& at, const QString& pattern) {
 
 void clearFeedbackRow(QHBoxLayout* row) {
   while (QLayoutItem* item = row->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -159,11 +192,19 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* view = new QWidget(m_pages);
   auto* viewColumn = new QVBoxLayout(view);
   m_viewTitle = feedbackLabel(QString(), view);
-  m_viewBadges = feedbackLabel(QString(), view);
-  m_viewMeta = feedbackLabel(QString(), view);
-  viewColumn->addWidget(m_viewTitle);
-  viewColumn->addWidget(m_viewBadges);
-  viewColumn->addWidget(m_viewMeta);
+  QFont viewTitleFont = m_viewTitle->font();
+  viewTitleFont.setPixelSize(16);
+  viewTitleFont.setWeight(QFont::DemiBold);
+  m_viewTitle->setFont(viewTitleFont);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->addWidget(m_viewTitle, 1);
+  m_viewBadges = new QHBoxLayout();
+  m_viewBadges->setSpacing(6);
+  titleRow->addLayout(m_viewBadges);
+  viewColumn->addLayout(titleRow);
+  m_viewMeta = new QHBoxLayout();
+  m_viewMeta->setSpacing(4);
+  viewColumn->addLayout(m_viewMeta);
   m_viewDescription = new RichTextEditor(view);
   m_viewDescription->setReadOnly(true);
   m_viewDescription->setFixedHeight(150);
@@ -302,12 +343,33 @@ void BugReportsDialog::renderForm() {
 void BugReportsDialog::renderView() {
   if (!_selected) return;
   m_viewTitle->setText(_selected->title);
-  m_viewBadges->setText(reportTypeBadge(_selected->type, palette().color(QPalette::Highlight)).text +
-                        QStringLiteral(" · ") + reportStatusBadge(_selected->status, Qt::black).text);
-  QString meta;
-  if (_selected->platform) meta += *_selected->platform + QStringLiteral("  ");
-  meta += feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy"));
-  m_viewMeta->setText(meta);
+  clearFeedbackRow(m_viewBadges);
+  const FeedbackBadge type = reportTypeBadge(_selected->type, activeAccentColor);
+  m_viewBadges->addWidget(feedbackBadge(type.icon, type.text, type.color, 0.10, 0.30, 10, m_pages));
+  const FeedbackBadge status = reportStatusBadge(_selected->status, feedbackInk());
+  QColor statusInk = status.color;
+  if (statusInk == feedbackInk()) statusInk.setAlphaF(0.4);
+  m_viewBadges->addWidget(feedbackBadge(QString(), status.text, statusInk, 0.12, 0.35, 11, m_pages));
+  clearFeedbackRow(m_viewMeta);
+  const QColor grey(0x80, 0x80, 0x90);
+  auto metaIcon = [&](const QString& name) {
+    auto* icon = new QLabel(m_pages);
+    icon->setPixmap(materialIconPixmap(name, grey, 13, IconStyle::outlined, devicePixelRatioF()));
+    m_viewMeta->addWidget(icon);
+  };
+  auto metaText = [&](const QString& text) {
+    QLabel* label = feedbackLabel(text, m_pages);
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(grey.name()));
+    m_viewMeta->addWidget(label);
+  };
+  if (_selected->platform) {
+    metaIcon(QStringLiteral("computer"));
+    metaText(*_selected->platform);
+    m_viewMeta->addSpacing(10);
+  }
+  metaIcon(QStringLiteral("schedule"));
+  metaText(feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy")));
+  m_viewMeta->addStretch(1);
   const bool showAttachments = _loadingAttachments || !_attachments.empty();
   m_attachmentsHeader->setVisible(showAttachments);
   m_attachmentsBox->setVisible(showAttachments);
