@@ -1,8 +1,8 @@
 #include "studio/collaboration/team_chat_button.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/collaboration_icons.h"
 #include "studio/providers/chat_provider.h"
+#include "studio/theme/material_icons.h"
 
 #include <QLabel>
 
@@ -15,7 +15,7 @@ TeamChatButton::TeamChatButton(state::Ref& ref, Uuid teamId, QString teamName, Q
       m_teamId(std::move(teamId)),
       m_badge(new QLabel(this)) {
   setAutoRaise(true);
-  setIcon(lineIcon(LineIcon::people, colors.softInk));
+  setIcon(materialIcon(QStringLiteral("groups"), colors.softInk, 18, IconStyle::outlined));
   setToolTip(teamName);
   m_badge->setObjectName(QStringLiteral("unreadBadge"));
   m_badge->setTextFormat(Qt::PlainText);

@@ -1,59 +1,86 @@
 #include "studio/components/window_buttons.h"
 
+#include "studio/theme/material_icons.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace qv {
 
-namespace {
-
-enum class Glyph { minimize, maximize, restore, close };
-
-QIcon glyphIcon(Glyph glyph, bool closeStyle) {
-  QIcon icon;
-  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
-    QPixmap pixmap(32, 32);  // drawn at twice the 16 px size for sharp edges on scaled screens
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor color = QColor::fromRgba(0xCCF7F7FC);  // 0xFFF7F7FC at 80 %
-    if (closeStyle && mode == QIcon::Active) color = Qt::white;
-    p.setPen(QPen(color, 1.2));
-    switch (glyph) {
-      case Glyph::minimize: p.drawLine(QPointF(3.5, 8.5), QPointF(12.5, 8.5)); break;
-      case Glyph::maximize: p.drawRect(QRectF(3.5, 3.5, 9, 9)); break;
-      case Glyph::restore:
-        p.drawRect(QRectF(3.5, 5.5, 7, 7));
-        p.drawPolyline(QPolygonF({QPointF(5.5, 5.5), QPointF(5.5, 3.5), QPointF(12.5, 3.5), QPointF(12.5, 10.5),
-                                  QPointF(10.5, 10.5)}));
-        break;
-      case Glyph::close:
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        break;
-    }
-    p.end();
-    icon.addPixmap(pixmap, mode);
-  }
-  return icon;
+WindowButton::WindowButton(bool closeStyle, QWidget* parent)
+    : QToolButton(parent), m_closeStyle(closeStyle), m_fade(new QVariantAnimation(this)) {
+  setProperty("windowButton", closeStyle ? "close" : "true");
+  setFixedSize(36, 32);
+  setIconSize(QSize(16, 16));
+  setCursor(Qt::PointingHandCursor);
+  setAutoRaise(true);
+  setFocusPolicy(Qt::NoFocus);
+  m_fade->setDuration(80);
+  m_fade->setStartValue(0.0);
+  m_fade->setEndValue(1.0);
+  connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    m_fill = value.toDouble();
+    update();
+  });
 }
 
-}  // namespace
+void WindowButton::setIconName(const QString& name) {
+  m_iconName = name;
+  update();
+}
+
+QColor WindowButton::fillColor() const {
+  QColor full = m_closeStyle ? QColor::fromRgb(0xE8, 0x11, 0x23) : QColor(255, 255, 255, 26);
+  full.setAlphaF(full.alphaF() * m_fill);
+  return full;
+}
+
+QColor WindowButton::iconColor() const {
+  if (m_closeStyle && m_hovered) return Qt::white;
+  return QColor::fromRgba(0xCCF7F7FC);  // 0xFFF7F7FC at 80 %
+}
+
+void WindowButton::setHovered(bool hovered) {
+  if (hovered == m_hovered) return;
+  m_hovered = hovered;
+  m_fade->stop();
+  m_fade->setStartValue(m_fill);
+  m_fade->setEndValue(hovered ? 1.0 : 0.0);
+  m_fade->start();
+  update();
+}
+
+void WindowButton::enterEvent(QEnterEvent* event) {
+  setHovered(true);
+  QToolButton::enterEvent(event);
+}
+
+void WindowButton::leaveEvent(QEvent* event) {
+  setHovered(false);
+  QToolButton::leaveEvent(event);
+}
+
+void WindowButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), fillColor());
+  const int side = iconSize().width();
+  p.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0),
+               materialIconPixmap(m_iconName, iconColor(), side, IconStyle::filled, devicePixelRatioF()));
+}
 
 WindowButtons::WindowButtons(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("windowButtons"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  m_minimize = makeButton(false);
-  m_maximize = makeButton(false);
-  m_close = makeButton(true);
-  m_minimize->setIcon(glyphIcon(Glyph::minimize, false));
+  m_minimize = new WindowButton(false, this);
+  m_maximize = new WindowButton(false, this);
+  m_close = new WindowButton(true, this);
+  m_minimize->setIconName(QStringLiteral("minimize"));
   m_minimize->setToolTip(QStringLiteral("Minimize"));
-  m_close->setIcon(glyphIcon(Glyph::close, true));
+  m_close->setIconName(QStringLiteral("close"));
   m_close->setToolTip(QStringLiteral("Close"));
   row->addWidget(m_minimize);
   row->addWidget(m_maximize);
@@ -68,17 +95,6 @@ WindowButtons::WindowButtons(QWidget* parent) : QWidget(parent) {
   });
   connect(m_close, &QToolButton::clicked, this, [this] { window()->close(); });
   render();
-}
-
-QToolButton* WindowButtons::makeButton(bool closeStyle) {
-  auto* button = new QToolButton(this);
-  button->setProperty("windowButton", closeStyle ? "close" : "true");
-  button->setFixedSize(36, 32);
-  button->setIconSize(QSize(16, 16));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
 }
 
 void WindowButtons::showEvent(QShowEvent* event) {
@@ -99,7 +115,8 @@ bool WindowButtons::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowButtons::render() {
   m_maximized = window()->isMaximized();
-  m_maximize->setIcon(glyphIcon(m_maximized ? Glyph::restore : Glyph::maximize, false));
+  // One square while not maximised, two overlapping squares while maximised.
+  m_maximize->setIconName(m_maximized ? QStringLiteral("filter_none") : QStringLiteral("crop_square"));
   m_maximize->setToolTip(m_maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
 }
 

@@ -1,9 +1,13 @@
 #include "studio/components/avatar/avatar_circle.h"
 
+#include "studio/theme/material_icons.h"
+
 #include "studio/components/avatar/avatar_image_loader.h"
 
 #include <QImageReader>
 #include <QPainter>
+
+#include <cmath>
 #include <QPainterPath>
 
 namespace qv {
@@ -62,28 +66,13 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(m_ground);
   p.drawPath(circle);
+  // The placeholder: a person, or a landscape picture, from the studio's icon set.
   const QColor ink(255, 255, 255, 200);
-  p.setPen(QPen(ink, std::max(1.2, m_radius / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  const double r = m_radius;
-  if (m_placeholder == Placeholder::person) {
-    p.drawEllipse(QPointF(r, r * 0.78), r * 0.28, r * 0.28);
-    QPainterPath shoulders;
-    shoulders.moveTo(r * 0.45, r * 1.5);
-    shoulders.cubicTo(r * 0.55, r * 1.1, r * 1.45, r * 1.1, r * 1.55, r * 1.5);
-    p.drawPath(shoulders);
-  } else {
-    const QRectF frame(r * 0.5, r * 0.6, r, r * 0.8);
-    p.drawRoundedRect(frame, r * 0.08, r * 0.08);
-    QPainterPath hills;
-    hills.moveTo(frame.left(), frame.bottom() - r * 0.1);
-    hills.lineTo(frame.left() + r * 0.35, frame.top() + r * 0.4);
-    hills.lineTo(frame.left() + r * 0.6, frame.top() + r * 0.6);
-    hills.lineTo(frame.left() + r * 0.75, frame.top() + r * 0.45);
-    hills.lineTo(frame.right(), frame.bottom() - r * 0.15);
-    p.drawPath(hills);
-    p.drawEllipse(QPointF(frame.right() - r * 0.25, frame.top() + r * 0.22), r * 0.08, r * 0.08);
-  }
+  const bool person = m_placeholder == Placeholder::person;
+  const int side = std::max(1, int(std::lround(m_radius * (person ? 0.9 : 1.1))));
+  p.drawPixmap(QPointF(m_radius - side / 2.0, m_radius - side / 2.0),
+               materialIconPixmap(person ? QStringLiteral("person") : QStringLiteral("landscape"), ink, side,
+                                  IconStyle::filled, devicePixelRatioF()));
 }
 
 }  // namespace qv

@@ -7,6 +7,9 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/services/url_opener.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -28,6 +31,38 @@ namespace qv {
 
 namespace {
 
+// The dialog's ink on its light card.
+QColor feedbackInk() { return QuorvantaColors::inkBlack; }
+
+// A small rounded label: an optional icon and the text in `color`, on that colour at `fill` with a
+// border at `border`.
+QWidget* feedbackBadge(const QString& icon, const QString& text, const QColor& color, double fill, double border,
+                       int pixelSize, QWidget* parent) {
+  auto* badge = new QFrame(parent);
+  badge->setObjectName(QStringLiteral("feedbackBadge"));
+  QColor ground = color;
+  ground.setAlphaF(color.alphaF() * fill);
+  QColor edge = color;
+  edge.setAlphaF(color.alphaF() * border);
+  badge->setStyleSheet(QStringLiteral("QFrame#feedbackBadge { background:%1; border:1px solid %2; border-radius:4px; }")
+                           .arg(cssColor(ground), cssColor(edge)));
+  auto* row = new QHBoxLayout(badge);
+  row->setContentsMargins(6, 2, 6, 2);
+  row->setSpacing(4);
+  if (!icon.isEmpty()) {
+    auto* mark = new QLabel(badge);
+    mark->setPixmap(materialIconPixmap(icon, color, pixelSize + 2, IconStyle::outlined, badge->devicePixelRatioF()));
+    row->addWidget(mark);
+  }
+  auto* label = new QLabel(text, badge);
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;border:none;background:transparent;")
+                           .arg(cssColor(color))
+                           .arg(pixelSize));
+  row->addWidget(label);
+  return badge;
+}
+
 Delta emptyFeedbackDocument() { return Delta().insert(QStringLiteral("\n")); }
 
 QLabel* feedbackLabel(const QString& text, QWidget* parent) {
@@ -43,7 +78,10 @@ QString feedbackDate(const Timestamp& at, const QString& pattern) {
 
 void clearFeedbackRow(QHBoxLayout* row) {
   while (QLayoutItem* item = row->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -67,7 +105,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* header = new QHBoxLayout();
   m_back = new QToolButton(this);
   m_back->setObjectName(QStringLiteral("feedbackBack"));
-  m_back->setText(QStringLiteral("←"));
+  m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), feedbackInk(), 20));
   m_back->setAutoRaise(true);
   m_back->setToolTip(QStringLiteral("Back"));
   header->addWidget(m_back);
@@ -79,7 +117,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("feedbackClose"));
-  m_close->setText(QStringLiteral("\u2715"));
+  m_close->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 20));
   m_close->setAutoRaise(true);
   m_close->setToolTip(QStringLiteral("Close"));
   header->addWidget(m_close);
@@ -93,7 +131,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_left = new QWidget(this);
   m_left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(m_left);
-  m_newButton = new QPushButton(QStringLiteral("+ New Feedback"), m_left);
+  m_newButton = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 18), QStringLiteral("New Feedback"),
+                                m_left);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
   leftColumn->addWidget(m_listState);
@@ -113,9 +152,13 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* chips = new QHBoxLayout();
   m_bugChip = new QToolButton(form);
   m_bugChip->setText(QStringLiteral("Bug Report"));
+  m_bugChip->setIcon(materialIcon(QStringLiteral("bug_report"), QColor(0x8A, 0x4A, 0x4A), 16, IconStyle::outlined));
+  m_bugChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_bugChip->setCheckable(true);
   m_featureChip = new QToolButton(form);
   m_featureChip->setText(QStringLiteral("Feature Request"));
+  m_featureChip->setIcon(materialIcon(QStringLiteral("lightbulb"), activeAccentColor, 16, IconStyle::outlined));
+  m_featureChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_featureChip->setCheckable(true);
   chips->addWidget(m_bugChip);
   chips->addWidget(m_featureChip);
@@ -133,7 +176,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_pendingRow->setContentsMargins(0, 0, 0, 0);
   formColumn->addWidget(m_pendingBox);
   auto* bottom = new QHBoxLayout();
-  m_addAttachment = new QPushButton(QStringLiteral("Add Attachment"), form);
+  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), feedbackInk(), 16),
+                                    QStringLiteral("Add Attachment"), form);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), form);
   m_submit = new QPushButton(form);
   m_submit->setObjectName(QStringLiteral("submitFeedback"));
@@ -148,11 +192,19 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* view = new QWidget(m_pages);
   auto* viewColumn = new QVBoxLayout(view);
   m_viewTitle = feedbackLabel(QString(), view);
-  m_viewBadges = feedbackLabel(QString(), view);
-  m_viewMeta = feedbackLabel(QString(), view);
-  viewColumn->addWidget(m_viewTitle);
-  viewColumn->addWidget(m_viewBadges);
-  viewColumn->addWidget(m_viewMeta);
+  QFont viewTitleFont = m_viewTitle->font();
+  viewTitleFont.setPixelSize(16);
+  viewTitleFont.setWeight(QFont::DemiBold);
+  m_viewTitle->setFont(viewTitleFont);
+  auto* titleRow = new QHBoxLayout();
+  titleRow->addWidget(m_viewTitle, 1);
+  m_viewBadges = new QHBoxLayout();
+  m_viewBadges->setSpacing(6);
+  titleRow->addLayout(m_viewBadges);
+  viewColumn->addLayout(titleRow);
+  m_viewMeta = new QHBoxLayout();
+  m_viewMeta->setSpacing(4);
+  viewColumn->addLayout(m_viewMeta);
   m_viewDescription = new RichTextEditor(view);
   m_viewDescription->setReadOnly(true);
   m_viewDescription->setFixedHeight(150);
@@ -237,7 +289,12 @@ void BugReportsDialog::render() {
   m_newButton->setDefault(!_selected);
   m_list->clear();
   for (const BugReport& report : _reports) {
-    auto* item = new QListWidgetItem(report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
+    // The type icon in the status colour (ink at 30 % for a status the studio does not know).
+    const FeedbackBadge status = reportStatusBadge(report.status, feedbackInk());
+    QColor tint = status.color;
+    if (tint == feedbackInk()) tint.setAlphaF(0.3);
+    auto* item = new QListWidgetItem(materialIcon(reportListIcon(report.type), tint, 12, IconStyle::outlined),
+                                     report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
     if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
   }
@@ -259,9 +316,15 @@ void BugReportsDialog::renderForm() {
     auto* chip = new QWidget(m_pendingBox);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(4, 0, 4, 0);
-    chipRow->addWidget(feedbackLabel(QStringLiteral("📎 ") + _pendingFiles[size_t(i)].name, chip));
+    auto* clip = new QLabel(chip);
+    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), feedbackInk(), 14, IconStyle::filled,
+                                       devicePixelRatioF()));
+    chipRow->addWidget(clip);
+    chipRow->addWidget(feedbackLabel(_pendingFiles[size_t(i)].name, chip));
     auto* remove = new QToolButton(chip);
-    remove->setText(QStringLiteral("×"));
+    remove->setObjectName(QStringLiteral("removePendingAttachment"));
+    remove->setAutoRaise(true);
+    remove->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 14));
     chipRow->addWidget(remove);
     connect(remove, &QToolButton::clicked, this, [this, i] {
       if (i < int(_pendingFiles.size())) _pendingFiles.erase(_pendingFiles.begin() + i);
@@ -280,12 +343,33 @@ void BugReportsDialog::renderForm() {
 void BugReportsDialog::renderView() {
   if (!_selected) return;
   m_viewTitle->setText(_selected->title);
-  m_viewBadges->setText(reportTypeBadge(_selected->type, palette().color(QPalette::Highlight)).text +
-                        QStringLiteral(" · ") + reportStatusBadge(_selected->status, Qt::black).text);
-  QString meta;
-  if (_selected->platform) meta += *_selected->platform + QStringLiteral("  ");
-  meta += feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy"));
-  m_viewMeta->setText(meta);
+  clearFeedbackRow(m_viewBadges);
+  const FeedbackBadge type = reportTypeBadge(_selected->type, activeAccentColor);
+  m_viewBadges->addWidget(feedbackBadge(type.icon, type.text, type.color, 0.10, 0.30, 10, m_pages));
+  const FeedbackBadge status = reportStatusBadge(_selected->status, feedbackInk());
+  QColor statusInk = status.color;
+  if (statusInk == feedbackInk()) statusInk.setAlphaF(0.4);
+  m_viewBadges->addWidget(feedbackBadge(QString(), status.text, statusInk, 0.12, 0.35, 11, m_pages));
+  clearFeedbackRow(m_viewMeta);
+  const QColor grey(0x80, 0x80, 0x90);
+  auto metaIcon = [&](const QString& name) {
+    auto* icon = new QLabel(m_pages);
+    icon->setPixmap(materialIconPixmap(name, grey, 13, IconStyle::outlined, devicePixelRatioF()));
+    m_viewMeta->addWidget(icon);
+  };
+  auto metaText = [&](const QString& text) {
+    QLabel* label = feedbackLabel(text, m_pages);
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(grey.name()));
+    m_viewMeta->addWidget(label);
+  };
+  if (_selected->platform) {
+    metaIcon(QStringLiteral("computer"));
+    metaText(*_selected->platform);
+    m_viewMeta->addSpacing(10);
+  }
+  metaIcon(QStringLiteral("schedule"));
+  metaText(feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy")));
+  m_viewMeta->addStretch(1);
   const bool showAttachments = _loadingAttachments || !_attachments.empty();
   m_attachmentsHeader->setVisible(showAttachments);
   m_attachmentsBox->setVisible(showAttachments);
@@ -296,6 +380,8 @@ void BugReportsDialog::renderView() {
     for (const BugReportAttachment& a : _attachments) {
       auto* chip = new QToolButton(m_attachmentsBox);
       chip->setText(a.fileName);
+      chip->setIcon(materialIcon(QStringLiteral("open_in_new"), feedbackInk(), 14));
+      chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       chip->setToolTip(QStringLiteral("Open attachment"));
       chip->setCursor(Qt::PointingHandCursor);
       const QString url = a.fileUrl;

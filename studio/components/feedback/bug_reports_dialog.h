@@ -129,8 +129,8 @@ class BugReportsDialog : public OverlayDialog {
   QPushButton* m_submit;
   // The report view.
   QLabel* m_viewTitle;
-  QLabel* m_viewBadges;
-  QLabel* m_viewMeta;
+  QHBoxLayout* m_viewBadges;
+  QHBoxLayout* m_viewMeta;
   RichTextEditor* m_viewDescription;
   QLabel* m_attachmentsHeader;
   QWidget* m_attachmentsBox;

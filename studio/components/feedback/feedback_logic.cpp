@@ -8,12 +8,12 @@
 namespace qv {
 
 FeedbackBadge reportTypeBadge(const QString& type, const QColor& primary) {
-  if (type == u"bug") return {QStringLiteral("Bug"), QStringLiteral("bug"), QColor(0x8A, 0x4A, 0x4A)};
+  if (type == u"bug") return {QStringLiteral("Bug"), QStringLiteral("bug_report"), QColor(0x8A, 0x4A, 0x4A)};
   return {QStringLiteral("Feature Request"), QStringLiteral("lightbulb"), primary};
 }
 
 QString reportListIcon(const QString& type) {
-  return type == u"feature_request" ? QStringLiteral("lightbulb") : QStringLiteral("bug");
+  return type == u"feature_request" ? QStringLiteral("lightbulb") : QStringLiteral("bug_report");
 }
 
 FeedbackBadge reportStatusBadge(const QString& status, const QColor& ink) {

@@ -11,13 +11,13 @@ namespace qv {
 std::vector<RailEntry> railItems(bool questsEnabled, bool aiEnabled) {
   std::vector<RailEntry> items{
       {QStringLiteral("Dashboard"), QStringLiteral("dashboard"), QuorvantaSection::dashboard},
-      {QStringLiteral("Projects"), QStringLiteral("leaf"), QuorvantaSection::projects},
+      {QStringLiteral("Projects"), QStringLiteral("energy_savings_leaf"), QuorvantaSection::projects},
       {QStringLiteral("Workspace"), QStringLiteral("workspaces"), QuorvantaSection::workspace},
       {QStringLiteral("Tasks"), QStringLiteral("checklist"), QuorvantaSection::tasks},
       {QStringLiteral("Collaboration"), QStringLiteral("handshake"), QuorvantaSection::collaboration},
       {QStringLiteral("Social"), QStringLiteral("hub"), QuorvantaSection::social},
   };
-  if (questsEnabled) items.push_back({QStringLiteral("Quests"), QStringLiteral("trophy"), QuorvantaSection::quests});
+  if (questsEnabled) items.push_back({QStringLiteral("Quests"), QStringLiteral("emoji_events"), QuorvantaSection::quests});
   if (aiEnabled) items.push_back({QStringLiteral("Tools"), QStringLiteral("handyman"), QuorvantaSection::tools});
   items.push_back({QStringLiteral("Import / Export"), QStringLiteral("import_export"), QuorvantaSection::importExport});
   items.push_back({QStringLiteral("Settings"), QStringLiteral("settings"), QuorvantaSection::settings});
@@ -31,7 +31,7 @@ std::vector<SubRailEntry> socialSubMenuItems(bool isModerator) {
       {QStringLiteral("My Blog"), QStringLiteral("feed"), SocialSubSection::myBlog},
   };
   if (isModerator)
-    items.push_back({QStringLiteral("Moderation"), QStringLiteral("admin_panel"), SocialSubSection::moderation});
+    items.push_back({QStringLiteral("Moderation"), QStringLiteral("admin_panel_settings"), SocialSubSection::moderation});
   return items;
 }
 

@@ -20,7 +20,7 @@ struct TeamMember;
 
 struct RailEntry {
   QString label;
-  QString icon;
+  QString icon;  // a Material icon name
   QuorvantaSection section;
   bool operator==(const RailEntry&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/navigation/navigation_items.h"
+#include "studio/components/navigation/rail_buttons.h"
 #include "studio/components/navigation/team_chat_buttons.h"
 #include "studio/components/profile/profile_card.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -11,9 +12,15 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/app_config.h"
+#include "studio/theme/quorvanta_colors.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,9 +32,40 @@ const QString kCollapsedKey = QStringLiteral("nav_rail_collapsed");
 
 void clearRailLayout(QVBoxLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // out of sight at once; deleted when the loop next turns
+      w->deleteLater();
+    }
     delete item;
   }
+}
+
+// The rail's body: the vertical gradient from the interface blue at the top to storm at the bottom.
+class RailGradientBody : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
+    gradient.setColorAt(1, QuorvantaColors::storm);
+    p.fillRect(rect(), gradient);
+  }
+};
+
+QLabel* railText(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
 }
 
 }  // namespace
@@ -43,15 +81,38 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  m_body = new QWidget(this);
-  outer->addWidget(new InnerShadowContainer(m_body, 0, palette().color(QPalette::Window),
+  m_body = new RailGradientBody(this);
+  outer->addWidget(new InnerShadowContainer(m_body, 0, QuorvantaColors::interfaceBlue,
                                             QColor::fromRgba(0x77000000), 8, 2, QPointF(-6, 2), this));
-  auto* column = new QVBoxLayout(m_body);
-  column->setContentsMargins(12, 14, 12, 14);
+  m_column = new QVBoxLayout(m_body);
+  auto* column = m_column;
+  column->setContentsMargins(scaled(12), scaled(14), scaled(12), scaled(14));
+  column->setSpacing(0);
   if (mode == Mode::drawer) {
-    auto* header = new QLabel(QStringLiteral("Quorvanta  STUDIO"), m_body);
-    header->setTextFormat(Qt::PlainText);
+    auto* header = new QWidget(m_body);
+    header->setObjectName(QStringLiteral("drawerHeader"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(4, 4, 4, 10);
+    headerRow->setSpacing(8);
+    auto* logo = new QLabel(header);
+    logo->setPixmap(QPixmap(assetsDirectory() + QStringLiteral("/images/logo_new.png"))
+                        .scaled(32, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    headerRow->addWidget(logo);
+    QLabel* name = railText(QStringLiteral("Quorvanta"), 20, true, QColor::fromRgba(0xFFF2EBDD), header);
+    QFont nameFont = name->font();
+    nameFont.setFamily(QStringLiteral("Plus Jakarta Sans"));
+    name->setFont(nameFont);
+    headerRow->addWidget(name);
+    QLabel* tag = railText(QStringLiteral("STUDIO"), 9, true, QColor::fromRgba(0xFF6366F1), header);
+    tag->setStyleSheet(QStringLiteral("border:1px solid rgba(99,102,241,0.5);border-radius:3px;padding:1px 4px;"));
+    headerRow->addWidget(tag);
+    headerRow->addStretch(1);
     column->addWidget(header);
+    auto* divider = new QFrame(m_body);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background:rgba(255,255,255,0.08);border:none;"));
+    column->addWidget(divider);
   }
   m_items = new QVBoxLayout();
   m_items->setSpacing(3);
@@ -66,15 +127,28 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
   m_version->setObjectName(QStringLiteral("versionLabel"));
   m_version->setTextFormat(Qt::PlainText);
   m_version->setAlignment(Qt::AlignCenter);
+  {
+    QFont small = m_version->font();
+    small.setPixelSize(10);
+    m_version->setFont(small);
+    QPalette muted = m_version->palette();
+    QColor ink = QuorvantaColors::mist;
+    ink.setAlphaF(0.6);
+    muted.setColor(QPalette::WindowText, ink);
+    m_version->setPalette(muted);
+  }
   column->addSpacing(8);
   column->addWidget(m_version);
 
   if (mode == Mode::rail) {
-    m_toggle = new QToolButton(this);
+    m_toggle = new CollapseToggleButton(this);
     m_toggle->setObjectName(QStringLiteral("collapseToggle"));
-    m_toggle->setCursor(Qt::PointingHandCursor);
-    m_toggle->setFixedWidth(14);
     outer->addWidget(m_toggle);
+    m_widthAnimation = new QVariantAnimation(this);
+    m_widthAnimation->setDuration(220);
+    m_widthAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_widthAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_body->setFixedWidth(value.toInt()); });
     connect(m_toggle, &QToolButton::clicked, this, &QuorvantaNavigationRail::toggleCollapsed);
     if (Preferences* store = ref.read(preferencesProvider)) {
       try {
@@ -134,40 +208,36 @@ void QuorvantaNavigationRail::render() {
   for (auto* old : m_body->findChildren<QToolButton*>()) old->setProperty("dead", true);
   clearRailLayout(m_items);
   for (const RailEntry& entry : railItems(quests, ai)) {
-    auto* button = new QToolButton(m_body);
+    auto* button = new RailItemButton(entry.icon, entry.label, false, m_body);
     button->setProperty("railLabel", entry.label);
-    button->setCheckable(true);
     button->setChecked(entry.section == m_selected);
-    button->setText(collapsed ? entry.label.left(1) : entry.label);
-    button->setToolTip(collapsed ? entry.label : QString());
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setFixedHeight(44);
+    button->setCollapsed(collapsed);
     const QuorvantaSection section = entry.section;
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
     // Every item carries the shadow; a transparent one costs no painting on unselected items.
-    const double r = collapsed ? 12 : 4;
+    const double r = button->cornerRadius();
     const bool selected = entry.section == m_selected;
-    m_items->addWidget(new InnerShadow(button, {r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6,
-                                       QPointF(0, 1.5), m_body));
+    m_items->addWidget(new InnerShadow(button, {r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0),
+                                       6 * uiScaleFactor, QPointF(0, 1.5 * uiScaleFactor), m_body));
     if (entry.section == QuorvantaSection::social && m_selected == QuorvantaSection::social) {
       const auto& profile = m_watcher->watch(sessionAuthorProvider);
       const bool moderator = profile.hasData() && profile.value->isModerator;
       const SocialSubSection current = m_watcher->watch(socialSubSectionProvider);
+      auto* subMenu = new QWidget(m_body);
+      auto* subColumn = new QVBoxLayout(subMenu);
+      subColumn->setContentsMargins(0, 0, 0, 4);
+      subColumn->setSpacing(2);
       for (const SubRailEntry& sub : socialSubMenuItems(moderator)) {
-        auto* subButton = new QToolButton(m_body);
+        auto* subButton = new RailItemButton(sub.icon, sub.label, true, subMenu);
         subButton->setProperty("railLabel", sub.label);
-        subButton->setCheckable(true);
         subButton->setChecked(sub.subSection == current);
-        subButton->setText(collapsed ? sub.label.left(1) : sub.label);
-        subButton->setToolTip(collapsed ? sub.label : QString());
-        subButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        subButton->setFixedHeight(36);
+        subButton->setCollapsed(collapsed);
         const SocialSubSection page = sub.subSection;
         connect(subButton, &QToolButton::clicked, this,
                 [this, page] { m_ref->notifier(socialSubSectionProvider).set(page); });
-        m_items->addWidget(subButton);
+        subColumn->addWidget(subButton);
       }
+      m_items->addWidget(subMenu);
     }
   }
   m_chatButtons->setCollapsed(collapsed);
@@ -177,11 +247,26 @@ void QuorvantaNavigationRail::render() {
   m_version->setText(text.value_or(QString()));
   m_version->setVisible(text.has_value());
   if (m_toggle) {
-    m_toggle->setText(collapsed ? QStringLiteral("›") : QStringLiteral("‹"));
+    m_toggle->setCollapsed(collapsed);
     m_toggle->setToolTip(collapseToggleTooltip(collapsed));
   }
-  if (m_mode == Mode::rail) m_body->setFixedWidth(collapsed ? 58 : 200);
-  else setFixedWidth(280);
+  const int side = scaled(collapsed ? 8 : 12);
+  m_column->setContentsMargins(side, scaled(14), side, scaled(14));
+  if (m_mode == Mode::rail) {
+    const int target = scaled(collapsed ? 58 : 200);
+    if (m_body->width() == target || !isVisible()) {
+      m_widthAnimation->stop();
+      m_body->setFixedWidth(target);
+    } else if (m_widthAnimation->endValue().toInt() != target ||
+               m_widthAnimation->state() != QAbstractAnimation::Running) {
+      m_widthAnimation->stop();
+      m_widthAnimation->setStartValue(m_body->width());
+      m_widthAnimation->setEndValue(target);
+      m_widthAnimation->start();
+    }
+  } else {
+    setFixedWidth(280);
+  }
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "studio/components/navigation/rail_buttons.h"
 #include "studio/providers/quorvanta_section.h"
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qv {
@@ -38,7 +40,7 @@ class QuorvantaNavigationRail : public QWidget {
   bool isCollapsed() const { return m_collapsed; }
   // Every section and sub-menu button, by its label.
   QToolButton* itemButton(const QString& label) const;
-  QToolButton* collapseToggle() const { return m_toggle; }
+  CollapseToggleButton* collapseToggle() const { return m_toggle; }
   QString versionText() const;
   void toggleCollapsed();
 
@@ -61,7 +63,9 @@ class QuorvantaNavigationRail : public QWidget {
   state::ProviderWatcher* m_watcher;
   QWidget* m_body;
   QVBoxLayout* m_items;
-  QToolButton* m_toggle = nullptr;
+  CollapseToggleButton* m_toggle = nullptr;
+  QVariantAnimation* m_widthAnimation = nullptr;
+  QVBoxLayout* m_column;
   QLabel* m_version;
   TeamChatButtons* m_chatButtons;
   ProfileCard* m_profileCard;

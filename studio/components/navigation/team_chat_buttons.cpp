@@ -7,15 +7,22 @@
 #include "studio/components/title_bar/title_bar_texts.h"
 #include "studio/providers/chat_provider.h"
 #include "studio/providers/team_provider.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
+
+namespace {
+const QColor kTeamChatSage = QColor::fromRgb(0x7E, 0xB8, 0xA4);
+}  // namespace
 
 TeamChatNavButton::TeamChatNavButton(state::Ref& ref, Team team, bool collapsed, QWidget* parent)
     : QToolButton(parent), m_ref(ref.shared_from_this()), m_team(std::move(team)), m_collapsed(collapsed) {
@@ -44,7 +51,48 @@ void TeamChatNavButton::render() {
   m_badge->setText(text);
   m_badge->setVisible(!text.isEmpty());
   m_badge->adjustSize();
-  m_badge->move(2, 2);
+  // On the avatar's upper right.
+  const int radius = m_collapsed ? 13 : 11;
+  const int avatarLeft = m_collapsed ? (width() - 2 * radius) / 2 : 8;
+  m_badge->move(std::max(0, avatarLeft + 2 * radius - m_badge->width() + 4), 2);
+}
+
+void TeamChatNavButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (underMouse()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 10));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+  // A sage-tinted avatar with the team's initial, then (expanded) the name and a chat bubble.
+  const int radius = m_collapsed ? 13 : 11;
+  const double left = m_collapsed ? (width() - 2.0 * radius) / 2.0 : 8.0;
+  const QRectF avatar(left, (height() - 2.0 * radius) / 2.0, 2.0 * radius, 2.0 * radius);
+  QColor tint = kTeamChatSage;
+  tint.setAlphaF(0.2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tint);
+  p.drawEllipse(avatar);
+  QFont font = this->font();
+  font.setPixelSize(m_collapsed ? 11 : 9);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(kTeamChatSage);
+  p.drawText(avatar, Qt::AlignCenter, nameInitial(m_team.name));
+  if (m_collapsed) return;
+  const int bubble = 14;
+  const double bubbleLeft = width() - 8.0 - bubble;
+  p.drawPixmap(QPointF(bubbleLeft, (height() - bubble) / 2.0),
+               materialIconPixmap(QStringLiteral("chat_bubble_outline"), kTeamChatSage, bubble, IconStyle::filled,
+                                  devicePixelRatioF()));
+  QFont nameFont = this->font();
+  nameFont.setPixelSize(13);
+  p.setFont(nameFont);
+  p.setPen(QuorvantaColors::mist);
+  const QRectF textBox(avatar.right() + 10, 0, std::max(0.0, bubbleLeft - avatar.right() - 16), height());
+  p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(nameFont).elidedText(m_team.name, Qt::ElideRight, int(textBox.width())));
 }
 
 void TeamChatNavButton::_open() {
@@ -68,10 +116,21 @@ void TeamChatNavButton::_open() {
     auto* column = new QVBoxLayout(left);
     column->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout();
+    auto* bubble = new QLabel(left);
+    bubble->setPixmap(materialIconPixmap(QStringLiteral("chat_bubble_outline"), kTeamChatSage, 16, IconStyle::filled,
+                                         bubble->devicePixelRatioF()));
     auto* name = new QLabel(m_team.name, left);
     name->setTextFormat(Qt::PlainText);
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(13);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
     auto* close = new QToolButton(left);
-    close->setText(QStringLiteral("×"));
+    close->setObjectName(QStringLiteral("closeTeamChat"));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("Close"));
+    close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 16));
+    header->addWidget(bubble);
     header->addWidget(name, 1);
     header->addWidget(close);
     column->addLayout(header);

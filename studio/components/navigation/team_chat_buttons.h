@@ -29,6 +29,9 @@ class TeamChatNavButton : public QToolButton {
   QString badgeText() const;
   void _open();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void render();
   std::shared_ptr<state::Ref> m_ref;

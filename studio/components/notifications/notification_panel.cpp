@@ -8,10 +8,10 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/busy_spinner.h"
-#include "studio/collaboration/collaboration_icons.h"
 #include "studio/components/notifications/notification_time.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/notification_provider.h"
+#include "studio/theme/material_icons.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -37,25 +37,27 @@ QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation requ
 ComponentBadge componentBadge(EventComponent component, const CollaborationColors& colors) {
   const QColor indigo(0xFF6366F1), grey(0xFF9698B4), sage(0xFF6F8A7A), green(0xFF5C8A64), amber(0xFFB88A3B);
   switch (component) {
-    case EventComponent::project: return {LineIcon::folderOpen, indigo};
-    case EventComponent::book: return {LineIcon::bookOpen, indigo};
-    case EventComponent::draft: return {LineIcon::history, grey};
-    case EventComponent::chapter: return {LineIcon::bookPages, colors.info};
-    case EventComponent::scene: return {LineIcon::article, colors.info};
-    case EventComponent::mindMap: return {LineIcon::tree, sage};
-    case EventComponent::worldNode: return {LineIcon::globe, sage};
-    case EventComponent::collaboration: return {LineIcon::people, green};
-    case EventComponent::timelineEvent: return {LineIcon::timeline, indigo};
-    case EventComponent::researchBoard: return {LineIcon::flask, green};
-    case EventComponent::task: return {LineIcon::checkCircle, amber};
-    case EventComponent::plot: return {LineIcon::tree, sage};
-    case EventComponent::backup: return {LineIcon::cloudUpload, colors.info};
-    case EventComponent::server: return {LineIcon::cloud, grey};
+    case EventComponent::project: return {QStringLiteral("folder_open"), indigo};
+    case EventComponent::book: return {QStringLiteral("menu_book"), indigo};
+    case EventComponent::draft: return {QStringLiteral("history"), grey};
+    case EventComponent::chapter: return {QStringLiteral("auto_stories"), colors.info};
+    case EventComponent::scene: return {QStringLiteral("article"), colors.info};
+    case EventComponent::mindMap: return {QStringLiteral("account_tree"), sage};
+    case EventComponent::worldNode: return {QStringLiteral("public"), sage};
+    case EventComponent::collaboration: return {QStringLiteral("people"), green};
+    case EventComponent::timelineEvent: return {QStringLiteral("timeline"), indigo};
+    case EventComponent::researchBoard: return {QStringLiteral("science"), green};
+    case EventComponent::task: return {QStringLiteral("check_circle"), amber};
+    case EventComponent::plot: return {QStringLiteral("account_tree"), sage};
+    case EventComponent::backup: return {QStringLiteral("cloud_upload"), colors.info};
+    case EventComponent::server: return {QStringLiteral("cloud"), grey};
   }
-  return {LineIcon::cloud, grey};
+  return {QStringLiteral("cloud"), grey};
 }
 
 namespace {
+
+constexpr double kNotificationPanelRadius = 16;
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(alpha);
@@ -92,7 +94,8 @@ class Badge : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(m_badge.color, m_read ? 0.08 : 0.14));
     painter.drawRoundedRect(rect(), 8, 8);
-    paintLineIcon(painter, m_badge.icon, QRectF(8.5, 8.5, 17, 17), m_badge.color);
+    painter.drawPixmap(QPointF(8.5, 8.5), materialIconPixmap(m_badge.icon, m_badge.color, 17, IconStyle::outlined,
+                                                             devicePixelRatioF()));
   }
 
  private:
@@ -161,7 +164,7 @@ class NotificationTile : public QWidget {
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("deleteNotificationButton"));
     m_delete->setAutoRaise(true);
-    m_delete->setIcon(lineIcon(LineIcon::close, colors.softInk, 15));
+    m_delete->setIcon(materialIcon(QStringLiteral("close"), colors.softInk, 15));
     m_delete->setIconSize(QSize(15, 15));
     // Hidden but still taking its place, so the text does not move when it appears.
     QSizePolicy keep = m_delete->sizePolicy();
@@ -246,7 +249,7 @@ NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDe
   sweep->setObjectName(QStringLiteral("deleteAllButton"));
   sweep->setAutoRaise(true);
   sweep->setToolTip(QStringLiteral("Delete all"));
-  sweep->setIcon(lineIcon(LineIcon::sweep, m_colors.softInk));
+  sweep->setIcon(materialIcon(QStringLiteral("delete_sweep"), m_colors.softInk, 18, IconStyle::outlined));
   connect(sweep, &QToolButton::clicked, this, [this] { deleteAll(); });
   header->addWidget(sweep);
   column->addLayout(header);
@@ -265,7 +268,15 @@ void NotificationPanel::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(withAlpha(m_colors.ink, 0.1), 1));
   painter.setBrush(Qt::white);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kNotificationPanelRadius, kNotificationPanelRadius);
+}
+
+void NotificationPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Clipped to its rounded corners, so the list's tiles never show past them.
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), kNotificationPanelRadius, kNotificationPanelRadius);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void NotificationPanel::clearContent() {
@@ -304,7 +315,8 @@ void NotificationPanel::render() {
     auto* stack = new QVBoxLayout(empty);
     stack->setContentsMargins(16, 24, 16, 24);
     auto* bell = new QLabel(empty);
-    bell->setPixmap(lineIcon(LineIcon::bell, withAlpha(m_colors.softInk, 0.6), 32).pixmap(32, 32));
+    bell->setPixmap(materialIconPixmap(QStringLiteral("notifications_none"), withAlpha(m_colors.softInk, 0.6), 32,
+                                       IconStyle::outlined, devicePixelRatioF()));
     stack->addWidget(bell, 0, Qt::AlignHCenter);
     QLabel* text = plainLabel(QStringLiteral("No notifications yet"), 13, empty);
     setTextColor(text, m_colors.softInk);

@@ -26,7 +26,6 @@ class Ref;
 
 struct AppNotification;
 enum class EventComponent;
-enum class LineIcon;
 
 // What a destructive action asks before it goes ahead.
 struct DeleteConfirmation {
@@ -41,7 +40,7 @@ QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation requ
 
 // The badge of a notification's component: its icon and colour.
 struct ComponentBadge {
-  LineIcon icon;
+  QString icon;  // a Material icon name
   QColor color;
 };
 ComponentBadge componentBadge(EventComponent component, const CollaborationColors& colors = {});
@@ -56,6 +55,7 @@ class NotificationPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void render();

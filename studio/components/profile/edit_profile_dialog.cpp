@@ -1,5 +1,7 @@
 #include "studio/components/profile/edit_profile_dialog.h"
 
+#include "studio/theme/material_icons.h"
+
 #include "platform/async/user_action.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
@@ -205,7 +207,9 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   m_avatarImage = new AvatarCircle(ref.read(avatarImageLoaderProvider), 44, AvatarCircle::Placeholder::person,
                                    QColor(255, 255, 255, 30), m_avatar);
   m_avatarImage->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* cameraBadge = new QLabel(QStringLiteral("📷"), m_avatar);
+  auto* cameraBadge = new QLabel(m_avatar);
+  cameraBadge->setPixmap(materialIconPixmap(QStringLiteral("photo_camera"), Qt::white, 15, IconStyle::filled,
+                                            devicePixelRatioF()));
   cameraBadge->setObjectName(QStringLiteral("avatarCameraBadge"));
   cameraBadge->setAlignment(Qt::AlignCenter);
   cameraBadge->setFixedSize(28, 28);
@@ -215,7 +219,8 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   pageColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
   auto* form = new QFormLayout();
   m_penName = new QLineEdit(profile.penName.value_or(QString()), page);
-  QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"));
+  QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"),
+                                   materialIcon(QStringLiteral("person"), QuorvantaColors::softInk, 18, IconStyle::outlined));
   form->addRow(QStringLiteral("Pen Name"), m_penName);
   m_bio = new QPlainTextEdit(profile.bio.value_or(QString()), page);
   m_bio->setPlaceholderText(QStringLiteral("A short bio visible on your public profile"));
@@ -226,7 +231,8 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   m_bio->setMaximumHeight(line * 4 + 12);
   form->addRow(QStringLiteral("Bio"), m_bio);
   m_website = new QLineEdit(profile.websiteUrl.value_or(QString()), page);
-  QuorvantaDialog::inputDecoration(m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"));
+  QuorvantaDialog::inputDecoration(m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"),
+                                   materialIcon(QStringLiteral("language"), QuorvantaColors::softInk, 18));
   m_website->setInputMethodHints(Qt::ImhUrlCharactersOnly);
   form->addRow(QStringLiteral("Website"), m_website);
   pageColumn->addLayout(form);
@@ -317,7 +323,10 @@ void EditProfileDialog::renderWorks() {
   headerRow->addWidget(profileLabel(QStringLiteral("PUBLISHED WORKS"), header));
   headerRow->addStretch(1);
   if (canChange) {
-    auto* add = new QPushButton(QStringLiteral("+ Add"), header);
+    auto* add = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 16), QStringLiteral("Add"), header);
+    add->setFlat(true);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("color:%1;").arg(activeAccentColor.name()));
     add->setObjectName(QStringLiteral("addWork"));
     connect(add, &QPushButton::clicked, this, &EditProfileDialog::_startAddWork);
     headerRow->addWidget(add);
@@ -380,11 +389,13 @@ void EditProfileDialog::renderWorks() {
       row->setEnabled(false);
     } else {
       auto* edit = new QToolButton(row);
-      edit->setText(QStringLiteral("✎"));
+      edit->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::softInk, 16, IconStyle::outlined));
+      edit->setAutoRaise(true);
       edit->setToolTip(QStringLiteral("Edit"));
       edit->setEnabled(!m_saving);
       auto* del = new QToolButton(row);
-      del->setText(QStringLiteral("🗑"));
+      del->setIcon(materialIcon(QStringLiteral("delete_outline"), QuorvantaColors::softInk, 16, IconStyle::outlined));
+      del->setAutoRaise(true);
       del->setToolTip(QStringLiteral("Delete"));
       del->setEnabled(!m_saving);
       rowLayout->addWidget(edit);

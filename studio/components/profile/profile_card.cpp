@@ -1,5 +1,7 @@
 #include "studio/components/profile/profile_card.h"
 
+#include "studio/theme/material_icons.h"
+
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -77,6 +80,51 @@ class ProfilePresenceDot : public QWidget {
   QColor m_color;
 };
 
+// One row of the profile menu: a 17 px icon, a 10 px gap and the label, 48 px tall; the danger row
+// (Log Out) in red.
+class ProfileMenuRow : public QWidget {
+ public:
+  ProfileMenuRow(const ProfileMenuEntry& entry, QAction* action, QWidget* parent)
+      : QWidget(parent), m_action(action) {
+    setObjectName(QStringLiteral("profileMenuRow"));
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(48);
+    setMinimumWidth(200);
+    const QColor ink = entry.danger ? QColor::fromRgba(0xFFCF7070) : QColor::fromRgba(0xFFD4C9B8);
+    setProperty("inkColor", ink);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIconPixmap(entry.icon, ink, 17, IconStyle::outlined, devicePixelRatioF()));
+    row->addWidget(icon);
+    auto* label = new QLabel(entry.label, this);
+    QFont font = label->font();
+    font.setPixelSize(13);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+    row->addWidget(label, 1);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse()) return;
+    QPainter(this).fillRect(rect(), QColor(255, 255, 255, 15));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    // Reported through the menu's triggered signal like any entry, then the menu closes.
+    m_action->trigger();
+    if (auto* menu = qobject_cast<QMenu*>(parentWidget())) menu->close();
+  }
+
+ private:
+  QAction* m_action;
+};
+
 }  // namespace
 
 ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
@@ -95,9 +143,26 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   m_name = new QLabel(this);
   m_name->setTextFormat(Qt::PlainText);
   m_role = new QLabel(QStringLiteral("Author"), this);
+  QFont nameFont = m_name->font();
+  nameFont.setPixelSize(13);
+  nameFont.setWeight(QFont::DemiBold);
+  m_name->setFont(nameFont);
+  QPalette cream = m_name->palette();
+  cream.setColor(QPalette::WindowText, QColor::fromRgba(0xFFF2EBDD));
+  m_name->setPalette(cream);
+  QFont roleFont = m_role->font();
+  roleFont.setPixelSize(12);
+  m_role->setFont(roleFont);
+  QPalette muted = m_role->palette();
+  muted.setColor(QPalette::WindowText, QuorvantaColors::mist);
+  m_role->setPalette(muted);
+  texts->setSpacing(0);
   texts->addWidget(m_name);
   texts->addWidget(m_role);
   row->addLayout(texts, 1);
+  m_arrow = new QLabel(this);
+  m_arrow->setObjectName(QStringLiteral("profileMenuArrow"));
+  row->addWidget(m_arrow);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   render();
 }
@@ -119,10 +184,27 @@ void ProfileCard::render() {
   m_name->setText(name);
   m_name->setVisible(!m_collapsed);
   m_role->setVisible(!m_collapsed);
+  m_arrow->setVisible(!m_collapsed);
+  // Half a turn while the menu is open.
+  m_arrow->setPixmap(materialIconPixmap(m_menuOpen ? QStringLiteral("keyboard_arrow_up")
+                                                   : QStringLiteral("keyboard_arrow_down"),
+                                        QuorvantaColors::mist, 18, IconStyle::filled, devicePixelRatioF()));
+  layout()->setContentsMargins(m_collapsed ? 4 : 10, 8, m_collapsed ? 4 : 10, 8);
+  update();
   setToolTip(m_collapsed ? name : QString());
   m_avatar->setImageUrl(profile ? profile->avatarUrl : std::nullopt);
   const QString status = m_watcher->select(presenceProvider, [](const PresenceState& s) { return s.ownStatus; });
   static_cast<ProfilePresenceDot*>(m_dot)->setColor(presenceDotColor(status, QuorvantaColors::softInk));
+}
+
+void ProfileCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Faint white fill and border, twice as strong while the menu is open.
+  const int strength = m_menuOpen ? 2 : 1;
+  p.setPen(QPen(QColor(255, 255, 255, 15 * strength), 1));
+  p.setBrush(QColor(255, 255, 255, 8 * strength));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 void ProfileCard::mousePressEvent(QMouseEvent* event) {
@@ -132,9 +214,16 @@ void ProfileCard::mousePressEvent(QMouseEvent* event) {
 QMenu* ProfileCard::_buildMenu() {
   const auto& admin = m_ref->read(isAdminProvider);
   auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("profileMenu"));
+  menu->setStyleSheet(QStringLiteral("QMenu#profileMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); "
+                                     "border-radius: 10px; padding: 4px 0; }")
+                          .arg(QuorvantaColors::interfaceSecondary.name()));
   for (const ProfileMenuEntry& entry : profileMenuEntries(admin.hasData() && *admin.value)) {
-    QAction* action = menu->addAction(entry.label);
+    auto* action = new QWidgetAction(menu);
+    action->setText(entry.label);
     action->setData(int(entry.action));
+    action->setDefaultWidget(new ProfileMenuRow(entry, action, menu));
+    menu->addAction(action);
   }
   return menu;
 }
@@ -147,6 +236,7 @@ void ProfileCard::_openMenu() {
 
 QCoro::Task<void> ProfileCard::_runMenu(QPointer<ProfileCard> self) {
   self->m_menuOpen = true;
+  self->render();
   QPointer<QMenu> menu = self->_buildMenu();
   self->m_menu = menu;
   auto choice = std::make_shared<std::optional<int>>();
@@ -186,7 +276,10 @@ QCoro::Task<void> ProfileCard::_runMenu(QPointer<ProfileCard> self) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (self) self->m_menuOpen = false;
+  if (self) {
+    self->m_menuOpen = false;
+    self->render();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

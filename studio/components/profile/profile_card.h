@@ -41,6 +41,7 @@ class ProfileCard : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void render();
@@ -52,6 +53,7 @@ class ProfileCard : public QWidget {
   QWidget* m_dot;
   QLabel* m_name;
   QLabel* m_role;
+  QLabel* m_arrow;
   QPointer<QMenu> m_menu;
   bool m_collapsed = false;
   bool m_menuOpen = false;

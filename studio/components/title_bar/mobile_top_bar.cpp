@@ -1,5 +1,8 @@
 #include "studio/components/title_bar/mobile_top_bar.h"
 
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/project_loaders.h"
 
@@ -16,7 +19,9 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   setFixedHeight(52);
   auto* row = new QHBoxLayout(this);
   auto* menuButton = new QToolButton(this);
-  menuButton->setText(QStringLiteral("☰"));
+  menuButton->setIcon(materialIcon(QStringLiteral("menu"), QuorvantaColors::mist, 24));
+  menuButton->setIconSize(QSize(24, 24));
+  menuButton->setAutoRaise(true);
   menuButton->setToolTip(QStringLiteral("Navigation"));
   connect(menuButton, &QToolButton::clicked, this, &MobileTopBar::navigationRequested);
   row->addWidget(menuButton);
@@ -25,11 +30,16 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   font.setPixelSize(18);
   font.setBold(true);
   name->setFont(font);
+  QPalette cream = name->palette();
+  cream.setColor(QPalette::WindowText, QColor::fromRgba(0xFFF2EBDD));
+  name->setPalette(cream);
   row->addWidget(name);
   row->addStretch(1);
   row->addWidget(new NotificationBell(ref, m_services, this));
   auto* more = new QToolButton(this);
-  more->setText(QStringLiteral("⋮"));
+  more->setIcon(materialIcon(QStringLiteral("more_vert"), QuorvantaColors::mist, 24));
+  more->setIconSize(QSize(24, 24));
+  more->setAutoRaise(true);
   auto* menu = new QMenu(more);
   menu->setObjectName(QStringLiteral("mobileMenu"));
   const std::pair<const char*, MobileMenuAction> entries[] = {{"Documentation", MobileMenuAction::documentation},

@@ -1,5 +1,8 @@
 #include "studio/components/title_bar/project_selector.h"
 
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -31,6 +34,17 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   m_combo = new QComboBox(this);
+  m_combo->setIconSize(QSize(16, 16));
+  // A compact box with a faint white fill and border; the open list on the interface blue.
+  m_combo->setFixedHeight(scaled(28));
+  m_combo->setStyleSheet(
+      QStringLiteral("QComboBox#projectSelector { background: rgba(255,255,255,0.05); border: 1px solid "
+                     "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; }"
+                     "QComboBox#projectSelector::drop-down { border: none; width: 18px; }"
+                     "QComboBox#projectSelector QAbstractItemView { background: %2; color: #F2EBDD; "
+                     "selection-background-color: rgba(255,255,255,0.08); border: none; }")
+          .arg(scaled(12))
+          .arg(QuorvantaColors::interfaceBlue.name()));
   m_combo->setObjectName(QStringLiteral("projectSelector"));
   m_combo->setMinimumContentsLength(16);
   row->addWidget(m_combo);
@@ -72,7 +86,8 @@ void ProjectSelector::render() {
       if (model) model->item(m_combo->count() - 1)->setEnabled(false);
       continue;
     }
-    m_combo->addItem(entry.text, entry.projectId->toString());
+    const QString icon = entry.kind == ProjectSelectorEntry::Kind::team ? QStringLiteral("group") : QStringLiteral("menu_book");
+    m_combo->addItem(materialIcon(icon, QColor::fromRgba(0xFFF2EBDD), 16), entry.text, entry.projectId->toString());
     if (shown && *entry.projectId == *shown) current = m_combo->count() - 1;
   }
   m_combo->setCurrentIndex(current);

@@ -1,5 +1,8 @@
 #include "studio/components/title_bar/search_bar.h"
 
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
 #include "client/protocol/client.h"
 #include "studio/components/title_bar/search_bar_controller.h"
 #include "studio/providers/clock_provider.h"
@@ -48,8 +51,10 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   row->setContentsMargins(0, 0, 0, 0);
   m_icon = new QToolButton(this);
   m_icon->setToolTip(QStringLiteral("Search"));
-  m_icon->setText(QStringLiteral("🔍"));
   m_icon->setAutoRaise(true);
+  m_icon->setCursor(Qt::PointingHandCursor);
+  m_icon->setIconSize(QSize(18, 18));
+  m_icon->setIcon(materialIcon(QStringLiteral("search"), QuorvantaColors::mist, 18));
   m_field = new QLineEdit(this);
   m_field->setPlaceholderText(QStringLiteral("Search everything…"));
   m_field->setClearButtonEnabled(true);
@@ -134,7 +139,10 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SearchBar::render() {
-  m_icon->setText(m_controller->isBusy() ? QStringLiteral("…") : QStringLiteral("🔍"));
+  // The magnifier, or a waiting mark while a search is scheduled or under way.
+  QColor ink = QuorvantaColors::mist;
+  m_icon->setIcon(m_controller->isBusy() ? materialIcon(QStringLiteral("hourglass_empty"), ink, 18)
+                                         : materialIcon(QStringLiteral("search"), ink, 18));
   if (!m_controller->isOpen()) m_field->hide();
   renderPanel();
 }
@@ -152,7 +160,7 @@ void SearchBar::renderPanel() {
     for (const SearchResult& hit : group.hits) {
       QString text = hit.title;
       if (hit.breadcrumb) text += QStringLiteral("\n") + *hit.breadcrumb;
-      auto* item = new QListWidgetItem(text, m_panel);
+      auto* item = new QListWidgetItem(materialIcon(group.icon, QColor::fromRgb(0x96, 0x98, 0xB4), 15), text, m_panel);
       const auto it = std::find_if(results.begin(), results.end(), [&](const SearchResult& r) { return &r == &hit || r.id == hit.id; });
       item->setData(kResultRole, int(it - results.begin()));
     }

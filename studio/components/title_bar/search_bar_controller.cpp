@@ -16,11 +16,11 @@ struct SearchGroupKind {
 };
 
 constexpr std::array<SearchGroupKind, 7> kSearchGroupOrder{{
-    {"project", "Projects", "leaf"},
-    {"book", "Books", "open_book"},
+    {"project", "Projects", "energy_savings_leaf"},
+    {"book", "Books", "menu_book"},
     {"chapter", "Chapters", "list"},
     {"scene", "Scenes", "article"},
-    {"worldNode", "World Building", "globe"},
+    {"worldNode", "World Building", "public"},
     {"plot", "Plots", "account_tree"},
     {"researchBoard", "Research Boards", "science"},
 }};

@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/collaboration_icons.h"
+#include "studio/app_config.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
@@ -20,6 +20,7 @@
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
+#include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
-#include <QtMath>
 
 #include <cmath>
 
@@ -152,7 +152,31 @@ QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   QFont f = label->font();
   f.setPixelSize(pixelSize);
   label->setFont(f);
+  // Light text on the bar's dark ground.
+  QPalette light = label->palette();
+  light.setColor(QPalette::WindowText, QColor::fromRgba(0xFFF2EBDD));
+  label->setPalette(light);
   return label;
+}
+
+// The help pill's content: a question mark in a circle beside a drop-down arrow.
+QIcon helpPillIcon() {
+  const int mark = scaled(19);
+  const int arrow = scaled(20);
+  QIcon icon;
+  for (const qreal ratio : {1.0, 2.0}) {
+    QPixmap pixmap(QSize(mark + arrow, arrow) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QColor ink = QuorvantaColors::mist;
+    p.drawPixmap(QPointF(0, (arrow - mark) / 2.0),
+                 materialIconPixmap(QStringLiteral("help_outline"), ink, mark, IconStyle::outlined, ratio));
+    p.drawPixmap(QPointF(mark, 0), materialIconPixmap(QStringLiteral("arrow_drop_down"), ink, arrow, IconStyle::filled, ratio));
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -184,7 +208,9 @@ void NotificationBell::render() {
   QColor ink = QuorvantaColors::mist;
   ink.setAlphaF(count > 0 ? 1.0 : 0.7);
   const int side = scaled(20);
-  setIcon(lineIcon(LineIcon::bell, ink, side));
+  // An outlined bell while nothing is unread, a filled one otherwise.
+  setIcon(count > 0 ? materialIcon(QStringLiteral("notifications"), ink, side)
+                    : materialIcon(QStringLiteral("notifications_none"), ink, side, IconStyle::outlined));
   setIconSize(QSize(side, side));
   m_badge->setText(text);
   m_badge->setVisible(!text.isEmpty());
@@ -291,22 +317,16 @@ void RefreshButton::finishTurn() {
 void RefreshButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double side = std::min(width(), height());
-  const double iconSide = std::min(side, 20.0 * uiScaleFactor);
+  const double box = std::min(width(), height());
+  const double iconSide = std::min(box, 20.0 * uiScaleFactor);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.translate(width() / 2.0, height() / 2.0);
   p.rotate(m_turn * 360.0);
   QColor ink = QuorvantaColors::mist;
   ink.setAlphaF(m_busy ? 1.0 : 0.7);
-  p.setPen(QPen(ink, std::max(1.5, iconSide / 11.0), Qt::SolidLine, Qt::RoundCap));
-  const double r = iconSide * 0.36;
-  const QRectF arc(-r, -r, 2 * r, 2 * r);
-  p.drawArc(arc, 60 * 16, 290 * 16);
-  // The arrow head at the arc's open end.
-  const double a = qDegreesToRadians(60.0);
-  const QPointF tip(r * std::cos(a), -r * std::sin(a));
-  const double head = iconSide * 0.2;
-  p.drawLine(tip, tip + QPointF(-head, -head * 0.15));
-  p.drawLine(tip, tip + QPointF(head * 0.15, head));
+  const int side = int(std::lround(iconSide));
+  p.drawPixmap(QPointF(-side / 2.0, -side / 2.0),
+               materialIconPixmap(QStringLiteral("refresh"), ink, side, IconStyle::filled, devicePixelRatioF()));
 }
 
 QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
@@ -369,8 +389,10 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->setContentsMargins(8, 0, 0, 0);
   row->setSpacing(0);
   auto* logo = new QLabel(this);
-  logo->setPixmap(QPixmap(QStringLiteral("assets/images/logo_new.png")).scaled(38, 24, Qt::KeepAspectRatio,
-                                                                               Qt::SmoothTransformation));
+  // From the assets directory, so the logo shows whatever the working directory is.
+  logo->setObjectName(QStringLiteral("brandLogo"));
+  logo->setPixmap(QPixmap(assetsDirectory() + QStringLiteral("/images/logo_new.png"))
+                      .scaled(scaled(38), scaled(24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(logo);
   auto* name = barLabel(QStringLiteral("Quorvanta"), this, 20);
   QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
@@ -381,6 +403,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(16);
+  divider->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.15);"));
   row->addSpacing(8);
   row->addWidget(divider);
   row->addSpacing(8);
@@ -389,6 +412,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   studioFont.setPixelSize(10);
   studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
   studio->setFont(studioFont);
+  studio->setStyleSheet(QStringLiteral("color:%1;").arg(activeAccentColor.name()));
   row->addWidget(studio);
   row->addStretch(1);
   m_selector = new ProjectSelector(ref, this);
@@ -398,7 +422,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(m_selector);
   row->addStretch(1);
 
-  m_checkIcon = barLabel(QStringLiteral("✔"), this, 16);
+  m_checkIcon = new QLabel(this);
+  m_checkIcon->setObjectName(QStringLiteral("saveCheckIcon"));
   m_saveLabel = barLabel(QString(), this, 13);
   m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
@@ -412,8 +437,20 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
   cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
   cachingRow->addWidget(cachingWord);
-  m_offline = barLabel(QStringLiteral("Offline"), this, 13);
+  m_offline = new QWidget(this);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
+  {
+    const QColor muted = QColor::fromRgba(0xFF9698B4);
+    auto* offlineRow = new QHBoxLayout(m_offline);
+    offlineRow->setContentsMargins(0, 0, 0, 0);
+    offlineRow->setSpacing(6);
+    auto* wifiOff = new QLabel(m_offline);
+    wifiOff->setPixmap(materialIconPixmap(QStringLiteral("wifi_off"), muted, 16, IconStyle::filled, devicePixelRatioF()));
+    offlineRow->addWidget(wifiOff);
+    QLabel* word = barLabel(QStringLiteral("Offline"), m_offline, 13);
+    word->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name()));
+    offlineRow->addWidget(word);
+  }
   row->addWidget(m_checkIcon);
   row->addSpacing(4);
   row->addWidget(m_saveLabel);
@@ -437,17 +474,30 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* help = new QToolButton(this);
   help->setObjectName(QStringLiteral("helpButton"));
   help->setToolTip(QStringLiteral("Help"));
-  help->setText(QStringLiteral("? ▾"));
   help->setCursor(Qt::PointingHandCursor);
+  help->setIcon(helpPillIcon());
+  help->setIconSize(QSize(scaled(19) + scaled(20), scaled(20)));
+  help->setStyleSheet(QStringLiteral("QToolButton#helpButton { background: rgba(255,255,255,0.04); border: 1px solid "
+                                     "rgba(255,255,255,0.08); border-radius: 8px; padding: 2px 4px; }"
+                                     "QToolButton#helpButton:hover { background: rgba(255,255,255,0.08); }"));
   auto* menu = new QMenu(help);
   menu->setObjectName(QStringLiteral("helpMenu"));
-  menu->addAction(QStringLiteral("Documentation"), this, [this] {
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); padding: 4px 0; }"
+                                     "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
+                                     "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
+                                     "QMenu::icon { padding-left: 12px; }")
+                          .arg(QuorvantaColors::interfaceSecondary.name(), QuorvantaColors::mist.name()));
+  auto helpItem = [menu](const QString& icon, const QString& text) {
+    QAction* action = menu->addAction(materialIcon(icon, QuorvantaColors::mist, 18, IconStyle::outlined), text);
+    return action;
+  };
+  connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {
     if (m_services.showDocumentation) m_services.showDocumentation(this);
   });
-  menu->addAction(QStringLiteral("Support"), this, [this] {
+  connect(helpItem(QStringLiteral("headset_mic"), QStringLiteral("Support")), &QAction::triggered, this, [this] {
     if (m_services.showSupport) m_services.showSupport(this);
   });
-  menu->addAction(QStringLiteral("Send Feedback"), this, [this] {
+  connect(helpItem(QStringLiteral("feedback"), QStringLiteral("Send Feedback")), &QAction::triggered, this, [this] {
     if (m_services.showFeedback) m_services.showFeedback(this);
   });
   // Shown directly under the pill without a nested event loop.
@@ -457,6 +507,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* endDivider = new QFrame(this);
   endDivider->setFrameShape(QFrame::VLine);
   endDivider->setFixedHeight(20);
+  endDivider->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.12);"));
   row->addWidget(endDivider);
   if (m_services.windowButtons) row->addWidget(m_services.windowButtons(this));
 
@@ -505,7 +556,10 @@ void TopWindowBar::render() {
   const Timestamp now = m_clock ? m_clock->now() : Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch());
 
   m_saveLabel->setText(saveAgeLabel(m_state->lastSaved(), now));
-  m_checkIcon->setStyleSheet(m_state->lastSaved() ? QStringLiteral("color:#86B78B;") : QStringLiteral("color:#9698B4;"));
+  const QColor check = m_state->lastSaved() ? QColor::fromRgb(0x86, 0xB7, 0x8B) : QColor::fromRgb(0x96, 0x98, 0xB4);
+  m_checkIcon->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), check, 16, IconStyle::filled,
+                                            devicePixelRatioF()));
+  m_checkIcon->setProperty("iconColor", check);
   m_checkIcon->setVisible(online);
   m_saveLabel->setVisible(online);
   m_offline->setVisible(!online);

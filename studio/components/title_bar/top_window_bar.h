@@ -161,7 +161,7 @@ class TopWindowBar : public QWidget {
   QLabel* m_saveLabel;
   QWidget* m_caching;
   QWidget* m_cachingRing;
-  QLabel* m_offline;
+  QWidget* m_offline;
   QLabel* m_words;
   QWidget* m_ring;
   double m_goalValue = 0.0;

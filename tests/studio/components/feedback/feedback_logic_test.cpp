@@ -49,7 +49,7 @@ TEST(FeedbackBadges, TypeAndStatusTables) {
   EXPECT_EQ(reportTypeBadge("bug", primary).text, QStringLiteral("Bug"));
   EXPECT_EQ(reportTypeBadge("feature_request", primary).text, QStringLiteral("Feature Request"));
   EXPECT_EQ(reportTypeBadge("question", primary).text, QStringLiteral("Feature Request"));
-  EXPECT_EQ(reportListIcon("question"), QStringLiteral("bug"));
+  EXPECT_EQ(reportListIcon("question"), QStringLiteral("bug_report"));
   EXPECT_EQ(reportListIcon("feature_request"), QStringLiteral("lightbulb"));
   struct Case {
     const char* status;

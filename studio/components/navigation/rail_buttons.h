@@ -1,0 +1,61 @@
+#pragma once
+
+// The painted buttons of the navigation rail and drawer: section items, community sub-menu entries
+// and the collapse tab beside the rail.
+
+#include <QToolButton>
+
+class QVariantAnimation;
+
+namespace qv {
+
+// A section item (or, with `subEntry`, a community sub-menu entry): a Material icon and its label,
+// drawn as the rail's selected or resting look. Checked means selected.
+class RailItemButton : public QToolButton {
+  Q_OBJECT
+ public:
+  RailItemButton(const QString& iconName, const QString& label, bool subEntry, QWidget* parent = nullptr);
+
+  void setCollapsed(bool collapsed);
+  bool isCollapsed() const { return m_collapsed; }
+  QString iconName() const { return m_iconName; }
+  QString label() const { return m_label; }
+  // The corner radius of the item's outline at its present state.
+  double cornerRadius() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void paintSection(class QPainter& p, bool selected);
+  void paintSubEntry(class QPainter& p, bool selected);
+
+  QString m_iconName;
+  QString m_label;
+  bool m_sub;
+  bool m_collapsed = false;
+  bool m_hovered = false;
+};
+
+// The tab right of the rail: a chevron pointing right while collapsed and left while expanded,
+// turning half a turn over 220 ms when the state flips.
+class CollapseToggleButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit CollapseToggleButton(QWidget* parent = nullptr);
+  void setCollapsed(bool collapsed);
+  // 0 while pointing left (expanded), 180 while pointing right (collapsed).
+  double chevronTurn() const { return m_turn; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QVariantAnimation* m_animation;
+  bool m_collapsed = false;
+  double m_turn = 0.0;
+};
+
+}  // namespace qv
