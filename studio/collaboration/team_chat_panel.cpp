@@ -2,7 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/busy_spinner.h"
-#include "studio/collaboration/collaboration_icons.h"
+#include "studio/theme/material_icons.h"
 #include "studio/collaboration/team_chat_format.h"
 #include "studio/providers/chat_provider.h"
 
@@ -160,7 +160,7 @@ TeamChatPanel::TeamChatPanel(state::Ref& ref, Uuid teamId, bool showMembers,
   m_membersButton->setObjectName(QStringLiteral("membersButton"));
   m_membersButton->setCheckable(true);
   m_membersButton->setAutoRaise(true);
-  m_membersButton->setIcon(lineIcon(LineIcon::people, m_colors.softInk));
+  m_membersButton->setIcon(materialIcon(QStringLiteral("people"), m_colors.softInk, 20));
   connect(m_membersButton, &QToolButton::clicked, this, [this] {
     // The host owns the column; keep showing the current state until it answers.
     m_membersButton->setChecked(m_showMembers);
@@ -171,7 +171,7 @@ TeamChatPanel::TeamChatPanel(state::Ref& ref, Uuid teamId, bool showMembers,
   m_sendButton->setObjectName(QStringLiteral("sendButton"));
   m_sendButton->setAutoRaise(true);
   m_sendButton->setToolTip(QStringLiteral("Send"));
-  m_sendButton->setIcon(lineIcon(LineIcon::send, m_colors.info));
+  m_sendButton->setIcon(materialIcon(QStringLiteral("send"), m_colors.info, 20));
   connect(m_sendButton, &QToolButton::clicked, this, [this] { send(); });
   inputRow->addWidget(m_membersButton, 0, Qt::AlignBottom);
   inputRow->addWidget(m_input, 1);
@@ -188,7 +188,7 @@ void TeamChatPanel::setShowMembers(bool shown) {
   m_showMembers = shown;
   m_membersButton->setChecked(shown);
   m_membersButton->setToolTip(shown ? QStringLiteral("Hide members") : QStringLiteral("Show members"));
-  m_membersButton->setIcon(lineIcon(LineIcon::people, shown ? m_colors.info : m_colors.softInk));
+  m_membersButton->setIcon(materialIcon(QStringLiteral("people"), shown ? m_colors.info : m_colors.softInk, 20));
 }
 
 void TeamChatPanel::render() {

@@ -117,23 +117,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#startupErrorDetail { color: rgba(255, 255, 255, 0.38); font-size: %1; }\n").arg(P(12));
   css += QStringLiteral("#startupErrorRetry { background: %1; color: white; }\n").arg(form);
 
-  // Stand-in title bar and rail (until the full title bar and navigation arrive).
-  css += QStringLiteral("#homeTitleBar { background: %1; }\n").arg(cssColor(QuorvantaColors::interfaceBlue));
-  css += QStringLiteral("#homeTitleBar QLabel { color: #F7F7FC; font-family: \"%1\"; font-size: %2; font-weight: 700; }\n")
-             .arg(heading, P(15));
-  css += QStringLiteral("#sectionRail { background: %1; }\n").arg(cssColor(QuorvantaColors::surface1));
-  css += QStringLiteral("#sectionRail QPushButton { background: transparent; color: %1; text-align: left; padding: %2 %3; border-radius: 8px; }\n")
-             .arg(cssColor(QuorvantaColors::mist), P(9), P(14));
-  css += QStringLiteral("#sectionRail QPushButton:focus { outline: none; }\n");
-  css += QStringLiteral("#sectionRail QPushButton:checked { background: %1; color: #F7F7FC; }\n").arg(cssColor(QuorvantaColors::storm));
-  css += QStringLiteral("#sectionRail QPushButton:hover:!checked { background: %1; }\n").arg(cssColor(QuorvantaColors::surface3));
+  // The line between the rail and the content.
   css += QStringLiteral("#railDivider { background: %1; }\n").arg(cssColor(QuorvantaColors::deepSlate));
-
-  // Window buttons.
-  css += QStringLiteral("QToolButton[windowButton=\"true\"] { background: transparent; border: none; border-radius: 0; }\n");
-  css += QStringLiteral("QToolButton[windowButton=\"true\"]:hover { background: rgba(255, 255, 255, 0.10); }\n");
-  css += QStringLiteral("QToolButton[windowButton=\"close\"] { background: transparent; border: none; border-radius: 0; }\n");
-  css += QStringLiteral("QToolButton[windowButton=\"close\"]:hover { background: #E81123; }\n");
 
   // The sign-in form's own dark theme.
   css += QStringLiteral("#signInFormPanel { background: #13141F; border-left: 1px solid rgba(255, 255, 255, 0.10); }\n");
