@@ -46,7 +46,9 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
           .arg(scaled(12))
           .arg(QuorvantaColors::interfaceBlue.name()));
   m_combo->setObjectName(QStringLiteral("projectSelector"));
+  // Wide enough for the current project's whole name, never less than 16 characters.
   m_combo->setMinimumContentsLength(16);
+  m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   row->addWidget(m_combo);
   connect(m_combo, &QComboBox::activated, this, &ProjectSelector::onActivated);
   // The selected id follows every profile the provider delivers.
