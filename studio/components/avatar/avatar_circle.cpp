@@ -12,6 +12,21 @@
 
 namespace qv {
 
+void paintImageInCircle(QPainter& painter, const QRectF& box, const QImage& image) {
+  // Cover the circle: scale the shorter side to the diameter and crop the middle.
+  const QSizeF scaledSize = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(box.center().x() - scaledSize.width() / 2, box.center().y() - scaledSize.height() / 2,
+                      scaledSize.width(), scaledSize.height());
+  QPainterPath circle;
+  circle.addEllipse(box);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipPath(circle);
+  painter.drawImage(target, image);
+  painter.restore();
+}
+
 AvatarCircle::AvatarCircle(AvatarImageLoader* loader, int radius, Placeholder placeholder, QColor placeholderGround,
                            QWidget* parent)
     : QWidget(parent), m_loader(loader), m_radius(radius), m_placeholder(placeholder), m_ground(placeholderGround) {
@@ -55,12 +70,7 @@ void AvatarCircle::paintEvent(QPaintEvent*) {
   QPainterPath circle;
   circle.addEllipse(box);
   if (!m_image.isNull()) {
-    // Cover the circle: scale the shorter side to the diameter and crop the middle.
-    const QSizeF scaledSize = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - scaledSize.width() / 2, box.center().y() - scaledSize.height() / 2,
-                        scaledSize.width(), scaledSize.height());
-    p.setClipPath(circle);
-    p.drawImage(target, m_image);
+    paintImageInCircle(p, box, m_image);
     return;
   }
   p.setPen(Qt::NoPen);

@@ -5,11 +5,17 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
+class QRectF;
+
 #include <optional>
 
 namespace qv {
 
 class AvatarImageLoader;
+
+// Paints `image` over the circle inscribed in `box`, scaled to cover it and cropped to the middle.
+void paintImageInCircle(QPainter& painter, const QRectF& box, const QImage& image);
 
 // A round profile picture: a local file when one is set, else the picture at a web address once
 // the shared loader has it, else a placeholder icon on a tinted ground.

@@ -4,6 +4,8 @@
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/avatar/avatar_circle.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/impersonation/author_search_state.h"
 #include "studio/providers/author_profile_provider.h"
@@ -62,14 +64,19 @@ void stopImpersonation(state::Ref& ref) {
 
 namespace {
 
-// The avatar of a row: a circle of radius 18 holding a person icon.
-QPixmap impersonationAvatar(qreal devicePixelRatio) {
+// The avatar of a row: the author's picture in a circle of radius 18, or a person icon while there is
+// none (no address, not downloaded yet, or a failed download).
+QPixmap impersonationAvatar(const QImage& picture, qreal devicePixelRatio) {
   const int side = 2 * kImpersonationAvatarRadius;
   QPixmap avatar(qRound(side * devicePixelRatio), qRound(side * devicePixelRatio));
   avatar.setDevicePixelRatio(devicePixelRatio);
   avatar.fill(Qt::transparent);
   QPainter painter(&avatar);
   painter.setRenderHint(QPainter::Antialiasing);
+  if (!picture.isNull()) {
+    paintImageInCircle(painter, QRectF(0, 0, side, side), picture);
+    return avatar;
+  }
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0, 0, 0, 20));
   painter.drawEllipse(QRectF(0, 0, side, side));
@@ -174,10 +181,26 @@ ImpersonateAuthorDialog::ImpersonateAuthorDialog(state::Ref& ref)
     if (index < 0 || index >= int(results.size())) return;
     startUserAction(this, QStringLiteral("impersonating author"), _impersonate(results[size_t(index)]));
   });
+  m_avatars = ref.read(avatarImageLoaderProvider);
+  if (m_avatars) {
+    connect(m_avatars, &AvatarImageLoader::imageReady, this, [this](const QString&) { updateAvatars(); });
+  }
   render();
 }
 
 ImpersonateAuthorDialog::~ImpersonateAuthorDialog() = default;
+
+void ImpersonateAuthorDialog::updateAvatars() {
+  const auto& results = m_search->results();
+  for (int row = 0; row < m_list->count(); ++row) {
+    QListWidgetItem* item = m_list->item(row);
+    const int index = item->data(kProfileRole).toInt();
+    if (index < 0 || index >= int(results.size())) continue;
+    const auto& url = results[size_t(index)].avatarUrl;
+    const QImage picture = m_avatars && url && !url->isEmpty() ? m_avatars->image(*url) : QImage();
+    item->setIcon(QIcon(impersonationAvatar(picture, devicePixelRatioF())));
+  }
+}
 
 void ImpersonateAuthorDialog::showEvent(QShowEvent* event) {
   QuorvantaDialog::showEvent(event);
@@ -200,16 +223,15 @@ void ImpersonateAuthorDialog::render() {
   }
   m_list->clear();
   const auto& results = m_search->results();
-  const QIcon avatar(impersonationAvatar(devicePixelRatioF()));
   for (size_t i = 0; i < results.size(); ++i) {
-    // The avatar picture is not fetched here: the person icon stands in for every author.
-    auto* item = new QListWidgetItem(avatar, penNameOrPlaceholder(results[i]));
+    auto* item = new QListWidgetItem(penNameOrPlaceholder(results[i]));
     QFont font = item->font();
     font.setWeight(QFont::DemiBold);
     item->setFont(font);
     item->setData(kProfileRole, int(i));
     m_list->addItem(item);
   }
+  updateAvatars();
   m_area->setCurrentWidget(m_list);
 }
 

@@ -6,6 +6,7 @@
 #include "client/protocol/definitions/author_profile.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +22,7 @@ class QStackedWidget;
 namespace qv {
 
 class AuthorSearchState;
+class AvatarImageLoader;
 namespace state {
 class ProviderWatcher;
 class Ref;
@@ -49,6 +51,8 @@ class ImpersonateAuthorDialog : public QuorvantaDialog {
 
  private:
   void render();
+  // Puts each row's picture in place once the shared loader has it.
+  void updateAvatars();
   QCoro::Task<void> _impersonate(AuthorProfile profile);
 
   std::shared_ptr<state::Ref> m_ref;
@@ -58,6 +62,7 @@ class ImpersonateAuthorDialog : public QuorvantaDialog {
   QListWidget* m_list;
   QWidget* m_loading;
   std::unique_ptr<AuthorSearchState> m_search;
+  QPointer<AvatarImageLoader> m_avatars;
 };
 
 // Shows the dialog over `anchor`'s window and completes when it closes.

@@ -12,6 +12,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
+#include "tests/support/picture_host.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <QLabel>
@@ -183,6 +184,28 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
   EXPECT_EQ(viewed()->id, mara.id);
   test::pump();
   EXPECT_FALSE(guard);
+}
+
+TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePersonIconOtherwise) {
+  qvtest::PictureHost host(qvtest::pngBytes(Qt::red));
+  AuthorProfile pictured = author(QStringLiteral("Mara"));
+  pictured.avatarUrl = host.url("mara.png");
+  AuthorProfile plain = author(QStringLiteral("Nell"));
+  server.expect("admin", "searchAuthors",
+                Reply::json("[" + dumpJson(toJson(pictured)) + "," + dumpJson(toJson(plain)) + "]"));
+  auto* dialog = new ImpersonateAuthorDialog(container.ref());
+  auto shown = showOverlayDialog(&window, dialog);
+  QTest::keyClicks(dialog->searchField(), "ma");
+  clock.advance(300ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog->resultList()->count() == 2; }));
+  const auto middle = [&](int row) {
+    return QColor(dialog->resultList()->item(row)->icon().pixmap(36, 36).toImage().pixel(18, 18));
+  };
+  ASSERT_TRUE(test::pumpUntil([&] { return middle(0) == QColor(Qt::red); }));
+  EXPECT_NE(middle(1), QColor(Qt::red));
+  EXPECT_EQ(host.requests, 1);
+  dialog->closeWithoutResult();
+  qvtest::await(std::move(shown));
 }
 
 TEST_F(ImpersonationTest, DialogShowsASearchFailureInRed) {

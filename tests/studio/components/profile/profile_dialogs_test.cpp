@@ -9,6 +9,7 @@
 #include "studio/components/profile/profile_card.h"
 #include "studio/components/profile/published_works_editor.h"
 #include "tests/support/await_task.h"
+#include "tests/support/picture_host.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
 #include <QBuffer>
@@ -71,42 +72,7 @@ AuthorProfile authorWithWorks() {
   return p;
 }
 
-// Answers every request on a loopback port with the same body, as a picture host would.
-class PictureHost : public QObject {
- public:
-  explicit PictureHost(QByteArray body) : m_body(std::move(body)) {
-    m_server.listen(QHostAddress::LocalHost);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          if (!socket->readAll().contains("\r\n\r\n")) return;
-          ++requests;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  QString url(const char* path) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
-  }
-  int requests = 0;
 
- private:
-  QTcpServer m_server;
-  QByteArray m_body;
-};
-
-QByteArray pngBytes() {
-  QImage picture(6, 4, QImage::Format_ARGB32);
-  picture.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return bytes;
-}
 
 }  // namespace
 
