@@ -1,5 +1,7 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 
+#include "studio/components/feedback/feedback_choice_button.h"
+
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
@@ -198,4 +200,48 @@ TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
   dialog->closeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return alive.isNull() || alive->isFinished(); }));
   EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
+}
+
+TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) {
+  DialogFixture f;
+  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  QWidget window;
+  window.resize(1200, 900);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  showBugReportsDialog(&window, f.client, &f.opener);
+  QPointer<BugReportsDialog> dialog = window.findChild<BugReportsDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(pumpUntil([&] { return !dialog->isLoadingReports() && dialog->bugChip()->isVisible(); }));
+  const std::vector<FeedbackChoiceButton*> buttons{dialog->newReportButton(), dialog->bugChip(), dialog->featureChip()};
+  auto settled = [&] {
+    for (auto* b : buttons)
+      if (b->isAnimating()) return false;
+    return true;
+  };
+  // A click on the marked chip or on the marked "New Feedback" keeps it marked.
+  const bool bugFirst = dialog->type() == QStringLiteral("bug");
+  FeedbackChoiceButton* marked = bugFirst ? dialog->bugChip() : dialog->featureChip();
+  FeedbackChoiceButton* other = bugFirst ? dialog->featureChip() : dialog->bugChip();
+  marked->click();
+  dialog->newReportButton()->click();
+  ASSERT_TRUE(pumpUntil(settled));
+  EXPECT_TRUE(marked->isChecked());
+  EXPECT_EQ(marked->markLook(), 1.0);
+  EXPECT_TRUE(dialog->newReportButton()->isChecked());
+  EXPECT_EQ(dialog->newReportButton()->markLook(), 1.0);
+
+  other->click();
+  EXPECT_TRUE(other->isAnimating());
+  ASSERT_TRUE(pumpUntil(settled));
+  EXPECT_TRUE(other->isChecked());
+  EXPECT_FALSE(marked->isChecked());
+  EXPECT_EQ(other->markLook(), 1.0);
+  EXPECT_EQ(marked->markLook(), 0.0);
+
+  // Closed while a chip is still changing over.
+  marked->click();
+  ASSERT_TRUE(marked->isAnimating());
+  delete dialog.data();
+  QTest::qWait(200);
 }
