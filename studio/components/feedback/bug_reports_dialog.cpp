@@ -1,6 +1,7 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 
 #include "studio/components/feedback/feedback_choice_button.h"
+#include "studio/components/feedback/report_tile_delegate.h"
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
@@ -140,6 +141,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_listState = feedbackLabel(QString(), m_left);
   leftColumn->addWidget(m_listState);
   m_list = new QListWidget(m_left);
+  m_tiles = new ReportTileDelegate(m_list);
+  m_list->setItemDelegate(m_tiles);
   leftColumn->addWidget(m_list, 1);
   body->addWidget(m_left);
 
@@ -293,6 +296,8 @@ void BugReportsDialog::render() {
     auto* item = new QListWidgetItem(materialIcon(reportListIcon(report.type), tint, 12, IconStyle::outlined),
                                      report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
+    item->setData(ReportTileDelegate::kReportIdRole, report.id.toString());
+    item->setData(ReportTileDelegate::kMarkedRole, _selected && _selected->id == report.id);
     if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
   }
   m_listState->setText(_loadingReports ? QStringLiteral("Loading…")

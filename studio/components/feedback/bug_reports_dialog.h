@@ -26,6 +26,7 @@ namespace qv {
 
 class Client;
 class FeedbackChoiceButton;
+class ReportTileDelegate;
 class RichTextEditor;
 class UrlOpener;
 
@@ -49,6 +50,8 @@ class BugReportsDialog : public OverlayDialog {
   QToolButton* backButton() const { return m_back; }
   QToolButton* closeButton() const { return m_close; }
   FeedbackChoiceButton* newReportButton() const { return m_newButton; }
+  ReportTileDelegate* reportTiles() const { return m_tiles; }
+  QListWidget* reportList() const { return m_list; }
   FeedbackChoiceButton* bugChip() const { return m_bugChip; }
   FeedbackChoiceButton* featureChip() const { return m_featureChip; }
 
@@ -120,6 +123,7 @@ class BugReportsDialog : public OverlayDialog {
   QWidget* m_right;
   FeedbackChoiceButton* m_newButton;
   QListWidget* m_list;
+  ReportTileDelegate* m_tiles;
   QLabel* m_listState;
   QStackedWidget* m_pages;
   // The form.
