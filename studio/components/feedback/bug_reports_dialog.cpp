@@ -1,5 +1,8 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 
+#include "studio/components/feedback/feedback_choice_button.h"
+#include "studio/components/feedback/report_tile_delegate.h"
+
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "studio/components/file_pick.h"
@@ -131,12 +134,15 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_left = new QWidget(this);
   m_left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(m_left);
-  m_newButton = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 18), QStringLiteral("New Feedback"),
-                                m_left);
+  m_newButton = new FeedbackChoiceButton(QStringLiteral("add"), QStringLiteral("New Feedback"), activeAccentColor, 0.10,
+                                         m_left);
+  m_newButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
   leftColumn->addWidget(m_listState);
   m_list = new QListWidget(m_left);
+  m_tiles = new ReportTileDelegate(m_list);
+  m_list->setItemDelegate(m_tiles);
   leftColumn->addWidget(m_list, 1);
   body->addWidget(m_left);
 
@@ -150,16 +156,10 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* form = new QWidget(m_pages);
   auto* formColumn = new QVBoxLayout(form);
   auto* chips = new QHBoxLayout();
-  m_bugChip = new QToolButton(form);
-  m_bugChip->setText(QStringLiteral("Bug Report"));
-  m_bugChip->setIcon(materialIcon(QStringLiteral("bug_report"), QColor(0x8A, 0x4A, 0x4A), 16, IconStyle::outlined));
-  m_bugChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_bugChip->setCheckable(true);
-  m_featureChip = new QToolButton(form);
-  m_featureChip->setText(QStringLiteral("Feature Request"));
-  m_featureChip->setIcon(materialIcon(QStringLiteral("lightbulb"), activeAccentColor, 16, IconStyle::outlined));
-  m_featureChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_featureChip->setCheckable(true);
+  m_bugChip = new FeedbackChoiceButton(QStringLiteral("bug_report"), QStringLiteral("Bug Report"),
+                                       QColor(0x8A, 0x4A, 0x4A), 0.08, form);
+  m_featureChip = new FeedbackChoiceButton(QStringLiteral("lightbulb"), QStringLiteral("Feature Request"),
+                                           activeAccentColor, 0.08, form);
   chips->addWidget(m_bugChip);
   chips->addWidget(m_featureChip);
   chips->addStretch(1);
@@ -227,7 +227,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   viewColumn->addLayout(commentRow);
   m_pages->addWidget(view);
 
-  connect(m_newButton, &QPushButton::clicked, this, &BugReportsDialog::_selectNew);
+  connect(m_newButton, &QToolButton::clicked, this, &BugReportsDialog::_selectNew);
   connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int i = m_list->row(item);
     if (i >= 0 && i < int(_reports.size())) _selectReport(_reports[size_t(i)]);
@@ -286,7 +286,7 @@ void BugReportsDialog::render() {
   m_back->setVisible(!twoPanes && _showRight);
   m_left->setVisible(twoPanes || !_showRight);
   m_right->setVisible(twoPanes || _showRight);
-  m_newButton->setDefault(!_selected);
+  m_newButton->setChecked(!_selected);
   m_list->clear();
   for (const BugReport& report : _reports) {
     // The type icon in the status colour (ink at 30 % for a status the studio does not know).
@@ -296,6 +296,8 @@ void BugReportsDialog::render() {
     auto* item = new QListWidgetItem(materialIcon(reportListIcon(report.type), tint, 12, IconStyle::outlined),
                                      report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
+    item->setData(ReportTileDelegate::kReportIdRole, report.id.toString());
+    item->setData(ReportTileDelegate::kMarkedRole, _selected && _selected->id == report.id);
     if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
   }
   m_listState->setText(_loadingReports ? QStringLiteral("Loading…")

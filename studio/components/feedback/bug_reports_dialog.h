@@ -25,6 +25,8 @@ class QHBoxLayout;
 namespace qv {
 
 class Client;
+class FeedbackChoiceButton;
+class ReportTileDelegate;
 class RichTextEditor;
 class UrlOpener;
 
@@ -47,6 +49,11 @@ class BugReportsDialog : public OverlayDialog {
   bool isTwoPane() const { return width() >= 600; }
   QToolButton* backButton() const { return m_back; }
   QToolButton* closeButton() const { return m_close; }
+  FeedbackChoiceButton* newReportButton() const { return m_newButton; }
+  ReportTileDelegate* reportTiles() const { return m_tiles; }
+  QListWidget* reportList() const { return m_list; }
+  FeedbackChoiceButton* bugChip() const { return m_bugChip; }
+  FeedbackChoiceButton* featureChip() const { return m_featureChip; }
 
   const std::vector<BugReport>& reports() const { return _reports; }
   const std::optional<BugReport>& selected() const { return _selected; }
@@ -114,13 +121,14 @@ class BugReportsDialog : public OverlayDialog {
   QToolButton* m_close;
   QWidget* m_left;
   QWidget* m_right;
-  QPushButton* m_newButton;
+  FeedbackChoiceButton* m_newButton;
   QListWidget* m_list;
+  ReportTileDelegate* m_tiles;
   QLabel* m_listState;
   QStackedWidget* m_pages;
   // The form.
-  QToolButton* m_bugChip;
-  QToolButton* m_featureChip;
+  FeedbackChoiceButton* m_bugChip;
+  FeedbackChoiceButton* m_featureChip;
   QLineEdit* m_title;
   RichTextEditor* m_description;
   QWidget* m_pendingBox;

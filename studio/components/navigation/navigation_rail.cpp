@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -201,45 +203,97 @@ void QuorvantaNavigationRail::tapSection(QuorvantaSection section) {
   if (m_onSelected) m_onSelected(section);
 }
 
-void QuorvantaNavigationRail::render() {
-  const bool collapsed = m_mode == Mode::rail && m_collapsed;
-  const bool quests = m_watcher->watch(questsSwitchProvider);
-  const bool ai = m_watcher->watch(aiSwitchProvider);
-  for (auto* old : m_body->findChildren<QToolButton*>()) old->setProperty("dead", true);
+void QuorvantaNavigationRail::rebuildSections(const std::vector<RailEntry>& entries) {
+  for (auto* old : m_body->findChildren<QToolButton*>()) {
+    if (qobject_cast<RailItemButton*>(old)) old->setProperty("dead", true);
+  }
   clearRailLayout(m_items);
-  for (const RailEntry& entry : railItems(quests, ai)) {
+  m_sectionItems.clear();
+  m_subMenu = nullptr;  // went with the layout
+  m_subItems.clear();
+  m_subKey.clear();
+  m_sectionKey.clear();
+  for (const RailEntry& entry : entries) {
     auto* button = new RailItemButton(entry.icon, entry.label, false, m_body);
     button->setProperty("railLabel", entry.label);
-    button->setChecked(entry.section == m_selected);
-    button->setCollapsed(collapsed);
     const QuorvantaSection section = entry.section;
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
     // Every item carries the shadow; a transparent one costs no painting on unselected items.
     const double r = button->cornerRadius();
-    const bool selected = entry.section == m_selected;
-    m_items->addWidget(new InnerShadow(button, {r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0),
-                                       6 * uiScaleFactor, QPointF(0, 1.5 * uiScaleFactor), m_body));
-    if (entry.section == QuorvantaSection::social && m_selected == QuorvantaSection::social) {
-      const auto& profile = m_watcher->watch(sessionAuthorProvider);
-      const bool moderator = profile.hasData() && profile.value->isModerator;
-      const SocialSubSection current = m_watcher->watch(socialSubSectionProvider);
-      auto* subMenu = new QWidget(m_body);
-      auto* subColumn = new QVBoxLayout(subMenu);
-      subColumn->setContentsMargins(0, 0, 0, 4);
-      subColumn->setSpacing(2);
-      for (const SubRailEntry& sub : socialSubMenuItems(moderator)) {
-        auto* subButton = new RailItemButton(sub.icon, sub.label, true, subMenu);
-        subButton->setProperty("railLabel", sub.label);
-        subButton->setChecked(sub.subSection == current);
-        subButton->setCollapsed(collapsed);
-        const SocialSubSection page = sub.subSection;
-        connect(subButton, &QToolButton::clicked, this,
-                [this, page] { m_ref->notifier(socialSubSectionProvider).set(page); });
-        subColumn->addWidget(subButton);
-      }
-      m_items->addWidget(subMenu);
-    }
+    auto* wrap = new InnerShadow(button, {r, r, r, r}, QColor(0, 0, 0, 0), 6 * uiScaleFactor,
+                                 QPointF(0, 1.5 * uiScaleFactor), m_body);
+    m_items->addWidget(wrap);
+    m_sectionItems.push_back({section, button, wrap});
+    m_sectionKey << entry.label;
   }
+}
+
+void QuorvantaNavigationRail::placeSubMenu(bool moderator, bool collapsed) {
+  const bool wanted = m_selected == QuorvantaSection::social;
+  auto social = std::find_if(m_sectionItems.begin(), m_sectionItems.end(),
+                             [](const SectionItem& item) { return item.section == QuorvantaSection::social; });
+  const std::vector<SubRailEntry> entries = socialSubMenuItems(moderator);
+  QStringList key;
+  for (const SubRailEntry& sub : entries) key << sub.label;
+  if (m_subMenu && (!wanted || social == m_sectionItems.end() || key != m_subKey)) {
+    for (const SubItem& item : m_subItems) item.button->setProperty("dead", true);
+    m_items->removeWidget(m_subMenu);
+    m_subMenu->hide();
+    m_subMenu->deleteLater();
+    m_subMenu = nullptr;
+    m_subItems.clear();
+    m_subKey.clear();
+  }
+  if (!wanted || social == m_sectionItems.end()) return;
+  const SocialSubSection current = m_watcher->watch(socialSubSectionProvider);
+  if (!m_subMenu) {
+    m_subMenu = new QWidget(m_body);
+    auto* subColumn = new QVBoxLayout(m_subMenu);
+    subColumn->setContentsMargins(0, 0, 0, 4);
+    subColumn->setSpacing(2);
+    for (const SubRailEntry& sub : entries) {
+      auto* subButton = new RailItemButton(sub.icon, sub.label, true, m_subMenu);
+      subButton->setProperty("railLabel", sub.label);
+      const SocialSubSection page = sub.subSection;
+      connect(subButton, &QToolButton::clicked, this, [this, page] {
+        m_ref->notifier(socialSubSectionProvider).set(page);
+        render();  // a click on the current entry changes no provider but toggled the button off
+      });
+      subColumn->addWidget(subButton);
+      m_subItems.push_back({page, subButton});
+    }
+    m_subKey = key;
+    m_items->insertWidget(m_items->indexOf(social->wrap) + 1, m_subMenu);
+  }
+  for (const SubItem& item : m_subItems) {
+    item.button->setChecked(item.page == current);
+    item.button->setCollapsed(collapsed);
+  }
+}
+
+void QuorvantaNavigationRail::render() {
+  const bool collapsed = m_mode == Mode::rail && m_collapsed;
+  const bool quests = m_watcher->watch(questsSwitchProvider);
+  const bool ai = m_watcher->watch(aiSwitchProvider);
+  const std::vector<RailEntry> entries = railItems(quests, ai);
+  QStringList key;
+  for (const RailEntry& entry : entries) key << entry.label;
+  if (key != m_sectionKey) rebuildSections(entries);
+  for (const SectionItem& item : m_sectionItems) {
+    const bool selected = item.section == m_selected;
+    item.button->setChecked(selected);
+    item.button->setCollapsed(collapsed);
+    const double r = item.button->cornerRadius();
+    item.wrap->setShadow({r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6 * uiScaleFactor,
+                         QPointF(0, 1.5 * uiScaleFactor));
+  }
+  // Only the Social page reads the moderator flag, so other pages do not redraw when it changes.
+  bool moderator = false;
+  if (m_selected == QuorvantaSection::social) {
+    const auto& profile = m_watcher->watch(sessionAuthorProvider);
+    moderator = profile.hasData() && profile.value->isModerator;
+  }
+  placeSubMenu(moderator, collapsed);
   m_chatButtons->setCollapsed(collapsed);
   m_profileCard->setCollapsed(collapsed);
   const auto& version = m_watcher->watch(appVersionProvider);

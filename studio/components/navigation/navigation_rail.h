@@ -1,12 +1,14 @@
 #pragma once
 
 #include "studio/components/navigation/rail_buttons.h"
+#include "studio/components/navigation/navigation_items.h"
 #include "studio/providers/quorvanta_section.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QToolButton;
@@ -15,6 +17,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class InnerShadow;
 class TeamChatButtons;
 class ProfileCard;
 struct ProfileCardServices;
@@ -53,7 +56,26 @@ class QuorvantaNavigationRail : public QWidget {
 
  private:
   void render();
+  void rebuildSections(const std::vector<RailEntry>& entries);
+  void placeSubMenu(bool moderator, bool collapsed);
   void tapSection(QuorvantaSection section);
+
+  // The section items are kept from one render to the next while the list of sections stays the
+  // same, so a new selection glides instead of being rebuilt.
+  struct SectionItem {
+    QuorvantaSection section;
+    RailItemButton* button;
+    InnerShadow* wrap;
+  };
+  struct SubItem {
+    SocialSubSection page;
+    RailItemButton* button;
+  };
+  QStringList m_sectionKey;
+  std::vector<SectionItem> m_sectionItems;
+  QWidget* m_subMenu = nullptr;
+  QStringList m_subKey;
+  std::vector<SubItem> m_subItems;
 
   std::shared_ptr<state::Ref> m_ref;
   Mode m_mode;

@@ -1,9 +1,12 @@
 #include "studio/components/navigation/rail_buttons.h"
 
+#include "studio/components/navigation/above_tooltip.h"
+
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QEnterEvent>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -24,10 +27,33 @@ void drawRailIcon(QPainter& p, const QString& name, const QColor& color, int sid
   p.drawPixmap(topLeft, materialIconPixmap(name, color, side, IconStyle::outlined, ratio));
 }
 
+double railMix(double from, double to, double t) { return from + (to - from) * t; }
+
+QColor railMixColor(const QColor& from, const QColor& to, double t) {
+  return QColor::fromRgbF(float(railMix(from.redF(), to.redF(), t)), float(railMix(from.greenF(), to.greenF(), t)),
+                          float(railMix(from.blueF(), to.blueF(), t)), float(railMix(from.alphaF(), to.alphaF(), t)));
+}
+
+// The icon in its resting ink faded into its selected ink, so a gliding selection never asks the
+// icon cache for in-between colours.
+void drawRailIconBlend(QPainter& p, const QString& name, const QColor& rest, const QColor& selected, double look,
+                       int side, const QPointF& topLeft, qreal ratio) {
+  const double saved = p.opacity();
+  if (look < 1.0) {
+    p.setOpacity(saved * (1.0 - look));
+    drawRailIcon(p, name, rest, side, topLeft, ratio);
+  }
+  if (look > 0.0) {
+    p.setOpacity(saved * look);
+    drawRailIcon(p, name, selected, side, topLeft, ratio);
+  }
+  p.setOpacity(saved);
+}
+
 }  // namespace
 
 RailItemButton::RailItemButton(const QString& iconName, const QString& label, bool subEntry, QWidget* parent)
-    : QToolButton(parent), m_iconName(iconName), m_label(label), m_sub(subEntry) {
+    : QToolButton(parent), m_iconName(iconName), m_label(label), m_sub(subEntry), m_look(new QVariantAnimation(this)) {
   setText(label);
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -35,12 +61,50 @@ RailItemButton::RailItemButton(const QString& iconName, const QString& label, bo
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(scaled(subEntry ? 36 : 44));
   setMinimumWidth(0);
+  m_now = target();
+  m_from = m_now;
+  m_look->setDuration(subEntry ? 150 : 180);
+  m_look->setEasingCurve(QEasingCurve::InOutCubic);
+  m_look->setStartValue(0.0);
+  m_look->setEndValue(1.0);
+  connect(m_look, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double t = value.toDouble();
+    if (t >= 1.0) return;  // the finished signal sets the exact end state
+    const Look to = target();
+    m_now = {railMix(m_from.selected, to.selected, t), railMix(m_from.hovered, to.hovered, t),
+             railMix(m_from.radius, to.radius, t)};
+    update();
+  });
+  connect(m_look, &QVariantAnimation::finished, this, [this] {
+    m_now = target();
+    update();
+  });
+  connect(this, &QAbstractButton::toggled, this, [this] { glideToTarget(); });
+  AboveToolTip::attach(this, 400);
+}
+
+RailItemButton::Look RailItemButton::target() const {
+  return {isChecked() ? 1.0 : 0.0, m_hovered ? 1.0 : 0.0, cornerRadius()};
+}
+
+bool RailItemButton::isAnimating() const { return m_look->state() == QAbstractAnimation::Running; }
+
+void RailItemButton::glideToTarget() {
+  const Look to = target();
+  m_look->stop();
+  if (!isVisible() || m_now == to) {
+    m_now = to;
+    update();
+    return;
+  }
+  m_from = m_now;
+  m_look->start();
 }
 
 void RailItemButton::setCollapsed(bool collapsed) {
   m_collapsed = collapsed;
   setToolTip(collapsed ? m_label : QString());
-  update();
+  glideToTarget();
 }
 
 double RailItemButton::cornerRadius() const {
@@ -50,49 +114,49 @@ double RailItemButton::cornerRadius() const {
 
 void RailItemButton::enterEvent(QEnterEvent* event) {
   m_hovered = true;
-  update();
+  glideToTarget();
   QToolButton::enterEvent(event);
 }
 
 void RailItemButton::leaveEvent(QEvent* event) {
   m_hovered = false;
-  update();
+  glideToTarget();
   QToolButton::leaveEvent(event);
 }
 
 void RailItemButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  const bool selected = m_now.selected >= 0.5;
   if (m_sub) {
-    paintSubEntry(p, isChecked());
+    paintSubEntry(p, selected);
   } else {
-    paintSection(p, isChecked());
+    paintSection(p, selected);
   }
 }
 
 void RailItemButton::paintSection(QPainter& p, bool selected) {
   const QColor primary = activeAccentColor;
-  const double radius = cornerRadius();
+  const double look = m_now.selected;
+  const double radius = m_now.radius;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  if (selected) {
-    p.setPen(QPen(railAlpha(primary, 0.55), 1));
-    p.setBrush(QColor(255, 255, 255, 13));
-    p.drawRoundedRect(box, radius, radius);
-  } else if (m_hovered) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 8));
+  // Resting fill: white at 3 % while hovered; selected: white at 5 % with the primary border.
+  const double fillAlpha = railMix(8.0 * m_now.hovered, 13.0, look) / 255.0;
+  if (fillAlpha > 0 || look > 0) {
+    p.setPen(look > 0 ? QPen(railAlpha(primary, 0.55 * look), 1) : QPen(Qt::NoPen));
+    p.setBrush(QColor(255, 255, 255, int(std::lround(fillAlpha * 255))));
     p.drawRoundedRect(box, radius, radius);
   }
-  const QColor ink = selected ? primary : QuorvantaColors::mist;
   const qreal ratio = devicePixelRatioF();
   // Icon only while collapsed, or while the width animation has not yet made room for the label.
   if (m_collapsed || width() < 60) {
     const int side = scaled(22);
-    drawRailIcon(p, m_iconName, ink, side, QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
+    drawRailIconBlend(p, m_iconName, QuorvantaColors::mist, primary, look, side,
+                      QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
     return;
   }
   double x = 2;
-  const double barHeight = selected ? scaled(28) : 0;
+  const double barHeight = scaled(28) * look;
   if (barHeight > 0) {
     p.setPen(Qt::NoPen);
     p.setBrush(primary);
@@ -100,13 +164,14 @@ void RailItemButton::paintSection(QPainter& p, bool selected) {
   }
   x += 3 + scaled(12);
   const int side = scaled(21);
-  drawRailIcon(p, m_iconName, ink, side, QPointF(x, (height() - side) / 2.0), ratio);
+  drawRailIconBlend(p, m_iconName, QuorvantaColors::mist, primary, look, side, QPointF(x, (height() - side) / 2.0),
+                    ratio);
   x += side + scaled(12);
   QFont font = this->font();
   font.setPixelSize(15);
   font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
   p.setFont(font);
-  p.setPen(selected ? kRailCream : QuorvantaColors::mist);
+  p.setPen(railMixColor(QuorvantaColors::mist, kRailCream, look));
   const QRectF textBox(x, 0, std::max(0.0, width() - x - 6), height());
   p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(font).elidedText(m_label, Qt::ElideRight, int(textBox.width())));
@@ -115,41 +180,43 @@ void RailItemButton::paintSection(QPainter& p, bool selected) {
 void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
   const QColor primary = activeAccentColor;
   const QColor muted = railAlpha(QuorvantaColors::mist, 0.75);
-  const QColor ink = selected ? primary : muted;
+  const double look = m_now.selected;
   const qreal ratio = devicePixelRatioF();
-  const double radius = cornerRadius();
+  const double radius = m_now.radius;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   if (m_collapsed || width() < 60) {
-    if (selected) {
-      p.setPen(QPen(railAlpha(primary, 0.6), 1));
+    if (look > 0) {
+      p.setPen(QPen(railAlpha(primary, 0.6 * look), 1));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box, radius, radius);
     }
     const int side = scaled(18);
-    drawRailIcon(p, m_iconName, ink, side, QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
+    drawRailIconBlend(p, m_iconName, muted, primary, look, side,
+                      QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
     return;
   }
-  if (selected || m_hovered) {
+  if (look > 0 || m_now.hovered > 0) {
     p.setPen(Qt::NoPen);
-    p.setBrush(selected ? railAlpha(primary, 0.12) : QColor(255, 255, 255, 8));
+    p.setBrush(railMixColor(QColor(255, 255, 255, int(std::lround(8 * m_now.hovered))), railAlpha(primary, 0.12),
+                            look));
     p.drawRoundedRect(box, radius, radius);
   }
   double x = scaled(28);
-  if (selected) {
-    const double barHeight = scaled(20);
+  if (look > 0) {
+    const double barHeight = scaled(20) * look;
     p.setPen(Qt::NoPen);
     p.setBrush(primary);
     p.drawRoundedRect(QRectF(x, (height() - barHeight) / 2.0, 2, barHeight), 1, 1);
   }
   x += 2 + scaled(10);
   const int side = scaled(16);
-  drawRailIcon(p, m_iconName, ink, side, QPointF(x, (height() - side) / 2.0), ratio);
+  drawRailIconBlend(p, m_iconName, muted, primary, look, side, QPointF(x, (height() - side) / 2.0), ratio);
   x += side + scaled(8);
   QFont font = this->font();
   font.setPixelSize(13);
   font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
   p.setFont(font);
-  p.setPen(selected ? kRailCream : muted);
+  p.setPen(railMixColor(muted, kRailCream, look));
   const QRectF textBox(x, 0, std::max(0.0, width() - x - 6), height());
   p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(font).elidedText(m_label, Qt::ElideRight, int(textBox.width())));
@@ -161,6 +228,7 @@ CollapseToggleButton::CollapseToggleButton(QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   setFixedWidth(scaled(14));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  AboveToolTip::attach(this, 400);
   m_animation->setDuration(220);
   m_animation->setEasingCurve(QEasingCurve::OutCubic);
   connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

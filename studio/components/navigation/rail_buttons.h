@@ -10,7 +10,9 @@ class QVariantAnimation;
 namespace qv {
 
 // A section item (or, with `subEntry`, a community sub-menu entry): a Material icon and its label,
-// drawn as the rail's selected or resting look. Checked means selected.
+// drawn as the rail's selected or resting look. Checked means selected. Selection, hover and the
+// corner rounding glide to their new look (180 ms for items, 150 ms for sub-menu entries) while the
+// button is on screen, and jump there while it is hidden.
 class RailItemButton : public QToolButton {
   Q_OBJECT
  public:
@@ -22,6 +24,11 @@ class RailItemButton : public QToolButton {
   QString label() const { return m_label; }
   // The corner radius of the item's outline at its present state.
   double cornerRadius() const;
+  // The drawn look: 0 resting, 1 selected; in between while the change animates.
+  double selectionLook() const { return m_now.selected; }
+  double hoverLook() const { return m_now.hovered; }
+  double drawnCornerRadius() const { return m_now.radius; }
+  bool isAnimating() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,12 +38,24 @@ class RailItemButton : public QToolButton {
  private:
   void paintSection(class QPainter& p, bool selected);
   void paintSubEntry(class QPainter& p, bool selected);
+  void glideToTarget();
+
+  struct Look {
+    double selected = 0;
+    double hovered = 0;
+    double radius = 0;
+    bool operator==(const Look&) const = default;
+  };
+  Look target() const;
 
   QString m_iconName;
   QString m_label;
   bool m_sub;
   bool m_collapsed = false;
   bool m_hovered = false;
+  Look m_from;
+  Look m_now;
+  QVariantAnimation* m_look;
 };
 
 // The tab right of the rail: a chevron pointing right while collapsed and left while expanded,

@@ -1,5 +1,7 @@
 #include "studio/components/navigation/team_chat_buttons.h"
 
+#include "studio/components/navigation/above_tooltip.h"
+
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/team_chat_panel.h"
 #include "studio/collaboration/team_members_panel.h"
@@ -33,6 +35,7 @@ TeamChatNavButton::TeamChatNavButton(state::Ref& ref, Team team, bool collapsed,
   const QString initial = nameInitial(m_team.name);
   setText(collapsed ? initial : initial + QStringLiteral("  ") + m_team.name);
   if (collapsed) setToolTip(m_team.name + QStringLiteral(" — Chat"));
+  AboveToolTip::attach(this, 300);
   m_badge = new QLabel(this);
   m_badge->setTextFormat(Qt::PlainText);
   m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"

@@ -10,6 +10,7 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/navigation/above_tooltip.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/profile/edit_profile_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -26,7 +27,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -78,6 +82,33 @@ class ProfilePresenceDot : public QWidget {
 
  private:
   QColor m_color;
+};
+
+// The menu arrow: points down, and turns half a turn to point up while the menu is open.
+class ProfileMenuArrow : public QWidget {
+ public:
+  explicit ProfileMenuArrow(QWidget* parent) : QWidget(parent) {
+    setFixedSize(18, 18);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setTurn(double degrees) {
+    m_turn = degrees;
+    update();
+  }
+  double turn() const { return m_turn; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.rotate(m_turn);
+    p.drawPixmap(QPointF(-9, -9), materialIconPixmap(QStringLiteral("keyboard_arrow_down"), QuorvantaColors::mist, 18,
+                                                     IconStyle::filled, devicePixelRatioF()));
+  }
+
+ private:
+  double m_turn = 0;
 };
 
 // One row of the profile menu: a 17 px icon, a 10 px gap and the label, 48 px tall; the danger row
@@ -160,9 +191,28 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   texts->addWidget(m_name);
   texts->addWidget(m_role);
   row->addLayout(texts, 1);
-  m_arrow = new QLabel(this);
+  m_arrow = new ProfileMenuArrow(this);
   m_arrow->setObjectName(QStringLiteral("profileMenuArrow"));
   row->addWidget(m_arrow);
+  AboveToolTip::attach(this, 400);
+  m_openAnimation = new QVariantAnimation(this);
+  m_openAnimation->setDuration(150);
+  m_openAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+  m_openAnimation->setStartValue(0.0);
+  m_openAnimation->setEndValue(1.0);
+  connect(m_openAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double t = value.toDouble();
+    const double to = m_menuOpen ? 1.0 : 0.0;
+    // The end value is set exactly when the animation finishes.
+    m_openLook = t >= 1.0 ? to : m_openFrom + (to - m_openFrom) * t;
+    static_cast<ProfileMenuArrow*>(m_arrow)->setTurn(180.0 * m_openLook);
+    update();
+  });
+  connect(m_openAnimation, &QVariantAnimation::finished, this, [this] {
+    m_openLook = m_menuOpen ? 1.0 : 0.0;
+    static_cast<ProfileMenuArrow*>(m_arrow)->setTurn(180.0 * m_openLook);
+    update();
+  });
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   render();
 }
@@ -185,10 +235,20 @@ void ProfileCard::render() {
   m_name->setVisible(!m_collapsed);
   m_role->setVisible(!m_collapsed);
   m_arrow->setVisible(!m_collapsed);
-  // Half a turn while the menu is open.
-  m_arrow->setPixmap(materialIconPixmap(m_menuOpen ? QStringLiteral("keyboard_arrow_up")
-                                                   : QStringLiteral("keyboard_arrow_down"),
-                                        QuorvantaColors::mist, 18, IconStyle::filled, devicePixelRatioF()));
+  // The frame and the arrow change over to the menu's state (half a turn while it is open).
+  const double openTarget = m_menuOpen ? 1.0 : 0.0;
+  if (m_openLook != openTarget &&
+      !(m_openAnimation->state() == QAbstractAnimation::Running && m_openAnimation->property("to") == openTarget)) {
+    m_openAnimation->stop();
+    if (isVisible()) {
+      m_openFrom = m_openLook;
+      m_openAnimation->setProperty("to", openTarget);
+      m_openAnimation->start();
+    } else {
+      m_openLook = openTarget;
+      static_cast<ProfileMenuArrow*>(m_arrow)->setTurn(180.0 * openTarget);
+    }
+  }
   layout()->setContentsMargins(m_collapsed ? 4 : 10, 8, m_collapsed ? 4 : 10, 8);
   update();
   setToolTip(m_collapsed ? name : QString());
@@ -201,9 +261,9 @@ void ProfileCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   // Faint white fill and border, twice as strong while the menu is open.
-  const int strength = m_menuOpen ? 2 : 1;
-  p.setPen(QPen(QColor(255, 255, 255, 15 * strength), 1));
-  p.setBrush(QColor(255, 255, 255, 8 * strength));
+  const double strength = 1.0 + m_openLook;
+  p.setPen(QPen(QColor(255, 255, 255, int(std::lround(15 * strength))), 1));
+  p.setBrush(QColor(255, 255, 255, int(std::lround(8 * strength))));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QVariantAnimation;
 
 namespace qv {
 
@@ -27,6 +28,8 @@ class ProfileCard : public QWidget {
   void setCollapsed(bool collapsed);
   QString nameText() const;
   bool isMenuOpen() const { return m_menuOpen; }
+  // 0 with the menu closed, 1 open; in between while the frame and the arrow change over.
+  double openLook() const { return m_openLook; }
   AvatarCircle* avatar() const { return m_avatar; }
   QColor presenceColor() const;
   // The menu while it is showing; null otherwise.
@@ -53,7 +56,10 @@ class ProfileCard : public QWidget {
   QWidget* m_dot;
   QLabel* m_name;
   QLabel* m_role;
-  QLabel* m_arrow;
+  QWidget* m_arrow;
+  QVariantAnimation* m_openAnimation;
+  double m_openFrom = 0;
+  double m_openLook = 0;
   QPointer<QMenu> m_menu;
   bool m_collapsed = false;
   bool m_menuOpen = false;

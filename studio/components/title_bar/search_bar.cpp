@@ -4,6 +4,7 @@
 #include "studio/theme/quorvanta_colors.h"
 
 #include "client/protocol/client.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/search_bar_controller.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
@@ -59,7 +60,17 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_field->setPlaceholderText(QStringLiteral("Search everything…"));
   m_field->setClearButtonEnabled(true);
   m_field->installEventFilter(this);
+  // While a search is pending a small spinner takes the magnifier's place, in a box of the same width.
+  m_busyBox = new QWidget(this);
+  m_busyBox->setFixedWidth(m_icon->sizeHint().width());
+  auto* busyRow = new QHBoxLayout(m_busyBox);
+  busyRow->setContentsMargins(0, 0, 0, 0);
+  m_busy = new BusyRing(QuorvantaColors::mist, 14, 1.5, m_busyBox);
+  m_busy->setFixedSize(14, 14);
+  busyRow->addWidget(m_busy, 0, Qt::AlignCenter);
+  m_busyBox->hide();
   row->addWidget(m_icon);
+  row->addWidget(m_busyBox);
   row->addWidget(m_field);
   m_field->hide();
   setFixedHeight(32);
@@ -139,10 +150,10 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SearchBar::render() {
-  // The magnifier, or a waiting mark while a search is scheduled or under way.
-  QColor ink = QuorvantaColors::mist;
-  m_icon->setIcon(m_controller->isBusy() ? materialIcon(QStringLiteral("hourglass_empty"), ink, 18)
-                                         : materialIcon(QStringLiteral("search"), ink, 18));
+  // The magnifier, or the spinner while a search is scheduled or under way.
+  const bool busy = m_controller->isBusy();
+  m_icon->setVisible(!busy);
+  m_busyBox->setVisible(busy);
   if (!m_controller->isOpen()) m_field->hide();
   renderPanel();
 }

@@ -27,6 +27,8 @@ class SearchBar : public QWidget {
   SearchBarController& controller() const { return *m_controller; }
   QLineEdit* field() const { return m_field; }
   QListWidget* resultsPanel() const { return m_panel; }
+  // The spinner that stands in for the magnifier while a search is pending.
+  QWidget* busyMark() const { return m_busy; }
   void _open();
   void _collapse();
   void _onResultSelected(const SearchResult& hit);
@@ -41,6 +43,8 @@ class SearchBar : public QWidget {
   std::shared_ptr<state::Ref> m_ref;
   std::unique_ptr<SearchBarController> m_controller;
   QToolButton* m_icon;
+  QWidget* m_busyBox;
+  QWidget* m_busy;
   QLineEdit* m_field;
   QListWidget* m_panel;
   QVariantAnimation* m_expand;

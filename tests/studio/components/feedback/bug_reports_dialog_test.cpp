@@ -1,5 +1,10 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 
+#include "studio/components/feedback/feedback_choice_button.h"
+#include "studio/components/feedback/report_tile_delegate.h"
+
+#include <QListWidget>
+
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
@@ -198,4 +203,99 @@ TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
   dialog->closeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return alive.isNull() || alive->isFinished(); }));
   EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
+}
+
+TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) {
+  DialogFixture f;
+  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  QWidget window;
+  window.resize(1200, 900);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  showBugReportsDialog(&window, f.client, &f.opener);
+  QPointer<BugReportsDialog> dialog = window.findChild<BugReportsDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(pumpUntil([&] { return !dialog->isLoadingReports() && dialog->bugChip()->isVisible(); }));
+  const std::vector<FeedbackChoiceButton*> buttons{dialog->newReportButton(), dialog->bugChip(), dialog->featureChip()};
+  auto settled = [&] {
+    for (auto* b : buttons)
+      if (b->isAnimating()) return false;
+    return true;
+  };
+  // A click on the marked chip or on the marked "New Feedback" keeps it marked.
+  const bool bugFirst = dialog->type() == QStringLiteral("bug");
+  FeedbackChoiceButton* marked = bugFirst ? dialog->bugChip() : dialog->featureChip();
+  FeedbackChoiceButton* other = bugFirst ? dialog->featureChip() : dialog->bugChip();
+  marked->click();
+  dialog->newReportButton()->click();
+  ASSERT_TRUE(pumpUntil(settled));
+  EXPECT_TRUE(marked->isChecked());
+  EXPECT_EQ(marked->markLook(), 1.0);
+  EXPECT_TRUE(dialog->newReportButton()->isChecked());
+  EXPECT_EQ(dialog->newReportButton()->markLook(), 1.0);
+
+  other->click();
+  EXPECT_TRUE(other->isAnimating());
+  ASSERT_TRUE(pumpUntil(settled));
+  EXPECT_TRUE(other->isChecked());
+  EXPECT_FALSE(marked->isChecked());
+  EXPECT_EQ(other->markLook(), 1.0);
+  EXPECT_EQ(marked->markLook(), 0.0);
+
+  // Closed while a chip is still changing over.
+  marked->click();
+  ASSERT_TRUE(marked->isAnimating());
+  delete dialog.data();
+  QTest::qWait(200);
+}
+
+TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
+  DialogFixture f;
+  const BugReport first = report("First");
+  const BugReport second = report("Second");
+  const QByteArray list = "[" + dumpJson(toJson(first)) + "," + dumpJson(toJson(second)) + "]";
+  f.server.handle("bugReport", "listMyReports", [list](const FakeServer::Call&) { return FakeServer::Reply::json(list); });
+  f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  f.server.handle("bugReport", "listAttachments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  QWidget window;
+  window.resize(1200, 900);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  showBugReportsDialog(&window, f.client, &f.opener);
+  QPointer<BugReportsDialog> dialog = window.findChild<BugReportsDialog*>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(pumpUntil([&] { return dialog->reports().size() == 2u; }));
+  // Lays the refilled list out and paints it now rather than when the loop gets to it.
+  auto paintList = [&] {
+    dialog->reportList()->doItemsLayout();
+    dialog->reportList()->viewport()->repaint();
+  };
+  auto drawn = [&] {
+    paintList();
+    return !dialog->reportTiles()->isAnimating();
+  };
+  const QString a = first.id.toString();
+  const QString b = second.id.toString();
+  ASSERT_TRUE(pumpUntil(drawn));
+  EXPECT_EQ(dialog->reportTiles()->markLook(a), 0.0);
+
+  dialog->_selectReport(dialog->reports()[0]);
+  const QString shown = dialog->selected()->id.toString();
+  const QString other = shown == a ? b : a;
+  paintList();
+  EXPECT_TRUE(dialog->reportTiles()->isAnimating());
+  ASSERT_TRUE(pumpUntil(drawn));
+  EXPECT_EQ(dialog->reportTiles()->markLook(shown), 1.0);
+  EXPECT_EQ(dialog->reportTiles()->markLook(other), 0.0);
+
+  dialog->_selectNew();
+  ASSERT_TRUE(pumpUntil(drawn));
+  EXPECT_EQ(dialog->reportTiles()->markLook(shown), 0.0);
+  EXPECT_EQ(dialog->reportTiles()->markLook(other), 0.0);
+
+  // Closed while a tile is still changing over.
+  dialog->_selectReport(dialog->reports()[1]);
+  paintList();
+  delete dialog.data();
+  QTest::qWait(150);
 }

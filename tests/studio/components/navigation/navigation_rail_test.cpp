@@ -1,9 +1,16 @@
 #include "studio/components/navigation/navigation_rail.h"
 
+#include "studio/components/navigation/rail_buttons.h"
+
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -74,4 +81,102 @@ TEST(NavigationDrawer, ClosesBeforeTheSectionSwitchButNotForSubMenuEntries) {
   drawer.itemButton("Projects")->click();
   EXPECT_EQ(order, (QStringList{"close", "switch"}));
   EXPECT_EQ(drawer.versionText().startsWith("Version "), true);
+}
+
+namespace {
+
+std::vector<RailItemButton*> liveRailItems(QuorvantaNavigationRail& rail) {
+  std::vector<RailItemButton*> items;
+  for (auto* button : rail.findChildren<RailItemButton*>())
+    if (!button->property("dead").toBool() && button->isVisibleTo(&rail)) items.push_back(button);
+  return items;
+}
+
+}  // namespace
+
+TEST(NavigationRail, ASelectionChangeKeepsTheItemsAndEndsWithOneSelectedLook) {
+  FrameFixture f;
+  QuorvantaNavigationRail rail(f.container.ref(), QuorvantaNavigationRail::Mode::rail, QuorvantaSection::dashboard, {});
+  rail.resize(260, 800);
+  rail.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+  QPointer<QToolButton> dashboard = rail.itemButton("Dashboard");
+  QPointer<QToolButton> settings = rail.itemButton("Settings");
+  ASSERT_TRUE(dashboard && settings);
+
+  rail.setSelectedSection(QuorvantaSection::settings);
+  ASSERT_TRUE(dashboard && settings);
+  EXPECT_EQ(rail.itemButton("Dashboard"), dashboard.data());
+  EXPECT_EQ(rail.itemButton("Settings"), settings.data());
+  auto* glide = qobject_cast<RailItemButton*>(settings.data());
+  EXPECT_TRUE(glide->isAnimating());
+  // A second change before the first one ends turns back from where the look stands.
+  rail.setSelectedSection(QuorvantaSection::workspace);
+  rail.itemButton("Social")->click();
+  QPointer<QToolButton> authors = rail.itemButton("Authors");
+  ASSERT_TRUE(authors);
+  rail.itemButton("Discussions")->click();
+  EXPECT_EQ(rail.itemButton("Authors"), authors.data());  // the sub-menu is kept as well
+  // A click on the entry already selected leaves it selected.
+  rail.itemButton("Discussions")->click();
+  EXPECT_TRUE(rail.itemButton("Discussions")->isChecked());
+
+  ASSERT_TRUE(pumpUntil([&] {
+    for (RailItemButton* item : liveRailItems(rail))
+      if (item->isAnimating()) return false;
+    return true;
+  }));
+  QStringList selected;
+  for (RailItemButton* item : liveRailItems(rail)) {
+    EXPECT_EQ(item->selectionLook(), item->isChecked() ? 1.0 : 0.0) << item->label().toStdString();
+    EXPECT_EQ(item->drawnCornerRadius(), item->cornerRadius()) << item->label().toStdString();
+    if (item->isChecked()) selected << item->label();
+  }
+  EXPECT_EQ(selected, (QStringList{"Social", "Discussions"}));
+}
+
+TEST(NavigationRail, DeletedWhileItsItemsAnimate) {
+  FrameFixture f;
+  auto* rail = new QuorvantaNavigationRail(f.container.ref(), QuorvantaNavigationRail::Mode::rail,
+                                           QuorvantaSection::dashboard, {});
+  rail->resize(260, 800);
+  rail->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(rail));
+  rail->setSelectedSection(QuorvantaSection::settings);
+  rail->toggleCollapsed();
+  ASSERT_TRUE(qobject_cast<RailItemButton*>(rail->itemButton("Settings"))->isAnimating());
+  delete rail;
+  QTest::qWait(300);  // the animations' timers would fire into freed items
+  f.prefs.setBool("nav_rail_collapsed", false);
+}
+
+TEST(NavigationRail, ItemTooltipsShowAboveTheItemAfterTheDelay) {
+  FrameFixture f;
+  QuorvantaNavigationRail rail(f.container.ref(), QuorvantaNavigationRail::Mode::rail, QuorvantaSection::dashboard, {});
+  if (!rail.isCollapsed()) rail.toggleCollapsed();
+  rail.resize(120, 800);
+  rail.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
+  for (QWidget* target : {static_cast<QWidget*>(rail.itemButton("Settings")), static_cast<QWidget*>(rail.collapseToggle())}) {
+    SCOPED_TRACE(target->toolTip().toStdString());
+    QToolTip::hideText();
+    ASSERT_TRUE(pumpUntil([] { return !QToolTip::isVisible(); }));
+    // Qt's own tooltip event must not show the tip at the pointer right away.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(target, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    QEnterEvent enter(QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), target->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(pumpUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), target->toolTip());
+    QWidget* label = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) label = w;
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->geometry().bottom(), target->mapToGlobal(QPoint(0, 0)).y());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(target, &leave);
+    EXPECT_TRUE(pumpUntil([] { return !QToolTip::isVisible(); }));
+  }
+  rail.toggleCollapsed();
 }

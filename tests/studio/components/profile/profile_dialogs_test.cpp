@@ -89,9 +89,12 @@ TEST(ProfileCard, MenuOpensWithoutBlockingAndEditProfileShowsTheDialogInTheWindo
   card->_openMenu();
   ASSERT_NE(card->openMenu(), nullptr);  // shown, and this call has returned: no nested loop
   EXPECT_TRUE(card->isMenuOpen());
+  // The frame and the arrow change over fully to the open look, and fully back once it closes.
+  ASSERT_TRUE(pumpUntil([&] { return card->openLook() == 1.0; }));
   f.menuEntry(card->openMenu(), "Edit Profile")->trigger();
   card->openMenu()->hide();
   ASSERT_TRUE(pumpUntil([&] { return !card->isMenuOpen(); }));
+  ASSERT_TRUE(pumpUntil([&] { return card->openLook() == 0.0; }));
   EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);
 
   // Dismissing the menu only clears the flag.

@@ -67,8 +67,10 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   f.clock.advance(300ms);
   pump();
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
+  EXPECT_TRUE(bar->busyMark()->isVisible());  // the spinner shows while the search is pending
   f.clock.advance(50ms);
   ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel()->isVisible(); }));
+  EXPECT_FALSE(bar->busyMark()->isVisible());
   const auto calls = f.server.callsOf("search", "search");
   ASSERT_EQ(calls.size(), 1);
   EXPECT_TRUE(calls[0].raw.contains(R"("query":"ope")"));
