@@ -1,7 +1,7 @@
 #include "studio/collaboration/team_chat_panel.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/busy_spinner.h"
+#include "studio/components/busy_ring.h"
 #include "studio/theme/material_icons.h"
 #include "studio/collaboration/team_chat_format.h"
 #include "studio/providers/chat_provider.h"
@@ -125,7 +125,7 @@ TeamChatPanel::TeamChatPanel(state::Ref& ref, Uuid teamId, bool showMembers,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  m_connectingStrip = strip(this, QColor(0xFFF7F7FC), new BusySpinner(12, m_colors.softInk, this),
+  m_connectingStrip = strip(this, QColor(0xFFF7F7FC), new BusyRing(m_colors.softInk, 12, 1.5, this),
                             QStringLiteral("Connecting…"), m_colors.softInk);
   m_connectingStrip->setObjectName(QStringLiteral("connectingStrip"));
   m_errorStrip = strip(this, QColor(0xFFFDECEC), nullptr, QStringLiteral("Connection error"), QColor(0xFF9D4E45));

@@ -3,7 +3,7 @@
 #include "studio/components/color_dot.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/busy_spinner.h"
+#include "studio/components/busy_ring.h"
 #include "studio/collaboration/team_chat_format.h"
 #include "studio/providers/presence_provider.h"
 #include "studio/providers/team_provider.h"
@@ -84,7 +84,7 @@ void TeamMembersPanel::render() {
   }
   // The profiles load with the team lists; until then an empty list reads as still loading.
   if (sorted.empty()) {
-    m_list->addWidget(new BusySpinner(16, m_colors.softInk, this), 0, Qt::AlignLeft);
+    m_list->addWidget(new BusyRing(m_colors.softInk, 16, 2.0, this), 0, Qt::AlignLeft);
     return;
   }
   for (const AuthorProfile& profile : sorted) {

@@ -7,7 +7,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/busy_spinner.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/notifications/notification_time.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/notification_provider.h"
@@ -294,7 +294,7 @@ void NotificationPanel::render() {
     area->setObjectName(QStringLiteral("notificationsLoading"));
     area->setFixedHeight(80);
     auto* center = new QHBoxLayout(area);
-    center->addWidget(new BusySpinner(20, m_colors.softInk, area), 0, Qt::AlignCenter);
+    center->addWidget(new BusyRing(m_colors.softInk, 20, 2.5, area), 0, Qt::AlignCenter);
     m_content->addWidget(area);
     return;
   }
