@@ -51,6 +51,14 @@ struct DialogFixture {
     f.write(name);
     return f.fileName();
   }
+  // The dialog opened over `window`, shown at `size`; null when it did not open.
+  BugReportsDialog* showIn(QWidget& window, QSize size) {
+    window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
+    showBugReportsDialog(&window, client, &opener);
+    return window.findChild<BugReportsDialog*>();
+  }
   FeedbackDialogPlatform platform() {
     return {[this](QWidget*) { return ready(toPick); }, &opener};
   }
@@ -179,11 +187,7 @@ TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
   DialogFixture f;
   f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
-  window.resize(610, 700);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  showBugReportsDialog(&window, f.client, &f.opener);
-  auto* dialog = window.findChild<BugReportsDialog*>();
+  auto* dialog = f.showIn(window, QSize(610, 700));
   ASSERT_NE(dialog, nullptr);
   // 610 px of window leave a dialog under 600 px: one pane, the list first.
   EXPECT_EQ(dialog->size(), QSize(594, 640));
@@ -209,11 +213,7 @@ TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) 
   DialogFixture f;
   f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
-  window.resize(1200, 900);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  showBugReportsDialog(&window, f.client, &f.opener);
-  QPointer<BugReportsDialog> dialog = window.findChild<BugReportsDialog*>();
+  QPointer<BugReportsDialog> dialog = f.showIn(window, QSize(1200, 900));
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(pumpUntil([&] { return !dialog->isLoadingReports() && dialog->bugChip()->isVisible(); }));
   const std::vector<FeedbackChoiceButton*> buttons{dialog->newReportButton(), dialog->bugChip(), dialog->featureChip()};
@@ -258,11 +258,7 @@ TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
   f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   f.server.handle("bugReport", "listAttachments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   QWidget window;
-  window.resize(1200, 900);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  showBugReportsDialog(&window, f.client, &f.opener);
-  QPointer<BugReportsDialog> dialog = window.findChild<BugReportsDialog*>();
+  QPointer<BugReportsDialog> dialog = f.showIn(window, QSize(1200, 900));
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(pumpUntil([&] { return dialog->reports().size() == 2u; }));
   // Lays the refilled list out and paints it now rather than when the loop gets to it.
