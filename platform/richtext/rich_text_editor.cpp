@@ -93,8 +93,9 @@ QColor colorValue(const Attributes& attributes, std::string_view key) {
 }
 
 const QFont& baseFont() {
-  static const QFont font = QApplication::font();
-  return font;
+  // Kept for the process: a font must not be destroyed after the application object is gone.
+  static const QFont* font = new QFont(QApplication::font());
+  return *font;
 }
 
 QTextCharFormat charFormatFor(const Attributes& inl, const Attributes& block, double basePointSize) {

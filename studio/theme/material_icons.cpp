@@ -2,6 +2,7 @@
 
 #include "studio/app_config.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -25,9 +26,15 @@ QString _iconPath(const QString& name, IconStyle style) {
 }
 
 // Painted pixmaps by name, style, colour, size and ratio. Icons are drawn on the UI thread only.
+// Pixmaps must not outlive the application object, so the cache is emptied while it shuts down
+// rather than by a static destructor after it is gone.
 QHash<QString, QPixmap>& _pixmapCache() {
-  static QHash<QString, QPixmap> cache;
-  return cache;
+  static auto* cache = [] {
+    auto* created = new QHash<QString, QPixmap>;
+    qAddPostRoutine([] { _pixmapCache().clear(); });
+    return created;
+  }();
+  return *cache;
 }
 
 }  // namespace
