@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/fake_connectivity.h"
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -24,15 +26,7 @@ using qvtest::FakeServer;
 using test::pump;
 using test::pumpUntil;
 
-class FakeConnectivity : public ConnectivitySource {
- public:
-  std::optional<QStringList> current;
-  std::optional<QStringList> check() override { return current; }
-  void report(const QStringList& kinds) {
-    current = kinds;
-    emit changed(kinds);
-  }
-};
+using qvtest::FakeConnectivity;
 
 Project projectWithScenes(int count) {
   Chapter chapter{};

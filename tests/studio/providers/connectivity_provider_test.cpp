@@ -2,20 +2,14 @@
 
 #include "platform/state/container.h"
 
+#include "tests/support/fake_connectivity.h"
+
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
-class FakeConnectivity : public ConnectivitySource {
- public:
-  std::optional<QStringList> current;
-  std::optional<QStringList> check() override { return current; }
-  void report(const QStringList& kinds) {
-    current = kinds;
-    emit changed(kinds);
-  }
-};
+using qvtest::FakeConnectivity;
 
 TEST(Connectivity, OfflineOnlyForExactlyNone) {
   struct Case {

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "tests/support/fake_connectivity.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -27,15 +29,7 @@ using namespace std::chrono_literals;
 namespace qv {
 namespace {
 
-class FakeConnectivity : public ConnectivitySource {
- public:
-  std::optional<QStringList> current;
-  std::optional<QStringList> check() override { return current; }
-  void report(const QStringList& kinds) {
-    current = kinds;
-    emit changed(kinds);
-  }
-};
+using qvtest::FakeConnectivity;
 
 // Stands in for the write queue's notifier: what it was asked, and a state the test sets.
 class FakeWriteQueue : public WriteQueueView {
