@@ -1,5 +1,8 @@
 #include "studio/components/navigation/navigation_items.h"
 
+// Copying a team copies its owner's profile, whose lists need every account record complete.
+#include "client/protocol/definitions/account_records.h"
+#include "client/protocol/definitions/manuscript_records.h"
 #include "client/protocol/definitions/team.h"
 #include "client/protocol/definitions/team_member.h"
 
