@@ -5,6 +5,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/workspace/workspace_controller.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -79,7 +80,7 @@ QCoro::Task<void> StudioWindow::start() {
     emit startFailed(failure);
     co_return;
   }
-  std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache)};
+  std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

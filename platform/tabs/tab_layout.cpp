@@ -94,6 +94,11 @@ struct Entry {
 }  // namespace
 }  // namespace tab_layout_detail
 
+TabArea::TabArea(AreaKind kind) : m_kind(kind) {
+  static quint64 next = 0;
+  m_serial = ++next;
+}
+
 std::unique_ptr<TabArea> TabArea::item(std::optional<QString> id, QString name, ContentBuilder content,
                                        LeadingBuilder leading) {
   auto area = std::make_unique<TabArea>(AreaKind::item);

@@ -31,12 +31,14 @@ class TabArea {
   // The small icon before a tab's title; `selected`: the tab is the shown one of its group.
   using LeadingBuilder = std::function<QIcon(bool selected)>;
 
-  explicit TabArea(AreaKind kind) : m_kind(kind) {}
+  explicit TabArea(AreaKind kind);
   static std::unique_ptr<TabArea> item(std::optional<QString> id, QString name, ContentBuilder content = {},
                                        LeadingBuilder leading = {});
   static std::unique_ptr<TabArea> container(AreaKind kind, std::vector<std::unique_ptr<TabArea>> children);
 
   AreaKind kind() const { return m_kind; }
+  // Unique for the process: views key an item's content by it, never by the area's address.
+  quint64 serial() const { return m_serial; }
   bool isItem() const { return m_kind == AreaKind::item; }
   TabArea* parent() const { return m_parent; }
   const std::vector<std::unique_ptr<TabArea>>& children() const { return m_children; }
@@ -57,6 +59,7 @@ class TabArea {
  private:
   friend class TabLayout;
   AreaKind m_kind;
+  quint64 m_serial;
   TabArea* m_parent = nullptr;
   std::vector<std::unique_ptr<TabArea>> m_children;
 };

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 
 namespace qv {
@@ -30,7 +31,38 @@ SnackBarHost* SnackBarHost::of(QWidget* anyWidget) {
 
 void SnackBarHost::showMessage(QWidget* anyWidget, const QString& text, std::chrono::milliseconds duration,
                                const QString& tone) {
-  of(anyWidget)->show(text, duration, tone);
+  SnackBarHost* host = of(anyWidget);
+  host->m_onAction = nullptr;
+  host->show(text, duration, tone);
+}
+
+void SnackBarHost::showAction(QWidget* anyWidget, const QString& text, const QString& actionLabel,
+                              std::function<void()> onAction, std::chrono::milliseconds duration, bool sticky) {
+  SnackBarHost* host = of(anyWidget);
+  host->m_onAction = std::move(onAction);
+  host->m_action->setText(actionLabel);
+  host->show(text, duration, {}, sticky);
+}
+
+void SnackBarHost::hideCurrent(QWidget* anyWidget) {
+  QWidget* window = anyWidget->window();
+  if (auto* host = window->findChild<SnackBarHost*>(QString(), Qt::FindDirectChildrenOnly)) {
+    host->m_timer.reset();
+    host->hide();
+  }
+}
+
+QString SnackBarHost::currentAction() const {
+  return isVisible() && m_action->isVisibleTo(this) ? m_action->text() : QString();
+}
+
+void SnackBarHost::triggerAction() {
+  if (!isVisible() || !m_onAction) return;
+  auto action = std::move(m_onAction);
+  m_onAction = nullptr;
+  m_timer.reset();
+  hide();
+  action();
 }
 
 SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
@@ -42,7 +74,14 @@ SnackBarHost::SnackBarHost(QWidget* window) : QWidget(window) {
   m_label->setObjectName(QStringLiteral("snackBarText"));
   m_label->setTextFormat(Qt::PlainText);  // error texts come from the server
   m_label->setWordWrap(true);
-  row->addWidget(m_label);
+  row->addWidget(m_label, 1);
+  m_action = new QPushButton(this);
+  m_action->setObjectName(QStringLiteral("snackBarAction"));
+  m_action->setFlat(true);
+  m_action->setCursor(Qt::PointingHandCursor);
+  m_action->hide();
+  connect(m_action, &QPushButton::clicked, this, [this] { triggerAction(); });
+  row->addWidget(m_action);
   window->installEventFilter(this);
   hide();
 }
@@ -51,7 +90,8 @@ SnackBarHost::~SnackBarHost() = default;
 
 QString SnackBarHost::currentText() const { return isVisible() ? m_label->text() : QString(); }
 
-void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration, const QString& tone) {
+void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration, const QString& tone, bool sticky) {
+  m_action->setVisible(bool(m_onAction));
   setProperty("tone", tone);
   style()->unpolish(this);
   style()->polish(this);
@@ -59,7 +99,8 @@ void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration,
   place();
   QWidget::show();
   raise();
-  m_timer = snackClock().singleShot(duration, [this] { hide(); });
+  if (sticky) m_timer.reset();
+  else m_timer = snackClock().singleShot(duration, [this] { hide(); });
 }
 
 void SnackBarHost::place() {

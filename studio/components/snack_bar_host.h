@@ -4,9 +4,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 
 namespace qv {
 
@@ -26,10 +28,21 @@ class SnackBarHost : public QWidget {
   static void showMessage(QWidget* anyWidget, const QString& text,
                           std::chrono::milliseconds duration = kDefaultDuration, const QString& tone = {});
 
+  // A message with one action button. A sticky message stays until its action is pressed or another
+  // message replaces it; otherwise it goes after `duration`. Pressing the action hides the message.
+  static void showAction(QWidget* anyWidget, const QString& text, const QString& actionLabel,
+                         std::function<void()> onAction, std::chrono::milliseconds duration = kDefaultDuration,
+                         bool sticky = false);
+  // Hides the message showing, if any.
+  static void hideCurrent(QWidget* anyWidget);
+
   // The clock that times messages; the process clock unless a test sets another.
   static void setClock(Clock* clock);
 
   QString currentText() const;
+  // The label of the showing message's action; empty when it has none.
+  QString currentAction() const;
+  void triggerAction();
   bool isShowingMessage() const { return isVisible(); }
 
  protected:
@@ -42,10 +55,12 @@ class SnackBarHost : public QWidget {
   ~SnackBarHost() override;
 
  private:
-  void show(const QString& text, std::chrono::milliseconds duration, const QString& tone);
+  void show(const QString& text, std::chrono::milliseconds duration, const QString& tone, bool sticky = false);
   void place();
 
   QLabel* m_label;
+  QPushButton* m_action;
+  std::function<void()> m_onAction;
   std::unique_ptr<TimerHandle> m_timer;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/state/provider.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@ class WorkspaceTabs {
   virtual ~WorkspaceTabs() = default;
   // Tab ids are the entity kind, ":" and the entity id ("scene:<id>").
   virtual bool isOpen(const QString& tabId) const = 0;
+  // Every open tab, in the order the tabs were opened.
+  virtual QStringList openTabIds() const = 0;
   // Whether the manuscript editor registered for the tab has unsaved changes; nothing when the tab
   // has no manuscript editor.
   virtual std::optional<bool> manuscriptEditorDirty(const QString& tabId) const = 0;
@@ -27,7 +30,10 @@ class WorkspaceTabs {
   virtual void bumpReloadNonce(const QString& tabId) = 0;
 };
 
-// TODO: the workspace installs its controller here when it lands; until then no tab is open.
+// Rebuilds every open tab whose editor holds no unsaved changes (the title bar's reload button).
+void reloadCleanTabs(WorkspaceTabs& tabs);
+
+// The start-up installs the workspace controller here; without it no tab is open.
 extern const state::Provider<std::shared_ptr<WorkspaceTabs>> workspaceTabsProvider;
 
 }  // namespace qv

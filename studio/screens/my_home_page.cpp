@@ -25,14 +25,15 @@
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
 #include "studio/providers/update_providers.h"
-#include "studio/screens/home_layout.h"
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/tasks_section.h"
 #include "studio/settings/appearance/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
+#include "studio/theme/breakpoints.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/workspace/workspace_section.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -109,6 +110,7 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(p
                                     QuorvantaSection::activityLog};
   for (QuorvantaSection s : order) {
     if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
+    else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
     else m_stack->addWidget(new ComingLaterView(s, m_stack));
   }
 }

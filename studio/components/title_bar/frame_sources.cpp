@@ -7,6 +7,7 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/project_actions.h"
+#include "studio/providers/workspace_tabs.h"
 
 namespace qv {
 
@@ -45,6 +46,9 @@ const state::Provider<FrameActions> frameActionsProvider(
       };
       actions.reloadProfile = [](state::Ref& ref) { ref.invalidate(authorProfileProvider); };
       actions.logOut = [](state::Ref& ref) { return frameLogOut(ref.shared_from_this()); };
+      actions.reloadCleanTabs = [](state::Ref& ref) {
+        if (const auto tabs = ref.read(workspaceTabsProvider)) reloadCleanTabs(*tabs);
+      };
       return actions;
     },
     {.name = QStringLiteral("frameActionsProvider")});

@@ -28,7 +28,6 @@ struct FrameActions {
   // Drops the data providers, then signs this device out.
   std::function<QCoro::Task<void>(state::Ref&)> logOut;
   // Rebuilds the open workspace tabs that hold no unsaved edits (the reload button's last step).
-  // Empty while the studio has no workspace that can list its open tabs.
   std::function<void(state::Ref&)> reloadCleanTabs;
 };
 extern const state::Provider<FrameActions> frameActionsProvider;

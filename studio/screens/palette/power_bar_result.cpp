@@ -1,11 +1,40 @@
 #include "studio/screens/palette/power_bar_result.h"
 
 #include "client/protocol/definitions/all_records.h"
+#include "studio/workspace/workspace_controller.h"
 
 namespace qv {
 
+namespace power_bar_workspace {
+namespace {
+// The palette's view of the workspace controller.
+class ControllerWorkspace final : public PaletteWorkspace {
+ public:
+  explicit ControllerWorkspace(WorkspaceController& controller) : m_controller(controller) {}
+  std::optional<ActiveWorkspaceTab> activeTab() const override {
+    const auto& active = m_controller.state().activeTabId;
+    const auto tab = active ? m_controller.tab(*active) : nullptr;
+    if (!tab) return std::nullopt;
+    return ActiveWorkspaceTab{tab->kind, tab->targetId.toString()};
+  }
+  void openTab(WorkspaceTabKind kind, QString targetId, QString title,
+               std::optional<WorldNodeType> worldNodeType) override {
+    Uuid target;
+    if (!Uuid::tryParse(targetId, target)) return;
+    m_controller.openTab(WorkspaceTab{kind, target, std::move(title), worldNodeType});
+  }
+
+ private:
+  WorkspaceController& m_controller;
+};
+}  // namespace
+}  // namespace power_bar_workspace
+
 const state::Provider<std::shared_ptr<PaletteWorkspace>> paletteWorkspaceProvider(
-    [](state::Ref&) { return std::shared_ptr<PaletteWorkspace>(); });
+    [](state::Ref& ref) -> std::shared_ptr<PaletteWorkspace> {
+      return std::make_shared<power_bar_workspace::ControllerWorkspace>(ref.notifier(workspaceControllerProvider));
+    },
+    {.name = QStringLiteral("paletteWorkspaceProvider")});
 
 QString badgeLabel(PowerBarBadge badge) {
   switch (badge) {

@@ -1,12 +1,12 @@
 #pragma once
 
 // What the palette needs from the workspace: the kind and target of the active tab, and a way to
-// open or focus a tab. The workspace installs its controller behind paletteWorkspaceProvider; until
-// it does, no tab is active and nothing opens.
+// open or focus a tab. paletteWorkspaceProvider reaches the workspace controller.
 
 #include "client/protocol/definitions/world_node_type.h"
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "studio/components/workspace_tabs/workspace_tab_kind.h"
 
 #include <QString>
 
@@ -14,21 +14,6 @@
 #include <optional>
 
 namespace qv {
-
-enum class WorkspaceTabKind {
-  book,
-  chapter,
-  scene,
-  worldNode,
-  plot,
-  researchBoard,
-  mindMap,
-  timeline,
-  note,
-  pictureBook,
-  comicBook,
-  screenplayDocument
-};
 
 struct ActiveWorkspaceTab {
   WorkspaceTabKind kind = WorkspaceTabKind::book;
@@ -44,7 +29,6 @@ class PaletteWorkspace {
                        std::optional<WorldNodeType> worldNodeType) = 0;
 };
 
-// TODO: the workspace controller takes this over when the workspace lands.
 extern const state::Provider<std::shared_ptr<PaletteWorkspace>> paletteWorkspaceProvider;
 
 }  // namespace qv

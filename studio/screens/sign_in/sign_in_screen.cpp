@@ -11,10 +11,10 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/window_buttons.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/screens/home_layout.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/services/url_opener.h"
+#include "studio/theme/breakpoints.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -32,6 +32,7 @@ class FakeTabs : public WorkspaceTabs {
   std::set<QString> dirtyManuscript, cleanManuscript, dirtyAware;
   QStringList bumps;
   bool isOpen(const QString& id) const override { return open.count(id) > 0; }
+  QStringList openTabIds() const override { return QStringList(open.begin(), open.end()); }
   std::optional<bool> manuscriptEditorDirty(const QString& id) const override {
     if (dirtyManuscript.count(id)) return true;
     if (cleanManuscript.count(id)) return false;

@@ -43,6 +43,7 @@ class SwitchableConnectivity : public ConnectivitySource {
 class NoTabs : public WorkspaceTabs {
  public:
   bool isOpen(const QString&) const override { return false; }
+  QStringList openTabIds() const override { return {}; }
   std::optional<bool> manuscriptEditorDirty(const QString&) const override { return std::nullopt; }
   std::optional<bool> dirtyAwareEditorDirty(const QString&) const override { return std::nullopt; }
   void bumpReloadNonce(const QString&) override {}

@@ -1,4 +1,4 @@
-#include "studio/screens/home_layout.h"
+#include "studio/theme/breakpoints.h"
 
 #include <QWidget>
 

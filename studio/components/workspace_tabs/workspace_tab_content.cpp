@@ -1,0 +1,74 @@
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+
+#include "studio/components/busy_ring.h"
+#include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QLabel>
+#include <QVariant>
+#include <QVBoxLayout>
+
+namespace qv {
+
+const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> workspaceTabContentBuildersProvider(
+    [](state::Ref&) { return std::make_shared<const WorkspaceTabContentBuilders>(); },
+    {.name = QStringLiteral("workspaceTabContentBuildersProvider")});
+
+const state::Provider<WorldNodeNameLookup> worldNodeNameLookupProvider(
+    [](state::Ref&) -> WorldNodeNameLookup { return [](state::Ref&, const Uuid&) { return std::optional<QString>(); }; },
+    {.name = QStringLiteral("worldNodeNameLookupProvider")});
+
+QWidget* workspaceTabOverlayOf(QWidget* anyWidgetInTab) {
+  for (QWidget* w = anyWidgetInTab; w; w = w->parentWidget())
+    if (w->property("workspaceTabOverlay").toBool()) return w;
+  return nullptr;
+}
+
+QString workspaceTabMissingText(WorkspaceTabKind kind) {
+  switch (kind) {
+    case WorkspaceTabKind::book: return QStringLiteral("Book not found");
+    case WorkspaceTabKind::scene: return QStringLiteral("Scene not found");
+    case WorkspaceTabKind::chapter: return QStringLiteral("Chapter not found");
+    case WorkspaceTabKind::mindMap: return QStringLiteral("Mind map not found");
+    case WorkspaceTabKind::timeline: return QStringLiteral("Timeline not found");
+    case WorkspaceTabKind::researchBoard: return QStringLiteral("Research board not found");
+    case WorkspaceTabKind::note: return QStringLiteral("Note not found");
+    case WorkspaceTabKind::plot: return QStringLiteral("Plot not found");
+    default: return {};
+  }
+}
+
+namespace workspace_tab_content_style {
+namespace {
+void paintTabBackground(QWidget* widget) {
+  widget->setAttribute(Qt::WA_StyledBackground, true);
+  widget->setStyleSheet(QStringLiteral("background: #F7F7FC;"));
+}
+}  // namespace
+}  // namespace workspace_tab_content_style
+
+WorkspaceTabLoading::WorkspaceTabLoading(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("workspaceTabLoading"));
+  workspace_tab_content_style::paintTabBackground(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch(1);
+  layout->addWidget(new BusyRing(QuorvantaColors::interfaceBlue, 32, 3.0, this), 0, Qt::AlignCenter);
+  layout->addStretch(1);
+}
+
+WorkspaceTabMessage::WorkspaceTabMessage(const QString& text, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("workspaceTabMessage"));
+  workspace_tab_content_style::paintTabBackground(this);
+  auto* layout = new QVBoxLayout(this);
+  m_label = new QLabel(text, this);
+  m_label->setTextFormat(Qt::PlainText);  // errors and titles come from outside
+  m_label->setAlignment(Qt::AlignCenter);
+  m_label->setWordWrap(true);
+  const QColor ink = QuorvantaColors::softInk;
+  m_label->setStyleSheet(QStringLiteral("font-size: 14px; color: rgba(%1, %2, %3, 0.6);").arg(ink.red()).arg(ink.green()).arg(ink.blue()));
+  layout->addWidget(m_label, 1);
+}
+
+QString WorkspaceTabMessage::text() const { return m_label->text(); }
+
+}  // namespace qv
