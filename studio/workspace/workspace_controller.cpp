@@ -73,7 +73,8 @@ WorkspaceUiState WorkspaceController::build(state::Ref& ref) {
       if (id != m_projectId) switchProject(id);
     });
   }
-  return WorkspaceUiState{};
+  // A rebuild (all providers dropped at sign-out) keeps the open tabs and their active one.
+  return WorkspaceUiState{m_activeTabId};
 }
 
 std::vector<std::shared_ptr<const WorkspaceTab>> WorkspaceController::tabs() const {
@@ -125,7 +126,10 @@ std::unique_ptr<tabs::TabArea> WorkspaceController::buildRestoredItem(std::optio
   return tabs::TabArea::item(id, QStringLiteral("Unknown"), [] { return new QWidget; });
 }
 
-void WorkspaceController::emitActive(std::optional<QString> tabId) { setState(WorkspaceUiState{std::move(tabId)}); }
+void WorkspaceController::emitActive(std::optional<QString> tabId) {
+  m_activeTabId = tabId;
+  setState(WorkspaceUiState{std::move(tabId)});
+}
 
 void WorkspaceController::focusItem(tabs::TabArea* item) { m_layout.select(item); }
 

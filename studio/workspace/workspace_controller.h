@@ -115,6 +115,7 @@ class WorkspaceController : public QObject, public state::Notifier<WorkspaceUiSt
   QHash<QString, WorkspaceDirtyAware*> m_dirtyAware;
   std::map<Uuid, std::unique_ptr<PictureBookPageSelection>> m_pageSelections;
   std::optional<Uuid> m_projectId;
+  std::optional<QString> m_activeTabId;
   bool m_restoring = false;
   ContentFactory m_contentFactory;
 };

@@ -85,11 +85,15 @@ struct FakeDirtyAware : qv::WorkspaceDirtyAware {
 struct ControllerFixture {
   qv::MemoryPreferences prefs;
   std::optional<qv::Project> project;
-  qv::state::Container c{{
-      qv::preferencesProvider.overrideWithValue(&prefs),
-      qv::initialLoadProvider.overrideWith([this](qv::state::Ref&) { return loadProject(project); }),
-      qv::sceneContentProvider(std::nullopt).overrideWith([](qv::state::Ref&) { return loadText(QStringLiteral("{}")); }),
-  }};
+  qv::state::Container c;
+
+  explicit ControllerFixture(std::vector<qv::state::Override> extra = {}) : c(withBasics(std::move(extra))) {}
+  std::vector<qv::state::Override> withBasics(std::vector<qv::state::Override> extra) {
+    extra.push_back(qv::preferencesProvider.overrideWithValue(&prefs));
+    extra.push_back(qv::initialLoadProvider.overrideWith([this](qv::state::Ref&) { return loadProject(project); }));
+    extra.push_back(qv::sceneContentProvider(std::nullopt).overrideWith([](qv::state::Ref&) { return loadText(QStringLiteral("{}")); }));
+    return extra;
+  }
 
   qv::WorkspaceController& controller() { return c.notifier(qv::workspaceControllerProvider); }
   std::optional<QString> active() { return c.read(qv::workspaceControllerProvider).activeTabId; }
