@@ -93,6 +93,21 @@ void BM_WriteAndReadFiftyTabLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAndReadFiftyTabLayout)->Unit(benchmark::kMicrosecond);
 
+// The layout text alone, without the preference's JSON around it.
+void BM_WriteAndReadFiftyTabLayoutText(benchmark::State& state) {
+  qv::tabs::TabLayout layout;
+  layout.addItemAtRoot(qv::tabs::TabArea::item(QStringLiteral("scene:") + benchId(0).toString(), {}));
+  for (int i = 1; i < 50; ++i) layout.addItemAtRoot(qv::tabs::TabArea::item(QStringLiteral("scene:") + benchId(i).toString(), {}));
+  for (auto _ : state) {
+    const QString text = layout.toText();
+    auto root = qv::tabs::TabLayout::parse(text, [](std::optional<QString> id, std::optional<double>, bool) {
+      return qv::tabs::TabArea::item(id, {});
+    });
+    benchmark::DoNotOptimize(root);
+  }
+}
+BENCHMARK(BM_WriteAndReadFiftyTabLayoutText)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
