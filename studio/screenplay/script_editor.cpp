@@ -97,6 +97,9 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_pageIcon->setPixmap(materialIconPixmap(QStringLiteral("note"), iconColor, 18));
   m_pageCount = new QLabel(m_toolbar);
   m_pageCount->setObjectName(QStringLiteral("scriptPageEstimate"));
+  QPalette countPalette = m_pageCount->palette();
+  countPalette.setColor(QPalette::WindowText, iconColor);
+  m_pageCount->setPalette(countPalette);
   bar->addWidget(m_pageIcon);
   bar->addWidget(m_pageCount);
   bar->addStretch(1);
@@ -175,6 +178,10 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_canvas = new QWidget;
   m_page = new QWidget(m_canvas);
   m_page->setObjectName(QStringLiteral("script-editor-page"));
+  m_page->setAutoFillBackground(true);
+  QPalette pagePalette = m_page->palette();
+  pagePalette.setColor(QPalette::Window, QuorvantaColors::editorBackground);
+  m_page->setPalette(pagePalette);
   m_emptyLabel = new QLabel(QStringLiteral("Add a script element to begin writing."), m_page);
   m_emptyLabel->setAlignment(Qt::AlignCenter);
   QFont italic = m_emptyLabel->font();

@@ -354,6 +354,16 @@ TEST(ScriptEditor, CheckDialogCountsFindingsAndFocusesTheChosenOne) {
   EXPECT_NE(h.editor->checkIconColor(), ScriptEditor::kFindingColor);
 }
 
+TEST(ScriptEditor, ClickingAnElementFocusesItWithoutReportingAChange) {
+  EditorHarness h(threeElements());
+  QTextEdit* dialogue = h.editor->fieldFor(QStringLiteral("d"))->textField();
+  QTest::mouseClick(dialogue->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(h.controller.focusedBlockId(), QStringLiteral("d"));
+  ASSERT_TRUE(pumpUntil([&] { return dialogue->hasFocus(); }));
+  EXPECT_EQ(h.changes, 0);
+  EXPECT_FALSE(h.controller.canUndo());
+}
+
 TEST(ScriptEditor, LabelsShowOnTheFocusedElementOnlyWhenWanted) {
   EditorHarness h(threeElements());
   h.controller.focusBlock(QStringLiteral("c"));
