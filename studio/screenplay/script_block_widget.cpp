@@ -3,6 +3,7 @@
 #include "export/screenplay/script_profile_rules.h"
 #include "studio/screenplay/script_font.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -142,6 +143,7 @@ ScriptBlockWidget::ScriptBlockWidget(Inputs inputs, Callbacks callbacks, QWidget
   m_typeButton->setAutoRaise(true);
   m_typeButton->setPopupMode(QToolButton::InstantPopup);
   auto* typeMenu = new QMenu(m_typeButton);
+  typeMenu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(QuorvantaColors::mist)));
   for (ScriptElementType type : kAllScriptElementTypes) {
     QAction* action = typeMenu->addAction(scriptElementTypeLabel(type));
     action->setData(int(type));
@@ -163,6 +165,8 @@ ScriptBlockWidget::ScriptBlockWidget(Inputs inputs, Callbacks callbacks, QWidget
   m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_text->setLineWrapMode(QTextEdit::WidgetWidth);
   m_text->setTabChangesFocus(false);
+  // The controller keeps the one history of the script.
+  m_text->setUndoRedoEnabled(false);
   m_text->setFont(scriptFont());
   m_text->document()->setDefaultFont(scriptFont());
   m_text->document()->setDocumentMargin(2);
@@ -199,15 +203,13 @@ void ScriptBlockWidget::setInputs(Inputs inputs) {
       inputs.block.text() != m_inputs.block.text() || inputs.block.type() != m_inputs.block.type();
   const bool typeChanged = inputs.block.type() != m_inputs.block.type();
   m_inputs = std::move(inputs);
-  if (typeChanged) {
-    _applyLayout();
-    m_text->setAccessibleName(scriptElementTypeLabel(m_inputs.block.type()));
-  }
+  if (typeChanged) m_text->setAccessibleName(scriptElementTypeLabel(m_inputs.block.type()));
   if (blockChanged) {
     const QString shown = displayText(m_inputs.block, *m_inputs.rules);
     if (shown != m_text->toPlainText()) _applyText(shown);
   }
-  _applyLayout();
+  // Formats are touched only when they change, so a rebuild leaves the caret and typing alone.
+  if (typeChanged || wasFocused != m_inputs.focused) _applyLayout();
   _refreshLabelRow();
   _refreshCompletions();
   if (m_inputs.focused && !wasFocused) _requestKeyboardFocus();

@@ -14,6 +14,7 @@
 #include "studio/screenplay/script_font.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QEasingCurve>
 #include <QFontMetrics>
@@ -162,6 +163,7 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_addButton->setIcon(materialIcon(QStringLiteral("add"), iconColor, 20));
   m_addButton->setPopupMode(QToolButton::InstantPopup);
   m_addMenu = new QMenu(m_addButton);
+  m_addMenu->setStyleSheet(QStringLiteral("QMenu { background: %1; }").arg(cssColor(QuorvantaColors::surface3)));
   for (ScriptElementType type : kAllScriptElementTypes) {
     QAction* action = m_addMenu->addAction(scriptElementTypeLabel(type));
     connect(action, &QAction::triggered, this, [this, type] { _insertElement(type); });
