@@ -74,6 +74,16 @@ int fieldHeight(QWidget* field, int width) {
   return std::max(1, height);
 }
 
+// The command keys the editor answers itself; a shortcut of the window with the same keys must not
+// take them away while the script has the keyboard.
+bool isEditorCommand(const QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers().testFlag(Qt::ControlModifier) && key == Qt::Key_Backspace) return true;
+  if (!commandHeld(event->modifiers())) return false;
+  return key == Qt::Key_F || key == Qt::Key_S || key == Qt::Key_Return || key == Qt::Key_Enter ||
+         key == Qt::Key_D || key == Qt::Key_Z;
+}
+
 }  // namespace
 }  // namespace script_editor
 
@@ -424,6 +434,11 @@ void ScriptEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool ScriptEditor::event(QEvent* event) {
+  // Overrides not taken by a field reach the editor as their parent.
+  if (event->type() == QEvent::ShortcutOverride && script_editor::isEditorCommand(static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
   // Tab and Shift+Tab must reach the key rules before Qt's focus chain takes them.
   if (event->type() == QEvent::KeyPress && _handleKey(static_cast<QKeyEvent*>(event))) return true;
   return QWidget::event(event);

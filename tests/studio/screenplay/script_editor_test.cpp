@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -241,6 +242,20 @@ TEST(ScriptEditor, UndoRedoAndSaveKeys) {
   EXPECT_TRUE(h.press(Qt::Key_S, Qt::ControlModifier));
   EXPECT_EQ(h.saves, 1);
   EXPECT_EQ(h.changes, 3);
+}
+
+TEST(ScriptEditor, CommandKeysWinOverShortcutsOfTheWindow) {
+  EditorHarness h(threeElements());
+  int windowSaves = 0;
+  auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &h.window);
+  shortcut->setContext(Qt::ApplicationShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, [&] { ++windowSaves; });
+  QTextEdit* heading = h.editor->fieldFor(QStringLiteral("h"))->textField();
+  ASSERT_TRUE(pumpUntil([&] { return heading->hasFocus(); }));
+  // Through the window, as a real key press travels, so the shortcut map sees it first.
+  QTest::keyClick(h.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(h.saves, 1);
+  EXPECT_EQ(windowSaves, 0);
 }
 
 TEST(ScriptEditor, TypingGoesToTheControllerAndCapitalsFollow) {
