@@ -8,6 +8,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/events/app_event.h"
 #include "studio/fallback_secure_store.h"
+#include "studio/screenplay/script_font.h"
 #include "studio/services/url_opener.h"
 #include "studio/studio_window.h"
 
@@ -30,6 +31,7 @@ void loadFonts(const QString& assets) {
                            "Inter-Bold.otf", "Inter-ExtraBold.otf"}) {
     QFontDatabase::addApplicationFont(fonts.filePath(QLatin1String(face)));
   }
+  qv::registerScriptFonts(fonts.path());
   if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
     QFont::insertSubstitution(QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Inter"));
     QFont base(QStringLiteral("Inter"));

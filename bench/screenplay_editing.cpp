@@ -1,0 +1,95 @@
+// The page estimate and the script check of a 120-page script (about 2,000 elements), against a bare
+// white-space split of the same text, and one keystroke as the editor handles it: the text change on
+// the controller, then the estimate and the check of the new script.
+#include "export/screenplay/screenplay_paginator.h"
+#include "export/screenplay/script_validation.h"
+#include "platform/async/fake_clock.h"
+#include "studio/screenplay/script_editor_controller.h"
+
+#include <QRegularExpression>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using T = qv::ScriptElementType;
+
+QString sentence(int words, int seed) {
+  static const char* pool[] = {"the", "lantern", "swings", "over", "wet", "cobbles", "while", "Oswin", "counts",
+                               "coins", "beneath", "a", "crooked", "awning", "and", "waits"};
+  QString text;
+  for (int i = 0; i < words; ++i) {
+    if (i) text += u' ';
+    text += QString::fromLatin1(pool[(seed + i * 7) % 16]);
+  }
+  return text + u'.';
+}
+
+// 150 scenes of a heading, action and three short exchanges: 1,950 elements, about 120 estimated pages.
+qv::ScriptDocument script() {
+  std::vector<qv::ScriptBlock> blocks;
+  int n = 0;
+  const auto add = [&](T type, QString text) { blocks.emplace_back(QStringLiteral("b%1").arg(n++), type, text); };
+  for (int scene = 0; scene < 150; ++scene) {
+    add(T::sceneHeading, QStringLiteral("INT. CLOCK TOWER %1 - NIGHT").arg(scene));
+    add(T::action, sentence(38, scene));
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      add(T::character, exchange % 2 ? QStringLiteral("IDA") : QStringLiteral("OSWIN"));
+      if (exchange == 1) add(T::parenthetical, QStringLiteral("(under her breath)"));
+      add(T::dialogue, sentence(22 + exchange * 5, scene + exchange));
+      add(T::action, sentence(16, scene * 3 + exchange));
+    }
+    add(T::transition, QStringLiteral("CUT TO:"));
+  }
+  return qv::ScriptDocument(qv::ScriptFormatProfile::screen, std::move(blocks));
+}
+
+void BM_Paginate(benchmark::State& state) {
+  const qv::ScriptDocument document = script();
+  std::size_t pages = 0;
+  for (auto _ : state) {
+    pages = qv::ScreenplayPaginator::paginate(document).size();
+    benchmark::DoNotOptimize(pages);
+  }
+  state.counters["pages"] = double(pages);
+  state.counters["elements"] = double(document.blocks().size());
+}
+BENCHMARK(BM_Paginate)->Unit(benchmark::kMillisecond);
+
+void BM_ValidateScriptDocument(benchmark::State& state) {
+  const qv::ScriptDocument document = script();
+  for (auto _ : state) benchmark::DoNotOptimize(qv::validateScriptDocument(document).size());
+}
+BENCHMARK(BM_ValidateScriptDocument)->Unit(benchmark::kMillisecond);
+
+// The floor: splitting every element's text at white space, nothing else.
+void BM_BareWhitespaceSplit(benchmark::State& state) {
+  const qv::ScriptDocument document = script();
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  for (auto _ : state) {
+    std::size_t words = 0;
+    for (const qv::ScriptBlock& block : document.blocks()) words += block.text().split(space, Qt::SkipEmptyParts).size();
+    benchmark::DoNotOptimize(words);
+  }
+}
+BENCHMARK(BM_BareWhitespaceSplit)->Unit(benchmark::kMillisecond);
+
+void BM_Keystroke(benchmark::State& state) {
+  qv::FakeClock clock;
+  qv::ScriptEditorController controller(script(), clock);
+  const QString id = controller.document().blocks()[1000].id();
+  const QString typed = controller.document().blocks()[1000].text();
+  const QString retyped = typed + u'x';
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    controller.replaceText(id, flip ? retyped : typed);
+    benchmark::DoNotOptimize(qv::ScreenplayPaginator::paginate(controller.document()).size());
+    benchmark::DoNotOptimize(qv::validateScriptDocument(controller.document()).size());
+  }
+}
+BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
