@@ -28,13 +28,13 @@ namespace qv {
 namespace document_editor_state {
 namespace {
 
-bool contains(const std::vector<Uuid>& ids, const Uuid& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool idsContain(const std::vector<Uuid>& ids, const Uuid& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-void addOnce(std::vector<Uuid>& ids, const Uuid& id) {
-  if (!contains(ids, id)) ids.push_back(id);
+void addIdOnce(std::vector<Uuid>& ids, const Uuid& id) {
+  if (!idsContain(ids, id)) ids.push_back(id);
 }
 
-void removeFrom(std::vector<Uuid>& ids, const Uuid& id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+void removeId(std::vector<Uuid>& ids, const Uuid& id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
 
 // Reports a scene editor's focus to the state.
 class FocusForwarder : public QObject {
@@ -51,12 +51,18 @@ class FocusForwarder : public QObject {
   std::function<void()> m_onFocus;
 };
 
+// Every live editor state of the process, for the flush when the studio quits.
+std::vector<QPointer<DocumentEditorState>>& liveEditorStates() {
+  static std::vector<QPointer<DocumentEditorState>> states;
+  return states;
+}
+
 }  // namespace
 }  // namespace document_editor_state
 
-using document_editor_state::addOnce;
-using document_editor_state::contains;
-using document_editor_state::removeFrom;
+using document_editor_state::addIdOnce;
+using document_editor_state::idsContain;
+using document_editor_state::removeId;
 
 struct DocumentEditorState::SceneSlot {
   QPointer<RichTextEditor> editor;
@@ -151,6 +157,9 @@ DocumentEditorState::DocumentEditorState(state::Ref& ref, DocumentEditorConfig c
       m_config(std::move(config)),
       m_link(std::make_shared<SaveLink>()) {
   m_link->state = this;
+  auto& live = document_editor_state::liveEditorStates();
+  std::erase_if(live, [](const QPointer<DocumentEditorState>& p) { return p.isNull(); });
+  live.emplace_back(this);
 }
 
 DocumentEditorState::~DocumentEditorState() { dispose(); }
@@ -215,9 +224,9 @@ SceneSpellChecker* DocumentEditorState::spellCheckerFor(const Uuid& sceneId) con
   return s ? s->spellChecker.get() : nullptr;
 }
 
-bool DocumentEditorState::isLoaded(const Uuid& sceneId) const { return contains(m_loadedScenes, sceneId); }
-bool DocumentEditorState::isDirty(const Uuid& sceneId) const { return contains(m_dirtyScenes, sceneId); }
-bool DocumentEditorState::isSaving(const Uuid& sceneId) const { return contains(m_savingScenes, sceneId); }
+bool DocumentEditorState::isLoaded(const Uuid& sceneId) const { return idsContain(m_loadedScenes, sceneId); }
+bool DocumentEditorState::isDirty(const Uuid& sceneId) const { return idsContain(m_dirtyScenes, sceneId); }
+bool DocumentEditorState::isSaving(const Uuid& sceneId) const { return idsContain(m_savingScenes, sceneId); }
 
 bool DocumentEditorState::loadFailed(const Uuid& sceneId) const {
   const SceneSlot* s = findSlot(sceneId);
@@ -309,7 +318,7 @@ void DocumentEditorState::onSceneDataLoaded(const Uuid& sceneId, const std::opti
   editor.setReadOnly(m_config.readOnly);
   editor.load(text && !text->isEmpty() ? parseQuillDocument(*text) : parseQuillDocument(QString()));
   editor.setSelection({0, 0});
-  addOnce(m_loadedScenes, sceneId);
+  addIdOnce(m_loadedScenes, sceneId);
   _removeDirty(sceneId);
   _recount(sceneId);
   s.savedWords = s.words;
@@ -361,7 +370,7 @@ void DocumentEditorState::_onDocumentChanged(const Uuid& sceneId, ChangeSource s
 void DocumentEditorState::_markDirty(const Uuid& sceneId) {
   SceneSlot& s = slot(sceneId);
   ++s.generation;
-  addOnce(m_dirtyScenes, sceneId);
+  addIdOnce(m_dirtyScenes, sceneId);
   _recount(sceneId);
   s.diff = s.words - s.savedWords.value_or(0);
   emit statusChanged();
@@ -378,7 +387,7 @@ void DocumentEditorState::_recount(const Uuid& sceneId) {
   s.characters = countCharacters(text);
 }
 
-void DocumentEditorState::_removeDirty(const Uuid& sceneId) { removeFrom(m_dirtyScenes, sceneId); }
+void DocumentEditorState::_removeDirty(const Uuid& sceneId) { removeId(m_dirtyScenes, sceneId); }
 
 // ---- saving ----
 
@@ -401,10 +410,10 @@ void DocumentEditorState::saveScene(const Uuid& sceneId) {
     s.saveDue = true;
     return;
   }
-  addOnce(m_savingScenes, sceneId);
+  addIdOnce(m_savingScenes, sceneId);
   emit statusChanged();
   if (!s.editor) {
-    removeFrom(m_savingScenes, sceneId);
+    removeId(m_savingScenes, sceneId);
     emit statusChanged();
     return;
   }
@@ -418,7 +427,7 @@ void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::option
                                        int wordsSent, quint64 generationSent) {
   if (m_disposed) return;
   SceneSlot& s = slot(sceneId);
-  removeFrom(m_savingScenes, sceneId);
+  removeId(m_savingScenes, sceneId);
   if (ok) {
     s.savedWords = wordsSent;
     s.lastSavedLabel = savedAt ? formatDateTime(*savedAt) : QString();
@@ -452,6 +461,23 @@ QCoro::Task<bool> DocumentEditorState::flushAndWait(QPointer<DocumentEditorState
   state->flushDirtyScenes();
   const auto saves = state->m_ref->read(pendingSceneSavesProvider);
   Clock* clock = state->m_ref->read(clockProvider);
+  auto wait = PendingSceneSaves::waitForAll(saves, clock, timeout);
+  co_return co_await std::move(wait);
+}
+
+QCoro::Task<bool> DocumentEditorState::flushOpenEditors(std::chrono::milliseconds timeout) {
+  std::vector<QPointer<DocumentEditorState>> open;
+  for (const auto& state : document_editor_state::liveEditorStates())
+    if (state && !state->isDisposed()) open.push_back(state);
+  if (open.empty()) co_return true;
+  for (const auto& state : open) {
+    state->m_quitting = true;
+    state->m_link->quitting = true;
+    state->flushDirtyScenes();
+  }
+  // Every editor of the studio shares one container, so one wait covers them all.
+  const auto saves = open.front()->m_ref->read(pendingSceneSavesProvider);
+  Clock* clock = open.front()->m_ref->read(clockProvider);
   auto wait = PendingSceneSaves::waitForAll(saves, clock, timeout);
   co_return co_await std::move(wait);
 }

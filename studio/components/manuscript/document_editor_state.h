@@ -113,6 +113,9 @@ class DocumentEditorState : public QObject {
   // Flushes and waits (at most `timeout` on the clock) for every save of this editor; saves that fail
   // meanwhile go to the cache and the offline queue. True when all ended.
   static QCoro::Task<bool> flushAndWait(QPointer<DocumentEditorState> state, std::chrono::milliseconds timeout);
+  // The same for every manuscript editor still open, when the studio quits (window close, sign-out,
+  // project switch).
+  static QCoro::Task<bool> flushOpenEditors(std::chrono::milliseconds timeout);
   void saveFocusedSceneNow();
   void saveScene(const Uuid& sceneId);
   void triggerAutosave(const Uuid& sceneId);

@@ -196,13 +196,15 @@ TEST_F(DocumentEditorSavingTest, ASaveFailingAfterItsEditorIsGoneGoesToTheCacheA
 
 TEST_F(DocumentEditorSavingTest, QuittingFlushesEveryDirtySceneAndWaitsForTheSaves) {
   EditorFixture f;
-  DocumentEditor& e = f.openChapter();
-  EditorFixture::type(e, kSceneId, QStringLiteral(" one"));
-  EditorFixture::type(e, kSecondSceneId, QStringLiteral(" two"));
+  DocumentEditor& chapter = f.openChapter();
+  DocumentEditor& scene = f.openScene(kSecondSceneId);
+  EditorFixture::type(chapter, kSceneId, QStringLiteral(" one"));
+  EditorFixture::type(scene, kSecondSceneId, QStringLiteral(" two"));
   f.tree.failMethod(QStringLiteral("saveSceneContent"));  // the first save fails and is queued instead
-  const bool ended = await(DocumentEditorState::flushAndWait(&e.state(), 3s));
+  const bool ended = await(DocumentEditorState::flushOpenEditors(3s));
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(e.hasUnsavedChanges());
+  EXPECT_FALSE(chapter.hasUnsavedChanges());
+  EXPECT_FALSE(scene.hasUnsavedChanges());
   // The failed one went to the offline queue, which sends it as soon as the server answers again.
   EXPECT_TRUE(pumpUntil([&] {
     const auto contents = f.tree.contents();
