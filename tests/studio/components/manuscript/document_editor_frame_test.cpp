@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -377,6 +378,25 @@ TEST_F(DocumentEditorFrameTest, EditorRefsDesignateTheirEditorWhileItLivesAndReg
   f.close(e, false);
   EXPECT_EQ(disposed, created);
   EXPECT_EQ(a->currentState(), nullptr);
+}
+
+TEST_F(DocumentEditorFrameTest, ATapOnAMentionOpensItsFirstWorldNode) {
+  f.tree.editElsewhere(kSceneId.toString(),
+                       QStringLiteral(R"([{"insert":"Mira","attributes":{"worldNode":"[\"AAAAAAAA-0000-4000-8000-000000000001\",\"b\"]"}},{"insert":" walks\n"}])"));
+  std::vector<Uuid> opened;
+  DocumentEditorConfig c = f.config(kSceneId);
+  c.onOpenWorldNode = [&](const Uuid& id) { opened.push_back(id); };
+  DocumentEditor& e = f.open(c);
+  RichTextEditor* editor = e.state().controllerFor(kSceneId);
+  QTextCursor at(editor->document());
+  at.setPosition(2);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(at).center());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], fixedId("aaaaaaaa-0000-4000-8000-000000000001"));
+  at.setPosition(8);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(at).center());
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(e.hasUnsavedChanges());
 }
 
 TEST_F(DocumentEditorFrameTest, MarksOfTheStudioAreStyledAndTappable) {
