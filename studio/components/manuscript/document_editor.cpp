@@ -93,7 +93,6 @@ DocumentEditor::DocumentEditor(state::Ref& ref, DocumentEditorConfig config, QWi
   setObjectName(QStringLiteral("documentEditor"));
   auto onCreated = config.onEditorCreated;
   m_state = new DocumentEditorState(ref, std::move(config), this);
-  m_state->setView(this);
   _build();
   m_watcher = new state::ProviderWatcher(ref, this, [this] {
     m_showSceneNames = m_watcher->ref().read(showSceneNamesProvider);

@@ -456,7 +456,6 @@ void DocumentEditorState::flushDirtyScenes() {
 QCoro::Task<bool> DocumentEditorState::flushAndWait(QPointer<DocumentEditorState> state,
                                                     std::chrono::milliseconds timeout) {
   if (!state) co_return true;
-  state->m_quitting = true;
   state->m_link->quitting = true;
   state->flushDirtyScenes();
   const auto saves = state->m_ref->read(pendingSceneSavesProvider);
@@ -471,7 +470,6 @@ QCoro::Task<bool> DocumentEditorState::flushOpenEditors(std::chrono::millisecond
     if (state && !state->isDisposed()) open.push_back(state);
   if (open.empty()) co_return true;
   for (const auto& state : open) {
-    state->m_quitting = true;
     state->m_link->quitting = true;
     state->flushDirtyScenes();
   }

@@ -29,7 +29,6 @@ namespace qv {
 
 class Clock;
 class Delta;
-class DocumentEditor;
 class RichTextEditor;
 class SceneSpellChecker;
 class TimerHandle;
@@ -140,9 +139,6 @@ class DocumentEditorState : public QObject {
   // Local time of day of a save, "HH:mm:ss".
   static QString formatDateTime(const Timestamp& time);
 
-  // The editor that shows this state, when any.
-  void setView(QObject* view) { m_view = view; }
-
  signals:
   void focusedSceneChanged();
   void activeSpellCheckerChanged();
@@ -176,7 +172,6 @@ class DocumentEditorState : public QObject {
   std::shared_ptr<state::Ref> m_ref;
   std::shared_ptr<const ManuscriptEditorSeams> m_seams;
   DocumentEditorConfig m_config;
-  QPointer<QObject> m_view;
   std::map<Uuid, std::unique_ptr<SceneSlot>> m_slots;
   std::vector<Uuid> m_loadedScenes;
   std::vector<Uuid> m_dirtyScenes;  // in the order they became dirty
@@ -191,8 +186,8 @@ class DocumentEditorState : public QObject {
   SceneSpellChecker* m_activeSpellChecker = nullptr;
   int m_revision = 0;
   bool m_disposed = false;
-  // Set while the studio quits: a failing save then goes to the offline queue.
-  bool m_quitting = false;
+  // Shared with the saves in flight; says whether the studio quits (a failing save then goes to the
+  // offline queue) and reaches this state while it lives.
   std::shared_ptr<SaveLink> m_link;
 };
 

@@ -252,6 +252,7 @@ TEST_F(DocumentEditorFrameTest, Operations) {
   DocumentEditorState& s = e.state();
   RichTextEditor* editor = s.controllerFor(kSceneId);
   const QString original = QStringLiteral("One two three\n");
+  ASSERT_TRUE(pumpUntil([&] { return s.revision() == 1; }));  // raised once the text is installed
 
   EXPECT_EQ(s.getPlainText(), original);
   EXPECT_EQ(s.getSceneContentJson(), storedText(QStringLiteral("One two three")));
