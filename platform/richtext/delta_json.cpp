@@ -5,6 +5,8 @@
 #include "platform/richtext/delta.h"
 #include "platform/richtext/document_text.h"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -14,8 +16,21 @@ namespace {
 void appendJsonString(QString& out, const QString& text) {
   out += u'"';
   const qsizetype n = text.size();
+  const QChar* data = text.constData();
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = text[i].unicode();
+    // Runs of characters that need no escape go in whole.
+    qsizetype plainEnd = i;
+    while (plainEnd < n) {
+      const char16_t p = data[plainEnd].unicode();
+      if (p < 0x20 || p == u'"' || p == u'\\' || QChar::isSurrogate(p)) break;
+      ++plainEnd;
+    }
+    if (plainEnd > i) {
+      out.append(data + i, plainEnd - i);
+      i = plainEnd - 1;
+      continue;
+    }
+    const char16_t c = data[i].unicode();
     switch (c) {
       case u'"': out += QLatin1String("\\\""); continue;
       case u'\\': out += QLatin1String("\\\\"); continue;
@@ -141,9 +156,10 @@ QString writeQuillDocument(const Delta& document) {
     }
     out += u'}';
   };
-  Delta complete = document;
-  if (!complete.endsWithNewline()) complete.insert(QStringLiteral("\n"));
-  for (const auto& op : complete.ops())
+  // Copied only in the rare case that needs the final "\n" (merged into the last run like any insert).
+  std::optional<Delta> completed;
+  if (!document.endsWithNewline()) completed.emplace(document).insert(QStringLiteral("\n"));
+  for (const auto& op : (completed ? *completed : document).ops())
     if (op.isInsert()) writeOp(op);
   out += u']';
   return out;

@@ -291,6 +291,20 @@ QTextCharFormat RichTextEditor::defaultCustomStyle(const Attributes& attributes)
 
 // ---- Projection -------------------------------------------------------------------------------
 
+QTextBlockFormat RichTextEditor::_blockFormat(const Attributes& line) const {
+  QTextBlockFormat format = blockFormatFor(line);
+  if (m_lineHeight > 0) format.setLineHeight(m_lineHeight * 100.0, QTextBlockFormat::ProportionalHeight);
+  return format;
+}
+
+void RichTextEditor::setLineHeight(qreal factor) {
+  if (qFuzzyCompare(m_lineHeight, factor)) return;
+  m_lineHeight = factor;
+  const TextSelection kept = selection();
+  _projectAll();
+  setSelection(kept);
+}
+
 void RichTextEditor::_projectAll() {
   QTextDocument* doc = document();
   const double base = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : baseFont().pointSizeF();
@@ -364,10 +378,16 @@ void RichTextEditor::_projectAll() {
     }
     position += int(size);
   }
+  if (m_lineHeight > 0) {
+    // One pass over the whole text for the lines without attributes of their own.
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(_blockFormat({}));
+  }
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].isEmpty()) continue;
     QTextCursor blockCursor(doc->findBlockByNumber(int(i)));
-    blockCursor.setBlockFormat(blockFormatFor(lines[i]));
+    blockCursor.setBlockFormat(_blockFormat(lines[i]));
     blockCursor.setBlockCharFormat(charFormatFor({}, lines[i], base));
   }
   for (const auto& special : specials) {
@@ -439,7 +459,7 @@ void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
   const Attributes lineAttributes = line.isEmpty() ? Attributes() : line.ops().back().attributes;
   // Formats are set only where they differ: every format write lays the paragraph out again.
   QTextCursor cursor(block);
-  const QTextBlockFormat blockFormat = blockFormatFor(lineAttributes);
+  const QTextBlockFormat blockFormat = _blockFormat(lineAttributes);
   if (block.blockFormat() != blockFormat) cursor.setBlockFormat(blockFormat);
   const QTextCharFormat blockCharFormat = charFormatFor({}, lineAttributes, base);
   if (block.charFormat() != blockCharFormat) cursor.setBlockCharFormat(blockCharFormat);

@@ -88,6 +88,10 @@ class RichTextEditor : public QTextEdit {
   // Kept in place through later edits until replaced.
   const std::vector<TextRange>& spellingRanges() const { return m_spelling; }
 
+  // Line spacing as a multiple of the font's (0: the font's own); kept on every line.
+  void setLineHeight(qreal factor);
+  qreal lineHeight() const { return m_lineHeight; }
+
   void setKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
   void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
   void setPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }
@@ -117,6 +121,7 @@ class RichTextEditor : public QTextEdit {
   void _apply(const Delta& change, ChangeSource source, bool undoable = true);
   void _afterChange(const Delta& change, const Delta& before, ChangeSource source, bool undoable, bool merge);
   void _projectAll();
+  QTextBlockFormat _blockFormat(const Attributes& line) const;
   void _projectChange(const Delta& change);
   void _reproject(int from, int to);
   void _reprojectBlock(const QTextBlock& block);
@@ -155,6 +160,7 @@ class RichTextEditor : public QTextEdit {
   PasteHandler m_pasteHandler;
   QPoint m_pressPos;
   QObject* m_embedObject = nullptr;  // draws embeds; a child of this
+  qreal m_lineHeight = 0;
 };
 
 }  // namespace qv

@@ -46,7 +46,11 @@ QCoro::Task<std::optional<QString>> fetchStringWithCache(
   const QString routine = QStringLiteral("fetchStringWithCache"), label = QStringLiteral("sceneContent");
   const bool fetched = co_await detail::retryNetworkFirst(clock, routine, label, attempt);
   if (fetched) co_return std::move(**out);
-  co_return co_await cache.get(key);
+  std::optional<QString> stored = co_await cache.get(key);
+  // Nothing from the server and nothing stored is a failed load, not a scene without text: an editor
+  // that took it for an empty scene would save the empty text over the real one.
+  if (!stored) throw Error(QStringLiteral("The text could not be loaded from the server or the cache"));
+  co_return stored;
 }
 
 }  // namespace qv

@@ -98,7 +98,8 @@ QCoro::Task<std::optional<T>> fetchWithCache(Clock& clock, CacheStore cache, QSt
   co_return fromJson(json);
 }
 
-// Text stored exactly as the server returned it (scene contents).
+// Text stored exactly as the server returned it (scene contents). Nothing from the server is
+// returned as nothing; when every attempt failed and nothing is stored it throws.
 QCoro::Task<std::optional<QString>> fetchStringWithCache(
     Clock& clock, CacheStore cache, QString key, std::function<QCoro::Task<std::optional<QString>>()> call);
 

@@ -60,6 +60,11 @@ class ProjectActions {
   static QCoro::Task<std::optional<Timestamp>> saveSceneContent(state::Ref& ref, Uuid sceneId, QString content,
                                                                 std::int64_t wordCount, std::int64_t wordCountDiff,
                                                                 std::int64_t characterCount);
+  // The offline road of a scene save: the disk cache and a queued save (with the scene's stamp as
+  // baseline when it is loaded), to be sent when the server can be reached. Returns the local time.
+  static QCoro::Task<Timestamp> queueSceneContent(state::Ref& ref, Uuid sceneId, QString content,
+                                                  std::int64_t wordCount, std::int64_t wordCountDiff,
+                                                  std::int64_t characterCount);
   static QCoro::Task<std::pair<std::int64_t, std::int64_t>> getProjectWordCount(state::Ref& ref, Uuid projectId);
 
   // Whole projects and a book's own fields; these need the server.

@@ -11,6 +11,7 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/live_reload_notifier.h"
+#include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "studio/providers/server_client_provider.h"
@@ -41,19 +42,29 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Re
                                                                        std::int64_t wordCountDiff,
                                                                        std::int64_t characterCount) {
   const RefPtr ref = r.shared_from_this();
+  // Readers of the scene's text wait until this save is over.
+  const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
   ref->notifier(liveReloadProvider).markSelfSaved(sceneId);
   ref->notifier(sceneWordCountOverridesProvider).set(sceneId, wordCount);
-  const CacheStore cache = ref->read(cacheStoreProvider);
-  const QString key = CK::sceneContent(sceneId);
   if (isOnlineNow(*ref)) {
+    const CacheStore cache = ref->read(cacheStoreProvider);
     auto call = actions::clientOf(*ref).projects.saveSceneContent(sceneId, content, wordCount, wordCountDiff, characterCount);
     const std::optional<Timestamp> savedAt = co_await std::move(call);
-    auto put = cache.put(key, content);
+    auto put = cache.put(CK::sceneContent(sceneId), content);
     co_await std::move(put);
     if (wordCountDiff != 0) ref->invalidate(authorWordGoalHistoryProvider);
     co_return savedAt;
   }
-  auto put = cache.put(key, content);
+  auto queued = queueSceneContent(*ref, sceneId, content, wordCount, wordCountDiff, characterCount);
+  co_return co_await std::move(queued);
+}
+
+QCoro::Task<Timestamp> ProjectActions::queueSceneContent(state::Ref& r, Uuid sceneId, QString content,
+                                                         std::int64_t wordCount, std::int64_t wordCountDiff,
+                                                         std::int64_t characterCount) {
+  const RefPtr ref = r.shared_from_this();
+  const CacheStore cache = ref->read(cacheStoreProvider);
+  auto put = cache.put(CK::sceneContent(sceneId), content);
   co_await std::move(put);
   Json payload = Json::object();
   payload["sceneId"] = sceneId.toString().toStdString();

@@ -6,6 +6,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/fetch_with_cache.h"
+#include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/server_client_provider.h"
 
 namespace qv {
@@ -21,6 +22,16 @@ std::optional<AuthorProfile> watchedProfile(state::Ref& ref) {
 }
 
 Client& loaderClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
+
+// A save of the scene still in flight is waited for, so the text read is never older than it.
+QCoro::Task<std::optional<QString>> loadSceneText(std::shared_ptr<PendingSceneSaves> saves, Clock* clock,
+                                                  CacheStore cache, Uuid id,
+                                                  std::function<QCoro::Task<std::optional<QString>>()> call) {
+  auto wait = PendingSceneSaves::waitFor(saves, id);
+  co_await std::move(wait);
+  auto fetch = fetchStringWithCache(*clock, cache, CK::sceneContent(id), std::move(call));
+  co_return co_await std::move(fetch);
+}
 
 QCoro::Task<std::optional<Project>> loadCurrentProject(Client* client, CacheStore cache, Uuid profileId) {
   const QString key = CK::currentProject(profileId);
@@ -163,8 +174,8 @@ const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> s
       std::function<QCoro::Task<std::optional<QString>>()> call = [client, id] {
         return client->projects.getSceneContent(id);
       };
-      return fetchStringWithCache(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::sceneContent(id),
-                                  std::move(call));
+      return loadSceneText(ref.read(pendingSceneSavesProvider), ref.read(clockProvider), ref.read(cacheStoreProvider),
+                           id, std::move(call));
     },
     {.name = QStringLiteral("sceneContentProvider")});
 

@@ -134,9 +134,10 @@ TEST_F(FetchWithCacheTest, EmptyCacheAfterFailuresGivesNothingAndUndecodableCach
       clock, cache, "plot_1", [this] { return oneCall(&server, Item{"x"}); }, itemFromJson, itemToJson);
   clock.advance(1s);
   EXPECT_EQ(test::await(std::move(none)), std::nullopt);
+  // A scene text that neither the server nor the cache has is a failure, not an empty scene.
   auto text = fetchStringWithCache(clock, cache, "scene_1", [] { return failingText(); });
   clock.advance(1s);
-  EXPECT_EQ(test::await(std::move(text)), std::nullopt);
+  EXPECT_THROW(test::await(std::move(text)), Error);
   ASSERT_EQ(log.size(), 3);
   EXPECT_TRUE(log[1].startsWith("fetchWithCache[plot] failed"));
   EXPECT_TRUE(log[2].startsWith("fetchStringWithCache[sceneContent] failed"));

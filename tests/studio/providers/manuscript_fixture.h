@@ -136,10 +136,10 @@ struct ManuscriptFixture {
   MemoryPreferences prefs;
   std::shared_ptr<NoTabs> tabs = std::make_shared<NoTabs>();
   std::optional<AuthorProfile> appContext = testProfile();
-  qvtest::ProjectTreeServer tree{server, toJson(sampleProject())};
+  qvtest::ProjectTreeServer tree;
   std::unique_ptr<state::Container> container;
 
-  ManuscriptFixture() { restart(); }
+  explicit ManuscriptFixture(const Project& project = sampleProject()) : tree{server, toJson(project)} { restart(); }
 
   // A fresh container over the same cache, server and connectivity.
   void restart() {

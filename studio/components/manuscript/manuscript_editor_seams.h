@@ -1,0 +1,67 @@
+#pragma once
+
+// What the manuscript editor takes from features that build on it and live elsewhere: spell
+// checking, footnote dialogs, the colours of tracked changes, the world-node mention scan and the
+// visibility of mention links. Each has a default that does nothing (or keeps the plain look); a
+// feature installs its own by overriding manuscriptEditorSeamsProvider.
+
+#include "platform/core/uuid.h"
+#include "platform/state/provider.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+class DocumentEditorState;
+class RichTextEditor;
+namespace state {
+class Ref;
+}
+
+// A scene's spell checker as the editor holds it: one per scene, never in read-only mode.
+class SceneSpellChecker {
+ public:
+  virtual ~SceneSpellChecker() = default;
+  virtual void setUnderlinesEnabled(bool enabled) = 0;
+  virtual bool underlinesEnabled() const = 0;
+};
+
+// The checker used until the spell-check feature installs its own: keeps the switch, marks nothing.
+class SilentSpellChecker : public SceneSpellChecker {
+ public:
+  void setUnderlinesEnabled(bool enabled) override { m_enabled = enabled; }
+  bool underlinesEnabled() const override { return m_enabled; }
+
+ private:
+  bool m_enabled = true;
+};
+
+struct ManuscriptEditorSeams {
+  std::function<std::shared_ptr<SceneSpellChecker>(state::Ref&, RichTextEditor&)> makeSpellChecker;
+  std::function<bool(state::Ref&)> spellUnderlinesEnabled;
+  // Opens the footnote editor for the editor's selection (nothing changes in read-only mode).
+  std::function<void(QWidget* parent, RichTextEditor& editor, bool readOnly)> editFootnote;
+  // Shows a footnote's text.
+  std::function<void(QWidget* parent, const QString& text)> showFootnote;
+  // The colour of a tracked change by the value of its mark (the author's name).
+  std::function<QColor(const QString& author)> authorColor;
+  // Called after each change a user made and after a scene loaded.
+  std::function<void(DocumentEditorState&, const Uuid& sceneId)> scheduleMentionScan;
+  // Called whenever a scene's change subscription is renewed (tracked changes follow the document).
+  std::function<void(DocumentEditorState&, const Uuid& sceneId)> installTrackChanges;
+  // Whether mention marks are drawn as links now.
+  std::function<bool(state::Ref&, const DocumentEditorState&)> worldNodeLinksVisible;
+};
+
+// Every member set, with the defaults above for those the override leaves empty.
+ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams);
+
+extern const state::Provider<std::shared_ptr<const ManuscriptEditorSeams>> manuscriptEditorSeamsProvider;
+
+}  // namespace qv
