@@ -14,6 +14,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_preferences_provider.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,6 +193,17 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   auto* column = new QVBoxLayout(root);
   column->setContentsMargins(0, 0, 0, 0);
   m_tabs = new QTabWidget(root);
+  m_tabs->setObjectName(QStringLiteral("editProfileTabs"));
+  m_tabs->setDocumentMode(true);
+  // Tabs drawn in the dialog's own colours: an accent underline marks the page that shows.
+  m_tabs->setStyleSheet(
+      QStringLiteral("QTabWidget#editProfileTabs::pane { border: none; border-top: 1px solid %1; }"
+                     "QTabWidget#editProfileTabs QTabBar::tab { background: transparent; color: %2; padding: 8px 18px; "
+                     "border: none; border-bottom: 2px solid transparent; font-weight: 600; }"
+                     "QTabWidget#editProfileTabs QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
+                     "QTabWidget#editProfileTabs QTabBar::tab:hover:!selected { color: %4; }")
+          .arg(cssColor(QuorvantaColors::ink, 0.10), cssColor(QuorvantaColors::softInk), cssColor(activeAccentColor),
+               cssColor(QuorvantaColors::ink)));
   m_tabs->setFixedHeight(480 + m_tabs->tabBar()->sizeHint().height());
   column->addWidget(m_tabs);
 
@@ -197,6 +211,10 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* page = new QWidget(scroll);
+  page->setObjectName(QStringLiteral("editProfilePage"));
+  page->setAttribute(Qt::WA_StyledBackground, false);
+  scroll->viewport()->setAutoFillBackground(false);
+  m_profilePage = page;
   auto* pageColumn = new QVBoxLayout(page);
   m_avatar = new QToolButton(page);
   m_avatar->setObjectName(QStringLiteral("avatarPicker"));
@@ -326,7 +344,11 @@ void EditProfileDialog::renderWorks() {
     auto* add = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 16), QStringLiteral("Add"), header);
     add->setFlat(true);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("color:%1;").arg(activeAccentColor.name()));
+    // A text button: the accent label on no fill (the theme's buttons are filled with the accent).
+    add->setStyleSheet(QStringLiteral("QPushButton#addWork { background: transparent; color: %1; border: none; "
+                                      "padding: 4px 10px; font-weight: 600; border-radius: 6px; }"
+                                      "QPushButton#addWork:hover { background: %2; }")
+                           .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.08)));
     add->setObjectName(QStringLiteral("addWork"));
     connect(add, &QPushButton::clicked, this, &EditProfileDialog::_startAddWork);
     headerRow->addWidget(add);
@@ -414,6 +436,16 @@ void EditProfileDialog::readForm() {
   m_works->form.year = m_workYear->text();
   m_works->form.description = m_workDescription->text();
   m_works->form.purchaseUrl = m_workUrl->text();
+}
+
+void EditProfileDialog::fitTo(const QSize& window) {
+  // The pages' box is 480 px high; where the window has the room it grows to the whole profile
+  // page, so its few fields do not sit in a scrolling strip.
+  const int bar = m_tabs->tabBar()->sizeHint().height();
+  const int room = window.height() - 300 - bar;
+  const int page = m_profilePage->sizeHint().height() + 8;
+  m_tabs->setFixedHeight(bar + std::max(480, std::min(page, room)));
+  QuorvantaDialog::fitTo(window);
 }
 
 void EditProfileDialog::_startAddWork() {

@@ -82,6 +82,7 @@ class EditProfileDialog : public QuorvantaDialog {
   QToolButton* avatarPicker() const { return m_avatar; }
   AvatarCircle* avatarImage() const { return m_avatarImage; }
   QTabWidget* tabs() const { return m_tabs; }
+  void fitTo(const QSize& window) override;
   PublishedWorksEditor& works() const { return *m_works; }
   bool isSaving() const { return m_saving; }
   std::optional<QString> pickedFile() const { return m_pickedFile; }
@@ -131,6 +132,7 @@ class EditProfileDialog : public QuorvantaDialog {
   bool m_saving = false;
 
   QTabWidget* m_tabs;
+  QWidget* m_profilePage = nullptr;
   QToolButton* m_avatar;
   QLineEdit* m_penName;
   QPlainTextEdit* m_bio;

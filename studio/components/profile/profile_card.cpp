@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -145,8 +146,15 @@ class ProfileMenuRow : public QWidget {
     if (!underMouse()) return;
     QPainter(this).fillRect(rect(), QColor(255, 255, 255, 15));
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    // Only a click made on the row chooses it: the release of the click that opened the menu, or of
+    // a press that began elsewhere, must never pick an entry.
+    const bool pressedHere = std::exchange(m_pressed, false);
+    if (!pressedHere || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     // Reported through the menu's triggered signal like any entry, then the menu closes.
     m_action->trigger();
     if (auto* menu = qobject_cast<QMenu*>(parentWidget())) menu->close();
@@ -154,6 +162,7 @@ class ProfileMenuRow : public QWidget {
 
  private:
   QAction* m_action;
+  bool m_pressed = false;
 };
 
 }  // namespace
@@ -268,7 +277,12 @@ void ProfileCard::paintEvent(QPaintEvent*) {
 }
 
 void ProfileCard::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) _openMenu();
+  // The menu opens when the click ends, so the release of this click cannot land on one of its rows.
+  event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void ProfileCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _openMenu();
 }
 
 QMenu* ProfileCard::_buildMenu() {

@@ -1,6 +1,7 @@
 // The profile card's menu and the dialogs it opens, inside a real window: everything is drawn in
 // the window and awaited, without nested event loops.
 
+#include "platform/async/user_action.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/confirm_delete_dialog.h"
@@ -19,7 +20,10 @@
 #include <QTcpSocket>
 #include <QLineEdit>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
@@ -118,6 +122,74 @@ TEST(ProfileCard, MenuOpensWithoutBlockingAndEditProfileShowsTheDialogInTheWindo
   EXPECT_EQ(DialogHost::of(&f.window)->topDialog(), dialog);
   dialog->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() == nullptr; }));
+}
+
+TEST(ProfileCard, TheClickThatOpensTheMenuNeverChoosesARow) {
+  WindowFixture f;
+  f.appContextAuthor = authorWithWorks();
+  auto* card = new ProfileCard(f.container.ref(), &f.window);
+  card->setGeometry(10, 600, 240, 56);
+  card->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+  auto rowOf = [&](const QString& text) -> QWidget* {
+    for (QAction* a : card->openMenu()->actions())
+      if (a->text() == text) return static_cast<QWidgetAction*>(a)->defaultWidget();
+    return nullptr;
+  };
+
+  // The press alone opens nothing; the menu comes with the release, anywhere on the card, its lower
+  // edge included.
+  for (const QPoint at : {QPoint(120, 28), QPoint(120, 54)}) {
+    SCOPED_TRACE(at.y());
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    EXPECT_EQ(card->openMenu(), nullptr);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+    ASSERT_NE(card->openMenu(), nullptr);
+    // The release of that click, landing on a row with no press of its own there, chooses nothing.
+    for (const char* text : {"Edit Profile", "Log Out"}) {
+      QWidget* row = rowOf(QString::fromLatin1(text));
+      ASSERT_NE(row, nullptr);
+      QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(20, 20));
+    }
+    EXPECT_NE(card->openMenu(), nullptr);
+    card->openMenu()->hide();
+    ASSERT_TRUE(pumpUntil([&] { return !card->isMenuOpen(); }));
+  }
+  EXPECT_EQ(f.find<EditProfileDialog>(), nullptr);
+  EXPECT_EQ(f.logOuts, 0);
+
+  // A click of its own on a row chooses it.
+  card->_openMenu();
+  ASSERT_NE(card->openMenu(), nullptr);
+  QTest::mouseClick(rowOf(QStringLiteral("Log Out")), Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(pumpUntil([&] { return f.logOuts == 1 && !card->isMenuOpen(); }));
+}
+
+TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
+  WindowFixture f;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+  std::optional<bool> saved;
+  state::Ref& ref = f.container.ref();
+  struct Case {
+    int windowHeight;
+    bool pageScrolls;  // unknown (not checked) where the window is short
+  };
+  for (const Case c : {Case{1100, false}, Case{760, true}}) {
+    SCOPED_TRACE(c.windowHeight);
+    f.window.resize(1000, c.windowHeight);
+    startBackground(QStringLiteral("test"), showAndRecord(&f.window, &ref, authorWithWorks(), &saved));
+    ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
+    EditProfileDialog* dialog = f.find<EditProfileDialog>();
+    auto* page = qobject_cast<QScrollArea*>(dialog->tabs()->widget(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return page->isVisible() && page->viewport()->height() > 0; }));
+    QCoreApplication::processEvents();
+    // Never lower than the 480 px the pages are given; taller only where the window has the room.
+    EXPECT_GE(dialog->tabs()->currentWidget()->height(), 480 - 4);
+    if (!c.pageScrolls) EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() == nullptr; }));
+  }
 }
 
 TEST(EditProfileDialog, DeletingAWorkAsksInTheWindowAndCancelStoresNothing) {

@@ -47,6 +47,7 @@ struct FrameFixture {
   bool failActivation = false;
   int profileReloads = 0;
   int tabReloads = 0;
+  int logOuts = 0;
   qv::state::Container container{{
       qv::serverClientProvider.overrideWithValue(&client),
       qv::clockProvider.overrideWithValue(&clock),
@@ -61,7 +62,10 @@ struct FrameFixture {
         actions.setActiveProject = [this](qv::state::Ref&, qv::Project project) { return activate(project); };
         actions.reloadProfile = [this](qv::state::Ref&) { ++profileReloads; };
         actions.reloadCleanTabs = [this](qv::state::Ref&) { ++tabReloads; };
-        actions.logOut = [](qv::state::Ref&) { return nothing(); };
+        actions.logOut = [this](qv::state::Ref&) {
+          ++logOuts;
+          return nothing();
+        };
         return actions;
       }),
   }};
