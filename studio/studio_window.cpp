@@ -2,9 +2,11 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
+#include "studio/components/window_frame.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
 
 #include <QGuiApplication>
@@ -20,6 +22,10 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   setWindowTitle(QStringLiteral("Quorvanta Studio"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // Without a system frame the window's own outer pixels resize it.
+  new WindowEdgeResizer(this);
+  // Keyboard focus shows as a frame in the accent colour wherever it lands.
+  new FocusRing(this);
   setPage(new SplashScreen);
   startBackground(QStringLiteral("starting the studio"), start());
 }

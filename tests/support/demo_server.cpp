@@ -155,6 +155,41 @@ void DemoServer::seed() {
     if (const Account* caller = accountForCall(call)) list.push_back(projectOf(*caller));
     return Reply::json(dump(list));
   });
+
+  // Searches look through the demo project's name and its few planned items, so a search typed in
+  // the studio has something to find; the match ignores case, as the real server's does.
+  m_server.handle("search", "search", [this, projectOf](const FakeServer::Call& call) {
+    const Account* caller = accountForCall(call);
+    qv::Json hits = qv::Json::array();
+    if (!caller) return Reply::json(dump(hits));
+    const QString query = text(bodyOf(call), "query").trimmed();
+    const qv::Json project = projectOf(*caller);
+    const QString projectName = QString::fromStdString(project["name"].get<std::string>());
+    struct Item {
+      const char* id;
+      const char* type;
+      QString title;
+      const char* hint;
+    };
+    const Item items[] = {
+        {"3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819", "project", projectName, "projects"},
+        {"5d6e7f80-9a1b-4c2d-8e3f-405162738495", "chapter", QStringLiteral("The Lamp Room"), "manuscript"},
+        {"6e7f8091-ab2c-4d3e-9f40-516273849506", "scene", QStringLiteral("Storm over the Keeper's Rock"), "manuscript"},
+        {"7f8091a2-bc3d-4e4f-a051-627384950617", "worldNode", QStringLiteral("Keeper's Rock"), "worldBuilding"},
+    };
+    for (const Item& item : items) {
+      if (query.isEmpty() || !item.title.contains(query, Qt::CaseInsensitive)) continue;
+      qv::SearchResult hit;
+      hit.id = qv::Uuid::parse(std::string_view(item.id));
+      hit.resultType = QString::fromLatin1(item.type);
+      hit.title = item.title;
+      if (QByteArrayView(item.type) != "project") hit.breadcrumb = projectName;
+      hit.sectionHint = QString::fromLatin1(item.hint);
+      hit.projectId = qv::Uuid::parse(std::string_view("3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819"));
+      hits.push_back(qv::toJson(hit));
+    }
+    return Reply::json(dump(hits));
+  });
 }
 
 }  // namespace qvtest

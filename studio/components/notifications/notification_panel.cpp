@@ -240,12 +240,14 @@ NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDe
   setTextColor(title, m_colors.ink);
   header->addWidget(title, 1);
   auto* markAll = new QPushButton(QStringLiteral("Mark all read"), this);
+  m_markAll = markAll;
   markAll->setObjectName(QStringLiteral("markAllReadButton"));
   markAll->setFlat(true);
   setTextColor(markAll, m_colors.softInk);
   connect(markAll, &QPushButton::clicked, this, [this] { markAllRead(); });
   header->addWidget(markAll);
   auto* sweep = new QToolButton(this);
+  m_deleteAll = sweep;
   sweep->setObjectName(QStringLiteral("deleteAllButton"));
   sweep->setAutoRaise(true);
   sweep->setToolTip(QStringLiteral("Delete all"));
@@ -289,6 +291,10 @@ void NotificationPanel::clearContent() {
 void NotificationPanel::render() {
   const auto& notifications = m_watcher->watch(notificationsProvider);
   clearContent();
+  // The bulk actions need something loaded to act on.
+  const bool anyLoaded = notifications.hasValue() && !notifications.value->empty();
+  m_markAll->setEnabled(anyLoaded);
+  m_deleteAll->setEnabled(anyLoaded);
   if (notifications.isLoading() && !notifications.hasValue()) {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("notificationsLoading"));

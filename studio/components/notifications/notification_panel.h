@@ -52,6 +52,8 @@ class NotificationPanel : public QWidget {
   explicit NotificationPanel(state::Ref& ref, QWidget* parent = nullptr, ConfirmDelete confirm = askDeleteConfirmation,
                              CollaborationColors colors = {});
   ~NotificationPanel() override;
+  QWidget* markAllReadButton() const { return m_markAll; }
+  QWidget* deleteAllButton() const { return m_deleteAll; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,6 +73,8 @@ class NotificationPanel : public QWidget {
   ConfirmDelete m_confirm;
   CollaborationColors m_colors;
   QVBoxLayout* m_content;
+  QWidget* m_markAll = nullptr;
+  QWidget* m_deleteAll = nullptr;
 };
 
 }  // namespace qv

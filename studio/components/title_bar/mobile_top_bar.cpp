@@ -4,6 +4,7 @@
 #include "studio/theme/quorvanta_colors.h"
 
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   setObjectName(QStringLiteral("mobileTopBar"));
   setFixedHeight(52);
   auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 0, 0, 0);
   auto* menuButton = new QToolButton(this);
   menuButton->setIcon(materialIcon(QStringLiteral("menu"), QuorvantaColors::mist, 24));
   menuButton->setIconSize(QSize(24, 24));
@@ -54,6 +56,10 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
     menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
   });
   row->addWidget(more);
+  // The window has no system frame: without its own buttons a narrow window could not be closed by
+  // mouse, so the bar ends with them as the wide bar does.
+  if (m_services.windowButtons) row->addWidget(m_services.windowButtons(this));
+  new WindowDragArea(this);
 }
 
 void MobileTopBar::_choose(MobileMenuAction action) {

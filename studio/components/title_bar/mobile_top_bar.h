@@ -8,7 +8,8 @@ namespace qv {
 
 enum class MobileMenuAction { documentation, support, feedback, refresh };
 
-// The narrow layout's bar: the drawer button, the name, the bell and an overflow menu.
+// The narrow layout's bar: the drawer button, the name, the bell, an overflow menu and the window
+// buttons.
 class MobileTopBar : public QWidget {
   Q_OBJECT
  public:

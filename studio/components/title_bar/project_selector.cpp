@@ -13,8 +13,43 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace qv {
+
+namespace project_selector {
+namespace {
+
+// The selector's box: the current name cut with an ellipsis when the bar is short of room, and a
+// drop-down arrow at its right end.
+class ProjectSelectorBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  QSize minimumSizeHint() const override { return {scaled(120), QComboBox::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const int iconRoom = opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4;
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, field.width() - iconRoom - 2));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    const int side = scaled(18);
+    const QPointF at(width() - side - scaled(4), (height() - side) / 2.0);
+    painter.drawPixmap(at, materialIconPixmap(QStringLiteral("arrow_drop_down"), QColor::fromRgba(0xFFF2EBDD), side,
+                                              IconStyle::filled, devicePixelRatioF()));
+  }
+};
+
+}  // namespace
+}  // namespace project_selector
 
 std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Project>& own,
                                                           const std::vector<Project>& team) {
@@ -33,20 +68,24 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  m_combo = new QComboBox(this);
+  m_combo = new project_selector::ProjectSelectorBox(this);
   m_combo->setIconSize(QSize(16, 16));
   // A compact box with a faint white fill and border; the open list on the interface blue.
   m_combo->setFixedHeight(scaled(28));
   m_combo->setStyleSheet(
       QStringLiteral("QComboBox#projectSelector { background: rgba(255,255,255,0.05); border: 1px solid "
-                     "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; }"
-                     "QComboBox#projectSelector::drop-down { border: none; width: 18px; }"
+                     "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; "
+                     "combobox-popup: 0; }"
+                     "QComboBox#projectSelector::drop-down { border: none; width: %3px; }"
+                     "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }"
                      "QComboBox#projectSelector QAbstractItemView { background: %2; color: #F2EBDD; "
                      "selection-background-color: rgba(255,255,255,0.08); border: none; }")
           .arg(scaled(12))
-          .arg(QuorvantaColors::interfaceBlue.name()));
+          .arg(QuorvantaColors::interfaceBlue.name())
+          .arg(scaled(22)));
   m_combo->setObjectName(QStringLiteral("projectSelector"));
-  // Wide enough for the current project's whole name, never less than 16 characters.
+  // Wide enough for the current project's whole name, never less than 16 characters, where the bar
+  // has the room; the list opens under the box.
   m_combo->setMinimumContentsLength(16);
   m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   row->addWidget(m_combo);

@@ -19,7 +19,10 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QPainter>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace qv {
 
@@ -57,7 +60,13 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_icon->setIconSize(QSize(18, 18));
   m_icon->setIcon(materialIcon(QStringLiteral("search"), QuorvantaColors::mist, 18));
   m_field = new QLineEdit(this);
+  m_field->setObjectName(QStringLiteral("searchField"));
   m_field->setPlaceholderText(QStringLiteral("Search everything…"));
+  // The open box draws the frame; the field inside it keeps no padding of its own, so its text and
+  // hint fit the bar's height whole.
+  m_field->setStyleSheet(QStringLiteral("QLineEdit#searchField { background: transparent; border: none; padding: 0 2px; "
+                                        "margin: 0; color: #F2EBDD; font-size: %1px; }")
+                             .arg(scaled(13)));
   m_field->setClearButtonEnabled(true);
   m_field->installEventFilter(this);
   // While a search is pending a small spinner takes the magnifier's place, in a box of the same width.
@@ -73,13 +82,17 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   row->addWidget(m_busyBox);
   row->addWidget(m_field);
   m_field->hide();
-  setFixedHeight(32);
-  setFixedWidth(35);
+  row->setContentsMargins(0, 0, scaled(4), 0);
+  setFixedHeight(scaled(32));
+  setFixedWidth(scaled(35));
 
   m_panel = new QListWidget(nullptr);
   m_panel->setObjectName(QStringLiteral("searchResults"));
   m_panel->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
   m_panel->setFixedWidth(300);
+  m_panel->setStyleSheet(QStringLiteral("QListWidget#searchResults { background: %1; color: #F2EBDD; border: 1px solid "
+                                        "rgba(255,255,255,0.08); font-size: 13px; }")
+                             .arg(QuorvantaColors::interfaceSecondary.name()));
   m_panel->hide();
 
   m_expand = new QVariantAnimation(this);
@@ -88,7 +101,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_expand->setStartValue(0.0);
   m_expand->setEndValue(1.0);
   connect(m_expand, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& a) { setFixedWidth(int(35 + 265 * a.toDouble())); });
+          [this](const QVariant& a) { setFixedWidth(int(std::lround((35 + 265 * a.toDouble()) * uiScaleFactor))); });
   connect(m_expand, &QVariantAnimation::finished, this, [this] {
     if (m_expand->direction() == QAbstractAnimation::Backward && m_controller->isClosing()) {
       m_controller->finishCollapse();
@@ -135,6 +148,16 @@ void SearchBar::_onResultSelected(const SearchResult& hit) {
   if (route.worldNodeId) m_ref->notifier(requestedWorldNodeProvider).set(route.worldNodeId);
 }
 
+void SearchBar::paintEvent(QPaintEvent*) {
+  if (!m_field->isVisible()) return;
+  // The open field: a rounded box with a faint white fill and border.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+  p.setBrush(QColor(255, 255, 255, 13));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5 - scaled(4), -0.5), 6, 6);
+}
+
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == m_field &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -176,6 +199,9 @@ void SearchBar::renderPanel() {
       item->setData(kResultRole, int(it - results.begin()));
     }
   }
+  // A reply made only of kinds the bar does not list still shows the panel, empty, rather than a
+  // sliver of nothing.
+  m_panel->setMinimumHeight(m_panel->count() == 0 ? 48 : 0);
   m_panel->setMaximumHeight(440);
   m_panel->move(m_field->mapToGlobal(QPoint(0, 38)));
   m_panel->show();

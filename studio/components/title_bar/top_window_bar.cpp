@@ -5,6 +5,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/app_config.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
 #include "studio/components/title_bar/search_bar.h"
@@ -27,13 +28,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace qv {
 
@@ -54,7 +58,7 @@ namespace {
 // The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
 class GoalRing : public QWidget {
  public:
-  explicit GoalRing(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
+  explicit GoalRing(QWidget* parent) : QWidget(parent) { setFixedSize(scaled(18), scaled(18)); }
   void setValue(std::optional<double> value) {
     m_value = value;
     setVisible(value.has_value());
@@ -83,7 +87,18 @@ BellPanelLayer::BellPanelLayer(QWidget* window, std::function<void()> onTap)
     : QWidget(window), m_onTap(std::move(onTap)) {
   setObjectName(QStringLiteral("notificationPanelLayer"));
   setGeometry(window->rect());
+  // Takes the keyboard while it shows, so Escape closes the panel like a tap outside it.
+  setFocusPolicy(Qt::StrongFocus);
   window->installEventFilter(this);
+}
+
+void BellPanelLayer::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    if (m_onTap) m_onTap();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool BellPanelLayer::eventFilter(QObject* watched, QEvent* event) {
@@ -246,6 +261,7 @@ void NotificationBell::_toggle() {
   panel->show();
   layer->show();
   layer->raise();
+  layer->setFocus(Qt::PopupFocusReason);
 }
 
 void NotificationBell::_dismiss() {
@@ -386,58 +402,76 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   connect(m_state, &TopWindowBarState::changed, this, &TopWindowBar::render);
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 0, 0, 0);
+  row->setContentsMargins(scaled(8), 0, 0, 0);
   row->setSpacing(0);
+  // Each group that may give way in a narrow window is one widget holding its own gaps, so that
+  // fitting the bar only shows or hides whole groups (see fitToWidth).
+  auto groupRow = [this](const QString& name, QMargins margins, int spacing) {
+    auto* group = new QWidget(this);
+    group->setObjectName(name);
+    auto* inner = new QHBoxLayout(group);
+    inner->setContentsMargins(margins);
+    inner->setSpacing(spacing);
+    return std::pair{group, inner};
+  };
   auto* logo = new QLabel(this);
   // From the assets directory, so the logo shows whatever the working directory is.
   logo->setObjectName(QStringLiteral("brandLogo"));
   logo->setPixmap(QPixmap(assetsDirectory() + QStringLiteral("/images/logo_new.png"))
                       .scaled(scaled(38), scaled(24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   row->addWidget(logo);
-  auto* name = barLabel(QStringLiteral("Quorvanta"), this, 20);
+  auto [brandName, brandNameRow] = groupRow(QStringLiteral("brandNameGroup"), {}, 0);
+  auto* name = barLabel(QStringLiteral("Quorvanta"), brandName, 20);
   QFont nameFont(QStringLiteral("Plus Jakarta Sans"));
   nameFont.setPixelSize(20);
   nameFont.setBold(true);
   name->setFont(nameFont);
-  row->addWidget(name);
-  auto* divider = new QFrame(this);
+  brandNameRow->addWidget(name);
+  row->addWidget(brandName);
+  m_brandName = brandName;
+  auto [studioGroup, studioRow] = groupRow(QStringLiteral("brandStudioGroup"), QMargins(8, 0, 0, 0), 8);
+  auto* divider = new QFrame(studioGroup);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(16);
   divider->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.15);"));
-  row->addSpacing(8);
-  row->addWidget(divider);
-  row->addSpacing(8);
-  auto* studio = barLabel(QStringLiteral("STUDIO"), this, 10);
+  studioRow->addWidget(divider);
+  auto* studio = barLabel(QStringLiteral("STUDIO"), studioGroup, 10);
   QFont studioFont(QStringLiteral("Inter"));
   studioFont.setPixelSize(10);
   studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
   studio->setFont(studioFont);
   studio->setStyleSheet(QStringLiteral("color:%1;").arg(activeAccentColor.name()));
-  row->addWidget(studio);
+  studioRow->addWidget(studio);
+  row->addWidget(studioGroup);
+  m_brandStudio = studioGroup;
   row->addStretch(1);
   m_selector = new ProjectSelector(ref, this);
   connect(m_selector, &ProjectSelector::messageRequested, this, [this](const QString& text) {
     if (m_services.showMessage) m_services.showMessage(this, text);
   });
+  row->addSpacing(8);
   row->addWidget(m_selector);
+  row->addSpacing(8);
   row->addStretch(1);
 
-  m_checkIcon = new QLabel(this);
+  auto [status, statusRow] = groupRow(QStringLiteral("saveStatusGroup"), QMargins(0, 0, 12, 0), 0);
+  m_status = status;
+  m_checkIcon = new QLabel(status);
   m_checkIcon->setObjectName(QStringLiteral("saveCheckIcon"));
-  m_saveLabel = barLabel(QString(), this, 13);
+  m_saveLabel = barLabel(QString(), status, 13);
   m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
-  m_caching = new QWidget(this);
+  m_caching = new QWidget(status);
   m_caching->setObjectName(QStringLiteral("cachingMarker"));
   auto* cachingRow = new QHBoxLayout(m_caching);
-  cachingRow->setContentsMargins(0, 0, 0, 0);
+  cachingRow->setContentsMargins(12, 0, 0, 0);
   cachingRow->setSpacing(4);
   m_cachingRing = new CachingRing(m_caching);
   cachingRow->addWidget(m_cachingRing);
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
   cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
   cachingRow->addWidget(cachingWord);
-  m_offline = new QWidget(this);
+  m_offline = new QWidget(status);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
   {
     const QColor muted = QColor::fromRgba(0xFF9698B4);
@@ -451,20 +485,25 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
     word->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name()));
     offlineRow->addWidget(word);
   }
-  row->addWidget(m_checkIcon);
-  row->addSpacing(4);
-  row->addWidget(m_saveLabel);
-  row->addSpacing(12);
-  row->addWidget(m_caching);
-  row->addWidget(m_offline);
+  statusRow->addWidget(m_checkIcon);
+  statusRow->addSpacing(4);
+  statusRow->addWidget(m_saveLabel);
+  statusRow->addWidget(m_caching);
+  statusRow->addWidget(m_offline);
+  row->addWidget(status);
   row->addStretch(1);
-  m_words = barLabel(QString(), this, 14);
+  auto [words, wordsRow] = groupRow(QStringLiteral("wordCountGroup"), QMargins(12, 0, 0, 0), 0);
+  m_wordsGroup = words;
+  m_words = barLabel(QString(), words, 14);
   m_words->setObjectName(QStringLiteral("wordCountLabel"));
-  row->addWidget(m_words);
-  row->addSpacing(20);
-  m_ring = new GoalRing(this);
-  row->addWidget(m_ring);
-  row->addSpacing(20);
+  wordsRow->addWidget(m_words);
+  row->addWidget(words);
+  auto [goal, goalRow] = groupRow(QStringLiteral("goalRingGroup"), QMargins(20, 0, 20, 0), 0);
+  m_goalGroup = goal;
+  m_ring = new GoalRing(goal);
+  m_ring->setObjectName(QStringLiteral("goalRing"));
+  goalRow->addWidget(m_ring);
+  row->addWidget(goal);
   m_search = new SearchBar(ref, this);
   row->addWidget(m_search);
   row->addWidget(new NotificationBell(ref, m_services, this));
@@ -510,6 +549,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   endDivider->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.12);"));
   row->addWidget(endDivider);
   if (m_services.windowButtons) row->addWidget(m_services.windowButtons(this));
+  // A press and drag where no control takes it moves the window.
+  new WindowDragArea(this);
 
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   // The label ages on its own: a rebuild every 30 s while the bar exists.
@@ -579,6 +620,57 @@ void TopWindowBar::render() {
     m_goalValue = 0.0;
     ring->setValue(0.0);
   }
+}
+
+QSize TopWindowBar::minimumSizeHint() const {
+  // The bar fits itself to any width it gets (fitToWidth); it never holds the window wide.
+  return {0, height()};
+}
+
+namespace {
+
+int barItemMinimumWidth(const QWidget* w) { return std::max(w->minimumSizeHint().width(), w->minimumWidth()); }
+
+}  // namespace
+
+void TopWindowBar::fitToWidth() {
+  // Lowest priority first. The project selector has already shrunk to its least width (its name cut
+  // with an ellipsis) before any of these goes; the buttons and the window buttons always stay.
+  QWidget* const order[] = {m_brandStudio, m_goalGroup, m_wordsGroup, m_brandName, m_status};
+  auto droppable = [&](const QWidget* w) { return std::find(std::begin(order), std::end(order), w) != std::end(order); };
+  // What the bar needs with every group shown, worked out from the items themselves: reading the
+  // layout's own minimum would ask it to lay out again, and so call this once more.
+  const QMargins margins = layout()->contentsMargins();
+  int need = margins.left() + margins.right();
+  for (int i = 0; i < layout()->count(); ++i) {
+    QLayoutItem* item = layout()->itemAt(i);
+    if (QWidget* w = item->widget()) {
+      if (!w->isHidden() || droppable(w)) need += barItemMinimumWidth(w);
+    } else {
+      need += item->minimumSize().width();
+    }
+  }
+  std::set<const QWidget*> dropped;
+  for (QWidget* group : order) {
+    if (need <= width()) break;
+    dropped.insert(group);
+    need -= barItemMinimumWidth(group);
+  }
+  for (QWidget* group : order) {
+    const bool show = !dropped.count(group);
+    if (group->isHidden() == show) group->setVisible(show);
+  }
+}
+
+bool TopWindowBar::event(QEvent* event) {
+  // A group that grew (a longer save label, the search opening) may no longer fit.
+  if (event->type() == QEvent::LayoutRequest) fitToWidth();
+  return QWidget::event(event);
+}
+
+void TopWindowBar::resizeEvent(QResizeEvent* event) {
+  fitToWidth();
+  QWidget::resizeEvent(event);
 }
 
 void TopWindowBar::mouseDoubleClickEvent(QMouseEvent* event) {

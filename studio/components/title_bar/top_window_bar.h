@@ -72,6 +72,7 @@ class BellPanelLayer : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
@@ -138,14 +139,19 @@ class TopWindowBar : public QWidget {
   QString cachingToolTip() const;
   ProjectSelector* projectSelector() const { return m_selector; }
   SearchBar* searchBar() const { return m_search; }
+  QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void render();
+  // Shows as many of the bar's groups as the width allows, dropping the least needed first.
+  void fitToWidth();
 
   std::shared_ptr<state::Ref> m_ref;
   TitleBarServices m_services;
@@ -155,6 +161,11 @@ class TopWindowBar : public QWidget {
   std::unique_ptr<TimerHandle> m_rebuildTimer;
   std::unique_ptr<DiscussionPollService> m_poller;
   bool m_started = false;
+  QWidget* m_brandName = nullptr;
+  QWidget* m_brandStudio = nullptr;
+  QWidget* m_status = nullptr;
+  QWidget* m_wordsGroup = nullptr;
+  QWidget* m_goalGroup = nullptr;
   ProjectSelector* m_selector;
   SearchBar* m_search;
   QLabel* m_checkIcon;

@@ -253,6 +253,8 @@ TEST(NotificationPanel, ShowsRowsWithDotBodyAndRelativeTime) {
   f.open();
   EXPECT_NE(f.panel->findChild<QWidget*>(QStringLiteral("notificationsLoading")), nullptr);
   ASSERT_TRUE(pumpUntil([&] { return f.tiles().size() == 2; }));
+  EXPECT_TRUE(f.panel->markAllReadButton()->isEnabled());
+  EXPECT_TRUE(f.panel->deleteAllButton()->isEnabled());
   EXPECT_EQ(labelTexts(f.panel.get(), "notificationTitle"), (QStringList{"<b>Created</b> team", "Old"}));
   EXPECT_EQ(labelTexts(f.panel.get(), "notificationBody"), QStringList{"second line"});
   EXPECT_EQ(labelTexts(f.panel.get(), "notificationTime"), (QStringList{"5m ago", "5m ago"}));
@@ -268,12 +270,19 @@ TEST(NotificationPanel, StatesForErrorAndEmptyList) {
   f.server.expect("notifications", "getNotifications", FakeServer::Reply::statusOnly(500));
   NotificationPanel panel(f.container.ref(), nullptr,
                           [](QWidget*, const DeleteConfirmation&) { return answerWith(false); });
+  // Nothing loaded yet, nothing to mark or delete.
+  EXPECT_FALSE(panel.markAllReadButton()->isEnabled());
+  EXPECT_FALSE(panel.deleteAllButton()->isEnabled());
   ASSERT_TRUE(pumpUntil([&] { return panel.findChild<QLabel*>(QStringLiteral("notificationsError")) != nullptr; }));
   EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("notificationsError"))->text(), "Could not load notifications.");
+  EXPECT_FALSE(panel.markAllReadButton()->isEnabled());
+  EXPECT_FALSE(panel.deleteAllButton()->isEnabled());
   f.server.expect("notifications", "getNotifications", FakeServer::Reply::json("[]"));
   f.container.invalidate(notificationsProvider);
   ASSERT_TRUE(pumpUntil([&] { return panel.findChild<QWidget*>(QStringLiteral("notificationsEmpty")) != nullptr; }));
   EXPECT_TRUE(labelTexts(&panel, "").contains("No notifications yet"));
+  EXPECT_FALSE(panel.markAllReadButton()->isEnabled());
+  EXPECT_FALSE(panel.deleteAllButton()->isEnabled());
 }
 
 TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {

@@ -92,6 +92,13 @@ TEST(NotificationBell, TogglesThePanelAndATapOutsideClosesIt) {
   EXPECT_TRUE(bell->isPanelShown());
   bell->_toggle();
   EXPECT_FALSE(bell->isPanelShown());
+
+  // Escape closes it as well, wherever in the panel the keyboard is.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  bell->click();
+  ASSERT_TRUE(bell->isPanelShown());
+  QTest::keyClick(window.findChild<QWidget*>(QStringLiteral("fakePanel")), Qt::Key_Escape);
+  EXPECT_FALSE(bell->isPanelShown());
 }
 
 TEST(RefreshButton, ReloadsOnceAtATimeAndComesToRestUpright) {

@@ -5,6 +5,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -112,6 +113,30 @@ TEST(ProjectSelector, GroupsTeamProjectsAndShowsTheCurrentOne) {
   f.signIn(profile);
   pump();
   EXPECT_EQ(selector.comboBox()->currentIndex(), -1);
+}
+
+TEST(ProjectSelector, ItsListOpensUnderTheBox) {
+  FrameFixture f;
+  f.own = {projectNamed(kP1, "Ember")};
+  auto profile = profileNamed(kMeId, "Me");
+  profile.currentProjectId = Uuid::parse(QString::fromLatin1(kP1));
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* selector = new ProjectSelector(f.container.ref(), &window);
+  column->addWidget(selector);
+  column->addStretch(1);
+  window.resize(500, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  f.signIn(profile);
+  ASSERT_TRUE(pumpUntil([&] { return selector->comboBox()->currentText() == QStringLiteral("Ember"); }));
+  QComboBox* combo = selector->comboBox();
+  combo->showPopup();
+  QWidget* popup = combo->view()->window();
+  ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }));
+  // A list of one row opened over the box would look like nothing happened: it opens below it.
+  EXPECT_GE(popup->geometry().top(), combo->mapToGlobal(QPoint(0, combo->height())).y() - 1);
+  combo->hidePopup();
 }
 
 TEST(ProjectSelector, PickingCallsTheActionEvenForTheCurrentProjectAndReportsFailure) {

@@ -4,6 +4,7 @@
 #include "studio/components/title_bar/search_bar_controller.h"
 #include "studio/components/window_buttons.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
 #include <QLineEdit>
@@ -122,4 +123,32 @@ TEST(WindowButtons, TheMiddleButtonFollowsTheWindowWhateverChangedIt) {
   buttons->maximizeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return window.isMaximized(); }));
   EXPECT_EQ(buttons->maximizeButton()->toolTip(), QStringLiteral("Restore"));
+}
+
+TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmptyPanel) {
+  FrameFixture f;
+  f.signIn(profileNamed(kMeId, "Me"));
+  f.server.expect("search", "search",
+                  FakeServer::Reply::json("[" + hitJson("a0000000-0000-4000-8000-000000000002", "comment", "Hidden", "x") + "]"));
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* bar = new SearchBar(f.container.ref(), &window);
+  column->addWidget(bar);
+  column->addStretch(1);
+  window.resize(600, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bar->_open();
+  ASSERT_TRUE(pumpUntil([&] { return bar->width() == scaled(300); }));
+  EXPECT_EQ(bar->height(), scaled(32));
+  // The text box is at least as tall as a line of its font: nothing is cut at the bottom.
+  QLineEdit* field = bar->field();
+  EXPECT_GE(field->height(), field->fontMetrics().height() + 2);
+  EXPECT_LE(field->geometry().bottom(), bar->height() - 1);
+
+  QTest::keyClicks(field, "hidden");
+  f.clock.advance(350ms);
+  ASSERT_TRUE(pumpUntil([&] { return bar->resultsPanel()->isVisible(); }));
+  EXPECT_EQ(bar->resultsPanel()->count(), 0);
+  EXPECT_GE(bar->resultsPanel()->height(), 48);
 }
