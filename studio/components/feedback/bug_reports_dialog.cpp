@@ -5,6 +5,8 @@
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
+#include "studio/components/busy_ring.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "platform/richtext/delta_json.h"
@@ -97,6 +99,38 @@ QCoro::Task<QStringList> defaultPickFiles(QWidget* parent) {
 
 }  // namespace
 
+BugCommentTile::BugCommentTile(const BugReportComment& comment, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("bugCommentTile"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(4, 6, 4, 6);
+  column->setSpacing(4);
+  auto* head = new QHBoxLayout();
+  head->setSpacing(8);
+  m_initial = new QLabel(commentInitial(comment.authorName), this);
+  m_initial->setObjectName(QStringLiteral("commentInitial"));
+  m_initial->setAlignment(Qt::AlignCenter);
+  m_initial->setFixedSize(24, 24);
+  m_initial->setStyleSheet(QStringLiteral("QLabel#commentInitial { background: #4F46E5; color: white; font-weight: bold; "
+                                          "font-size: 12px; border-radius: 12px; }"));
+  head->addWidget(m_initial);
+  auto* name = feedbackLabel(comment.authorName, this);
+  name->setStyleSheet(QStringLiteral("font-weight:600;font-size:13px;"));
+  head->addWidget(name);
+  auto* date = feedbackLabel(feedbackDate(comment.createdAt, QStringLiteral("MMM d, yyyy")), this);
+  date->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.45);font-size:12px;"));
+  head->addWidget(date);
+  head->addStretch(1);
+  column->addLayout(head);
+  m_body = feedbackLabel(comment.body, this);
+  m_body->setWordWrap(true);
+  m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_body->setStyleSheet(QStringLiteral("font-size:13px;"));
+  m_body->setContentsMargins(32, 0, 0, 0);
+  column->addWidget(m_body);
+}
+
+QString BugCommentTile::initialText() const { return m_initial->text(); }
+
 BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platform, QWidget* parent)
     : OverlayDialog(parent), m_client(&client), m_platform(std::move(platform)) {
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
@@ -139,7 +173,11 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_newButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
+  m_listState->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.45);font-size:12px;"));
   leftColumn->addWidget(m_listState);
+  m_listSpinner = new BusyRing(activeAccentColor, 18, 2, m_left);
+  m_listSpinner->setObjectName(QStringLiteral("reportsSpinner"));
+  leftColumn->addWidget(m_listSpinner, 0, Qt::AlignHCenter);
   m_list = new QListWidget(m_left);
   m_tiles = new ReportTileDelegate(m_list);
   m_list->setItemDelegate(m_tiles);
@@ -178,7 +216,11 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* bottom = new QHBoxLayout();
   m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), feedbackInk(), 16),
                                     QStringLiteral("Add Attachment"), form);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), form);
+  // Cancel is the quiet action beside the primary submit button.
+  QPushButton* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
+  cancel->setParent(form);
+  cancel->setObjectName(QStringLiteral("cancelFeedback"));
+  m_cancel = cancel;
   m_submit = new QPushButton(form);
   m_submit->setObjectName(QStringLiteral("submitFeedback"));
   bottom->addWidget(m_addAttachment);
@@ -217,7 +259,12 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   viewColumn->addWidget(m_attachmentsBox);
   viewColumn->addWidget(feedbackLabel(QStringLiteral("COMMENTS"), view));
   m_commentsList = new QListWidget(view);
+  m_commentsList->setObjectName(QStringLiteral("feedbackComments"));
+  m_commentsList->setSelectionMode(QAbstractItemView::NoSelection);
   viewColumn->addWidget(m_commentsList, 1);
+  m_commentsSpinner = new BusyRing(activeAccentColor, 18, 2, view);
+  m_commentsSpinner->setObjectName(QStringLiteral("commentsSpinner"));
+  viewColumn->addWidget(m_commentsSpinner, 0, Qt::AlignHCenter);
   auto* commentRow = new QHBoxLayout();
   m_commentField = new QLineEdit(view);
   m_commentField->setPlaceholderText(QStringLiteral("Add a comment"));
@@ -235,8 +282,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   connect(m_bugChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("bug")); });
   connect(m_featureChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("feature_request")); });
   connect(m_title, &QLineEdit::textChanged, this, [this] { renderForm(); });
+  connect(m_description, &QTextEdit::textChanged, this, [this] { updateDismissible(); });
   connect(m_addAttachment, &QPushButton::clicked, this, &BugReportsDialog::_pickAttachments);
-  connect(cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_back, &QToolButton::clicked, this, [this] {
     _showRight = false;
@@ -300,9 +347,9 @@ void BugReportsDialog::render() {
     item->setData(ReportTileDelegate::kMarkedRole, _selected && _selected->id == report.id);
     if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
   }
-  m_listState->setText(_loadingReports ? QStringLiteral("Loading…")
-                                       : (_reports.empty() ? QStringLiteral("No reports yet") : QString()));
-  m_listState->setVisible(_loadingReports || _reports.empty());
+  m_listState->setText(_reports.empty() ? QStringLiteral("No reports yet") : QString());
+  m_listState->setVisible(!_loadingReports && _reports.empty());
+  m_listSpinner->setVisible(_loadingReports);
   m_pages->setCurrentIndex(_selected ? 1 : 0);
   renderForm();
   renderView();
@@ -340,6 +387,32 @@ void BugReportsDialog::renderForm() {
   m_addAttachment->setEnabled(!busy);
   m_submit->setText(feedbackSubmitLabel(_type, _uploading));
   m_submit->setEnabled(!busy && !m_title->text().trimmed().isEmpty());
+  updateDismissible();
+}
+
+bool BugReportsDialog::holdsTypedText() const {
+  const QString description = m_description->toPlainText();
+  return !m_title->text().trimmed().isEmpty() || !description.trimmed().isEmpty() || !_pendingFiles.empty() ||
+         !m_commentField->text().trimmed().isEmpty();
+}
+
+bool BugReportsDialog::event(QEvent* event) {
+  // The host behind the dialog decides on a stray click or Escape: the dialog looks at what was typed
+  // just before it does.
+  if (event->type() == QEvent::ParentChange && parentWidget()) parentWidget()->installEventFilter(this);
+  return OverlayDialog::event(event);
+}
+
+bool BugReportsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+    updateDismissible();
+  return OverlayDialog::eventFilter(watched, event);
+}
+
+void BugReportsDialog::updateDismissible() {
+  // A stray click beside the dialog, or Escape, must not throw away a report being written; the close
+  // button and Cancel still close it on purpose.
+  setDismissible(!holdsTypedText());
 }
 
 void BugReportsDialog::renderView() {
@@ -377,7 +450,9 @@ void BugReportsDialog::renderView() {
   m_attachmentsBox->setVisible(showAttachments);
   clearFeedbackRow(m_attachmentsRow);
   if (_loadingAttachments) {
-    m_attachmentsRow->addWidget(feedbackLabel(QStringLiteral("Loading…"), m_attachmentsBox));
+    auto* spinner = new BusyRing(activeAccentColor, 14, 2, m_attachmentsBox);
+    spinner->setObjectName(QStringLiteral("attachmentsSpinner"));
+    m_attachmentsRow->addWidget(spinner);
   } else {
     for (const BugReportAttachment& a : _attachments) {
       auto* chip = new QToolButton(m_attachmentsBox);
@@ -397,17 +472,26 @@ void BugReportsDialog::renderView() {
   }
   m_attachmentsRow->addStretch(1);
   m_commentsList->clear();
+  m_commentsList->setVisible(!_loadingComments);
+  m_commentsSpinner->setVisible(_loadingComments);
   if (_loadingComments) {
-    m_commentsList->addItem(QStringLiteral("Loading…"));
   } else if (_comments.empty()) {
-    m_commentsList->addItem(QStringLiteral("No comments yet"));
+    auto* none = new QListWidgetItem(QStringLiteral("No comments yet"), m_commentsList);
+    none->setTextAlignment(Qt::AlignCenter);
+    none->setForeground(QColor(0, 0, 0, 115));
+    none->setFlags(Qt::NoItemFlags);
   } else {
-    for (const BugReportComment& c : _comments)
-      m_commentsList->addItem((c.authorName.isEmpty() ? QStringLiteral("?") : c.authorName) + QStringLiteral(" · ") +
-                              feedbackDate(c.createdAt, QStringLiteral("MMM d, yyyy")) + QStringLiteral("\n") + c.body);
+    for (const BugReportComment& c : _comments) {
+      auto* item = new QListWidgetItem(m_commentsList);
+      item->setFlags(Qt::ItemIsEnabled);
+      auto* tile = new BugCommentTile(c, m_commentsList->viewport());
+      item->setSizeHint(tile->sizeHint());
+      m_commentsList->setItemWidget(item, tile);
+    }
     m_commentsList->scrollToBottom();
   }
   m_post->setEnabled(!_postingComment && !m_commentField->text().trimmed().isEmpty());
+  updateDismissible();
 }
 
 void BugReportsDialog::_selectNew() {

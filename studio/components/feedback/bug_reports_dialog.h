@@ -36,6 +36,20 @@ struct FeedbackDialogPlatform {
   UrlOpener* urlOpener = nullptr;
 };
 
+// One comment of a report: a 24 px circle with the author's initial, the name and date, and the body
+// indented under them.
+class BugCommentTile : public QWidget {
+  Q_OBJECT
+ public:
+  BugCommentTile(const BugReportComment& comment, QWidget* parent = nullptr);
+  QString initialText() const;
+  QLabel* initialCircle() const { return m_initial; }
+
+ private:
+  QLabel* m_initial;
+  QLabel* m_body;
+};
+
 // "Feedback": the author's problem reports and feature requests, a form for a new one with file
 // attachments, and one report's description, attachments and comments.
 class BugReportsDialog : public OverlayDialog {
@@ -67,6 +81,11 @@ class BugReportsDialog : public OverlayDialog {
   QLineEdit* titleField() const { return m_title; }
   RichTextEditor* descriptionEditor() const { return m_description; }
   QPushButton* submitButton() const { return m_submit; }
+  QPushButton* cancelButton() const { return m_cancel; }
+  QListWidget* commentsList() const { return m_commentsList; }
+  // The spinners shown while the list, a report's comments or its attachments load.
+  QWidget* reportsSpinner() const { return m_listSpinner; }
+  QWidget* commentsSpinner() const { return m_commentsSpinner; }
   QPushButton* addAttachmentButton() const { return m_addAttachment; }
   QLineEdit* commentField() const { return m_commentField; }
   QPushButton* postButton() const { return m_post; }
@@ -86,11 +105,16 @@ class BugReportsDialog : public OverlayDialog {
   void messageRequested(const QString& text, bool failure = false);
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void render();
+  // Whether the form or the comment field holds something the author typed or picked.
+  bool holdsTypedText() const;
+  void updateDismissible();
   static QCoro::Task<void> _runPick(QPointer<BugReportsDialog> self);
   void renderForm();
   void renderView();
@@ -125,6 +149,7 @@ class BugReportsDialog : public OverlayDialog {
   QListWidget* m_list;
   ReportTileDelegate* m_tiles;
   QLabel* m_listState;
+  QWidget* m_listSpinner;
   QStackedWidget* m_pages;
   // The form.
   FeedbackChoiceButton* m_bugChip;
@@ -135,6 +160,7 @@ class BugReportsDialog : public OverlayDialog {
   QHBoxLayout* m_pendingRow;
   QPushButton* m_addAttachment;
   QPushButton* m_submit;
+  QPushButton* m_cancel;
   // The report view.
   QLabel* m_viewTitle;
   QHBoxLayout* m_viewBadges;
@@ -144,6 +170,7 @@ class BugReportsDialog : public OverlayDialog {
   QWidget* m_attachmentsBox;
   QHBoxLayout* m_attachmentsRow;
   QListWidget* m_commentsList;
+  QWidget* m_commentsSpinner;
   QLineEdit* m_commentField;
   QPushButton* m_post;
 };

@@ -84,4 +84,11 @@ QString feedbackAppVersion() {
   return version.section(u'+', 0, 0);
 }
 
+QString commentInitial(const QString& authorName) {
+  if (authorName.isEmpty()) return QStringLiteral("?");
+  // A character outside the basic plane is two UTF-16 units; keep it whole.
+  const int length = authorName.at(0).isHighSurrogate() && authorName.size() > 1 ? 2 : 1;
+  return authorName.left(length).toUpper();
+}
+
 }  // namespace qv

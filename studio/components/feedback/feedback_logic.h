@@ -35,6 +35,8 @@ FeedbackBadge reportStatusBadge(const QString& status, const QColor& ink);
 QString feedbackTitleHint(const QString& type);
 QString feedbackDescriptionPlaceholder(const QString& type);
 QString feedbackSubmitLabel(const QString& type, bool uploading);
+// The letter in a comment's circle: the name's first character in upper case, "?" without a name.
+QString commentInitial(const QString& authorName);
 
 struct PendingAttachment {
   QString path;

@@ -12,6 +12,7 @@
 #include "studio/services/url_opener.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -207,6 +208,83 @@ TEST(BugReportsDialog, OpensInTheWindowAndPicksItsPanesByItsOwnWidth) {
   dialog->closeButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return alive.isNull() || alive->isFinished(); }));
   EXPECT_EQ(DialogHost::of(&window)->openCount(), 0);
+}
+
+TEST(BugReportsDialog, AStrayClickOrEscapeKeepsWhatTheAuthorTyped) {
+  DialogFixture f;
+  f.server.handle("bugReport", "listMyReports", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
+  QWidget window;
+  auto* dialog = f.showIn(window, QSize(1200, 800));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return !dialog->isLoadingReports(); }));
+  DialogHost* host = DialogHost::of(&window);
+  QPointer<BugReportsDialog> alive(dialog);
+  const QPoint outside(4, 4);  // on the scrim, beside the card
+
+  struct Case {
+    const char* what;
+    std::function<void()> type;
+  };
+  const Case cases[] = {
+      {"a title", [&] { dialog->titleField()->setText(QStringLiteral("Crash on save")); }},
+      {"a description", [&] { dialog->descriptionEditor()->insertPlainText(QStringLiteral("It froze")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog->_selectNew();
+    c.type();
+    QTest::mouseClick(host, Qt::LeftButton, {}, outside);
+    QTest::keyClick(host, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(dialog->isFinished());
+  }
+  EXPECT_FALSE(dialog->descriptionEditor()->toPlainText().trimmed().isEmpty());
+
+  // Cancel is the quiet action, not a second primary button; it closes on purpose.
+  EXPECT_NE(dialog->cancelButton()->property("actionKind").toString(), QStringLiteral("primary"));
+  // With nothing typed a stray click closes the dialog as before.
+  dialog->_selectNew();
+  QTest::mouseClick(host, Qt::LeftButton, {}, outside);
+  ASSERT_TRUE(pumpUntil([&] { return alive.isNull() || alive->isFinished(); }));
+}
+
+TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
+  DialogFixture f;
+  BugReport r = report("Slow export");
+  f.server.expect("bugReport", "listMyReports", FakeServer::Reply::hanging());
+  QWidget window;
+  auto* dialog = f.showIn(window, QSize(1200, 800));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->reportsSpinner()->isVisible());
+
+  f.server.expect("bugReport", "listComments", FakeServer::Reply::hanging());
+  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
+  dialog->_selectReport(r);
+  EXPECT_TRUE(dialog->commentsSpinner()->isVisible());
+  EXPECT_FALSE(dialog->commentsList()->isVisible());
+
+  BugReportComment named{};
+  named.bugReportId = r.id;
+  named.authorName = QStringLiteral("rowan");
+  named.body = QStringLiteral("Seen it too");
+  named.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  BugReportComment nameless = named;
+  nameless.authorName.clear();
+  f.server.expect("bugReport", "listComments",
+                  FakeServer::Reply::json("[" + dumpJson(toJson(named)) + "," + dumpJson(toJson(nameless)) + "]"));
+  f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
+  dialog->_selectReport(r);
+  ASSERT_TRUE(pumpUntil([&] { return dialog->comments().size() == 2u; }));
+  EXPECT_FALSE(dialog->commentsSpinner()->isVisible());
+  QStringList initials;
+  for (int i = 0; i < dialog->commentsList()->count(); ++i) {
+    auto* tile = qobject_cast<BugCommentTile*>(dialog->commentsList()->itemWidget(dialog->commentsList()->item(i)));
+    ASSERT_NE(tile, nullptr);
+    initials << tile->initialText();
+    EXPECT_EQ(tile->initialCircle()->size(), QSize(24, 24));
+  }
+  EXPECT_EQ(initials, (QStringList{"R", "?"}));
 }
 
 TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) {

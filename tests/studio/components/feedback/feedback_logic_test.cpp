@@ -117,3 +117,19 @@ TEST(FeedbackSubmit, AFailedSubmitThrowsAndSendsNoFiles) {
   EXPECT_ANY_THROW(qvtest::await(submitFeedback(&client, submission, {})));
   EXPECT_TRUE(server.callsOf("bugReport", "uploadAttachment").isEmpty());
 }
+
+TEST(CommentInitial, TakesTheFirstCharacterInCapitals) {
+  struct Case {
+    QString name;
+    QString initial;
+  };
+  const Case cases[] = {{QStringLiteral("rowan"), QStringLiteral("R")},
+                        {QStringLiteral("Ada"), QStringLiteral("A")},
+                        {QString(), QStringLiteral("?")},
+                        {QStringLiteral("émile"), QStringLiteral("É")},
+                        {QString::fromUtf8("\xF0\x9D\x92\x9C" "bc"), QString::fromUtf8("\xF0\x9D\x92\x9C")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    EXPECT_EQ(commentInitial(c.name), c.initial);
+  }
+}
