@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace qv {
@@ -20,6 +21,29 @@ Clock& snackClock() {
 constexpr int kMaxWidth = 640;
 constexpr int kBottomMargin = 24;
 }  // namespace
+
+QString withoutCodeNames(const QString& message) {
+  static const QRegularExpression libraryTag(QStringLiteral("\\[json\\.exception\\.[\\w.]+\\]\\s*"));
+  // A name with at least one "::", with template arguments, a call's parentheses and a trailing
+  // colon taken along.
+  static const QRegularExpression qualified(
+      QStringLiteral("(?:[A-Za-z_]\\w*)?(?:::~?[A-Za-z_]\\w*(?:<[^<>]*>)?)+(?:\\(\\))?:?\\s*"));
+  static const QRegularExpression internals(QStringLiteral("(?:__\\w|->|\\b_M_)"));
+  static const QRegularExpression spaces(QStringLiteral("\\s{2,}"));
+  // The part before the first ": " is the studio's own wording ("Error saving scene"); the rest came
+  // from the exception.
+  const qsizetype split = message.indexOf(QStringLiteral(": "));
+  const QString lead = split < 0 ? QString() : message.left(split + 2);
+  QString detail = split < 0 ? message : message.mid(split + 2);
+  if (!detail.contains(QStringLiteral("::")) && !detail.contains(QStringLiteral("[json.exception."))) return message;
+  detail.remove(libraryTag);
+  detail.remove(qualified);
+  detail.replace(spaces, QStringLiteral(" "));
+  detail = detail.trimmed();
+  while (detail.startsWith(QLatin1Char(':'))) detail = detail.mid(1).trimmed();
+  if (detail.isEmpty() || detail.contains(internals)) detail = QStringLiteral("an unexpected error");
+  return lead + detail;
+}
 
 void SnackBarHost::setClock(Clock* clock) { g_clock = clock; }
 
@@ -95,7 +119,7 @@ void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration,
   setProperty("tone", tone);
   style()->unpolish(this);
   style()->polish(this);
-  m_label->setText(text);
+  m_label->setText(withoutCodeNames(text));
   place();
   QWidget::show();
   raise();

@@ -15,6 +15,11 @@ namespace qv {
 class Clock;
 class TimerHandle;
 
+// A message with the program's own names taken out: qualified C++ names ("qv::DecodeError",
+// "std::bad_alloc") and library tags ("[json.exception.type_error.302]") mean nothing to an author.
+// When nothing readable is left of the error's part, it says "an unexpected error".
+QString withoutCodeNames(const QString& message);
+
 // The strip of short messages at the bottom of a window ("Error saving scene: ..."). One message at
 // a time: a new one replaces the one showing.
 class SnackBarHost : public QWidget {
