@@ -61,8 +61,10 @@ class ResultTileDelegate : public QStyledItemDelegate {
     p->setPen(Qt::NoPen);
 
     const QString label = badgeLabel(badge);
+    // Every size here in pixels: the style sheet sets the row's font in pixels, so it has no point
+    // size to scale from.
     QFont badgeFont = option.font;
-    badgeFont.setPointSizeF(badgeFont.pointSizeF() * 0.8);
+    badgeFont.setPixelSize(scaled(10));
     badgeFont.setBold(true);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(label) + 16;
     const QRect chip(r.right() - 16 - badgeWidth, r.center().y() - 10, badgeWidth, 20);
@@ -77,6 +79,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
     const int textLeft = r.left() + 48;
     const int textWidth = chip.left() - 12 - textLeft;
     QFont titleFont = option.font;
+    titleFont.setPixelSize(scaled(14));
     titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
     p->setFont(titleFont);
     p->setPen(Qt::white);
@@ -84,7 +87,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
     p->drawText(QRect(textLeft, r.top() + 8, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     QFont subFont = option.font;
-    subFont.setPointSizeF(subFont.pointSizeF() * 0.85);
+    subFont.setPixelSize(scaled(12));
     p->setFont(subFont);
     p->setPen(QColor(255, 255, 255, 150));
     p->drawText(QRect(textLeft, r.top() + 28, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,

@@ -198,3 +198,30 @@ TEST_F(PowerBarOverlayTest, ClickingOutsideTheCardCloses) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+QStringList* g_paletteWarnings = nullptr;
+
+void recordPaletteWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg && g_paletteWarnings) g_paletteWarnings->append(message);
+}
+
+}  // namespace
+
+// The window's style sheet gives the rows a font sized in pixels, as the studio's theme does; the
+// rows' smaller texts must be sized the same way, without a warning per row.
+TEST_F(PowerBarOverlayTest, RowsDrawFromAPixelSizedFontWithoutWarnings) {
+  window.setStyleSheet(QStringLiteral("QWidget { font-size: 14px; }"));
+  QStringList warnings;
+  g_paletteWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(recordPaletteWarning);
+  const QPixmap drawn = overlay->list()->grab();
+  qInstallMessageHandler(previous);
+  g_paletteWarnings = nullptr;
+  EXPECT_FALSE(drawn.isNull());
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toStdString() << " (" << warnings.size() << " in all)";
+}
+
+}  // namespace qv
