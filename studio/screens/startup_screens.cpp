@@ -44,6 +44,12 @@ QPixmap logoPixmap(int width, int height) {
 SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("splashScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
+  // The splash shows before any theme is applied: it paints the sign-in screen's dark ground itself,
+  // so the window does not flash light on its way to the sign-in.
+  QPalette dark = palette();
+  dark.setColor(QPalette::Window, QColor::fromRgba(0xFF06060C));
+  setPalette(dark);
+  setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);
   column->addStretch(1);
   auto* logo = new QLabel(this);

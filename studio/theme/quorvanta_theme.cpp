@@ -82,7 +82,19 @@ QString QuorvantaTheme::styleSheet() const {
   // Input fields.
   css += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: %4 %5; selection-background-color: %6; }\n")
              .arg(cssColor(surface), cssColor(ink), cssColor(ink, 0.12), P(13), P(15), cssColor(QColor(0, 0, 0), 0.3));
-  css += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: %2 %3; }\n").arg(accent, P(12), P(14));
+  // The focus ring draws the focused edge at 1.5 px over this line.
+  css += QStringLiteral("QLineEdit:focus { border: 1px solid %1; }\n").arg(accent);
+
+  // Scroll bars: a thin rounded handle in a grey that reads on light and dark grounds alike.
+  css += QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }\n"
+                        "QScrollBar:horizontal { background: transparent; height: %1; margin: 0; }\n"
+                        "QScrollBar::handle { background: rgba(128, 128, 140, 0.45); border-radius: %2; margin: 2px; }\n"
+                        "QScrollBar::handle:hover { background: rgba(128, 128, 140, 0.65); }\n"
+                        "QScrollBar::handle:vertical { min-height: %3; }\n"
+                        "QScrollBar::handle:horizontal { min-width: %3; }\n"
+                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(P(10), P(3), P(28));
 
   // Home frame.
   css += QStringLiteral("#mainContentFrame, #comingLaterView { background: #EDEEF8; }\n");
@@ -130,7 +142,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#signInFormPanel QLabel[formText=\"fieldLabel\"] { color: #C4C5DA; font-size: %1; }\n").arg(P(14));
   css += QStringLiteral("#signInFormPanel QLineEdit { background: #1A1C29; color: #F7F7FC; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %1; }\n")
              .arg(P(15));
-  css += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 2px solid %1; padding: %2; }\n").arg(form, P(14));
+  css += QStringLiteral("#signInFormPanel QLineEdit:focus { border: 1px solid %1; }\n").arg(form);
   css += QStringLiteral("#signInFormPanel QLineEdit:disabled { border: 1px solid rgba(255, 255, 255, 0.05); }\n");
   css += QStringLiteral("#signInFormPanel QPushButton { background: %1; color: white; font-size: %2; font-weight: 600; padding: %3 %4; border-radius: 8px; }\n")
              .arg(form, P(15), P(14), P(16));
@@ -161,7 +173,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"met\"] { color: #4CAF50; font-size: %1; }\n").arg(P(13));
   css += QStringLiteral("#forcePasswordChangeCard QLineEdit { background: %1; color: #F2EBDD; border: 1px solid rgba(255, 255, 255, 0.10); border-radius: 8px; padding: %2; }\n")
              .arg(iface, P(13));
-  css += QStringLiteral("#forcePasswordChangeCard QLineEdit:focus { border: 2px solid #6366F1; padding: %1; }\n").arg(P(12));
+  css += QStringLiteral("#forcePasswordChangeCard QLineEdit:focus { border: 1px solid #6366F1; }\n");
   css += QStringLiteral("#forcePasswordChangeCard QPushButton { background: #6366F1; color: white; padding: %1 %2; border-radius: 8px; font-weight: 600; }\n")
              .arg(P(14), P(16));
   css += QStringLiteral("#forcePasswordChangeCard QPushButton:disabled { background: rgba(99, 102, 241, 0.35); }\n");

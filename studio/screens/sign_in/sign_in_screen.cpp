@@ -15,6 +15,7 @@
 #include "studio/screens/startup_screens.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/breakpoints.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -136,6 +137,8 @@ SignInFormPanel::SignInFormPanel(Client& client, SignInManager& session, UrlOpen
                                  std::function<void(std::exception_ptr)> onError, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("signInFormPanel"));
+  // Focus frames in the form's own indigo, whatever the author's accent.
+  setProperty("focusRingColor", QColor::fromRgba(0xFF6366F1));
   setAttribute(Qt::WA_StyledBackground, true);
   _controller = new SignUpRedirectController(client, session, opener, std::move(onError), this);
 
@@ -198,6 +201,8 @@ QWidget* SignInFormPanel::buildLoginPage() {
   column->addWidget(divider);
   column->addSpacing(16);
   auto* row = new QHBoxLayout;
+  // The question and the link read as one sentence, a space apart.
+  row->setSpacing(scaled(4));
   row->addWidget(formText(QStringLiteral("New to Quorvanta?"), "small", page));
   m_createAccount = textButton(QStringLiteral("Create an account"), page);
   row->addWidget(m_createAccount);
