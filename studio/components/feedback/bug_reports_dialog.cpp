@@ -151,6 +151,10 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   titleFont.setPixelSize(26);
   titleFont.setBold(true);
   title->setFont(titleFont);
+  // The application style sheet sizes every widget's text; the heading says its own size there too.
+  title->setObjectName(QStringLiteral("feedbackTitle"));
+  title->setStyleSheet(QStringLiteral("QLabel#feedbackTitle { font-family: \"Plus Jakarta Sans\"; font-size: 26px; "
+                                      "font-weight: 700; }"));
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("feedbackClose"));
@@ -216,6 +220,16 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* bottom = new QHBoxLayout();
   m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), feedbackInk(), 16),
                                     QStringLiteral("Add Attachment"), form);
+  // An outlined button: the theme fills push buttons with the accent, which made this read as a
+  // second primary action.
+  m_addAttachment->setObjectName(QStringLiteral("addAttachment"));
+  m_addAttachment->setStyleSheet(
+      QStringLiteral("QPushButton#addAttachment { background: transparent; color: %1; border: 1px solid %2; "
+                     "border-radius: 8px; padding: 8px 14px; }"
+                     "QPushButton#addAttachment:hover { background: %3; }"
+                     "QPushButton#addAttachment:disabled { color: %4; border-color: %4; }")
+          .arg(cssColor(feedbackInk(), 0.8), cssColor(feedbackInk(), 0.25), cssColor(feedbackInk(), 0.04),
+               cssColor(feedbackInk(), 0.3)));
   // Cancel is the quiet action beside the primary submit button.
   QPushButton* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
   cancel->setParent(form);

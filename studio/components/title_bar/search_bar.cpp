@@ -191,6 +191,15 @@ void SearchBar::renderPanel() {
   for (const SearchGroup& group : groupSearchResults(results)) {
     auto* header = new QListWidgetItem(group.title.toUpper(), m_panel);
     header->setFlags(Qt::NoItemFlags);
+    // Section titles: small letter-spaced capitals in the accent colour.
+    QColor accent = activeAccentColor;
+    accent.setAlphaF(0.8);
+    header->setForeground(accent);
+    QFont small = m_panel->font();
+    small.setPixelSize(10);
+    small.setWeight(QFont::DemiBold);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    header->setFont(small);
     for (const SearchResult& hit : group.hits) {
       QString text = hit.title;
       if (hit.breadcrumb) text += QStringLiteral("\n") + *hit.breadcrumb;
