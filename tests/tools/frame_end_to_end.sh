@@ -85,7 +85,9 @@ for _ in $(seq 30); do
   [ "$(visible_windows)" -gt "$before" ] && { menu_open=1; break; }
   sleep 0.1
 done
-[ "$menu_open" = 1 ] || fail "one click on the profile card did not open its menu"
+# A menu that opened on the press and took the release as a choice is gone again at once: the corner
+# then tells what the click did instead.
+[ "$menu_open" = 1 ] || fail "one click on the profile card left no menu open (corner now $(probe), was $home)"
 sleep 0.5
 [ "$(probe)" = "$home" ] || fail "the click on the profile card chose a menu entry (corner now $(probe), was $home)"
 xdotool key Escape
