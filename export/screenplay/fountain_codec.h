@@ -1,0 +1,31 @@
+#pragma once
+
+#include "export/screenplay/script_document.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace qv {
+
+// Fountain plain text to and from a script. Pure and synchronous: files, encodings and the server import
+// belong to the callers. Every block is written after a comment line "/* @quorvanta:<id> */", so a script
+// exported and read back keeps its block ids.
+class FountainCodec {
+ public:
+  // The Fountain text, ending in exactly one line feed. A non-blank title opens it with a "Title:" line.
+  static QString encode(const ScriptDocument& document, const QString& title);
+  // Never fails: every line lands in some block or is skipped. Always a screenplay; blocks without an id
+  // comment get "1", "2", … and no metadata.
+  static ScriptDocument decode(const QString& text);
+
+  // INT, EXT, EST, INT./EXT or I/E at the start, in any case, followed by an optional "." and the end of a
+  // word (ASCII word characters): "INT. HOUSE", "i/e car", not "INTERIOR". `line` is already trimmed.
+  static bool isSceneHeading(QStringView line);
+
+ private:
+  static bool _isCharacter(QStringView line, const QStringList& lines, qsizetype index);
+  static bool _isTransition(QStringView line);
+};
+
+}  // namespace qv

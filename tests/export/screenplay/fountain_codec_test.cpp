@@ -1,0 +1,282 @@
+#include "export/screenplay/fountain_codec.h"
+
+#include "platform/json/json.h"
+#include "tests/export/screenplay/screenplay_codec_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace screenplay_codec_test;
+
+QString lines(std::initializer_list<const char*> parts) {
+  QStringList out;
+  for (const char* part : parts) out << QString::fromUtf8(part);
+  return out.join(u'\n');
+}
+
+TEST(FountainEncode, WritesEachTypeInItsForm) {
+  struct Case {
+    T type;
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {T::sceneHeading, "int. mill - day", "INT. MILL - DAY"},
+      {T::sceneHeading, "the roof", ".THE ROOF"},
+      {T::sceneHeading, ".hall", "..HALL"},
+      {T::character, "oswin", "OSWIN"},
+      {T::scene, "scene two", "SCENE TWO"},
+      {T::action, "  He waits.", "  He waits."},
+      {T::dialogue, "Not yet, Oswin.", "Not yet, Oswin."},
+      {T::shot, "Angle on door", "Angle on door"},
+      {T::act, "Act One", "Act One"},
+      {T::stageDirection, "She exits.", "She exits."},
+      {T::songLyric, "La la la", "La la la"},
+      {T::parenthetical, " smiling ", "(smiling)"},
+      {T::parenthetical, " (beat) ", "(beat)"},
+      {T::parenthetical, "(beat", "(beat"},
+      {T::transition, "cut", "CUT TO:"},
+      {T::transition, "Dissolve", "DISSOLVE TO:"},
+      // Texts that already carry the ending are not given a second one.
+      {T::transition, "cut to:", "CUT TO:"},
+      {T::transition, "SMASH CUT TO:", "SMASH CUT TO:"},
+      {T::transition, "Fade out.", "FADE OUT."},
+      {T::centeredText, "THE END", "> THE END <"},
+      {T::action, "Line one\nline two", "Line one\nline two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString expected = QStringLiteral("/* @quorvanta:b7 */\n") + QString::fromUtf8(c.line) + u'\n';
+    EXPECT_EQ(FountainCodec::encode(scriptOf({{"b7", c.type, c.text}}), {}).toStdString(), expected.toStdString());
+  }
+}
+
+TEST(FountainEncode, KeepsSpeechesTogetherAndSeparatesEverythingElse) {
+  struct Case {
+    const char* what;
+    const char* title;
+    std::vector<Block> blocks;
+    QString text;
+  };
+  const Case cases[] = {
+      {"empty script, no title", "", {}, QStringLiteral("\n")},
+      {"blank title", "  \t ", {{"a", T::action, "Dust."}}, lines({"/* @quorvanta:a */", "Dust.", ""})},
+      {"title only", "  The Mill ", {}, QStringLiteral("Title: The Mill\n")},
+      {"title, speeches and a lone cue",
+       " The Mill ",
+       {{"h", T::sceneHeading, "int. mill"},
+        {"c1", T::character, "Oswin"},
+        {"p", T::parenthetical, "softly"},
+        {"d1", T::dialogue, "Flour."},
+        {"c2", T::character, "IDA"},
+        {"d2", T::dialogue, "More."},
+        {"c3", T::character, "BENNO"},
+        {"x", T::transition, "cut"}},
+       lines({"Title: The Mill", "", "", "/* @quorvanta:h */", "INT. MILL", "", "/* @quorvanta:c1 */", "OSWIN",
+              "/* @quorvanta:p */", "(softly)", "/* @quorvanta:d1 */", "Flour.", "", "/* @quorvanta:c2 */", "IDA",
+              "/* @quorvanta:d2 */", "More.", "", "/* @quorvanta:c3 */", "BENNO", "", "/* @quorvanta:x */",
+              "CUT TO:", ""})},
+      {"trailing white space of the last block goes",
+       "",
+       {{"a", T::action, "Dust.  \n "}},
+       lines({"/* @quorvanta:a */", "Dust.", ""})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FountainCodec::encode(scriptOf(c.blocks), QString::fromUtf8(c.title)).toStdString(), c.text.toStdString());
+  }
+}
+
+TEST(FountainDecode, AppliesTheFirstRuleThatFits) {
+  struct Case {
+    const char* what;
+    QString text;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {"nothing", QString(), {}},
+      {"leading title page with continuation lines",
+       lines({"Title: The Mill", "Author: Ida Brann", "Contact:", "   Mill Lane 4", "\tMoorby", "", "Dust."}),
+       {{"1", T::action, "Dust."}}},
+      {"key lines after the title page are script text",
+       lines({"Title: The Mill", "", "Contact: me", "", "INT. MILL", "", "Draft date: later"}),
+       {{"1", T::action, "Contact: me"}, {"2", T::sceneHeading, "INT. MILL"}, {"3", T::action, "Draft date: later"}}},
+      {"a title page ends at the first line that is not part of it",
+       lines({"Title: The Mill", "INT. MILL", "", "Author: x"}),
+       {{"1", T::sceneHeading, "INT. MILL"}, {"2", T::action, "Author: x"}}},
+      {"indented lines without a title page are action",
+       lines({"   Mill Lane 4", "Title: late"}),
+       {{"1", T::action, "   Mill Lane 4\nTitle: late"}}},
+      {"id comments name the next block; generated ids count on their own",
+       lines({"Dust.", "", "/*  @quorvanta:h-9  */", "INT. MILL", "", "/* @quorvanta:1 */", "More dust.", "",
+              "Flour."}),
+       {{"1", T::action, "Dust."}, {"h-9", T::sceneHeading, "INT. MILL"}, {"1", T::action, "More dust."},
+        {"2", T::action, "Flour."}}},
+      {"comments that are not id comments are text",
+       lines({"/* @quorvanta:*/", "", "/* @Quorvanta:x */", "", "/*@quorvanta:a b*/", "Dust."}),
+       {{"1", T::action, "/* @quorvanta:*/"}, {"2", T::action, "/* @Quorvanta:x */"}, {"a b", T::action, "Dust."}}},
+      {"page breaks are skipped", lines({"===", "***", "Dust."}), {{"1", T::action, "Dust."}}},
+      {"centred text", lines({">  THE END  <", "", "><"}),
+       {{"1", T::centeredText, "THE END"}, {"2", T::centeredText, ""}}},
+      {"an unclosed centre marker followed by text is a cue", lines({"> THE END", "Bye."}),
+       {{"1", T::character, "> THE END"}, {"2", T::dialogue, "Bye."}}},
+      {"transitions lose one trailing TO:",
+       lines({"CUT TO:", "", "cut  to:", "", "FADE OUT.", "", "fade out.", "", "CUT TO: TO:"}),
+       {{"1", T::transition, "CUT"}, {"2", T::transition, "cut"}, {"3", T::transition, "FADE OUT."},
+        {"4", T::transition, "fade out."}, {"5", T::transition, "CUT TO:"}}},
+      {"speech: cue, parentheticals and dialogue up to the empty line",
+       lines({"OSWIN (V.O.)", "  (softly)  ", "Flour.", "INT. MILL", "", "Dust."}),
+       {{"1", T::character, "OSWIN (V.O.)"}, {"2", T::parenthetical, "(softly)"}, {"3", T::dialogue, "Flour."},
+        {"4", T::dialogue, "INT. MILL"}, {"5", T::action, "Dust."}}},
+      {"a cue looks past id comments for its speech",
+       lines({"/* @quorvanta:c */", "IDA", "/* @quorvanta:d */", "No.", "/* @quorvanta:next */", "", "Dust."}),
+       {{"c", T::character, "IDA"}, {"d", T::dialogue, "No."}, {"next", T::action, "Dust."}}},
+      {"a cue with nothing after it is action", lines({"IDA", "/* @quorvanta:d */", "", "BENNO"}),
+       {{"1", T::action, "IDA\n/* @quorvanta:d */"}, {"2", T::action, "BENNO"}}},
+      {"lines that are not cues",
+       lines({"(BEAT)", "x", "", "NOTE: LOUD", "x", "", "Ida", "x"}),
+       {{"1", T::action, "(BEAT)\nx"}, {"2", T::action, "NOTE: LOUD\nx"}, {"3", T::action, "Ida\nx"}}},
+      {"digits and punctuation alone make a cue", lines({"42!", "Yes."}),
+       {{"1", T::character, "42!"}, {"2", T::dialogue, "Yes."}}},
+      {"a cue of 45 characters", lines({"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRS", "Hi."}),
+       {{"1", T::character, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRS"}, {"2", T::dialogue, "Hi."}}},
+      {"46 upper-case characters make an action paragraph",
+       lines({"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRST", "Hi.", "  Again.  ", "", "Dust."}),
+       {{"1", T::action, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRST\nHi.\n  Again."}, {"2", T::action, "Dust."}}},
+      {"action keeps leading white space", lines({"\t  Dust falls.  ", "  Slowly."}),
+       {{"1", T::action, "\t  Dust falls.\n  Slowly."}}},
+      {"CR LF and CR end lines like LF", QStringLiteral("IDA\r\nNo.\r\rDust.\rMore.\r\n"),
+       {{"1", T::character, "IDA"}, {"2", T::dialogue, "No."}, {"3", T::action, "Dust.\nMore."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScriptDocument document = FountainCodec::decode(c.text);
+    EXPECT_EQ(document.profile(), ScriptFormatProfile::screen);
+    EXPECT_EQ(describe(document), describe(c.blocks));
+    for (const ScriptBlock& block : document.blocks()) EXPECT_TRUE(block.metadata().empty());
+  }
+}
+
+TEST(FountainDecode, RecognisesSceneHeadings) {
+  struct Case {
+    const char* line;
+    bool heading;
+    const char* text;  // what decode makes of it
+  };
+  const Case cases[] = {
+      {"INT. HOUSE - DAY", true, "INT. HOUSE - DAY"},
+      {"ext. street", true, "ext. street"},
+      {"I/E CAR", true, "I/E CAR"},
+      {"INT./EXT. PORCH", true, "INT./EXT. PORCH"},
+      {"est rooftops", true, "est rooftops"},
+      {"EXT", true, "EXT"},
+      {"INT.", true, "INT."},
+      {"INT-DAY", true, "INT-DAY"},
+      {"INTÉRIEUR", true, "INTÉRIEUR"},
+      {"INTERIOR", false, nullptr},
+      {"ESTATE", false, nullptr},
+      {"INT_YARD", false, nullptr},
+      {"I/EAST", false, nullptr},
+      {"  THE HALL", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(FountainCodec::isSceneHeading(QString::fromUtf8(c.line)), c.heading);
+    if (c.heading) {
+      EXPECT_EQ(describe(FountainCodec::decode(QString::fromUtf8(c.line))),
+                describe(std::vector<Block>{{"1", T::sceneHeading, c.text}}));
+    }
+  }
+  // A leading "." forces a heading whatever follows it.
+  struct Forced {
+    const char* line;
+    const char* text;
+  };
+  const Forced forced[] = {{".THE ROOF", "THE ROOF"}, {".   the roof", "the roof"}, {"...", ".."}, {" .5", "5"}};
+  for (const Forced& f : forced) {
+    SCOPED_TRACE(f.line);
+    EXPECT_EQ(describe(FountainCodec::decode(QString::fromUtf8(f.line))),
+              describe(std::vector<Block>{{"1", T::sceneHeading, f.text}}));
+  }
+  // A lone "." is not a heading.
+  EXPECT_EQ(describe(FountainCodec::decode(QStringLiteral("."))), describe(std::vector<Block>{{"1", T::action, "."}}));
+}
+
+TEST(FountainRoundTrip, KeepsIdsAndTypes) {
+  const ScriptDocument written = scriptOf({{"s1", T::sceneHeading, "int. mill - day"},
+                                           {"a1", T::action, "Dust drifts."},
+                                           {"c1", T::character, "oswin"},
+                                           {"p1", T::parenthetical, "smiling"},
+                                           {"d1", T::dialogue, "Flour everywhere."},
+                                           {"p2", T::parenthetical, "(beat)"},
+                                           {"d2", T::dialogue, "Again."},
+                                           {"c2", T::character, "IDA"},
+                                           {"d3", T::dialogue, "Sweep it."},
+                                           {"t1", T::transition, "cut"},
+                                           {"t2", T::transition, "CUT TO:"},
+                                           {"t3", T::transition, "fade out."},
+                                           {"m1", T::centeredText, "THE END"},
+                                           {"x1", T::shot, "INT. MILL - LATER"},
+                                           {"s2", T::sceneHeading, "the yard"},
+                                           {"s3", T::sceneHeading, ".hall"},
+                                           {"x2", T::act, "ACT ONE"},
+                                           {"x3", T::scene, "dissolve to:"},
+                                           {"x4", T::stageDirection, "> Lights down <"},
+                                           {"x5", T::songLyric, "la la"},
+                                           {"c3", T::character, "IDA"},
+                                           {"d4", T::dialogue, "First.\nSecond."}},
+                                          ScriptFormatProfile::stage);
+  const ScriptDocument read = FountainCodec::decode(FountainCodec::encode(written, QStringLiteral("The Mill")));
+  EXPECT_EQ(read.profile(), ScriptFormatProfile::screen);
+  EXPECT_EQ(describe(read), describe(std::vector<Block>{{"s1", T::sceneHeading, "INT. MILL - DAY"},
+                                                        {"a1", T::action, "Dust drifts."},
+                                                        {"c1", T::character, "OSWIN"},
+                                                        {"p1", T::parenthetical, "(smiling)"},
+                                                        {"d1", T::dialogue, "Flour everywhere."},
+                                                        {"p2", T::parenthetical, "(beat)"},
+                                                        {"d2", T::dialogue, "Again."},
+                                                        {"c2", T::character, "IDA"},
+                                                        {"d3", T::dialogue, "Sweep it."},
+                                                        {"t1", T::transition, "CUT"},
+                                                        {"t2", T::transition, "CUT"},
+                                                        {"t3", T::transition, "FADE OUT."},
+                                                        {"m1", T::centeredText, "THE END"},
+                                                        {"x1", T::sceneHeading, "INT. MILL - LATER"},
+                                                        {"s2", T::sceneHeading, "THE YARD"},
+                                                        {"s3", T::sceneHeading, ".HALL"},
+                                                        {"x2", T::action, "ACT ONE"},
+                                                        {"x3", T::transition, "DISSOLVE"},
+                                                        {"x4", T::centeredText, "Lights down"},
+                                                        {"x5", T::action, "la la"},
+                                                        {"c3", T::character, "IDA"},
+                                                        {"d4", T::dialogue, "First."},
+                                                        {"1", T::dialogue, "Second."}}));
+}
+
+TEST(FountainDecode, ReadsOurOwnFixture) {
+  const ScriptDocument document = FountainCodec::decode(readFixture("salt_ledger.fountain"));
+  EXPECT_EQ(describe(document),
+            describe(std::vector<Block>{{"1", T::sceneHeading, "INT. CUSTOMS HOUSE - NIGHT"},
+                                        {"2", T::action, "Rain drums on the skylight.\n  Ledgers everywhere."},
+                                        {"3", T::character, "IDRA VOSK"},
+                                        {"4", T::parenthetical, "(quietly)"},
+                                        {"5", T::dialogue, "Someone has been writing in my books."},
+                                        {"6", T::character, "BENNO"},
+                                        {"7", T::dialogue, "Not me."},
+                                        {"8", T::sceneHeading, "THE PIER"},
+                                        {"9", T::action, "Contact: the night watchman\nHe never answers."},
+                                        {"10", T::centeredText, "LATER"},
+                                        {"11", T::transition, "CUT"},
+                                        {"12", T::sceneHeading, "EXT. HARBOUR - DAWN"},
+                                        {"13", T::transition, "fade out."}}));
+  // Written back, the script reads the same, now with its ids carried by the comments.
+  const ScriptDocument again = FountainCodec::decode(FountainCodec::encode(document, QStringLiteral("The Salt Ledger")));
+  std::vector<std::string> expected = describe(document);
+  expected.back() = describe(QStringLiteral("13"), T::transition, QStringLiteral("FADE OUT."));
+  EXPECT_EQ(describe(again), expected);
+}
+
+}  // namespace
+}  // namespace qv
