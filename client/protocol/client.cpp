@@ -27,6 +27,7 @@ Clock& processClock() {
 }
 
 constexpr std::chrono::seconds kReplyHeadLimit{120};
+constexpr qint64 kReplyReadBuffer = 1024 * 1024;
 
 bool isLoopbackHost(const QString& host) {
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
@@ -60,6 +61,42 @@ bool isSocketFailure(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A reply body as quoted in a failure's message: at most kQuotedBodyLength characters (never half of a
+// surrogate pair), with "…" when it was cut. A server can send megabytes of "Bad request".
+constexpr qsizetype kQuotedBodyLength = 500;
+QString quotedBody(const QByteArray& body) {
+  // No character takes more than four bytes, so this prefix holds enough of them.
+  QString text = QString::fromUtf8(body.left(kQuotedBodyLength * 4));
+  if (text.size() <= kQuotedBodyLength) return text;
+  qsizetype cut = kQuotedBodyLength;
+  if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+  text.truncate(cut);
+  return text + QChar(0x2026);
+}
+
+// The errors the HTTP stack sets for a reply whose status is not 2xx; the status says it all.
+bool isStatusError(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
       return true;
     default:
       return false;
@@ -148,32 +185,74 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->post(request, body),
                                                                   [](QNetworkReply* r) { r->deleteLater(); });
-  // The reply head must come within the limit; the body may then take as long as it takes.
-  bool headArrived = false;
-  bool requestSent = false;
-  bool timedOut = false;
+  // The reply head must come within its limit, and the whole body within another one. The body is
+  // taken as it arrives, so a reply larger than the cap is stopped there instead of filling memory.
+  struct Progress {
+    bool headArrived = false, requestSent = false, timedOut = false, bodyTimedOut = false, tooLarge = false;
+    QByteArray received;
+  };
+  auto progress = std::make_shared<Progress>();
+  const qint64 maxBody = m_replyLimits.maxBodyBytes;
   QNetworkReply* raw = reply.get();
-  std::unique_ptr<TimerHandle> headTimer =
-      m_clock->singleShot(kReplyHeadLimit, [&timedOut, guard = QPointer<QNetworkReply>(raw)] {
-        if (!guard) return;
-        timedOut = true;
-        guard->abort();
-      });
-  connect(raw, &QNetworkReply::requestSent, raw, [&requestSent] { requestSent = true; });
-  connect(raw, &QNetworkReply::metaDataChanged, raw, [&headArrived, &headTimer] {
-    headArrived = true;
-    headTimer->cancel();
+  // Without a read buffer limit the HTTP stack reads the socket as fast as the server sends and queues
+  // what it read for this thread; with one it stops reading until the body below has been taken.
+  raw->setReadBufferSize(kReplyReadBuffer);
+  const QPointer<QNetworkReply> guard(raw);
+  std::unique_ptr<TimerHandle> bodyTimer;
+  std::unique_ptr<TimerHandle> headTimer = m_clock->singleShot(kReplyHeadLimit, [progress, guard] {
+    if (!guard) return;
+    progress->timedOut = true;
+    guard->abort();
+  });
+  const auto stopTooLarge = [progress, guard] {
+    progress->tooLarge = true;
+    progress->received.clear();
+    if (guard) guard->abort();
+  };
+  connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->requestSent = true; });
+  connect(raw, &QNetworkReply::metaDataChanged, raw,
+          [this, progress, guard, stopTooLarge, maxBody, &headTimer, &bodyTimer] {
+            if (progress->headArrived || !guard) return;
+            progress->headArrived = true;
+            headTimer->cancel();
+            bodyTimer = m_clock->singleShot(m_replyLimits.bodyTime, [progress, guard] {
+              if (!guard || guard->isFinished()) return;
+              progress->bodyTimedOut = true;
+              guard->abort();
+            });
+            const QVariant declared = guard->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid() && declared.toLongLong() > maxBody) stopTooLarge();
+          });
+  connect(raw, &QNetworkReply::readyRead, raw, [progress, guard, stopTooLarge, maxBody] {
+    if (!guard || progress->tooLarge) return;
+    if (progress->received.size() + guard->bytesAvailable() > maxBody) {
+      stopTooLarge();
+      return;
+    }
+    progress->received += guard->readAll();
+  });
+  // The HTTP stack may hand over more than the read buffer at once; its count stops the reply as soon
+  // as the cap is passed, before readyRead comes round.
+  connect(raw, &QNetworkReply::downloadProgress, raw, [progress, stopTooLarge, maxBody](qint64 received, qint64) {
+    if (!progress->tooLarge && received > maxBody) stopTooLarge();
   });
 
   co_await raw;
+  QObject::disconnect(raw, nullptr, raw, nullptr);
   headTimer.reset();
+  bodyTimer.reset();
 
-  if (timedOut && !headArrived) {
-    if (!requestSent) {
+  if (progress->timedOut && !progress->headArrived) {
+    if (!progress->requestSent) {
       throw RemoteCallException(QStringLiteral("Connection timed out"), -1);
     }
     throw CallTimeoutError(
         QStringLiteral("The server did not answer within %1 seconds").arg(qint64(kReplyHeadLimit.count())));
+  }
+  if (progress->tooLarge) throw ReplyTooLargeError(QStringLiteral("Reply too large"));
+  if (progress->bodyTimedOut) {
+    throw CallTimeoutError(QStringLiteral("The server's reply did not finish within %1 seconds")
+                               .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(m_replyLimits.bodyTime).count())));
   }
   const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = raw->error();
@@ -181,7 +260,15 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
     throw RemoteCallException(raw->errorString(), -1);
   }
   if (!status.isValid()) throw Error(raw->errorString());
-  co_return Reply{status.toInt(), raw->readAll()};
+  // An HTTP status other than 200 also sets an error; anything else (a body that could not be
+  // decompressed, a broken transfer) is the transfer's own failure and is reported as such, not as
+  // an unreadable body.
+  if (error != QNetworkReply::NoError && (status.toInt() == 200 || !isStatusError(error))) {
+    throw Error(QStringLiteral("The server's reply could not be received: ") + raw->errorString());
+  }
+  if (progress->received.size() + raw->bytesAvailable() > maxBody) throw ReplyTooLargeError(QStringLiteral("Reply too large"));
+  progress->received += raw->readAll();
+  co_return Reply{status.toInt(), std::move(progress->received)};
 }
 
 std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
@@ -196,7 +283,7 @@ std::exception_ptr Client::failureFor(int status, const QByteArray& body) {
       // Not an envelope the registry can read: the status decides.
     }
   }
-  const QString text = QString::fromUtf8(body);
+  const QString text = quotedBody(body);
   switch (status) {
     case 400:
       return std::make_exception_ptr(RemoteCallException(

@@ -24,6 +24,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,6 +43,13 @@ class EndpointLookupError : public Error {
   using Error::Error;
 };
 
+// Bounds on one reply body: calls fail with ReplyTooLargeError past the size and with
+// CallTimeoutError when the body has not ended within the time after the head came.
+struct ReplyLimits {
+  qint64 maxBodyBytes = 64ll * 1024 * 1024;
+  std::chrono::milliseconds bodyTime{std::chrono::minutes(5)};
+};
+
 class Client : public QObject {
   Q_OBJECT
  public:
@@ -58,6 +66,8 @@ class Client : public QObject {
 
   void setKeyProvider(KeyProvider* provider);
   KeyProvider* keyProvider() const { return m_keyProvider; }
+  void setReplyLimits(const ReplyLimits& limits) { m_replyLimits = limits; }
+  const ReplyLimits& replyLimits() const { return m_replyLimits; }
   void setConnectivityMonitor(ConnectivityMonitor* monitor);
   ConnectivityMonitor* connectivityMonitor() const { return m_connectivity; }
 
@@ -161,6 +171,7 @@ class Client : public QObject {
   QString m_apiUrl;
   Clock* m_clock;
   KeyProvider* m_keyProvider = nullptr;
+  ReplyLimits m_replyLimits;
   QPointer<ConnectivityMonitor> m_connectivity;
   QNetworkAccessManager* m_network;
   MethodStreamManager* m_streams = nullptr;

@@ -30,6 +30,12 @@ class CallTimeoutError : public Error {
   using Error::Error;
 };
 
+// A reply body larger than the client accepts; reading stopped at the cap.
+class ReplyTooLargeError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A record that the server raises as a failure (an exception record of the registry). Callers catch
 // RecordException<R> for the record they handle, or ServerException for any of them.
 class ServerException : public Error {

@@ -158,9 +158,20 @@ Timestamp Timestamp::parseIso(QStringView text) {
   if (!c.atEnd()) badDate(text);
 
   const std::int64_t days = daysFromCivil(year, unsigned(month), unsigned(day));
+  // The instants that integer timestamps may name, with a day to spare for the hour and the offset;
+  // six-digit years reach beyond what microseconds in 64 bits can count.
+  constexpr std::int64_t kMaxDays = kMaxMillis / 86'400'000 + 1;
+  const auto outOfRange = [&text]() {
+    return RangeError(QStringLiteral("Invalid date: %1 is outside the supported range").arg(text.toString()));
+  };
+  if (days > kMaxDays || days < -kMaxDays) throw outOfRange();
   const std::int64_t secondsOfDay = hour * 3600 + minute * 60 + second;
   std::int64_t micros = days * kMicrosPerDay + secondsOfDay * 1'000'000 + fractionMicros;
-  if (utc) return fromMicros(micros - offsetMinutes * 60'000'000);
+  if (utc) {
+    micros -= offsetMinutes * 60'000'000;
+    if (micros > kMaxMillis * 1000 || micros < -kMaxMillis * 1000) throw outOfRange();
+    return fromMicros(micros);
+  }
 
   // No zone: the wall-clock time is local. Qt resolves the local offset (and DST) for that date.
   const QDate date{int(year), int(month), int(day)};
@@ -168,7 +179,9 @@ Timestamp Timestamp::parseIso(QStringView text) {
   QDateTime local(date, time, Qt::LocalTime);
   if (hour == 24) local = local.addDays(1);
   if (!local.isValid()) badDate(text);
-  return fromMicros(local.toMSecsSinceEpoch() * 1000 + fractionMicros);
+  const std::int64_t localMillis = local.toMSecsSinceEpoch();
+  if (localMillis > kMaxMillis || localMillis < -kMaxMillis) throw outOfRange();
+  return fromMicros(localMillis * 1000 + fractionMicros);
 }
 
 std::string Timestamp::toIsoStd() const {

@@ -15,7 +15,17 @@ inline QString jsonToQString(const std::string& s) {
 }
 inline std::string qStringToStd(const QString& s) { return s.toStdString(); }
 
-// Parses text into Json; throws FormatError on malformed input.
+// The deepest nesting of arrays and objects that outside text may have. The studio's own records nest
+// a few dozen levels at most.
+inline constexpr int kMaxJsonDepth = 512;
+
+// The deepest nesting of arrays and objects in JSON text, counting brackets outside strings. Stops
+// counting once it passes `stopAt`.
+int jsonNestingDepth(QByteArrayView text, int stopAt = kMaxJsonDepth);
+
+// Parses text into Json; throws FormatError on malformed input, on nesting deeper than kMaxJsonDepth
+// and on numbers out of range. Every text from outside the process (server replies, stream messages,
+// cache and queue files, the clipboard) is read through here.
 Json parseJson(QByteArrayView text);
 // Compact text with UTF-8 kept as is; throws on invalid UTF-8 rather than writing garbage.
 QByteArray dumpJson(const Json& value);

@@ -9,7 +9,8 @@ class QSettings;
 namespace qv {
 
 // Preferences in an INI file through QSettings. The file is written back after every change, so a
-// crash loses nothing already set; a write that the file refuses throws.
+// crash loses nothing already set; a write that the file refuses throws. A damaged file is moved aside
+// once and its readable values kept. File and folder are private to the author's account.
 class SettingsPreferences : public Preferences {
  public:
   explicit SettingsPreferences(const QString& iniPath);
@@ -32,7 +33,10 @@ class SettingsPreferences : public Preferences {
 
  private:
   void commit(const QString& key);
+  // Moves a damaged file aside and writes what could be read of it to a new one.
+  void startCleanFile();
 
+  QString m_path;
   std::unique_ptr<QSettings> m_settings;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/richtext/delta.h"
 
+#include "platform/core/errors.h"
+
+#include <climits>
 
 #include <algorithm>
 
@@ -75,13 +78,21 @@ Delta& Delta::remove(int count) {
   return push(DeltaOp::remove(count));
 }
 
+namespace {
+// Lengths are ints; ops whose lengths add up past that are refused rather than wrapped.
+int addedLengths(int a, int b) {
+  if (b > INT_MAX - a) throw RangeError(QStringLiteral("A Delta is longer than the largest document"));
+  return a + b;
+}
+}  // namespace
+
 Delta& Delta::push(const DeltaOp& newOp) {
   if (newOp.length() <= 0) return *this;
   size_t index = m_ops.size();
   if (index > 0) {
     DeltaOp* last = &m_ops[index - 1];
     if (newOp.isDelete() && last->isDelete()) {
-      last->count += newOp.count;
+      last->count = addedLengths(last->count, newOp.count);
       return *this;
     }
     // Inserts go before a delete at the same place so equal changes have equal ops.
@@ -99,7 +110,7 @@ Delta& Delta::push(const DeltaOp& newOp) {
         return *this;
       }
       if (newOp.isRetain() && last->isRetain()) {
-        last->count += newOp.count;
+        last->count = addedLengths(last->count, newOp.count);
         return *this;
       }
     }
@@ -116,7 +127,7 @@ Delta& Delta::chop() {
 int Delta::length() const {
   int total = 0;
   for (const auto& op : m_ops)
-    if (!op.isDelete()) total += op.length();
+    if (!op.isDelete()) total = addedLengths(total, op.length());
   return total;
 }
 

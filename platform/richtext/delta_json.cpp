@@ -122,16 +122,25 @@ Json deltaToJson(const Delta& delta) {
 Delta deltaFromJson(const Json& ops) {
   if (!ops.is_array()) throw FormatError(QStringLiteral("A Delta must be a JSON array"));
   Delta delta;
+  // Each length fits an int; the retains and deletes together must too, or merging neighbouring ops
+  // would wrap.
+  std::int64_t total = 0;
+  const auto counted = [&total](int count) {
+    total += count;
+    if (total > 0x3fffffff) throw FormatError(QStringLiteral("Delta lengths add up past the largest document"));
+    return count;
+  };
   for (const auto& op : ops) {
     if (!op.is_object()) throw FormatError(QStringLiteral("A Delta op must be an object"));
-    if (op.contains("insert"))
+    if (op.contains("insert")) {
       pushInsert(delta, op);
-    else if (auto retain = op.find("retain"); retain != op.end())
-      delta.retain(readCount(*retain), readAttributes(op));
-    else if (auto remove = op.find("delete"); remove != op.end())
-      delta.remove(readCount(*remove));
-    else
+    } else if (auto retain = op.find("retain"); retain != op.end()) {
+      delta.retain(counted(readCount(*retain)), readAttributes(op));
+    } else if (auto remove = op.find("delete"); remove != op.end()) {
+      delta.remove(counted(readCount(*remove)));
+    } else {
       throw FormatError(QStringLiteral("Unknown Delta op"));
+    }
   }
   return delta;
 }

@@ -1,11 +1,14 @@
 #include "studio/local/cache_store.h"
 
 #include "platform/core/errors.h"
+#include "platform/core/private_files.h"
+#include "platform/json/json.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -23,6 +26,23 @@ QFileInfoList listFiles(const QString& directory) {
   return dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// A write's temporary file is the entry's name, "." and six letters or digits; a write killed midway
+// leaves it behind.
+bool isLeftoverTemporary(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]+\\.[A-Za-z0-9]{6}$"));
+  return pattern.match(name).hasMatch();
+}
+
+// Text that starts as JSON but nests deeper than any JSON reader of the studio accepts can never be
+// read back; it is treated like undecodable bytes.
+bool nestsTooDeeply(const QByteArray& bytes) {
+  for (const char c : bytes) {
+    if (c == '[' || c == '{') return jsonNestingDepth(bytes) > kMaxJsonDepth;
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return false;
+  }
+  return false;
+}
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
@@ -33,6 +53,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 bool writeAtomically(const QString& path, const QString& text) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // The temporary file becomes the entry, so it is made private before anything is written to it.
+  file.setPermissions(kPrivateFilePermissions);
   const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
@@ -53,9 +75,20 @@ QCoro::Task<CacheStore> CacheStore::open() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
   if (base.isEmpty()) throw Error(QStringLiteral("No application support directory"));
   const QString directory = base + QStringLiteral("/quorvanta_cache");
-  if (!QDir().mkpath(directory))
-    throw Error(QStringLiteral("Cannot create the cache directory %1").arg(directory));
+  if (!prepareDirectory(directory)) throw Error(QStringLiteral("Cannot create the cache directory %1").arg(directory));
   co_return CacheStore(directory);
+}
+
+bool CacheStore::prepareDirectory(const QString& directory) {
+  if (!makePrivateFolder(directory)) return false;
+  for (const QFileInfo& info : listFiles(directory)) {
+    if (isLeftoverTemporary(info.fileName())) {
+      QFile::remove(info.filePath());
+      continue;
+    }
+    makeFilePrivate(info.filePath());
+  }
+  return true;
 }
 
 QString CacheStore::fileName(const QString& key) {
@@ -89,7 +122,11 @@ QCoro::Task<std::optional<QString>> CacheStore::get(QString key) const {
   if (file.error() != QFileDevice::NoError) co_return std::nullopt;
   file.close();
   auto text = decodeUtf8(bytes);
-  if (!text) keepAside(key);
+  // The queue salvages the readable entries of a damaged file itself.
+  if (!text || (key != CK::opQueue() && nestsTooDeeply(bytes))) {
+    keepAside(key);
+    co_return std::nullopt;
+  }
   co_return text;
 }
 

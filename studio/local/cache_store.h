@@ -24,11 +24,15 @@ class CacheStore {
   // The "quorvanta_cache" directory under the application support directory, created when missing.
   // Throws when there is no support directory or the directory cannot be made.
   static QCoro::Task<CacheStore> open();
+  // Creates the directory private to the author's account, narrows files already in it the same way
+  // and removes temporary files that writes killed midway left behind. False when it cannot be made.
+  static bool prepareDirectory(const QString& directory);
 
   const QString& directory() const { return m_directory; }
 
-  // Absent when there is no file or it cannot be read. A file that is not UTF-8 text is moved aside
-  // (see keepAside) so that the next put cannot destroy it.
+  // Absent when there is no file or it cannot be read. A file that is not UTF-8 text, or JSON nested
+  // deeper than the studio reads, is moved aside (see keepAside) so that the next put cannot
+  // destroy it.
   QCoro::Task<std::optional<QString>> get(QString key) const;
   QCoro::Task<void> put(QString key, QString text) const;
   QCoro::Task<void> remove(QString key) const;

@@ -84,10 +84,17 @@ void UpdateNotifier::openDownload() {
 }
 
 void UpdateNotifier::dismiss() {
-  if (m_state.release) {
-    m_preferences.setString(QString::fromLatin1(kDismissedVersionKey), m_state.release->version);
-  }
+  const std::optional<QString> version =
+      m_state.release ? std::optional<QString>(m_state.release->version) : std::nullopt;
+  // The banner goes whatever happens to the preference: a store that cannot keep the version only
+  // means the banner may come back after a restart.
   setState(UpdateState{});
+  if (!version) return;
+  try {
+    m_preferences.setString(QString::fromLatin1(kDismissedVersionKey), *version);
+  } catch (const std::exception& e) {
+    qWarning("The dismissed version could not be remembered: %s", e.what());
+  }
 }
 
 void UpdateNotifier::setState(UpdateState state) {

@@ -215,6 +215,12 @@ QString signInFailureText(const std::exception& error) {
         return QStringLiteral("A connection error occurred. Please check your internet connection and try again.");
     }
   }
+  // A reply that does not decode: its text may quote the reply itself, which has no place on screen.
+  if (dynamic_cast<const FormatError*>(&error) || dynamic_cast<const TypeError*>(&error) ||
+      dynamic_cast<const TypeNotFoundError*>(&error) || dynamic_cast<const RangeError*>(&error) ||
+      dynamic_cast<const ArgumentError*>(&error)) {
+    return QStringLiteral("The server's reply could not be read. Please try again later.");
+  }
   if (const auto* e = dynamic_cast<const Error*>(&error)) return e->message();
   return QString::fromUtf8(error.what());
 }

@@ -9,6 +9,7 @@
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
 
+#include <QDebug>
 #include <QWebSocket>
 
 #include <qcoro/qcorosignal.h>
@@ -184,6 +185,10 @@ void MethodStreamManager::startConnecting() {
   m_attemptPending = true;
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
   m_socket = socket;
+  // A larger message closes the socket (with a "too much data" close code) instead of being
+  // gathered in memory.
+  socket->setMaxAllowedIncomingMessageSize(quint64(m_timings.maxMessageBytes));
+  socket->setMaxAllowedIncomingFrameSize(quint64(m_timings.maxMessageBytes));
   connect(socket, &QWebSocket::connected, this, [this, socket] {
     if (socket != m_socket) return;
     sendFrame("ping", nullptr);
@@ -194,12 +199,20 @@ void MethodStreamManager::startConnecting() {
   });
   connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
     if (socket != m_socket) return;
+    if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+      closeConnection(kListenError + QStringLiteral("a message was larger than %1 bytes").arg(m_timings.maxMessageBytes));
+      return;
+    }
     closeConnection(m_state == State::connecting && socket->state() != QAbstractSocket::ConnectedState
                         ? QStringLiteral("Method stream WebSocket failed to connect with error: ") + socket->errorString()
                         : kListenError + socket->errorString());
   });
   connect(socket, &QWebSocket::disconnected, this, [this, socket] {
     if (socket != m_socket) return;
+    if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData) {
+      closeConnection(kListenError + QStringLiteral("a message was larger than %1 bytes").arg(m_timings.maxMessageBytes));
+      return;
+    }
     closeConnection(m_state == State::connecting
                         ? QStringLiteral("Method stream WebSocket failed to connect with error: ") + socket->errorString()
                         : QStringLiteral("Method stream WebSocket connection closed"));
@@ -247,17 +260,40 @@ void MethodStreamManager::onTextMessage(const QString& message) {
     handleMessage(type, data);
   } catch (const std::exception& error) {
     if (m_state == State::absent) return;
+    const auto* known = dynamic_cast<const Error*>(&error);
+    const QString reason = known ? known->message() : QString::fromUtf8(error.what());
+    if (type == u"brm") {
+      closeConnection(kListenError + reason);
+      return;
+    }
     Json brm = Json::object();
     brm["req"] = message.toStdString();
     sendFrame("brm", &brm);
-    const auto* known = dynamic_cast<const Error*>(&error);
-    closeConnection(kListenError + (known ? known->message() : QString::fromUtf8(error.what())));
-    return;
+    // One message a newer server sends, or one that went wrong, costs at most the stream it names:
+    // the socket and the other streams stay open.
+    failNamedStream(data, kListenError + reason);
   }
   if (m_attemptPending && m_state == State::open) {
     m_attemptPending = false;
     emit connectAttemptFinished(QString());
   }
+}
+
+void MethodStreamManager::failNamedStream(const Json& data, const QString& failure) {
+  std::shared_ptr<Entry> entry;
+  try {
+    if (data.is_object()) entry = m_entries.value(keyOf(cidOf(data), text(data, "en"), text(data, "m")));
+  } catch (const std::exception&) {
+  }
+  if (!entry) {
+    qDebug().noquote() << QStringLiteral("Ignored a stream message naming no open stream: %1").arg(failure);
+    return;
+  }
+  m_entries.remove(keyOf(entry->cid, entry->endpoint, entry->method));
+  entry->answerTimer.reset();
+  if (entry->sent) sendClose(*entry, "error");
+  endStream(entry->stream, streamError(failure));
+  closeIfUnused();
 }
 
 void MethodStreamManager::handleMessage(const QString& type, const Json& data) {

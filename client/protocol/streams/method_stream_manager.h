@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <chrono>
 #include <memory>
@@ -31,6 +32,8 @@ struct MethodStreamTimings {
   std::chrono::milliseconds idle{40000};
   // An open the server never answers fails after this instead of pending forever.
   std::chrono::milliseconds openAnswer{30000};
+  // The largest message the server may send; a larger one ends the connection.
+  qint64 maxMessageBytes = 16ll * 1024 * 1024;
 };
 
 class MethodStreamManager : public QObject {
@@ -73,6 +76,9 @@ class MethodStreamManager : public QObject {
   void startConnecting();
   void onTextMessage(const QString& text);
   void handleMessage(const QString& type, const Json& data);
+  // Ends the one stream a message that could not be handled names (answered with "cmsc" "error"); a
+  // message naming no open stream is only logged.
+  void failNamedStream(const Json& data, const QString& failure);
   void onAnswer(const QString& key, const QString& res);
   void startAttemptTimer();
   void onAttemptTimeout();

@@ -91,6 +91,18 @@ TEST(Timestamp, EpochMillisAreBoundedLikeTheServer) {
   EXPECT_THROW(Timestamp::fromEpochMillisChecked(8'640'000'000'000'001), RangeError);
 }
 
+TEST(Timestamp, DateTextsBeyondTheMillisecondRangeAreRefusedNotWrapped) {
+  // The last instants integer timestamps may name read; six-digit years beyond them are refused.
+  EXPECT_EQ(Timestamp::parseIso(QStringView(u"+275760-09-13T00:00:00.000Z")).toIso(), "+275760-09-13T00:00:00.000Z");
+  EXPECT_EQ(Timestamp::parseIso(QStringView(u"-271821-04-20T00:00:00.000Z")).toIso(), "-271821-04-20T00:00:00.000Z");
+  for (const char16_t* text : {u"+999999-12-31T23:59:59.999999Z", u"-999999-01-01T00:00:00Z",
+                               u"+275760-09-13T00:00:00.001Z", u"+999999-06-15T12:00:00+14:00",
+                               u"+999999-06-15T12:00:00", u"-999999-06-15"}) {
+    SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+    EXPECT_THROW(Timestamp::parseIso(QStringView(text)), RangeError);
+  }
+}
+
 TEST(NumberText, DoublesReadLikeTheServerWritesThem) {
   struct Case {
     double value;

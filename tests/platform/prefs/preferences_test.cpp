@@ -3,6 +3,7 @@
 #include "platform/prefs/settings_preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,69 @@ TEST(Preferences, IniStoreReportsAFileItCannotWrite) {
   ASSERT_TRUE(QDir().mkpath(path));
   SettingsPreferences prefs(path);
   EXPECT_THROW(prefs.setString("update_dismissed_version", "1.0.0"), Error);
+}
+
+// The bits that say who may use a file; the "user" bits only repeat the owner's for the owner.
+constexpr QFileDevice::Permissions kOwnerGroupOther(0x7077);
+
+QStringList asideFiles(const QString& folder) {
+  return QDir(folder).entryList({"*.unreadable"}, QDir::Files);
+}
+
+TEST(Preferences, ADamagedFileIsKeptAsideOnceAndWritesWorkAfterIt) {
+  for (const char* damage : {"this line has no equals sign\n", "[unclosed section\nrecent=a\n"}) {
+    SCOPED_TRACE(damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.ini");
+    const QByteArray original =
+        QByteArray("[General]\nupdate_dismissed_version=1.4.0\nauto_save_delay_seconds=12\n") + damage;
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(original);
+    }
+    {
+      SettingsPreferences prefs(path);
+      // What could be read is kept.
+      EXPECT_EQ(prefs.getString("update_dismissed_version"), QString("1.4.0"));
+      EXPECT_EQ(prefs.getInt("auto_save_delay_seconds"), 12);
+      // Writes are stored and say so.
+      EXPECT_NO_THROW(prefs.setString("update_dismissed_version", "1.5.0"));
+      EXPECT_NO_THROW(prefs.setBool("tree_collapsed", true));
+      EXPECT_EQ(prefs.getString("update_dismissed_version"), QString("1.5.0"));
+    }
+    // The damaged file is kept, byte for byte, beside the new one; a second start moves nothing more.
+    const QStringList aside = asideFiles(dir.path());
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    SettingsPreferences again(path);
+    EXPECT_EQ(again.getString("update_dismissed_version"), QString("1.5.0"));
+    EXPECT_EQ(again.getBool("tree_collapsed"), true);
+    EXPECT_EQ(again.getInt("auto_save_delay_seconds"), 12);
+    EXPECT_EQ(asideFiles(dir.path()).size(), 1);
+  }
+}
+
+TEST(Preferences, IniStoreFileAndFolderAreTheAuthorsAlone) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("config/quorvanta");
+  const QString path = folder + "/preferences.ini";
+  {
+    SettingsPreferences prefs(path);
+    prefs.setString("update_dismissed_version", "1.0.0");
+  }
+  EXPECT_EQ(QFile::permissions(folder) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(QFile::permissions(path) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  // Files and folders an earlier version left open to everyone are narrowed on the next start.
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6644)));
+  SettingsPreferences again(path);
+  again.setString("update_dismissed_version", "1.0.1");
+  EXPECT_EQ(QFile::permissions(folder) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_EQ(QFile::permissions(path) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(Preferences, MemoryStoreCanRefuseWrites) {

@@ -213,5 +213,39 @@ TEST(DeltaJson, StrictReaderRefusesMalformedOps) {
   }
 }
 
+TEST(DeltaJson, LengthsThatAddUpPastAnIntAreRefused) {
+  // Each count is allowed; three of them merged into one op would wrap.
+  const QByteArray threeDeletes = R"([{"delete":1073741823},{"delete":1073741823},{"delete":1073741823}])";
+  const QByteArray threeRetains = R"([{"retain":1073741823},{"retain":1073741823},{"retain":1073741823}])";
+  for (const QByteArray& text : {threeDeletes, threeRetains}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_THROW(deltaFromJson(parseJson(text)), FormatError);
+  }
+  EXPECT_EQ(deltaFromJson(parseJson(R"([{"delete":1073741823}])")).ops().front().count, 1073741823);
+
+  // Built in code, the merge refuses instead of wrapping.
+  Delta built;
+  built.remove(0x7fffffff - 5);
+  EXPECT_THROW(built.remove(6), RangeError);
+  Delta retained;
+  retained.retain(0x7fffffff);
+  EXPECT_THROW(retained.retain(1), RangeError);
+}
+
+TEST(QuillDocumentLimits, DeeplyNestedStoredTextsLoadAsPlainText) {
+  const QByteArray deep(100000, '[');
+  const QByteArray attribute = R"([{"insert":"Hi\n","attributes":{"x":)" + QByteArray(100000, '[') +
+                               QByteArray(100000, ']') + "}}]";
+  const QByteArray embed = R"([{"insert":{"image":)" + QByteArray(100000, '{').replace("{", "{\"a\":") + "1" +
+                           QByteArray(100000, '}') + "}}]";
+  for (const QByteArray& text : {deep, attribute, embed}) {
+    const Delta document = parseQuillDocument(QString::fromUtf8(text));
+    // Refused as JSON, so the text itself is the document, one insert without attributes.
+    ASSERT_EQ(document.ops().size(), 1u);
+    EXPECT_TRUE(document.ops().front().attributes.isEmpty());
+    EXPECT_THROW(deltaFromJson(parseJson(text)), FormatError);
+  }
+}
+
 }  // namespace
 }  // namespace qv

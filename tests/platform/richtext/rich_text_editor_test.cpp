@@ -211,6 +211,20 @@ TEST_F(RichTextEditorTest, ControlCharactersInPastedDeltasKeepLengths) {
   expectInSync(editor);
 }
 
+TEST_F(RichTextEditorTest, APastedDeltaNestedPastAnyLimitPastesItsPlainText) {
+  load(R"([{"insert":"ab\n"}])");
+  caret(1);
+  auto* mime = new QMimeData;
+  QByteArray deep = R"([{"insert":"x","attributes":{"bold":)";
+  deep += QByteArray(100000, '[') + QByteArray(100000, ']') + "}},{\"insert\":\"\\n\"}]";
+  mime->setData(RichTextEditor::kDeltaMimeType, deep);
+  mime->setText(QStringLiteral("x"));
+  QApplication::clipboard()->setMimeData(mime);
+  editor.paste();
+  EXPECT_EQ(stored(editor.delta()), R"([{"insert":"axb\n"}])");
+  expectInSync(editor);
+}
+
 TEST_F(RichTextEditorTest, UndoAndRedoWalkTheDeltaHistory) {
   load(R"([{"insert":"\n"}])");
   QTest::keyClicks(&editor, "hello world");

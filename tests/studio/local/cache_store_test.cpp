@@ -115,6 +115,52 @@ TEST_F(CacheStoreTest, ClearContentCacheKeepsQueueProfilesAndProjectsAndSizeCoun
   EXPECT_EQ(await(store.cacheSize()), 4 * 5);
 }
 
+TEST_F(CacheStoreTest, JsonNestedPastTheLimitReadsAsAbsentAndIsKeptAside) {
+  const QByteArray deep = "{\"__className__\":\"Project\",\"books\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+  writeBytes(store._file("current_project_x"), deep);
+  EXPECT_EQ(await(store.get("current_project_x")), std::nullopt);
+  const QStringList aside = QDir(tmp.path()).entryList({"current_project_x.*.unreadable"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readBytes(tmp.filePath(aside.first())), deep);
+  // Plain text full of brackets is no JSON and reads as it is.
+  const QString notes = "Scene notes " + QString(1000, '[');
+  await(store.put("scene_y", notes));
+  EXPECT_EQ(await(store.get("scene_y")), notes);
+}
+
+TEST(CacheStoreFolder, IsPrivateAndLosesTheTemporaryFilesOfKilledWrites) {
+  QTemporaryDir tmp;
+  const QString folder = tmp.filePath("quorvanta_cache");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+  for (const char* name : {"op_queue", "scene_a", "op_queue.aB3xZ9", "scene_a.Q1w2E3",
+                           "op_queue.20241217T101500123.unreadable", "notes.txt"}) {
+    writeBytes(folder + "/" + name, "[]");
+    ASSERT_TRUE(QFile::setPermissions(folder + "/" + name, QFileDevice::Permissions(0x6644)));
+  }
+  ASSERT_TRUE(CacheStore::prepareDirectory(folder));
+
+  // Only the leftovers of writes go; entries, kept-aside files and anything else stay.
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+            QStringList({"notes.txt", "op_queue", "op_queue.20241217T101500123.unreadable", "scene_a"}));
+  constexpr QFileDevice::Permissions kOwnerGroupOther(0x7077);
+  EXPECT_EQ(QFile::permissions(folder) & kOwnerGroupOther,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(QFile::permissions(folder + "/" + name) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+
+  // New entries, and entries written over, are the author's alone too.
+  const CacheStore store(folder);
+  await(store.put("scene_new", "text"));
+  await(store.put("scene_a", "text"));
+  for (const char* name : {"scene_new", "scene_a"}) {
+    EXPECT_EQ(QFile::permissions(folder + "/" + name) & kOwnerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << name;
+  }
+}
+
 TEST(CacheStoreProvider, ReadingItWithoutTheStartUpOverrideFails) {
   state::Container bare;
   try {

@@ -233,6 +233,12 @@ TEST_F(OperationQueueStore, ADamagedQueueKeepsItsReadableEntriesAndTheTextAside)
       {"an unreadable element", good + R"(,{"id":"3_x","type":"eraseAll","payload":{},"createdAt":1}])",
        {a.id, b.id}},
       {"not a list", R"({"queue":[]})", {}},
+      {"an element nested past any limit",
+       good + R"(,{"id":"3_x","type":"deleteNote","payload":)" + QString(100000, '[') + QString(100000, ']') +
+           R"(,"createdAt":1}])",
+       {a.id, b.id}},
+      {"an unclosed element nested past any limit", good + R"(,{"id":"3_x","payload":)" + QString(100000, '{'),
+       {a.id, b.id}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,11 +100,16 @@ TEST(UpdateNotifier, DismissStoresTheVersionAndClearsTheState) {
   EXPECT_EQ(f.notifier.state(), UpdateState{});
 }
 
-TEST(UpdateNotifier, DismissKeepsTheStateWhenTheVersionCannotBeStored) {
+TEST(UpdateNotifier, DismissHidesTheOfferEvenWhenTheVersionCannotBeStored) {
   UpdateFixture f;
   f.check();
   f.prefs.setFailWrites(true);
-  EXPECT_THROW(f.notifier.dismiss(), Error);
+  EXPECT_NO_THROW(f.notifier.dismiss());
+  EXPECT_EQ(f.notifier.state(), UpdateState{});
+  // Nothing was remembered, so the next start offers the release again.
+  f.prefs.setFailWrites(false);
+  EXPECT_EQ(f.prefs.getString("update_dismissed_version"), std::nullopt);
+  f.check();
   EXPECT_EQ(f.notifier.state().status, UpdateStatus::available);
 }
 

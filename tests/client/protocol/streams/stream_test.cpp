@@ -275,11 +275,10 @@ TEST(MethodStreams, SocketFailuresEndEveryStream) {
     Watch w;
     w.follow(a.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
-    f.server.sendRaw("garbage");
+    // The server saying it could not read a message of ours ends the connection.
+    f.server.sendRaw(R"({"type":"brm","data":{"req":"?"}})");
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
-    EXPECT_TRUE(w.error.startsWith("Method stream WebSocket listen error: ")) << w.error.toStdString();
-    ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("brm").size() == 1; }));
-    EXPECT_EQ(f.server.receivedOfType("brm")[0], R"({"type":"brm","data":{"req":"garbage"}})");
+    EXPECT_EQ(w.error, "Method stream WebSocket listen error: the server could not read a message");
   }
 }
 
