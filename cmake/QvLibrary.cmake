@@ -1,3 +1,13 @@
+# Standard and Qt headers that nearly every translation unit includes, compiled once per build into one
+# precompiled header that the libraries, tests and benchmarks share. Measured on samples of the studio's and
+# the tests' files: these halve a small widget file's compile time and take a tenth off large ones; headers
+# with much inline code (nlohmann/json, QCoro, GoogleTest) made files slower, as each file emits it again.
+set(QV_PCH_HEADERS
+    <algorithm> <functional> <memory> <optional> <string> <vector>
+    <QObject> <QPointer> <QString> <QStringList> <QTimer>
+    <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton> <QToolButton> <QVBoxLayout>
+    <QWidget>)
+
 # Each top-level folder is one static library made of every source below it, so a new file needs no
 # edit of a shared list. Unity builds keep cold builds short once a library grows.
 function(qv_add_library name dir)
@@ -8,10 +18,31 @@ function(qv_add_library name dir)
   if(QV_UNITY AND _count GREATER 100)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
   endif()
+  qv_use_precompiled_headers(${name})
 endfunction()
 
-# One test executable per subsystem: the *_test.cpp files matched by PATTERNS (relative to tests/),
-# linked against LIBS.
+# Gives target the shared precompiled header: the first target asking compiles it, the later ones reuse
+# it (their extra Qt module and test definitions do not touch these headers).
+function(qv_use_precompiled_headers target)
+  if(NOT QV_PCH)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  if(NOT _sources)
+    return()
+  endif()
+  get_property(_donor GLOBAL PROPERTY QV_PCH_DONOR)
+  if(_donor)
+    target_precompile_headers(${target} REUSE_FROM ${_donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY QV_PCH_DONOR ${target})
+  endif()
+endfunction()
+
+# One test executable per subsystem: the *_test.cpp files matched by PATTERNS (relative to the calling
+# folder), linked against LIBS, with the shared precompiled header.
 function(qv_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "PATTERNS;LIBS" ${ARGN})
   set(_tests)
@@ -24,6 +55,7 @@ function(qv_add_test_suite name)
   endif()
   add_executable(${name} ${_tests})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock)
+  qv_use_precompiled_headers(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+#include "source_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
+#include "source_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ Json roundTrip(const Json& in) {
 
 // The sample files sit beside the tests.
 inline Json loadSamples(const char* fileName) {
-  const auto path = std::filesystem::path(QV_RECORD_SAMPLES_DIR) / fileName;
+  const auto path = std::filesystem::path(QV_SOURCE_DIR) / "tests/client/protocol/definitions" / fileName;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
