@@ -57,5 +57,6 @@ function(qv_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock)
   qv_use_precompiled_headers(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
+                       PROPERTIES ENVIRONMENT
+                       "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

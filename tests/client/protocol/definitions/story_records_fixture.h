@@ -6,10 +6,10 @@
 #include "client/protocol/definitions/all_records.h"
 #include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
-#include "source_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,9 +32,20 @@ Json roundTrip(const Json& in) {
   return toJson(fromJson<T>(in));
 }
 
-// The sample files sit beside the tests.
+// The sample files sit beside the tests, in the checkout named by QV_SOURCE_DIR (ctest sets it) or else
+// the one the test runs in. Found at run time, so this file compiles the same in every checkout.
+inline std::filesystem::path samplesDir() {
+  const std::filesystem::path relative = "tests/client/protocol/definitions";
+  if (const char* root = std::getenv("QV_SOURCE_DIR"); root && *root) return std::filesystem::path(root) / relative;
+  for (auto dir = std::filesystem::current_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (std::filesystem::is_directory(dir / relative)) return dir / relative;
+    if (dir == dir.parent_path()) break;
+  }
+  return relative;
+}
+
 inline Json loadSamples(const char* fileName) {
-  const auto path = std::filesystem::path(QV_SOURCE_DIR) / "tests/client/protocol/definitions" / fileName;
+  const auto path = samplesDir() / fileName;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
