@@ -96,16 +96,17 @@ FallbackSecureStore::FallbackSecureStore(std::unique_ptr<SecureStore> keyring, C
 
 FallbackSecureStore::~FallbackSecureStore() = default;
 
-QString FallbackSecureStore::fallbackMessage(const QString& reason) {
-  return QStringLiteral("The system keyring is not available (%1). You will stay signed in only until "
-                        "Quorvanta Studio closes.")
-      .arg(reason);
+QString FallbackSecureStore::fallbackMessage() {
+  return QStringLiteral("Your sign-in cannot be remembered on this computer because no system keyring is "
+                        "available. You will stay signed in until Quorvanta Studio closes.");
 }
 
 void FallbackSecureStore::fallBack(const QString& reason) {
   if (m_memoryOnly) return;
   m_memoryOnly = true;
-  if (m_onFallback) m_onFallback(fallbackMessage(reason));
+  // The keyring's own words are for the log; the author reads what it means for them.
+  qWarning("Secure storage falls back to memory: %s", qPrintable(reason));
+  if (m_onFallback) m_onFallback(fallbackMessage());
 }
 
 QCoro::Task<std::optional<QString>> FallbackSecureStore::read(QString key) {

@@ -29,7 +29,7 @@ class FallbackSecureStore final : public SecureStore {
   bool usesMemory() const { return m_memoryOnly; }
 
   // The text the author sees when the keyring cannot be used.
-  static QString fallbackMessage(const QString& reason);
+  static QString fallbackMessage();
 
  private:
   void fallBack(const QString& reason);

@@ -40,6 +40,8 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   m_home = new MyHomePage(ref, services, this);
   layout->addWidget(m_home);
+  // Written once, when the home frame is first on screen: scripts that drive the studio wait for it.
+  connect(m_home, &MyHomePage::homeFramePainted, this, [] { qInfo("Home page shown"); });
 }
 
 void MyApp::applyTheme() {

@@ -3,7 +3,7 @@
 #include "client/protocol/record_codec.h"
 
 #include <algorithm>
-#include <cxxabi.h>
+#include <set>
 
 namespace qv {
 
@@ -92,7 +92,7 @@ std::any Protocol::deserializeModuleType(const Json& data, const std::type_info&
       // Not this module's type: the next module gets its turn.
     }
   }
-  codec::throwTypeNotFound(type.name());
+  codec::throwTypeNotFound(type);
 }
 
 std::optional<QString> Protocol::getClassNameForJsonObject(const Json& value) {
@@ -159,12 +159,27 @@ namespace {
 thread_local int t_depth = 0;
 }  // namespace
 
-QString readableTypeName(const char* mangled) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  QString out = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
-  std::free(demangled);
-  return out;
+QString wireTypeName(const std::type_info& type) {
+  if (type == typeid(bool)) return QStringLiteral("bool");
+  if (type == typeid(std::int64_t) || type == typeid(int)) return QStringLiteral("int");
+  if (type == typeid(double)) return QStringLiteral("double");
+  if (type == typeid(QString)) return QStringLiteral("String");
+  if (type == typeid(Timestamp)) return QStringLiteral("DateTime");
+  if (type == typeid(Uuid)) return QStringLiteral("UuidValue");
+  if (type == typeid(QByteArray)) return QStringLiteral("ByteData");
+  // Sets have no wire form of their own; the ones records hold are named as the wire would.
+  if (type == typeid(std::set<QString>)) return QStringLiteral("Set<String>");
+  if (type == typeid(std::set<Uuid>)) return QStringLiteral("Set<UuidValue>");
+  if (type == typeid(std::set<std::int64_t>)) return QStringLiteral("Set<int>");
+  const Protocol& protocol = Protocol::instance();
+  for (const RegistryRow& r : protocol.rows()) {
+    if (*r.type == type) return QString::fromUtf8(r.name.data(), qsizetype(r.name.size()));
+  }
+  for (const auto& module : protocol.modules()) {
+    if (!module) continue;
+    if (auto name = module->classNameForType(type)) return module->prefix() + *name;
+  }
+  return QStringLiteral("<unregistered>");
 }
 
 DepthGuard::DepthGuard() {
@@ -190,8 +205,11 @@ QString jsonKindName(const Json& value) {
 }
 
 void throwWrongKind(const char* expected, const Json& value) {
-  throw TypeError(QStringLiteral("Expected a value of type %1, but got %2")
-                      .arg(readableTypeName(expected), jsonKindName(value)));
+  throwWrongKind(QString::fromUtf8(expected), value);
+}
+
+void throwWrongKind(const QString& expected, const Json& value) {
+  throw TypeError(QStringLiteral("Expected a value of type %1, but got %2").arg(expected, jsonKindName(value)));
 }
 
 void throwMissingField(std::string_view className, const char* field) {
@@ -200,8 +218,8 @@ void throwMissingField(std::string_view className, const char* field) {
                            QString::fromUtf8(field)));
 }
 
-void throwTypeNotFound(const char* typeName) {
-  throw TypeNotFoundError(QStringLiteral("No deserialization found for type ") + readableTypeName(typeName));
+void throwTypeNotFound(const std::type_info& type) {
+  throw TypeNotFoundError(QStringLiteral("No deserialization found for type ") + wireTypeName(type));
 }
 
 void throwNotOfExpectedType(const QString& expected, const std::string& found) {

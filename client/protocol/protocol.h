@@ -47,6 +47,8 @@ class ModuleRegistry {
   virtual std::any deserialize(const Json& data, const std::type_info& type) const = 0;
   // The module's own name for a value (without the prefix); none for a value that is not the module's.
   virtual std::optional<QString> classNameFor(const std::any& value) const = 0;
+  // The same for a type: the name (without the prefix) messages about the type show.
+  virtual std::optional<QString> classNameForType(const std::type_info&) const { return std::nullopt; }
 };
 
 // Marks a sign-in module's record type, so deserialize<T> hands it to the installed modules:
@@ -94,6 +96,7 @@ class Protocol {
   bool knowsClassName(std::string_view name) const;
   const RegistryRow* row(std::string_view name) const;
   const std::vector<RegistryRow>& rows() const { return m_rows; }
+  const std::array<std::shared_ptr<const ModuleRegistry>, 3>& modules() const { return m_modules; }
 
   // Offers `data` to the installed modules in order as the module type `type`; when none knows the
   // type, fails with TypeNotFoundError "No deserialization found for type <type>".

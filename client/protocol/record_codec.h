@@ -44,16 +44,27 @@ struct IsPair<std::pair<A, B>> : std::true_type {};
 
 // The name of a JSON value's kind, as messages about wrong kinds print it.
 QString jsonKindName(const Json& value);
+// `expected` is the wire's name of the type ("String", "UuidValue", "Chapter").
 [[noreturn]] void throwWrongKind(const char* expected, const Json& value);
+[[noreturn]] void throwWrongKind(const QString& expected, const Json& value);
 [[noreturn]] void throwMissingField(std::string_view className, const char* field);
-[[noreturn]] void throwTypeNotFound(const char* typeName);
-QString readableTypeName(const char* mangled);
+[[noreturn]] void throwTypeNotFound(const std::type_info& type);
+// The wire's name of a type, as messages that can reach an author show it; never a C++ name.
+QString wireTypeName(const std::type_info& type);
 template <class T>
 QString readableTypeName() {
   if constexpr (Record<T>) {
     return QString::fromUtf8(RecordTraits<T>::className.data(), qsizetype(RecordTraits<T>::className.size()));
+  } else if constexpr (RecordEnum<T>) {
+    return QString::fromUtf8(EnumTraits<T>::name.data(), qsizetype(EnumTraits<T>::name.size()));
+  } else if constexpr (IsOptional<T>::value) {
+    return readableTypeName<typename T::value_type>() + QLatin1Char('?');
+  } else if constexpr (IsVector<T>::value) {
+    return QStringLiteral("List<%1>").arg(readableTypeName<typename T::value_type>());
+  } else if constexpr (IsSet<T>::value) {
+    return QStringLiteral("Set<%1>").arg(readableTypeName<typename T::value_type>());
   } else {
-    return readableTypeName(typeid(T).name());
+    return wireTypeName(typeid(T));
   }
 }
 [[noreturn]] void throwNotOfExpectedType(const QString& expected, const std::string& found);
@@ -353,7 +364,7 @@ T Protocol::deserialize(const Json& data) const {
   } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_integral_v<T> ||
                        std::is_same_v<T, double> || std::is_same_v<T, Uuid> ||
                        std::is_same_v<T, Timestamp> || std::is_same_v<T, QByteArray>) {
-    if (data.is_null()) throwWrongKind(typeid(T).name(), data);
+    if (data.is_null()) throwWrongKind(readableTypeName<T>(), data);
     T out{};
     readValue(data, out);
     return out;
@@ -366,7 +377,7 @@ T Protocol::deserialize(const Json& data) const {
     throwNotOfExpectedType(readableTypeName<T>(), "a value of another module type");
   } else if constexpr (IsSet<T>::value) {
     // No set form exists on the wire.
-    throwTypeNotFound(typeid(T).name());
+    throwTypeNotFound(typeid(T));
   } else {
     static_assert(sizeof(T) == 0,
                   "no record form for this type here: include the record's header (its QV_RECORD or QV_ENUM)");

@@ -23,10 +23,15 @@ struct Node {
   ErasedValue value;
   std::exception_ptr error;
   std::uint64_t generation = 0;
+  std::uint64_t epoch = 0;  // raised by each account reset; older notifiers can no longer publish
   Status status = Status::Dirty;
   bool settled = true;
   bool disposed = false;
   std::shared_ptr<void> holder;  // a notifier, kept across rebuilds
+  // Notifiers of earlier accounts: kept so work they still have in flight resumes safely; their
+  // publishes are refused by the epoch.
+  std::vector<std::shared_ptr<void>> retiredHolders;
+  std::map<std::uint64_t, ErasedValue> retiredValues;  // the last value of each earlier epoch
   std::shared_ptr<Ref> ref;      // the current computation's Ref
   std::vector<std::function<void()>> disposers;
   std::vector<std::shared_ptr<Node>> sources;
@@ -59,6 +64,8 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
       node->buildListeners.clear();
       node->listeners.clear();
       node->holder.reset();
+      node->retiredHolders.clear();
+      node->retiredValues.clear();
     }
   }
 
@@ -153,9 +160,20 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
     for (auto& node : members) markDirty(node);
   }
 
-  bool publish(const std::shared_ptr<Node>& node, std::uint64_t generation, ErasedValue value,
-               bool notify, bool settled) {
-    if (node->disposed || node->generation != generation) return false;
+  void resetAccountData(const std::function<void()>& change) {
+    Batch batch(*this);
+    if (change) change();
+    std::vector<std::shared_ptr<Node>> marked;
+    for (auto& [key, node] : m_nodes)
+      if (node->spec.options.accountData) marked.push_back(node);
+    // Every value goes first, so no rebuild below can read another marked provider's old value.
+    for (auto& node : marked) reset(node);
+  }
+
+  bool publish(const std::shared_ptr<Node>& node, std::uint64_t generation, std::uint64_t epoch,
+               bool anyGeneration, ErasedValue value, bool notify, bool settled) {
+    if (node->disposed || node->epoch != epoch) return false;
+    if (!anyGeneration && node->generation != generation) return false;
     Batch batch(*this);
     ErasedValue previous = std::exchange(node->value, std::move(value));
     node->error = nullptr;
@@ -207,7 +225,7 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
     detach(node);
     ++node->generation;
     node->status = Node::Status::Building;
-    node->ref = std::make_shared<Ref>(weak_from_this(), node, node->generation);
+    node->ref = std::make_shared<Ref>(weak_from_this(), node, node->generation, node->epoch);
     auto ref = node->ref;
     try {
       node->spec.build(*ref);
@@ -217,7 +235,30 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
       notifyChange(node, nullptr, /*listeners=*/false, /*force=*/true);
       releaseWaiters(*node);
     }
-    if (!node->disposed) node->status = Node::Status::Fresh;
+    // A reset during the build left the node dirty and queued; it stays so.
+    if (!node->disposed && node->status == Node::Status::Building) node->status = Node::Status::Fresh;
+  }
+
+  // Back to a node never built: no value, no notifier, nothing in flight; rebuilt at once when
+  // something listens or depends on it, so they see it start over.
+  void reset(const std::shared_ptr<Node>& node) {
+    if (node->disposed) return;
+    ++node->generation;
+    ++node->epoch;
+    detach(node);
+    if (node->holder) {
+      node->retiredHolders.push_back(std::move(node->holder));
+      // A notifier of the old account still finds the state it last had, and nothing newer.
+      node->retiredValues[node->epoch - 1] = node->value;
+    }
+    node->holder.reset();
+    node->value.reset();
+    node->error = nullptr;
+    node->settled = true;
+    if (node->status != Node::Status::Dirty) {
+      node->status = Node::Status::Dirty;
+      m_rebuilds.push_back(node);
+    }
   }
 
   void markDirty(const std::shared_ptr<Node>& node) {
@@ -335,20 +376,24 @@ std::shared_ptr<ContainerCore> lockCore(const std::weak_ptr<ContainerCore>& core
 
 bool NodeToken::isCurrent() const {
   auto node = m_node.lock();
-  return node && !node->disposed && node->generation == m_generation;
+  return node && !node->disposed && node->generation == m_generation && node->epoch == m_epoch;
 }
 
 const void* NodeToken::currentValue() const {
   auto node = m_node.lock();
-  return node && node->value ? node->value.get() : nullptr;
+  if (!node) return nullptr;
+  if (node->epoch != m_epoch) {
+    auto it = node->retiredValues.find(m_epoch);
+    return it != node->retiredValues.end() && it->second ? it->second.get() : nullptr;
+  }
+  return node->value ? node->value.get() : nullptr;
 }
 
 bool NodeToken::publish(ErasedValue value, bool notify, bool settled, bool anyGeneration) const {
   auto node = m_node.lock();
   if (!node) return false;
   auto core = node->core.lock();
-  return core && core->publish(node, anyGeneration ? node->generation : m_generation, std::move(value),
-                               notify, settled);
+  return core && core->publish(node, m_generation, m_epoch, anyGeneration, std::move(value), notify, settled);
 }
 
 Subscription::Subscription(Subscription&& other) noexcept
@@ -394,8 +439,9 @@ void SettleAwaiter::await_suspend(std::coroutine_handle<> waiting) {
 
 // --- Ref ---
 
-Ref::Ref(std::weak_ptr<ContainerCore> core, std::weak_ptr<Node> owner, std::uint64_t generation)
-    : m_core(std::move(core)), m_owner(std::move(owner)), m_generation(generation),
+Ref::Ref(std::weak_ptr<ContainerCore> core, std::weak_ptr<Node> owner, std::uint64_t generation,
+         std::uint64_t epoch)
+    : m_core(std::move(core)), m_owner(std::move(owner)), m_generation(generation), m_epoch(epoch),
       m_root(m_owner.expired()) {}
 
 std::shared_ptr<Node> Ref::ownerOrThrow() const {
@@ -434,6 +480,8 @@ void Ref::invalidateErased(const ProviderSpec& spec) { lockCore(m_core)->invalid
 
 void Ref::invalidateFamilyErased(const void* identity) { lockCore(m_core)->invalidateFamily(identity); }
 
+void Ref::resetAccountData(const std::function<void()>& change) { lockCore(m_core)->resetAccountData(change); }
+
 void* Ref::notifierErased(const ProviderSpec& spec) {
   auto core = lockCore(m_core);
   auto node = core->obtain(spec);
@@ -448,7 +496,7 @@ const void* Ref::previous() const {
   return node && node->value ? node->value.get() : nullptr;
 }
 
-NodeToken Ref::token() const { return NodeToken(m_owner, m_generation); }
+NodeToken Ref::token() const { return NodeToken(m_owner, m_generation, m_epoch); }
 
 void Ref::publish(ErasedValue value, bool notify, bool settled) {
   token().publish(std::move(value), notify, settled);

@@ -27,6 +27,10 @@ struct ProviderOptions {
   QString name;
   // Dropped one event-loop turn after its last listener and dependent leave; otherwise kept alive.
   bool autoDispose = false;
+  // Holds data of the signed-in account. Ref::resetAccountData drops such a provider (and every
+  // member of such a family) completely: its value, its notifier object and whatever it still has in
+  // flight, so nothing computed for one account is ever published after the account changes.
+  bool accountData = false;
 };
 
 // What the typed layer tells the core about one provider or one family member.
@@ -49,19 +53,21 @@ struct Override {
 class NodeToken {
  public:
   NodeToken() = default;
-  NodeToken(std::weak_ptr<Node> node, std::uint64_t generation)
-      : m_node(std::move(node)), m_generation(generation) {}
+  NodeToken(std::weak_ptr<Node> node, std::uint64_t generation, std::uint64_t epoch)
+      : m_node(std::move(node)), m_generation(generation), m_epoch(epoch) {}
   bool isCurrent() const;
   // The node's value right now (null when it has none), whether or not this token is current.
   const void* currentValue() const;
   // settled = false marks a loading value: awaiting futures keep waiting. anyGeneration publishes
-  // into the node even after it was invalidated (a notifier's own state assignments).
+  // into the node even after it was invalidated (a notifier's own state assignments), but never
+  // after the node was reset for another account.
   bool publish(ErasedValue value, bool notify = true, bool settled = true,
                bool anyGeneration = false) const;
 
  private:
   std::weak_ptr<Node> m_node;
   std::uint64_t m_generation = 0;
+  std::uint64_t m_epoch = 0;
 };
 
 // A listener's registration. Closing it (or destroying an owning one) removes the listener.

@@ -37,7 +37,8 @@ QCoro::Task<T> awaitFuture(std::weak_ptr<ContainerCore> core, ProviderSpec spec)
 // provider publishes again, so copy what must outlive the current call.
 class Ref : public std::enable_shared_from_this<Ref> {
  public:
-  Ref(std::weak_ptr<ContainerCore> core, std::weak_ptr<Node> owner, std::uint64_t generation);
+  Ref(std::weak_ptr<ContainerCore> core, std::weak_ptr<Node> owner, std::uint64_t generation,
+      std::uint64_t epoch = 0);
 
   template <class P>
   const typename P::Value& watch(const P& provider) {
@@ -101,6 +102,13 @@ class Ref : public std::enable_shared_from_this<Ref> {
 
   void onDispose(std::function<void()> fn);
 
+  // Drops every provider marked accountData (see ProviderOptions) when the account in use changes:
+  // sign-in, sign-out, impersonation. Listeners and dependents stay attached and see the provider
+  // start again from nothing (a loading value without data), never the old account's value.
+  // `change` (the switch of account itself, if it is state too) runs in the same step, so nothing
+  // rebuilds between the switch and the reset.
+  void resetAccountData(const std::function<void()>& change = {});
+
   // For the typed providers' builds: this computation's node.
   const void* previous() const;
   NodeToken token() const;
@@ -119,6 +127,7 @@ class Ref : public std::enable_shared_from_this<Ref> {
   std::weak_ptr<ContainerCore> m_core;
   std::weak_ptr<Node> m_owner;
   std::uint64_t m_generation = 0;
+  std::uint64_t m_epoch = 0;
   bool m_root = true;
 };
 

@@ -25,6 +25,6 @@ const state::FutureProvider<QString> appVersionProvider([](state::Ref&) { return
 
 const state::FutureProvider<bool> isAdminProvider(
     [](state::Ref& ref) { return pingAdmin(ref.read(serverClientProvider)); },
-    {.name = QStringLiteral("isAdminProvider")});
+    {.name = QStringLiteral("isAdminProvider"), .accountData = true});
 
 }  // namespace qv

@@ -23,6 +23,6 @@ const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider(
       ref.watch(authorProfileProvider);
       return loadActivities(ref.shared_from_this());
     },
-    {.name = QStringLiteral("authorActivityLogProvider")});
+    {.name = QStringLiteral("authorActivityLogProvider"), .accountData = true});
 
 }  // namespace qv

@@ -1,21 +1,29 @@
 #include "studio/providers/author_profile_provider.h"
 
-#include "studio/providers/author_activity_log_provider.h"
-
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "studio/app_session.h"
 #include "studio/local/cache_store.h"
+#include "studio/providers/auto_save_delay_notifier.h"
 #include "client/protocol/client.h"
 #include "studio/settings/appearance/appearance_notifiers.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace qv {
 
 namespace {
 
-// Hands the profile's stored interface preferences to the appearance state without waiting.
+// The profile's delay as the notifier takes it; values beyond an int saturate (the editors clamp).
+int profileAutoSaveDelay(const AuthorProfile& profile) {
+  return int(std::clamp<std::int64_t>(profile.autoSaveDelaySeconds, std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()));
+}
+
+// Hands the profile's stored preferences to the local state without waiting.
 void syncPreferences(state::Ref& ref, const AuthorProfile& profile) {
   if (profile.accentColor) {
     startBackground(QStringLiteral("syncing the accent colour"),
@@ -24,7 +32,9 @@ void syncPreferences(state::Ref& ref, const AuthorProfile& profile) {
   startBackground(QStringLiteral("syncing the palette"),
                   ref.notifier(themePaletteProvider).syncFromProfile(profile.themePalette));
   startBackground(QStringLiteral("loading the colour schemes"), ref.notifier(customColorSchemesProvider).load());
-  // TODO: reload the formatting themes and the auto-save delay once those stores exist.
+  // TODO: the formatting themes reload here, for a profile fresh from the server only, once their
+  // store exists.
+  ref.notifier(autoSaveDelayProvider).syncFromProfile(profileAutoSaveDelay(profile));
 }
 
 QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, CacheStore cache,
@@ -34,6 +44,9 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
   }
   const Uuid authUserId = session->signIn->current()->authUserId;
   const QString key = CK::profile(authUserId);
+  // A load overtaken by a reload or by another account coming in leaves no trace: its result is
+  // dropped, and it must not set the author in use or the preferences either.
+  const state::NodeToken load = ref->token();
   std::exception_ptr failure;
   try {
     std::optional<AuthorProfile> fetched = co_await session->client->author.getAuthorProfile(authUserId);
@@ -45,10 +58,11 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
       profile.authUserId = authUserId;
       profile.penName = placeholderPenName();
     }
+    if (!load.isCurrent()) co_return profile;
     session->appContext.profile = profile;
     const QString text = QString::fromUtf8(dumpJson(toJson(profile)));
     co_await cache.put(key, text);
-    syncPreferences(*ref, profile);
+    if (load.isCurrent()) syncPreferences(*ref, profile);
     co_return profile;
   } catch (...) {
     failure = std::current_exception();
@@ -56,6 +70,7 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
   const std::optional<QString> stored = co_await cache.get(key);
   if (!stored) std::rethrow_exception(failure);
   AuthorProfile profile = fromJson<AuthorProfile>(parseJson(stored->toUtf8()));
+  if (!load.isCurrent()) co_return profile;
   session->appContext.profile = profile;
   syncPreferences(*ref, profile);
   co_return profile;
@@ -81,12 +96,12 @@ const state::FutureProvider<AuthorProfile> authorProfileProvider(
       }
       return loadProfile(session, ref.read(cacheStoreProvider), ref.shared_from_this());
     },
-    {.name = QStringLiteral("authorProfileProvider")});
+    {.name = QStringLiteral("authorProfileProvider"), .accountData = true});
 
-void invalidateAllProviders(state::Ref& ref) {
-  // Each subsystem's data providers join this list as they are built.
-  ref.invalidate(authorProfileProvider);
-  ref.invalidate(authorActivityLogProvider);
+void invalidateAllProviders(state::Ref& ref, const std::function<void()>& change) {
+  // The author in use goes too: whatever reads it before the profile loads again finds nobody.
+  if (const auto& session = ref.read(appSessionProvider)) session->appContext.profile.reset();
+  ref.resetAccountData(change);
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "platform/state/notifier.h"
 #include "client/protocol/definitions/all_records.h"
 
+#include <functional>
 #include <optional>
 
 namespace qv {
@@ -26,7 +27,23 @@ extern const state::FutureProvider<AuthorProfile> authorProfileProvider;
 Uuid placeholderProfileId();
 QString placeholderPenName();
 
-// Drops every data provider when the signed-in user changes. The disk cache is not touched.
-void invalidateAllProviders(state::Ref& ref);
+// Drops every provider that holds account data, and the author in use, when the account changes:
+// after a sign-in, on sign-out and when impersonation starts or stops. The disk cache is not touched.
+//
+// A provider holds account data when what it shows depends on who is signed in (anything loaded for
+// the author or their projects, anything the author typed that is not yet sent). Such a provider says
+// so where it is defined, and that one option is all it takes:
+//
+//   const state::FutureProvider<std::vector<Plot>> plotsProvider(
+//       loadPlots, {.name = QStringLiteral("plotsProvider"), .accountData = true});
+//
+// Families take the same option, and it covers every member. A marked provider is dropped
+// completely: its value (views see it start over from nothing, never the previous account's data),
+// its notifier object, and any load still in flight for the previous account. Device settings
+// (appearance, layout, the auto-save delay) are not account data.
+//
+// `change` is the switch of author itself when it is state (starting or ending impersonation); it
+// runs in the same step as the reset, so nothing computed for the previous author shows in between.
+void invalidateAllProviders(state::Ref& ref, const std::function<void()>& change = {});
 
 }  // namespace qv

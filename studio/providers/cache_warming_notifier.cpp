@@ -1,7 +1,6 @@
 #include "studio/providers/cache_warming_notifier.h"
 
 #include "client/protocol/client.h"
-#include "client/protocol/client_call.h"
 #include "client/protocol/definitions/project.h"
 #include "platform/async/user_action.h"
 #include "studio/local/cache_store.h"
@@ -23,14 +22,6 @@ namespace {
 
 // The connectivity flag when known: nothing before the first report.
 std::optional<bool> knownOnline(state::Ref& ref) { return ref.read(connectivityProvider).value; }
-
-QCoro::Task<std::optional<QString>> fetchSceneContent(Client* client, Uuid sceneId) {
-  // TODO: client.projects.getSceneContent once the typed endpoint methods land.
-  CallArguments arguments;
-  arguments.add("sceneId", sceneId);
-  co_return co_await client->call<std::optional<QString>>(QStringLiteral("projects"),
-                                                          QStringLiteral("getSceneContent"), std::move(arguments));
-}
 
 }  // namespace
 
@@ -56,7 +47,7 @@ struct CacheWarmingSteps {
       Client* client = ref->read(serverClientProvider);
       for (const Uuid& id : missing) {
         if (knownOnline(*ref) == false) break;
-        const std::optional<QString> text = co_await fetchSceneContent(client, id);
+        const std::optional<QString> text = co_await client->projects.getSceneContent(id);
         if (life->disposed) co_return;
         if (text) {
           co_await cache.put(CK::sceneContent(id), *text);

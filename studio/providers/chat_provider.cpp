@@ -161,6 +161,6 @@ void ChatNotifier::_cleanup() {
 
 const state::Family<state::NotifierProvider<ChatNotifier>, Uuid> chatProvider(
     [](Uuid teamId) { return std::make_unique<ChatNotifier>(teamId); },
-    {.name = QStringLiteral("chatProvider"), .autoDispose = true});
+    {.name = QStringLiteral("chatProvider"), .autoDispose = true, .accountData = true});
 
 }  // namespace qv

@@ -19,7 +19,7 @@ const state::FutureProvider<std::vector<BookCollaborator>> sharedWithMeProvider(
       if (!profile.hasData()) return nothing<BookCollaborator>();
       return ref.read(serverClientProvider)->collaborator.getSharedWithMe(profile.value->id);
     },
-    {.name = QStringLiteral("sharedWithMeProvider")});
+    {.name = QStringLiteral("sharedWithMeProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Book>> mySharedBooksProvider(
     [](state::Ref& ref) {
@@ -27,6 +27,6 @@ const state::FutureProvider<std::vector<Book>> mySharedBooksProvider(
       if (!profile.hasData()) return nothing<Book>();
       return ref.read(serverClientProvider)->collaborator.getMyBooksWithCollaborators(profile.value->id);
     },
-    {.name = QStringLiteral("mySharedBooksProvider")});
+    {.name = QStringLiteral("mySharedBooksProvider"), .accountData = true});
 
 }  // namespace qv

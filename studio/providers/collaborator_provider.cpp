@@ -84,7 +84,7 @@ QCoro::Task<BookCollaborator> runAccept(std::shared_ptr<state::Ref> ref, QCoro::
 
 const state::Family<state::FutureProvider<std::vector<BookCollaborator>>, Uuid> collaboratorsProvider(
     [](state::Ref& ref, Uuid bookId) { return sharingClient(ref).collaborator.getCollaboratorsForBook(bookId); },
-    {.name = QStringLiteral("collaboratorsProvider")});
+    {.name = QStringLiteral("collaboratorsProvider"), .accountData = true});
 
 QString collaboratorName(const BookCollaborator& collaborator) { return collaboratorLabel(collaborator); }
 

@@ -59,7 +59,7 @@ const state::NotifierProvider<SocialSubSectionNotifier> socialSubSectionProvider
     [] { return std::make_unique<SocialSubSectionNotifier>(); }, {.name = QStringLiteral("socialSubSectionProvider")});
 const state::NotifierProvider<RequestedWorldNodeNotifier> requestedWorldNodeProvider(
     [] { return std::make_unique<RequestedWorldNodeNotifier>(); },
-    {.name = QStringLiteral("requestedWorldNodeProvider")});
+    {.name = QStringLiteral("requestedWorldNodeProvider"), .accountData = true});
 const state::NotifierProvider<ShowSceneNamesNotifier> showSceneNamesProvider(
     [] { return std::make_unique<ShowSceneNamesNotifier>(); }, {.name = QStringLiteral("showSceneNamesProvider")});
 const state::NotifierProvider<TreeCollapsedNotifier> treeCollapsedProvider(
@@ -69,7 +69,7 @@ const state::NotifierProvider<DistractionFreeModeNotifier> distractionFreeModePr
     {.name = QStringLiteral("distractionFreeModeProvider")});
 const state::NotifierProvider<ActiveSharedCollaborationNotifier> activeSharedCollaborationProvider(
     [] { return std::make_unique<ActiveSharedCollaborationNotifier>(); },
-    {.name = QStringLiteral("activeSharedCollaborationProvider")});
+    {.name = QStringLiteral("activeSharedCollaborationProvider"), .accountData = true});
 const state::NotifierProvider<AiEditorRequestNotifier> aiEditorRequestProvider(
     [] { return std::make_unique<AiEditorRequestNotifier>(); }, {.name = QStringLiteral("aiEditorRequestProvider")});
 const state::NotifierProvider<WorldBuildingGuardNotifier> worldBuildingGuardProvider(

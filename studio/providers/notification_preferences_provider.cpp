@@ -93,6 +93,6 @@ QCoro::Task<void> NotificationPreferencesNotifier::setPreference(NotificationEve
 
 const state::AsyncNotifierProvider<NotificationPreferencesNotifier> notificationPreferencesProvider(
     [] { return std::make_unique<NotificationPreferencesNotifier>(); },
-    {.name = QStringLiteral("notificationPreferencesProvider")});
+    {.name = QStringLiteral("notificationPreferencesProvider"), .accountData = true});
 
 }  // namespace qv

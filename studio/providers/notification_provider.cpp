@@ -51,7 +51,7 @@ void NotificationsNotifier::addPushed(const AppNotification& notification) {
 }
 
 const state::AsyncNotifierProvider<NotificationsNotifier> notificationsProvider(
-    [] { return std::make_unique<NotificationsNotifier>(); }, {.name = QStringLiteral("notificationsProvider")});
+    [] { return std::make_unique<NotificationsNotifier>(); }, {.name = QStringLiteral("notificationsProvider"), .accountData = true});
 
 QCoro::Task<void> NotificationActions::markAsRead(state::Ref& ref, Uuid notificationId) {
   return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.markAsRead(notificationId));

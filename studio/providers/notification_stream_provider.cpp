@@ -73,6 +73,6 @@ void NotificationStreamNotifier::_cleanup() {
 
 const state::NotifierProvider<NotificationStreamNotifier> notificationStreamProvider(
     [] { return std::make_unique<NotificationStreamNotifier>(); },
-    {.name = QStringLiteral("notificationStreamProvider")});
+    {.name = QStringLiteral("notificationStreamProvider"), .accountData = true});
 
 }  // namespace qv

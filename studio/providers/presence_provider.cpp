@@ -152,6 +152,6 @@ void PresenceNotifier::_cleanup() {
 }
 
 const state::NotifierProvider<PresenceNotifier> presenceProvider([] { return std::make_unique<PresenceNotifier>(); },
-                                                                 {.name = QStringLiteral("presenceProvider")});
+                                                                 {.name = QStringLiteral("presenceProvider"), .accountData = true});
 
 }  // namespace qv

@@ -111,7 +111,7 @@ const state::FutureProvider<std::optional<Project>> initialLoadProvider(
       if (!profile) return readyValue<std::optional<Project>>(std::nullopt);
       return loadCurrentProject(&loaderClient(ref), ref.read(cacheStoreProvider), profile->id);
     },
-    {.name = QStringLiteral("initialLoadProvider")});
+    {.name = QStringLiteral("initialLoadProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> projectListProvider(
     [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
@@ -119,7 +119,7 @@ const state::FutureProvider<std::vector<Project>> projectListProvider(
       if (!profile) return readyValue(std::vector<Project>{});
       return loadProjectList(&loaderClient(ref), ref.read(cacheStoreProvider), *profile);
     },
-    {.name = QStringLiteral("projectListProvider")});
+    {.name = QStringLiteral("projectListProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> projectFullListProvider(
     [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
@@ -127,35 +127,35 @@ const state::FutureProvider<std::vector<Project>> projectFullListProvider(
       if (!profile) return readyValue(std::vector<Project>{});
       return loaderClient(ref).projects.getFullProjectsForAuthor(profile->id);
     },
-    {.name = QStringLiteral("projectFullListProvider")});
+    {.name = QStringLiteral("projectFullListProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> pinnedProjectsProvider(
     [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
       ref.watch(projectListProvider);
       return pinnedOf(ref.shared_from_this());
     },
-    {.name = QStringLiteral("pinnedProjectsProvider")});
+    {.name = QStringLiteral("pinnedProjectsProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Book>>, OptionalId> projectBooksProvider(
     [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Book>> {
       if (!projectId) return readyValue(std::vector<Book>{});
       return loaderClient(ref).projects.getBooksForProject(*projectId);
     },
-    {.name = QStringLiteral("projectBooksProvider")});
+    {.name = QStringLiteral("projectBooksProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Draft>>, OptionalId> bookDraftsProvider(
     [](state::Ref& ref, OptionalId bookId) -> QCoro::Task<std::vector<Draft>> {
       if (!bookId) return readyValue(std::vector<Draft>{});
       return loaderClient(ref).projects.getDraftsForBook(*bookId);
     },
-    {.name = QStringLiteral("bookDraftsProvider")});
+    {.name = QStringLiteral("bookDraftsProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Chapter>>, OptionalId> draftChaptersAndScenesProvider(
     [](state::Ref& ref, OptionalId draftId) -> QCoro::Task<std::vector<Chapter>> {
       if (!draftId) return readyValue(std::vector<Chapter>{});
       return loaderClient(ref).projects.getChaptersAndScenesForDraft(*draftId);
     },
-    {.name = QStringLiteral("draftChaptersAndScenesProvider")});
+    {.name = QStringLiteral("draftChaptersAndScenesProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allScenesProvider(
     [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Scene>> {
@@ -164,7 +164,7 @@ const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allSc
         return readyValue(std::vector<Scene>{});
       return readyValue(scenesOfProject(**current.value));
     },
-    {.name = QStringLiteral("allScenesProvider")});
+    {.name = QStringLiteral("allScenesProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneContentProvider(
     [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
@@ -177,21 +177,21 @@ const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> s
       return loadSceneText(ref.read(pendingSceneSavesProvider), ref.read(clockProvider), ref.read(cacheStoreProvider),
                            id, std::move(call));
     },
-    {.name = QStringLiteral("sceneContentProvider")});
+    {.name = QStringLiteral("sceneContentProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneLastUpdatedProvider(
     [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
       if (!sceneId) return readyValue<std::optional<QString>>(std::nullopt);
       return loaderClient(ref).projects.getSceneLastUpdated(*sceneId);
     },
-    {.name = QStringLiteral("sceneLastUpdatedProvider")});
+    {.name = QStringLiteral("sceneLastUpdatedProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<WorldNode>>, OptionalId> linkedWorldNodesProvider(
     [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::vector<WorldNode>> {
       if (!sceneId) return readyValue(std::vector<WorldNode>{});
       return loaderClient(ref).worldNodeMention.getMentionedWorldNodes(*sceneId);
     },
-    {.name = QStringLiteral("linkedWorldNodesProvider")});
+    {.name = QStringLiteral("linkedWorldNodesProvider"), .accountData = true});
 
 const state::FutureProvider<std::pair<std::int64_t, std::int64_t>> projectWordCountProvider(
     [](state::Ref& ref) -> QCoro::Task<std::pair<std::int64_t, std::int64_t>> {
@@ -202,7 +202,7 @@ const state::FutureProvider<std::pair<std::int64_t, std::int64_t>> projectWordCo
       if (!profile->currentProjectId) return readyValue(std::pair<std::int64_t, std::int64_t>{0, 0});
       return loaderClient(ref).projects.getProjectWordCount(*profile->currentProjectId);
     },
-    {.name = QStringLiteral("projectWordCountProvider")});
+    {.name = QStringLiteral("projectWordCountProvider"), .accountData = true});
 
 const state::FutureProvider<std::optional<AuthorWordGoal>> authorDailyWordGoalProvider(
     [](state::Ref& ref) -> QCoro::Task<std::optional<AuthorWordGoal>> {
@@ -210,7 +210,7 @@ const state::FutureProvider<std::optional<AuthorWordGoal>> authorDailyWordGoalPr
       if (!profile) return readyValue<std::optional<AuthorWordGoal>>(std::nullopt);
       return loaderClient(ref).projects.getTodaysWordGoal(profile->id);
     },
-    {.name = QStringLiteral("authorDailyWordGoalProvider")});
+    {.name = QStringLiteral("authorDailyWordGoalProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<AuthorWordGoal>> authorWordGoalHistoryProvider(
     [](state::Ref& ref) -> QCoro::Task<std::vector<AuthorWordGoal>> {
@@ -220,6 +220,6 @@ const state::FutureProvider<std::vector<AuthorWordGoal>> authorWordGoalHistoryPr
       if (!profile.value) return readyValue(std::vector<AuthorWordGoal>{});
       return loaderClient(ref).projects.getWordGoalHistory(profile.value->id);
     },
-    {.name = QStringLiteral("authorWordGoalHistoryProvider")});
+    {.name = QStringLiteral("authorWordGoalHistoryProvider"), .accountData = true});
 
 }  // namespace qv

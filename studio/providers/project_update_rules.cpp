@@ -3,6 +3,8 @@
 #include "client/protocol/definitions/project_entity_update.h"
 #include "studio/providers/project_loaders.h"
 
+#include <array>
+
 namespace qv {
 
 namespace {
@@ -10,52 +12,55 @@ namespace {
 using UpdT = UpdateTarget;
 using UpdS = TargetScope;
 
-template <class Family>
-void invalidateMember(state::Ref& ref, const Family& family, const std::optional<Uuid>& member) {
-  if (member) {
-    ref.invalidate(family(member));
-  } else {
-    ref.invalidate(family);
-  }
-}
+// The targets whose providers do not exist yet, one seam each: the subsystem that brings the
+// provider installs its refresh (installUpdateTargetRefresh) and takes its line out of this list.
+struct AwaitedProvider {
+  UpdateTarget target;
+  const char* provider;
+};
+constexpr AwaitedProvider kAwaitingProvider[] = {
+    {UpdT::frontMatterPages, "frontMatterPagesProvider"},      // manuscript editor
+    {UpdT::worldNodes, "worldNodesProvider"},                  // world building
+    {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
+    {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
+    {UpdT::timelines, "timelinesProvider"},                    // timelines
+    {UpdT::researchBoards, "researchBoardsProvider"},          // research boards
+    {UpdT::plot, "plotProvider"},                              // plot planner
+    {UpdT::notes, "notesProvider"},                            // notes
+    {UpdT::tasks, "tasksProvider"},                            // tasks
+    {UpdT::plotThreads, "plotThreadsProvider"},                // plot planner
+    {UpdT::plotThreadCells, "plotThreadCellsProvider"},        // plot planner
+    {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
+};
 
-template <class P>
-QCoro::Task<void> awaitValue(std::shared_ptr<state::Ref> ref, P provider) {
-  co_await ref->future(provider);
+std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTargetRefreshTable() {
+  static std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount> table = [] {
+    std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount> t;
+    t[int(UpdT::initialLoad)] = refreshOf(initialLoadProvider);
+    t[int(UpdT::projectList)] = refreshOf(projectListProvider);
+    t[int(UpdT::projectFullList)] = refreshOf(projectFullListProvider);
+    t[int(UpdT::projectBooks)] = refreshOf(projectBooksProvider);
+    t[int(UpdT::bookDrafts)] = refreshOf(bookDraftsProvider);
+    t[int(UpdT::draftChaptersAndScenes)] = refreshOf(draftChaptersAndScenesProvider);
+    t[int(UpdT::sceneContent)] = refreshOf(sceneContentProvider);
+    t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
+    return t;
+  }();
+  return table;
 }
 
 QCoro::Task<void> nothingToAwait() { co_return; }
 
-// The manuscript loaders; the feature providers of the other subsystems join as they arrive, and
-// until then a notice for them refreshes nothing and waits for nothing.
-class LoaderUpdateProviders final : public ProjectUpdateProviders {
+// Every installed refresh; a target still awaiting its provider refreshes nothing and waits for nothing.
+class InstalledUpdateProviders final : public ProjectUpdateProviders {
  public:
   void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
-    switch (target) {
-      case UpdT::initialLoad: ref.invalidate(initialLoadProvider); break;
-      case UpdT::projectList: ref.invalidate(projectListProvider); break;
-      case UpdT::projectFullList: ref.invalidate(projectFullListProvider); break;
-      case UpdT::projectBooks: invalidateMember(ref, projectBooksProvider, member); break;
-      case UpdT::bookDrafts: invalidateMember(ref, bookDraftsProvider, member); break;
-      case UpdT::draftChaptersAndScenes: invalidateMember(ref, draftChaptersAndScenesProvider, member); break;
-      case UpdT::sceneContent: invalidateMember(ref, sceneContentProvider, member); break;
-      case UpdT::sceneLastUpdated: invalidateMember(ref, sceneLastUpdatedProvider, member); break;
-      default: break;
-    }
+    if (const UpdateTargetRefresh* refresh = updateTargetRefresh(target)) refresh->invalidate(ref, member);
   }
   QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
-    const auto shared = ref.shared_from_this();
-    switch (target) {
-      case UpdT::initialLoad: return awaitValue(shared, initialLoadProvider);
-      case UpdT::projectList: return awaitValue(shared, projectListProvider);
-      case UpdT::projectFullList: return awaitValue(shared, projectFullListProvider);
-      case UpdT::projectBooks: return awaitValue(shared, projectBooksProvider(member));
-      case UpdT::bookDrafts: return awaitValue(shared, bookDraftsProvider(member));
-      case UpdT::draftChaptersAndScenes: return awaitValue(shared, draftChaptersAndScenesProvider(member));
-      case UpdT::sceneContent: return awaitValue(shared, sceneContentProvider(member));
-      case UpdT::sceneLastUpdated: return awaitValue(shared, sceneLastUpdatedProvider(member));
-      default: return nothingToAwait();
-    }
+    if (const UpdateTargetRefresh* refresh = updateTargetRefresh(target))
+      return refresh->awaitFresh(ref.shared_from_this(), member);
+    return nothingToAwait();
   }
 };
 
@@ -117,9 +122,26 @@ ProjectUpdateRule projectUpdateRule(const QString& kind) {
   return {{}, {}, QStringLiteral("Item")};
 }
 
+void installUpdateTargetRefresh(UpdateTarget target, UpdateTargetRefresh refresh) {
+  updateTargetRefreshTable()[int(target)] = std::move(refresh);
+}
+
+void uninstallUpdateTargetRefresh(UpdateTarget target) { updateTargetRefreshTable()[int(target)].reset(); }
+
+const UpdateTargetRefresh* updateTargetRefresh(UpdateTarget target) {
+  const auto& slot = updateTargetRefreshTable()[int(target)];
+  return slot ? &*slot : nullptr;
+}
+
+std::vector<std::pair<UpdateTarget, QString>> updateTargetsAwaitingProvider() {
+  std::vector<std::pair<UpdateTarget, QString>> out;
+  for (const AwaitedProvider& a : kAwaitingProvider) out.emplace_back(a.target, QString::fromLatin1(a.provider));
+  return out;
+}
+
 const state::Provider<std::shared_ptr<ProjectUpdateProviders>> projectUpdateProvidersProvider(
     [](state::Ref&) -> std::shared_ptr<ProjectUpdateProviders> {
-      return std::make_shared<LoaderUpdateProviders>();
+      return std::make_shared<InstalledUpdateProviders>();
     },
     {.name = QStringLiteral("projectUpdateProvidersProvider")});
 

@@ -10,15 +10,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv {
 
 struct ProjectEntityUpdate;
 
-// The loaders and feature providers a notice can refresh.
+// The loaders and feature providers a notice (or a finished replay of offline writes) can refresh.
 enum class UpdateTarget {
   initialLoad,
   projectList,
@@ -41,6 +43,7 @@ enum class UpdateTarget {
   plotThreadCells,
   screenplayDocument,
 };
+inline constexpr int kUpdateTargetCount = int(UpdateTarget::screenplayDocument) + 1;
 
 // single: a plain provider; all: every member of a family; entity: the member for the changed
 // entity's id; project: the member for the current project's id.
@@ -71,8 +74,65 @@ class ProjectUpdateProviders {
   virtual QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) = 0;
 };
 
-// The default refreshes the manuscript loaders. TODO: the feature providers of the other subsystems
-// are wired in as they land; until then a notice for them refreshes nothing and waits for nothing.
+// How one target's provider is refreshed: `invalidate` drops the member for the id given, or the
+// plain provider or every member of the family when none is given; `awaitFresh` completes when that
+// member (or the plain provider) holds a fresh value.
+struct UpdateTargetRefresh {
+  std::function<void(state::Ref&, std::optional<Uuid>)> invalidate;
+  std::function<QCoro::Task<void>(std::shared_ptr<state::Ref>, std::optional<Uuid>)> awaitFresh;
+};
+
+namespace detail {
+template <class P>
+QCoro::Task<void> awaitProvider(std::shared_ptr<state::Ref> ref, const P* provider) {
+  co_await ref->future(*provider);
+}
+template <class F>
+QCoro::Task<void> awaitMember(std::shared_ptr<state::Ref> ref, const F* family, std::optional<Uuid> member) {
+  if (!member) co_return;  // no member named: nothing to wait for
+  co_await ref->future((*family)(*member));
+}
+}  // namespace detail
+
+// The refresh of a plain provider or of a family keyed by an (optional) id; `provider` is a global.
+template <class P>
+UpdateTargetRefresh refreshOf(const P& provider) {
+  const P* p = &provider;
+  UpdateTargetRefresh r;
+  if constexpr (requires { P::isFamily; }) {
+    r.invalidate = [p](state::Ref& ref, std::optional<Uuid> member) {
+      if (member) {
+        ref.invalidate((*p)(*member));
+      } else {
+        ref.invalidate(*p);
+      }
+    };
+    r.awaitFresh = [p](std::shared_ptr<state::Ref> ref, std::optional<Uuid> member) {
+      return detail::awaitMember(std::move(ref), p, member);
+    };
+  } else {
+    r.invalidate = [p](state::Ref& ref, std::optional<Uuid>) { ref.invalidate(*p); };
+    r.awaitFresh = [p](std::shared_ptr<state::Ref> ref, std::optional<Uuid>) {
+      return detail::awaitProvider(std::move(ref), p);
+    };
+  }
+  return r;
+}
+
+// The subsystem that defines a target's provider makes the target refreshable, once, from its own
+// folder at start-up (the bootstrap calls its install function); tests install what they need. Until
+// then the target is one of updateTargetsAwaitingProvider(): a notice or replay for it refreshes
+// nothing and waits for nothing. A later install replaces an earlier one.
+void installUpdateTargetRefresh(UpdateTarget target, UpdateTargetRefresh refresh);
+// Undoes an install (for tests).
+void uninstallUpdateTargetRefresh(UpdateTarget target);
+// The refresh installed for a target, or null.
+const UpdateTargetRefresh* updateTargetRefresh(UpdateTarget target);
+// The targets whose providers come with later subsystems, each with its provider's name.
+std::vector<std::pair<UpdateTarget, QString>> updateTargetsAwaitingProvider();
+
+// The bridge the live reload and the write queue use: every installed refresh, the manuscript
+// loaders from the start.
 extern const state::Provider<std::shared_ptr<ProjectUpdateProviders>> projectUpdateProvidersProvider;
 
 // Drops the providers of the update's kind (the Invalidated column of the rule).

@@ -25,6 +25,6 @@ void SceneWordCountOverrides::set(const Uuid& sceneId, std::int64_t wordCount) {
 
 const state::NotifierProvider<SceneWordCountOverrides> sceneWordCountOverridesProvider(
     [] { return std::make_unique<SceneWordCountOverrides>(); },
-    {.name = QStringLiteral("sceneWordCountOverridesProvider")});
+    {.name = QStringLiteral("sceneWordCountOverridesProvider"), .accountData = true});
 
 }  // namespace qv

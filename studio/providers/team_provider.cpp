@@ -70,23 +70,23 @@ void addProfilesOf(const Team& team, std::vector<AuthorProfile>& out, std::set<Q
 
 const state::FutureProvider<std::vector<TeamMember>> myTeamMembershipsProvider(
     [](state::Ref& ref) { return teamClient(ref).team.getMyTeamMemberships(); },
-    {.name = QStringLiteral("myTeamMembershipsProvider")});
+    {.name = QStringLiteral("myTeamMembershipsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Team>> teamsIOwnProvider(
     [](state::Ref& ref) { return teamClient(ref).team.getTeamsIOwnWithMembers(); },
-    {.name = QStringLiteral("teamsIOwnProvider")});
+    {.name = QStringLiteral("teamsIOwnProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid> teamProjectsProvider(
     [](state::Ref& ref, Uuid teamId) { return teamClient(ref).team.getTeamProjects(teamId); },
-    {.name = QStringLiteral("teamProjectsProvider")});
+    {.name = QStringLiteral("teamProjectsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> teamSharedProjectsProvider(
     [](state::Ref& ref) { return teamClient(ref).team.getTeamSharedProjects(); },
-    {.name = QStringLiteral("teamSharedProjectsProvider")});
+    {.name = QStringLiteral("teamSharedProjectsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> myOwnedProjectsProvider(
     [](state::Ref& ref) { return teamClient(ref).team.getMyOwnedProjects(); },
-    {.name = QStringLiteral("myOwnedProjectsProvider")});
+    {.name = QStringLiteral("myOwnedProjectsProvider"), .accountData = true});
 
 std::vector<AuthorProfile> teamMemberProfiles(const std::vector<Team>* owned,
                                               const std::vector<TeamMember>* memberships, const Uuid& teamId) {

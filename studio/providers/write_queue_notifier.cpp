@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 
 #include <QSet>
+#include <set>
 #include <QTimer>
 
 #include "client/protocol/definitions/author_profile.h"
@@ -222,6 +223,15 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
   // A load that raced the replay may have cached the tree from before it: load the tree the server
   // now holds, so the author's offline work shows.
   ref().invalidate(initialLoadProvider);
+  {
+    const auto providers = ref().read(projectUpdateProvidersProvider);
+    std::set<UpdateTarget> refreshed;
+    for (const OperationEntry& e : replayable) {
+      for (UpdateTarget t : targetsRefreshedAfterReplay(e.type)) {
+        if (refreshed.insert(t).second) providers->invalidate(ref(), t, std::nullopt);
+      }
+    }
+  }
   // Entries queued while this flush ran stay stored and shown; a later flush sends them.
   {
     auto call = _publishStored(false, std::nullopt, true, std::nullopt, false);
@@ -278,6 +288,22 @@ QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
   }
   if (life->disposed) co_return;
   if (!state().pending.empty()) _startFlush();
+}
+
+std::vector<UpdateTarget> targetsRefreshedAfterReplay(OpType type) {
+  using T = UpdateTarget;
+  const int kind = int(type);
+  if (type == OpType::saveSceneContent) return {T::sceneContent, T::sceneLastUpdated};
+  if (kind <= int(OpType::reorderParts)) return {T::initialLoad, T::projectBooks, T::bookDrafts, T::draftChaptersAndScenes};
+  if (kind <= int(OpType::moveWorldNode)) return {T::worldNodes};
+  if (kind <= int(OpType::deleteMindMap)) return {T::mindMaps};
+  if (kind <= int(OpType::deleteResearchBoard)) return {T::researchBoards};
+  if (kind <= int(OpType::assignPlotChapterToPart)) return {T::plot};
+  if (kind <= int(OpType::deleteTimelineLane)) return {T::timelines};
+  if (kind <= int(OpType::deleteNote)) return {T::notes};
+  if (kind <= int(OpType::deletePlanningFolder)) return {T::planningFolders};
+  if (kind <= int(OpType::updateTask)) return {T::tasks};
+  return {T::screenplayDocument};
 }
 
 const state::NotifierProvider<WriteQueueNotifier> writeQueueProvider(

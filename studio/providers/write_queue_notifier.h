@@ -99,4 +99,9 @@ OperationEntry _substituteIds(const OperationEntry& entry, const std::vector<std
 // times, else as text).
 bool sameSceneStamp(const QString& baseline, const QString& serverStamp);
 
+enum class UpdateTarget;
+// What a flush that ends cleanly loads again for each kind it replayed (every member of each), so
+// the server's ids and stamps replace what the offline writes left in the views.
+std::vector<UpdateTarget> targetsRefreshedAfterReplay(OpType type);
+
 }  // namespace qv

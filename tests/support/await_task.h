@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QVariantAnimation>
 
 #include <qcoro/qcorotask.h>
 
@@ -52,6 +53,20 @@ inline bool pumpUntil(const std::function<bool()>& done,
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
   }
   return true;
+}
+
+// Runs the event loop until Qt's animation clock has moved on by `span`: a fresh animation of that
+// length has run to its end, so every animation started before it has ticked through the span too.
+// For a widget deleted in the middle of its animations, whose timers would fire into freed items
+// within that span. False when the animation did not finish within `timeout`.
+inline bool runAnimationsFor(std::chrono::milliseconds span,
+                             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  QVariantAnimation probe;
+  probe.setStartValue(0);
+  probe.setEndValue(1);
+  probe.setDuration(int(span.count()));
+  probe.start();
+  return pumpUntil([&] { return probe.state() == QAbstractAnimation::Stopped; }, timeout);
 }
 
 // Lets queued work run for a moment of real time (a few event-loop turns).

@@ -5,6 +5,7 @@
 #include "platform/json/json.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 namespace qvtest {
 
@@ -67,13 +68,31 @@ const DemoServer::Account* DemoServer::accountForCall(const FakeServer::Call& ca
 }
 
 void DemoServer::seed() {
+  const auto makeAccount = [](const char* email, const char* password, const char* authUserId, const char* profileId,
+                              const char* penName, bool mustChange, const char* projectId, const char* projectName,
+                              const char* bookTitle) {
+    Account a;
+    a.email = QString::fromLatin1(email);
+    a.password = QString::fromLatin1(password);
+    a.authUserId = QString::fromLatin1(authUserId);
+    a.profileId = QString::fromLatin1(profileId);
+    a.penName = QString::fromUtf8(penName);
+    a.mustChangePassword = mustChange;
+    a.projectId = QString::fromLatin1(projectId);
+    a.projectName = QString::fromUtf8(projectName);
+    a.bookTitle = QString::fromUtf8(bookTitle);
+    return a;
+  };
   m_accounts = {
-      Account{QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword),
-              QStringLiteral("5b0f8c2e-7d41-4a9b-8e3c-2f6a1d9b4c70"), QStringLiteral("8c1d2e3f-4a5b-4c6d-9e7f-0a1b2c3d4e5f"),
-              QStringLiteral("Ada Quill"), false, 4, std::nullopt, std::nullopt},
-      Account{QString::fromLatin1(kResetEmail), QString::fromLatin1(kResetPassword),
-              QStringLiteral("0e9d8c7b-6a5f-4e3d-8c2b-1a0f9e8d7c6b"), QStringLiteral("1f2e3d4c-5b6a-4798-8a7b-6c5d4e3f2a1b"),
-              QStringLiteral("Rowan Page"), true, 4, std::nullopt, std::nullopt},
+      makeAccount(kDemoEmail, kDemoPassword, "5b0f8c2e-7d41-4a9b-8e3c-2f6a1d9b4c70",
+                  "8c1d2e3f-4a5b-4c6d-9e7f-0a1b2c3d4e5f", "Ada Quill", false, "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819",
+                  "Salt Roads of Vennick", "The Ferrywoman's Ledger"),
+      makeAccount(kResetEmail, kResetPassword, "0e9d8c7b-6a5f-4e3d-8c2b-1a0f9e8d7c6b",
+                  "1f2e3d4c-5b6a-4798-8a7b-6c5d4e3f2a1b", "Rowan Page", true, "7d6c5b4a-3f2e-4d1c-8b0a-9f8e7d6c5b4a",
+                  "Lanterns over Haskell Fen", "A Winter at Haskell Fen"),
+      makeAccount(kSecondEmail, kSecondPassword, "c3d4e5f6-a7b8-4c9d-8e0f-1a2b3c4d5e6f",
+                  "d4e5f6a7-b8c9-4d0e-9f1a-2b3c4d5e6f70", "Wren Ashdown", false, "e5f6a7b8-c9d0-4e1f-8a2b-3c4d5e6f7081",
+                  "The Copper Orchard", "Orchard Keepers"),
   };
 
   m_server.handle("emailIdp", "login", [this](const FakeServer::Call& call) {
@@ -106,10 +125,11 @@ void DemoServer::seed() {
       p["authUserId"] = a.authUserId.toStdString();
       p["penName"] = a.penName.toStdString();
       p["mustChangePassword"] = a.mustChangePassword;
+      p["autoSaveDelaySeconds"] = a.autoSaveDelaySeconds;
       if (a.accentColor) p["accentColor"] = *a.accentColor;
       if (a.themePalette) p["themePalette"] = a.themePalette->toStdString();
       p["setupStep"] = a.setupStep;
-      p["currentProjectId"] = "3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819";
+      p["currentProjectId"] = a.projectId.toStdString();
       return Reply::json(dump(p));
     }
     return Reply::json("null");
@@ -136,35 +156,120 @@ void DemoServer::seed() {
     return Reply::json("null");
   });
 
-  // The signed-in author's one project, current and listed, in the record form the studio decodes.
+  // Each author's one project, current and listed, in the record form the studio decodes. The author
+  // asked for is the one the call names (as when support staff view another author), else the caller.
   const auto projectOf = [](const Account& owner) {
     qv::Project project;
-    project.id = qv::Uuid::parse(std::string_view("3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819"));
-    project.name = QStringLiteral("The Lighthouse Keeper's Daughter");
+    project.id = qv::Uuid::parse(owner.projectId);
+    project.name = owner.projectName;
     project.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
     project.authorId = qv::Uuid::parse(owner.profileId);
     project.books = std::vector<qv::Book>{};
     return qv::toJson(project);
   };
-  m_server.handle("projects", "getAuthorCurrentProject", [this, projectOf](const FakeServer::Call& call) {
-    const Account* caller = accountForCall(call);
-    return caller ? Reply::json(dump(projectOf(*caller))) : Reply::json("null");
+  const auto authorAskedFor = [this](const FakeServer::Call& call, const qv::Json& profileId) -> const Account* {
+    if (profileId.is_string()) {
+      for (const auto& a : m_accounts) {
+        if (a.profileId.toStdString() == profileId.get<std::string>()) return &a;
+      }
+      return nullptr;
+    }
+    return accountForCall(call);
+  };
+  m_server.handle("projects", "getAuthorCurrentProject", [this, projectOf, authorAskedFor](const FakeServer::Call& call) {
+    if (!accountForCall(call)) return Reply::statusOnly(401);
+    const qv::Json body = bodyOf(call);
+    const Account* author = authorAskedFor(call, body.value("profileId", qv::Json()));
+    return author && !author->projectId.isEmpty() ? Reply::json(dump(projectOf(*author))) : Reply::json("null");
   });
-  m_server.handle("projects", "getProjectsForAuthor", [this, projectOf](const FakeServer::Call& call) {
+  m_server.handle("projects", "getProjectsForAuthor", [this, projectOf, authorAskedFor](const FakeServer::Call& call) {
+    if (!accountForCall(call)) return Reply::statusOnly(401);
+    const qv::Json body = bodyOf(call);
+    const qv::Json profile = body.value("profile", qv::Json::object());
     qv::Json list = qv::Json::array();
-    if (const Account* caller = accountForCall(call)) list.push_back(projectOf(*caller));
+    const Account* author = authorAskedFor(call, profile.is_object() ? profile.value("id", qv::Json()) : qv::Json());
+    if (author && !author->projectId.isEmpty()) list.push_back(projectOf(*author));
+    return Reply::json(dump(list));
+  });
+  // Books go only to the project's owner; another author asking gets none.
+  m_server.handle("projects", "getBooksForProject", [this](const FakeServer::Call& call) {
+    const Account* caller = accountForCall(call);
+    if (!caller) return Reply::statusOnly(401);
+    const QString projectId = text(bodyOf(call), "projectId");
+    qv::Json list = qv::Json::array();
+    for (const auto& a : m_accounts) {
+      if (a.projectId != projectId || a.email != caller->email) continue;
+      qv::Book book;
+      book.id = qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-") + a.projectId.right(12));
+      book.projectId = qv::Uuid::parse(a.projectId);
+      book.title = a.bookTitle;
+      book.createdAt = qv::Timestamp::fromMillis(1'700'000'000'000);
+      list.push_back(qv::toJson(book));
+    }
     return Reply::json(dump(list));
   });
 
-  // Searches look through the demo project's name and its few planned items, so a search typed in
+  // Password reset and registration: the code of every e-mail is kVerificationCode. A reset request
+  // gets an id whether or not the address has an account, as a server that does not tell must.
+  const auto newRequest = [this](const QString& email) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_requests.insert(id, email);
+    return Reply::json(dump(qv::Json(id.toStdString())));
+  };
+  const auto verify = [this](const FakeServer::Call& call, const char* idKey, const QByteArray& failure) {
+    const qv::Json body = bodyOf(call);
+    const QString email = m_requests.value(text(body, idKey));
+    if (email.isEmpty() || text(body, "verificationCode") != QString::fromLatin1(kVerificationCode)) {
+      return Reply::envelope(400, failure, R"({"reason":"invalid"})");
+    }
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_resetTokens.insert(token, email);
+    return Reply::json(dump(qv::Json(token.toStdString())));
+  };
+  m_server.handle("emailIdp", "startPasswordReset", [newRequest](const FakeServer::Call& call) {
+    return newRequest(text(bodyOf(call), "email"));
+  });
+  m_server.handle("emailIdp", "verifyPasswordResetCode", [verify](const FakeServer::Call& call) {
+    return verify(call, "passwordResetRequestId", "emailAuth.EmailPasswordResetException");
+  });
+  m_server.handle("emailIdp", "finishPasswordReset", [this](const FakeServer::Call& call) {
+    const qv::Json body = bodyOf(call);
+    const QString email = m_resetTokens.take(text(body, "finishPasswordResetToken"));
+    Account* target = nullptr;
+    for (auto& a : m_accounts) {
+      if (!email.isEmpty() && a.email.compare(email, Qt::CaseInsensitive) == 0) target = &a;
+    }
+    if (!target) return Reply::envelope(400, "emailAuth.EmailPasswordResetException", R"({"reason":"invalid"})");
+    target->password = text(body, "newPassword");
+    ++m_passwordChanges;
+    m_lastNewPassword = target->password;
+    return Reply::json("null");
+  });
+  m_server.handle("emailIdp", "startRegistration", [newRequest](const FakeServer::Call& call) {
+    return newRequest(text(bodyOf(call), "email"));
+  });
+  m_server.handle("emailIdp", "verifyRegistrationCode", [verify](const FakeServer::Call& call) {
+    return verify(call, "accountRequestId", "emailAuth.EmailAccountRequestException");
+  });
+  m_server.handle("emailIdp", "finishRegistration", [this](const FakeServer::Call& call) {
+    const qv::Json body = bodyOf(call);
+    const QString email = m_resetTokens.take(text(body, "registrationToken"));
+    if (email.isEmpty()) return Reply::envelope(400, "emailAuth.EmailAccountRequestException", R"({"reason":"invalid"})");
+    Account& created = account(email);
+    created.password = text(body, "password");
+    created.authUserId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    created.profileId = QUuid::createUuid().toString(QUuid::WithoutBraces);  // a new author has no project yet
+    return Reply::json(signInJson(created));
+  });
+
+  // Searches look through the caller's project name and a few planned items, so a search typed in
   // the studio has something to find; the match ignores case, as the real server's does.
-  m_server.handle("search", "search", [this, projectOf](const FakeServer::Call& call) {
+  m_server.handle("search", "search", [this](const FakeServer::Call& call) {
     const Account* caller = accountForCall(call);
     qv::Json hits = qv::Json::array();
-    if (!caller) return Reply::json(dump(hits));
+    if (!caller || caller->projectId.isEmpty()) return Reply::json(dump(hits));
     const QString query = text(bodyOf(call), "query").trimmed();
-    const qv::Json project = projectOf(*caller);
-    const QString projectName = QString::fromStdString(project["name"].get<std::string>());
+    const QString projectName = caller->projectName;
     struct Item {
       const char* id;
       const char* type;
@@ -172,7 +277,7 @@ void DemoServer::seed() {
       const char* hint;
     };
     const Item items[] = {
-        {"3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819", "project", projectName, "projects"},
+        {nullptr, "project", projectName, "projects"},
         {"5d6e7f80-9a1b-4c2d-8e3f-405162738495", "chapter", QStringLiteral("The Lamp Room"), "manuscript"},
         {"6e7f8091-ab2c-4d3e-9f40-516273849506", "scene", QStringLiteral("Storm over the Keeper's Rock"), "manuscript"},
         {"7f8091a2-bc3d-4e4f-a051-627384950617", "worldNode", QStringLiteral("Keeper's Rock"), "worldBuilding"},
@@ -180,12 +285,12 @@ void DemoServer::seed() {
     for (const Item& item : items) {
       if (query.isEmpty() || !item.title.contains(query, Qt::CaseInsensitive)) continue;
       qv::SearchResult hit;
-      hit.id = qv::Uuid::parse(std::string_view(item.id));
+      hit.id = item.id ? qv::Uuid::parse(std::string_view(item.id)) : qv::Uuid::parse(caller->projectId);
       hit.resultType = QString::fromLatin1(item.type);
       hit.title = item.title;
       if (QByteArrayView(item.type) != "project") hit.breadcrumb = projectName;
       hit.sectionHint = QString::fromLatin1(item.hint);
-      hit.projectId = qv::Uuid::parse(std::string_view("3a4b5c6d-7e8f-4901-a2b3-c4d5e6f70819"));
+      hit.projectId = qv::Uuid::parse(caller->projectId);
       hits.push_back(qv::toJson(hit));
     }
     return Reply::json(dump(hits));

@@ -106,7 +106,12 @@ class SignInModuleRegistry final : public ModuleRegistry {
 
   std::any deserialize(const Json& data, const std::type_info& type) const override {
     if (const ModuleRow* r = rowOf(type)) return r->decode(data);
-    codec::throwTypeNotFound(type.name());
+    codec::throwTypeNotFound(type);
+  }
+
+  std::optional<QString> classNameForType(const std::type_info& type) const override {
+    if (const ModuleRow* r = rowOf(type)) return QString::fromUtf8(r->name.data(), qsizetype(r->name.size()));
+    return std::nullopt;
   }
 
   std::optional<QString> classNameFor(const std::any& value) const override {

@@ -37,11 +37,6 @@ constexpr int kImpersonationIconSize = 16;
 const QColor kImpersonationRowIconColor(0, 0, 0, 140);
 const QColor kImpersonationDividerColor(0, 0, 0, 30);
 
-void reloadForAuthorInUse(state::Ref& ref) {
-  ref.invalidate(authorProfileProvider);
-  ref.invalidate(initialLoadProvider);
-}
-
 }  // namespace
 
 QCoro::Task<void> startImpersonation(std::shared_ptr<state::Ref> ref, AuthorProfile profile) {
@@ -51,13 +46,12 @@ QCoro::Task<void> startImpersonation(std::shared_ptr<state::Ref> ref, AuthorProf
   } catch (...) {
     // The server's record of the start is for its audit only; viewing goes ahead without it.
   }
-  ref->notifier(impersonatedProfileProvider).start(profile);
-  reloadForAuthorInUse(*ref);
+  // Another author's data is about to show (or the own again): nothing loaded for the one before stays.
+  invalidateAllProviders(*ref, [&] { ref->notifier(impersonatedProfileProvider).start(profile); });
 }
 
 void stopImpersonation(state::Ref& ref) {
-  ref.notifier(impersonatedProfileProvider).stop();
-  reloadForAuthorInUse(ref);
+  invalidateAllProviders(ref, [&] { ref.notifier(impersonatedProfileProvider).stop(); });
 }
 
 // --- dialog ---

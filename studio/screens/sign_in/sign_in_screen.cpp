@@ -323,8 +323,15 @@ void SignInFormPanel::render() {
 }
 
 void SignInFormPanel::resetForm() {
-  // Clearing the fields first: their change handlers write into the controller, which reset() then clears.
-  for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_password, m_code, m_newPassword}) field->clear();
+  // The next person at this desk finds the form as it first showed: nothing typed by the last one, no
+  // password in clear. setText (not clear()) also drops each field's undo history, which would bring
+  // the text back. The fields go first: their change handlers write into the controller, which
+  // reset() then clears.
+  for (QLineEdit* field : std::initializer_list<QLineEdit*>{m_email, m_password, m_resetEmail, m_code, m_newPassword}) {
+    field->setText(QString());
+  }
+  for (PasswordField* field : {m_password, m_newPassword}) field->setTextShown(false);
+  _controller->email.clear();
   _controller->reset();
 }
 
@@ -342,7 +349,11 @@ void SignInFormPanel::keyPressEvent(QKeyEvent* event) {
 void SignInFormPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_controller->step() == EmailFlowStep::login) {
-    QTimer::singleShot(0, m_email, [email = m_email] { email->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, m_email, [email = m_email] {
+      email->setFocus(Qt::OtherFocusReason);
+      // Scripts that drive the studio start typing after this line.
+      qInfo("Sign-in form ready");
+    });
   }
 }
 
@@ -449,6 +460,11 @@ void SignInScreen::_onAuthChanged() {
     const bool wasSignedIn = _signedIn;
     _signedIn = false;
     _checking = false;
+    // Nothing of the account that ended stays behind for the next one: not the author viewed by
+    // impersonation, not a loaded value, not the author in use.
+    invalidateAllProviders(*m_ref, [this] {
+      if (m_ref->read(impersonatedProfileProvider)) m_ref->notifier(impersonatedProfileProvider).stop();
+    });
     // The form kept its state while hidden, the finished sign-in included; it must take a new one.
     m_formPanel->resetForm();
     render();

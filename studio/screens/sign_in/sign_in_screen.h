@@ -53,7 +53,7 @@ class SignInFormPanel : public QWidget {
   QPushButton* signInButton() const { return m_signIn; }
   QPushButton* createAccountButton() const { return m_createAccount; }
   QPushButton* forgotPasswordButton() const { return m_forgot; }
-  // The form as it first showed: log-in step, idle, no password or codes (the e-mail stays).
+  // The form as it first showed: log-in step, idle, every field empty, passwords hidden.
   void resetForm();
 
  protected:

@@ -214,8 +214,8 @@ TEST(Registry, DecodesByExpectedType) {
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map[0].first, "z");
   EXPECT_EQ(p.deserialize<Shade>(Json("other")), Shade::other);
-  EXPECT_EQ(messageOf<TypeNotFoundError>([&] { p.deserialize<std::set<QString>>(parse("[]")); }).left(37),
-            "No deserialization found for type std");
+  EXPECT_EQ(messageOf<TypeNotFoundError>([&] { p.deserialize<std::set<QString>>(parse("[]")); }),
+            "No deserialization found for type Set<String>");
 }
 
 TEST(Registry, PrefixedOrUnknownClassNameFallsBackToTheExpectedType) {

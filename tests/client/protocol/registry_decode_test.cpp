@@ -133,9 +133,29 @@ TEST(RegistryDecode, PlainValuesAndUnknownTypes) {
   EXPECT_EQ(protocol().deserialize<Uuid>(Json("6F1C2A4E-8B3D-4C5E-9F70-112233445566")).toString(),
             "6f1c2a4e-8b3d-4c5e-9f70-112233445566");
   EXPECT_THROW(protocol().deserialize<Uuid>(Json("6f1c2a4e")), FormatError);
-  EXPECT_TRUE(messageOf<TypeNotFoundError>([] {
-                protocol().deserialize<std::set<QString>>(Json::array());
-              }).startsWith("No deserialization found for type std::set<QString"));
+  EXPECT_EQ(messageOf<TypeNotFoundError>([] { protocol().deserialize<std::set<QString>>(Json::array()); }),
+            "No deserialization found for type Set<String>");
+}
+
+// What a failed decode says can reach an author: types go by the wire's names, never C++ names.
+TEST(RegistryDecode, WrongValuesNameTheTypeAsTheWireDoes) {
+  struct Case {
+    const char* what;
+    std::function<void()> decode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"id", [] { protocol().deserialize<Uuid>(Json()); }, "Expected a value of type UuidValue, but got Null"},
+      {"text", [] { protocol().deserialize<QString>(Json()); }, "Expected a value of type String, but got Null"},
+      {"time", [] { protocol().deserialize<Timestamp>(Json()); }, "Expected a value of type DateTime, but got Null"},
+      {"count", [] { protocol().deserialize<std::int64_t>(Json()); }, "Expected a value of type int, but got Null"},
+      {"flag", [] { protocol().deserialize<bool>(Json()); }, "Expected a value of type bool, but got Null"},
+      {"record", [] { protocol().deserialize<Chapter>(Json("a chapter")); },
+       "Expected a value of type Chapter, but got String"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messageOf<TypeError>(c.decode), c.message) << c.what;
+  }
 }
 
 // A stand-in for one sign-in module's registry.
@@ -240,9 +260,9 @@ TEST(RegistrySignInModules, TheirRecordsAreKnownWithoutAnyStartUpStep) {
 }
 
 TEST(RegistrySignInModules, AModuleTypeNoOneKnowsIsNotFound) {
-  EXPECT_TRUE(messageOf<TypeNotFoundError>([] {
-                protocol().deserialize<ModuleUser>(parse(R"({"email":"a"})"));
-              }).startsWith("No deserialization found for type qvtest::ModuleUser"));
+  // No name of it is known, and the C++ one is never shown.
+  EXPECT_EQ(messageOf<TypeNotFoundError>([] { protocol().deserialize<ModuleUser>(parse(R"({"email":"a"})")); }),
+            "No deserialization found for type <unregistered>");
   EXPECT_EQ(protocol().getClassNameForObject(ModuleUser{"a"}), std::nullopt);
 }
 

@@ -133,7 +133,7 @@ TEST(ActivityLogger, BuildsOneEntryPerEventWithTheProfileInUse) {
   AuthorProfile impersonated{};
   impersonated.id = Uuid::parse(QStringView(u"0b0e7a34-6a0e-4c8e-9c39-2f1f1c1d2e3f"));
   f.profile = impersonated;
-  const AppEventPtr withSecondLine = std::make_shared<const BookDeletedEvent>("Dune", "Saga");
+  const AppEventPtr withSecondLine = std::make_shared<const BookDeletedEvent>("Harrowgate Tides", "Saga");
   f.bus.post(anEvent());
   f.bus.post(withSecondLine);
   ASSERT_TRUE(test::pumpUntil([&] { return f.logged == 2; }));

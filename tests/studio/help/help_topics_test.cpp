@@ -2,6 +2,7 @@
 #include "studio/help/help_topics.h"
 
 #include "studio/app_config.h"
+#include "tests/support/required_asset.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -35,13 +36,43 @@ TEST(HelpTopics, ListsSixteenTopicsInOrder) {
             (QStringList{"dashboard", "projects", "storybook", "comic-book", "screenplay", "workspace",
                          "tasks", "planning", "collaboration", "social", "quests", "tools",
                          "import_export", "profile", "settings", "activity_log"}));
-  QSet<QString> titles;
+  struct Texts {
+    const char* title;
+    const char* summary;
+  };
+  // In list order; the quests summary is the studio's own wording.
+  const Texts expected[] = {
+      {"Dashboard", "A read-only overview of your entire writing library at a glance."},
+      {"Projects", "Browse, search, create and manage your writing projects."},
+      {"Storybooks", "Build illustrated storybooks page by page, with reusable visual references and export previews."},
+      {"Comic Books", "Compose comic pages with panels, lettering elements, reading order, and export previews."},
+      {"Screenplays and series",
+       "Write structured scripts, organize episodes, and exchange FDX, PDF, Fountain, Markdown, or DOCX files."},
+      {"Workspace",
+       "Your main writing environment: project tree, tabbed splittable editor, and a context toolbar of writing "
+       "tools."},
+      {"Tasks", "A Kanban board for tracking the work on a project."},
+      {"Planning",
+       "Visual tools for structuring your story: mind maps, timelines, research boards, plot grids and notes."},
+      {"Collaboration", "Teams, shared books and team tasks."},
+      {"Social", "Connect with other authors, join discussions and publish a blog."},
+      {"Quests", "Optional gamification that rewards your writing with quest points and levels."},
+      {"Tools", "Standalone AI-powered helpers for your writing."},
+      {"Import & Export", "Bring work in from other apps and publish it out to standard formats."},
+      {"Profile", "Edit your author profile and choose how you are notified."},
+      {"Settings", "Personalise the app and manage your preferences."},
+      {"Activity Log", "An audit trail of actions across your account."},
+  };
+  const QList<HelpTopic>& topics = helpTopics();
+  ASSERT_EQ(topics.size(), qsizetype(std::size(expected)));
+  for (qsizetype i = 0; i < topics.size(); ++i) {
+    SCOPED_TRACE(topics[i].id.toStdString());
+    EXPECT_EQ(topics[i].title, QString::fromUtf8(expected[i].title));
+    EXPECT_EQ(topics[i].summary, QString::fromUtf8(expected[i].summary));
+  }
   for (const auto& topic : helpTopics()) {
     SCOPED_TRACE(topic.id.toStdString());
-    EXPECT_FALSE(topic.title.isEmpty());
-    EXPECT_FALSE(topic.summary.isEmpty());
     EXPECT_FALSE(topic.sections.isEmpty());
-    titles.insert(topic.title);
     for (const auto& section : topic.sections) {
       EXPECT_FALSE(section.heading.isEmpty());
       EXPECT_FALSE(section.body.isEmpty());
@@ -53,7 +84,6 @@ TEST(HelpTopics, ListsSixteenTopicsInOrder) {
       EXPECT_TRUE(topic.shortcuts.isEmpty());
     }
   }
-  EXPECT_EQ(titles.size(), 16);
 }
 
 TEST(HelpTopics, ShortcutTablesKeepTheirKeysExactly) {
@@ -180,8 +210,8 @@ TEST(DocumentationBrowserModel, DialogSizeFollowsTheWindow) {
 }
 
 TEST(HelpTopics, EveryTopicNamesAnIconOfTheInstalledSet) {
-  if (!QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir())
-    GTEST_SKIP() << "the icon set is not installed (scripts/install-icons)";
+  QV_REQUIRE_INSTALLED(QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir(),
+                       "the icon set (scripts/install-icons)");
   for (const auto& topic : helpTopics()) {
     SCOPED_TRACE(topic.id.toStdString());
     EXPECT_TRUE(hasMaterialIcon(topic.icon.name, topic.icon.style)) << topic.icon.name.toStdString();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <typeinfo>
 
 namespace qv::test {
@@ -24,6 +26,7 @@ using Reply = FakeServer::Reply;
 struct Recorder {
   QStringList log;
   std::vector<state::Subscription> subs;
+  std::vector<std::function<bool()>> loading;
   AppEventSubscription events;
   static Recorder*& current() {
     static Recorder* r = nullptr;
@@ -43,11 +46,10 @@ struct Recorder {
     watch(f, "draftChapters", draftChaptersAndScenesProvider(kDraftId));
     watch(f, "draftChapters(other)", draftChaptersAndScenesProvider(kBookId));
     watch(f, "dailyGoal", authorDailyWordGoalProvider);
-    qvtest::pumpUntil([&] {
-      return !f.c().read(initialLoadProvider).isLoading() && !f.c().read(projectListProvider).isLoading() &&
-             !f.c().read(pinnedProjectsProvider).isLoading();
-    });
-    qvtest::pump();
+    // Every watched loader has settled, so what the log holds from here on comes from the test.
+    EXPECT_TRUE(qvtest::pumpUntil([&] {
+      return std::none_of(loading.begin(), loading.end(), [](const auto& isLoading) { return isLoading(); });
+    }));
     log.clear();
     events = appEventBus().subscribe([this](const AppEventPtr& e) { log << "event " + e->text(); });
     current() = this;
@@ -62,6 +64,7 @@ struct Recorder {
   }
   template <class P>
   void watch(ManuscriptFixture& f, const QString& name, const P& provider) {
+    loading.push_back([&f, provider] { return f.c().read(provider).isLoading(); });
     subs.push_back(f.c().listen(provider, [this, name](const auto*, const auto& next) {
       if (next.isLoading()) log << "reload " + name;
     }));

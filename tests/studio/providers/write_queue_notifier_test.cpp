@@ -436,9 +436,17 @@ TEST(WriteQueue, AFlushStartsOnlyOnLoadReconnectRetryOrResolve) {
   ManuscriptFixture f;
   f.loadProject();
   f.goOffline();
+  int flushesStarted = 0;
+  auto watching = f.c().listen(writeQueueProvider, [&](const WriteQueueState* prev, const WriteQueueState& next) {
+    if (next.syncing && !(prev && prev->syncing)) ++flushesStarted;
+  });
   await(ProjectActions::renameChapter(f.ref(), kChapterId, "Offline"));
-  qvtest::pump(std::chrono::milliseconds(50));
-  EXPECT_EQ(f.server.callsOf("projects", "renameChapter").size(), 0) << "queuing never flushes";
+  // A flush started by the enqueue would have loaded the stored queue, and said so, before this
+  // later load of it comes back.
+  ASSERT_EQ(f.stored().size(), 1u);
+  EXPECT_EQ(flushesStarted, 0) << "queuing never flushes";
+  EXPECT_EQ(f.server.callsOf("projects", "renameChapter").size(), 0);
+  watching.close();
 
   // A stored queue found at start while the connection is unknown is sent at once.
   f.connectivity->result.reset();
@@ -474,9 +482,12 @@ TEST(WriteQueue, EntriesOfAnotherAuthorWaitForThatAuthor) {
   AuthorProfile other = *first;
   other.id = Uuid::mint();
   f.appContext = other;
+  bool flushRan = false;
+  auto watching = f.c().listen(writeQueueProvider, [&](const WriteQueueState*, const WriteQueueState& next) {
+    if (next.syncing) flushRan = true;
+  });
   f.goOnline();
-  qvtest::pumpUntil([&] { return !f.queueState().syncing; });
-  qvtest::pump(std::chrono::milliseconds(50));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return flushRan && !f.queueState().syncing; })) << "the reconnection flushes";
   EXPECT_EQ(f.stored().size(), 1u) << "another author's write is neither sent nor dropped";
   EXPECT_EQ(renames(f.server), 0);
 

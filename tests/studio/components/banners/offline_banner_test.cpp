@@ -92,7 +92,7 @@ class OfflineBannerTest : public ::testing::Test {
     QApplication::processEvents();  // the column lays the strip out again
   }
   SyncConflictDialog* waitForDialog() {
-    for (int i = 0; i < 50 && !banner->conflictDialog(); ++i) QTest::qWait(5);
+    qvtest::pumpUntil([&] { return banner->conflictDialog() != nullptr; });
     return banner->conflictDialog();
   }
 };
@@ -170,8 +170,9 @@ TEST_F(OfflineBannerTest, TheStripGrowsToItsContentAndShrinksAwayWhateverHappens
   // Going away while it animates is harmless.
   connectivity->report({"none"});
   ASSERT_TRUE(banner->sizeAnimation()->isRunning());
+  const int resizeLasts = banner->sizeAnimation()->animation()->duration();
   banner.reset();
-  QTest::qWait(30);
+  EXPECT_TRUE(qvtest::runAnimationsFor(std::chrono::milliseconds(resizeLasts + 50)));
 }
 
 TEST_F(OfflineBannerTest, AConflictAsksOnceAndPassesTheChoiceToTheQueue) {
@@ -200,11 +201,14 @@ TEST_F(OfflineBannerTest, AConflictAsksOnceAndPassesTheChoiceToTheQueue) {
     EXPECT_FALSE(dialog->isFinished());
     EXPECT_TRUE(dialog->closeButton()->isHidden());
     QTest::mouseClick(c.keepMine ? dialog->keepMineButton() : dialog->useServerButton(), Qt::LeftButton);
-    for (int i = 0; i < 20 && queue.resolutions.empty(); ++i) QTest::qWait(5);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !queue.resolutions.empty(); }));
     EXPECT_EQ(queue.resolutions, std::vector<bool>({c.keepMine}));
     QPointer<SyncConflictDialog> closed(dialog);
-    for (int i = 0; i < 50 && closed; ++i) QTest::qWait(5);
-    EXPECT_FALSE(closed);
+    // Closing deletes the dialog later; deferred deletions run here as the event loop would run them.
+    EXPECT_TRUE(qvtest::pumpUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return closed.isNull();
+    }));
   }
 }
 

@@ -324,7 +324,7 @@ TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) 
   marked->click();
   ASSERT_TRUE(marked->isAnimating());
   delete dialog.data();
-  QTest::qWait(200);
+  EXPECT_TRUE(runAnimationsFor(std::chrono::milliseconds(200)));
 }
 
 TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
@@ -371,5 +371,5 @@ TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
   dialog->_selectReport(dialog->reports()[1]);
   paintList();
   delete dialog.data();
-  QTest::qWait(150);
+  EXPECT_TRUE(runAnimationsFor(std::chrono::milliseconds(150)));
 }

@@ -51,14 +51,21 @@ TEST(FeedbackBadges, TypeAndStatusTables) {
   EXPECT_EQ(reportTypeBadge("question", primary).text, QStringLiteral("Feature Request"));
   EXPECT_EQ(reportListIcon("question"), QStringLiteral("bug_report"));
   EXPECT_EQ(reportListIcon("feature_request"), QStringLiteral("lightbulb"));
+  // Any other status shows as stored, in the ink at 40 %.
   struct Case {
     const char* status;
     const char* text;
+    QRgb color;
   };
-  const Case cases[] = {{"open", "Open"}, {"in_progress", "In Progress"}, {"resolved", "Resolved"},
-                        {"wont_fix", "wont_fix"}};
-  for (const auto& c : cases) EXPECT_EQ(reportStatusBadge(c.status, Qt::black).text, QString::fromLatin1(c.text));
-  EXPECT_LT(reportStatusBadge("wont_fix", Qt::black).color.alphaF(), 0.5);
+  const Case cases[] = {{"open", "Open", qRgba(0x8A, 0x4A, 0x4A, 255)},
+                        {"in_progress", "In Progress", qRgba(0xB8, 0x8A, 0x3B, 255)},
+                        {"resolved", "Resolved", qRgba(0x5C, 0x8A, 0x64, 255)},
+                        {"wont_fix", "wont_fix", qRgba(0x20, 0x30, 0x40, 102)}};
+  for (const auto& c : cases) {
+    const FeedbackBadge badge = reportStatusBadge(c.status, QColor(0x20, 0x30, 0x40));
+    EXPECT_EQ(badge.text, QString::fromLatin1(c.text)) << c.status;
+    EXPECT_EQ(badge.color.rgba(), c.color) << c.status;
+  }
   EXPECT_EQ(feedbackSubmitLabel("bug", false), QStringLiteral("Submit Report"));
   EXPECT_EQ(feedbackSubmitLabel("feature_request", false), QStringLiteral("Submit Request"));
   EXPECT_EQ(feedbackSubmitLabel("bug", true), QStringLiteral("Uploading…"));

@@ -146,7 +146,8 @@ TEST(NavigationRail, DeletedWhileItsItemsAnimate) {
   rail->toggleCollapsed();
   ASSERT_TRUE(qobject_cast<RailItemButton*>(rail->itemButton("Settings"))->isAnimating());
   delete rail;
-  QTest::qWait(300);  // the animations' timers would fire into freed items
+  // The items' animations would have fired into freed items within their 220 ms.
+  EXPECT_TRUE(qvtest::runAnimationsFor(std::chrono::milliseconds(300)));
   f.prefs.setBool("nav_rail_collapsed", false);
 }
 

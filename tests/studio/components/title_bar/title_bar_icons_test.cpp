@@ -12,6 +12,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
+#include "tests/support/required_asset.h"
 
 #include <QDir>
 #include <QLabel>
@@ -31,7 +32,7 @@ bool iconSetInstalled() { return hasMaterialIcon(QStringLiteral("settings")); }
 }  // namespace
 
 TEST(TitleBarIcons, EveryIconTheAreaNamesIsInTheSet) {
-  if (!iconSetInstalled()) GTEST_SKIP() << "icon set not installed (scripts/install-icons)";
+  QV_REQUIRE_INSTALLED(iconSetInstalled(), "the icon set (scripts/install-icons)");
   QStringList outlined;
   for (const RailEntry& e : railItems(true, true)) outlined << e.icon;
   for (const SubRailEntry& e : socialSubMenuItems(true)) outlined << e.icon;

@@ -1,6 +1,7 @@
 #include "studio/screens/palette/power_bar_result.h"
 
 #include "studio/app_config.h"
+#include "tests/support/required_asset.h"
 
 #include <QFileInfo>
 
@@ -144,8 +145,8 @@ TEST(PaletteContentHits, ShowTheirTypeWhereTheyHaveNoBreadcrumb) {
 }
 
 TEST(PaletteIcons, EveryCommandAndHitTypeNamesAnIconOfTheInstalledSet) {
-  if (!QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir())
-    GTEST_SKIP() << "the icon set is not installed (scripts/install-icons)";
+  QV_REQUIRE_INSTALLED(QFileInfo(assetsDirectory() + QStringLiteral("/icons")).isDir(),
+                       "the icon set (scripts/install-icons)");
   for (const auto& c : _kCommands()) {
     SCOPED_TRACE(c.title.toStdString());
     EXPECT_TRUE(hasMaterialIcon(c.icon.name, c.icon.style)) << c.icon.name.toStdString();
