@@ -179,7 +179,9 @@ TEST(BookCoverImage, UsesTheDefaultCoverWithoutAPathAndLoadsWebAddressesUnchange
   for (const Case& c : cases) {
     BookCoverImage image(nullptr, c.path);
     EXPECT_EQ(image.address(), c.address);
-    if (!c.address) EXPECT_EQ(image.showing(), BookCoverImage::Showing::defaultCover);
+    if (!c.address) {
+      EXPECT_EQ(image.showing(), BookCoverImage::Showing::defaultCover);
+    }
   }
   const QImage wide(200, 100, QImage::Format_RGB32);
   EXPECT_EQ(BookCoverImage::coverFill(wide, QSize(52, 72)).size(), QSize(52, 72));

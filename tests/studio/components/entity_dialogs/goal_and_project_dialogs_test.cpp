@@ -62,7 +62,9 @@ TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) 
     }
     const int calls = f.callsOf("author", "updateDailyWordGoal");
     EXPECT_EQ(calls, c.sent ? 1 : 0);
-    if (c.sent) EXPECT_EQ(f.lastCall("author", "updateDailyWordGoal").at("newGoal"), *c.sent);
+    if (c.sent) {
+      EXPECT_EQ(f.lastCall("author", "updateDailyWordGoal").at("newGoal"), *c.sent);
+    }
   }
 }
 

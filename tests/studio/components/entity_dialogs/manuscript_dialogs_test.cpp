@@ -190,8 +190,11 @@ TEST(ManuscriptCreationDialogs, NewBookSendsAnEmptySubtitleAndTheChosenGenreOnly
     const Json req = f.lastCall("projects", "createBook").at("req");
     ASSERT_TRUE(req.contains("subtitle"));
     EXPECT_EQ(req["subtitle"], "");
-    if (c.genre < 0) EXPECT_TRUE(!req.contains("genre") || req["genre"].is_null());
-    else EXPECT_EQ(req["genre"], "Fantasy");
+    if (c.genre < 0) {
+      EXPECT_TRUE(!req.contains("genre") || req["genre"].is_null());
+    } else {
+      EXPECT_EQ(req["genre"], "Fantasy");
+    }
   }
 }
 
