@@ -109,6 +109,10 @@ class Ref : public std::enable_shared_from_this<Ref> {
   // rebuilds between the switch and the reset.
   void resetAccountData(const std::function<void()>& change = {});
 
+  // A handle on the same container that belongs to no computation, for objects a build hands out
+  // that outlive it (their subscriptions then last as long as they hold them).
+  std::shared_ptr<Ref> root() const { return std::make_shared<Ref>(m_core, std::weak_ptr<Node>(), 0); }
+
   // For the typed providers' builds: this computation's node.
   const void* previous() const;
   NodeToken token() const;

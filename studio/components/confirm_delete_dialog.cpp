@@ -22,7 +22,7 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& me
     : QuorvantaDialog(title, confirmMessageLabel(message),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(confirmLabel, [] {}, true)},
-                      400, parent) {
+                      450, parent) {
   setObjectName(QStringLiteral("confirmDeleteDialog"));
   const auto buttons = findChildren<QPushButton*>();
   for (QPushButton* b : buttons) {
@@ -31,6 +31,8 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& me
   }
   if (m_confirm) {
     m_confirm->setProperty("danger", true);
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #8A4A4A; color: white; border: none;"
+                                            " border-radius: 8px; padding: 14px 24px; font-weight: 700; }"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { closeWith(true); });
   }
   if (m_cancel) connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
@@ -42,6 +44,18 @@ QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, QString title, QStri
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer.has_value() && answer->toBool();
+}
+
+}  // namespace qv
+
+namespace qv {
+
+QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, std::function<QCoro::Task<void>()> action, QString title,
+                                           QString message, QString confirmLabel) {
+  QCoro::Task<bool> asking = run(anchor, std::move(title), std::move(message), std::move(confirmLabel));
+  if (!co_await std::move(asking)) co_return false;
+  if (action) co_await action();
+  co_return true;
 }
 
 }  // namespace qv

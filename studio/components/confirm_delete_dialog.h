@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace qv {
 
 // The question before something is removed: a title, a message and a destructive confirm button
@@ -21,6 +23,12 @@ class ConfirmDeleteDialog : public QuorvantaDialog {
   // window going away all answer false.
   static QCoro::Task<bool> run(QWidget* anchor, QString title, QString message,
                                QString confirmLabel = QStringLiteral("Delete"));
+
+  // Asks first, then runs `action` once the question has closed, so a long action runs with no
+  // dialog on screen. False without calling it when the answer is no; true after it finished. A
+  // failure of the action is not caught here: it reaches the caller, who reports it.
+  static QCoro::Task<bool> run(QWidget* anchor, std::function<QCoro::Task<void>()> action, QString title,
+                               QString message, QString confirmLabel = QStringLiteral("Delete"));
 
  private:
   QPushButton* m_confirm = nullptr;

@@ -46,6 +46,7 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
   }
   if (decoded.isNull()) {
     m_failed.insert(url);
+    emit imageFailed(url);
     return;
   }
   m_images.insert(url, decoded);

@@ -31,6 +31,8 @@ class AvatarImageLoader : public QObject {
 
  signals:
   void imageReady(const QString& url);
+  // A download that failed or gave no picture.
+  void imageFailed(const QString& url);
 
  private:
   void finished(QNetworkReply* reply, const QString& url);

@@ -13,9 +13,6 @@
 
 namespace qv {
 
-const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider(
-    [](state::Ref&) { return std::shared_ptr<PaletteDialogs>(); });
-
 namespace {
 
 std::optional<Project> currentProject(state::Ref& ref) {

@@ -68,7 +68,9 @@ class PaletteDialogs {
   virtual QCoro::Task<void> exportProject(QWidget* anchor, std::optional<Project> project) = 0;
 };
 
-// TODO: each area installs its dialogs when it lands; the start-up wires the help browser.
+// The studio's palette dialogs: the entity dialogs answer newProject, newScreenplay, newBook,
+// newDraft, newChapter, newPart and newScene; the other areas' commands do nothing until they
+// install their dialogs here.
 extern const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider;
 
 }  // namespace qv

@@ -19,7 +19,7 @@
 #include "studio/components/title_bar/mobile_top_bar.h"
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/screens/cover_image_url.h"
+#include "studio/components/cover_image_url.h"
 #include "studio/screens/palette/power_bar_overlay.h"
 #include "studio/screens/string_extension.h"
 #include "studio/screens/tasks_section.h"

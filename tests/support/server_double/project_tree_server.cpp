@@ -216,6 +216,28 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
     ++s.created;
     return record(node);
   });
+  on(QStringLiteral("bookPart"), "renamePart", [](State& s, const Json& a) {
+    Json* part = State::find(s.project, text(a, "partId"));
+    if (!part) return notFound();
+    (*part)["title"] = a.at("title");
+    if (a.contains("subtitle") && a["subtitle"].is_string()) (*part)["subtitle"] = a["subtitle"];
+    else part->erase("subtitle");
+    return record(*part);
+  });
+  on(QStringLiteral("bookPart"), "assignChapterToPart", [](State& s, const Json& a) {
+    Json* chapter = State::find(s.project, text(a, "chapterId"));
+    if (!chapter) return notFound();
+    if (a.contains("partId") && a["partId"].is_string()) (*chapter)["partId"] = a["partId"];
+    else chapter->erase("partId");
+    return record(*chapter);
+  });
+  on(P, "getDraftsForBook", [](State& s, const Json& a) {
+    Json* book = State::find(s.project, text(a, "bookId"));
+    if (!book) return notFound();
+    Json drafts = book->contains("drafts") ? (*book)["drafts"] : Json::array();
+    for (Json& draft : drafts) draft.erase("chapters");  // the list carries the drafts only
+    return record(drafts);
+  });
 }
 
 ProjectTreeServer::~ProjectTreeServer() = default;

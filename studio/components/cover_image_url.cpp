@@ -1,4 +1,4 @@
-#include "studio/screens/cover_image_url.h"
+#include "studio/components/cover_image_url.h"
 
 namespace qv {
 

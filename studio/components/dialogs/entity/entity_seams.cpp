@@ -1,0 +1,19 @@
+#include "studio/components/dialogs/entity/entity_seams.h"
+
+#include "platform/core/errors.h"
+
+namespace qv {
+
+const state::Provider<std::shared_ptr<FrontMatterWrites>> frontMatterWritesProvider(
+    [](state::Ref&) { return std::shared_ptr<FrontMatterWrites>(); }, {.name = QStringLiteral("frontMatterWritesProvider")});
+
+const state::Provider<std::shared_ptr<ScreenplayWrites>> screenplayWritesProvider(
+    [](state::Ref&) { return std::shared_ptr<ScreenplayWrites>(); }, {.name = QStringLiteral("screenplayWritesProvider")});
+
+const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowProvider(
+    [](state::Ref&) { return std::shared_ptr<ProseCoverWorkflow>(); },
+    {.name = QStringLiteral("proseCoverWorkflowProvider")});
+
+void throwNotAvailable(const QString& what) { throw Error(what + QStringLiteral(" is not available in this version")); }
+
+}  // namespace qv

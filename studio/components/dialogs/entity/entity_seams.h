@@ -1,0 +1,68 @@
+#pragma once
+
+// Writes and flows of other areas that the entity dialogs call: the matter pages of a book, the
+// screenplay records and the cover designer. Each area installs its own implementation by overriding
+// the provider; until then the provider holds nothing and the dialogs say that the feature is not
+// available, in their usual failure message.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+namespace state {
+class Ref;
+}
+
+// Stores a book's front or back matter page and answers with the page as stored. Online only;
+// throws on failure.
+class FrontMatterWrites {
+ public:
+  virtual ~FrontMatterWrites() = default;
+  virtual QCoro::Task<FrontMatterPage> createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) = 0;
+  virtual QCoro::Task<FrontMatterPage> updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle) = 0;
+};
+extern const state::Provider<std::shared_ptr<FrontMatterWrites>> frontMatterWritesProvider;
+
+// The screenplay records' writes, each answered with the record as the server stored it. Online
+// only; throws on failure.
+class ScreenplayWrites {
+ public:
+  virtual ~ScreenplayWrites() = default;
+  virtual QCoro::Task<ScreenplayDocument> createDocument(state::Ref& ref, Uuid projectId, QString title) = 0;
+  virtual QCoro::Task<ScreenplaySeason> createSeason(state::Ref& ref, QString name, Uuid projectId,
+                                                     std::int64_t sortOrder) = 0;
+  virtual QCoro::Task<ScreenplaySeason> updateSeason(state::Ref& ref, QString name, Uuid projectId, Uuid seasonId) = 0;
+  virtual QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::Ref& ref, QString code, Uuid projectId,
+                                                                Uuid seasonId, std::int64_t sortOrder,
+                                                                QString title) = 0;
+  virtual QCoro::Task<ScreenplayEpisode> updateEpisode(state::Ref& ref, QString code, Uuid episodeId, QString logline,
+                                                       QString productionNotes, Uuid projectId, QString status,
+                                                       QString storyNotes, QString title) = 0;
+};
+extern const state::Provider<std::shared_ptr<ScreenplayWrites>> screenplayWritesProvider;
+
+// The cover designer of a prose book, run over `anchor`'s window; completes when the author leaves it.
+class ProseCoverWorkflow {
+ public:
+  virtual ~ProseCoverWorkflow() = default;
+  virtual QCoro::Task<void> design(QWidget* anchor, Book book) = 0;
+};
+extern const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowProvider;
+
+// The failure of a call whose area has not installed itself.
+[[noreturn]] void throwNotAvailable(const QString& what);
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+#include "studio/screens/palette/palette_dialogs.h"
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/ref.h"
+#include "studio/components/dialogs/entity/manuscript_dialogs.h"
+#include "studio/components/dialogs/entity/project_dialogs.h"
+#include "studio/components/dialogs/entity/screenplay_dialogs.h"
+
+namespace qv {
+
+namespace palette_dialogs {
+namespace {
+
+template <class T>
+QCoro::Task<void> ignoreAnswer(QCoro::Task<T> shown) {
+  co_await std::move(shown);
+}
+
+// The creation commands open the entity dialogs, each of which writes and reports its own errors.
+class StudioPaletteDialogs : public PaletteDialogs {
+ public:
+  explicit StudioPaletteDialogs(std::shared_ptr<state::Ref> ref) : m_ref(std::move(ref)) {}
+
+  QCoro::Task<void> newProject(QWidget* anchor) override { return ignoreAnswer(NewProjectDialog::show(anchor, *m_ref)); }
+  QCoro::Task<void> newScreenplay(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewScreenplayDialog::show(anchor, *m_ref, projectId));
+  }
+  QCoro::Task<void> newBook(QWidget* anchor, Project project) override {
+    return ignoreAnswer(NewBookDialog::show(anchor, *m_ref, std::move(project)));
+  }
+  QCoro::Task<void> newDraft(QWidget* anchor, Uuid bookId) override {
+    return ignoreAnswer(NewDraftDialog::show(anchor, *m_ref, bookId));
+  }
+  QCoro::Task<void> newChapter(QWidget* anchor, Uuid draftId) override {
+    return ignoreAnswer(NewChapterDialog::show(anchor, *m_ref, draftId));
+  }
+  QCoro::Task<void> newPart(QWidget* anchor, Uuid draftId) override {
+    return ignoreAnswer(NewPartDialog::show(anchor, *m_ref, draftId));
+  }
+  QCoro::Task<void> newScene(QWidget* anchor, Uuid chapterId) override {
+    return ignoreAnswer(NewSceneDialog::show(anchor, *m_ref, chapterId));
+  }
+
+  // Other areas' commands.
+  QCoro::Task<void> newTask(QWidget*) override { co_return; }
+  QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newComicBook(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newMindMap(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newNote(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget*, Project) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }
+  QCoro::Task<WorldNode> createWorldNode(WorldNode node) override { co_return node; }
+  QCoro::Task<void> importMarkdown(QWidget*) override { co_return; }
+  QCoro::Task<void> importDocx(QWidget*) override { co_return; }
+  QCoro::Task<void> importScrivener(QWidget*) override { co_return; }
+  QCoro::Task<void> exportEpub(QWidget*) override { co_return; }
+  QCoro::Task<void> exportPdf(QWidget*) override { co_return; }
+  QCoro::Task<void> exportDocx(QWidget*) override { co_return; }
+  QCoro::Task<void> exportProject(QWidget*, std::optional<Project>) override { co_return; }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
+};
+
+}  // namespace
+}  // namespace palette_dialogs
+
+const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider(
+    [](state::Ref& ref) -> std::shared_ptr<PaletteDialogs> {
+      return std::make_shared<palette_dialogs::StudioPaletteDialogs>(ref.root());
+    },
+    {.name = QStringLiteral("paletteDialogsProvider")});
+
+}  // namespace qv
