@@ -5,13 +5,17 @@
 #include "studio/components/window_frame.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/components/manuscript/document_editor_state.h"
+#include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -50,6 +54,27 @@ void StudioWindow::showStudio() {
   setFocus();
 }
 
+void StudioWindow::closeEvent(QCloseEvent* event) {
+  if (m_readyToClose) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (m_closing) return;
+  m_closing = true;
+  startBackground(QStringLiteral("saving before closing"), closeAfterSaving());
+}
+
+QCoro::Task<void> StudioWindow::closeAfterSaving() {
+  QPointer<StudioWindow> self(this);
+  // A save that fails while we wait goes to the disk cache and the offline queue.
+  co_await DocumentEditorState::flushOpenEditors(std::chrono::seconds(5));
+  if (!self) co_return;
+  m_readyToClose = true;
+  // Outside the close event being handled, which may still be on the stack.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void StudioWindow::setPage(QWidget* page) {
   if (m_page == page) return;
   QWidget* old = m_page;
@@ -86,7 +111,8 @@ QCoro::Task<void> StudioWindow::start() {
     emit startFailed(failure);
     co_return;
   }
-  std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride()};
+  std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
+                                         workspaceTabContentBuildersOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

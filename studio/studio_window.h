@@ -44,8 +44,13 @@ class StudioWindow : public QWidget {
   void startFailed(const QString& error);
   void bootstrapStarted();
 
+ protected:
+  // The first close saves the open manuscript editors (waiting a few seconds at most), then closes.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QCoro::Task<void> start();
+  QCoro::Task<void> closeAfterSaving();
   void setPage(QWidget* page);
 
   Options m_options;
@@ -53,6 +58,8 @@ class StudioWindow : public QWidget {
   QWidget* m_page = nullptr;
   AppBootstrap* m_bootstrap = nullptr;
   StartupErrorScreen* m_error = nullptr;
+  bool m_closing = false;
+  bool m_readyToClose = false;
 };
 
 }  // namespace qv

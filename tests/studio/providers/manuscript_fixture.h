@@ -138,13 +138,15 @@ struct ManuscriptFixture {
   std::optional<AuthorProfile> appContext = testProfile();
   qvtest::ProjectTreeServer tree;
   std::unique_ptr<state::Container> container;
+  // Added after the fixture's own on each restart (a later override of a provider wins).
+  std::vector<state::Override> extraOverrides;
 
   explicit ManuscriptFixture(const Project& project = sampleProject()) : tree{server, toJson(project)} { restart(); }
 
   // A fresh container over the same cache, server and connectivity.
   void restart() {
     container.reset();
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
+    std::vector<state::Override> overrides{
         serverClientProvider.overrideWithValue(&client),
         clockProvider.overrideWithValue(&clock),
         cacheStoreProvider.overrideWithValue(cache),
@@ -157,7 +159,9 @@ struct ManuscriptFixture {
         preferencesProvider.overrideWithValue(&prefs),
         workspaceTabsProvider.overrideWithValue(std::shared_ptr<WorkspaceTabs>(tabs)),
         authorActivityLogProvider.overrideWith([](state::Ref&) { return noActivities(); }),
-    });
+    };
+    overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
+    container = std::make_unique<state::Container>(std::move(overrides));
   }
 
   state::Container& c() { return *container; }
