@@ -105,7 +105,8 @@ void FallbackSecureStore::fallBack(const QString& reason) {
   if (m_memoryOnly) return;
   m_memoryOnly = true;
   // The keyring's own words are for the log; the author reads what it means for them.
-  qWarning("Secure storage falls back to memory: %s", qPrintable(reason));
+  // Expected on a machine without a keyring: the author is told in the window, so this is no warning.
+  qInfo("Secure storage falls back to memory: %s", qPrintable(reason));
   if (m_onFallback) m_onFallback(fallbackMessage());
 }
 
