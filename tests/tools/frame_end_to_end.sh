@@ -50,7 +50,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$wid" ] || fail "the studio window did not appear"
-sleep 1.5
+# The studio logs these lines when the form, and later the home page, are first on screen.
+wait_for_log() {
+  for _ in $(seq 300); do grep -q "$1" "$work/studio.log" 2>/dev/null && return 0; sleep 0.1; done
+  fail "the studio never logged \"$1\""
+}
+wait_for_log "Sign-in form ready"
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
 xdotool type --delay 20 "$email"
@@ -62,7 +67,7 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 [ "$(grep -c '^served author.getAuthorProfile' "$work/double.out")" -ge 2 ] || fail "the sign-in did not finish"
-sleep 2
+wait_for_log "Home page shown"
 
 # The window's place on the screen, and what the bottom-right corner of the content shows: the home
 # page's light ground while signed in, dimmed under a dialog's scrim, the sign-in form's dark panel
