@@ -6,6 +6,7 @@
 #include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
+#include "tests/support/stream_watch.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,7 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-struct Watch {
-  QStringList values;
-  QString error;
-  int ends = 0;
-  void follow(MethodStream& s) {
-    QObject::connect(&s, &MethodStream::received, [this](const std::any& v) {
-      if (const auto* text = std::any_cast<QString>(&v)) values << *text;
-    });
-    QObject::connect(&s, &MethodStream::failed, [this](const std::exception_ptr& e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const Error& err) {
-        error = err.message();
-      } catch (...) {
-        error = "?";
-      }
-    });
-    QObject::connect(&s, &MethodStream::ended, [this] { ++ends; });
-  }
-};
+using Watch = StreamWatch;
 
 struct Fixture {
   FakeServer server;
