@@ -64,6 +64,22 @@ TEST(DocxScreenplay, RoundTripKeepsTheTypesWordCanHold) {
                             }));
 }
 
+// A file written by another Word writer, with its own styles, runs, a table and an empty paragraph.
+TEST(DocxScreenplay, ReadsAWordFileFromElsewhere) {
+  const ScriptDocument read = DocxScreenplayCodec::decode(readFixtureBytes("tide_clock.docx"));
+  EXPECT_EQ(describe(read), describe({
+                                {"docx-1", T::sceneHeading, "EXT. SEA WALL - DUSK"},
+                                {"docx-2", T::action, "Waves slap the stones. A clock without hands leans on the rail."},
+                                {"docx-3", T::character, "TAMSIN"},
+                                {"docx-4", T::parenthetical, "(to the clock)"},
+                                {"docx-5", T::dialogue, "You were late again."},
+                                {"docx-6", T::sceneHeading, "int. lamp room - night"},
+                                {"docx-7", T::sceneHeading, "The light turns."},
+                                {"docx-8", T::action, "A note in a table cell."},
+                                {"docx-9", T::transition, "CUT TO:"},
+                            }));
+}
+
 TEST(DocxScreenplay, WritesThePackageInOrderWithStylesAndEscapedTitle) {
   const QByteArray docx = DocxScreenplayCodec::encode(scriptOf(kEveryKind), QStringLiteral("Salt & <Ash> 'n' \"Ink\""));
   EXPECT_EQ(ZipReader(docx).entryNames(),

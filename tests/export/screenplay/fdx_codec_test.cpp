@@ -50,6 +50,20 @@ TEST(FdxDecode, ReadsParagraphsAndListsUnknownStyles) {
   EXPECT_EQ(review.document.blocks()[2].metadata().dump(), "{}");
 }
 
+TEST(FdxDecode, ReadsAFileWithItsTitlePageLast) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(readFixture("tide_clock.fdx"));
+  EXPECT_EQ(describe(review.document), describe({{"1", T::sceneHeading, "EXT. SEA WALL - DUSK"},
+                                                 {"1", T::action, "Waves slap the stones. A clock without hands leans on the rail."},
+                                                 {"2", T::character, "TAMSIN"},
+                                                 {"3", T::parenthetical, "(to the clock)"},
+                                                 {"4", T::dialogue, "You were late again."},
+                                                 {"5", T::action, "Tick & tock, the tide <turns>"},
+                                                 {"6", T::transition, "CUT TO:"},
+                                                 {"7", T::action, "The Tide Clock"}}));
+  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"5|Lyrics|Tick & tock, the tide <turns>",
+                                                            "7|Title|The Tide Clock"}));
+}
+
 TEST(FdxDecode, KeepsOtherAttributesAfterTheUnknownStyle) {
   const FdxImportReview review = FdxCodec::decodeWithReview(fdx(
       R"(<Content><Paragraph Alignment="Center" Type="Lyric" fd:Leading="Double" Number="9" xmlns:fd="urn:x"><Text>Sing</Text></Paragraph>)"
