@@ -1,6 +1,7 @@
 // The page estimate and the script check of a 120-page script (about 2,000 elements), against a bare
 // white-space split of the same text, and one keystroke as the editor handles it: the text change on
 // the controller, then the estimate and the check of the new script.
+#include "bench/sample_script.h"
 #include "export/screenplay/screenplay_paginator.h"
 #include "export/screenplay/script_validation.h"
 #include "platform/async/fake_clock.h"
@@ -12,37 +13,7 @@
 
 namespace {
 
-using T = qv::ScriptElementType;
-
-QString sentence(int words, int seed) {
-  static const char* pool[] = {"the", "lantern", "swings", "over", "wet", "cobbles", "while", "Oswin", "counts",
-                               "coins", "beneath", "a", "crooked", "awning", "and", "waits"};
-  QString text;
-  for (int i = 0; i < words; ++i) {
-    if (i) text += u' ';
-    text += QString::fromLatin1(pool[(seed + i * 7) % 16]);
-  }
-  return text + u'.';
-}
-
-// 150 scenes of a heading, action and three short exchanges: 1,950 elements, about 120 estimated pages.
-qv::ScriptDocument script() {
-  std::vector<qv::ScriptBlock> blocks;
-  int n = 0;
-  const auto add = [&](T type, QString text) { blocks.emplace_back(QStringLiteral("b%1").arg(n++), type, text); };
-  for (int scene = 0; scene < 150; ++scene) {
-    add(T::sceneHeading, QStringLiteral("INT. CLOCK TOWER %1 - NIGHT").arg(scene));
-    add(T::action, sentence(38, scene));
-    for (int exchange = 0; exchange < 3; ++exchange) {
-      add(T::character, exchange % 2 ? QStringLiteral("IDA") : QStringLiteral("OSWIN"));
-      if (exchange == 1) add(T::parenthetical, QStringLiteral("(under her breath)"));
-      add(T::dialogue, sentence(22 + exchange * 5, scene + exchange));
-      add(T::action, sentence(16, scene * 3 + exchange));
-    }
-    add(T::transition, QStringLiteral("CUT TO:"));
-  }
-  return qv::ScriptDocument(qv::ScriptFormatProfile::screen, std::move(blocks));
-}
+using qv::bench::script;
 
 void BM_Paginate(benchmark::State& state) {
   const qv::ScriptDocument document = script();

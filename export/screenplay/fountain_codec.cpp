@@ -57,6 +57,17 @@ QString transitionLine(const QString& text) {
   return upper + QStringLiteral(" TO:");
 }
 
+// Whether the line reads the same upper-cased. ASCII lines, nearly all of them, are checked without
+// building the upper-cased copy.
+bool isUpperCase(QStringView line) {
+  for (QChar c : line) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80) return line == line.toString().toUpper();
+    if (u >= u'a' && u <= u'z') return false;
+  }
+  return true;
+}
+
 bool isSpeechPart(ScriptElementType type) {
   return type == ScriptElementType::parenthetical || type == ScriptElementType::dialogue;
 }
@@ -204,12 +215,16 @@ bool FountainCodec::isSceneHeading(QStringView line) {
   // heading and "INTERIOR" does not.
   static const QRegularExpression pattern(QStringLiteral("^(INT|EXT|EST|INT\\.\\/EXT|I\\/E)\\.?\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
+  // Most lines start with neither letter; they need no pattern match.
+  if (line.isEmpty()) return false;
+  const char16_t first = line.front().unicode();
+  if (first != u'I' && first != u'i' && first != u'E' && first != u'e') return false;
   return pattern.match(line).hasMatch();
 }
 
 bool FountainCodec::_isCharacter(QStringView line, const QStringList& lines, qsizetype index) {
   if (line.startsWith(u'(') || line.contains(u':')) return false;
-  if (line.size() > 45 || line != line.toString().toUpper()) return false;
+  if (line.size() > 45 || !fountain_codec::isUpperCase(line)) return false;
   qsizetype next = index + 1;
   while (next < lines.size() && fountain_codec::idCommentOf(scriptTrimmed(lines[next]))) ++next;
   if (next >= lines.size() || scriptTrimmed(lines[next]).isEmpty()) return false;
@@ -217,8 +232,9 @@ bool FountainCodec::_isCharacter(QStringView line, const QStringList& lines, qsi
 }
 
 bool FountainCodec::_isTransition(QStringView line) {
-  const QString upper = line.toString().toUpper();
-  return upper.endsWith(u" TO:") || upper == u"FADE OUT.";
+  // No letter but ASCII ones upper-cases to a letter of " TO:" or "FADE OUT.", so a case-blind
+  // comparison is the same as comparing the upper-cased line.
+  return line.endsWith(u" TO:", Qt::CaseInsensitive) || line.compare(u"FADE OUT.", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace qv

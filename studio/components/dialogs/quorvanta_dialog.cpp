@@ -49,6 +49,10 @@ QuorvantaDialog::QuorvantaDialog(QString title, QWidget* content, std::optional<
 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(24, 24, 16, 8);
+  m_titleIcon = new QLabel(m_card);
+  m_titleIcon->setObjectName(QStringLiteral("quorvantaDialogTitleIcon"));
+  m_titleIcon->hide();
+  header->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
   m_title = new QLabel(title, m_card);
   m_title->setObjectName(QStringLiteral("quorvantaDialogTitle"));
   m_title->setTextFormat(Qt::PlainText);
@@ -157,6 +161,11 @@ void QuorvantaDialog::inputDecoration(QLineEdit* field, const QString& label, co
   if (!field->findChild<QObject*>(QStringLiteral("themedFieldFollower"), Qt::FindDirectChildrenOnly)) {
     new ThemedFieldFollower(field);
   }
+}
+
+void QuorvantaDialog::setTitleIcon(const QPixmap& icon) {
+  m_titleIcon->setPixmap(icon);
+  m_titleIcon->setVisible(!icon.isNull());
 }
 
 void QuorvantaDialog::fitTo(const QSize& window) {

@@ -34,6 +34,9 @@ class QuorvantaDialog : public OverlayDialog {
   static void inputDecoration(QLineEdit* field, const QString& label, const QString& hintText = {},
                               const QIcon& prefixIcon = {});
 
+  // A small picture before the title; none by default.
+  void setTitleIcon(const QPixmap& icon);
+
   void fitTo(const QSize& window) override;
 
   QWidget* content() const { return m_content; }
@@ -45,6 +48,7 @@ class QuorvantaDialog : public OverlayDialog {
  private:
   int m_preferredWidth;
   QWidget* m_card;
+  QLabel* m_titleIcon;
   QLabel* m_title;
   QToolButton* m_close;
   QScrollArea* m_body;

@@ -59,14 +59,17 @@ inline std::filesystem::path fixturesDir() {
   return relative;
 }
 
-// The fixture's text; fails the test when the file is missing.
-inline QString readFixture(const char* name) {
+// The fixture's bytes; fails the test when the file is missing.
+inline QByteArray readFixtureBytes(const char* name) {
   QFile file(QString::fromStdString((fixturesDir() / name).string()));
   if (!file.open(QIODevice::ReadOnly)) {
     ADD_FAILURE() << "missing fixture " << file.fileName().toStdString();
     return {};
   }
-  return QString::fromUtf8(file.readAll());
+  return file.readAll();
 }
+
+// The fixture's text.
+inline QString readFixture(const char* name) { return QString::fromUtf8(readFixtureBytes(name)); }
 
 }  // namespace qv::screenplay_codec_test

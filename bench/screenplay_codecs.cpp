@@ -1,0 +1,84 @@
+// The screenplay file formats on a 120-page script: Fountain read back, a Final Draft file read for the
+// import review, and a Word document written and read. `--write-fountain <file>` writes the Fountain
+// text instead, for bench/fountain-js-compare to time another reader on the same script.
+#include "bench/sample_script.h"
+#include "export/screenplay/docx_screenplay_codec.h"
+#include "export/screenplay/fdx_codec.h"
+#include "export/screenplay/fountain_codec.h"
+#include "export/xml_text.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+QString fdxOf(const qv::ScriptDocument& document) {
+  static const std::map<qv::ScriptElementType, const char*> types = {
+      {qv::ScriptElementType::sceneHeading, "Scene Heading"}, {qv::ScriptElementType::action, "Action"},
+      {qv::ScriptElementType::character, "Character"},        {qv::ScriptElementType::dialogue, "Dialogue"},
+      {qv::ScriptElementType::parenthetical, "Parenthetical"}, {qv::ScriptElementType::transition, "Transition"}};
+  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FinalDraft DocumentType=\"Script\">\n"
+                               "<Content>\n");
+  int n = 0;
+  for (const qv::ScriptBlock& block : document.blocks()) {
+    // Every fiftieth paragraph in a style the review must ask about.
+    const char* type = ++n % 50 == 0 ? "General" : types.at(block.type());
+    xml += QStringLiteral("  <Paragraph Type=\"%1\" Alignment=\"Left\">\n    <Text>%2</Text>\n  </Paragraph>\n")
+               .arg(QString::fromLatin1(type), qv::escapeXmlText(block.text()));
+  }
+  return xml + QStringLiteral("</Content>\n</FinalDraft>\n");
+}
+
+void BM_FountainDecode(benchmark::State& state) {
+  const QString text = qv::FountainCodec::encode(qv::bench::script(), QStringLiteral("Clock Tower"));
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    blocks = qv::FountainCodec::decode(text).blocks().size();
+    benchmark::DoNotOptimize(blocks);
+  }
+  state.counters["blocks"] = double(blocks);
+  state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_FountainDecode)->Unit(benchmark::kMillisecond);
+
+void BM_FdxDecodeWithReview(benchmark::State& state) {
+  const QString xml = fdxOf(qv::bench::script());
+  std::size_t unresolved = 0;
+  for (auto _ : state) {
+    unresolved = qv::FdxCodec::decodeWithReview(xml).unresolved.size();
+    benchmark::DoNotOptimize(unresolved);
+  }
+  state.counters["unresolved"] = double(unresolved);
+}
+BENCHMARK(BM_FdxDecodeWithReview)->Unit(benchmark::kMillisecond);
+
+void BM_DocxEncodeAndDecode(benchmark::State& state) {
+  const qv::ScriptDocument document = qv::bench::script();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const QByteArray docx = qv::DocxScreenplayCodec::encode(document, QStringLiteral("Clock Tower"));
+    bytes = std::size_t(docx.size());
+    benchmark::DoNotOptimize(qv::DocxScreenplayCodec::decode(docx).blocks().size());
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_DocxEncodeAndDecode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-fountain") == 0) {
+    QFile out(QString::fromLocal8Bit(argv[2]));
+    if (!out.open(QIODevice::WriteOnly)) return 1;
+    out.write(qv::FountainCodec::encode(qv::bench::script(), QStringLiteral("Clock Tower")).toUtf8());
+    return out.error() == QFile::NoError ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

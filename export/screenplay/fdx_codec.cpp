@@ -1,0 +1,181 @@
+#include "export/screenplay/fdx_codec.h"
+
+#include "export/screenplay/script_xml_reading.h"
+#include "platform/core/errors.h"
+#include "platform/json/json.h"
+
+#include <QXmlStreamReader>
+
+#include <optional>
+
+namespace qv {
+
+namespace fdx_codec {
+namespace {
+
+using T = ScriptElementType;
+
+std::optional<ScriptElementType> importedType(QStringView style) {
+  static const std::pair<const char16_t*, ScriptElementType> table[] = {
+      {u"Scene Heading", T::sceneHeading}, {u"Action", T::action},         {u"Character", T::character},
+      {u"Dialogue", T::dialogue},          {u"Parenthetical", T::parenthetical},
+      {u"Transition", T::transition},      {u"Shot", T::shot},             {u"Centered", T::centeredText},
+      {u"Act", T::act},                    {u"Stage Direction", T::stageDirection},
+      {u"Song", T::songLyric},
+  };
+  for (const auto& [name, type] : table) {
+    if (style == QStringView(name)) return type;
+  }
+  return std::nullopt;
+}
+
+// The Final Draft paragraph type a block is written as, or none when it becomes General text.
+std::optional<QString> exportedType(ScriptFormatProfile profile, ScriptElementType type) {
+  if (profile == ScriptFormatProfile::screen) {
+    switch (type) {
+      case T::sceneHeading: return QStringLiteral("Scene Heading");
+      case T::action: return QStringLiteral("Action");
+      case T::character: return QStringLiteral("Character");
+      case T::dialogue: return QStringLiteral("Dialogue");
+      case T::parenthetical: return QStringLiteral("Parenthetical");
+      case T::transition: return QStringLiteral("Transition");
+      case T::shot: return QStringLiteral("Shot");
+      case T::centeredText: return QStringLiteral("Centered");
+      default: return std::nullopt;
+    }
+  }
+  switch (type) {
+    case T::act: return QStringLiteral("Act");
+    case T::scene: return QStringLiteral("Scene Heading");
+    case T::character: return QStringLiteral("Character");
+    case T::dialogue: return QStringLiteral("Dialogue");
+    case T::stageDirection: return QStringLiteral("Stage Direction");
+    case T::songLyric: return QStringLiteral("Song");
+    case T::transition: return QStringLiteral("Transition");
+    default: return std::nullopt;
+  }
+}
+
+// One Paragraph element while it is read.
+struct XmlParagraph {
+  qsizetype slot;
+  QString type;
+  bool hasType = false;
+  QString number;
+  bool hasNumber = false;
+  Json attributes = Json::object();  // the others, in the element's order
+  QString text;
+
+  Json metadata() const {
+    Json out = Json::object();
+    if (!attributes.empty()) out["fdxAttributes"] = attributes;
+    return out;
+  }
+};
+
+XmlParagraph paragraphFrom(const QXmlStreamReader& reader, qsizetype slot) {
+  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}};
+  for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+    const QString name = attribute.name().toString();  // without any prefix
+    if (name == u"Type") {
+      p.type = attribute.value().toString();
+      p.hasType = true;
+    } else if (name == u"Number") {
+      p.number = attribute.value().toString();
+      p.hasNumber = true;
+    } else {
+      p.attributes[name.toStdString()] = attribute.value().toString().toStdString();
+    }
+  }
+  return p;
+}
+
+}  // namespace
+}  // namespace fdx_codec
+
+FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
+  using namespace fdx_codec;
+  if (xml.size() > kMaxTextLength) {
+    throw FormatError(QStringLiteral("the file is larger than %1 MB").arg(kMaxTextLength / (1024 * 1024)));
+  }
+  QXmlStreamReader reader(xml);
+  std::vector<std::optional<XmlParagraph>> done;  // in start-tag order
+  std::vector<XmlParagraph> open;
+  ScriptXmlDepth depth;
+  int textDepth = 0;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartElement:
+        depth.enter(reader);
+        if (reader.name() == u"Paragraph") {
+          open.push_back(paragraphFrom(reader, static_cast<qsizetype>(done.size())));
+          done.emplace_back();
+        } else if (reader.name() == u"Text") {
+          ++textDepth;
+        }
+        break;
+      case QXmlStreamReader::EndElement:
+        depth.leave();
+        if (reader.name() == u"Paragraph" && !open.empty()) {
+          const auto slot = static_cast<std::size_t>(open.back().slot);
+          done[slot] = std::move(open.back());
+          open.pop_back();
+        } else if (reader.name() == u"Text" && textDepth > 0) {
+          --textDepth;
+        }
+        break;
+      case QXmlStreamReader::Characters:  // text and CDATA alike
+        if (textDepth > 0) {
+          for (XmlParagraph& p : open) p.text += reader.text();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  throwIfScriptXmlError(reader);
+
+  std::vector<ScriptBlock> blocks;
+  std::vector<FdxUnresolvedParagraph> unresolved;
+  int generatedIds = 0;
+  bool stagePlay = false;
+  for (const std::optional<XmlParagraph>& read : done) {
+    if (!read) continue;
+    const XmlParagraph& p = *read;
+    const QString style = p.hasType ? p.type : QStringLiteral("Action");
+    const QString id = p.hasNumber ? p.number : QString::number(++generatedIds);
+    const std::optional<ScriptElementType> type = importedType(style);
+    if (!type) {
+      Json metadata = Json::object();
+      metadata["fdxStyle"] = style.toStdString();
+      if (!p.attributes.empty()) metadata["fdxAttributes"] = p.attributes;
+      blocks.emplace_back(id, ScriptElementType::action, p.text, metadata);
+      unresolved.push_back({style, p.text, id});
+      continue;
+    }
+    blocks.emplace_back(id, *type, p.text, p.metadata());
+    if (*type == T::act || *type == T::stageDirection || *type == T::songLyric) stagePlay = true;
+  }
+  return {ScriptDocument(stagePlay ? ScriptFormatProfile::stage : ScriptFormatProfile::screen, std::move(blocks)),
+          std::move(unresolved)};
+}
+
+FdxExportResult FdxCodec::encodeWithWarnings(const ScriptDocument& document, const QString& /*title*/) {
+  using namespace fdx_codec;
+  FdxExportResult result;
+  const QString profile = scriptFormatProfileName(document.profile());
+  for (const ScriptBlock& block : document.blocks()) {
+    if (!exportedType(document.profile(), block.type())) {
+      result.warnings.push_back({scriptElementTypeName(block.type()) +
+                                 QStringLiteral(" has no direct Final Draft paragraph in the ") + profile +
+                                 QStringLiteral(" profile and is exported as General text.")});
+    } else if (block.type() == T::songLyric) {
+      result.warnings.push_back({QStringLiteral(
+          "song/lyric formatting cannot be represented losslessly in Final Draft; the text is retained as a "
+          "Song paragraph.")});
+    }
+  }
+  return result;
+}
+
+}  // namespace qv

@@ -1,0 +1,152 @@
+#include "platform/archive/zip_archive.h"
+
+#include "platform/core/errors.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace qv {
+
+namespace zip_archive_detail {
+namespace {
+
+// 1 January 2000, 00:00, in MS-DOS form: a stable time for every written entry.
+constexpr std::uint16_t kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
+constexpr std::uint16_t kDosTime = 0;
+
+QString describe(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
+
+struct SourceCloser {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceCloser>;
+
+struct FileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+QByteArray readWholeSource(zip_source_t* source) {
+  if (zip_source_open(source) < 0) throw FormatError(QStringLiteral("Could not write the archive"));
+  QByteArray out;
+  char chunk[64 * 1024];
+  for (;;) {
+    const zip_int64_t n = zip_source_read(source, chunk, sizeof chunk);
+    if (n < 0) {
+      zip_source_close(source);
+      throw FormatError(QStringLiteral("Could not write the archive"));
+    }
+    if (n == 0) break;
+    out.append(chunk, static_cast<qsizetype>(n));
+  }
+  zip_source_close(source);
+  return out;
+}
+
+}  // namespace
+}  // namespace zip_archive_detail
+
+void ZipWriter::add(const QString& name, QByteArray data, Compression compression) {
+  m_entries.push_back({name, std::move(data), compression});
+}
+
+QByteArray ZipWriter::finish() const {
+  using namespace zip_archive_detail;
+  zip_error_t error;
+  zip_error_init(&error);
+  SourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+  if (!target) throw FormatError(QStringLiteral("Could not write the archive: ") + describe(&error));
+  zip_t* archive = zip_open_from_source(target.get(), ZIP_TRUNCATE, &error);
+  if (!archive) throw FormatError(QStringLiteral("Could not write the archive: ") + describe(&error));
+  // The archive takes over one reference on close; keep ours to read the bytes back.
+  zip_source_keep(target.get());
+  auto fail = [&](const QString& what) {
+    const QString message = QStringLiteral("Could not write the archive: ") + what;
+    zip_discard(archive);
+    throw FormatError(message);
+  };
+  for (const Entry& entry : m_entries) {
+    zip_source_t* data = zip_source_buffer(archive, entry.data.constData(),
+                                           static_cast<zip_uint64_t>(entry.data.size()), 0);
+    if (!data) fail(QString::fromUtf8(zip_strerror(archive)));
+    const QByteArray name = entry.name.toUtf8();
+    const zip_int64_t index = zip_file_add(archive, name.constData(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      fail(QString::fromUtf8(zip_strerror(archive)));
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    const zip_int32_t method = entry.compression == Compression::deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+    if (zip_set_file_compression(archive, i, method, 0) < 0 ||
+        zip_file_set_dostime(archive, i, kDosTime, kDosDate, 0) < 0) {
+      fail(QString::fromUtf8(zip_strerror(archive)));
+    }
+  }
+  if (zip_close(archive) < 0) fail(QString::fromUtf8(zip_strerror(archive)));
+  return readWholeSource(target.get());
+}
+
+ZipReader::ZipReader(const QByteArray& bytes) : m_bytes(bytes) {
+  using namespace zip_archive_detail;
+  // libzip takes an empty buffer for a new, empty archive; an empty file is no archive at all.
+  if (m_bytes.isEmpty()) throw FormatError(QStringLiteral("Not a ZIP archive: the file is empty"));
+  zip_error_t error;
+  zip_error_init(&error);
+  SourcePtr source(zip_source_buffer_create(m_bytes.constData(), static_cast<zip_uint64_t>(m_bytes.size()), 0,
+                                            &error));
+  if (!source) throw FormatError(QStringLiteral("Not a ZIP archive: ") + describe(&error));
+  m_archive = zip_open_from_source(source.get(), ZIP_RDONLY, &error);
+  if (!m_archive) {
+    const QString message = QStringLiteral("Not a ZIP archive: ") + describe(&error);
+    zip_error_fini(&error);
+    throw FormatError(message);
+  }
+  source.release();  // owned by the archive now
+}
+
+ZipReader::~ZipReader() {
+  if (m_archive) zip_discard(m_archive);
+}
+
+std::vector<QString> ZipReader::entryNames() const {
+  std::vector<QString> out;
+  const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entryName = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    out.push_back(entryName ? QString::fromUtf8(entryName) : QString());
+  }
+  return out;
+}
+
+std::optional<std::int64_t> ZipReader::find(const QString& name) const {
+  const QByteArray wanted = name.toUtf8();
+  const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entryName = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (entryName && wanted == entryName) return i;
+  }
+  return std::nullopt;
+}
+
+QByteArray ZipReader::read(std::int64_t index, std::int64_t maxBytes) const {
+  using namespace zip_archive_detail;
+  std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0));
+  if (!file) throw FormatError(QStringLiteral("Could not read the archive: ") + QString::fromUtf8(zip_strerror(m_archive)));
+  QByteArray out;
+  char chunk[64 * 1024];
+  for (;;) {
+    const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      throw FormatError(QStringLiteral("Could not read the archive: ") +
+                        QString::fromUtf8(zip_file_strerror(file.get())));
+    }
+    if (n == 0) break;
+    if (out.size() + n > maxBytes) {
+      throw FormatError(QStringLiteral("The archive holds a part larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+    }
+    out.append(chunk, static_cast<qsizetype>(n));
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct zip;
+
+namespace qv {
+
+// Builds a ZIP archive in memory. Entries keep the order they were added in and carry one fixed
+// modification time, so equal contents give equal bytes.
+class ZipWriter {
+ public:
+  enum class Compression { stored, deflate };
+
+  void add(const QString& name, QByteArray data, Compression compression = Compression::deflate);
+  // The archive's bytes. Throws FormatError if the archive cannot be written.
+  QByteArray finish() const;
+
+ private:
+  struct Entry {
+    QString name;
+    QByteArray data;
+    Compression compression;
+  };
+  std::vector<Entry> m_entries;
+};
+
+// Reads entries of a ZIP archive held in memory. Nothing is written to disk.
+class ZipReader {
+ public:
+  // Throws FormatError when the bytes are not a ZIP archive.
+  explicit ZipReader(const QByteArray& bytes);
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  // Every entry's name, in the archive's order.
+  std::vector<QString> entryNames() const;
+  // Index of the first entry whose name is exactly `name`, if any.
+  std::optional<std::int64_t> find(const QString& name) const;
+  // The entry's uncompressed bytes. Throws FormatError when it is damaged or would grow past
+  // `maxBytes` (the size a header claims is not trusted; reading stops at the cap).
+  QByteArray read(std::int64_t index, std::int64_t maxBytes) const;
+
+ private:
+  QByteArray m_bytes;  // libzip reads from this buffer while the archive is open
+  ::zip* m_archive = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+#include "export/screenplay/fdx_codec.h"
+
+#include "platform/core/errors.h"
+#include "platform/json/json.h"
+#include "tests/export/screenplay/screenplay_codec_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace screenplay_codec_test;
+
+QString fdx(const char* content) {
+  return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="1">)") +
+         QString::fromUtf8(content) + QStringLiteral("</FinalDraft>");
+}
+
+std::vector<std::string> unresolvedOf(const FdxImportReview& review) {
+  std::vector<std::string> out;
+  for (const FdxUnresolvedParagraph& p : review.unresolved) {
+    out.push_back((p.blockId + u'|' + p.style + u'|' + p.text).toStdString());
+  }
+  return out;
+}
+
+TEST(FdxDecode, ReadsParagraphsAndListsUnknownStyles) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(fdx(
+      R"(<TitlePage><Content><Paragraph Type="Title"><Text>The Lantern Keeper</Text></Paragraph></Content></TitlePage>)"
+      R"(<Content>)"
+      R"(<Paragraph Type="Scene Heading" Number="7"><Text>INT. LIGHTHOUSE - NIGHT</Text></Paragraph>)"
+      R"(<Paragraph><Text>Wind.</Text></Paragraph>)"
+      R"(<Paragraph Type="General"><Text>A note</Text></Paragraph>)"
+      R"(<Paragraph Type="scene heading" Number="1"><Text>ext. rocks</Text></Paragraph>)"
+      R"(<Paragraph Type="Character"><Text>Hel</Text><Style/><Text>lo</Text></Paragraph>)"
+      R"(<Paragraph Type="Dialogue"><Text><![CDATA[  <keep> this  ]]></Text></Paragraph>)"
+      R"(</Content>)"));
+  EXPECT_EQ(review.document.profile(), ScriptFormatProfile::screen);
+  // Generated ids count only paragraphs without a Number, so one can equal another's Number.
+  EXPECT_EQ(describe(review.document), describe({{"1", T::action, "The Lantern Keeper"},
+                                                 {"7", T::sceneHeading, "INT. LIGHTHOUSE - NIGHT"},
+                                                 {"2", T::action, "Wind."},
+                                                 {"3", T::action, "A note"},
+                                                 {"1", T::action, "ext. rocks"},
+                                                 {"4", T::character, "Hello"},
+                                                 {"5", T::dialogue, "  <keep> this  "}}));
+  EXPECT_EQ(unresolvedOf(review),
+            (std::vector<std::string>{"1|Title|The Lantern Keeper", "3|General|A note", "1|scene heading|ext. rocks"}));
+  EXPECT_EQ(review.document.blocks()[3].metadata().dump(), R"({"fdxStyle":"General"})");
+  EXPECT_EQ(review.document.blocks()[2].metadata().dump(), "{}");
+}
+
+TEST(FdxDecode, ReadsAFileWithItsTitlePageLast) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(readFixture("tide_clock.fdx"));
+  EXPECT_EQ(describe(review.document), describe({{"1", T::sceneHeading, "EXT. SEA WALL - DUSK"},
+                                                 {"1", T::action, "Waves slap the stones. A clock without hands leans on the rail."},
+                                                 {"2", T::character, "TAMSIN"},
+                                                 {"3", T::parenthetical, "(to the clock)"},
+                                                 {"4", T::dialogue, "You were late again."},
+                                                 {"5", T::action, "Tick & tock, the tide <turns>"},
+                                                 {"6", T::transition, "CUT TO:"},
+                                                 {"7", T::action, "The Tide Clock"}}));
+  EXPECT_EQ(unresolvedOf(review), (std::vector<std::string>{"5|Lyrics|Tick & tock, the tide <turns>",
+                                                            "7|Title|The Tide Clock"}));
+}
+
+TEST(FdxDecode, KeepsOtherAttributesAfterTheUnknownStyle) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(fdx(
+      R"(<Content><Paragraph Alignment="Center" Type="Lyric" fd:Leading="Double" Number="9" xmlns:fd="urn:x"><Text>Sing</Text></Paragraph>)"
+      R"(<Paragraph Type="Action" StartsNewPage="Yes"><Text>Run.</Text></Paragraph></Content>)"));
+  ASSERT_EQ(review.document.blocks().size(), 2u);
+  EXPECT_EQ(review.document.blocks()[0].metadata().dump(),
+            R"({"fdxStyle":"Lyric","fdxAttributes":{"Alignment":"Center","Leading":"Double"}})");
+  EXPECT_EQ(review.document.blocks()[1].metadata().dump(), R"({"fdxAttributes":{"StartsNewPage":"Yes"}})");
+}
+
+TEST(FdxDecode, AStageElementMakesAStagePlay) {
+  const FdxImportReview review = FdxCodec::decodeWithReview(fdx(
+      R"(<Content><Paragraph Type="Act"><Text>ACT ONE</Text></Paragraph>)"
+      R"(<Paragraph Type="Scene Heading"><Text>INT. HALL</Text></Paragraph>)"
+      R"(<Paragraph Type="Action"><Text>Dust.</Text></Paragraph></Content>)"));
+  EXPECT_EQ(review.document.profile(), ScriptFormatProfile::stage);
+  EXPECT_EQ(describe(review.document),
+            describe({{"1", T::act, "ACT ONE"}, {"2", T::sceneHeading, "INT. HALL"}, {"3", T::action, "Dust."}}));
+  EXPECT_TRUE(review.unresolved.empty());
+}
+
+TEST(FdxDecode, HostileOrEmptyFiles) {
+  const FdxImportReview empty = FdxCodec::decodeWithReview(fdx("<Content/>"));
+  EXPECT_TRUE(empty.document.blocks().empty());
+  EXPECT_TRUE(empty.unresolved.empty());
+  EXPECT_EQ(empty.document.profile(), ScriptFormatProfile::screen);
+
+  EXPECT_THROW(FdxCodec::decodeWithReview(QStringLiteral("<FinalDraft><Content></FinalDraft>")), FormatError);
+  EXPECT_THROW(FdxCodec::decodeWithReview(QStringLiteral("not xml at all")), FormatError);
+  EXPECT_THROW(FdxCodec::decodeWithReview(QString(FdxCodec::kMaxTextLength + 1, u' ')), FormatError);
+  QString deep;
+  for (int i = 0; i < 600; ++i) deep += QStringLiteral("<Paragraph>");
+  EXPECT_THROW(FdxCodec::decodeWithReview(fdx(deep.toUtf8().constData())), FormatError);
+
+  // Internal entities may expand only so far; the reader's own limit stands.
+  QString bomb = QStringLiteral(R"(<?xml version="1.0"?><!DOCTYPE FinalDraft [<!ENTITY a "aaaaaaaaaa">)");
+  for (int i = 1; i < 8; ++i) {
+    bomb += QStringLiteral(R"(<!ENTITY %1 "&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;">)")
+                .arg(QChar(u'a' + i))
+                .arg(QChar(u'a' + i - 1));
+  }
+  bomb += QStringLiteral(R"(]><FinalDraft><Content><Paragraph><Text>&h;</Text></Paragraph></Content></FinalDraft>)");
+  EXPECT_THROW(FdxCodec::decodeWithReview(bomb), FormatError);
+}
+
+TEST(FdxEncode, WarnsOncePerBlockFinalDraftCannotCarry) {
+  const std::vector<Block> script = {
+      {"1", T::sceneHeading, "INT. HALL"}, {"2", T::action, "Dust."},     {"3", T::parenthetical, "(low)"},
+      {"4", T::shot, "Wide"},              {"5", T::centeredText, "END"}, {"6", T::act, "ACT ONE"},
+      {"7", T::scene, "Scene 1"},          {"8", T::stageDirection, "Exit."}, {"9", T::songLyric, "La"},
+      {"10", T::character, "ODA"},         {"11", T::dialogue, "Hi."},    {"12", T::transition, "CUT TO:"},
+  };
+  const auto messages = [&](ScriptFormatProfile profile) {
+    std::vector<std::string> out;
+    for (const FdxExportWarning& w : FdxCodec::encodeWithWarnings(scriptOf(script, profile), "Hall").warnings) {
+      out.push_back(w.message.toStdString());
+    }
+    return out;
+  };
+  const std::string song =
+      "song/lyric formatting cannot be represented losslessly in Final Draft; the text is retained as a Song "
+      "paragraph.";
+  EXPECT_EQ(messages(ScriptFormatProfile::screen),
+            (std::vector<std::string>{
+                "act has no direct Final Draft paragraph in the screen profile and is exported as General text.",
+                "scene has no direct Final Draft paragraph in the screen profile and is exported as General text.",
+                "stageDirection has no direct Final Draft paragraph in the screen profile and is exported as General text.",
+                "songLyric has no direct Final Draft paragraph in the screen profile and is exported as General text.",
+            }));
+  const std::vector<std::string> stage = messages(ScriptFormatProfile::stage);
+  ASSERT_EQ(stage.size(), 6u);
+  EXPECT_EQ(stage[0],
+            "sceneHeading has no direct Final Draft paragraph in the stage profile and is exported as General text.");
+  EXPECT_EQ(stage[4],
+            "centeredText has no direct Final Draft paragraph in the stage profile and is exported as General text.");
+  EXPECT_EQ(stage[5], song);
+}
+
+}  // namespace
+}  // namespace qv
