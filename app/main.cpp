@@ -4,13 +4,14 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/settings_preferences.h"
-#include "studio/app_config.h"
+#include "studio/providers/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/events/app_event.h"
-#include "studio/fallback_secure_store.h"
+#include "studio/app/fallback_secure_store.h"
 #include "studio/screenplay/script_font.h"
 #include "studio/services/url_opener.h"
-#include "studio/studio_window.h"
+#include "studio/app/studio_window.h"
 
 #include <QApplication>
 #include <QDir>

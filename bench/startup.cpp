@@ -4,9 +4,9 @@
 
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
-#include "studio/my_app.h"
-#include "studio/screens/my_home_page.h"
-#include "studio/studio_window.h"
+#include "studio/app/my_app.h"
+#include "studio/screens/home/my_home_page.h"
+#include "studio/app/studio_window.h"
 #include "client/protocol/auth/sign_in_manager.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"

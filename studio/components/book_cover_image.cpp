@@ -1,6 +1,6 @@
 #include "studio/components/book_cover_image.h"
 
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_image_url.h"
 

@@ -4,7 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/events/app_event_bus.h"
-#include "studio/providers/author_activity_log_provider.h"
+#include "studio/events/fired_events.h"
 
 #include <QDebug>
 
@@ -30,11 +30,14 @@ AppEventHook& hookSlot() {
 
 }  // namespace
 
+const state::NotifierProvider<FiredEventsNotifier> firedEventsProvider(
+    [] { return std::make_unique<FiredEventsNotifier>(); }, {.name = QStringLiteral("firedEventsProvider")});
+
 AppEvent::AppEvent(EventComponent component) : m_component(component), m_timestamp(eventNow()) {}
 
 void AppEvent::fire(state::Ref& ref, std::shared_ptr<const AppEvent> event) {
   appEventBus().post(event);
-  ref.invalidate(authorActivityLogProvider);
+  ref.notifier(firedEventsProvider).count();
   if (const AppEventHook hook = hookSlot()) {
     // The action that fired has already succeeded; a failing hook must not turn it into a failure.
     try {

@@ -34,8 +34,8 @@ class AppEvent {
   // The second line of the activity entry; empty unless the event has one.
   virtual QString subDescription() const { return {}; }
 
-  // Posts the event on the bus, invalidates the author's activity log, then calls the hook if one
-  // is installed; all before returning. Called once per change, after the change succeeded.
+  // Posts the event on the bus, counts it in firedEventsProvider (which the author's activity log
+  // watches), then calls the hook if one is installed; all before returning. Called once per change, after the change succeeded.
   static void fire(state::Ref& ref, std::shared_ptr<const AppEvent> event);
 
  protected:

@@ -1,6 +1,6 @@
 #include "studio/manuscript/manuscript_tab_content.h"
 
-#include "studio/components/manuscript/document_editor.h"
+#include "studio/manuscript/document_editor.h"
 
 #include <memory>
 

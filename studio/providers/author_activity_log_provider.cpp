@@ -1,6 +1,7 @@
 #include "studio/providers/author_activity_log_provider.h"
 
 #include "client/protocol/client.h"
+#include "studio/events/fired_events.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/server_client_provider.h"
 
@@ -17,10 +18,11 @@ QCoro::Task<std::vector<ActivityLog>> loadActivities(std::shared_ptr<state::Ref>
 
 }  // namespace
 
-// Not cached: every event fired on the bus invalidates it.
+// Not cached: every fired event reloads it.
 const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider(
     [](state::Ref& ref) -> QCoro::Task<std::vector<ActivityLog>> {
       ref.watch(authorProfileProvider);
+      ref.watch(firedEventsProvider);
       return loadActivities(ref.shared_from_this());
     },
     {.name = QStringLiteral("authorActivityLogProvider"), .accountData = true});

@@ -4,11 +4,11 @@
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/auto_save_delay_notifier.h"
 #include "client/protocol/client.h"
-#include "studio/settings/appearance/appearance_notifiers.h"
+#include "studio/providers/appearance_notifiers.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "studio/providers/collaboration_session.h"
 
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
 
 namespace qv {

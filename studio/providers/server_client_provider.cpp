@@ -1,6 +1,6 @@
 #include "studio/providers/server_client_provider.h"
 
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include "export/screenplay/script_validation.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/screenplay/script_block_widget.h"
 #include "studio/screenplay/script_check_dialog.h"

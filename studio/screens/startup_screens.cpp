@@ -1,6 +1,6 @@
 #include "studio/screens/startup_screens.h"
 
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/busy_ring.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "studio/theme/material_icons.h"
 
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 
 #include <QCoreApplication>
 #include <QFile>

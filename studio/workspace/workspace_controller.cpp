@@ -5,7 +5,7 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/workspace_tabs.h"
-#include "studio/settings/appearance/appearance_notifiers.h"
+#include "studio/providers/appearance_notifiers.h"
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_layout_store.h"
 

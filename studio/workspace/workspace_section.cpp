@@ -7,7 +7,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/settings/appearance/appearance_notifiers.h"
+#include "studio/providers/appearance_notifiers.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

@@ -6,13 +6,13 @@
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/navigation/rail_buttons.h"
 #include "studio/components/navigation/team_chat_buttons.h"
-#include "studio/components/profile/profile_card.h"
+#include "studio/components/navigation/profile_card.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/app_info_providers.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QFrame>

@@ -3,8 +3,8 @@
 #include "studio/components/navigation/above_tooltip.h"
 
 #include "platform/state/provider_watcher.h"
-#include "studio/collaboration/team_chat_panel.h"
-#include "studio/collaboration/team_members_panel.h"
+#include "studio/components/collaboration/team_chat_panel.h"
+#include "studio/components/collaboration/team_members_panel.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/title_bar/title_bar_texts.h"
 #include "studio/providers/chat_provider.h"

@@ -1,7 +1,7 @@
 #include "studio/components/notifications/notification_panel.h"
 
 #include "studio/components/color_dot.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 
 #include "client/protocol/definitions/app_notification.h"
 #include "platform/async/clock.h"

@@ -3,7 +3,7 @@
 // The notification card under the title bar's bell: the list with its mark-read and delete actions.
 
 #include "platform/core/uuid.h"
-#include "studio/collaboration/collaboration_colors.h"
+#include "studio/components/collaboration/collaboration_colors.h"
 
 #include <QPointer>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "platform/async/user_action.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "platform/state/provider_watcher.h"

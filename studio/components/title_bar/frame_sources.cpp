@@ -2,7 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "client/protocol/auth/sign_in_manager.h"
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"

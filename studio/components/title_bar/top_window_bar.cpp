@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"

@@ -2,7 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/state/container.h"
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/clock_provider.h"

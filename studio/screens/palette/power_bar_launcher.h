@@ -3,7 +3,7 @@
 // Opens the command palette from the home page with the studio's own services: the server's content
 // search for the author in use, the commands the author's profile allows, and the page's snack bar.
 
-#include "studio/screens/my_home_page.h"
+#include "studio/screens/palette/command_palette_launcher.h"
 #include "studio/screens/palette/power_bar_overlay.h"
 
 #include <memory>

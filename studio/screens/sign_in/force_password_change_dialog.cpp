@@ -3,7 +3,7 @@
 #include "client/protocol/auth/sign_in_manager.h"
 #include "platform/async/user_action.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/password_field.h"
+#include "studio/screens/sign_in/password_field.h"
 #include "client/protocol/client.h"
 #include "studio/screens/sign_in/password_requirements.h"
 

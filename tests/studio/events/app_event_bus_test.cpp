@@ -1,6 +1,7 @@
 #include "studio/events/activity_logger.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/collaboration_events.h"
+#include "studio/events/fired_events.h"
 #include "studio/events/manuscript_events.h"
 
 #include "platform/core/errors.h"
@@ -79,7 +80,11 @@ QCoro::Task<std::vector<ActivityLog>> recordBuild(QStringList* order) {
 
 TEST(AppEventFire, PostsThenInvalidatesTheActivityLogThenCallsTheHook) {
   QStringList order;
-  state::Container c({authorActivityLogProvider.overrideWith([&](state::Ref&) { return recordBuild(&order); })});
+  // Stands in for the activity log: reloads as that does, on every counted event.
+  state::Container c({authorActivityLogProvider.overrideWith([&](state::Ref& ref) {
+    ref.watch(firedEventsProvider);
+    return recordBuild(&order);
+  })});
   auto feed = c.listen(authorActivityLogProvider, [](const auto*, const auto&) {});
   order.clear();  // the first load
   auto onBus = appEventBus().subscribe([&](const AppEventPtr&) { order << "bus"; });

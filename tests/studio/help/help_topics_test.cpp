@@ -1,7 +1,7 @@
 #include "studio/help/documentation_browser_model.h"
 #include "studio/help/help_topics.h"
 
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "tests/support/required_asset.h"
 
 #include <QFileInfo>

@@ -1,12 +1,13 @@
 // Scene and chapter tabs of the workspace showing the manuscript editor, over the server double.
 
 #include "platform/richtext/document_text.h"
-#include "studio/app_config.h"
+#include "studio/providers/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/manuscript/manuscript_tab_content.h"
-#include "studio/studio_window.h"
+#include "studio/app/studio_window.h"
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_controller.h"
-#include "tests/studio/components/manuscript/editor_fixture.h"
+#include "tests/studio/manuscript/editor/editor_fixture.h"
 #include "tests/support/memory_secure_store.h"
 
 #include <QPointer>

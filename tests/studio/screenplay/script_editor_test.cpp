@@ -2,7 +2,7 @@
 
 #include "export/screenplay/script_profile_rules.h"
 #include "platform/async/fake_clock.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/screenplay/script_block_widget.h"
 #include "studio/screenplay/script_check_dialog.h"

@@ -5,7 +5,7 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/cover_image_url.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"

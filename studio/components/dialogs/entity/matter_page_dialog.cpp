@@ -6,7 +6,7 @@
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/providers/clock_provider.h"

@@ -1,7 +1,7 @@
 // The project details dialog and the Edit Book dialog against the server double.
 
 #include "studio/components/book_cover_image.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/project_details_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"

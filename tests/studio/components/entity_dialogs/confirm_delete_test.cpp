@@ -2,7 +2,7 @@
 // action and lets its failure through to the caller.
 
 #include "platform/core/errors.h"
-#include "studio/components/confirm_delete_dialog.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 
 #include <gtest/gtest.h>

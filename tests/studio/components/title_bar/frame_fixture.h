@@ -16,7 +16,7 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/team_provider.h"
-#include "tests/studio/collaboration/collaboration_fixture.h"
+#include "tests/studio/components/collaboration/collaboration_fixture.h"
 
 namespace qvtest {
 

@@ -5,7 +5,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "platform/state/container.h"
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/server_client_provider.h"

@@ -1,6 +1,6 @@
 #include "studio/screens/palette/power_bar_result.h"
 
-#include "studio/app_config.h"
+#include "studio/theme/assets_directory.h"
 #include "tests/support/required_asset.h"
 
 #include <QFileInfo>

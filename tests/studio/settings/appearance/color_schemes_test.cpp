@@ -4,9 +4,9 @@
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
-#include "studio/app_session.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/preferences_provider.h"
-#include "studio/settings/appearance/appearance_notifiers.h"
+#include "studio/providers/appearance_notifiers.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 

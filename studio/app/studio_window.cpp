@@ -1,0 +1,131 @@
+#include "studio/app/studio_window.h"
+
+#include "platform/async/user_action.h"
+#include "platform/state/container.h"
+#include "studio/components/window_frame.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/manuscript/document_editor_state.h"
+#include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/screens/startup_screens.h"
+#include "studio/theme/focus_ring.h"
+#include "studio/workspace/workspace_controller.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+StudioWindow::StudioWindow(Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_options(std::move(options)) {
+  setObjectName(QStringLiteral("studioWindow"));
+  setWindowTitle(QStringLiteral("Quorvanta Studio"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Without a system frame the window's own outer pixels resize it.
+  new WindowEdgeResizer(this);
+  // Keyboard focus shows as a frame in the accent colour wherever it lands.
+  new FocusRing(this);
+  setPage(new SplashScreen);
+  startBackground(QStringLiteral("starting the studio"), start());
+}
+
+StudioWindow::~StudioWindow() {
+  // The views hold the session's client and subscriptions: they go before the provider scope.
+  delete m_page;
+  m_page = nullptr;
+  m_container.reset();
+}
+
+void StudioWindow::showStudio() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->availableGeometry();
+    resize(qMin(1280, available.width()), qMin(800, available.height()));
+    move(available.center() - rect().center());
+  }
+  show();
+  showMaximized();
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void StudioWindow::closeEvent(QCloseEvent* event) {
+  if (m_readyToClose) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (m_closing) return;
+  m_closing = true;
+  startBackground(QStringLiteral("saving before closing"), closeAfterSaving());
+}
+
+QCoro::Task<void> StudioWindow::closeAfterSaving() {
+  QPointer<StudioWindow> self(this);
+  // A save that fails while we wait goes to the disk cache and the offline queue.
+  co_await DocumentEditorState::flushOpenEditors(std::chrono::seconds(5));
+  if (!self) co_return;
+  m_readyToClose = true;
+  // Outside the close event being handled, which may still be on the stack.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void StudioWindow::setPage(QWidget* page) {
+  if (m_page == page) return;
+  QWidget* old = m_page;
+  m_page = page;
+  layout()->addWidget(page);
+  if (old) {
+    layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+}
+
+QCoro::Task<void> StudioWindow::start() {
+  QPointer<StudioWindow> self(this);
+  m_error = nullptr;
+  m_bootstrap = nullptr;
+  QString failure;
+  std::optional<CacheStore> cache;
+  try {
+    m_options.bootstrap.config = AppConfig::load(m_options.configPath);
+    cache.emplace(co_await m_options.openCache());
+  } catch (...) {
+    failure = describeException(std::current_exception());
+  }
+  if (!self) co_return;
+  if (!cache) {
+    m_error = new StartupErrorScreen(
+        [this] {
+          setPage(new SplashScreen);
+          startBackground(QStringLiteral("starting the studio"), start());
+        },
+        failure);
+    setPage(m_error);
+    emit startFailed(failure);
+    co_return;
+  }
+  std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
+                                         workspaceTabContentBuildersOverride()};
+  if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
+  if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
+  if (m_page) {  // the old scope's views go first
+    QWidget* old = m_page;
+    m_page = nullptr;
+    layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  m_container = std::make_unique<state::Container>(std::move(overrides));
+  m_bootstrap = new AppBootstrap(m_container->ref(), m_options.bootstrap);
+  setPage(m_bootstrap);
+  emit bootstrapStarted();
+}
+
+}  // namespace qv

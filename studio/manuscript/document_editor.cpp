@@ -1,0 +1,556 @@
+#include "studio/manuscript/document_editor.h"
+
+#include "platform/json/json.h"
+#include "platform/richtext/rich_text_attributes.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/busy_ring.h"
+#include "studio/manuscript/formatting_toolbar.h"
+#include "studio/manuscript/manuscript_editor_seams.h"
+#include "studio/manuscript/scene_editor_style.h"
+#include "studio/providers/navigation_providers.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace qv {
+
+namespace document_editor {
+namespace {
+
+constexpr int kCardMaxWidth = 950;
+
+bool isSaveKey(const QKeyEvent* key) {
+  if (key->key() != Qt::Key_S) return false;
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  return mods == Qt::ControlModifier || mods == Qt::MetaModifier;
+}
+
+// The chapter in the project tree by its id, or the chapter holding the scene.
+std::optional<Chapter> findChapter(const Project& project, const std::optional<Uuid>& chapterId,
+                                   const std::optional<Uuid>& sceneId) {
+  if (!project.books) return std::nullopt;
+  for (const Book& book : *project.books) {
+    if (!book.drafts) continue;
+    for (const Draft& draft : *book.drafts) {
+      if (!draft.chapters) continue;
+      for (const Chapter& chapter : *draft.chapters) {
+        if (chapterId && chapter.id == *chapterId) return chapter;
+        if (sceneId && chapter.scenes) {
+          for (const Scene& scene : *chapter.scenes)
+            if (scene.id == *sceneId) return chapter;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+}  // namespace document_editor
+
+using document_editor::isSaveKey;
+using document_editor::kCardMaxWidth;
+
+struct DocumentEditor::Block {
+  QWidget* widget = nullptr;
+  QVBoxLayout* layout = nullptr;
+  QLabel* title = nullptr;
+  QWidget* failure = nullptr;
+  QPointer<RichTextEditor> editor;
+  bool configured = false;
+};
+
+DocumentEditorState* DirectEditorRef::currentState() const {
+  DocumentEditorState* state = m_state.data();
+  return state && !state->isDisposed() ? state : nullptr;
+}
+
+bool DirectEditorRef::designatesSame(const DocumentEditorRef& other) const {
+  const auto* direct = dynamic_cast<const DirectEditorRef*>(&other);
+  return direct && direct->m_identity == m_identity;
+}
+
+DocumentEditor::DocumentEditor(state::Ref& ref, DocumentEditorConfig config, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
+  setObjectName(QStringLiteral("documentEditor"));
+  auto onCreated = config.onEditorCreated;
+  m_state = new DocumentEditorState(ref, std::move(config), this);
+  _build();
+  m_watcher = new state::ProviderWatcher(ref, this, [this] {
+    m_showSceneNames = m_watcher->ref().read(showSceneNamesProvider);
+    _rebuildPage();
+    _refreshToolbar();
+  });
+  m_showSceneNames = m_watcher->watch(showSceneNamesProvider);
+  m_watcher->watch(distractionFreeModeProvider);
+  connect(m_state, &DocumentEditorState::layoutChanged, this, [this] {
+    _rebuildPage();
+    _refreshToolbar();
+    _refreshStatus();
+  });
+  connect(m_state, &DocumentEditorState::statusChanged, this, [this] { _refreshStatus(); });
+  connect(m_state, &DocumentEditorState::focusedSceneChanged, this, [this] {
+    _refreshToolbar();
+    _refreshStatus();
+  });
+  connect(m_state, &DocumentEditorState::scrollToSceneRequested, this, [this](const Uuid& id) { _scrollToScene(id); });
+  _rebuildPage();
+  _refreshToolbar();
+  _refreshStatus();
+  _listenLastUpdated();
+  if (onCreated) onCreated(*m_state);
+}
+
+DocumentEditor::~DocumentEditor() {
+  // The editors belong to the state: take them out of the blocks before the blocks go.
+  for (auto& [id, block] : m_blocks)
+    if (block->editor) block->editor->setParent(nullptr);
+  m_state->dispose();
+}
+
+DocumentEditor* DocumentEditor::forTab(state::Ref& ref, TabTarget target, QString tabKey, DocumentEditorConfig callbacks,
+                                       QWidget* parent) {
+  DocumentEditorConfig config = std::move(callbacks);
+  config.sceneId = target.chapterId ? std::nullopt : target.sceneId;
+  config.tabKey = tabKey;
+  const auto lookup = [target](const state::AsyncValue<std::optional<Project>>& project) -> std::optional<Chapter> {
+    if (!project.value || !*project.value) return std::nullopt;
+    return document_editor::findChapter(**project.value, target.chapterId, target.sceneId);
+  };
+  config.chapter = lookup(ref.read(initialLoadProvider));
+  auto* editor = new DocumentEditor(ref, config, parent);
+  auto* follower = new state::ProviderWatcher(ref, editor, [] {});
+  follower->listen(initialLoadProvider, [editor, lookup](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
+    if (!next.hasData()) return;
+    DocumentEditorConfig fresh = editor->state().config();
+    std::optional<Chapter> chapter = lookup(next);
+    // A reload that no longer finds the chapter leaves the editor as it was.
+    if (!chapter) return;
+    fresh.chapter = std::move(chapter);
+    editor->reconfigure(std::move(fresh));
+  });
+  return editor;
+}
+
+std::shared_ptr<DocumentEditorRef> DocumentEditor::editorRef() const { return std::make_shared<DirectEditorRef>(m_state); }
+
+void DocumentEditor::reconfigure(DocumentEditorConfig config) {
+  const bool sceneChanged = config.sceneId != m_state->config().sceneId;
+  m_state->reconfigure(std::move(config));
+  if (sceneChanged) _listenLastUpdated();
+  _rebuildPage();
+  _refreshToolbar();
+  _refreshStatus();
+}
+
+// ---- frame ----
+
+void DocumentEditor::_build() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* toolbarStrip = new QWidget(this);
+  toolbarStrip->setObjectName(QStringLiteral("documentEditorToolbar"));
+  toolbarStrip->setFixedHeight(48);
+  auto* toolbarRow = new QHBoxLayout(toolbarStrip);
+  toolbarRow->setContentsMargins(4, 3, 8, 3);
+  m_toolbar = new FormattingToolbar(toolbarStrip);
+  m_throwaway = new RichTextEditor(this);
+  m_throwaway->hide();
+  m_toolbar->setOnFootnote([this] {
+    RichTextEditor* editor = m_toolbar->boundEditor();
+    if (!editor || editor == m_throwaway) return;
+    const auto& seams = *m_ref->read(manuscriptEditorSeamsProvider);
+    seams.editFootnote(this, *editor, m_state->config().readOnly || editor->isReadOnly());
+  });
+  toolbarRow->addWidget(m_toolbar, 1);
+  m_distractionFree = new QToolButton(toolbarStrip);
+  m_distractionFree->setObjectName(QStringLiteral("distractionFreeToggle"));
+  m_distractionFree->setAutoRaise(true);
+  connect(m_distractionFree, &QToolButton::clicked, this,
+          [this] { m_ref->notifier(distractionFreeModeProvider).toggle(); });
+  toolbarRow->addWidget(m_distractionFree);
+  outer->addWidget(toolbarStrip);
+
+  m_page = new QScrollArea(this);
+  m_page->setObjectName(QStringLiteral("documentEditorPage"));
+  m_page->setFrameShape(QFrame::NoFrame);
+  m_page->setWidgetResizable(true);
+  m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pageBody = new QWidget(m_page);
+  auto* bodyLayout = new QVBoxLayout(m_pageBody);
+  bodyLayout->setContentsMargins(24, 24, 24, 24);
+  m_card = new QFrame(m_pageBody);
+  m_card->setObjectName(QStringLiteral("documentEditorCard"));
+  m_card->setMaximumWidth(kCardMaxWidth);
+  m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  m_card->setStyleSheet(QStringLiteral("#documentEditorCard { background: white; border-radius: 8px; }"));
+  m_column = new QVBoxLayout(m_card);
+  m_column->setContentsMargins(24, 16, 24, 32);
+  m_column->setSpacing(12);
+  m_heading = new QLabel(m_card);
+  m_heading->setObjectName(QStringLiteral("chapterHeading"));
+  m_heading->setTextFormat(Qt::PlainText);
+  m_heading->setAlignment(Qt::AlignCenter);
+  m_heading->setFixedHeight(80);
+  QFont headingFont = m_heading->font();
+  headingFont.setPointSizeF(headingFont.pointSizeF() * 2.2);
+  m_heading->setFont(headingFont);
+  m_column->addWidget(m_heading);
+  m_column->addStretch(1);
+  bodyLayout->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignTop);
+  bodyLayout->addStretch(1);
+  m_page->setWidget(m_pageBody);
+  outer->addWidget(m_page, 1);
+
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setStyleSheet(QStringLiteral("color: rgba(0,0,0,30);"));
+  outer->addWidget(divider);
+
+  auto* status = new QWidget(this);
+  status->setObjectName(QStringLiteral("documentEditorStatusBar"));
+  status->setFixedHeight(32);
+  auto* statusRow = new QHBoxLayout(status);
+  statusRow->setContentsMargins(12, 0, 12, 0);
+  statusRow->setSpacing(12);
+  QFont small = font();
+  small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+  m_words = new QLabel(status);
+  m_words->setObjectName(QStringLiteral("wordsLabel"));
+  m_words->setFont(small);
+  m_lastSaved = new QLabel(status);
+  m_lastSaved->setObjectName(QStringLiteral("lastSavedLabel"));
+  m_lastSaved->setFont(small);
+  m_spinner = new BusyRing(QuorvantaColors::interfaceBlue.isValid() ? QuorvantaColors::interfaceBlue : QColor(Qt::blue),
+                           12, 1.5, status);
+  m_spinner->setObjectName(QStringLiteral("savingSpinner"));
+  m_dot = new QWidget(status);
+  m_dot->setObjectName(QStringLiteral("saveStateDot"));
+  m_dot->setFixedSize(8, 8);
+  m_saveState = new QLabel(status);
+  m_saveState->setObjectName(QStringLiteral("saveStateLabel"));
+  m_saveState->setFont(small);
+  statusRow->addWidget(m_words);
+  statusRow->addWidget(m_lastSaved);
+  statusRow->addWidget(m_spinner);
+  statusRow->addStretch(1);
+  statusRow->addWidget(m_dot);
+  statusRow->addWidget(m_saveState);
+  outer->addWidget(status);
+
+  m_scrollAnimation = new QVariantAnimation(this);
+  m_scrollAnimation->setDuration(300);
+  m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { m_page->verticalScrollBar()->setValue(value.toInt()); });
+}
+
+QString DocumentEditor::saveStateText(bool dirty, int diff) {
+  if (!dirty) return QStringLiteral("All changes saved");
+  const QString number = QLocale().toString(diff);
+  return QStringLiteral("Unsaved changes (") + (diff >= 0 ? QStringLiteral("+") : QString()) + number +
+         QStringLiteral(")");
+}
+
+void DocumentEditor::_refreshStatus() {
+  if (!m_words) return;
+  const auto id = m_state->focusedSceneId();
+  const int words = id ? m_state->wordCount(*id) : 0;
+  m_words->setText(QStringLiteral("Words: ") + QLocale().toString(words));
+  const auto label = id ? m_state->lastSavedLabel(*id) : std::nullopt;
+  m_lastSaved->setVisible(label.has_value());
+  if (label) m_lastSaved->setText(QStringLiteral("Last Saved: ") + *label);
+  m_spinner->setVisible(id && m_state->isSaving(*id));
+  const bool dirty = id && m_state->isDirty(*id);
+  const QColor dot = dirty ? QColor::fromRgba(0xFFB88A3B) : QColor::fromRgba(0xFF5C8A64);
+  m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dot.name()));
+  m_dot->setProperty("dirty", dirty);
+  m_saveState->setText(saveStateText(dirty, id ? m_state->wordCountDiff(*id) : 0));
+}
+
+void DocumentEditor::_refreshToolbar() {
+  const auto id = m_state->focusedSceneId();
+  RichTextEditor* editor = id ? m_state->controllerFor(*id) : nullptr;
+  m_toolbar->bind(editor ? editor : m_throwaway);
+  m_toolbar->setReadOnly(m_state->config().readOnly || (id && m_state->loadFailed(*id)));
+  const bool on = m_ref->read(distractionFreeModeProvider);
+  const QColor color = on ? QColor(0x33, 0x33, 0x33) : QColor(0x77, 0x77, 0x77);
+  m_distractionFree->setIcon(materialIcon(on ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"), color, 22));
+  m_distractionFree->setToolTip(on ? QStringLiteral("Exit distraction-free") : QStringLiteral("Distraction-free mode"));
+}
+
+QLabel* DocumentEditor::sceneTitleLabel(const Uuid& sceneId) const {
+  const auto at = m_blocks.find(sceneId);
+  return at == m_blocks.end() ? nullptr : at->second->title;
+}
+
+QWidget* DocumentEditor::sceneBlock(const Uuid& sceneId) const {
+  const auto at = m_blocks.find(sceneId);
+  return at == m_blocks.end() ? nullptr : at->second->widget;
+}
+
+QWidget* DocumentEditor::loadFailureBox(const Uuid& sceneId) const {
+  const auto at = m_blocks.find(sceneId);
+  return at == m_blocks.end() ? nullptr : at->second->failure;
+}
+
+bool DocumentEditor::_isNarrow() const {
+  const QWidget* top = window();
+  return top && top->width() < 600;
+}
+
+void DocumentEditor::_applyNarrow() {
+  const bool narrow = _isNarrow();
+  if (narrow == m_narrow && m_card->property("applied").toBool()) return;
+  m_narrow = narrow;
+  m_card->setProperty("applied", true);
+  auto* bodyLayout = static_cast<QVBoxLayout*>(m_pageBody->layout());
+  bodyLayout->setContentsMargins(narrow ? 0 : 24, narrow ? 0 : 24, narrow ? 0 : 24, narrow ? 0 : 24);
+  m_card->setMaximumWidth(narrow ? QWIDGETSIZE_MAX : kCardMaxWidth);
+  m_card->setStyleSheet(narrow ? QString()
+                               : QStringLiteral("#documentEditorCard { background: white; border-radius: 8px; }"));
+  for (auto& [id, block] : m_blocks)
+    if (block->editor) block->editor->document()->setDocumentMargin(narrow ? 12 : 18);
+}
+
+void DocumentEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _applyNarrow();
+}
+
+void DocumentEditor::_rebuildPage() {
+  if (!m_column || m_state->isDisposed()) return;
+  const auto scenes = m_state->renderedScenes();
+  const auto& config = m_state->config();
+  m_heading->setVisible(m_state->isChapterMode() && config.chapter.has_value());
+  if (config.chapter)
+    m_heading->setText(QString::number(config.chapter->chapterNumber) + QStringLiteral(". ") + config.chapter->title);
+
+  // Blocks of scenes no longer shown go; their editors stay with the state.
+  for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+    const bool shown = std::any_of(scenes.begin(), scenes.end(), [&](const Scene& s) { return s.id == it->first; });
+    if (shown) {
+      ++it;
+      continue;
+    }
+    if (it->second->editor) {
+      it->second->editor->hide();
+      it->second->editor->setParent(nullptr);
+    }
+    delete it->second->widget;
+    it = m_blocks.erase(it);
+  }
+
+  int index = 1;  // after the heading
+  for (const Scene& scene : scenes) {
+    auto& entry = m_blocks[scene.id];
+    if (!entry) {
+      entry = std::make_unique<Block>();
+      entry->widget = new QWidget(m_card);
+      entry->widget->setObjectName(QStringLiteral("sceneBlock_") + scene.id.toString());
+      entry->layout = new QVBoxLayout(entry->widget);
+      entry->layout->setContentsMargins(0, 0, 0, 0);
+      entry->layout->setSpacing(4);
+      entry->title = new QLabel(entry->widget);
+      entry->title->setTextFormat(Qt::PlainText);
+      entry->title->setAlignment(Qt::AlignCenter);
+      entry->title->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
+      entry->layout->addWidget(entry->title);
+      entry->failure = new QWidget(entry->widget);
+      entry->failure->setObjectName(QStringLiteral("loadFailure"));
+      auto* row = new QHBoxLayout(entry->failure);
+      row->setContentsMargins(0, 4, 0, 4);
+      auto* text = new QLabel(QStringLiteral("Could not load this scene."), entry->failure);
+      text->setTextFormat(Qt::PlainText);
+      auto* retry = new QPushButton(QStringLiteral("Retry"), entry->failure);
+      retry->setObjectName(QStringLiteral("retryLoad"));
+      const Uuid id = scene.id;
+      connect(retry, &QPushButton::clicked, this, [this, id] { m_state->retryLoad(id); });
+      row->addWidget(text);
+      row->addWidget(retry);
+      row->addStretch(1);
+      entry->layout->addWidget(entry->failure);
+    }
+    Block& block = *entry;
+    RichTextEditor& editor = m_state->ensureController(scene.id);
+    if (block.editor != &editor) {
+      block.editor = &editor;
+      block.layout->addWidget(&editor);
+      editor.show();
+      block.configured = false;
+    }
+    if (!block.configured) {
+      _configureEditor(scene.id, editor);
+      block.configured = true;
+    }
+    block.title->setText(scene.title);
+    block.title->setVisible(m_state->isChapterMode() && m_showSceneNames);
+    block.failure->setVisible(m_state->loadFailed(scene.id));
+    applySceneEditorLook(editor, m_state->config().readOnly, _isNarrow());
+    if (m_column->indexOf(block.widget) != index) {
+      m_column->removeWidget(block.widget);
+      m_column->insertWidget(index, block.widget);
+    }
+    ++index;
+    if (!m_state->isLoaded(scene.id)) m_state->watchSceneContent(scene.id);
+  }
+}
+
+void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& editor) {
+  editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor.setFrameShape(QFrame::NoFrame);
+  editor.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  applySceneEditorLook(editor, m_state->config().readOnly, _isNarrow());
+  const auto seams = m_ref->read(manuscriptEditorSeamsProvider);
+  QPointer<DocumentEditorState> state = m_state;
+  editor.setCustomStyleBuilder(sceneEditorStyleBuilder(seams, [state, ref = m_ref, seams] {
+    return state && seams->worldNodeLinksVisible(*ref, *state);
+  }));
+  // Each scene's editor grows with its text; the page scrolls.
+  QPointer<RichTextEditor> guarded = &editor;
+  const auto fit = [guarded] {
+    if (!guarded) return;
+    const int height = int(std::ceil(guarded->document()->size().height())) + 2 * guarded->frameWidth();
+    if (guarded->height() != height) guarded->setFixedHeight(std::max(height, 32));
+  };
+  connect(editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &editor, fit);
+  fit();
+  connect(&editor, &QTextEdit::cursorPositionChanged, this, [this, guarded] {
+    if (!guarded || !guarded->hasFocus()) return;
+    const QRect caret = guarded->cursorRect();
+    const QPoint inBody = guarded->viewport()->mapTo(m_pageBody, caret.center());
+    m_page->ensureVisible(inBody.x(), inBody.y(), 0, caret.height());
+  });
+  editor.setKeyHandler([this, guarded](QKeyEvent* event) { return guarded && _handleKey(*guarded, event); });
+  editor.setTapHandler([this, sceneId, guarded](int offset, QMouseEvent*) {
+    return guarded && _handleTap(sceneId, *guarded, offset);
+  });
+  editor.installEventFilter(this);
+}
+
+bool DocumentEditor::_handleKey(RichTextEditor& editor, QKeyEvent* event) {
+  if (isSaveKey(event)) {
+    m_state->saveFocusedSceneNow();
+    return true;
+  }
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (event->key() != Qt::Key_Tab || mods != Qt::NoModifier) return false;
+  if (m_state->config().readOnly || editor.isReadOnly()) return false;
+  const TextSelection selection = editor.selection();
+  const int start = selection.start();
+  const int end = selection.end();
+  Delta change;
+  change.retain(start).insert(QStringLiteral("    "));
+  if (end > start) change.remove(end - start);
+  editor.compose(change.chop(), ChangeSource::User);
+  editor.setSelection({start + 4, start + 4});
+  return true;
+}
+
+bool DocumentEditor::_handleTap(const Uuid& sceneId, RichTextEditor& editor, int offset) {
+  const auto seams = m_ref->read(manuscriptEditorSeamsProvider);
+  const std::optional<TappedMark> mark = tappedMark(editor.delta(), offset);
+  if (!mark) return false;
+  if (mark->kind == TappedMark::WorldNode) {
+    if (mark->ids.isEmpty()) return false;
+    if (m_state->config().onOpenWorldNode) {
+      const Uuid id = Uuid::parse(mark->ids.front());
+      m_state->config().onOpenWorldNode(id);
+    }
+    return true;
+  }
+  seams->showFootnote(this, mark->text);
+  Q_UNUSED(sceneId);
+  return true;
+}
+
+bool DocumentEditor::event(QEvent* e) {
+  // Ctrl+S and Meta+S belong to the editor anywhere inside its frame, ahead of window shortcuts.
+  if (e->type() == QEvent::ShortcutOverride && isSaveKey(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  if (e->type() == QEvent::KeyPress && isSaveKey(static_cast<QKeyEvent*>(e))) {
+    m_state->saveFocusedSceneNow();
+    e->accept();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+bool DocumentEditor::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && isSaveKey(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void DocumentEditor::_scrollToScene(const Uuid& sceneId) {
+  QPointer<DocumentEditor> self = this;
+  // After the frame, when the block is laid out.
+  QMetaObject::invokeMethod(
+      this,
+      [self, sceneId] {
+        if (!self || self->m_state->isDisposed()) return;
+        QWidget* block = self->sceneBlock(sceneId);
+        if (!block || !block->isVisible()) return;
+        const int target = std::min(block->mapTo(self->m_pageBody, QPoint(0, 0)).y(),
+                                    self->m_page->verticalScrollBar()->maximum());
+        self->m_scrollAnimation->stop();
+        self->m_scrollAnimation->setStartValue(self->m_page->verticalScrollBar()->value());
+        self->m_scrollAnimation->setEndValue(target);
+        self->m_scrollAnimation->start();
+      },
+      Qt::QueuedConnection);
+}
+
+void DocumentEditor::_listenLastUpdated() {
+  delete m_lastUpdatedWatcher;
+  m_lastUpdatedWatcher = nullptr;
+  const auto sceneId = m_state->config().sceneId;
+  if (!sceneId) return;
+  m_lastUpdatedWatcher = new state::ProviderWatcher(*m_ref, this, [] {});
+  QPointer<DocumentEditor> self = this;
+  const Uuid id = *sceneId;
+  m_lastUpdatedWatcher->listen(
+      sceneLastUpdatedProvider(id),
+      [self, id](const auto*, const state::AsyncValue<std::optional<QString>>& next) {
+        if (!self || !next.hasData()) return;
+        std::optional<QString> label;
+        if (*next.value) {
+          const QString stamp = **next.value;
+          try {
+            label = DocumentEditorState::formatDateTime(Timestamp::parseIso(QStringView(stamp)));
+          } catch (...) {
+            label.reset();
+          }
+        }
+        self->m_state->setLastSavedLabel(id, label);
+      },
+      /*fireImmediately=*/true);
+}
+
+}  // namespace qv

@@ -1,0 +1,668 @@
+#include "studio/manuscript/document_editor_state.h"
+
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "platform/state/ref.h"
+#include "studio/manuscript/manuscript_editor_seams.h"
+#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/providers/auto_save_delay_notifier.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/live_reload_notifier.h"
+#include "studio/providers/pending_scene_saves.h"
+#include "studio/providers/project_actions.h"
+#include "studio/providers/project_loaders.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace document_editor_state {
+namespace {
+
+bool idsContain(const std::vector<Uuid>& ids, const Uuid& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+void addIdOnce(std::vector<Uuid>& ids, const Uuid& id) {
+  if (!idsContain(ids, id)) ids.push_back(id);
+}
+
+void removeId(std::vector<Uuid>& ids, const Uuid& id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+
+// Reports a scene editor's focus to the state.
+class FocusForwarder : public QObject {
+ public:
+  FocusForwarder(QObject* parent, std::function<void()> onFocus) : QObject(parent), m_onFocus(std::move(onFocus)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) m_onFocus();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> m_onFocus;
+};
+
+// Every live editor state of the process, for the flush when the studio quits.
+std::vector<QPointer<DocumentEditorState>>& liveEditorStates() {
+  static std::vector<QPointer<DocumentEditorState>> states;
+  return states;
+}
+
+}  // namespace
+}  // namespace document_editor_state
+
+using document_editor_state::addIdOnce;
+using document_editor_state::idsContain;
+using document_editor_state::removeId;
+
+struct DocumentEditorState::SceneSlot {
+  QPointer<RichTextEditor> editor;
+  std::shared_ptr<SceneSpellChecker> spellChecker;
+  QMetaObject::Connection docSubscription;
+  std::unique_ptr<TimerHandle> autosaveTimer;
+  std::optional<QString> lastSavedLabel;
+  int words = 0;
+  int characters = 0;
+  std::optional<int> savedWords;
+  int diff = 0;
+  // Raised by every change the author made; a save clears the dirty mark only for the generation it sent.
+  quint64 generation = 0;
+  // A save fell due while another was in flight: it runs when that one ends.
+  bool saveDue = false;
+  bool loadFailed = false;
+  state::Subscription loadSubscription;
+};
+
+// What an in-flight save may still reach once it ends; the editor may be gone by then.
+struct DocumentEditorState::SaveLink {
+  DocumentEditorState* state = nullptr;
+  bool quitting = false;
+};
+
+struct DocumentEditorSaves {
+  // Holds no editor: the write, the cache, the title bar and the sibling reload finish without it.
+  static QCoro::Task<void> run(std::shared_ptr<state::Ref> ref, std::shared_ptr<DocumentEditorState::SaveLink> link,
+                               Uuid sceneId, std::optional<QString> tabKey, QString content, int words, int diff,
+                               int characters, quint64 generation) {
+    // Until the text is on the server or in the offline queue, readers of the scene wait for it.
+    const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
+    std::optional<Timestamp> savedAt;
+    std::exception_ptr failure;
+    try {
+      auto save = ProjectActions::saveSceneContent(*ref, sceneId, content, words, diff, characters);
+      savedAt = co_await std::move(save);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      qDebug().noquote() << QStringLiteral("Error saving scene: ") + describeException(failure);
+      // With the editor gone (or the studio quitting) nobody would save this text again: it goes to the
+      // cache and the offline queue instead of being dropped.
+      if (!link->state || link->quitting) {
+        bool queued = false;
+        try {
+          auto queue = ProjectActions::queueSceneContent(*ref, sceneId, content, words, diff, characters);
+          savedAt = co_await std::move(queue);
+          queued = true;
+        } catch (...) {
+          qDebug().noquote() << QStringLiteral("Error queueing scene: ") + describeException(std::current_exception());
+        }
+        if (link->state) link->state->_onSaveEnded(sceneId, queued, savedAt, words, generation);
+        co_return;
+      }
+      if (link->state) link->state->_onSaveEnded(sceneId, false, std::nullopt, words, generation);
+      co_return;
+    }
+    if (link->state) {
+      auto& slot = link->state->slot(sceneId);
+      slot.savedWords = words;
+    }
+    if (const auto profile = appContextAuthor(*ref); profile && profile->currentProjectId) {
+      try {
+        auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
+        const auto counts = co_await std::move(total);
+        if (TopWindowBarState* bar = topWindowBarState.currentState.data()) bar->setWordCount(int(counts.first));
+        ref->invalidate(authorDailyWordGoalProvider);
+      } catch (...) {
+        // The title bar's total is a courtesy: the save itself succeeded.
+      }
+    }
+    if (TopWindowBarState* bar = topWindowBarState.currentState.data()) {
+      bar->setLastSaved(savedAt ? *savedAt : ref->read(clockProvider)->now());
+    }
+    ref->invalidate(sceneContentProvider(sceneId));
+    try {
+      startBackground(QStringLiteral("reloading the scene's other tabs"),
+                      ref->notifier(liveReloadProvider).reloadSiblingScene(sceneId, tabKey.value_or(QString())));
+    } catch (...) {
+      // The container is gone: there are no other tabs to reload.
+    }
+    if (link->state) link->state->_onSaveEnded(sceneId, true, savedAt, words, generation);
+  }
+};
+
+DocumentEditorState::DocumentEditorState(state::Ref& ref, DocumentEditorConfig config, QObject* parent)
+    : QObject(parent),
+      m_ref(ref.shared_from_this()),
+      m_seams(ref.read(manuscriptEditorSeamsProvider)),
+      m_config(std::move(config)),
+      m_link(std::make_shared<SaveLink>()) {
+  m_link->state = this;
+  auto& live = document_editor_state::liveEditorStates();
+  std::erase_if(live, [](const QPointer<DocumentEditorState>& p) { return p.isNull(); });
+  live.emplace_back(this);
+}
+
+DocumentEditorState::~DocumentEditorState() { dispose(); }
+
+void DocumentEditorState::bumpRevision() {
+  ++m_revision;
+  emit revisionChanged();
+}
+
+std::vector<Scene> DocumentEditorState::renderedScenes() const {
+  std::vector<Scene> scenes;
+  if (!m_config.chapter || !m_config.chapter->scenes) return scenes;
+  for (const Scene& scene : *m_config.chapter->scenes) {
+    if (!m_config.sceneId || scene.id == *m_config.sceneId) scenes.push_back(scene);
+  }
+  return scenes;
+}
+
+std::optional<Uuid> DocumentEditorState::focusedSceneId() const {
+  if (m_focusedScene) return m_focusedScene;
+  if (m_config.sceneId) return m_config.sceneId;
+  const auto scenes = renderedScenes();
+  if (!scenes.empty()) return scenes.front().id;
+  return std::nullopt;
+}
+
+DocumentEditorState::SceneSlot& DocumentEditorState::slot(const Uuid& sceneId) {
+  auto& entry = m_slots[sceneId];
+  if (!entry) entry = std::make_unique<SceneSlot>();
+  return *entry;
+}
+
+const DocumentEditorState::SceneSlot* DocumentEditorState::findSlot(const Uuid& sceneId) const {
+  const auto at = m_slots.find(sceneId);
+  return at == m_slots.end() ? nullptr : at->second.get();
+}
+
+RichTextEditor* DocumentEditorState::controllerFor(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->editor.data() : nullptr;
+}
+
+RichTextEditor& DocumentEditorState::ensureController(const Uuid& sceneId) {
+  SceneSlot& s = slot(sceneId);
+  if (!s.editor) {
+    s.editor = new RichTextEditor();
+    s.editor->setObjectName(QStringLiteral("sceneEditor_") + sceneId.toString());
+    s.editor->installEventFilter(new document_editor_state::FocusForwarder(s.editor, [this, sceneId] {
+      onSceneFocused(sceneId);
+    }));
+  }
+  s.editor->setReadOnly(m_config.readOnly || s.loadFailed);
+  if (!m_config.readOnly && !s.spellChecker && !m_disposed) {
+    s.spellChecker = m_seams->makeSpellChecker(*m_ref, *s.editor);
+    if (s.spellChecker) s.spellChecker->setUnderlinesEnabled(m_seams->spellUnderlinesEnabled(*m_ref));
+  }
+  return *s.editor;
+}
+
+SceneSpellChecker* DocumentEditorState::spellCheckerFor(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->spellChecker.get() : nullptr;
+}
+
+bool DocumentEditorState::isLoaded(const Uuid& sceneId) const { return idsContain(m_loadedScenes, sceneId); }
+bool DocumentEditorState::isDirty(const Uuid& sceneId) const { return idsContain(m_dirtyScenes, sceneId); }
+bool DocumentEditorState::isSaving(const Uuid& sceneId) const { return idsContain(m_savingScenes, sceneId); }
+
+bool DocumentEditorState::loadFailed(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s && s->loadFailed;
+}
+
+int DocumentEditorState::wordCount(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->words : 0;
+}
+
+int DocumentEditorState::characterCount(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->characters : 0;
+}
+
+int DocumentEditorState::wordCountDiff(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->diff : 0;
+}
+
+std::optional<int> DocumentEditorState::savedWordCount(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->savedWords : std::nullopt;
+}
+
+std::optional<QString> DocumentEditorState::lastSavedLabel(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->lastSavedLabel : std::nullopt;
+}
+
+void DocumentEditorState::setLastSavedLabel(const Uuid& sceneId, std::optional<QString> label) {
+  if (m_disposed) return;
+  slot(sceneId).lastSavedLabel = std::move(label);
+  emit statusChanged();
+}
+
+bool DocumentEditorState::hasAutosavePending(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s && s->autosaveTimer && s->autosaveTimer->isActive();
+}
+
+// ---- loading ----
+
+void DocumentEditorState::watchSceneContent(const Uuid& sceneId) {
+  if (m_disposed || isLoaded(sceneId)) return;
+  SceneSlot& s = slot(sceneId);
+  if (s.loadSubscription.isActive()) return;
+  using Value = state::AsyncValue<std::optional<QString>>;
+  s.loadSubscription = m_ref->listen(
+      sceneContentProvider(sceneId),
+      [this, sceneId](const Value*, const Value& next) {
+        if (m_disposed || isLoaded(sceneId)) return;
+        if (next.hasError()) {
+          SceneSlot& failed = slot(sceneId);
+          if (!failed.loadFailed) {
+            failed.loadFailed = true;
+            if (failed.editor) failed.editor->setReadOnly(true);
+            emit layoutChanged();
+          }
+          return;
+        }
+        if (!next.hasData()) return;
+        const std::optional<QString> text = *next.value;
+        // Installed after the current frame, when the scene is still waiting for it.
+        _afterFrame([this, sceneId, text] {
+          if (isLoaded(sceneId)) return;
+          onSceneDataLoaded(sceneId, text);
+        });
+      },
+      /*fireImmediately=*/true);
+}
+
+void DocumentEditorState::retryLoad(const Uuid& sceneId) {
+  if (m_disposed) return;
+  SceneSlot& s = slot(sceneId);
+  s.loadFailed = false;
+  if (s.editor) s.editor->setReadOnly(m_config.readOnly);
+  emit layoutChanged();
+  m_ref->invalidate(sceneContentProvider(sceneId));
+  watchSceneContent(sceneId);
+}
+
+void DocumentEditorState::onSceneDataLoaded(const Uuid& sceneId, const std::optional<QString>& text) {
+  if (m_disposed) return;
+  RichTextEditor& editor = ensureController(sceneId);
+  SceneSlot& s = slot(sceneId);
+  s.loadFailed = false;
+  editor.setReadOnly(m_config.readOnly);
+  editor.load(text && !text->isEmpty() ? parseQuillDocument(*text) : parseQuillDocument(QString()));
+  editor.setSelection({0, 0});
+  addIdOnce(m_loadedScenes, sceneId);
+  _removeDirty(sceneId);
+  _recount(sceneId);
+  s.savedWords = s.words;
+  s.diff = 0;
+  _setupDocumentListeners(sceneId);
+  s.loadSubscription.close();
+  const auto scenes = renderedScenes();
+  if (!m_focusedScene && (scenes.empty() || scenes.front().id == sceneId)) {
+    _setFocusedScene(sceneId);
+    _bindSpellChecker(sceneId);
+  }
+  std::optional<PendingHighlight> highlight;
+  if (m_pendingHighlight && m_pendingHighlight->sceneId == sceneId) {
+    highlight = m_pendingHighlight;
+    m_pendingHighlight.reset();
+  }
+  emit layoutChanged();
+  emit statusChanged();
+  _afterFrame([this, sceneId, highlight] {
+    bumpRevision();
+    m_seams->scheduleMentionScan(*this, sceneId);
+    if (highlight) {
+      selectAndScrollToAnchor(highlight->offset, highlight->length, sceneId);
+    } else if (!isChapterMode()) {
+      emit scrollToSceneRequested(sceneId);
+    }
+  });
+}
+
+// ---- changes ----
+
+void DocumentEditorState::_setupDocumentListeners(const Uuid& sceneId) {
+  SceneSlot& s = slot(sceneId);
+  QObject::disconnect(s.docSubscription);
+  if (!s.editor) return;
+  s.docSubscription = connect(s.editor, &RichTextEditor::deltaChanged, this,
+                              [this, sceneId](const Delta&, ChangeSource source) { _onDocumentChanged(sceneId, source); });
+  m_seams->installTrackChanges(*this, sceneId);
+}
+
+void DocumentEditorState::_onDocumentChanged(const Uuid& sceneId, ChangeSource source) {
+  if (m_disposed || source == ChangeSource::Silent) return;
+  if (m_config.readOnly || loadFailed(sceneId)) return;
+  _markDirty(sceneId);
+  triggerAutosave(sceneId);
+  m_seams->scheduleMentionScan(*this, sceneId);
+}
+
+void DocumentEditorState::_markDirty(const Uuid& sceneId) {
+  SceneSlot& s = slot(sceneId);
+  ++s.generation;
+  addIdOnce(m_dirtyScenes, sceneId);
+  _recount(sceneId);
+  s.diff = s.words - s.savedWords.value_or(0);
+  emit statusChanged();
+}
+
+void DocumentEditorState::_recount(const Uuid& sceneId) {
+  SceneSlot& s = slot(sceneId);
+  if (!s.editor) {
+    s.words = s.characters = 0;
+    return;
+  }
+  const QString text = plainText(s.editor->delta());
+  s.words = countWords(text);
+  s.characters = countCharacters(text);
+}
+
+void DocumentEditorState::_removeDirty(const Uuid& sceneId) { removeId(m_dirtyScenes, sceneId); }
+
+// ---- saving ----
+
+void DocumentEditorState::triggerAutosave(const Uuid& sceneId) {
+  if (m_disposed) return;
+  SceneSlot& s = slot(sceneId);
+  s.autosaveTimer.reset();
+  // The delay is read at every change, so a new setting applies from the next change on.
+  const int seconds = autoSaveDelaySeconds(*m_ref);
+  s.autosaveTimer =
+      m_ref->read(clockProvider)->singleShot(std::chrono::seconds(seconds), [this, sceneId] { saveScene(sceneId); });
+}
+
+void DocumentEditorState::saveScene(const Uuid& sceneId) {
+  if (m_disposed) return;
+  SceneSlot& s = slot(sceneId);
+  s.autosaveTimer.reset();
+  if (!isDirty(sceneId) || s.loadFailed) return;
+  if (isSaving(sceneId)) {
+    s.saveDue = true;
+    return;
+  }
+  addIdOnce(m_savingScenes, sceneId);
+  emit statusChanged();
+  if (!s.editor) {
+    removeId(m_savingScenes, sceneId);
+    emit statusChanged();
+    return;
+  }
+  const QString content = writeQuillDocument(s.editor->delta());
+  startBackground(QStringLiteral("saving a scene"),
+                  DocumentEditorSaves::run(m_ref, m_link, sceneId, m_config.tabKey, content, s.words, s.diff,
+                                           s.characters, s.generation));
+}
+
+void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::optional<Timestamp> savedAt,
+                                       int wordsSent, quint64 generationSent) {
+  if (m_disposed) return;
+  SceneSlot& s = slot(sceneId);
+  removeId(m_savingScenes, sceneId);
+  if (ok) {
+    s.savedWords = wordsSent;
+    s.lastSavedLabel = savedAt ? formatDateTime(*savedAt) : QString();
+    // A change made while the save was in flight keeps the scene dirty, measured from the new baseline.
+    if (s.generation == generationSent) {
+      _removeDirty(sceneId);
+      s.diff = 0;
+    } else {
+      s.diff = s.words - wordsSent;
+    }
+  } else {
+    s.diff = 0;
+  }
+  emit statusChanged();
+  if (s.saveDue) {
+    s.saveDue = false;
+    saveScene(sceneId);
+  }
+}
+
+void DocumentEditorState::flushDirtyScenes() {
+  const std::vector<Uuid> dirty = m_dirtyScenes;
+  for (const Uuid& id : dirty) saveScene(id);
+}
+
+QCoro::Task<bool> DocumentEditorState::flushAndWait(QPointer<DocumentEditorState> state,
+                                                    std::chrono::milliseconds timeout) {
+  if (!state) co_return true;
+  state->m_link->quitting = true;
+  state->flushDirtyScenes();
+  const auto saves = state->m_ref->read(pendingSceneSavesProvider);
+  Clock* clock = state->m_ref->read(clockProvider);
+  auto wait = PendingSceneSaves::waitForAll(saves, clock, timeout);
+  co_return co_await std::move(wait);
+}
+
+QCoro::Task<bool> DocumentEditorState::flushOpenEditors(std::chrono::milliseconds timeout) {
+  std::vector<QPointer<DocumentEditorState>> open;
+  for (const auto& state : document_editor_state::liveEditorStates())
+    if (state && !state->isDisposed()) open.push_back(state);
+  if (open.empty()) co_return true;
+  for (const auto& state : open) {
+    state->m_link->quitting = true;
+    state->flushDirtyScenes();
+  }
+  // Every editor of the studio shares one container, so one wait covers them all.
+  const auto saves = open.front()->m_ref->read(pendingSceneSavesProvider);
+  Clock* clock = open.front()->m_ref->read(clockProvider);
+  auto wait = PendingSceneSaves::waitForAll(saves, clock, timeout);
+  co_return co_await std::move(wait);
+}
+
+void DocumentEditorState::saveFocusedSceneNow() {
+  if (const auto id = focusedSceneId()) saveScene(*id);
+}
+
+// ---- focus ----
+
+void DocumentEditorState::onSceneFocused(const Uuid& sceneId) {
+  if (m_disposed || m_focusedScene == sceneId) return;
+  _setFocusedScene(sceneId);
+  _bindSpellChecker(sceneId);
+  emit statusChanged();
+}
+
+void DocumentEditorState::_setFocusedScene(std::optional<Uuid> sceneId) {
+  if (m_focusedScene == sceneId) return;
+  m_focusedScene = sceneId;
+  emit focusedSceneChanged();
+}
+
+void DocumentEditorState::_bindSpellChecker(const Uuid& sceneId) {
+  SceneSpellChecker* checker = m_config.readOnly ? nullptr : spellCheckerFor(sceneId);
+  if (checker == m_activeSpellChecker) return;
+  m_activeSpellChecker = checker;
+  emit activeSpellCheckerChanged();
+}
+
+// ---- reconfiguration and disposal ----
+
+bool DocumentEditorState::_scenesOfSameConfig(const DocumentEditorConfig& next) const {
+  const std::optional<Uuid> before = m_config.chapter ? std::optional<Uuid>(m_config.chapter->id) : std::nullopt;
+  const std::optional<Uuid> after = next.chapter ? std::optional<Uuid>(next.chapter->id) : std::nullopt;
+  return next.sceneId == m_config.sceneId && before == after;
+}
+
+void DocumentEditorState::reconfigure(DocumentEditorConfig config) {
+  if (m_disposed) return;
+  const bool same = _scenesOfSameConfig(config);
+  const bool readOnlyChanged = config.readOnly != m_config.readOnly;
+  if (same) {
+    // A fresh record of the same chapter (a project reload): titles may change, the state stays.
+    m_config = std::move(config);
+    if (readOnlyChanged) {
+      for (auto& [id, s] : m_slots)
+        if (s->editor) s->editor->setReadOnly(m_config.readOnly || s->loadFailed);
+    }
+    emit layoutChanged();
+    return;
+  }
+  flushDirtyScenes();
+  m_config = std::move(config);
+  m_loadedScenes.clear();
+  for (auto& [id, s] : m_slots) {
+    s->loadSubscription.close();
+    s->loadFailed = false;
+    if (s->editor) s->editor->setReadOnly(m_config.readOnly);
+  }
+  if (m_activeSpellChecker) {
+    m_activeSpellChecker = nullptr;
+    emit activeSpellCheckerChanged();
+  }
+  _setFocusedScene(std::nullopt);
+  if (m_config.sceneId) {
+    m_ref->invalidate(sceneContentProvider(*m_config.sceneId));
+    emit scrollToSceneRequested(*m_config.sceneId);
+  }
+  emit layoutChanged();
+  emit statusChanged();
+}
+
+void DocumentEditorState::dispose() {
+  if (m_disposed) return;
+  m_disposed = true;
+  m_link->state = nullptr;
+  if (m_config.onEditorDisposed) m_config.onEditorDisposed(*this);
+  for (auto& [id, s] : m_slots) {
+    s->autosaveTimer.reset();
+    QObject::disconnect(s->docSubscription);
+    s->loadSubscription.close();
+    s->spellChecker.reset();
+    delete s->editor.data();
+  }
+  m_slots.clear();
+  m_activeSpellChecker = nullptr;
+  m_focusedScene.reset();
+}
+
+void DocumentEditorState::_afterFrame(std::function<void()> step) {
+  QTimer::singleShot(0, this, [this, step = std::move(step)] {
+    if (!m_disposed) step();
+  });
+}
+
+// ---- operations ----
+
+std::optional<QString> DocumentEditorState::getPlainText() const {
+  const auto id = focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor) return std::nullopt;
+  return plainText(editor->delta());
+}
+
+std::optional<QString> DocumentEditorState::getSceneContentJson() const {
+  const auto id = focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor) return std::nullopt;
+  return writeQuillDocument(editor->delta());
+}
+
+SelectionTriple DocumentEditorState::getCurrentSelection() const {
+  const auto id = focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor) return {};
+  const TextSelection selection = editor->selection();
+  if (selection.anchor < 0 || selection.position < 0 || selection.isCollapsed()) return {};
+  const QString text = plainText(editor->delta());
+  const int length = int(text.size());
+  const int start = std::clamp(selection.start(), 0, length);
+  const int end = std::clamp(selection.end(), 0, length);
+  if (start >= end) return {};
+  return {start, end - start, text.mid(start, end - start).trimmed()};
+}
+
+bool DocumentEditorState::insertGeneratedText(const QString& text, bool replaceSelection) {
+  const auto id = focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor || m_config.readOnly || loadFailed(*id)) return false;
+  const TextSelection selection = editor->selection();
+  const int documentLength = editor->delta().length();
+  int at = 0;
+  int replaced = 0;
+  if (selection.anchor < 0 || selection.position < 0) {
+    at = std::max(0, documentLength - 1);
+  } else if (replaceSelection) {
+    at = selection.start();
+    replaced = selection.end() - selection.start();
+  } else {
+    at = selection.end();
+  }
+  at = std::clamp(at, 0, std::max(0, documentLength - 1));
+  replaced = std::clamp(replaced, 0, std::max(0, documentLength - 1 - at));
+  if (text.isEmpty() && replaced == 0) return false;
+  Delta change;
+  change.retain(at);
+  if (!text.isEmpty()) change.insert(text);
+  if (replaced > 0) change.remove(replaced);
+  editor->compose(change.chop(), ChangeSource::Local);
+  const int caret = at + int(text.size());
+  editor->setSelection({caret, caret});
+  editor->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void DocumentEditorState::restoreSceneContent(const QString& content) {
+  const auto id = focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor || m_config.readOnly || loadFailed(*id)) return;
+  editor->load(parseQuillDocument(content));
+  editor->setSelection({0, 0});
+  _setupDocumentListeners(*id);
+  _markDirty(*id);
+  triggerAutosave(*id);
+}
+
+void DocumentEditorState::selectAndScrollToAnchor(int offset, int length, std::optional<Uuid> sceneId) {
+  const auto id = sceneId ? sceneId : focusedSceneId();
+  RichTextEditor* editor = id ? controllerFor(*id) : nullptr;
+  if (!editor) return;
+  emit scrollToSceneRequested(*id);
+  const int documentLength = editor->delta().length();
+  const int start = std::clamp(offset, 0, documentLength);
+  const qint64 wanted = qint64(offset) + qint64(length);
+  const int end = int(std::clamp<qint64>(wanted, start, documentLength));
+  editor->setSelection({start, end});
+  editor->ensureCursorVisible();
+  editor->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentEditorState::setPendingHighlight(const Uuid& sceneId, int offset, int length) {
+  m_pendingHighlight = PendingHighlight{sceneId, offset, length};
+}
+
+QString DocumentEditorState::formatDateTime(const Timestamp& time) {
+  return time.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+}  // namespace qv

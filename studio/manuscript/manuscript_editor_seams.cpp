@@ -1,0 +1,23 @@
+#include "studio/manuscript/manuscript_editor_seams.h"
+
+namespace qv {
+
+ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams) {
+  if (!seams.makeSpellChecker)
+    seams.makeSpellChecker = [](state::Ref&, RichTextEditor&) { return std::make_shared<SilentSpellChecker>(); };
+  if (!seams.spellUnderlinesEnabled) seams.spellUnderlinesEnabled = [](state::Ref&) { return true; };
+  if (!seams.editFootnote) seams.editFootnote = [](QWidget*, RichTextEditor&, bool) {};
+  if (!seams.showFootnote) seams.showFootnote = [](QWidget*, const QString&) {};
+  if (!seams.authorColor) seams.authorColor = [](const QString&) { return QColor::fromRgba(0xFF3B82F6); };
+  if (!seams.scheduleMentionScan) seams.scheduleMentionScan = [](DocumentEditorState&, const Uuid&) {};
+  if (!seams.installTrackChanges) seams.installTrackChanges = [](DocumentEditorState&, const Uuid&) {};
+  if (!seams.worldNodeLinksVisible)
+    seams.worldNodeLinksVisible = [](state::Ref&, const DocumentEditorState&) { return true; };
+  return seams;
+}
+
+const state::Provider<std::shared_ptr<const ManuscriptEditorSeams>> manuscriptEditorSeamsProvider(
+    [](state::Ref&) { return std::make_shared<const ManuscriptEditorSeams>(withSeamDefaults({})); },
+    {.name = QStringLiteral("manuscriptEditorSeamsProvider")});
+
+}  // namespace qv

@@ -1,0 +1,358 @@
+#include "studio/screens/home/my_home_page.h"
+
+#include "platform/async/user_action.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/providers/app_session.h"
+#include "studio/components/banners/offline_banner.h"
+#include "studio/components/banners/write_queue_adapter.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/feedback/bug_reports_dialog.h"
+#include "studio/components/impersonation/impersonation.h"
+#include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/notifications/notification_panel.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/title_bar/mobile_top_bar.h"
+#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/components/banners/update_banner.h"
+#include "studio/components/window_buttons.h"
+#include "studio/help/show_help.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/cache_warming_notifier.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/live_reload_notifier.h"
+#include "studio/providers/navigation_providers.h"
+#include "studio/providers/notification_stream_provider.h"
+#include "studio/providers/presence_provider.h"
+#include "studio/services/update_providers.h"
+#include "studio/screens/palette/power_bar_launcher.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "studio/screens/startup_screens.h"
+#include "studio/screens/home/tasks_section.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "studio/services/release_update_stream_notifier.h"
+#include "studio/theme/breakpoints.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/workspace/workspace_section.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+enum class LeaveChoice { cancel, discard, save };
+
+// What the title bar opens that lives elsewhere.
+TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* urlOpener) {
+  TitleBarServices services;
+  std::weak_ptr<state::Ref> weak = ref;
+  services.showDocumentation = [weak](QWidget* anchor) {
+    if (auto r = weak.lock()) startUserAction(anchor, QStringLiteral("showing the documentation"), showDocumentation(anchor, r));
+  };
+  services.showFeedback = [weak, urlOpener](QWidget* anchor) {
+    if (auto r = weak.lock()) showBugReportsDialog(anchor, clientOf(*r), urlOpener);
+  };
+  services.showMessage = [](QWidget* anchor, const QString& text) { SnackBarHost::showMessage(anchor, text); };
+  services.windowButtons = [](QWidget* parent) { return new WindowButtons(parent); };
+  services.notificationPanel = [weak](QWidget* parent, std::function<void()>) -> QWidget* {
+    auto r = weak.lock();
+    return r ? new NotificationPanel(*r, parent) : nullptr;
+  };
+  // TODO: the support dialog joins here when it lands.
+  return services;
+}
+
+}  // namespace
+
+// --- sections ---
+
+ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("comingLaterView"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  auto* title = new QLabel(sectionTitle(section), this);
+  title->setProperty("textRole", "titleLarge");
+  title->setAlignment(Qt::AlignCenter);
+  column->addWidget(title);
+  column->addSpacing(8);
+  auto* text = new QLabel(QStringLiteral("This section is coming in a later version of Quorvanta Studio."), this);
+  text->setProperty("textRole", "bodyMedium");
+  text->setAlignment(Qt::AlignCenter);
+  column->addWidget(text);
+  column->addStretch(1);
+}
+
+MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mainContentFrame"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_stack = new QStackedWidget(this);
+  layout->addWidget(m_stack);
+  // The frame's order: dashboard, projects, workspace, tasks, collaboration, social, tools,
+  // import/export, settings, quests, activity log.
+  const QuorvantaSection order[] = {QuorvantaSection::dashboard,    QuorvantaSection::projects,
+                                    QuorvantaSection::workspace,    QuorvantaSection::tasks,
+                                    QuorvantaSection::collaboration, QuorvantaSection::social,
+                                    QuorvantaSection::tools,        QuorvantaSection::importExport,
+                                    QuorvantaSection::settings,     QuorvantaSection::quests,
+                                    QuorvantaSection::activityLog};
+  for (QuorvantaSection s : order) {
+    if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
+    else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
+    else m_stack->addWidget(new ComingLaterView(s, m_stack));
+  }
+}
+
+void MainContentFrame::setIndex(int index) { m_stack->setCurrentIndex(index); }
+int MainContentFrame::index() const { return m_stack->currentIndex(); }
+QWidget* MainContentFrame::sectionView(int index) const { return m_stack->widget(index); }
+
+// --- page ---
+
+MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_services(services) {
+  if (!m_services.commandPalette) {
+    m_ownPalette = std::make_unique<PowerBarLauncher>(ref);
+    m_services.commandPalette = m_ownPalette.get();
+  }
+  setObjectName(QStringLiteral("myHomePage"));
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { build(); });
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_pageStack = new QStackedWidget(this);
+  outer->addWidget(m_pageStack);
+  m_splash = new SplashScreen;
+  m_pageStack->addWidget(m_splash);
+
+  m_column = new QWidget;
+  auto* column = new QVBoxLayout(m_column);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
+  m_titleBar = new TopWindowBar(ref, barServices, m_column);
+  column->addWidget(m_titleBar);
+  auto* mobileBar = new MobileTopBar(ref, barServices, m_column);
+  m_mobileBar = mobileBar;
+  column->addWidget(m_mobileBar);
+  connect(mobileBar, &MobileTopBar::navigationRequested, this, &MyHomePage::openDrawer);
+  // The update banner first, then the offline and impersonation strips. It asks for an update check
+  // once it is first shown and then every six hours.
+  m_updateBanner = new UpdateBanner(*ref.read(updateProvider), *ref.read(clockProvider), *m_services.urlOpener, m_column);
+  column->addWidget(m_updateBanner);
+  styleUpdateBanner();
+  // After the root view has applied the new colours.
+  const auto restyleUpdateBanner = [this](const auto*, const auto&) {
+    QTimer::singleShot(0, this, [this] { styleUpdateBanner(); });
+  };
+  m_watcher->listen(accentColorProvider, restyleUpdateBanner);
+  m_watcher->listen(themePaletteProvider, restyleUpdateBanner);
+  // Watching the queue builds its state holder: the stored queue loads and, when online, replays.
+  auto* writeQueue = new WriteQueueAdapter(ref, this);
+  m_offlineBanner = new OfflineBanner(ref, *ref.read(clockProvider), writeQueue, m_column);
+  column->addWidget(m_offlineBanner);
+  m_impersonationBanner = new ImpersonationBanner(ref, m_column);
+  column->addWidget(m_impersonationBanner);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  m_rail = new QuorvantaNavigationRail(ref, QuorvantaNavigationRail::Mode::rail, m_section,
+                                       [this](QuorvantaSection section) {
+                                         startUserAction(this, QStringLiteral("switching section"),
+                                                         _navigateToSection(section));
+                                       },
+                                       m_column);
+  row->addWidget(m_rail);
+  m_railDivider = new QWidget(m_column);
+  m_railDivider->setObjectName(QStringLiteral("railDivider"));
+  m_railDivider->setAttribute(Qt::WA_StyledBackground, true);
+  m_railDivider->setFixedWidth(1);
+  row->addWidget(m_railDivider);
+  m_frame = new MainContentFrame(ref, m_column);
+  m_frame->installEventFilter(this);
+  row->addWidget(m_frame, 1);
+  column->addLayout(row, 1);
+
+  m_signIn = new SignInScreen(ref, m_column, *m_services.urlOpener);
+  m_pageStack->addWidget(m_signIn);
+
+  m_watcher->listen(requestedSectionProvider, [this](const auto*, const std::optional<QuorvantaSection>& next) {
+    if (!next) return;
+    const QuorvantaSection section = *next;
+    m_ref->notifier(requestedSectionProvider).clear();
+    startUserAction(this, QStringLiteral("switching section"), _navigateToSection(section));
+  });
+  qApp->installEventFilter(this);
+  build();
+}
+
+MyHomePage::~MyHomePage() { qApp->removeEventFilter(this); }
+
+bool MyHomePage::isShowingSplash() const { return m_pageStack->currentWidget() == m_splash; }
+
+void MyHomePage::build() {
+  const auto& profile = m_watcher->watch(authorProfileProvider);
+  const bool impersonating = m_watcher->watch(impersonatedProfileProvider).has_value();
+  if (profile.hasData()) {
+    if (const auto& session = m_ref->read(appSessionProvider)) session->appContext.profile = *profile.value;
+    if (!impersonating) offerSetupWizard(int(profile.value->setupStep));
+  }
+  if (!impersonating && profile.isLoading() && !profile.hasValue()) {
+    m_pageStack->setCurrentWidget(m_splash);
+    return;
+  }
+  m_pageStack->setCurrentWidget(m_signIn);
+  if (!m_servicesStarted) {
+    // Listening keeps each one running for as long as the page lives; their changes need no re-render.
+    m_servicesStarted = true;
+    const auto ignore = [](const auto*, const auto&) {};
+    m_watcher->listen(presenceProvider, ignore);
+    m_watcher->listen(liveReloadProvider, ignore);
+    m_watcher->listen(notificationStreamProvider, ignore);
+    m_watcher->listen(releaseUpdateStreamProvider, ignore);
+    m_watcher->listen(cacheWarmingProvider, ignore);
+  }
+  renderNavigation();
+}
+
+void MyHomePage::styleUpdateBanner() {
+  UpdateBannerStyle style;
+  style.accent = QColor::fromRgba(m_ref->read(accentColorProvider));
+  style.surface1 = QuorvantaColors::surface1;
+  style.inkBlack = QuorvantaColors::inkBlack;
+  m_updateBanner->setBannerStyle(style);
+}
+
+void MyHomePage::renderNavigation() {
+  const bool distractionFree = m_watcher->watch(distractionFreeModeProvider);
+  const bool narrow = isMobileWidth(width());
+  m_titleBar->setVisible(!distractionFree && !narrow);
+  m_mobileBar->setVisible(!distractionFree && narrow);
+  m_rail->setVisible(!distractionFree && !narrow);
+  m_railDivider->setVisible(!distractionFree && !narrow);
+  m_rail->setSelectedSection(m_section);
+  if (m_drawer && (distractionFree || !narrow)) m_drawer->deleteLater();
+  m_frame->setIndex(frameIndexOf(m_section));
+}
+
+void MyHomePage::openDrawer() {
+  if (m_drawer) return;
+  auto* drawer = new QuorvantaNavigationRail(*m_ref, QuorvantaNavigationRail::Mode::drawer, m_section,
+                                             [this](QuorvantaSection section) {
+                                               startUserAction(this, QStringLiteral("switching section"),
+                                                               _navigateToSection(section));
+                                             },
+                                             this);
+  m_drawer = drawer;
+  connect(drawer, &QuorvantaNavigationRail::closeRequested, drawer, &QObject::deleteLater);
+  drawer->setAutoFillBackground(true);
+  drawer->setGeometry(0, 0, 280, height());
+  drawer->show();
+  drawer->raise();
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  renderNavigation();
+}
+
+void MyHomePage::offerSetupWizard(int setupStep) {
+  if (m_wizardOffered || setupStep >= 4) return;
+  m_wizardOffered = true;
+  QPointer<MyHomePage> self(this);
+  QTimer::singleShot(0, this, [self, setupStep] {
+    if (self) startBackground(QStringLiteral("showing the setup wizard"), self->runSetupWizard(setupStep));
+  });
+}
+
+QCoro::Task<void> MyHomePage::runSetupWizard(int setupStep) {
+  QPointer<MyHomePage> self(this);
+  if (!m_services.setupWizard) co_return;
+  const bool finished = co_await m_services.setupWizard->show(this, setupStep);
+  if (!self || !finished) co_return;
+  m_section = QuorvantaSection::workspace;
+  renderNavigation();
+}
+
+QCoro::Task<bool> MyHomePage::confirmLeavingWorkspace() {
+  auto* text = new QLabel(QStringLiteral("You have unsaved changes. Would you like to save them before leaving?"));
+  text->setWordWrap(true);
+  // The buttons exist before their dialog; they reach it through a shared holder, never through a
+  // reference into this coroutine's frame (g++ 12 may hand such lambdas a stale copy).
+  auto holder = std::make_shared<QPointer<QuorvantaDialog>>();
+  const auto choose = [holder](LeaveChoice choice) {
+    return [holder, choice] {
+      if (*holder) (*holder)->closeWith(int(choice));
+    };
+  };
+  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), choose(LeaveChoice::cancel), false);
+  auto* discard = QuorvantaDialog::actionButton(QStringLiteral("Discard"), choose(LeaveChoice::discard), false);
+  discard->setProperty("buttonKind", "error");
+  auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), choose(LeaveChoice::save));
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
+  *holder = dialog;
+  dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
+  const std::optional<QVariant> result = co_await showOverlayDialog(this, dialog);
+  const LeaveChoice choice = result ? LeaveChoice(result->toInt()) : LeaveChoice::cancel;
+  auto& guard = m_ref->notifier(worldBuildingGuardProvider);
+  switch (choice) {
+    case LeaveChoice::cancel: co_return false;
+    case LeaveChoice::save: co_await guard.saveAndClear(); break;
+    case LeaveChoice::discard: guard.markClean(); break;
+  }
+  co_return true;
+}
+
+QCoro::Task<void> MyHomePage::_navigateToSection(QuorvantaSection section) {
+  QPointer<MyHomePage> self(this);
+  if (section == m_section) co_return;
+  if (m_section == QuorvantaSection::workspace && m_ref->read(worldBuildingGuardProvider)) {
+    const bool leave = co_await confirmLeavingWorkspace();
+    if (!self) co_return;
+    if (!leave) {
+      renderNavigation();  // the rail already drew the new selection
+      co_return;
+    }
+  }
+  m_ref->notifier(distractionFreeModeProvider).disable();
+  m_section = section;
+  renderNavigation();
+}
+
+QCoro::Task<void> MyHomePage::openCommandPalette() {
+  QPointer<MyHomePage> self(this);
+  if (m_services.commandPalette) co_await m_services.commandPalette->show(this);
+  if (self) m_paletteOpen = false;
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_frame && event->type() == QEvent::Paint && !m_homePaintSeen) {
+    m_homePaintSeen = true;
+    QTimer::singleShot(0, this, [this] { emit homeFramePainted(); });
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool ours = watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window();
+    if (key->key() == Qt::Key_Space && chord && !key->isAutoRepeat() && ours) {
+      if (m_paletteOpen) return false;
+      m_paletteOpen = true;
+      startBackground(QStringLiteral("opening the command palette"), openCommandPalette());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv

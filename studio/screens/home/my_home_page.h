@@ -1,0 +1,126 @@
+#pragma once
+
+#include "studio/screens/home/home_sections.h"
+#include "studio/screens/palette/command_palette_launcher.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QStackedWidget;
+
+namespace qv {
+
+class ImpersonationBanner;
+class OfflineBanner;
+class QuorvantaNavigationRail;
+class SignInScreen;
+class SplashScreen;
+class UpdateBanner;
+class UrlOpener;
+class WindowButtons;
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+// Opens the first-run setup wizard at a step; true when the author finished it.
+class SetupWizardLauncher {
+ public:
+  virtual ~SetupWizardLauncher() = default;
+  virtual QCoro::Task<bool> show(QWidget* anchor, int startStep) = 0;
+};
+
+// The content of the home page: the eleven section views, all built at once so a hidden section
+// keeps its state; only the current one shows.
+class MainContentFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MainContentFrame(state::Ref& ref, QWidget* parent = nullptr);
+  void setIndex(int index);
+  int index() const;
+  QWidget* sectionView(int index) const;
+
+ private:
+  QStackedWidget* m_stack;
+};
+
+// A section whose subsystem has not arrived yet says so plainly instead of pretending to work.
+class ComingLaterView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ComingLaterView(QuorvantaSection section, QWidget* parent = nullptr);
+};
+
+// The one page of the studio: sign-in until someone is signed in, then the title bar, the banners and
+// the navigation beside the current section.
+class MyHomePage : public QWidget {
+  Q_OBJECT
+ public:
+  struct Services {
+    UrlOpener* urlOpener = nullptr;
+    SetupWizardLauncher* setupWizard = nullptr;
+    CommandPaletteLauncher* commandPalette = nullptr;
+  };
+
+  MyHomePage(state::Ref& ref, Services services, QWidget* parent = nullptr);
+  ~MyHomePage() override;
+
+  QuorvantaSection currentSection() const { return m_section; }
+  QCoro::Task<void> _navigateToSection(QuorvantaSection section);
+  SignInScreen* signInScreen() const { return m_signIn; }
+  MainContentFrame* contentFrame() const { return m_frame; }
+  UpdateBanner* updateBanner() const { return m_updateBanner; }
+  OfflineBanner* offlineBanner() const { return m_offlineBanner; }
+  ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
+  bool isShowingSplash() const;
+  bool isCommandPaletteOpen() const { return m_paletteOpen; }
+
+ signals:
+  // The home frame (not the splash, not the sign-in form) was painted.
+  void homeFramePainted();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void build();
+  void renderNavigation();
+  // The accent colour and the palette's surfaces of the moment.
+  void styleUpdateBanner();
+  void openDrawer();
+  void offerSetupWizard(int setupStep);
+  QCoro::Task<void> runSetupWizard(int setupStep);
+  QCoro::Task<void> openCommandPalette();
+  // Asks about unsaved world-building edits; false when the author stays.
+  QCoro::Task<bool> confirmLeavingWorkspace();
+
+  std::shared_ptr<state::Ref> m_ref;
+  Services m_services;
+  std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
+  state::ProviderWatcher* m_watcher;
+  QStackedWidget* m_pageStack;
+  SplashScreen* m_splash;
+  SignInScreen* m_signIn;
+  QWidget* m_column;
+  QWidget* m_titleBar;
+  QWidget* m_mobileBar;
+  QuorvantaNavigationRail* m_rail;
+  QPointer<QWidget> m_drawer;
+  QWidget* m_railDivider;
+  MainContentFrame* m_frame;
+  UpdateBanner* m_updateBanner;
+  OfflineBanner* m_offlineBanner;
+  ImpersonationBanner* m_impersonationBanner;
+  QuorvantaSection m_section = QuorvantaSection::dashboard;
+  bool m_paletteOpen = false;
+  bool m_wizardOffered = false;
+  bool m_homePaintSeen = false;
+  bool m_servicesStarted = false;
+};
+
+}  // namespace qv

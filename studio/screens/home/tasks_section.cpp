@@ -1,0 +1,43 @@
+#include "studio/screens/home/tasks_section.h"
+
+#include "platform/state/provider_watcher.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/screens/home/my_home_page.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qv {
+
+TasksSection::TasksSection(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("tasksSection"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  m_layout = new QVBoxLayout(this);
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_hint = new QLabel(QStringLiteral("Select a project to manage tasks."), this);
+  m_hint->setProperty("textRole", "bodyMedium");
+  m_hint->setAlignment(Qt::AlignCenter);
+  m_layout->addWidget(m_hint);
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  render();
+}
+
+void TasksSection::render() {
+  const auto& loaded = m_watcher->watch(initialLoadProvider);
+  std::optional<Uuid> project;
+  if (loaded.value && *loaded.value) project = (*loaded.value)->id;
+  if (project == m_boardProject) return;
+  if (m_board) {
+    m_layout->removeWidget(m_board);
+    m_board->deleteLater();
+    m_board = nullptr;
+  }
+  m_boardProject = project;
+  m_hint->setVisible(!project);
+  if (!project) return;
+  // The task board belongs to a part of the studio that has not arrived yet.
+  m_board = new ComingLaterView(QuorvantaSection::tasks, this);
+  m_layout->addWidget(m_board);
+}
+
+}  // namespace qv

@@ -1,0 +1,100 @@
+#include "studio/app/my_app.h"
+
+#include "client/protocol/auth/sign_in_manager.h"
+#include "client/protocol/client.h"
+#include "platform/async/clock.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/providers/app_session.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "studio/services/url_opener.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "studio/settings/appearance/palette_slot_accessors.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+#include "tests/support/await_task.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/memory_secure_store.h"
+#include "tests/support/root_view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+class QuietOpener : public UrlOpener {
+ public:
+  bool openUrl(const QUrl&) override { return true; }
+};
+
+// The root view, signed out, with its appearance providers over an in-memory preference store.
+struct RootView : RootViewFixture {
+  QuietOpener opener;
+
+  RootView() { start({.opener = &opener, .size = QSize(1000, 700)}); }
+  ~RootView() {
+    stop();
+    // The slots are process-wide: leave them as the next test expects them.
+    QuorvantaColors::apply(QuorvantaPalette::classic());
+    uiScaleFactor = 1.0;
+  }
+  ThemePaletteNotifier& palettes() { return container->notifier(themePaletteProvider); }
+};
+
+TEST(RootView, OnlyARealPaletteChangeRewritesTheSlotsAndRestylesOnce) {
+  RootView v;
+  QSignalSpy restyled(v.app.get(), &MyApp::themeChanged);
+  QuorvantaPalette custom = QuorvantaPalette::byId(QStringLiteral("forestInk"));
+  custom.id = QStringLiteral("6f1c2a4e-8b3d-4c5e-9f70-112233445566");
+  await(v.palettes().setPalette(custom));
+  ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 1; }));
+  EXPECT_EQ(QuorvantaColors::surface1.rgba(), custom.surface1);
+  EXPECT_EQ(QuorvantaColors::softInk.rgba(), custom.softInk);
+
+  struct Case { const char* change; QuorvantaPalette palette; int restyles; };
+  const Case cases[] = {
+      {"the same palette again", custom, 0},
+      {"one colour edited under the same id", _setMist(custom, 0xFF123456), 1},
+      {"only deepInk differs", _setDeepInk(_setMist(custom, 0xFF123456), 0xFF010101), 1},
+      {"only gunmetal's alpha differs", _setGunmetal(_setDeepInk(_setMist(custom, 0xFF123456), 0xFF010101), 0x33283022), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    restyled.clear();
+    await(v.palettes().setPalette(c.palette));
+    pump(std::chrono::milliseconds(30));
+    EXPECT_EQ(restyled.count(), c.restyles);
+    EXPECT_EQ(QuorvantaColors::mist.rgba(), c.palette.mist);
+  }
+}
+
+TEST(RootView, TheAccentAndTheScaleRestyleTheLiveWidgets) {
+  RootView v;
+  QSignalSpy restyled(v.app.get(), &MyApp::themeChanged);
+  QWidget* form = v.app->homePage()->signInScreen()->formPanel();
+
+  await(v.container->notifier(accentColorProvider).setColor(0xFFE11D48));
+  ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 1; }));
+  EXPECT_EQ(activeAccentColor.rgba(), 0xFFE11D48u);
+  EXPECT_EQ(QuorvantaTheme::lightEditorial(activeAccentColor).primary, activeAccentColor);
+  EXPECT_TRUE(qApp->styleSheet().contains(cssColor(QColor::fromRgba(0xFFE11D48))))
+      << "buttons and focused fields take the new accent";
+
+  await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
+  ASSERT_TRUE(pumpUntil([&] { return restyled.count() == 2; }));
+  EXPECT_DOUBLE_EQ(uiScaleFactor, 1.15);
+  EXPECT_EQ(v.app->homePage()->signInScreen()->formPanel(), form) << "restyled in place, not rebuilt";
+  await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
+  pump(std::chrono::milliseconds(30));
+  EXPECT_EQ(restyled.count(), 2) << "the same scale again changes nothing";
+}
+
+}  // namespace
+}  // namespace qvtest

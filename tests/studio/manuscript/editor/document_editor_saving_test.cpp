@@ -1,0 +1,333 @@
+// Loading, counting and saving each scene of a manuscript editor against the server double, with the
+// autosave timers on a fake clock.
+
+#include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
+#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/providers/pending_scene_saves.h"
+#include "studio/providers/project_loaders.h"
+#include "tests/studio/manuscript/editor/editor_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Step {
+  const char* name;
+  std::function<void(EditorFixture&)> run;
+};
+
+class DocumentEditorSavingTest : public ::testing::Test {};
+
+// Autosave timing: each row runs on a fresh editor with the default delay of 2 s.
+TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
+  const std::vector<Step> rows{
+      {"typing saves nothing until the author pauses for the delay",
+       [](EditorFixture& f) {
+         DocumentEditor& e = f.openScene();
+         for (int i = 0; i < 5; ++i) {
+           EditorFixture::type(e, kSceneId, QStringLiteral(" more"));
+           f.clock.advance(1500ms);
+           pump();
+           EXPECT_EQ(f.saves(), 0) << "after keystroke " << i;
+         }
+         f.clock.advance(500ms);
+         ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
+         EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three more more more more more")));
+         EXPECT_EQ(f.lastSaveArgs().at("wordCount"), 8);
+         EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 5);
+         EXPECT_FALSE(e.state().isDirty(kSceneId));
+         EXPECT_EQ(e.state().savedWordCount(kSceneId), 8);
+       }},
+      {"a second scene's timer runs on its own and does not postpone the first",
+       [](EditorFixture& f) {
+         DocumentEditor& e = f.openChapter();
+         EditorFixture::type(e, kSceneId, QStringLiteral(" a"));
+         f.clock.advance(1s);
+         EditorFixture::type(e, kSecondSceneId, QStringLiteral(" b"));
+         f.clock.advance(1s);
+         ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1; }));
+         EXPECT_EQ(f.lastSaveArgs().at("sceneId"), kSceneId.toString().toStdString());
+         EXPECT_TRUE(e.state().isDirty(kSecondSceneId));
+         f.clock.advance(1s);
+         ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2; }));
+         EXPECT_EQ(f.lastSaveArgs().at("sceneId"), kSecondSceneId.toString().toStdString());
+       }},
+      {"a new delay applies from the next change, not to the running timer",
+       [](EditorFixture& f) {
+         DocumentEditor& e = f.openScene();
+         EditorFixture::type(e, kSceneId, QStringLiteral(" a"));
+         f.setDelay(5);
+         f.clock.advance(2s);
+         ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
+         EditorFixture::type(e, kSceneId, QStringLiteral(" b"));
+         f.clock.advance(4s);
+         pump();
+         EXPECT_EQ(f.saves(), 1);
+         f.clock.advance(1s);
+         EXPECT_TRUE(pumpUntil([&] { return f.saves() == 2; }));
+       }},
+      {"Ctrl+S on a clean scene does nothing, on a dirty one saves at once and cancels the timer",
+       [](EditorFixture& f) {
+         DocumentEditor& e = f.openScene();
+         e.state().saveFocusedSceneNow();
+         pump();
+         EXPECT_EQ(f.saves(), 0);
+         EditorFixture::type(e, kSceneId, QStringLiteral(" now"));
+         EXPECT_TRUE(e.state().hasAutosavePending(kSceneId));
+         e.state().saveFocusedSceneNow();
+         EXPECT_FALSE(e.state().hasAutosavePending(kSceneId));
+         ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
+         f.clock.advance(10s);
+         pump();
+         EXPECT_EQ(f.saves(), 1);
+       }},
+      {"loading never dirties nor saves, and counts from the stored text",
+       [](EditorFixture& f) {
+         DocumentEditor& e = f.openChapter();
+         f.clock.advance(10s);
+         pump();
+         EXPECT_EQ(f.saves(), 0);
+         EXPECT_FALSE(e.hasUnsavedChanges());
+         EXPECT_EQ(e.state().wordCount(kSceneId), 3);
+         EXPECT_EQ(e.state().characterCount(kSceneId), 11);
+         EXPECT_EQ(e.state().wordCount(kSecondSceneId), 2);
+         EXPECT_EQ(e.state().wordCountDiff(kSceneId), 0);
+         EXPECT_TRUE(pumpUntil([&] { return e.state().revision() == 2; }));
+       }},
+  };
+  for (const Step& row : rows) {
+    SCOPED_TRACE(row.name);
+    EditorFixture f;
+    row.run(f);
+  }
+}
+
+TEST_F(DocumentEditorSavingTest, AFailedSaveStaysDirtyWithNoDifferenceAndTheNextChangeSavesAgain) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  f.tree.failMethod(QStringLiteral("saveSceneContent"));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" four"));
+  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 1);
+  f.clock.advance(2s);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
+  EXPECT_TRUE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 0);
+  EXPECT_EQ(e.saveStateLabel()->text(), QStringLiteral("Unsaved changes (+0)"));
+  EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three")));
+
+  EditorFixture::type(e, kSceneId, QStringLiteral(" five"));
+  // Measured from the words last saved, so the failed save's word is not lost from the difference.
+  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 2);
+  f.clock.advance(2s);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2 && !e.state().isSaving(kSceneId); }));
+  EXPECT_FALSE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 2);
+  EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three four five")));
+}
+
+TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLocalTime) {
+  EditorFixture f;
+  TopWindowBarState bar;
+  topWindowBarState.currentState = &bar;
+  DocumentEditor& e = f.openScene();
+  ASSERT_TRUE(pumpUntil([&] { return e.state().lastSavedLabel(kSceneId).has_value(); }));
+  const QString stamp = f.tree.stampOf(kSceneId.toString());
+  f.goOffline();
+  EditorFixture::type(e, kSceneId, QStringLiteral(" offline"));
+  f.clock.advance(2s);
+  ASSERT_TRUE(pumpUntil([&] { return !e.state().isDirty(kSceneId) && !e.state().isSaving(kSceneId); }));
+  EXPECT_EQ(f.saves(), 0);
+  const auto queued = f.stored();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].payload->at("content"), storedText(QStringLiteral("One two three offline")).toStdString());
+  EXPECT_EQ(queued[0].payload->at("baseline"), stamp.toStdString());
+  EXPECT_EQ(await(f.cache.get(CK::sceneContent(kSceneId))), storedText(QStringLiteral("One two three offline")));
+  ASSERT_TRUE(bar.lastSaved().has_value());
+  EXPECT_EQ(*bar.lastSaved(), f.clock.now());
+  EXPECT_EQ(e.state().lastSavedLabel(kSceneId), DocumentEditorState::formatDateTime(f.clock.now()));
+  topWindowBarState.currentState = nullptr;
+}
+
+TEST_F(DocumentEditorSavingTest, ClosingADirtyTabSavesAfterTheEditorIsGoneAndDisposalAloneSavesNothing) {
+  EditorFixture f;
+  TopWindowBarState bar;
+  topWindowBarState.currentState = &bar;
+  DocumentEditor& flushed = f.openScene();
+  EditorFixture::type(flushed, kSceneId, QStringLiteral(" closing"));
+  QPointer<DocumentEditorState> state = &flushed.state();
+  f.close(flushed);
+  EXPECT_TRUE(state.isNull());
+  ASSERT_TRUE(pumpUntil([&] { return f.tree.contents().at(kSceneId.toString()).contains(QStringLiteral("closing")); }));
+  EXPECT_TRUE(pumpUntil([&] { return bar.lastSaved().has_value(); }));
+
+  DocumentEditor& dropped = f.openScene(kSecondSceneId);
+  EditorFixture::type(dropped, kSecondSceneId, QStringLiteral(" dropped"));
+  f.close(dropped, /*flush=*/false);
+  f.clock.advance(10s);
+  pump(50ms);
+  EXPECT_EQ(f.saves(), 1);
+  topWindowBarState.currentState = nullptr;
+}
+
+TEST_F(DocumentEditorSavingTest, ASaveFailingAfterItsEditorIsGoneGoesToTheCacheAndTheQueue) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  ASSERT_TRUE(pumpUntil([&] { return e.state().lastSavedLabel(kSceneId).has_value(); }));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" rescued"));
+  // The network looks up, but the server cannot be reached.
+  f.tree.setReachable(false);
+  f.close(e);
+  ASSERT_TRUE(pumpUntil([&] { return f.stored().size() == 1; }));
+  const auto queued = f.stored();
+  EXPECT_EQ(queued[0].payload->at("content"), storedText(QStringLiteral("One two three rescued")).toStdString());
+  EXPECT_EQ(queued[0].payload->at("wordCountDiff"), 1);
+  EXPECT_TRUE(queued[0].payload->contains("baseline"));
+  EXPECT_EQ(await(f.cache.get(CK::sceneContent(kSceneId))), storedText(QStringLiteral("One two three rescued")));
+}
+
+TEST_F(DocumentEditorSavingTest, QuittingFlushesEveryDirtySceneAndWaitsForTheSaves) {
+  EditorFixture f;
+  DocumentEditor& chapter = f.openChapter();
+  DocumentEditor& scene = f.openScene(kSecondSceneId);
+  EditorFixture::type(chapter, kSceneId, QStringLiteral(" one"));
+  EditorFixture::type(scene, kSecondSceneId, QStringLiteral(" two"));
+  f.tree.failMethod(QStringLiteral("saveSceneContent"));  // the first save fails and is queued instead
+  const bool ended = await(DocumentEditorState::flushOpenEditors(3s));
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(chapter.hasUnsavedChanges());
+  EXPECT_FALSE(scene.hasUnsavedChanges());
+  // The failed one went to the offline queue, which sends it as soon as the server answers again.
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto contents = f.tree.contents();
+    return contents.at(kSceneId.toString()) == storedText(QStringLiteral("One two three one")) &&
+           contents.at(kSecondSceneId.toString()) == storedText(QStringLiteral("Four five two"));
+  }));
+}
+
+TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtOnce) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  f.server.expect(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [] {
+    qvtest::FakeServer::Reply slow = qvtest::FakeServer::Reply::json(R"("2026-03-01T10:00:00.000000Z")");
+    slow.delayMs = 300;
+    return slow;
+  }());
+  EditorFixture::type(e, kSceneId, QStringLiteral(" first"));
+  e.state().saveFocusedSceneNow();
+  ASSERT_TRUE(e.state().isSaving(kSceneId));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" second"));
+  // Falls due while the first save is in flight: waits for it.
+  e.state().saveFocusedSceneNow();
+  pump(50ms);
+  EXPECT_EQ(f.saves(), 1);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2 && !e.state().isSaving(kSceneId); }));
+  EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three first second")));
+  EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 1);
+  EXPECT_FALSE(e.state().isDirty(kSceneId));
+
+  // An edit during a save with no save falling due keeps the scene dirty until its own timer.
+  f.server.expect(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [] {
+    qvtest::FakeServer::Reply slow = qvtest::FakeServer::Reply::json("null");
+    slow.delayMs = 300;
+    return slow;
+  }());
+  EditorFixture::type(e, kSceneId, QStringLiteral(" third"));
+  e.state().saveFocusedSceneNow();
+  EditorFixture::type(e, kSceneId, QStringLiteral(" fourth"));
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 3 && !e.state().isSaving(kSceneId); }));
+  EXPECT_TRUE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 1);
+  f.clock.advance(2s);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 4 && !e.state().isSaving(kSceneId); }));
+  EXPECT_FALSE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three first second third fourth")));
+}
+
+TEST_F(DocumentEditorSavingTest, ReopeningDuringASaveShowsTheTextBeingSaved) {
+  EditorFixture f;
+  DocumentEditor& first = f.openScene();
+  f.slowSaves(300);
+  EditorFixture::type(first, kSceneId, QStringLiteral(" newest"));
+  f.close(first);
+  ASSERT_TRUE(f.c().read(pendingSceneSavesProvider)->isPending(kSceneId));
+  f.c().invalidate(sceneContentProvider(kSceneId));
+  DocumentEditor& again = f.openScene();
+  EXPECT_EQ(plainText(again.state().controllerFor(kSceneId)->delta()), QStringLiteral("One two three newest\n"));
+  EXPECT_FALSE(again.hasUnsavedChanges());
+}
+
+TEST_F(DocumentEditorSavingTest, AFailedLoadIsReadOnlyNeverSavedAndRetryLoadsIt) {
+  EditorFixture f;
+  f.tree.setReachable(false);
+  DocumentEditor& e = f.open(f.config(kSceneId), /*waitForLoad=*/false);
+  // Three attempts, 300 ms and 600 ms apart, then the empty cache.
+  ASSERT_TRUE(pumpUntil([&] {
+    f.clock.advance(100ms);
+    return e.state().loadFailed(kSceneId);
+  }));
+  EXPECT_FALSE(e.state().isLoaded(kSceneId));
+  QWidget* box = e.loadFailureBox(kSceneId);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  RichTextEditor* controller = e.state().controllerFor(kSceneId);
+  ASSERT_NE(controller, nullptr);
+  EXPECT_TRUE(controller->isReadOnly());
+  // Even a change that reaches the document is never sent over the stored text.
+  controller->compose(Delta().insert(QStringLiteral("oops")), ChangeSource::User);
+  EXPECT_FALSE(e.hasUnsavedChanges());
+  EXPECT_FALSE(e.state().insertGeneratedText(QStringLiteral("x"), false));
+  e.flushPendingSaves();
+  f.clock.advance(5s);
+  pump(30ms);
+  EXPECT_EQ(f.saves(), 0);
+
+  f.tree.setReachable(true);
+  auto* retry = box->findChild<QPushButton*>(QStringLiteral("retryLoad"));
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  ASSERT_TRUE(pumpUntil([&] { return e.state().isLoaded(kSceneId); }));
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_FALSE(controller->isReadOnly());
+  EXPECT_EQ(plainText(controller->delta()), QStringLiteral("One two three\n"));
+}
+
+TEST_F(DocumentEditorSavingTest, ASceneWithoutStoredTextOpensEmptyAndEditable) {
+  EditorFixture f;
+  f.tree.editElsewhere(kSecondSceneId.toString(), QString());
+  DocumentEditor& e = f.openScene(kSecondSceneId);
+  EXPECT_FALSE(e.state().loadFailed(kSecondSceneId));
+  EXPECT_EQ(e.state().wordCount(kSecondSceneId), 0);
+  EditorFixture::type(e, kSecondSceneId, QStringLiteral("Begin"));
+  f.clock.advance(2s);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1; }));
+  EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 1);
+}
+
+TEST_F(DocumentEditorSavingTest, ReconfiguringToAnotherSceneFlushesAndLoadsAfresh) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  EditorFixture::type(e, kSceneId, QStringLiteral(" before"));
+  e.reconfigure(f.config(kSecondSceneId));
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1; }));
+  EXPECT_EQ(f.lastSaveArgs().at("sceneId"), kSceneId.toString().toStdString());
+  ASSERT_TRUE(pumpUntil([&] { return e.state().isLoaded(kSecondSceneId); }));
+  EXPECT_EQ(e.state().focusedSceneId(), kSecondSceneId);
+  EXPECT_EQ(e.sceneBlock(kSceneId), nullptr);
+
+  // Back to the first scene: its text is read again, after its save.
+  e.reconfigure(f.config(kSceneId));
+  ASSERT_TRUE(pumpUntil([&] { return e.state().isLoaded(kSceneId); }));
+  EXPECT_EQ(plainText(e.state().controllerFor(kSceneId)->delta()), QStringLiteral("One two three before\n"));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,126 @@
+#pragma once
+
+// A manuscript editor over the server double: a chapter of two scenes with stored texts, a fake clock
+// for the autosave timers, and helpers to open an editor, type into a scene and wait for saves.
+
+#include "platform/richtext/delta.h"
+#include "platform/richtext/rich_text_editor.h"
+#include "studio/manuscript/document_editor.h"
+#include "studio/providers/auto_save_delay_notifier.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+inline const Uuid kSecondSceneId = fixedId("eeeeeeee-0000-4000-8000-000000000007");
+
+// The sample project with a second scene in its chapter.
+inline Project twoSceneProject() {
+  Project project = sampleProject();
+  Chapter& chapter = (*(*(*project.books)[0].drafts)[0].chapters)[0];
+  Scene second = (*chapter.scenes)[0];
+  second.id = kSecondSceneId;
+  second.title = QStringLiteral("Departure");
+  second.sceneNumber = 2;
+  second.sortOrder = 1;
+  chapter.scenes->push_back(second);
+  return project;
+}
+
+inline Chapter chapterOf(const Project& project) { return (*(*(*project.books)[0].drafts)[0].chapters)[0]; }
+
+inline QString storedText(const QString& words) { return QStringLiteral(R"([{"insert":")") + words + QStringLiteral(R"(\n"}])"); }
+
+struct EditorFixture : ManuscriptFixture {
+  std::vector<std::unique_ptr<DocumentEditor>> editors;
+
+  EditorFixture() : ManuscriptFixture(twoSceneProject()) {
+    tree.editElsewhere(kSceneId.toString(), storedText(QStringLiteral("One two three")));
+    tree.editElsewhere(kSecondSceneId.toString(), storedText(QStringLiteral("Four five")));
+  }
+
+  DocumentEditorConfig config(std::optional<Uuid> sceneId) {
+    DocumentEditorConfig c;
+    c.sceneId = sceneId;
+    c.chapter = chapterOf(twoSceneProject());
+    c.tabKey = sceneId ? QStringLiteral("scene:") + sceneId->toString() : QStringLiteral("chapter:") + kChapterId.toString();
+    return c;
+  }
+
+  // Opens an editor shown in a window and waits until its scenes are loaded.
+  DocumentEditor& open(DocumentEditorConfig c, bool waitForLoad = true) {
+    editors.push_back(std::make_unique<DocumentEditor>(ref(), std::move(c)));
+    DocumentEditor& editor = *editors.back();
+    editor.resize(900, 700);
+    editor.show();
+    if (waitForLoad) {
+      const bool loaded = pumpUntil([&] {
+        for (const Scene& s : editor.state().renderedScenes())
+          if (!editor.state().isLoaded(s.id)) return false;
+        return true;
+      });
+      EXPECT_TRUE(loaded) << "the scenes did not load";
+    }
+    return editor;
+  }
+  DocumentEditor& openScene(const Uuid& id = kSceneId) { return open(config(id)); }
+  DocumentEditor& openChapter() { return open(config(std::nullopt)); }
+
+  // Closes an editor the way its host does: flushes, then destroys it.
+  void close(DocumentEditor& editor, bool flush = true) {
+    if (flush) editor.flushPendingSaves();
+    std::erase_if(editors, [&](const auto& e) { return e.get() == &editor; });
+  }
+
+  // Types at the end of a scene's text, as the author would.
+  static void type(DocumentEditor& editor, const Uuid& sceneId, const QString& text) {
+    RichTextEditor* controller = editor.state().controllerFor(sceneId);
+    ASSERT_NE(controller, nullptr);
+    const int end = controller->delta().length() - 1;
+    controller->compose(Delta().retain(end).insert(text), ChangeSource::User);
+  }
+
+  int saves() const { return int(server.callsOf(QStringLiteral("projects"), QStringLiteral("saveSceneContent")).size()); }
+  QString lastSavedContent() const {
+    const auto calls = server.callsOf(QStringLiteral("projects"), QStringLiteral("saveSceneContent"));
+    if (calls.isEmpty()) return {};
+    return jsonToQString(parseJson(calls.back().raw).at("content").get<std::string>());
+  }
+  Json lastSaveArgs() const {
+    const auto calls = server.callsOf(QStringLiteral("projects"), QStringLiteral("saveSceneContent"));
+    return calls.isEmpty() ? Json() : parseJson(calls.back().raw);
+  }
+
+  // Waits until no save of the editor is in flight.
+  static bool settled(DocumentEditor& editor) {
+    return pumpUntil([&] {
+      for (const Scene& s : editor.state().config().chapter->scenes.value_or(std::vector<Scene>{}))
+        if (editor.state().isSaving(s.id)) return false;
+      return true;
+    });
+  }
+
+  // From now on the server takes `delayMs` to answer a scene save, and stores the text only when it
+  // answers (the reply carries no time).
+  void slowSaves(int delayMs) {
+    server.handle(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [this, delayMs](const auto& call) {
+      const Json args = parseJson(call.raw);
+      const QString id = jsonToQString(args.at("sceneId").template get<std::string>());
+      const QString content = jsonToQString(args.at("content").template get<std::string>());
+      QTimer::singleShot(delayMs, &server, [this, id, content] { tree.editElsewhere(id, content); });
+      auto reply = qvtest::FakeServer::Reply::json("null");
+      reply.delayMs = delayMs + 20;
+      return reply;
+    });
+  }
+
+  void setDelay(int seconds) { c().notifier(autoSaveDelayProvider).syncFromProfile(seconds); }
+};
+
+}  // namespace qv::test
