@@ -10,6 +10,8 @@
 #include "studio/screens/startup_screens.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
+#include "studio/manuscript/writing_tool_editor_access_install.h"
+#include "studio/writing_tools/writing_rail_install.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -112,7 +114,8 @@ QCoro::Task<void> StudioWindow::start() {
     co_return;
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
-                                         workspaceTabContentBuildersOverride()};
+                                         workspaceTabContentBuildersOverride(), writingRailBuilderOverride(),
+                                         writingToolEditorAccessOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -1,0 +1,292 @@
+#include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
+
+#include "platform/state/provider_watcher.h"
+#include "studio/components/editor_right_toolbar/rail_animation.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "studio/settings/appearance/ui_scale.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qv {
+
+namespace editor_right_toolbar_detail {
+namespace {
+
+constexpr std::chrono::milliseconds kSlide{220};
+const QColor kSecondaryText = QColor::fromRgba(0xFF9698B4);
+
+int scaled(double logical, double s) { return int(std::lround(logical * s)); }
+
+// The strip that flips the rail: a chevron pointing left while the rail is collapsed.
+class CollapseToggle : public QWidget {
+ public:
+  CollapseToggle(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("editorToolbarCollapseToggle"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setCollapsed(bool collapsed) {
+    m_collapsed = collapsed;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QuorvantaColors::interfaceBlue);
+    const QPixmap chevron = materialIconPixmap(m_collapsed ? QStringLiteral("chevron_left")
+                                                           : QStringLiteral("chevron_right"),
+                                               QuorvantaColors::mist, 18, IconStyle::round, devicePixelRatioF());
+    p.drawPixmap(QPoint((width() - 18) / 2, (height() - 18) / 2), chevron);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
+  }
+
+ private:
+  std::function<void()> m_onTap;
+  bool m_collapsed = false;
+};
+
+class RailColumn : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
+    gradient.setColorAt(1, QuorvantaColors::storm);
+    p.fillRect(rect(), gradient);
+    p.fillRect(QRect(0, 0, 1, height()), QuorvantaColors::deepSlate);
+  }
+};
+
+// Children outside the area's width are clipped: the panel keeps its full width inside.
+class ClipArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QWidget* inner = nullptr;
+  int innerWidth = 320;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (inner) inner->setGeometry(0, 0, innerWidth, height());
+  }
+};
+
+QString darkLook() {
+  const QString mist = cssColor(QuorvantaColors::mist);
+  const QString secondary = cssColor(kSecondaryText);
+  const QString outline = cssColor(kSecondaryText, 0.45);
+  const QString low = cssColor(QuorvantaColors::interfaceSecondary);
+  const QString high = cssColor(QuorvantaColors::surface3);
+  return QStringLiteral(
+             "#editorToolbarPanel { background: %1; border-left: 1px solid %5; }"
+             "#editorToolbarPanel QLabel, #editorToolbarPanel QCheckBox, #editorToolbarPanel QRadioButton {"
+             " color: %2; background: transparent; }"
+             "#editorToolbarPanel QLabel[textRole=\"secondary\"] { color: %3; }"
+             "#editorToolbarPanel QLineEdit, #editorToolbarPanel QPlainTextEdit, #editorToolbarPanel QTextEdit,"
+             " #editorToolbarPanel QSpinBox, #editorToolbarPanel QComboBox {"
+             " background: %4; color: %2; border: 1px solid %6; border-radius: 6px; padding: 4px; }"
+             "#editorToolbarPanel QLineEdit:focus, #editorToolbarPanel QPlainTextEdit:focus,"
+             " #editorToolbarPanel QTextEdit:focus, #editorToolbarPanel QSpinBox:focus,"
+             " #editorToolbarPanel QComboBox:focus { border-color: %7; }"
+             "#editorToolbarPanel QFrame[frameShape=\"4\"], #editorToolbarPanel QFrame[frameShape=\"5\"] { color: %5; }"
+             "#editorToolbarPanel QListView, #editorToolbarPanel QTreeView { background: transparent; color: %2; }"
+             "#editorToolbarPanel QGroupBox { background: %4; color: %2; border: none; }")
+      .arg(cssColor(QuorvantaColors::interfaceBlue), mist, secondary, low, high, outline, cssColor(activeAccentColor));
+}
+
+}  // namespace
+}  // namespace editor_right_toolbar_detail
+
+EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightToolbarPanel> panels, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
+  using namespace editor_right_toolbar_detail;
+  setObjectName(QStringLiteral("editorRightToolbar"));
+  m_panels = std::move(panels);
+  if (!m_panels.empty()) m_activePanelId = m_panels.front().id;
+  Clock* clock = ref.read(clockProvider);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  auto* toggle = new CollapseToggle([this] { toggleRail(); }, this);
+  m_toggle = toggle;
+  row->addWidget(m_toggle);
+
+  auto* area = new ClipArea(this);
+  area->setObjectName(QStringLiteral("editorToolbarPanelArea"));
+  m_panelArea = area;
+  m_panelFrame = new QWidget(area);
+  m_panelFrame->setObjectName(QStringLiteral("editorToolbarPanel"));
+  m_panelFrame->setAttribute(Qt::WA_StyledBackground, true);
+  m_panelFrame->setStyleSheet(darkLook());
+  area->inner = m_panelFrame;
+  auto* frame = new QVBoxLayout(m_panelFrame);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
+  m_header = new QWidget(m_panelFrame);
+  auto* header = new QHBoxLayout(m_header);
+  header->setContentsMargins(16, 0, 8, 0);
+  m_title = new QLabel(m_header);
+  m_title->setObjectName(QStringLiteral("editorToolbarPanelTitle"));
+  m_title->setTextFormat(Qt::PlainText);
+  QFont bold = m_title->font();
+  bold.setBold(true);
+  m_title->setFont(bold);
+  header->addWidget(m_title, 1);
+  m_close = new QToolButton(m_header);
+  m_close->setObjectName(QStringLiteral("editorToolbarPanelClose"));
+  m_close->setToolTip(QStringLiteral("Close panel"));
+  m_close->setAutoRaise(true);
+  m_close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 18, IconStyle::round));
+  connect(m_close, &QToolButton::clicked, this, [this] { closePanel(); });
+  header->addWidget(m_close);
+  frame->addWidget(m_header);
+  auto* divider = new QWidget(m_panelFrame);
+  divider->setFixedHeight(1);
+  divider->setAttribute(Qt::WA_StyledBackground, true);
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(QuorvantaColors::surface3)));
+  frame->addWidget(divider);
+  m_stack = new QStackedWidget(m_panelFrame);
+  frame->addWidget(m_stack, 1);
+  row->addWidget(m_panelArea);
+
+  m_railArea = new QWidget(this);
+  m_railArea->setObjectName(QStringLiteral("editorToolbarRailArea"));
+  auto* railClip = new QVBoxLayout(m_railArea);
+  railClip->setContentsMargins(0, 0, 0, 0);
+  auto* column = new RailColumn(m_railArea);
+  railClip->addWidget(column);
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 12);
+  columnLayout->setSpacing(0);
+  auto* scroll = new QScrollArea(column);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* buttons = new QWidget(scroll);
+  m_buttons = new QVBoxLayout(buttons);
+  m_buttons->setContentsMargins(0, 0, 0, 0);
+  m_buttons->setSpacing(0);
+  m_buttons->addStretch(1);
+  scroll->setWidget(buttons);
+  columnLayout->addWidget(scroll, 1);
+  row->addWidget(m_railArea);
+
+  m_panelWidth = new RailWidthAnimator(m_panelArea, clock, kSlide);
+  m_railWidth = new RailWidthAnimator(m_railArea, clock, kSlide);
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
+  rebuildButtons();
+  render();
+}
+
+EditorRightToolbar::~EditorRightToolbar() = default;
+
+void EditorRightToolbar::setPanels(std::vector<EditorRightToolbarPanel> panels) {
+  m_panels = std::move(panels);
+  rebuildButtons();
+  render();
+}
+
+QString EditorRightToolbar::shownPanelId() const {
+  for (const auto& panel : m_panels)
+    if (panel.id == m_activePanelId) return panel.id;
+  return m_panels.empty() ? QString() : m_panels.front().id;
+}
+
+int EditorRightToolbar::panelTargetWidth() const {
+  return panelVisible() ? editor_right_toolbar_detail::scaled(320, m_scale) : 0;
+}
+
+int EditorRightToolbar::railTargetWidth() const {
+  return m_railCollapsed ? 0 : editor_right_toolbar_detail::scaled(50, m_scale);
+}
+
+void EditorRightToolbar::selectPanel(const QString& id) {
+  m_activePanelId = id;
+  m_panelOpen = true;
+  m_railCollapsed = false;
+  render();
+}
+
+void EditorRightToolbar::closePanel() {
+  m_panelOpen = false;
+  render();
+}
+
+void EditorRightToolbar::toggleRail() {
+  m_railCollapsed = !m_railCollapsed;
+  render();
+}
+
+void EditorRightToolbar::rebuildButtons() {
+  for (QToolButton* button : m_buttonList) button->deleteLater();
+  m_buttonList.clear();
+  int at = 0;
+  for (const auto& panel : m_panels) {
+    auto* button = new QToolButton(m_buttons->parentWidget());
+    button->setObjectName(QStringLiteral("editor-toolbar-") + panel.id);
+    button->setToolTip(panel.title);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("iconName", panel.icon);
+    const QString id = panel.id;
+    connect(button, &QToolButton::clicked, this, [this, id] { selectPanel(id); });
+    m_buttons->insertWidget(at++, button);
+    m_buttonList.push_back(button);
+    // The frame shows the studio's content; it stays a child while the frame lives.
+    if (panel.child && m_stack->indexOf(panel.child) < 0) m_stack->addWidget(panel.child);
+  }
+}
+
+void EditorRightToolbar::render() {
+  using namespace editor_right_toolbar_detail;
+  m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
+  const double s = m_scale;
+  m_toggle->setFixedWidth(scaled(20, s));
+  static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed);
+  static_cast<ClipArea*>(m_panelArea)->innerWidth = scaled(320, s);
+  m_panelFrame->setGeometry(0, 0, scaled(320, s), m_panelArea->height());
+  m_header->setFixedHeight(scaled(48, s));
+
+  const QString shown = shownPanelId();
+  for (std::size_t i = 0; i < m_panels.size() && i < m_buttonList.size(); ++i) {
+    const auto& panel = m_panels[i];
+    QToolButton* button = m_buttonList[i];
+    const bool active = panel.id == m_activePanelId && m_panelOpen;
+    button->setFixedSize(scaled(50, s), scaled(48, s));
+    button->setIcon(materialIcon(panel.icon, active ? QColor(Qt::white) : QuorvantaColors::mist, 22, IconStyle::round));
+    button->setIconSize(QSize(22, 22));
+    button->setProperty("active", active);
+    button->setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border: none; border-right: 2px solid %2;"
+                                                  " border-radius: 0; }")
+                                       .arg(cssColor(QuorvantaColors::surface3), cssColor(QuorvantaColors::mist))
+                                 : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    if (panel.id == shown) {
+      m_title->setText(panel.title);
+      if (panel.child) m_stack->setCurrentWidget(panel.child);
+    }
+  }
+  m_panelWidth->animateTo(panelTargetWidth());
+  m_railWidth->animateTo(railTargetWidth());
+}
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+#include "studio/components/writing_tools/writing_tool_sources.h"
+
+#include "platform/core/errors.h"
+
+namespace qv {
+
+namespace writing_tool_sources_detail {
+namespace {
+
+QCoro::Task<void> unavailableWrite() {
+  throw Error(QStringLiteral("Scene tags are not available in this version of the studio."));
+  co_return;
+}
+
+}  // namespace
+}  // namespace writing_tool_sources_detail
+
+WritingToolSources withWritingToolDefaults(WritingToolSources s) {
+  using namespace writing_tool_sources_detail;
+  // TODO: the comment list, tags, tracked changes, spell checking, timelines and world nodes install
+  // their own sources when they land; until then the rail shows no badges and the panels empty lists.
+  if (!s.sceneCommentCount)
+    s.sceneCommentCount = [](state::ProviderWatcher&, const Uuid&) { return state::AsyncValue<int>::loading(); };
+  if (!s.spellIssueCount) s.spellIssueCount = [](SceneSpellChecker&) { return 0; };
+  if (!s.onSpellIssuesChanged)
+    s.onSpellIssuesChanged = [](SceneSpellChecker&, QObject*, std::function<void()>) {
+      return QMetaObject::Connection();
+    };
+  if (!s.sceneTags)
+    s.sceneTags = [](state::ProviderWatcher&, const std::optional<Uuid>&) {
+      return state::AsyncValue<SceneTagList>::data({});
+    };
+  if (!s.projectTags)
+    s.projectTags = [](state::ProviderWatcher&, const Uuid&) { return state::AsyncValue<SceneTagList>::data({}); };
+  if (!s.addTagToScene) s.addTagToScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
+  if (!s.createAndLinkTag) s.createAndLinkTag = [](state::Ref&, Uuid, Uuid, QString) { return unavailableWrite(); };
+  if (!s.removeTagFromScene) s.removeTagFromScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
+  if (!s.sceneTimelineEvents)
+    s.sceneTimelineEvents = [](state::ProviderWatcher&, const std::optional<Uuid>&) {
+      return state::AsyncValue<SceneTimelineEvents>::data({});
+    };
+  if (!s.numericTimelineLabel)
+    s.numericTimelineLabel = [](double, double, const QString&, const QString&, double) {
+      return std::optional<QString>();
+    };
+  if (!s.characterNodes)
+    s.characterNodes = [](state::ProviderWatcher&, const Uuid&) {
+      return state::AsyncValue<std::vector<WorldNode>>::data({});
+    };
+  return s;
+}
+
+const state::Provider<std::shared_ptr<const WritingToolSources>> writingToolSourcesProvider(
+    [](state::Ref&) { return std::make_shared<const WritingToolSources>(withWritingToolDefaults({})); },
+    {.name = QStringLiteral("writingToolSourcesProvider")});
+
+state::Override writingToolSourcesOverride(std::vector<WritingToolSourcesContribution> contributions) {
+  return writingToolSourcesProvider.overrideWith([contributions = std::move(contributions)](state::Ref&) {
+    WritingToolSources sources;
+    for (const auto& contribute : contributions)
+      if (contribute) contribute(sources);
+    return std::make_shared<const WritingToolSources>(withWritingToolDefaults(std::move(sources)));
+  });
+}
+
+const state::Provider<std::shared_ptr<const WritingPanelBuilders>> writingPanelBuildersProvider(
+    [](state::Ref&) { return std::make_shared<const WritingPanelBuilders>(); },
+    {.name = QStringLiteral("writingPanelBuildersProvider")});
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+#pragma once
+
+// The world building tool: the world nodes the server finds mentioned in the scene, as cards, one
+// of them highlighted when the editor asks the rail to show it.
+
+#ifndef Q_MOC_RUN
+#include "client/protocol/definitions/all_records.h"
+#endif
+#include "platform/core/uuid.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv {
+
+class TimerHandle;
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+// The text a card shows for a node's notes: rich-text Delta JSON read as its plain text, anything
+// else (and JSON that is not a list of operations) as stored.
+QString worldNodeNotesText(const QString& notes);
+// "Label: value" pairs of the template's fields that have a value, in the template's order.
+QList<QPair<QString, QString>> worldNodeFieldLines(const WorldNode& node);
+
+class WorldNodeCard : public QFrame {
+ public:
+  WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent = nullptr);
+  void setHighlighted(bool highlighted);
+  bool highlighted() const { return m_highlighted; }
+  QString notesText() const;
+  QStringList tagTexts() const;
+  QStringList fieldLines() const;
+
+ private:
+  bool m_highlighted = false;
+};
+
+class WorldNodesPanel : public QWidget {
+ public:
+  WorldNodesPanel(state::Ref& ref, std::optional<Uuid> sceneId, std::optional<Uuid> focusWorldNodeId,
+                  QWidget* parent = nullptr);
+  ~WorldNodesPanel() override;
+  void setInputs(std::optional<Uuid> sceneId, std::optional<Uuid> focusWorldNodeId);
+
+  QString message() const;
+  WorldNodeCard* cardFor(const Uuid& nodeId) const;
+  QStringList cardNames() const;
+  QScrollArea* list() const { return m_scroll; }
+  bool isScrolling() const { return m_scrollTimer != nullptr; }
+
+ private:
+  void render();
+  void scrollToFocus();
+
+  std::shared_ptr<state::Ref> m_ref;
+  std::optional<Uuid> m_sceneId;
+  std::optional<Uuid> m_focusWorldNodeId;
+  state::ProviderWatcher* m_watcher = nullptr;
+  QVBoxLayout* m_column;
+  QWidget* m_message = nullptr;
+  QScrollArea* m_scroll;
+  QVBoxLayout* m_cards;
+  std::map<Uuid, QPointer<WorldNodeCard>> m_cardKeys;
+  std::unique_ptr<TimerHandle> m_scrollTimer;
+};
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+#include "studio/writing_tools/writing_panel_looks.h"
+
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace qv {
+
+void _cardDecoration(QFrame* card) {
+  card->setProperty("cardLook", QStringLiteral("plain"));
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
+                          .arg(card->objectName(), cssColor(QuorvantaColors::interfaceSecondary),
+                               cssColor(QColor(Qt::white), 0.08)));
+  card->setGraphicsEffect(nullptr);
+}
+
+void _highlightedCardDecoration(QFrame* card) {
+  card->setProperty("cardLook", QStringLiteral("highlighted"));
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 2px solid %3; border-radius: 18px; }")
+                          .arg(card->objectName(), cssColor(QuorvantaColors::interfaceSecondary),
+                               cssColor(activeAccentColor)));
+  auto* glow = new QGraphicsDropShadowEffect(card);
+  QColor color = activeAccentColor;
+  color.setAlphaF(0.35);
+  glow->setColor(color);
+  glow->setBlurRadius(16);
+  glow->setOffset(0, 0);
+  card->setGraphicsEffect(glow);
+}
+
+SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.toUpper(), parent) {
+  setObjectName(QStringLiteral("writingPanelSectionLabel"));
+  setTextFormat(Qt::PlainText);
+  QFont f = font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 0.8);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  setFont(f);
+  setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+}
+
+PanelHeader::PanelHeader(const QString& title, std::function<void()> onClose, QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("writingPanelHeader"));
+  setFixedHeight(58);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QFrame#writingPanelHeader { border-bottom: 1px solid %1; }")
+                    .arg(cssColor(QColor(Qt::white), 0.08)));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 0, 8, 0);
+  m_title = new QLabel(title, this);
+  m_title->setObjectName(QStringLiteral("writingPanelTitle"));
+  m_title->setTextFormat(Qt::PlainText);
+  QFont f = m_title->font();
+  f.setBold(true);
+  m_title->setFont(f);
+  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(activeAccentColor)));
+  row->addWidget(m_title, 1);
+  m_close = new QToolButton(this);
+  m_close->setObjectName(QStringLiteral("writingPanelClose"));
+  m_close->setToolTip(QStringLiteral("Close"));
+  m_close->setAutoRaise(true);
+  m_close->setIcon(materialIcon(QStringLiteral("chevron_right"), QuorvantaColors::mist, 20, IconStyle::round));
+  QObject::connect(m_close, &QToolButton::clicked, this, [onClose = std::move(onClose)] {
+    if (onClose) onClose();
+  });
+  row->addWidget(m_close);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  if (!objectName.isEmpty()) label->setObjectName(objectName);
+  return label;
+}
+
+}  // namespace qv

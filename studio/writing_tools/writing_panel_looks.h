@@ -1,0 +1,42 @@
+#pragma once
+
+// The looks the writing panels share: the card, the highlighted card, the small upper-case section
+// label and the panel header with its close button.
+
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+#include <functional>
+
+class QToolButton;
+
+namespace qv {
+
+// Rounded card (radius 18) on interfaceSecondary with a faint light border.
+void _cardDecoration(QFrame* card);
+// The same card with an accent border and glow, for the card that has the attention.
+void _highlightedCardDecoration(QFrame* card);
+
+// A small, bold, dimmed heading in upper case.
+class SectionLabel : public QLabel {
+ public:
+  explicit SectionLabel(const QString& text, QWidget* parent = nullptr);
+};
+
+// A 58-high bar: the title in the primary colour and a "Close" button with a right chevron.
+class PanelHeader : public QFrame {
+ public:
+  PanelHeader(const QString& title, std::function<void()> onClose, QWidget* parent = nullptr);
+  QLabel* title() const { return m_title; }
+  QToolButton* closeButton() const { return m_close; }
+
+ private:
+  QLabel* m_title;
+  QToolButton* m_close;
+};
+
+// A label for text that comes from the author or the server: never read as markup.
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName = {});
+
+}  // namespace qv
