@@ -24,6 +24,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
+#include "studio/project/project_section_new.h"
 #include "studio/services/update_providers.h"
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -111,6 +112,7 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(p
   for (QuorvantaSection s : order) {
     if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
     else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
+    else if (s == QuorvantaSection::projects) m_stack->addWidget(new ProjectSectionNew(ref, m_stack));
     else m_stack->addWidget(new ComingLaterView(s, m_stack));
   }
 }
