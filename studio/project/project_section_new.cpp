@@ -12,7 +12,6 @@
 #include "studio/components/project_export_flow.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/top_window_bar.h"
-#include "studio/help/help_icon_button.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
@@ -282,7 +281,8 @@ void ProjectCard::keyPressEvent(QKeyEvent* event) {
 
 // ---- section ----
 
-ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("projectSection"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -303,16 +303,8 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* parent) : QWidget
   subtitle->setObjectName(QStringLiteral("projectSectionSubtitle"));
   subtitle->setWordWrap(true);
   subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
-  const std::weak_ptr<state::Ref> weak = m_ref;
-  m_help = new HelpIconButton(
-      QStringLiteral("projects"),
-      [weak] {
-        const auto ref = weak.lock();
-        if (!ref) return false;
-        const auto& profile = ref->read(sessionAuthorProvider);
-        return profile.value && profile.value->aiEnabled;
-      },
-      std::nullopt, m_header);
+  m_help = helpButton ? helpButton : new QWidget(m_header);
+  m_help->setParent(m_header);
   m_search = new ProjectSearchBox(m_header);
   connect(m_search, &ProjectSearchBox::searchTextChanged, this, &ProjectSectionNew::setQuery);
   m_newProject = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("New Project"), m_header);
@@ -357,8 +349,7 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* parent) : QWidget
   renderHeader();
   m_cardsWatcher = new state::ProviderWatcher(ref, this, [this] { renderCards(); });
   m_pinnedWatcher = new state::ProviderWatcher(ref, this, [this] { renderPinned(); });
-  renderCards();
-  renderPinned();
+  // The lists load when the section is first shown, not when the home frame builds every section.
 }
 
 ProjectSectionNew::~ProjectSectionNew() = default;
@@ -401,7 +392,7 @@ void ProjectSectionNew::renderHeader() {
 
 void ProjectSectionNew::setQuery(const QString& text) {
   m_query = projectSearchQuery(text);
-  renderCards();
+  if (m_started) renderCards();
 }
 
 ProjectCard::Actions ProjectSectionNew::cardActions(const Project& project, const ProjectCardStats& stats) {
@@ -559,6 +550,12 @@ void ProjectSectionNew::renderPinned() {
 
 void ProjectSectionNew::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!m_started) {
+    m_started = true;
+    renderCards();
+    renderPinned();
+    return;
+  }
   reportCurrentWordsLater();
 }
 
@@ -568,6 +565,7 @@ void ProjectSectionNew::resizeEvent(QResizeEvent* event) {
   if (narrow == m_narrow) return;
   m_narrow = narrow;
   renderHeader();
+  if (!m_started) return;
   // Outside the resize being handled: the cards are rebuilt for the other layout.
   QTimer::singleShot(0, this, [this] {
     renderCards();

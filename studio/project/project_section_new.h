@@ -34,7 +34,6 @@ class Ref;
 }  // namespace state
 
 class AvatarImageLoader;
-class HelpIconButton;
 
 // The 200 × 36 search field; the clear icon shows only while there is text.
 class ProjectSearchBox : public QFrame {
@@ -95,12 +94,13 @@ class ProjectCard : public QFrame {
 class ProjectSectionNew : public QWidget {
   Q_OBJECT
  public:
-  explicit ProjectSectionNew(state::Ref& ref, QWidget* parent = nullptr);
+  // `helpButton` opens the help topic "projects"; the section places it in its header and owns it.
+  ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidget* parent = nullptr);
   ~ProjectSectionNew() override;
 
   ProjectSearchBox* searchBox() const { return m_search; }
   QPushButton* newProjectButton() const { return m_newProject; }
-  HelpIconButton* helpButton() const { return m_help; }
+  QWidget* helpButton() const { return m_help; }
   const QString& query() const { return m_query; }
   // The cards shown, in order.
   std::vector<ProjectCard*> cards() const;
@@ -134,11 +134,12 @@ class ProjectSectionNew : public QWidget {
   state::ProviderWatcher* m_pinnedWatcher;
   QString m_query;
   bool m_narrow = false;
+  bool m_started = false;  // the lists are watched from the first show on
   std::optional<std::int64_t> m_currentWords;  // the current project's words while its card shows
   QWidget* m_header;
   QLabel* m_title;
   QLabel* m_pinnedHint;
-  HelpIconButton* m_help;
+  QWidget* m_help;
   ProjectSearchBox* m_search;
   QPushButton* m_newProject;
   QVBoxLayout* m_cardsSlot;

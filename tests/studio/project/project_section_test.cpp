@@ -79,7 +79,7 @@ struct SectionFixture : ManuscriptFixture {
     });
     topWindowBarState.currentState = &bar;
     window.resize(1200, 900);
-    section = new ProjectSectionNew(ref(), &window);
+    section = new ProjectSectionNew(ref(), new HelpIconButton(QStringLiteral("projects"), [] { return false; }), &window);
     section->resize(window.size());
     window.show();
   }
@@ -129,7 +129,8 @@ TEST(ProjectSection, TheHeaderAndSearchBoxFilterTheCards) {
   ASSERT_TRUE(f.loaded());
   ASSERT_TRUE(pumpUntil([&] { return f.section->cards().size() == 2; }));
   EXPECT_EQ(f.cardNames(), (QStringList{"Saga", "Lighthouse Letters"}));  // the server's order
-  EXPECT_EQ(f.section->helpButton()->topicId(), QStringLiteral("projects"));
+  ASSERT_TRUE(qobject_cast<HelpIconButton*>(f.section->helpButton()));
+  EXPECT_TRUE(f.section->helpButton()->isVisible());
   EXPECT_EQ(f.section->newProjectButton()->text(), QStringLiteral("New Project"));
   ProjectSearchBox* box = f.section->searchBox();
   EXPECT_EQ(box->size(), QSize(200, 36));
