@@ -5,6 +5,7 @@
 #include "platform/json/json.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/entity/project_details_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/help/help_icon_button.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +261,47 @@ TEST(ProjectSection, AnAuthorWithoutProjectsSeesAnEmptyAreaAndAnEmptyPinnedBox) 
   EXPECT_EQ(f.section->pinnedEmptyText(), QStringLiteral("No pinned projects yet. Click the star on a project card to pin it."));
   f.search(QStringLiteral("Ab"));
   EXPECT_EQ(f.section->noMatchText(), QStringLiteral("No projects match \"ab\""));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(ProjectSection, ACardOpensTheProjectDetailsByClickOrKeyboard) {
+  SectionFixture f;
+  ASSERT_TRUE(f.loaded());
+  ProjectCard* saga = f.card(QStringLiteral("Saga"));
+  ASSERT_TRUE(saga);
+  QTest::mouseClick(saga, Qt::LeftButton, {}, QPoint(saga->width() / 2, saga->height() / 2));
+  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<ProjectDetailsDialog*>(DialogHost::of(&f.window)->topDialog()); }));
+  auto* details = qobject_cast<ProjectDetailsDialog*>(DialogHost::of(&f.window)->topDialog());
+  EXPECT_EQ(details->percentLabel()->text(), ProjectDetailsDialog::percentText(4321.0 / 80000.0));
+  details->closeFooterButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(&f.window)->topDialog() == nullptr; }));
+
+  saga->setFocus();
+  QTest::keyClick(saga, Qt::Key_Return);
+  EXPECT_TRUE(pumpUntil([&] { return qobject_cast<ProjectDetailsDialog*>(DialogHost::of(&f.window)->topDialog()); }));
+}
+
+TEST(ProjectSection, ANarrowWindowStacksTheCards) {
+  SectionFixture f;
+  ASSERT_TRUE(f.loaded());
+  f.window.resize(500, 900);
+  f.section->resize(500, 900);
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto cards = f.section->cards();
+    return cards.size() == 2 && cards[0]->isVisible() && cards[1]->isVisible() &&
+           cards[0]->geometry().left() == cards[1]->geometry().left() && cards[1]->geometry().top() > cards[0]->geometry().bottom();
+  }));
+  f.window.resize(1200, 900);
+  f.section->resize(1200, 900);
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto cards = f.section->cards();
+    return cards.size() == 2 && cards[0]->geometry().top() == cards[1]->geometry().top() && cards[0]->height() == 300;
+  }));
 }
 
 }  // namespace
