@@ -7,6 +7,7 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/project/corkboard_tab_content.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
@@ -21,6 +22,24 @@
 #include <QVBoxLayout>
 
 namespace qv {
+
+namespace studio_window {
+namespace {
+
+// The editors of every tab kind that has landed.
+state::Override tabContentBuilders() {
+  return workspaceTabContentBuildersProvider.overrideWith([](state::Ref&) {
+    auto builders = std::make_shared<WorkspaceTabContentBuilders>();
+    addManuscriptTabContent(*builders);
+    addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
+      ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
+    });
+    return std::shared_ptr<const WorkspaceTabContentBuilders>(std::move(builders));
+  });
+}
+
+}  // namespace
+}  // namespace studio_window
 
 StudioWindow::StudioWindow(Options options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_options(std::move(options)) {
@@ -114,7 +133,7 @@ QCoro::Task<void> StudioWindow::start() {
     co_return;
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
-                                         workspaceTabContentBuildersOverride(), writingRailBuilderOverride(),
+                                         studio_window::tabContentBuilders(), writingRailBuilderOverride(),
                                          writingToolEditorAccessOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));

@@ -16,6 +16,7 @@
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/components/banners/update_banner.h"
 #include "studio/components/window_buttons.h"
+#include "studio/help/help_icon_button.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
@@ -24,6 +25,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_stream_provider.h"
 #include "studio/providers/presence_provider.h"
+#include "studio/project/project_section_new.h"
 #include "studio/services/update_providers.h"
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -72,6 +74,15 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   return services;
 }
 
+// The help button beside a section's title; it reads the author's AI switch when pressed.
+QWidget* sectionHelpButton(state::Ref& ref, const QString& topicId) {
+  std::weak_ptr<state::Ref> weak = ref.shared_from_this();
+  return new HelpIconButton(topicId, [weak] {
+    const auto r = weak.lock();
+    return r && r->read(aiSwitchProvider);
+  });
+}
+
 }  // namespace
 
 // --- sections ---
@@ -111,6 +122,8 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(p
   for (QuorvantaSection s : order) {
     if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
     else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
+    else if (s == QuorvantaSection::projects)
+      m_stack->addWidget(new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack));
     else m_stack->addWidget(new ComingLaterView(s, m_stack));
   }
 }
