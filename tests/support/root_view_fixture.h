@@ -24,11 +24,18 @@
 
 namespace qvtest {
 
+inline qv::QtClock& processWideClock() {
+  static qv::QtClock clock;
+  return clock;
+}
+
 struct RootViewFixture {
   DemoServer demo;
   QTemporaryDir cacheDir;
   qv::MemoryPreferences prefs;
-  qv::QtClock clock;
+  // Lives as long as the process: a session can outlast the fixture in a coroutine that still holds it,
+  // and its client's timers must not reach a clock that is gone.
+  qv::QtClock& clock = processWideClock();
   std::unique_ptr<qv::state::Container> container;
   std::shared_ptr<qv::AppSession> session = std::make_shared<qv::AppSession>();
   std::unique_ptr<qv::MyApp> app;
