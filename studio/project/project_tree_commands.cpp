@@ -301,6 +301,14 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
 }  // namespace
 }  // namespace project_tree_commands
 
+std::int64_t initialMatterSortOrder(const std::vector<FrontMatterPage>& pages, bool backMatter) {
+  std::optional<std::int64_t> highest;
+  for (const auto& page : pages)
+    if ((page.placement == BookMatterPlacement::back) == backMatter)
+      highest = std::max(highest.value_or(page.sortOrder), page.sortOrder);
+  return highest ? *highest + 1 : 0;
+}
+
 ProjectTreeCommands::ProjectTreeCommands(WorkspaceTree& tree) : m_tree(tree) {}
 
 QWidget* ProjectTreeCommands::anchor() const { return &m_tree; }
@@ -896,19 +904,14 @@ void ProjectTreeCommands::addCustomPage(const WSNode& node) {
   if (!node.bookId) return;
   const bool back = node.kind == WSKind::backMatter;
   const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(node.bookId));
-  std::optional<std::int64_t> highest;
   std::set<FrontMatterPageType> used;
-  for (const auto& page : pages) {
-    used.insert(page.pageType);
-    if ((page.placement == BookMatterPlacement::back) == back)
-      highest = std::max(highest.value_or(page.sortOrder), page.sortOrder);
-  }
+  for (const auto& page : pages) used.insert(page.pageType);
   NewCustomPageDialog::Options options;
   options.bookId = *node.bookId;
   options.bookTitle = project_tree_commands::bookTitleFor(currentProject(), *node.bookId);
   options.usedPageTypes = std::move(used);
   options.isBackMatter = back;
-  options.initialSortOrder = highest ? *highest + 1 : 0;
+  options.initialSortOrder = initialMatterSortOrder(pages, back);
   startUserAction(&m_tree, QStringLiteral("adding page"),
                   project_tree_commands::addCustomPageFlow(&m_tree, m_tree.ref().shared_from_this(), std::move(options)));
 }

@@ -31,6 +31,9 @@ struct TreeMenuEntry {
   std::vector<TreeMenuEntry> children;
 };
 
+// The sort order a new matter page starts with: one past the highest of its placement, else 0.
+std::int64_t initialMatterSortOrder(const std::vector<FrontMatterPage>& pages, bool backMatter);
+
 class ProjectTreeCommands {
  public:
   explicit ProjectTreeCommands(WorkspaceTree& tree);

@@ -41,12 +41,12 @@ struct TreeWorldNodeChoice {
 struct NewTimelineResult {
   QString name;
   TimelineCoordinateMode coordinateMode = TimelineCoordinateMode::timestamp;
-  std::optional<Timestamp> startTimestamp;
-  std::optional<Timestamp> endTimestamp;
-  std::optional<double> startValue;
-  std::optional<double> endValue;
-  std::optional<QString> valuePrefix;
-  std::optional<QString> valueSuffix;
+  std::optional<Timestamp> startTimestamp{};
+  std::optional<Timestamp> endTimestamp{};
+  std::optional<double> startValue{};
+  std::optional<double> endValue{};
+  std::optional<QString> valuePrefix{};
+  std::optional<QString> valueSuffix{};
 };
 
 // The planning item kinds the tree files (the same order as its categories).
