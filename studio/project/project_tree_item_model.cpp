@@ -147,6 +147,22 @@ void ProjectTreeItemModel::setSelectedId(std::optional<Uuid> id) {
   changedRowsWithId(m_selectedId);
 }
 
+void ProjectTreeItemModel::setDraggingKey(const QString& key) {
+  if (key == m_draggingKey) return;
+  const QModelIndex before = indexForKey(m_draggingKey);
+  m_draggingKey = key;
+  if (before.isValid()) emit dataChanged(before, before);
+  if (const QModelIndex now = indexForKey(key); now.isValid()) emit dataChanged(now, now);
+}
+
+void ProjectTreeItemModel::setDropHoverKey(const QString& key) {
+  if (key == m_dropHoverKey) return;
+  const QModelIndex before = indexForKey(m_dropHoverKey);
+  m_dropHoverKey = key;
+  if (before.isValid()) emit dataChanged(before, before);
+  if (const QModelIndex now = indexForKey(key); now.isValid()) emit dataChanged(now, now);
+}
+
 QModelIndex ProjectTreeItemModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
   Item* item = itemOf(parent);
@@ -179,7 +195,17 @@ QVariant ProjectTreeItemModel::data(const QModelIndex& index, int role) const {
       const auto icon = treeRowIcon(node);
       return materialIcon(icon.name, icon.color, 15, icon.style);
     }
-    case Qt::ForegroundRole: return selected && m_primary.isValid() ? m_primary : QColor::fromRgb(0xF2EBDD);
+    case Qt::ForegroundRole: {
+      QColor color = selected && m_primary.isValid() ? m_primary : QColor::fromRgb(0xF2EBDD);
+      if (!m_draggingKey.isEmpty() && item->key == m_draggingKey) color.setAlphaF(0.4f);
+      return color;
+    }
+    case Qt::BackgroundRole: {
+      if (m_dropHoverKey.isEmpty() || item->key != m_dropHoverKey || !m_primary.isValid()) return {};
+      QColor hover = m_primary;
+      hover.setAlphaF(0.18f);
+      return hover;
+    }
     case Qt::FontRole: {
       QFont font;
       font.setPixelSize(13);

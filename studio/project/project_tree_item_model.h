@@ -34,6 +34,10 @@ class ProjectTreeItemModel : public QAbstractItemModel {
   void setSelectedId(std::optional<Uuid> id);
   std::optional<Uuid> selectedId() const { return m_selectedId; }
   void setPrimaryColor(const QColor& color) { m_primary = color; }
+  // The row being dragged (drawn faded) and the drop target an acceptable drag hovers over.
+  void setDraggingKey(const QString& key);
+  void setDropHoverKey(const QString& key);
+  const QString& dropHoverKey() const { return m_dropHoverKey; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -61,6 +65,8 @@ class ProjectTreeItemModel : public QAbstractItemModel {
   QHash<QString, Item*> m_byKey;
   std::optional<Uuid> m_selectedId;
   QColor m_primary;
+  QString m_draggingKey;
+  QString m_dropHoverKey;
 };
 
 }  // namespace qv

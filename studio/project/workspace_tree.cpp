@@ -5,6 +5,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/project/project_tree_commands.h"
+#include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
@@ -20,6 +21,9 @@
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -254,6 +258,7 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     pane->view->setStyleSheet(QStringLiteral("QTreeView { background: transparent; color: #F2EBDD; padding-top: 2px;"
                                              " padding-bottom: 12px; } QTreeView::item { min-height: 32px; }"));
     pane->view->viewport()->installEventFilter(this);
+    pane->view->viewport()->setAcceptDrops(true);
     connect(pane->view, &QTreeView::expanded, this,
             [this, section](const QModelIndex& index) { recordExpansion(section, index, true); });
     connect(pane->view, &QTreeView::collapsed, this,
@@ -680,8 +685,11 @@ std::optional<TreeSection> WorkspaceTree::sectionOfView(QObject* object) const {
   return std::nullopt;
 }
 
+QString WorkspaceTree::dragMimeType() { return QStringLiteral("application/x-quorvanta-tree-row"); }
+
 bool WorkspaceTree::eventFilter(QObject* watched, QEvent* event) {
   if (const auto section = sectionOfView(watched)) {
+    if (handleViewportDrag(*section, event)) return true;
     if (handleViewportMouse(*section, event)) return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -689,9 +697,19 @@ bool WorkspaceTree::eventFilter(QObject* watched, QEvent* event) {
 
 bool WorkspaceTree::handleViewportMouse(TreeSection section, QEvent* event) {
   const auto type = event->type();
+  if (type == QEvent::MouseMove) {
+    auto* move = static_cast<QMouseEvent*>(event);
+    if (!m_pressed || !(move->buttons() & Qt::LeftButton)) return false;
+    if ((move->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) return true;
+    const auto pressed = *m_pressed;
+    m_pressed.reset();
+    if (pressed.second.isValid()) startDrag(pressed.first, pressed.second);
+    return true;
+  }
   if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
     return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
+  if (type == QEvent::MouseButtonRelease) m_pressed.reset();
   QTreeView* v = view(section);
   const QPoint pos = mouse->position().toPoint();
   const QModelIndex index = v->indexAt(pos);
@@ -714,6 +732,8 @@ bool WorkspaceTree::handleViewportMouse(TreeSection section, QEvent* event) {
   }
   // A single tap waits out the double-click interval, so that a double tap does not select.
   if (m_tapTimer) m_tapTimer->cancel();
+  m_pressed = std::make_pair(section, target);
+  m_pressPos = pos;
   if (!m_clock) {
     tap(section, target);
     return true;
@@ -722,6 +742,86 @@ bool WorkspaceTree::handleViewportMouse(TreeSection section, QEvent* event) {
                                    [this, section, target] {
                                      if (target.isValid()) tap(section, target);
                                    });
+  return true;
+}
+
+void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
+  const WSNode* node = model(section)->payload(index);
+  if (!node || !treeNodeIsPlanningDraggable(*node)) return;
+  if (m_tapTimer) m_tapTimer->cancel();  // a drag is not a tap
+  const QString key = model(section)->key(index);
+  auto* mime = new QMimeData;
+  mime->setData(dragMimeType(), (treeSectionName(section) + QLatin1Char('\n') + key).toUtf8());
+  // The chip that follows the pointer: the row's icon and title on the interface blue.
+  const auto icon = treeRowIcon(*node);
+  QFont font = this->font();
+  font.setPixelSize(13);
+  const QFontMetrics metrics(font);
+  const QSize size(18 + 6 + metrics.horizontalAdvance(node->title) + 20, 28);
+  QPixmap chip(size * devicePixelRatioF());
+  chip.setDevicePixelRatio(devicePixelRatioF());
+  chip.fill(Qt::transparent);
+  {
+    QPainter p(&chip);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border = QApplication::palette().color(QPalette::Highlight);
+    border.setAlphaF(0.6f);
+    p.setPen(QPen(border, 1));
+    p.setBrush(QuorvantaColors::interfaceBlue);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 8, 8);
+    p.drawPixmap(8, 5, materialIconPixmap(icon.name, icon.color, 18, icon.style, devicePixelRatioF()));
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(0xF2EBDD));
+    p.drawText(QRect(32, 0, size.width() - 36, size.height()), Qt::AlignVCenter | Qt::AlignLeft, node->title);
+  }
+  auto* drag = new QDrag(view(section)->viewport());
+  drag->setMimeData(mime);
+  drag->setPixmap(chip);
+  drag->setHotSpot(QPoint(12, 14));
+  const QPointer<WorkspaceTree> self(this);
+  model(section)->setDraggingKey(key);
+  drag->exec(Qt::MoveAction);
+  if (!self) return;
+  model(section)->setDraggingKey({});
+  for (const auto& pane : m_panes) pane->model->setDropHoverKey({});
+}
+
+bool WorkspaceTree::handleViewportDrag(TreeSection section, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::DragLeave) {
+    model(section)->setDropHoverKey({});
+    return true;
+  }
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QByteArray data = drop->mimeData() ? drop->mimeData()->data(dragMimeType()) : QByteArray();
+  const QStringList parts = QString::fromUtf8(data).split(QLatin1Char('\n'));
+  const auto fromSection = parts.size() == 2 ? treeSectionFromName(parts[0]) : std::nullopt;
+  const WSNode* dragged = fromSection ? model(*fromSection)->payload(model(*fromSection)->indexForKey(parts[1])) : nullptr;
+  const QModelIndex targetIndex = view(section)->indexAt(drop->position().toPoint());
+  const WSNode* target = model(section)->payload(targetIndex);
+  const bool acceptable = dragged && target && m_commands->canDropOn(*dragged, *target);
+  if (type == QEvent::DragEnter) {
+    // Enter is accepted for any row of ours, so that moves over other rows are reported.
+    if (dragged) drop->acceptProposedAction();
+    else drop->ignore();
+    model(section)->setDropHoverKey(acceptable ? model(section)->key(targetIndex) : QString());
+    return true;
+  }
+  if (type == QEvent::DragMove) {
+    model(section)->setDropHoverKey(acceptable ? model(section)->key(targetIndex) : QString());
+    if (acceptable) drop->acceptProposedAction();
+    else drop->ignore();
+    return true;
+  }
+  model(section)->setDropHoverKey({});
+  if (!acceptable) {
+    drop->ignore();
+    return true;
+  }
+  drop->acceptProposedAction();
+  const WSNode draggedCopy = *dragged, targetCopy = *target;
+  m_commands->handleDrop(draggedCopy, targetCopy);
   return true;
 }
 

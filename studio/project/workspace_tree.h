@@ -10,6 +10,8 @@
 #include "studio/project/project_tree_structure.h"
 
 #include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -69,6 +71,8 @@ class WorkspaceTree : public QWidget {
   QSplitter* splitter() const { return m_splitter; }
   ProjectTreeCommands& commands() { return *m_commands; }
   state::Ref& ref() { return *m_ref; }
+  // What a dragged row carries: its section's name and its key.
+  static QString dragMimeType();
   // How many times each section's view was replaced (a new view); tests read it.
   int viewGeneration(TreeSection section) const { return m_viewGeneration[std::size_t(section)]; }
 
@@ -95,6 +99,8 @@ class WorkspaceTree : public QWidget {
   // The keyboard's row: the selected one, or the id-less row last selected; `all` gets the visible rows.
   std::optional<VisibleNode> keyboardNode(std::vector<VisibleNode>* all) const;
   bool handleViewportMouse(TreeSection section, QEvent* event);
+  bool handleViewportDrag(TreeSection section, QEvent* event);
+  void startDrag(TreeSection section, const QModelIndex& index);
 
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher = nullptr;
@@ -123,6 +129,8 @@ class WorkspaceTree : public QWidget {
   bool m_applying = false;
   std::unique_ptr<TimerHandle> m_resizeTimer;
   std::unique_ptr<TimerHandle> m_tapTimer;
+  std::optional<std::pair<TreeSection, QPersistentModelIndex>> m_pressed;
+  QPoint m_pressPos;
 };
 
 inline size_t qHash(TreeSection section, size_t seed = 0) { return ::qHash(int(section), seed); }

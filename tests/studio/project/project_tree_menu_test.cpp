@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -485,6 +487,48 @@ TEST(ProjectTreeFiling, DroppedItemsAreWrittenEvenWhereTheyAlreadySit) {
   EXPECT_EQ(f.services->log[0], QStringLiteral("file %1 %2 %3")
                                     .arg(int(qv::TreePlanningKind::note))
                                     .arg(uid(70).toString(), uid(71).toString()));
+}
+
+TEST(ProjectTreeFiling, RowsTakeOnlyAcceptableDropsAndHighlightWhileOneHovers) {
+  MenuFixture f;
+  qv::Note note{};
+  note.id = uid(62);
+  note.name = "Tides";
+  f.notes = {note};
+  f.m.c().invalidate(qv::notesProvider);
+  auto* model = f.tree->model(TreeSection::planning);
+  ASSERT_TRUE(pumpUntil([&] { return model->indexForKey(uid(62).toString()).isValid(); }));
+  f.tree->toggleSection(TreeSection::books);
+  f.tree->toggleSection(TreeSection::world);
+  auto* view = f.tree->view(TreeSection::planning);
+  ASSERT_TRUE(pumpUntil([&] { return view->viewport()->height() > 200; }));
+
+  QMimeData mime;
+  mime.setData(qv::WorkspaceTree::dragMimeType(), ("planning\n" + uid(62).toString()).toUtf8());
+  auto hover = [&](const QString& key) {
+    const QPoint at = view->visualRect(model->indexForKey(key)).center();
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    return move.isAccepted();
+  };
+  // The drag enters the view (Qt then sends the moves to it), over a row that refuses it.
+  QDragEnterEvent enter(view->visualRect(model->indexForKey("cat:plots")).center(), Qt::MoveAction, &mime,
+                        Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view->viewport(), &enter);
+  EXPECT_TRUE(model->dropHoverKey().isEmpty());
+  EXPECT_FALSE(hover("cat:plots"));
+  EXPECT_TRUE(model->dropHoverKey().isEmpty()) << "a refused target is not highlighted";
+  EXPECT_TRUE(hover("cat:notes"));
+  EXPECT_EQ(model->dropHoverKey(), "cat:notes");
+  EXPECT_TRUE(model->data(model->indexForKey("cat:notes"), Qt::BackgroundRole).isValid());
+
+  QDropEvent drop(QPointF(view->visualRect(model->indexForKey("cat:notes")).center()), Qt::MoveAction, &mime,
+                  Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view->viewport(), &drop);
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 1; }));
+  EXPECT_EQ(f.services->log[0], QStringLiteral("file %1 %2 root").arg(int(qv::TreePlanningKind::note)).arg(uid(62).toString()))
+      << "dropped on its category, the note leaves its folder";
+  EXPECT_TRUE(model->dropHoverKey().isEmpty());
 }
 
 TEST(ProjectTreeMatter, NewPagesStartPastTheHighestOfTheirPlacement) {
