@@ -300,3 +300,29 @@ TEST(ProjectTreeView, ReopeningACollapsedSectionGivesItAFreshViewWithItsOpenNode
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProjectTreeView, SwitchingProjectsGivesNewViewsWithThatProjectsOpenNodes) {
+  TreeFixture f;
+  f.project = sampleTreeProject();
+  const qv::Project first = *f.project;
+  qv::Project second = project({book(11, "Undertow", {draft(22, "Only Draft")})});
+  second.id = uid(2);
+  qv::TreeExpansionService::save(f.prefs, "workspace", second.id, {uid(11).toString()});
+  f.start();
+  ASSERT_TRUE(f.shows("Tideline"));
+  f.tree->toggle(TreeSection::books, f.books(10));
+  std::array<int, 3> generations{};
+  for (auto s : qv::kTreeSections) generations[std::size_t(s)] = f.tree->viewGeneration(s);
+
+  f.reload([&](qv::Project& p) { p = second; });
+  ASSERT_TRUE(f.shows("Only Draft")) << "the second project's book opens as it was left";
+  for (auto s : qv::kTreeSections) EXPECT_EQ(f.tree->viewGeneration(s), generations[std::size_t(s)] + 1);
+
+  f.reload([&](qv::Project& p) { p = first; });
+  ASSERT_TRUE(f.shows("First Pass (Active)"));
+  EXPECT_TRUE(f.expanded(TreeSection::books, uid(10).toString()));
+}
+
+}  // namespace
