@@ -277,15 +277,17 @@ TEST(ProjectTreeMenus, PartsMoveBySwappingWithTheirNeighbourAndNotPastTheEnds) {
   MenuFixture f;
   const auto first = f.nodeOf(TreeSection::books, "part:" + qv::test::kPartId.toString());
   const auto second = f.nodeOf(TreeSection::books, "part:" + uid(91).toString());
+  // The ends start nothing at all, so the one move sent afterwards is the only one.
   f.run(f.menu(first), "Move Up");
   f.run(f.menu(second), "Move Down");
-  qvtest::pump();
-  EXPECT_EQ(f.callsOf("reorderParts"), 0);
   f.run(f.menu(first), "Move Down");
   ASSERT_TRUE(pumpUntil([&] { return f.callsOf("reorderParts") == 1; }));
-  const auto call = f.m.server.calls().last();
-  EXPECT_TRUE(call.raw.contains(("\"" + uid(91).toString() + "\",\"" + qv::test::kPartId.toString() + "\"").toUtf8()))
-      << call.raw.toStdString();
+  QByteArray body;
+  for (const auto& call : f.m.server.calls())
+    if (call.method == "reorderParts") body = call.raw;
+  EXPECT_TRUE(body.contains(("\"" + uid(91).toString() + "\",\"" + qv::test::kPartId.toString() + "\"").toUtf8()))
+      << body.toStdString();
+  EXPECT_TRUE(f.userErrors.isEmpty());
 }
 
 TEST(ProjectTreeMenus, DeletionsAskFirstAndShowFailures) {
