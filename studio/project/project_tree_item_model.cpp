@@ -1,8 +1,13 @@
 #include "studio/project/project_tree_item_model.h"
 
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/cover_image_url.h"
 #include "studio/project/project_tree_style.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 
 #include <algorithm>
@@ -18,8 +23,62 @@ bool sameLook(const WSNode& a, const WSNode& b) {
          a.coverPath == b.coverPath && a.id == b.id;
 }
 
+// The kind's icon on a rounded square of its colour at 5 %.
+QIcon badge(const WSNode& node) {
+  const auto icon = treeRowIcon(node);
+  QPixmap pixmap(24, 24);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor fill = icon.color;
+  fill.setAlphaF(0.05f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(0, 0, 24, 24), 6, 6);
+  p.drawPixmap(4, 4, materialIconPixmap(icon.name, icon.color, 15, icon.style).scaled(16, 16, Qt::KeepAspectRatio));
+  return QIcon(pixmap);
+}
+
+// A picture cropped to fill `size` with rounded corners, on a 24-pixel-high slot.
+QIcon picture(const QImage& image, QSize size, qreal radius) {
+  const QImage scaled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QImage cropped = scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                                     size.width(), size.height());
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+  p.setClipPath(clip);
+  p.drawImage(0, 0, cropped);
+  return QIcon(pixmap);
+}
+
 }  // namespace
 }  // namespace project_tree_item_model
+
+std::optional<QString> ProjectTreeItemModel::imageUrlFor(const WSNode& node) {
+  if (treeNodeIsPlanningItem(node.kind) && node.thumbnailPath && !node.thumbnailPath->isEmpty()) return node.thumbnailPath;
+  if (node.kind == WSKind::book) return coverImageUrl(node.coverPath);
+  return std::nullopt;
+}
+
+void ProjectTreeItemModel::setImageLoader(AvatarImageLoader* loader) {
+  if (m_loader) disconnect(m_loader, nullptr, this, nullptr);
+  m_loader = loader;
+  if (!loader) return;
+  // A picture that arrives (or fails) redraws the rows that show it.
+  const auto refresh = [this](const QString& url) {
+    for (Item* item : std::as_const(m_byKey))
+      if (imageUrlFor(item->payload) == url) {
+        const QModelIndex index = indexOf(item);
+        emit dataChanged(index, index, {Qt::DecorationRole});
+      }
+  };
+  connect(loader, &AvatarImageLoader::imageReady, this, refresh);
+  connect(loader, &AvatarImageLoader::imageFailed, this, refresh);
+}
 
 int ProjectTreeItemModel::Item::row() const {
   if (!parent) return 0;
@@ -192,8 +251,13 @@ QVariant ProjectTreeItemModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return node.label();
     case KeyRole: return item->key;
     case Qt::DecorationRole: {
-      const auto icon = treeRowIcon(node);
-      return materialIcon(icon.name, icon.color, 15, icon.style);
+      if (const auto url = imageUrlFor(node); url && m_loader) {
+        const QImage image = m_loader->image(*url);
+        if (!image.isNull())
+          return node.kind == WSKind::book ? project_tree_item_model::picture(image, QSize(20, 26), 3)
+                                           : project_tree_item_model::picture(image, QSize(24, 24), 4);
+      }
+      return project_tree_item_model::badge(node);
     }
     case Qt::ForegroundRole: {
       QColor color = selected && m_primary.isValid() ? m_primary : QColor::fromRgb(0xF2EBDD);

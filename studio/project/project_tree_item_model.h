@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class AvatarImageLoader;
+
 class ProjectTreeItemModel : public QAbstractItemModel {
   Q_OBJECT
  public:
@@ -34,6 +36,10 @@ class ProjectTreeItemModel : public QAbstractItemModel {
   void setSelectedId(std::optional<Uuid> id);
   std::optional<Uuid> selectedId() const { return m_selectedId; }
   void setPrimaryColor(const QColor& color) { m_primary = color; }
+  // Where thumbnails and covers come from; without one every row shows its kind's badge.
+  void setImageLoader(AvatarImageLoader* loader);
+  // The picture address of a row: a planning item's thumbnail, a book's cover; none for the rest.
+  static std::optional<QString> imageUrlFor(const WSNode& node);
   // The row being dragged (drawn faded) and the drop target an acceptable drag hovers over.
   void setDraggingKey(const QString& key);
   void setDropHoverKey(const QString& key);
@@ -66,6 +72,7 @@ class ProjectTreeItemModel : public QAbstractItemModel {
   std::optional<Uuid> m_selectedId;
   QColor m_primary;
   QString m_draggingKey;
+  AvatarImageLoader* m_loader = nullptr;
   QString m_dropHoverKey;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/busy_ring.h"
 #include "studio/project/project_tree_commands.h"
 #include "studio/project/project_tree_filing.h"
@@ -244,12 +245,13 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     row->addWidget(strip);
 
     pane->model = new ProjectTreeItemModel(this);
+    pane->model->setImageLoader(m_ref->read(avatarImageLoaderProvider));
     pane->view = new QTreeView(pane->expanded);
     pane->view->setObjectName(QStringLiteral("treeView_") + treeSectionName(section));
     pane->view->setModel(pane->model);
     pane->view->setHeaderHidden(true);
     pane->view->setIndentation(14);
-    pane->view->setIconSize(QSize(18, 18));
+    pane->view->setIconSize(QSize(24, 26));
     pane->view->setUniformRowHeights(true);
     pane->view->setSelectionMode(QAbstractItemView::NoSelection);
     pane->view->setExpandsOnDoubleClick(false);

@@ -5,6 +5,7 @@
 #include "tests/studio/project/project_tree_view_fixture.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -323,6 +324,33 @@ TEST(ProjectTreeView, SwitchingProjectsGivesNewViewsWithThatProjectsOpenNodes) {
   f.reload([&](qv::Project& p) { p = first; });
   ASSERT_TRUE(f.shows("First Pass (Active)"));
   EXPECT_TRUE(f.expanded(TreeSection::books, uid(10).toString()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectTreeView, RowsWhosePictureCannotBeLoadedShowTheirKindsBadge) {
+  TreeFixture f;
+  f.project = sampleTreeProject();
+  qv::MindMap pictured{}, plain{};
+  pictured.id = uid(70);
+  pictured.name = "Cast";
+  pictured.thumbnailPath = "not a web address";
+  plain.id = uid(71);
+  plain.name = "Places";
+  f.mindMaps = {pictured, plain};
+  f.start();
+  ASSERT_TRUE(f.shows("Tideline"));
+  auto* model = f.tree->model(TreeSection::planning);
+  const auto imageOf = [&](int id) {
+    return model->data(model->indexForKey(uid(id).toString()), Qt::DecorationRole).value<QIcon>().pixmap(24).toImage();
+  };
+  EXPECT_EQ(qv::ProjectTreeItemModel::imageUrlFor(*model->payload(model->indexForKey(uid(70).toString()))),
+            std::optional<QString>("not a web address"));
+  EXPECT_FALSE(qv::ProjectTreeItemModel::imageUrlFor(*model->payload(model->indexForKey(uid(71).toString()))));
+  EXPECT_FALSE(imageOf(70).isNull());
+  EXPECT_EQ(imageOf(70), imageOf(71)) << "the mind-map badge stands in for the picture";
 }
 
 }  // namespace
