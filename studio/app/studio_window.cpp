@@ -8,8 +8,10 @@
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/project/corkboard_tab_content.h"
+#include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/theme/focus_ring.h"
+#include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
 #include "studio/manuscript/writing_tool_editor_access_install.h"
 #include "studio/writing_tools/writing_rail_install.h"
@@ -134,7 +136,8 @@ QCoro::Task<void> StudioWindow::start() {
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
-                                         writingToolEditorAccessOverride()};
+                                         writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
+                                         workspaceTreeBuilderOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -1,4 +1,4 @@
-#include "studio/workspace/workspace_layout_store.h"
+#include "studio/components/workspace_tabs/workspace_layout_store.h"
 
 #include "platform/json/json.h"
 #include "platform/prefs/preferences.h"

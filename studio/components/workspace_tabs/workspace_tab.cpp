@@ -1,4 +1,4 @@
-#include "studio/workspace/workspace_tab.h"
+#include "studio/components/workspace_tabs/workspace_tab.h"
 
 #include "client/protocol/record.h"
 #include "platform/core/errors.h"

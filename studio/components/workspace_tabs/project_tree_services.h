@@ -1,0 +1,112 @@
+#pragma once
+
+// The dialogs and writes of other areas that the project tree's menus run: world building, the
+// planning tools and their folders, seasons and episodes, picture and comic books, book preview and
+// formatting themes, and the deletion of matter pages. Each area overrides the provider with its own
+// implementation when it lands; until then the default asks nothing (a dialog answers as cancelled)
+// and a write fails with "<feature> is not available in this version".
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace qv {
+
+namespace state {
+class Ref;
+}
+
+// A record just made, with what its tab needs.
+struct TreeCreatedItem {
+  Uuid id;
+  QString title;
+};
+
+struct TreeWorldNodeChoice {
+  QString name;
+  WorldNodeType type = WorldNodeType::character;
+};
+
+// What the new-timeline dialog answers (name, coordinates) before the timeline is built.
+struct NewTimelineResult {
+  QString name;
+  TimelineCoordinateMode coordinateMode = TimelineCoordinateMode::timestamp;
+  std::optional<Timestamp> startTimestamp{};
+  std::optional<Timestamp> endTimestamp{};
+  std::optional<double> startValue{};
+  std::optional<double> endValue{};
+  std::optional<QString> valuePrefix{};
+  std::optional<QString> valueSuffix{};
+};
+
+// The planning item kinds the tree files (the same order as its categories).
+enum class TreePlanningKind { mindMap, researchBoard, timeline, plot, note };
+
+class ProjectTreeServices {
+ public:
+  virtual ~ProjectTreeServices() = default;
+
+  // World building. Dialogs answer none when cancelled.
+  virtual QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::Ref& ref,
+                                                                       WorldNodeType preselected);
+  virtual QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::Ref& ref);
+  virtual QCoro::Task<void> createWorldNode(state::Ref& ref, WorldNode node);
+  virtual QCoro::Task<void> deleteWorldNode(state::Ref& ref, WorldNode node);
+  virtual QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node);
+  virtual QCoro::Task<void> openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId);
+
+  // Planning items. The map, board and note dialogs create the item and answer it; the plot dialog
+  // asks and creates; the timeline dialog only asks.
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref,
+                                                                      TreePlanningKind kind, Uuid projectId);
+  virtual QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::Ref& ref);
+  virtual QCoro::Task<void> addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline);
+  // Looks the item up and shows its rename dialog; nothing when it is not found.
+  virtual QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind, Uuid id,
+                                               Uuid projectId);
+  // Looks the item up (nothing when not found) and deletes it.
+  virtual QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId);
+  // Looks the item up and writes it with `folderId`, also when it already sits there.
+  virtual QCoro::Task<void> moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId,
+                                             std::optional<Uuid> folderId);
+  virtual QCoro::Task<std::optional<QString>> askPlanningFolderName(QWidget* anchor, state::Ref& ref);
+  virtual QCoro::Task<void> createPlanningFolder(state::Ref& ref, PlanningFolder folder);
+  virtual QCoro::Task<void> updatePlanningFolder(state::Ref& ref, PlanningFolder folder);
+  virtual QCoro::Task<void> deletePlanningFolder(state::Ref& ref, PlanningFolder folder);
+  virtual QCoro::Task<void> renamePlanningFolder(QWidget* anchor, state::Ref& ref, PlanningFolder folder);
+
+  // Seasons and episodes.
+  virtual QCoro::Task<void> moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder);
+  virtual QCoro::Task<void> moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder);
+  virtual QCoro::Task<void> deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId);
+  virtual QCoro::Task<void> deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId);
+
+  // Picture and comic books.
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPictureBook(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newComicBook(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  // Appends a spread holding one new page to the latest layout; answers the new page's id.
+  virtual QCoro::Task<Uuid> addPictureBookPage(state::Ref& ref, Uuid pictureBookId);
+  // Removes the page from the latest layout. None when no spread holds it; else the first page left
+  // (none inside when no page is left).
+  virtual QCoro::Task<std::optional<std::optional<Uuid>>> deletePictureBookPage(state::Ref& ref, Uuid pictureBookId,
+                                                                                Uuid pageId);
+
+  // Books and their matter pages.
+  virtual QCoro::Task<void> previewBook(QWidget* anchor, state::Ref& ref, Book book, Draft draft);
+  virtual QCoro::Task<void> bookFormat(QWidget* anchor, state::Ref& ref, Book book);
+  virtual QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+};
+
+extern const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesProvider;
+
+}  // namespace qv

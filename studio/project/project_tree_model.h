@@ -1,0 +1,137 @@
+#pragma once
+
+// What the project tree shows: three section trees (books or scripts, world building, planning)
+// built afresh from the loaded project and lists each time they change. Nothing here is stored; a
+// node keeps its identity from one build to the next only through its key.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/workspace_tab.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// Declaration order matters: rules and tables go by these names.
+enum class WSKind {
+  book,
+  pictureBook,
+  pictureBookPage,
+  comicBook,
+  screenplayProject,
+  screenplayDocument,
+  screenplaySeason,
+  frontMatter,
+  backMatter,
+  customPage,
+  draft,
+  part,
+  chapter,
+  scene,
+  world,
+  planningCat,
+  planningFolder,
+  mindMap,
+  researchBoard,
+  timeline,
+  plot,
+  note
+};
+
+enum class WSPlanningCat { mindMaps, researchBoards, timelines, plots, notes };
+inline constexpr WSPlanningCat kPlanningCats[] = {WSPlanningCat::mindMaps, WSPlanningCat::researchBoards,
+                                                  WSPlanningCat::timelines, WSPlanningCat::plots,
+                                                  WSPlanningCat::notes};
+
+// The three panes, top to bottom.
+enum class TreeSection { books, world, planning };
+inline constexpr TreeSection kTreeSections[] = {TreeSection::books, TreeSection::world, TreeSection::planning};
+QString treeSectionName(TreeSection section);  // "books", "world", "planning"
+std::optional<TreeSection> treeSectionFromName(const QString& name);
+
+QString planningCatName(WSPlanningCat cat);     // "mindMaps" …
+QString planningCatCaption(WSPlanningCat cat);  // "Mind Maps" …
+PlanningCategory planningFolderCategory(WSPlanningCat cat);
+WSKind planningItemKind(WSPlanningCat cat);
+
+// The payload of every node below a section root.
+struct WSNode {
+  WSKind kind = WSKind::book;
+  std::optional<Uuid> id;
+  QString title;
+  std::optional<QString> displayTitle;
+  std::optional<WorldNodeType> worldNodeType;
+  bool isFolder = false;
+  std::optional<WSPlanningCat> planningCat;
+  bool isActive = false;
+  std::optional<QString> coverPath;
+  std::optional<QString> thumbnailPath;
+  std::optional<Uuid> bookId;
+  std::optional<Uuid> draftId;
+  std::optional<FrontMatterPageType> pageType;
+  bool isEmpty = false;
+  std::optional<Uuid> projectId;
+  std::optional<ScreenplaySeason> season;
+  std::optional<ScreenplayEpisode> episode;
+  std::optional<Uuid> pictureBookId;
+  std::optional<QString> pictureBookTitle;
+
+  // The tab this node opens; none for kinds that open nothing, nodes without an id and picture-book
+  // pages (the tree opens those itself).
+  std::optional<WorkspaceTab> tab() const;
+  bool isOpenable() const;
+  // The row text: the display title when set, a draft marked active.
+  QString label() const;
+};
+
+struct ProjectTreeNode {
+  QString key;
+  std::optional<WSNode> payload;  // none on the section root ("/")
+  std::vector<ProjectTreeNode> children;
+};
+
+bool treeNodeIsPlanningItem(WSKind kind);
+TreeSection treeSectionOf(const WSNode& node);
+QString frontMatterPageTypeLabel(FrontMatterPageType type);
+
+// Everything the three roots are built from. Lists without a value yet count as empty.
+struct ProjectTreeInputs {
+  std::optional<Project> project;
+  std::map<Uuid, std::vector<FrontMatterPage>> matterPages;  // by book id
+  std::function<std::optional<std::int64_t>(const Uuid& sceneId)> wordCountOverride;
+  std::map<Uuid, std::vector<PictureBookSpread>> spreads;  // by picture book id; absent = not loaded
+  std::vector<WorldNode> worldNodes;
+  std::vector<MindMap> mindMaps;
+  std::vector<ResearchBoard> researchBoards;
+  std::vector<Timeline> timelines;
+  std::vector<Plot> plots;
+  std::vector<Note> notes;
+  std::vector<PlanningFolder> planningFolders;
+};
+
+ProjectTreeNode buildBooksRoot(const ProjectTreeInputs& inputs);
+ProjectTreeNode buildWorldRoot(const std::vector<WorldNode>& worldNodes);
+ProjectTreeNode buildPlanningRoot(const ProjectTreeInputs& inputs);
+ProjectTreeNode buildSectionRoot(TreeSection section, const ProjectTreeInputs& inputs);
+
+// A new timeline (fresh id, no lanes or events) built from the dialog's answer, handed to `create`.
+template <class R>
+R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,
+                          const NewTimelineResult& result, Timestamp now);
+Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
+                              Timestamp now);
+
+template <class R>
+R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,
+                          const NewTimelineResult& result, Timestamp now) {
+  return create(newWorkspaceTimeline(folderId, projectId, result, now));
+}
+
+}  // namespace qv

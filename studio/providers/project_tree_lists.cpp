@@ -1,0 +1,44 @@
+#include "studio/providers/project_tree_lists.h"
+
+namespace qv {
+
+namespace project_tree_lists {
+namespace {
+
+template <class T>
+QCoro::Task<std::vector<T>> emptyList() {
+  co_return std::vector<T>{};
+}
+
+template <class T>
+state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(const char* name) {
+  return state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId>(
+      [](state::Ref&, ListOwnerId) { return emptyList<T>(); },
+      {.name = QString::fromLatin1(name), .accountData = true});
+}
+
+}  // namespace
+}  // namespace project_tree_lists
+
+// TODO: world building, the planning tools, the matter-page store and the picture book studio give
+// these their loaders when they land.
+const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider =
+    project_tree_lists::emptyFamily<WorldNode>("worldNodesProvider");
+const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider =
+    project_tree_lists::emptyFamily<MindMap>("mindMapsProvider");
+const state::Family<state::FutureProvider<std::vector<ResearchBoard>>, ListOwnerId> researchBoardsProvider =
+    project_tree_lists::emptyFamily<ResearchBoard>("researchBoardsProvider");
+const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
+    project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
+const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider =
+    project_tree_lists::emptyFamily<Plot>("plotsProvider");
+const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider =
+    project_tree_lists::emptyFamily<Note>("notesProvider");
+const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider =
+    project_tree_lists::emptyFamily<PlanningFolder>("planningFoldersProvider");
+const state::Family<state::FutureProvider<std::vector<FrontMatterPage>>, ListOwnerId> frontMatterPagesProvider =
+    project_tree_lists::emptyFamily<FrontMatterPage>("frontMatterPagesProvider");
+const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =
+    project_tree_lists::emptyFamily<PictureBookSpread>("pictureBookSpreadsProvider");
+
+}  // namespace qv

@@ -1,0 +1,551 @@
+#include "studio/project/project_tree_commands.h"
+
+#include "platform/async/user_action.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/project/project_tree_filing.h"
+#include "studio/project/project_tree_item_model.h"
+#include "studio/project/workspace_tree.h"
+#include "tests/studio/project/project_tree_view_fixture.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qvtest::project_tree;
+using qv::TreeSection;
+using qv::WSKind;
+using qvtest::pumpUntil;
+
+// Every call the menus make to other areas, as "name args".
+struct RecordingServices : qv::ProjectTreeServices {
+  QStringList log;
+  std::optional<qv::TreeWorldNodeChoice> worldAnswer;
+  std::optional<qv::NewTimelineResult> timelineAnswer;
+  std::optional<qv::TreeCreatedItem> created;
+  bool failCreate = false;
+
+  QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::Ref&,
+                                                                   qv::WorldNodeType type) override {
+    log << "askWorldNode " + QString::number(int(type));
+    co_return worldAnswer;
+  }
+  QCoro::Task<void> createWorldNode(qv::state::Ref&, qv::WorldNode node) override {
+    log << QStringLiteral("createWorldNode %1 %2 %3 %4")
+               .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
+                    QString::number(node.sortOrder));
+    if (failCreate) throw qv::Error("the server is away");
+    co_return;
+  }
+  QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::Ref&, qv::TreePlanningKind kind,
+                                                                  qv::Uuid) override {
+    log << "new " + QString::number(int(kind));
+    co_return created;
+  }
+  QCoro::Task<std::optional<qv::NewTimelineResult>> askNewTimeline(QWidget*, qv::state::Ref&) override {
+    co_return timelineAnswer;
+  }
+  QCoro::Task<void> addTimeline(qv::state::Ref&, qv::Uuid, qv::Timeline timeline) override {
+    log << "addTimeline " + timeline.name + " " + (timeline.folderId ? timeline.folderId->toString() : "root");
+    co_return;
+  }
+  QCoro::Task<void> moveItemToFolder(qv::state::Ref&, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid,
+                                     std::optional<qv::Uuid> folder) override {
+    log << QStringLiteral("file %1 %2 %3").arg(QString::number(int(kind)), id.toString(),
+                                                folder ? folder->toString() : "root");
+    co_return;
+  }
+  QCoro::Task<void> deletePlanningItem(qv::state::Ref&, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid) override {
+    log << "delete " + QString::number(int(kind)) + " " + id.toString();
+    co_return;
+  }
+  QCoro::Task<void> updatePlanningFolder(qv::state::Ref&, qv::PlanningFolder folder) override {
+    log << "moveFolder " + folder.id.toString() + " " + (folder.parentId ? folder.parentId->toString() : "root");
+    co_return;
+  }
+  QCoro::Task<void> deletePlanningFolder(qv::state::Ref&, qv::PlanningFolder folder) override {
+    log << "deleteFolder " + folder.id.toString();
+    co_return;
+  }
+};
+
+QStringList labels(const std::vector<qv::TreeMenuEntry>& entries) {
+  QStringList out;
+  for (const auto& e : entries) out << (e.type == qv::TreeMenuEntry::Type::divider ? QStringLiteral("—") : e.label);
+  return out;
+}
+
+const qv::TreeMenuEntry* entry(const std::vector<qv::TreeMenuEntry>& entries, const QString& label) {
+  for (const auto& e : entries)
+    if (e.label == label) return &e;
+  return nullptr;
+}
+
+qv::Project twoPartProject() {
+  auto p = qv::test::sampleProject();
+  auto& draft = (*(*p.books)[0].drafts)[0];
+  qv::BookPart second = (*draft.parts)[0];
+  second.id = uid(91);
+  second.title = "Part Two";
+  second.sortOrder = 2;
+  draft.parts->push_back(second);
+  return p;
+}
+
+// The tree over the server double's manuscript, inside a window for its dialogs and snack bars.
+struct MenuFixture {
+  qv::test::ManuscriptFixture m;
+  std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+  std::vector<qv::PlanningFolder> folders;
+  std::vector<qv::Note> notes;
+  QStringList userErrors;
+  qv::UserErrorReporter previousReporter;
+  QWidget window;
+  qv::WorkspaceTree* tree = nullptr;
+
+  explicit MenuFixture(const qv::Project& project = twoPartProject()) : m(project) {
+    m.extraOverrides = {
+        qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(opener)),
+        qv::projectTreeServicesProvider.overrideWithValue(std::shared_ptr<qv::ProjectTreeServices>(services)),
+        qv::planningFoldersProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(folders);
+        }),
+        qv::notesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(notes); }),
+    };
+    m.restart();
+    m.loadProject();
+    previousReporter = qv::setUserErrorReporter([this](QObject*, const QString& message) { userErrors << message; });
+    window.resize(900, 700);
+    auto* layout = new QVBoxLayout(&window);
+    tree = new qv::WorkspaceTree(m.ref(), &window);
+    layout->addWidget(tree);
+    window.show();
+    EXPECT_TRUE(pumpUntil([&] { return tree->model(TreeSection::books)->indexForKey(qv::test::kBookId.toString()).isValid(); }));
+  }
+  ~MenuFixture() { qv::setUserErrorReporter(previousReporter); }
+
+  std::vector<qv::TreeMenuEntry> menu(const qv::WSNode& node, TreeSection section = TreeSection::books) {
+    return tree->commands().menuEntriesFor(section, QModelIndex(), node);
+  }
+  qv::WSNode nodeOf(TreeSection section, const QString& key) {
+    const auto index = tree->model(section)->indexForKey(key);
+    EXPECT_TRUE(index.isValid()) << key.toStdString();
+    return index.isValid() ? *tree->model(section)->payload(index) : qv::WSNode{};
+  }
+  void run(const std::vector<qv::TreeMenuEntry>& entries, const QString& label) {
+    const auto* e = entry(entries, label);
+    ASSERT_TRUE(e) << label.toStdString();
+    e->action();
+  }
+  // The question on screen (closed ones may linger hidden until they are deleted).
+  qv::ConfirmDeleteDialog* openQuestion() {
+    for (auto* dialog : window.findChildren<qv::ConfirmDeleteDialog*>())
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  }
+  qv::ConfirmDeleteDialog* question() {
+    pumpUntil([&] { return openQuestion() != nullptr; });
+    return openQuestion();
+  }
+  bool noQuestion() {
+    return pumpUntil([&] { return openQuestion() == nullptr; });
+  }
+  int callsOf(const QString& method) {
+    int n = 0;
+    for (const auto& call : m.server.calls()) n += call.method == method;
+    return n;
+  }
+  QString snack() { return qv::SnackBarHost::of(&window)->currentText(); }
+};
+
+qv::WSNode node(WSKind kind, int id = 1) {
+  qv::WSNode n;
+  n.kind = kind;
+  n.id = uid(id);
+  n.title = "Item";
+  return n;
+}
+
+TEST(ProjectTreeMenus, EachKindOffersItsEntriesInOrder) {
+  MenuFixture f;
+  auto inactive = node(WSKind::draft);
+  auto active = inactive;
+  active.isActive = true;
+  auto pictureBook = node(WSKind::pictureBook);
+  auto page = node(WSKind::pictureBookPage);
+  page.pictureBookId = uid(2);
+  auto standalone = node(WSKind::screenplayDocument);
+  standalone.projectId = uid(3);
+  auto episode = standalone;
+  qv::ScreenplayEpisode ep{};
+  ep.seasonId = uid(99);  // a season the project does not hold
+  ep.sortOrder = 0;
+  episode.episode = ep;
+  auto season = node(WSKind::screenplaySeason);
+  season.projectId = uid(3);
+  qv::ScreenplaySeason s{};
+  s.sortOrder = 0;
+  season.season = s;
+  auto world = node(WSKind::world);
+  auto worldFolder = world;
+  worldFolder.isFolder = true;
+  auto category = node(WSKind::planningCat);
+  category.id.reset();
+  category.planningCat = qv::WSPlanningCat::notes;
+  auto folder = node(WSKind::planningFolder);
+  folder.planningCat = qv::WSPlanningCat::mindMaps;
+  auto chapter = node(WSKind::chapter);
+  chapter.draftId = uid(4);
+  auto fm = node(WSKind::frontMatter);
+  fm.id.reset();
+
+  struct Case {
+    const char* name;
+    qv::WSNode node;
+    TreeSection section;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"book", node(WSKind::book), TreeSection::books,
+       {"Open", "Preview…", "Formatting Theme…", "New Draft", "Rename Book", "—", "Delete Book"}},
+      {"draft", inactive, TreeSection::books,
+       {"Set Active", "New Chapter", "New Part", "Open Corkboard", "Open Plot Grid", "Rename Draft", "—", "Delete Draft"}},
+      {"active draft", active, TreeSection::books,
+       {"New Chapter", "New Part", "Open Corkboard", "Open Plot Grid", "Rename Draft", "—", "Delete Draft"}},
+      {"part", node(WSKind::part), TreeSection::books, {"New Chapter", "Move Up", "Move Down", "Rename Part", "—", "Delete Part"}},
+      {"chapter", chapter, TreeSection::books, {"Open", "New Scene", "Rename", "Move to Part…", "—", "Delete"}},
+      {"scene", node(WSKind::scene), TreeSection::books, {"Open", "Rename", "—", "Delete"}},
+      {"front matter", fm, TreeSection::books, {"Add Page"}},
+      {"matter page", node(WSKind::customPage), TreeSection::books, {"Edit", "—", "Delete"}},
+      {"picture book", pictureBook, TreeSection::books, {"Open", "New Page"}},
+      {"picture book page", page, TreeSection::books, {"Open", "—", "Delete Page"}},
+      {"comic book", node(WSKind::comicBook), TreeSection::books, {"Open"}},
+      {"start screenplay", node(WSKind::screenplayProject), TreeSection::books, {"Open"}},
+      {"standalone screenplay", standalone, TreeSection::books, {"Open"}},
+      {"episode of an unknown season", episode, TreeSection::books, {"Open", "Edit Episode Details", "—", "Delete Episode"}},
+      {"first and last season", season, TreeSection::books, {"New Episode", "Edit Season", "—", "Delete Season"}},
+      {"world node", world, TreeSection::world, {"Open", "Add Folder", "Add Node", "—", "Delete"}},
+      {"world folder", worldFolder, TreeSection::world, {"Add Folder", "Add Node", "Rename", "—", "Delete"}},
+      {"planning category", category, TreeSection::planning, {"Add Folder", "New Note"}},
+      {"planning folder", folder, TreeSection::planning, {"Add Folder", "New Mind Map", "Rename", "—", "Delete"}},
+      {"mind map", node(WSKind::mindMap), TreeSection::planning, {"Open", "Rename", "—", "Delete"}},
+      {"timeline", node(WSKind::timeline), TreeSection::planning, {"Open", "—", "Delete"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(labels(f.menu(c.node, c.section)), c.expected);
+  }
+}
+
+TEST(ProjectTreeMenus, SectionMenusOfferTheSectionsCreations) {
+  MenuFixture f;
+  auto& commands = f.tree->commands();
+  EXPECT_EQ(labels(commands.sectionCreateEntries(TreeSection::books)),
+            (QStringList{"New Book", "New Picture Book", "New Comic Book", "New Screenplay"}));
+  EXPECT_TRUE(commands.sectionCreateEntries(TreeSection::planning).empty());
+  const auto world = commands.sectionCreateEntries(TreeSection::world);
+  EXPECT_EQ(labels(world), (QStringList{"Add Folder", "Add Node", "—", "Manage Templates"}));
+  const auto& groups = entry(world, "Add Node")->children;
+  EXPECT_EQ(labels(groups),
+            (QStringList{"Characters & Society", "Places", "Nature", "History & Events", "Items & Magic"}));
+  EXPECT_EQ(labels(groups[1].children), (QStringList{"Add Location", "Add Business", "Add Transportation"}));
+  EXPECT_EQ(groups[0].children.size(), 7u);
+  const QString header = qv::ProjectTreeCommands::buildMenu("World Building", world, &f.window)->actions().first()->text();
+  EXPECT_EQ(header, "WORLD BUILDING");
+}
+
+TEST(ProjectTreeMenus, ScreenplayProjectsOfferOnlyScreenplaysAndSeasons) {
+  auto p = qv::test::sampleProject();
+  p.type = qv::ProjectType::screenplay;
+  MenuFixture f(p);
+  EXPECT_EQ(labels(f.tree->commands().sectionCreateEntries(TreeSection::books)),
+            (QStringList{"New Screenplay", "New Season"}));
+  EXPECT_EQ(f.tree->commands().sectionTitle(TreeSection::books), "Scripts");
+}
+
+TEST(ProjectTreeMenus, PartsMoveBySwappingWithTheirNeighbourAndNotPastTheEnds) {
+  MenuFixture f;
+  const auto first = f.nodeOf(TreeSection::books, "part:" + qv::test::kPartId.toString());
+  const auto second = f.nodeOf(TreeSection::books, "part:" + uid(91).toString());
+  // The ends start nothing at all, so the one move sent afterwards is the only one.
+  f.run(f.menu(first), "Move Up");
+  f.run(f.menu(second), "Move Down");
+  f.run(f.menu(first), "Move Down");
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("reorderParts") == 1; }));
+  QByteArray body;
+  for (const auto& call : f.m.server.calls())
+    if (call.method == "reorderParts") body = call.raw;
+  EXPECT_TRUE(body.contains(("\"" + uid(91).toString() + "\",\"" + qv::test::kPartId.toString() + "\"").toUtf8()))
+      << body.toStdString();
+  EXPECT_TRUE(f.userErrors.isEmpty());
+}
+
+TEST(ProjectTreeMenus, DeletionsAskFirstAndShowFailures) {
+  MenuFixture f;
+  const auto scene = f.nodeOf(TreeSection::books, qv::test::kSceneId.toString());
+  f.run(f.menu(scene), "Delete");
+  auto* question = f.question();
+  ASSERT_TRUE(question);
+  question->cancelButton()->click();
+  ASSERT_TRUE(f.noQuestion());
+  EXPECT_EQ(f.callsOf("deleteScene"), 0) << "cancel sends nothing";
+
+  f.m.tree.failMethod("deleteScene");
+  f.run(f.menu(scene), "Delete");
+  ASSERT_TRUE(question = f.question());
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Error: "); }));
+
+  // The Delete key on the selected chapter asks about the chapter.
+  f.tree->select(TreeSection::books, f.tree->model(TreeSection::books)->indexForKey(qv::test::kBookId.toString()));
+  f.tree->toggle(TreeSection::books, f.tree->model(TreeSection::books)->indexForKey(qv::test::kBookId.toString()));
+  f.tree->toggle(TreeSection::books, f.tree->model(TreeSection::books)->indexForKey(qv::test::kDraftId.toString()));
+  const auto partIndex = f.tree->model(TreeSection::books)->indexForKey("part:" + qv::test::kPartId.toString());
+  f.tree->toggle(TreeSection::books, partIndex);
+  f.tree->select(TreeSection::books, f.tree->model(TreeSection::books)->indexForKey(qv::test::kChapterId.toString()));
+  ASSERT_TRUE(f.noQuestion());
+  f.tree->commands().deleteSelected();
+  ASSERT_TRUE(question = f.question());
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("deleteChapter") == 1; }));
+}
+
+TEST(ProjectTreeMenus, OfflineDeletionsAreQueued) {
+  MenuFixture f;
+  f.m.goOffline();
+  const auto scene = f.nodeOf(TreeSection::books, qv::test::kSceneId.toString());
+  f.run(f.menu(scene), "Delete");
+  auto* question = f.question();
+  ASSERT_TRUE(question);
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.m.queueState().pending.size() == 1; }));
+  EXPECT_EQ(f.callsOf("deleteScene"), 0);
+  EXPECT_TRUE(pumpUntil([&] {
+    return !f.tree->model(TreeSection::books)->indexForKey(qv::test::kSceneId.toString()).isValid();
+  })) << "the tree follows the patched cache";
+}
+
+TEST(ProjectTreeMenus, WorldNodesAreCreatedAtTheTopOrUnderTheRowWithItsChildCount) {
+  MenuFixture f;
+  f.services->worldAnswer = qv::TreeWorldNodeChoice{"Harbour", qv::WorldNodeType::location};
+  const auto world = f.tree->commands().sectionCreateEntries(TreeSection::world);
+  entry(world, "Add Node")->children[0].children[0].action();  // Add Character, switched to a location
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 2; }));
+  EXPECT_EQ(f.services->log[1], QStringLiteral("createWorldNode Harbour %1 top 0").arg(int(qv::WorldNodeType::location)));
+
+  f.services->failCreate = true;
+  entry(world, "Add Node")->children[0].children[0].action();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack() == "Error creating node: the server is away"; }));
+}
+
+TEST(ProjectTreeMenus, PlanningItemsAreCreatedFiledAndDeletedAsTheirKindDemands) {
+  MenuFixture f;
+  const auto folderId = uid(50);
+  auto folder = node(WSKind::planningFolder, 50);
+  folder.planningCat = qv::WSPlanningCat::timelines;
+  f.services->timelineAnswer = qv::NewTimelineResult{"Voyage"};
+  f.run(f.menu(folder, TreeSection::planning), "New Timeline");
+  ASSERT_TRUE(pumpUntil([&] { return f.opener->log.size() == 1; }));
+  EXPECT_EQ(f.services->log, QStringList{"addTimeline Voyage " + folderId.toString()}) << "one write, folder set";
+
+  f.services->log.clear();
+  folder.planningCat = qv::WSPlanningCat::notes;
+  f.services->created = qv::TreeCreatedItem{uid(51), "Tide tables"};
+  f.run(f.menu(folder, TreeSection::planning), "New Note");
+  ASSERT_TRUE(pumpUntil([&] { return f.opener->log.size() == 2; }));
+  EXPECT_EQ(f.services->log, (QStringList{QStringLiteral("new %1").arg(int(qv::TreePlanningKind::note)),
+                                         QStringLiteral("file %1 %2 %3")
+                                             .arg(int(qv::TreePlanningKind::note))
+                                             .arg(uid(51).toString(), folderId.toString())}));
+  EXPECT_EQ(f.opener->log.last(), "open note:" + uid(51).toString() + " Tide tables");
+
+  // A mind map goes at once, its tab closed first; a note asks.
+  f.services->log.clear();
+  f.run(f.menu(node(WSKind::mindMap, 52), TreeSection::planning), "Delete");
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 1; }));
+  EXPECT_EQ(f.opener->log.last(), "close mindMap:" + uid(52).toString());
+  f.run(f.menu(node(WSKind::note, 53), TreeSection::planning), "Delete");
+  auto* question = f.question();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(f.services->log.size(), 1);
+  EXPECT_NE(f.opener->log.last(), "close note:" + uid(53).toString()) << "the note's tab stays until confirmed";
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 2; }));
+  EXPECT_EQ(f.opener->log.last(), "close note:" + uid(53).toString());
+}
+
+TEST(ProjectTreeMenus, AFolderWithContentsWarnsThatEverythingInsideGoes) {
+  MenuFixture f;
+  qv::PlanningFolder full{}, empty{};
+  full.id = uid(60);
+  full.name = "Harbour";
+  full.category = qv::PlanningCategory::note;
+  empty = full;
+  empty.id = uid(61);
+  empty.name = "Empty";
+  f.folders = {full, empty};
+  qv::Note note{};
+  note.id = uid(62);
+  note.name = "Tides";
+  note.folderId = full.id;
+  f.notes = {note};
+  f.m.c().invalidate(qv::planningFoldersProvider);
+  f.m.c().invalidate(qv::notesProvider);
+  ASSERT_TRUE(pumpUntil([&] { return f.tree->model(TreeSection::planning)->indexForKey(uid(62).toString()).isValid(); }));
+
+  struct Case {
+    int id;
+    QString message;
+  };
+  const Case cases[] = {{60, "Delete \"Harbour\" and everything inside it? This cannot be undone."},
+                        {61, "Delete \"Empty\"? This cannot be undone."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    f.run(f.menu(f.nodeOf(TreeSection::planning, uid(c.id).toString()), TreeSection::planning), "Delete");
+    auto* question = f.question();
+    ASSERT_TRUE(question);
+    bool found = false;
+    for (auto* label : question->findChildren<QLabel*>()) found = found || label->text() == c.message;
+    EXPECT_TRUE(found);
+    question->cancelButton()->click();
+    ASSERT_TRUE(f.noQuestion());
+  }
+}
+
+TEST(ProjectTreeMenus, PreviewWithoutDraftsSaysSo) {
+  auto p = qv::test::sampleProject();
+  (*p.books)[0].drafts = std::vector<qv::Draft>{};
+  MenuFixture f(p);
+  f.run(f.menu(f.nodeOf(TreeSection::books, qv::test::kBookId.toString())), "Preview…");
+  EXPECT_EQ(f.snack(), "This book has no drafts to preview.");
+}
+
+TEST(ProjectTreeFiling, DropsAreAcceptedOnlyWithinTheCategoryAndNeverIntoTheDraggedFolder) {
+  using C = qv::PlanningCategory;
+  auto folder = [](int id, std::optional<int> parent) {
+    qv::PlanningFolder f{};
+    f.id = uid(id);
+    f.category = C::note;
+    if (parent) f.parentId = uid(*parent);
+    return f;
+  };
+  // 1 > 2 > 3, and 4 <-> 5 loop on each other.
+  const std::vector<qv::PlanningFolder> folders{folder(1, {}), folder(2, 1), folder(3, 2), folder(4, 5), folder(5, 4)};
+  auto row = [](WSKind kind, std::optional<int> id, qv::WSPlanningCat cat) {
+    qv::WSNode n;
+    n.kind = kind;
+    if (id) n.id = uid(*id);
+    n.planningCat = cat;
+    return n;
+  };
+  using P = qv::WSPlanningCat;
+  const auto notesRow = row(WSKind::planningCat, {}, P::notes);
+  const auto plotsRow = row(WSKind::planningCat, {}, P::plots);
+  struct Case {
+    const char* name;
+    qv::WSNode dragged, target;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"note onto Notes", row(WSKind::note, 9, P::notes), notesRow, true},
+      {"note onto Plots", row(WSKind::note, 9, P::notes), plotsRow, false},
+      {"note onto a notes folder", row(WSKind::note, 9, P::notes), row(WSKind::planningFolder, 3, P::notes), true},
+      {"category row dragged", notesRow, notesRow, false},
+      {"item without an id", row(WSKind::note, {}, P::notes), notesRow, false},
+      {"folder onto itself", row(WSKind::planningFolder, 1, P::notes), row(WSKind::planningFolder, 1, P::notes), false},
+      {"folder onto its grandchild", row(WSKind::planningFolder, 1, P::notes), row(WSKind::planningFolder, 3, P::notes), false},
+      {"folder onto its category", row(WSKind::planningFolder, 3, P::notes), notesRow, true},
+      {"folder onto a folder in a loop", row(WSKind::planningFolder, 1, P::notes), row(WSKind::planningFolder, 4, P::notes), true},
+      {"a scene", row(WSKind::scene, 9, P::notes), notesRow, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(qv::treeCanDropOn(c.dragged, c.target, folders), c.accepted);
+  }
+  EXPECT_FALSE(qv::treeFolderMoveWrites(folders[1], uid(1), folders)) << "already there";
+  EXPECT_TRUE(qv::treeFolderMoveWrites(folders[1], std::nullopt, folders));
+  EXPECT_FALSE(qv::treeFolderMoveWrites(folders[0], uid(3), folders)) << "below itself";
+  EXPECT_FALSE(qv::isDescendantFolder(folders, uid(4), uid(1))) << "a loop of parents ends the walk";
+}
+
+TEST(ProjectTreeFiling, DroppedItemsAreWrittenEvenWhereTheyAlreadySit) {
+  MenuFixture f;
+  auto note = node(WSKind::note, 70);
+  note.planningCat = qv::WSPlanningCat::notes;
+  auto folderRow = node(WSKind::planningFolder, 71);
+  folderRow.planningCat = qv::WSPlanningCat::notes;
+  f.tree->commands().handleDrop(note, folderRow);
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 1; }));
+  EXPECT_EQ(f.services->log[0], QStringLiteral("file %1 %2 %3")
+                                    .arg(int(qv::TreePlanningKind::note))
+                                    .arg(uid(70).toString(), uid(71).toString()));
+}
+
+TEST(ProjectTreeFiling, RowsTakeOnlyAcceptableDropsAndHighlightWhileOneHovers) {
+  MenuFixture f;
+  qv::Note note{};
+  note.id = uid(62);
+  note.name = "Tides";
+  f.notes = {note};
+  f.m.c().invalidate(qv::notesProvider);
+  auto* model = f.tree->model(TreeSection::planning);
+  ASSERT_TRUE(pumpUntil([&] { return model->indexForKey(uid(62).toString()).isValid(); }));
+  f.tree->toggleSection(TreeSection::books);
+  f.tree->toggleSection(TreeSection::world);
+  auto* view = f.tree->view(TreeSection::planning);
+  ASSERT_TRUE(pumpUntil([&] { return view->viewport()->height() > 200; }));
+
+  QMimeData mime;
+  mime.setData(qv::WorkspaceTree::dragMimeType(), ("planning\n" + uid(62).toString()).toUtf8());
+  auto hover = [&](const QString& key) {
+    const QPoint at = view->visualRect(model->indexForKey(key)).center();
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    return move.isAccepted();
+  };
+  // The drag enters the view (Qt then sends the moves to it), over a row that refuses it.
+  QDragEnterEvent enter(view->visualRect(model->indexForKey("cat:plots")).center(), Qt::MoveAction, &mime,
+                        Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view->viewport(), &enter);
+  EXPECT_TRUE(model->dropHoverKey().isEmpty());
+  EXPECT_FALSE(hover("cat:plots"));
+  EXPECT_TRUE(model->dropHoverKey().isEmpty()) << "a refused target is not highlighted";
+  EXPECT_TRUE(hover("cat:notes"));
+  EXPECT_EQ(model->dropHoverKey(), "cat:notes");
+  EXPECT_TRUE(model->data(model->indexForKey("cat:notes"), Qt::BackgroundRole).isValid());
+
+  QDropEvent drop(QPointF(view->visualRect(model->indexForKey("cat:notes")).center()), Qt::MoveAction, &mime,
+                  Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view->viewport(), &drop);
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.size() == 1; }));
+  EXPECT_EQ(f.services->log[0], QStringLiteral("file %1 %2 root").arg(int(qv::TreePlanningKind::note)).arg(uid(62).toString()))
+      << "dropped on its category, the note leaves its folder";
+  EXPECT_TRUE(model->dropHoverKey().isEmpty());
+}
+
+TEST(ProjectTreeMatter, NewPagesStartPastTheHighestOfTheirPlacement) {
+  auto page = [](qv::BookMatterPlacement placement, std::int64_t order) {
+    qv::FrontMatterPage p{};
+    p.placement = placement;
+    p.sortOrder = order;
+    return p;
+  };
+  const std::vector<qv::FrontMatterPage> pages{page(qv::BookMatterPlacement::back, 0),
+                                               page(qv::BookMatterPlacement::back, 3),
+                                               page(qv::BookMatterPlacement::front, 9)};
+  EXPECT_EQ(qv::initialMatterSortOrder(pages, true), 4);
+  EXPECT_EQ(qv::initialMatterSortOrder(pages, false), 10);
+  EXPECT_EQ(qv::initialMatterSortOrder({page(qv::BookMatterPlacement::front, 2)}, true), 0);
+}
+
+}  // namespace
