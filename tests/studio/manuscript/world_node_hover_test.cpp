@@ -231,6 +231,23 @@ TEST(WorldNodeHoverTest, OpeningFromTheCardOrATap) {
   }
 }
 
+// Ids in stored marks are not checked when read: a tap on a mark that names no id opens nothing.
+TEST(WorldNodeHoverTest, TapOnAMarkNamingNoIdOpensNothing) {
+  WorldFixture f(writeQuillDocument(Delta()
+                                        .insert(QStringLiteral("Odd"), Attributes().with(kWorldNodeAttribute, "not-an-id"))
+                                        .insert(QStringLiteral(" text\n"))));
+  std::vector<Uuid> opened;
+  DocumentEditorConfig c = f.config(kSceneId);
+  c.onOpenWorldNode = [&](const Uuid& id) { opened.push_back(id); };
+  DocumentEditor& e = f.openReady(std::move(c));
+  RichTextEditor& editor = WorldFixture::controller(e);
+  QTextCursor at(editor.document());
+  at.setPosition(1);
+  QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
+  pump();
+  EXPECT_TRUE(opened.empty());
+}
+
 TEST(WorldNodeHoverTest, HiddenWhenLinksTurnOffOrControlIsReleased) {
   HoverFixture f;
   DocumentEditor& e = f.openReady();
