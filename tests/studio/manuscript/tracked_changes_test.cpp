@@ -6,6 +6,8 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/tracked_changes.h"
+#include "studio/components/writing_tools/writing_tool_editor_access.h"
+#include "studio/manuscript/writing_tool_editor_access_install.h"
 #include "tests/studio/manuscript/world_node_fixture.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +318,17 @@ TEST_F(TrackedChangesTest, StaleAcceptIsRefused) {
   EXPECT_EQ(TrackingFixture::text(e), QStringLiteral("Oh Heo\n"));
   EXPECT_TRUE(pumpUntil([&] { return f.saves() == 1; }));
   EXPECT_TRUE(EditorFixture::settled(e));
+}
+
+// The writing rail's badge counts the changes the editor lists.
+TEST_F(TrackedChangesTest, RailCountsTheListedChanges) {
+  TrackingFixture f;
+  DocumentEditor& e = f.openTracking();
+  const WritingToolEditorAccess access = manuscriptWritingToolEditorAccess();
+  EXPECT_EQ(access.trackedChangeCount(&e.state(), kSceneId), 0);
+  TrackingFixture::edit(e, Delta().insert(QStringLiteral("Oh ")).retain(2).remove(1));
+  EXPECT_EQ(access.trackedChangeCount(&e.state(), kSceneId), 2);
+  EXPECT_EQ(access.trackedChangeCount(&e.state(), std::nullopt), 0);
 }
 
 // The rewrite waits for the next turn; edits made before it runs still get their marks in place.
