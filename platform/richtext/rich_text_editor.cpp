@@ -722,6 +722,7 @@ void RichTextEditor::_afterChange(const Delta& change, const Delta& before, Chan
   }
   std::erase_if(m_spelling, [](const TextRange& r) { return r.length == 0; });
   _refreshOverlays();
+  emit deltaChangedFrom(change, before, source);
   emit deltaChanged(change, source);
 }
 
@@ -734,7 +735,7 @@ void RichTextEditor::load(const Delta& document) {
   m_fixFrom = m_fixTo = -1;
   Delta change = doc;
   change.remove(m_delta.length());
-  m_delta = std::move(doc);
+  const Delta before = std::exchange(m_delta, std::move(doc));
   _projectAll();
   setSelection({0, 0});
   m_history.clear();
@@ -742,6 +743,7 @@ void RichTextEditor::load(const Delta& document) {
   m_pendingFormat = Attributes();
   m_lastEdit = EditKind::None;
   _refreshOverlays();
+  emit deltaChangedFrom(change, before, ChangeSource::Silent);
   emit deltaChanged(change, ChangeSource::Silent);
 }
 

@@ -84,6 +84,8 @@ class RichTextEditor : public QTextEdit {
 
   // Overlays: never stored in the document nor in the history.
   void setCustomStyleBuilder(CustomStyleBuilder builder);
+  // Draws the custom styles again, for a builder whose answers changed (a setting, a key held).
+  void refreshCustomStyles() { _refreshOverlays(); }
   void setSpellingRanges(std::vector<TextRange> ranges);
   // Kept in place through later edits until replaced.
   const std::vector<TextRange>& spellingRanges() const { return m_spelling; }
@@ -102,6 +104,8 @@ class RichTextEditor : public QTextEdit {
 
  signals:
   void deltaChanged(const qv::Delta& change, qv::ChangeSource source);
+  // The same change with the document it was made to, for listeners that need what it removed.
+  void deltaChangedFrom(const qv::Delta& change, const qv::Delta& before, qv::ChangeSource source);
 
  protected:
   bool event(QEvent* e) override;

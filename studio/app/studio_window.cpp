@@ -6,6 +6,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
+#include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
@@ -137,7 +138,7 @@ QCoro::Task<void> StudioWindow::start() {
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
                                          writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
-                                         workspaceTreeBuilderOverride()};
+                                         workspaceTreeBuilderOverride(), manuscriptEditorSeamsOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

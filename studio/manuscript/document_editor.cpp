@@ -475,10 +475,9 @@ bool DocumentEditor::_handleTap(const Uuid& sceneId, RichTextEditor& editor, int
   if (!mark) return false;
   if (mark->kind == TappedMark::WorldNode) {
     if (mark->ids.isEmpty()) return false;
-    if (m_state->config().onOpenWorldNode) {
-      const Uuid id = Uuid::parse(mark->ids.front());
-      m_state->config().onOpenWorldNode(id);
-    }
+    // Ids are not checked when marks are read: one that is no id opens nothing.
+    Uuid id;
+    if (m_state->config().onOpenWorldNode && Uuid::tryParse(mark->ids.front(), id)) m_state->config().onOpenWorldNode(id);
     return true;
   }
   seams->showFootnote(this, mark->text);

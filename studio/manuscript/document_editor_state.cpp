@@ -356,6 +356,7 @@ void DocumentEditorState::_setupDocumentListeners(const Uuid& sceneId) {
   if (!s.editor) return;
   s.docSubscription = connect(s.editor, &RichTextEditor::deltaChanged, this,
                               [this, sceneId](const Delta&, ChangeSource source) { _onDocumentChanged(sceneId, source); });
+  _setupTrackChangesListener(sceneId);
   m_seams->installTrackChanges(*this, sceneId);
 }
 
@@ -562,6 +563,7 @@ void DocumentEditorState::dispose() {
     delete s->editor.data();
   }
   m_slots.clear();
+  m_tracking.clear();
   m_activeSpellChecker = nullptr;
   m_focusedScene.reset();
 }

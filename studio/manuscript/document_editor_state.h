@@ -10,8 +10,10 @@
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
+#include "platform/richtext/tracked_changes.h"
 #include "platform/state/provider_core.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -139,6 +141,23 @@ class DocumentEditorState : public QObject {
   // Local time of day of a save, "HH:mm:ss".
   static QString formatDateTime(const Timestamp& time);
 
+  // ---- tracked changes ----
+  // The scene's pending changes in document order; empty without a controller.
+  std::vector<TrackedChange> getTrackedChanges(std::optional<Uuid> sceneId) const;
+  // Accepting keeps an insertion or carries out a deletion; rejecting removes an insertion or restores
+  // a deletion. A change the document no longer holds as listed is refused (the list is stale). Each
+  // saves the scene at once; nothing happens in a read-only editor.
+  void acceptChange(const Uuid& sceneId, const TrackedChange& change);
+  void rejectChange(const Uuid& sceneId, const TrackedChange& change);
+  void acceptAllChanges(const Uuid& sceneId);
+  void rejectAllChanges(const Uuid& sceneId);
+  // The colour of an author's marks; the same name always gets the same colour.
+  static QColor authorColor(const QString& author);
+  // The editor itself is rewriting a change or applying an accept or reject.
+  bool isSuppressingTracking() const { return m_suppressTracking; }
+  // The name local edits are recorded under: the pen name, "Author" without one.
+  QString trackingAuthor() const;
+
  signals:
   void focusedSceneChanged();
   void activeSpellCheckerChanged();
@@ -168,6 +187,12 @@ class DocumentEditorState : public QObject {
   void _afterFrame(std::function<void()> step);
   bool _scenesOfSameConfig(const DocumentEditorConfig& next) const;
   void _removeDirty(const Uuid& sceneId);
+  struct TrackingSlot;
+  void _setupTrackChangesListener(const Uuid& sceneId);
+  void _applyPendingTracking(const Uuid& sceneId);
+  void _resolveChange(const Uuid& sceneId, const TrackedChange& change, bool accept);
+  void _resolveAll(const Uuid& sceneId, bool accept);
+  void _afterResolving(const Uuid& sceneId);
 
   std::shared_ptr<state::Ref> m_ref;
   std::shared_ptr<const ManuscriptEditorSeams> m_seams;
@@ -189,6 +214,9 @@ class DocumentEditorState : public QObject {
   // Shared with the saves in flight; says whether the studio quits (a failing save then goes to the
   // offline queue) and reaches this state while it lives.
   std::shared_ptr<SaveLink> m_link;
+  // Per scene while tracking is on: the listener and the rewrite waiting for the next turn.
+  std::map<Uuid, std::shared_ptr<TrackingSlot>> m_tracking;
+  bool m_suppressTracking = false;
 };
 
 }  // namespace qv

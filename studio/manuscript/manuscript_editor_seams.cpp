@@ -1,5 +1,7 @@
 #include "studio/manuscript/manuscript_editor_seams.h"
 
+#include "studio/manuscript/document_editor_state.h"
+
 namespace qv {
 
 ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams) {
@@ -8,7 +10,7 @@ ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams) {
   if (!seams.spellUnderlinesEnabled) seams.spellUnderlinesEnabled = [](state::Ref&) { return true; };
   if (!seams.editFootnote) seams.editFootnote = [](QWidget*, RichTextEditor&, bool) {};
   if (!seams.showFootnote) seams.showFootnote = [](QWidget*, const QString&) {};
-  if (!seams.authorColor) seams.authorColor = [](const QString&) { return QColor::fromRgba(0xFF3B82F6); };
+  if (!seams.authorColor) seams.authorColor = &DocumentEditorState::authorColor;
   if (!seams.scheduleMentionScan) seams.scheduleMentionScan = [](DocumentEditorState&, const Uuid&) {};
   if (!seams.installTrackChanges) seams.installTrackChanges = [](DocumentEditorState&, const Uuid&) {};
   if (!seams.worldNodeLinksVisible)

@@ -56,8 +56,10 @@ WritingToolEditorAccess manuscriptWritingToolEditorAccess() {
     DocumentEditorState* state = stateOf(object);
     return state ? state->activeSpellChecker() : nullptr;
   };
-  // TODO: count the scene's tracked changes once the editor lists them; until then no badge.
-  a.trackedChangeCount = [](QObject*, const std::optional<Uuid>&) { return 0; };
+  a.trackedChangeCount = [](QObject* object, const std::optional<Uuid>& sceneId) {
+    DocumentEditorState* state = stateOf(object);
+    return state ? int(state->getTrackedChanges(sceneId).size()) : 0;
+  };
   return withEditorAccessDefaults(std::move(a));
 }
 

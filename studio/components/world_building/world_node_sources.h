@@ -1,0 +1,41 @@
+#pragma once
+
+// What the manuscript editor reads of the project's world: its nodes, their templates and when
+// mention links are shown. The world-building feature serves these through its own providers and
+// installs them here; until then there are no nodes and links show always.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+#include "platform/core/uuid.h"
+#include "platform/state/provider.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+enum class WorldNodeLinksVisibility { off, always, whileControlPressed };
+
+class WorldNodeSources : public QObject {
+  Q_OBJECT
+
+ public:
+  // The project's nodes as loaded (nested through `children` or flat); none while they load.
+  virtual std::optional<std::vector<WorldNode>> nodes(const Uuid& projectId) const;
+  // The project's templates; none while they load.
+  virtual std::optional<std::vector<WorldNodeTemplate>> templates(const Uuid& projectId) const;
+  virtual WorldNodeLinksVisibility visibility() const;
+
+ signals:
+  // The nodes or templates of a project were (re)loaded.
+  void worldChanged();
+  void visibilityChanged();
+};
+
+extern const state::Provider<std::shared_ptr<WorldNodeSources>> worldNodeSourcesProvider;
+
+}  // namespace qv

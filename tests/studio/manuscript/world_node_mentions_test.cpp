@@ -1,0 +1,294 @@
+// World-node mentions: finding node names in scene text, the mark values, and the scan that marks a
+// scene after a pause and reports its mentions to the server.
+
+#include "platform/richtext/rich_text_attributes.h"
+#include "studio/manuscript/world_node_mentions.h"
+#include "tests/studio/manuscript/world_node_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kMary = "10000000-0000-4000-8000-000000000001";
+const char* const kAlBo = "10000000-0000-4000-8000-000000000002";
+const char* const kKeep = "10000000-0000-4000-8000-000000000003";
+const char* const kKarenina = "10000000-0000-4000-8000-000000000004";
+const char* const kAnna = "10000000-0000-4000-8000-000000000005";
+const char* const kAnn = "10000000-0000-4000-8000-000000000006";
+const char* const kFolder = "10000000-0000-4000-8000-000000000007";
+
+struct Found {
+  int start;
+  int length;
+  std::vector<const char*> ids;
+  const char* text;
+};
+
+TEST(WorldNodeMatchingTest, FindsNamesWordsAndTags) {
+  struct Row {
+    const char* name;
+    std::vector<WorldNode> nodes;
+    const char* text;
+    std::vector<Found> expected;
+  };
+  WorldNode folder = worldNode(kFolder, QStringLiteral("Keep"), WorldNodeType::folder);
+  folder.children = std::vector<WorldNode>{worldNode(kMary, QStringLiteral("Mary Anne"))};
+  const std::vector<Row> rows{
+      {"a name of two words is found whole and word by word",
+       {worldNode(kMary, QStringLiteral("Mary Anne"))},
+       "Mary Anne met Mary and Anne.\n",
+       {{0, 9, {kMary}, "Mary Anne"}, {14, 4, {kMary}, "Mary"}, {23, 4, {kMary}, "Anne"}}},
+      {"words under three characters are not searched alone",
+       {worldNode(kAlBo, QStringLiteral("Al Bo"))},
+       "Al Bo, Al and Bo\n",
+       {{0, 5, {kAlBo}, "Al Bo"}}},
+      {"\"the\" is never a term",
+       {worldNode(kKeep, QStringLiteral("The Red Keep"))},
+       "The Red Keep. The keep, so red.\n",
+       {{0, 12, {kKeep}, "The Red Keep"}, {18, 4, {kKeep}, "keep"}, {27, 3, {kKeep}, "red"}}},
+      {"the longer name claims first; an equal span names both nodes in arrival order",
+       {worldNode(kAnna, QStringLiteral("Anna")), worldNode(kKarenina, QStringLiteral("Anna Karenina"))},
+       "Anna Karenina met Anna.\n",
+       {{0, 13, {kKarenina}, "Anna Karenina"}, {18, 4, {kKarenina, kAnna}, "Anna"}}},
+      {"no letter, digit or underscore may touch a match; case is ignored and kept",
+       {worldNode(kAnn, QStringLiteral("Ann"))},
+       "Annual (Ann) Ann, ann_x 2Ann ann\n",
+       {{8, 3, {kAnn}, "Ann"}, {13, 3, {kAnn}, "Ann"}, {29, 3, {kAnn}, "ann"}}},
+      {"tags are searched after the name",
+       {worldNode(kAnn, QStringLiteral("Ann Voss"), WorldNodeType::character, {QStringLiteral("the widow")})},
+       "The widow, Voss.\n",
+       {{0, 9, {kAnn}, "The widow"}, {11, 4, {kAnn}, "Voss"}}},
+      {"folders are never matched, nodes under them are",
+       flattenWorldNodes({folder}),
+       "Keep Mary\n",
+       {{5, 4, {kMary}, "Mary"}}},
+      {"an empty text finds nothing", {worldNode(kAnn, QStringLiteral("Ann"))}, "\n", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<WorldNodeMentionMatch> expected;
+    for (const Found& f : row.expected) {
+      std::vector<Uuid> ids;
+      for (const char* id : f.ids) ids.push_back(fixedId(id));
+      expected.push_back({f.start, f.length, ids, QString::fromUtf8(f.text)});
+    }
+    EXPECT_EQ(findWorldNodeMentionMatches(QString::fromUtf8(row.text), row.nodes), expected);
+  }
+}
+
+TEST(WorldNodeMatchingTest, MarkValues) {
+  const Uuid a = fixedId(kMary);
+  const Uuid b = fixedId(kAnna);
+  EXPECT_EQ(encodeWorldNodeIds({a}), a.toString());
+  EXPECT_EQ(encodeWorldNodeIds({a, b}), QStringLiteral("[\"") + a.toString() + QStringLiteral("\",\"") + b.toString() +
+                                            QStringLiteral("\"]"));
+  const struct {
+    QString value;
+    QStringList ids;
+  } rows[] = {
+      {QStringLiteral("  ABC  "), {QStringLiteral("abc")}},
+      {QStringLiteral("[\"ABC\"]"), {QStringLiteral("abc")}},
+      {QStringLiteral("[\"a\", 3, \"B\"]"), {QStringLiteral("a"), QStringLiteral("b")}},
+      {QStringLiteral("[\"a\""), {}},
+      {QStringLiteral("   "), {}},
+      {encodeWorldNodeIds({a, b}), {a.toString(), b.toString()}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(decodeWorldNodeIds(row.value), row.ids) << row.value.toStdString();
+}
+
+class WorldNodeScanTest : public ::testing::Test {};
+
+TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
+  WorldFixture f(storedText(QStringLiteral("Mary Anne met Anna.")));
+  f.world->list = std::vector<WorldNode>{worldNode(kMary, QStringLiteral("Mary Anne")),
+                                         worldNode(kKarenina, QStringLiteral("Anna Karenina")),
+                                         worldNode(kAnna, QStringLiteral("Anna"))};
+  DocumentEditor& e = f.openReady();
+  const int revision = e.state().revision();
+  f.clock.advance(799ms);
+  pump();
+  EXPECT_EQ(f.reports().size(), 0);
+  EXPECT_FALSE(WorldFixture::content(e).contains(QStringLiteral("worldNode")));
+  f.clock.advance(1ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 1; })) << f.reports().size();
+  const QString both = encodeWorldNodeIds({fixedId(kKarenina), fixedId(kAnna)});
+  Json expected = Json::array();
+  expected.push_back({{"insert", "Mary Anne"}, {"attributes", {{"worldNode", kMary}}}});
+  expected.push_back({{"insert", " met "}});
+  expected.push_back({{"insert", "Anna"}, {"attributes", {{"worldNode", both.toStdString()}}}});
+  expected.push_back({{"insert", ".\n"}});
+  EXPECT_EQ(parseJson(WorldFixture::content(e).toUtf8()), expected);
+  // Marking is no edit: nothing to save, no revision for the changes panel.
+  EXPECT_FALSE(e.state().isDirty(kSceneId));
+  EXPECT_EQ(e.state().revision(), revision);
+
+  const Json report = f.lastReport();
+  EXPECT_EQ(report.at("sceneId"), kSceneId.toString().toStdString());
+  const Json& mentions = report.at("mentions");
+  ASSERT_EQ(mentions.size(), 3u) << "one mention per match and node";
+  const std::vector<std::tuple<const char*, int, int, const char*>> rows{
+      {kMary, 0, 9, "Mary Anne"}, {kKarenina, 14, 4, "Anna"}, {kAnna, 14, 4, "Anna"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& [id, offset, length, text] = rows[i];
+    EXPECT_EQ(mentions[i].at("worldNodeId"), id) << i;
+    EXPECT_EQ(mentions[i].at("sceneId"), kSceneId.toString().toStdString()) << i;
+    EXPECT_EQ(mentions[i].at("projectId"), kProjectId.toString().toStdString()) << i;
+    EXPECT_EQ(mentions[i].at("charOffset"), offset) << i;
+    EXPECT_EQ(mentions[i].at("charLength"), length) << i;
+    EXPECT_EQ(mentions[i].at("matchedText"), text) << i;
+    EXPECT_EQ(mentions[i].at("updatedAt"), mentions[0].at("updatedAt")) << "one time for the whole report";
+  }
+}
+
+TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArrived) {
+  WorldFixture f(storedText(QStringLiteral("Mira waved.")));
+  f.world->list = std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Mira"))};
+  DocumentEditor& e = f.openReady();
+  RichTextEditor& c = WorldFixture::controller(e);
+  auto linked = f.c().listen(linkedWorldNodesProvider(OptionalId(kSceneId)), [](const auto*, const auto&) {}, true);
+  ASSERT_TRUE(pumpUntil([&] { return f.linkedReloads() == 1; }));
+  const auto pass = [&](int reports) {
+    f.clock.advance(800ms);
+    return pumpUntil([&] { return int(f.reports().size()) == reports; });
+  };
+  ASSERT_TRUE(pass(1));
+  ASSERT_TRUE(pumpUntil([&] { return f.linkedReloads() == 2; })) << "the first report counts as a change";
+
+  // The same nodes again: reported, but nothing to reload.
+  EditorFixture::type(e, kSceneId, QStringLiteral(" Again."));
+  ASSERT_TRUE(pass(2));
+  pump(50ms);
+  EXPECT_EQ(f.linkedReloads(), 2);
+
+  // A letter changed in the only mention: its mark goes and the shorter list is reported.
+  c.compose(Delta().retain(3).remove(1).insert(QStringLiteral("k")), ChangeSource::User);
+  ASSERT_TRUE(pass(3));
+  EXPECT_TRUE(f.lastReport().at("mentions").empty());
+  EXPECT_FALSE(WorldFixture::content(e).contains(QStringLiteral("worldNode")));
+  ASSERT_TRUE(pumpUntil([&] { return f.linkedReloads() == 3; }));
+
+  // A failed report reloads nothing, and the next pass does not count that change again.
+  f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"),
+                  [](const auto&) { return qvtest::FakeServer::Reply::statusOnly(500); });
+  c.compose(Delta().retain(3).remove(1).insert(QStringLiteral("a")), ChangeSource::User);
+  ASSERT_TRUE(pass(4));
+  pump(50ms);
+  f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"),
+                  [](const auto&) { return qvtest::FakeServer::Reply::json("null"); });
+  EditorFixture::type(e, kSceneId, QStringLiteral(" Bye."));
+  ASSERT_TRUE(pass(5));
+  pump(50ms);
+  EXPECT_EQ(f.linkedReloads(), 3);
+  EXPECT_EQ(f.lastReport().at("mentions").size(), 1u);
+  EXPECT_TRUE(EditorFixture::settled(e));
+}
+
+TEST_F(WorldNodeScanTest, NothingToMatchChangesNothing) {
+  const QString marked = writeQuillDocument(
+      Delta().insert(QStringLiteral("Old"), Attributes().with(kWorldNodeAttribute, kAnn)).insert(QStringLiteral(" mark\n")));
+  const std::vector<std::pair<const char*, std::optional<std::vector<WorldNode>>>> rows{
+      {"nodes not loaded", std::nullopt},
+      {"no nodes", std::vector<WorldNode>{}},
+      {"only folders", std::vector<WorldNode>{worldNode(kFolder, QStringLiteral("Old"), WorldNodeType::folder)}},
+  };
+  for (const auto& [name, nodes] : rows) {
+    SCOPED_TRACE(name);
+    WorldFixture f(marked);
+    f.world->list = nodes;
+    DocumentEditor& e = f.openReady();
+    f.clock.advance(800ms);
+    pump(50ms);
+    WorldFixture::scanner(e).applyAnnotations(kSceneId);
+    pump(50ms);
+    EXPECT_EQ(WorldFixture::content(e), marked);
+    EXPECT_EQ(f.reports().size(), 0);
+  }
+}
+
+TEST_F(WorldNodeScanTest, VisibilityOffStopsScanningAndTurningItOnMarksAtOnce) {
+  WorldFixture f(storedText(QStringLiteral("Ann left.")));
+  f.world->list = std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann"))};
+  f.world->mode = WorldNodeLinksVisibility::off;
+  DocumentEditor& e = f.openReady();
+  f.clock.advance(2s);
+  pump(50ms);
+  EXPECT_EQ(f.reports().size(), 0);
+  EXPECT_FALSE(WorldFixture::scanner(e).hasPendingScan(kSceneId));
+  f.world->setMode(WorldNodeLinksVisibility::always);
+  ASSERT_TRUE(pumpUntil([&] { return WorldFixture::content(e).contains(QStringLiteral("worldNode")); }))
+      << "marked without waiting for the pause";
+  EXPECT_TRUE(pumpUntil([&] { return f.reports().size() == 1; }));
+}
+
+TEST_F(WorldNodeScanTest, NewNodesRescanLoadedScenes) {
+  WorldFixture f(storedText(QStringLiteral("Ann left.")));
+  f.world->list = std::vector<WorldNode>{};
+  DocumentEditor& e = f.openReady();
+  f.clock.advance(800ms);
+  pump(20ms);
+  f.world->setNodes(std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann"))});
+  EXPECT_TRUE(WorldFixture::scanner(e).hasPendingScan(kSceneId));
+  f.clock.advance(800ms);
+  ASSERT_TRUE(pumpUntil([&] { return WorldFixture::content(e).contains(QStringLiteral("worldNode")); }));
+}
+
+// Reports are not ordered on the wire: while one is on its way, newer passes wait, and only the newest
+// of them is sent, so the server never ends with an older list.
+TEST_F(WorldNodeScanTest, OneReportInFlightAndOnlyTheNewestWaits) {
+  WorldFixture f(storedText(QStringLiteral("Ann and Mary Anne.")));
+  f.world->list = std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann")), worldNode(kMary, QStringLiteral("Mary Anne"))};
+  f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"), [](const auto&) {
+    auto reply = qvtest::FakeServer::Reply::json("null");
+    reply.delayMs = 150;
+    return reply;
+  });
+  DocumentEditor& e = f.openReady();
+  WorldNodeMentionScanner& scanner = WorldFixture::scanner(e);
+  scanner.applyAnnotations(kSceneId);
+  ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 1; }));
+  RichTextEditor& c = WorldFixture::controller(e);
+  c.compose(Delta().remove(4), ChangeSource::User);  // "and Mary Anne."
+  scanner.applyAnnotations(kSceneId);
+  c.compose(Delta().retain(4).remove(10), ChangeSource::User);  // "and ."
+  scanner.applyAnnotations(kSceneId);
+  ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 2; }));
+  pump(300ms);
+  EXPECT_EQ(f.reports().size(), 2) << "the middle report was replaced before it was sent";
+  EXPECT_TRUE(f.lastReport().at("mentions").empty());
+}
+
+TEST_F(WorldNodeScanTest, ControlKeyShowsLinksWhileHeld) {
+  WorldFixture f(storedText(QStringLiteral("Ann left.")));
+  f.world->list = std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann"))};
+  f.world->mode = WorldNodeLinksVisibility::whileControlPressed;
+  DocumentEditor& e = f.openReady();
+  WorldNodeMentionScanner& scanner = WorldFixture::scanner(e);
+  // Scanning goes on while links are hidden.
+  f.clock.advance(800ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 1; }));
+  EXPECT_FALSE(scanner.linksVisible());
+  RichTextEditor& c = WorldFixture::controller(e);
+  const auto mentionStyle = [&] {
+    for (const auto& selection : c.extraSelections())
+      if (selection.format.foreground().color() == QColor::fromRgba(0xFF4F46E5)) return true;
+    return false;
+  };
+  EXPECT_FALSE(mentionStyle());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(&c, &press);
+  EXPECT_TRUE(scanner.linksVisible());
+  EXPECT_TRUE(mentionStyle());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(&c, &release);
+  EXPECT_FALSE(scanner.linksVisible());
+  EXPECT_FALSE(mentionStyle());
+}
+
+}  // namespace
+}  // namespace qv::test
