@@ -6,9 +6,11 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
+#include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/spell_check/spell_check_seams.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
 #include "studio/manuscript/writing_tool_editor_access_install.h"
@@ -137,6 +139,12 @@ QCoro::Task<void> StudioWindow::start() {
                                          writingToolEditorAccessOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
+  overrides.push_back(manuscriptEditorSeamsProvider.overrideWith([](state::Ref&) {
+    ManuscriptEditorSeams seams;
+    seams.makeSpellChecker = &makeSceneSpellChecker;
+    seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
+    return std::make_shared<const ManuscriptEditorSeams>(withSeamDefaults(std::move(seams)));
+  }));
   if (m_page) {  // the old scope's views go first
     QWidget* old = m_page;
     m_page = nullptr;
