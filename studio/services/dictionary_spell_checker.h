@@ -51,6 +51,7 @@ class DictionarySpellChecker {
   // The memoised load: the first call starts it, later calls wait for the same one. A failed load
   // (a missing or unreadable list) is not retried: every later check fails with its error.
   QCoro::Task<void> _ensureLoaded();
+  bool isLoadStarted() const { return m_load.isStarted(); }
   bool isLoaded() const { return m_list != nullptr; }
 
   // The same work on a loaded list, without waiting (the asynchronous calls above end in these).
