@@ -2,6 +2,7 @@
 // word list, following the author's underline switch.
 
 #include "studio/manuscript/manuscript_editor_seams.h"
+#include "studio/providers/project_loaders.h"
 #include "studio/providers/spell_underlines_notifier.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/spell_check/spell_check_seams.h"
@@ -70,6 +71,8 @@ TEST(ManuscriptSpelling, EachSceneIsCheckedAndUnderlinedAndTheSwitchReachesEvery
   f.clock.advance(2s);
   EXPECT_TRUE(EditorFixture::settled(e));
   EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three four")));
+  // The saved scene is fetched again; that fetch must not outlive the fixture's client.
+  EXPECT_TRUE(pumpUntil([&] { return !f.c().read(sceneContentProvider(kSceneId)).isLoading(); }));
 }
 
 }  // namespace
