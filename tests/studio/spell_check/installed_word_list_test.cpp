@@ -1,6 +1,7 @@
 // The word list that scripts/setup writes among the assets, as the studio reads it.
 
 #include "studio/services/dictionary_spell_checker.h"
+#include "studio/theme/assets_directory.h"
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
 
@@ -14,9 +15,8 @@ namespace {
 
 using qvtest::await;
 
-QString installedList() {
-  return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/dictionaries/en_words.txt");
-}
+// Where the studio itself looks for it.
+QString installedList() { return assetsDirectory() + QStringLiteral("/dictionaries/en_words.txt"); }
 
 TEST(InstalledWordList, HoldsEachWordOnceInTheFormTheCheckerLooksUp) {
   QFile file(installedList());
