@@ -10,6 +10,7 @@
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/spell_check/spell_check_seams.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/workspace_controller.h"
@@ -136,7 +137,8 @@ QCoro::Task<void> StudioWindow::start() {
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
-                                         writingToolEditorAccessOverride()};
+                                         writingToolEditorAccessOverride(),
+                                         writingToolSourcesOverride({&contributeSpellCheckSources})};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   overrides.push_back(manuscriptEditorSeamsProvider.overrideWith([](state::Ref&) {

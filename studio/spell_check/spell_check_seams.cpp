@@ -1,6 +1,7 @@
 #include "studio/spell_check/spell_check_seams.h"
 
 #include "platform/state/ref.h"
+#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/spell_underlines_notifier.h"
 #include "studio/services/spell_check_providers.h"
@@ -18,5 +19,12 @@ std::shared_ptr<SceneSpellChecker> makeSceneSpellChecker(state::Ref& ref, RichTe
 }
 
 bool spellUnderlinesSwitch(state::Ref& ref) { return ref.read(spellUnderlinesProvider); }
+
+void contributeSpellCheckSources(WritingToolSources& sources) {
+  sources.spellIssueCount = [](SceneSpellChecker& checker) { return int(checker.issues().size()); };
+  sources.onSpellIssuesChanged = [](SceneSpellChecker& checker, QObject* context, std::function<void()> onChange) {
+    return QObject::connect(&checker, &SceneSpellChecker::changed, context, std::move(onChange));
+  };
+}
 
 }  // namespace qv

@@ -6,6 +6,7 @@ namespace qv {
 
 class RichTextEditor;
 class SceneSpellChecker;
+struct WritingToolSources;
 namespace state {
 class Ref;
 }
@@ -15,5 +16,9 @@ class Ref;
 // the scene is open, and the switch as it stands.
 std::shared_ptr<SceneSpellChecker> makeSceneSpellChecker(state::Ref& ref, RichTextEditor& editor);
 bool spellUnderlinesSwitch(state::Ref& ref);
+
+// The writing-tools rail's spelling badge: the number of issues of the focused scene's checker, and
+// its change signal.
+void contributeSpellCheckSources(WritingToolSources& sources);
 
 }  // namespace qv

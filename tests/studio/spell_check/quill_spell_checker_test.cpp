@@ -17,6 +17,7 @@
 #include "studio/spell_check/quill_spell_checker.h"
 #include "studio/spell_check/spell_check_seams.h"
 #include "studio/spell_check/spell_checked_quill_editor.h"
+#include "studio/components/writing_tools/writing_tool_sources.h"
 #include "tests/studio/spell_check/fake_native_backend.h"
 #include "tests/studio/spell_check/word_list_fixture.h"
 #include "tests/support/await_task.h"
@@ -279,6 +280,23 @@ TEST(SpellCheckSeams, SceneCheckersFollowTheSwitchUntilTheyAreDisposed) {
 
   checker.reset();
   f.container->notifier(spellUnderlinesProvider).setEnabled(true);  // nobody left to tell
+}
+
+TEST(SpellCheckSeams, TheRailsBadgeCountsTheCheckersIssuesAndHearsEachCheck) {
+  CheckerFixture f;
+  WritingToolSources sources;
+  contributeSpellCheckSources(sources);
+  QuillSpellChecker checker(f.editor, f.service, f.clock);
+  QObject context;
+  int told = 0;
+  const auto connection = sources.onSpellIssuesChanged(checker, &context, [&] { ++told; });
+  EXPECT_EQ(sources.spellIssueCount(checker), 0);
+  f.clock.advance(600ms);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(sources.spellIssueCount(checker), 2);
+  QObject::disconnect(connection);
+  f.type(0, QStringLiteral("teh "));
+  EXPECT_EQ(told, 1) << "a listener that let go hears nothing";
 }
 
 }  // namespace
