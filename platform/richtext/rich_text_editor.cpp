@@ -897,9 +897,13 @@ void RichTextEditor::_refreshOverlays() {
       offset += length;
     }
   }
+  // A wavy red line in place of the run's own decorations: a struck-through misspelling shows the
+  // wave, not the strike.
   QTextCharFormat spelling;
-  spelling.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-  spelling.setUnderlineColor(Qt::red);
+  spelling.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+  spelling.setUnderlineColor(QColor::fromRgba(0xFFD32F2F));
+  spelling.setFontStrikeOut(false);
+  spelling.setFontOverline(false);
   for (const auto& range : m_spelling) add(range.start, range.start + range.length, spelling);
   setExtraSelections(selections);
 }

@@ -7,10 +7,13 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_editor_features.h"
+#include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/spell_check/spell_check_seams.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
@@ -138,7 +141,12 @@ QCoro::Task<void> StudioWindow::start() {
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
                                          writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
-                                         workspaceTreeBuilderOverride(), manuscriptEditorSeamsOverride()};
+                                         workspaceTreeBuilderOverride(),
+                                         writingToolSourcesOverride({&contributeSpellCheckSources}),
+                                         manuscriptEditorSeamsOverride([](ManuscriptEditorSeams& seams) {
+                                           seams.makeSpellChecker = &makeSceneSpellChecker;
+                                           seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
+                                         })};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -29,10 +29,11 @@ void installManuscriptFeatureSeams(ManuscriptEditorSeams& seams) {
   };
 }
 
-state::Override manuscriptEditorSeamsOverride() {
-  return manuscriptEditorSeamsProvider.overrideWith([](state::Ref&) {
+state::Override manuscriptEditorSeamsOverride(std::function<void(ManuscriptEditorSeams&)> more) {
+  return manuscriptEditorSeamsProvider.overrideWith([more = std::move(more)](state::Ref&) {
     ManuscriptEditorSeams seams;
     installManuscriptFeatureSeams(seams);
+    if (more) more(seams);
     return std::make_shared<const ManuscriptEditorSeams>(withSeamDefaults(std::move(seams)));
   });
 }

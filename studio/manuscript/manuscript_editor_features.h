@@ -5,6 +5,8 @@
 
 #include "platform/state/provider_core.h"
 
+#include <functional>
+
 namespace qv {
 
 struct ManuscriptEditorSeams;
@@ -12,7 +14,8 @@ struct ManuscriptEditorSeams;
 // Sets the seams this folder serves and leaves the others as they are.
 void installManuscriptFeatureSeams(ManuscriptEditorSeams& seams);
 
-// The editor's seams with this folder's features, for the start-up to install.
-state::Override manuscriptEditorSeamsOverride();
+// The editor's seams with this folder's features, for the start-up to install. `more` sets the seams
+// other features serve (the spell checker, say); the provider can be overridden only once.
+state::Override manuscriptEditorSeamsOverride(std::function<void(ManuscriptEditorSeams&)> more = {});
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "studio/services/scene_spell_checker.h"
 
 #include <QColor>
 #include <QString>
@@ -23,24 +24,6 @@ class RichTextEditor;
 namespace state {
 class Ref;
 }
-
-// A scene's spell checker as the editor holds it: one per scene, never in read-only mode.
-class SceneSpellChecker {
- public:
-  virtual ~SceneSpellChecker() = default;
-  virtual void setUnderlinesEnabled(bool enabled) = 0;
-  virtual bool underlinesEnabled() const = 0;
-};
-
-// The checker used until the spell-check feature installs its own: keeps the switch, marks nothing.
-class SilentSpellChecker : public SceneSpellChecker {
- public:
-  void setUnderlinesEnabled(bool enabled) override { m_enabled = enabled; }
-  bool underlinesEnabled() const override { return m_enabled; }
-
- private:
-  bool m_enabled = true;
-};
 
 struct ManuscriptEditorSeams {
   std::function<std::shared_ptr<SceneSpellChecker>(state::Ref&, RichTextEditor&)> makeSpellChecker;

@@ -33,6 +33,7 @@
 #include "studio/screens/home/tasks_section.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
+#include "studio/services/spell_check_providers.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/workspace/workspace_section.h"
@@ -352,7 +353,11 @@ QCoro::Task<void> MyHomePage::openCommandPalette() {
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_frame && event->type() == QEvent::Paint && !m_homePaintSeen) {
     m_homePaintSeen = true;
-    QTimer::singleShot(0, this, [this] { emit homeFramePainted(); });
+    QTimer::singleShot(0, this, [this] {
+      emit homeFramePainted();
+      // After the first frame, so the word list never delays it, and before the first check needs it.
+      warmUpSpellChecking(*m_ref);
+    });
   }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
