@@ -239,7 +239,11 @@ std::vector<DiffOp> computeDiff(const QString& oldText, const QString& newText, 
   auto intern = [&](const std::vector<QString>& tokens) {
     TokenIds out;
     out.reserve(tokens.size());
-    for (const QString& t : tokens) out.push_back(int(ids.emplace(t, int(ids.size())).value()));
+    for (const QString& t : tokens) {
+      auto found = ids.constFind(t);
+      if (found == ids.constEnd()) found = ids.insert(t, int(ids.size()));
+      out.push_back(found.value());
+    }
     return out;
   };
   const TokenIds a = intern(aTokens);
