@@ -170,6 +170,17 @@ TEST(HtmlPaste, WithoutHtmlTheEditorPastesAsItWouldAndAnHtmlFileOnTheClipboardIs
   QApplication::clipboard()->setMimeData(text);
   editor.paste();
   EXPECT_EQ(editor.delta(), Delta().insert("loose\n"));
+
+  // Installed as the default, it serves editors that have no handler of their own.
+  RichTextEditor::setDefaultPasteHandler(&pasteHTML);
+  RichTextEditor plainField;
+  plainField.load(Delta().insert("\n"));
+  auto* again = new QMimeData;
+  again->setHtml(QStringLiteral("<p><i>Soft</i></p>"));
+  QApplication::clipboard()->setMimeData(again);
+  plainField.paste();
+  RichTextEditor::setDefaultPasteHandler({});
+  EXPECT_EQ(plainField.delta(), Delta().insert("Soft", Attributes().with("italic", Json(true))).insert("\n\n"));
 }
 
 }  // namespace
