@@ -7,6 +7,7 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/manuscript/shared_book_view.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/theme/focus_ring.h"
@@ -134,7 +135,7 @@ QCoro::Task<void> StudioWindow::start() {
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
-                                         writingToolEditorAccessOverride()};
+                                         writingToolEditorAccessOverride(), sharedBookViewBuilderOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first
