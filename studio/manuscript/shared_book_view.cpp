@@ -159,6 +159,7 @@ WritingRailConfig SharedBookView::railConfig() {
   config.sceneId = m_sceneId;
   config.chapter = m_chapter;
   config.editorRef = WorkspaceEditorRef(m_registry.get(), config.key);
+  config.openWorldNodeRequest = m_worldNodeRequest;
   return config;
 }
 
@@ -276,6 +277,7 @@ void SharedBookView::showEditor() {
   config.onOpenWorldNode = [self](const Uuid& nodeId) {
     if (!self) return;
     self->m_worldNodeRequest = nodeId;
+    if (self->m_rail.update) self->m_rail.update(self->railConfig());
     emit self->worldNodeRequested(nodeId);
   };
   if (DocumentEditor* existing = editor()) {

@@ -162,5 +162,35 @@ TEST(SharedBookView, ChoosingAnotherSceneKeepsTheOneEditorAndClosingSavesWhatIsU
   }));
 }
 
+TEST(SharedBookView, TheWritingToolsFollowTheChoiceAndReceiveWorldNodeRequests) {
+  SharedFixture f;
+  std::vector<WritingRailConfig> configs;
+  f.extraOverrides = {writingRailBuilderProvider.overrideWithValue(
+      [&configs](state::Ref&, const WritingRailConfig& config, QWidget* parent) {
+        configs.push_back(config);
+        return WritingRail{new QWidget(parent), [&configs](const WritingRailConfig& next) { configs.push_back(next); }};
+      })};
+  f.restart();
+  SharedBookView& view = f.open(BookCollaboratorRole::viewer);
+  ASSERT_FALSE(configs.empty());
+  EXPECT_EQ(configs.front().initialTool, WritingTool::comments);
+  EXPECT_TRUE(configs.front().panelInitiallyOpen);
+  EXPECT_FALSE(configs.front().railInitiallyCollapsed);
+  EXPECT_FALSE(configs.front().sceneId.has_value());
+  EXPECT_FALSE(configs.front().chapter.has_value());
+  EXPECT_EQ(configs.front().editorRef.currentState(), nullptr);
+
+  f.choose(kSecondSceneId);
+  EXPECT_EQ(configs.back().sceneId, kSecondSceneId);
+  ASSERT_TRUE(configs.back().chapter.has_value());
+  EXPECT_EQ(configs.back().chapter->id, kChapterId);
+  EXPECT_NE(configs.back().editorRef.currentState(), nullptr);
+
+  const Uuid node = fixedId("0000aaaa-0000-4000-8000-00000000000a");
+  view.editor()->state().config().onOpenWorldNode(node);
+  EXPECT_EQ(view.worldNodeRequest(), node);
+  EXPECT_EQ(configs.back().openWorldNodeRequest, node);
+}
+
 }  // namespace
 }  // namespace qv::test
