@@ -115,6 +115,10 @@ QCoro::Task<void> runDesign(QPointer<QWidget> anchor, std::shared_ptr<ProseCover
   co_await workflow->design(anchor, std::move(book));
 }
 
+QCoro::Task<void> runPreview(QPointer<QWidget> anchor, std::shared_ptr<ProseCoverWorkflow> workflow, Book book) {
+  co_await workflow->preview(anchor, std::move(book));
+}
+
 }  // namespace
 }  // namespace book_details_view
 
@@ -215,8 +219,12 @@ BookDetailsView::BookDetailsView(state::Ref& ref, Book book, QWidget* parent)
     startUserAction(this, QStringLiteral("opening the Cover Designer"), runDesign(this, workflow, m_book));
   });
   connect(m_preview, &QPushButton::clicked, this, [this] {
-    // The print-cover preview comes with the cover workflow; until it lands the page says so.
-    showError(this, QStringLiteral("The cover preview is not available in this version."));
+    const auto workflow = m_ref->read(proseCoverWorkflowProvider);
+    if (!workflow) {
+      showError(this, QStringLiteral("The cover preview is not available in this version."));
+      return;
+    }
+    startUserAction(this, QStringLiteral("previewing the cover"), runPreview(this, workflow, m_book));
   });
   connect(m_share, &QPushButton::clicked, this, &BookDetailsView::openInvite);
   connect(m_edit, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 // The page of a book tab and its sharing section, offscreen over the server double.
 
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/manuscript/book_details_view.h"
 #include "tests/studio/providers/manuscript_fixture.h"
@@ -209,6 +210,33 @@ TEST(BookDetailsView, TheInviteSendsTheTrimmedEntryAndKeepsItWhenTheCallFails) {
                                                            "pen@example.test", false)))));
   invite->sendButton()->click();
   EXPECT_TRUE(pumpUntil([&] { return f.dialog() == nullptr; }));
+}
+
+class RecordingCovers : public ProseCoverWorkflow {
+ public:
+  QStringList calls;
+  QCoro::Task<void> design(QWidget*, Book book) override {
+    calls << "design " + book.title;
+    co_return;
+  }
+  QCoro::Task<void> preview(QWidget*, Book book) override {
+    calls << "preview " + book.title;
+    co_return;
+  }
+};
+
+TEST(BookDetailsView, CoverButtonsRunTheCoverWorkflowForTheBook) {
+  DetailsFixture f;
+  auto covers = std::make_shared<RecordingCovers>();
+  f.extraOverrides = {proseCoverWorkflowProvider.overrideWithValue(covers)};
+  f.restart();
+  Book book = plainBook();
+  book.printCoverJson = QStringLiteral("{}");
+  f.show(book);
+  f.view->designCoverButton()->click();
+  f.view->previewCoverButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return covers->calls == QStringList{"design Salt Road", "preview Salt Road"}; }))
+      << covers->calls.join("|").toStdString();
 }
 
 TEST(BookDetailsView, SmallTexts) {
