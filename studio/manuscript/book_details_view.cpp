@@ -5,6 +5,7 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
+#include "studio/components/collaboration/book_collaborator_role_color.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
@@ -37,16 +38,7 @@ bool blank(const std::optional<QString>& text) { return !text || text->trimmed()
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-// Role colours; the co-author's is the palette's info colour.
-QColor roleColor(BookCollaboratorRole role) {
-  switch (role) {
-    case BookCollaboratorRole::owner: return QColor(0xFF6366F1u);
-    case BookCollaboratorRole::coAuthor: return QColor(0xFF3B82F6u);
-    case BookCollaboratorRole::editor: return QColor(0xFF5C8A64u);
-    case BookCollaboratorRole::viewer: return QColor(0xFF9698B4u);
-  }
-  return {};
-}
+QColor roleColor(BookCollaboratorRole role) { return BookCollaboratorRoleExt::color(role); }
 
 QIcon roleIcon(BookCollaboratorRole role) {
   switch (role) {
