@@ -1052,10 +1052,24 @@ void RichTextEditor::paintEvent(QPaintEvent* e) {
 
 // ---- Clipboard and drops ------------------------------------------------------------------------
 
+namespace rich_text_editor {
+namespace {
+RichTextEditor::PasteHandler& defaultPasteHandler() {
+  static RichTextEditor::PasteHandler handler;
+  return handler;
+}
+}  // namespace
+}  // namespace rich_text_editor
+
+void RichTextEditor::setDefaultPasteHandler(PasteHandler handler) {
+  rich_text_editor::defaultPasteHandler() = std::move(handler);
+}
+
 std::optional<Delta> RichTextEditor::_mimeToDelta(const QMimeData* source) const {
   if (!source) return std::nullopt;
-  if (m_pasteHandler)
-    if (auto handled = m_pasteHandler(source)) return handled;
+  const PasteHandler& handler = m_pasteHandler ? m_pasteHandler : rich_text_editor::defaultPasteHandler();
+  if (handler)
+    if (auto handled = handler(source)) return handled;
   if (source->hasFormat(QString::fromLatin1(kDeltaMimeType))) {
     try {
       const Delta content = deltaFromJson(parseJson(source->data(QString::fromLatin1(kDeltaMimeType))));
@@ -1076,7 +1090,7 @@ std::optional<Delta> RichTextEditor::_mimeToDelta(const QMimeData* source) const
 bool RichTextEditor::canInsertFromMimeData(const QMimeData* source) const {
   if (!source || isReadOnly()) return false;
   return source->hasText() || source->hasFormat(QString::fromLatin1(kDeltaMimeType)) ||
-         (m_pasteHandler && !source->formats().isEmpty());
+         ((m_pasteHandler || rich_text_editor::defaultPasteHandler()) && !source->formats().isEmpty());
 }
 
 void RichTextEditor::insertFromMimeData(const QMimeData* source) {

@@ -97,6 +97,9 @@ class RichTextEditor : public QTextEdit {
   void setKeyHandler(KeyHandler handler) { m_keyHandler = std::move(handler); }
   void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
   void setPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }
+  // The paste handler of every editor that has none of its own; empty at start. The application
+  // installs its formatted paste here once.
+  static void setDefaultPasteHandler(PasteHandler handler);
 
   // The default look of the studio's own marks (mentions, footnotes, tracked changes).
   static QTextCharFormat defaultCustomStyle(const Attributes& attributes);

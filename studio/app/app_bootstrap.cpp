@@ -6,8 +6,10 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "platform/richtext/rich_text_editor.h"
 #include "studio/providers/app_session.h"
 #include "studio/events/activity_logger.h"
+#include "studio/manuscript/html_paste.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/app/my_app.h"
 #include "studio/screens/startup_screens.h"
@@ -75,6 +77,8 @@ AppBootstrap::AppBootstrap(state::Ref& ref, BootstrapServices services, QWidget*
   layout->addWidget(m_stack);
   m_splash = new SplashScreen;
   m_stack->addWidget(m_splash);
+  // Every editable rich-text field pastes formatted text from the clipboard.
+  RichTextEditor::setDefaultPasteHandler(&pasteHTML);
   startBackground(QStringLiteral("starting the studio"), run());
 }
 

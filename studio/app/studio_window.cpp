@@ -9,6 +9,7 @@
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/manuscript/shared_book_view.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
@@ -146,7 +147,8 @@ QCoro::Task<void> StudioWindow::start() {
                                          manuscriptEditorSeamsOverride([](ManuscriptEditorSeams& seams) {
                                            seams.makeSpellChecker = &makeSceneSpellChecker;
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
-                                         })};
+                                         }),
+                                         sharedBookViewBuilderOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -1,5 +1,6 @@
 #include "studio/manuscript/manuscript_tab_content.h"
 
+#include "studio/manuscript/book_details_view.h"
 #include "studio/manuscript/document_editor.h"
 
 #include <memory>
@@ -80,6 +81,7 @@ WorkspaceTabContent buildEditor(const WorkspaceTabContentContext& context, QWidg
 void addManuscriptTabContent(WorkspaceTabContentBuilders& builders) {
   builders.set(WorkspaceTabKind::scene, &manuscript_tab_content::buildEditor);
   builders.set(WorkspaceTabKind::chapter, &manuscript_tab_content::buildEditor);
+  builders.set(WorkspaceTabKind::book, &buildBookDetailsTab);
 }
 
 state::Override workspaceTabContentBuildersOverride() {

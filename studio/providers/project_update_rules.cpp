@@ -1,6 +1,7 @@
 #include "studio/providers/project_update_rules.h"
 
 #include "client/protocol/definitions/project_entity_update.h"
+#include "studio/providers/manuscript_stores.h"
 #include "studio/providers/project_loaders.h"
 
 #include <array>
@@ -19,7 +20,6 @@ struct AwaitedProvider {
   const char* provider;
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
-    {UpdT::frontMatterPages, "frontMatterPagesProvider"},      // manuscript editor
     {UpdT::worldNodes, "worldNodesProvider"},                  // world building
     {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
@@ -44,6 +44,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::draftChaptersAndScenes)] = refreshOf(draftChaptersAndScenesProvider);
     t[int(UpdT::sceneContent)] = refreshOf(sceneContentProvider);
     t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
+    t[int(UpdT::frontMatterPages)] = refreshOf(frontMatterPagesProvider);
     return t;
   }();
   return table;

@@ -35,6 +35,8 @@ struct WritingRailConfig {
   std::optional<Chapter> chapter;
   WorkspaceEditorRef editorRef;
   WritingToolRequests* requests = nullptr;
+  // A world node the editor beside the rail asked to open (a mention was followed); none until then.
+  std::optional<Uuid> openWorldNodeRequest;
 };
 
 struct WritingRail {

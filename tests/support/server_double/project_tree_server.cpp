@@ -238,6 +238,11 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
     for (Json& draft : drafts) draft.erase("chapters");  // the list carries the drafts only
     return record(drafts);
   });
+  on(P, "getChaptersAndScenesForDraft", [](State& s, const Json& a) {
+    Json* draft = State::find(s.project, text(a, "draftId"));
+    if (!draft) return notFound();
+    return record(draft->contains("chapters") ? (*draft)["chapters"] : Json::array());
+  });
 }
 
 ProjectTreeServer::~ProjectTreeServer() = default;

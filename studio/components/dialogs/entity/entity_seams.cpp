@@ -16,4 +16,9 @@ const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowPro
 
 void throwNotAvailable(const QString& what) { throw Error(what + QStringLiteral(" is not available in this version")); }
 
+QCoro::Task<void> ProseCoverWorkflow::preview(QWidget*, Book) {
+  throwNotAvailable(QStringLiteral("The cover preview"));
+  co_return;
+}
+
 }  // namespace qv

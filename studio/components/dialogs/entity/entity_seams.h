@@ -59,6 +59,8 @@ class ProseCoverWorkflow {
  public:
   virtual ~ProseCoverWorkflow() = default;
   virtual QCoro::Task<void> design(QWidget* anchor, Book book) = 0;
+  // The book's print cover in the preview; a workflow without one says it is not available.
+  virtual QCoro::Task<void> preview(QWidget* anchor, Book book);
 };
 extern const state::Provider<std::shared_ptr<ProseCoverWorkflow>> proseCoverWorkflowProvider;
 

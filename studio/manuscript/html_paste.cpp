@@ -1,0 +1,173 @@
+#include "studio/manuscript/html_paste.h"
+
+#include "platform/richtext/html_document.h"
+#include "platform/richtext/rich_text_editor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace qv {
+
+namespace html_paste {
+
+namespace {
+
+bool isScriptOrStyle(const HtmlDocument& doc, int id) {
+  return doc.isElement(id) && (doc.node(id).tag == u"script" || doc.node(id).tag == u"style");
+}
+
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+const QRegularExpression& rtlDirection() {
+  static const QRegularExpression pattern(QStringLiteral("direction\\s*:\\s*rtl"));
+  return pattern;
+}
+
+std::optional<QString> readHtmlFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > kMaxHtmlFileBytes) return std::nullopt;
+  const QByteArray bytes = file.read(kMaxHtmlFileBytes + 1);
+  if (bytes.size() > kMaxHtmlFileBytes) return std::nullopt;
+  return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+std::optional<QString> clipboardHtml(const QMimeData* mime) {
+  if (!mime) return std::nullopt;
+  if (mime->hasHtml()) return mime->html();
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"html" && suffix != u"htm") continue;
+    if (auto text = readHtmlFile(path)) return text;
+  }
+  return std::nullopt;
+}
+
+void promoteTextNewlinesToBr(HtmlDocument& doc, int node) {
+  // The texts to rewrite, found first, then replaced: the walk skips scripts and styles whole.
+  std::vector<int> texts;
+  std::vector<int> stack{node};
+  while (!stack.empty()) {
+    const int id = stack.back();
+    stack.pop_back();
+    if (doc.isText(id)) {
+      const QString& text = doc.node(id).text;
+      if (text.contains(QLatin1Char('\n')) && !blank(text)) texts.push_back(id);
+      continue;
+    }
+    if (isScriptOrStyle(doc, id)) continue;
+    const auto& children = doc.node(id).children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  for (int id : texts) {
+    QStringList pieces = doc.node(id).text.split(QLatin1Char('\n'));
+    while (!pieces.isEmpty() && pieces.front().isEmpty()) pieces.removeFirst();
+    while (!pieces.isEmpty() && pieces.back().isEmpty()) pieces.removeLast();
+    std::vector<int> replacement;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i > 0) replacement.push_back(doc.createElement(QStringLiteral("br")));
+      if (!pieces[i].isEmpty()) replacement.push_back(doc.createText(pieces[i]));
+    }
+    doc.replaceWith(id, replacement);
+  }
+}
+
+bool hasPositiveInlineIndent(const QString& style) {
+  const QString lower = style.toLower();
+  static const QRegularExpression notNumber(QStringLiteral("[^\\d.\\-]"));
+  for (const char* property : {"text-indent", "margin-left"}) {
+    const QRegularExpression pattern(QStringLiteral("(?:^|;)\\s*") + QLatin1String(property) +
+                                     QStringLiteral("\\s*:\\s*([^;]+)"));
+    const auto match = pattern.match(lower);
+    if (!match.hasMatch()) continue;
+    QString value = match.captured(1);
+    value.remove(notNumber);
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (ok && number > 0) return true;
+  }
+  return false;
+}
+
+bool hasIndentClass(const QString& className) { return className.contains(u"indent"); }
+
+void applyParagraphIndents(HtmlDocument& doc, int body) {
+  static const QRegularExpression spaces(QStringLiteral("\\s+"));
+  for (int p : doc.elementsByTag(body, QStringLiteral("p"))) {
+    bool indented = hasPositiveInlineIndent(doc.attribute(p, QStringLiteral("style")).value_or(QString()));
+    if (!indented) {
+      if (const auto classes = doc.attribute(p, QStringLiteral("class"))) {
+        for (const QString& name : classes->toLower().split(spaces, Qt::SkipEmptyParts)) {
+          if (hasIndentClass(name)) {
+            indented = true;
+            break;
+          }
+        }
+      }
+    }
+    if (indented && !blank(doc.textContent(p))) doc.insertChild(p, 0, doc.createText(QStringLiteral("    ")));
+  }
+}
+
+int nextContentSibling(const HtmlDocument& doc, int element) {
+  const int parent = doc.node(element).parent;
+  if (parent < 0) return -1;
+  const auto& siblings = doc.node(parent).children;
+  auto it = std::find(siblings.begin(), siblings.end(), element);
+  if (it == siblings.end()) return -1;
+  for (++it; it != siblings.end(); ++it) {
+    if (doc.isElement(*it)) return *it;
+    if (doc.isText(*it) && !blank(doc.node(*it).text)) return *it;
+  }
+  return -1;
+}
+
+void separateParagraphs(HtmlDocument& doc, int body) {
+  static const QStringList kBlockFollowers = {QStringLiteral("div"), QStringLiteral("li"), QStringLiteral("ul"),
+                                              QStringLiteral("ol"),  QStringLiteral("blockquote"),
+                                              QStringLiteral("pre"), QStringLiteral("code"), QStringLiteral("h1"),
+                                              QStringLiteral("h2"),  QStringLiteral("h3"), QStringLiteral("h4"),
+                                              QStringLiteral("h5"),  QStringLiteral("h6")};
+  for (int p : doc.elementsByTag(body, QStringLiteral("p"))) {
+    if (blank(doc.textContent(p))) continue;
+    const int next = nextContentSibling(doc, p);
+    if (next < 0) continue;
+    if (doc.isElement(next) && kBlockFollowers.contains(doc.node(next).tag)) continue;
+    const QString style = doc.attribute(p, QStringLiteral("style")).value_or(QString()).toLower();
+    if (doc.attribute(p, QStringLiteral("align")) || style.contains(u"text-align")) continue;
+    if (doc.attribute(p, QStringLiteral("dir")).value_or(QString()).toLower() == u"rtl") continue;
+    if (rtlDirection().match(style).hasMatch()) continue;
+    const auto& children = doc.node(p).children;
+    if (!children.empty() && doc.isElement(children.back(), "br")) continue;
+    doc.appendChild(p, doc.createElement(QStringLiteral("br")));
+  }
+}
+
+Delta convertPastedHtml(const QString& html) {
+  HtmlDocument doc = HtmlDocument::parse(html);
+  const int body = doc.body();
+  if (body < 0) return htmlToDelta(doc, -1);
+  promoteTextNewlinesToBr(doc, body);
+  applyParagraphIndents(doc, body);
+  separateParagraphs(doc, body);
+  return htmlToDelta(doc, body);
+}
+
+}  // namespace html_paste
+
+std::optional<Delta> pasteHTML(const QMimeData* mime) {
+  const auto html = html_paste::clipboardHtml(mime);
+  if (!html) return std::nullopt;
+  return html_paste::convertPastedHtml(*html);
+}
+
+void installRichPaste(RichTextEditor& editor) { editor.setPasteHandler(&pasteHTML); }
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#pragma once
+
+// The manuscript's side records on the server: scene comments, scene tags, a book's matter pages and
+// the review threads and revisions of a creative target. Online only: every write is a server call,
+// then the invalidation of the lists it changed and, for comments and matter pages, an event.
+// Nothing is patched into a cache or queued.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/family.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// A creative target addresses one list by its value: two targets built separately with the same
+// seven fields read and refresh the same entry.
+bool operator==(const CreativeTarget& a, const CreativeTarget& b);
+std::size_t qHash(const CreativeTarget& target, std::size_t seed = 0);
+// The family key of a target: every field, so equal targets give equal keys and unequal ones differ.
+QString familyKey(const CreativeTarget& target);
+
+// A book's matter pages split by placement, each part in page order.
+struct BookMatterSections {
+  std::vector<FrontMatterPage> front;
+  std::vector<FrontMatterPage> back;
+};
+
+// The pages sorted by placement (front first), sort order, creation time and id text. The input is
+// left as it is.
+std::vector<FrontMatterPage> orderBookMatterPages(const std::vector<FrontMatterPage>& pages);
+
+extern const state::Family<state::FutureProvider<std::vector<SceneComment>>, Uuid> sceneCommentsProvider;
+// A null scene gives an empty list without asking the server.
+extern const state::Family<state::FutureProvider<std::vector<SceneTag>>, std::optional<Uuid>> sceneTagsProvider;
+extern const state::Family<state::FutureProvider<std::vector<SceneTag>>, Uuid> projectTagsProvider;
+// Front and back pages together, in page order.
+extern const state::Family<state::FutureProvider<std::vector<FrontMatterPage>>, Uuid> frontMatterPagesProvider;
+// Follows frontMatterPagesProvider of the book; empty while that loads for the first time or failed.
+extern const state::Family<state::Provider<BookMatterSections>, Uuid> bookMatterSectionsProvider;
+extern const state::Family<state::FutureProvider<std::vector<CreativeReviewThread>>, CreativeTarget>
+    creativeThreadsProvider;
+extern const state::Family<state::FutureProvider<std::vector<CreativeRevision>>, CreativeTarget>
+    creativeRevisionsProvider;
+
+class CommentActions {
+ public:
+  static QCoro::Task<SceneComment> createComment(state::Ref& ref, Uuid sceneId, std::int64_t anchorIndex,
+                                                 std::int64_t anchorLength, QString anchorQuote, QString body);
+  static QCoro::Task<SceneComment> reply(state::Ref& ref, Uuid parentId, QString body, Uuid sceneId);
+  // The server's answer; only a true one refreshes and fires.
+  static QCoro::Task<bool> deleteComment(state::Ref& ref, SceneComment comment);
+  static QCoro::Task<SceneComment> resolve(state::Ref& ref, SceneComment comment);
+  static QCoro::Task<SceneComment> unresolve(state::Ref& ref, SceneComment comment);
+};
+
+class SceneTagActions {
+ public:
+  static QCoro::Task<void> addTagToScene(state::Ref& ref, Uuid sceneId, Uuid tagId);
+  // Creates the tag, then links it. When the link fails the tag exists unlinked: the project's tag
+  // list is refreshed anyway so that a second try picks the tag instead of making another.
+  static QCoro::Task<void> createAndLinkTag(state::Ref& ref, Uuid projectId, Uuid sceneId, QString name);
+  static QCoro::Task<void> removeTagFromScene(state::Ref& ref, Uuid sceneId, Uuid tagId);
+};
+
+// The book title only words the events.
+class FrontMatterActions {
+ public:
+  static QCoro::Task<FrontMatterPage> createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+  static QCoro::Task<FrontMatterPage> updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+  // The server's answer; only a true one refreshes and fires.
+  static QCoro::Task<bool> deletePage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+};
+
+class CreativeReviewActions {
+ public:
+  static QCoro::Task<CreativeReviewThread> createThread(state::Ref& ref, QString body, CreativeTarget target);
+  static QCoro::Task<CreativeReviewThread> reply(state::Ref& ref, QString body, Uuid parentId,
+                                                 CreativeTarget target);
+  // True resolves the thread, false opens it again.
+  static QCoro::Task<CreativeReviewThread> resolve(state::Ref& ref, bool resolved, CreativeTarget target,
+                                                   Uuid threadId);
+  static QCoro::Task<CreativeRevision> createRevision(state::Ref& ref, QString payload, CreativeTarget target,
+                                                      QString title);
+};
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+#pragma once
+
+// Named snapshots of one scene's text, kept on the server. Online only: no cache, no queue.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/family.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// A scene's snapshots in the order the server gives them.
+extern const state::Family<state::FutureProvider<std::vector<SceneRevision>>, Uuid> sceneRevisionsProvider;
+
+// The two snapshot writes: the call, then the event and the refresh of the scene's list. Errors
+// reach the caller and change nothing here.
+class SceneRevisionActions {
+ public:
+  static QCoro::Task<SceneRevision> createRevision(state::Ref& ref, std::optional<QString> content, Uuid sceneId,
+                                                   QString title, std::int64_t wordCount);
+  static QCoro::Task<void> deleteRevision(state::Ref& ref, Uuid revisionId, Uuid sceneId, QString title);
+};
+
+}  // namespace qv

@@ -1,0 +1,252 @@
+// The page of a book tab and its sharing section, offscreen over the server double.
+
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/entity/entity_seams.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/manuscript/book_details_view.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::FakeServer;
+using qvtest::pumpUntil;
+using Reply = FakeServer::Reply;
+
+Book plainBook() {
+  Book b = sampleProject().books->front();
+  b.title = QStringLiteral("Salt Road");
+  return b;
+}
+
+BookCollaborator collaborator(BookCollaboratorRole role, std::optional<QString> penName,
+                              std::optional<QString> email, bool accepted) {
+  BookCollaborator c{};
+  c.bookId = kBookId;
+  c.role = role;
+  c.inviteEmail = std::move(email);
+  if (penName) {
+    AuthorProfile p = testProfile();
+    p.id = Uuid::mint();
+    p.penName = penName;
+    c.profile = Nested<AuthorProfile>(p);
+    c.profileId = p.id;
+  }
+  c.invitedAt = Timestamp::fromMillis(1);
+  if (accepted) c.acceptedAt = Timestamp::fromMillis(2);
+  return c;
+}
+
+QByteArray listOf(const std::vector<BookCollaborator>& list) {
+  Json out = Json::array();
+  for (const BookCollaborator& c : list) out.push_back(toJson(c));
+  return dumpJson(out);
+}
+
+struct DetailsFixture : ManuscriptFixture {
+  std::vector<BookCollaborator> collaborators;
+  std::unique_ptr<BookDetailsView> view;
+
+  DetailsFixture() {
+    server.handle("collaborator", "getCollaboratorsForBook",
+                  [this](const FakeServer::Call&) { return Reply::json(listOf(collaborators)); });
+  }
+  BookDetailsView& show(const Book& book) {
+    view = std::make_unique<BookDetailsView>(ref(), book);
+    view->resize(1000, 800);
+    view->show();
+    return *view;
+  }
+  SharingSection* sharing() { return view->findChild<SharingSection*>(); }
+  OverlayDialog* dialog() { return DialogHost::of(view.get())->topDialog(); }
+};
+
+TEST(BookDetailsView, ChipsFollowTheBooksFacts) {
+  struct Case {
+    const char* name;
+    std::function<void(Book&)> edit;
+    QStringList chips;
+  };
+  const std::vector<Case> cases = {
+      {"status only, even empty", [](Book& b) { b.status = ""; }, {""}},
+      {"blank genre has no chip", [](Book& b) { b.genre = "   "; }, {"draft"}},
+      {"every chip in order",
+       [](Book& b) {
+         b.genre = "Sea fiction";
+         b.yearPublished = 2024;
+         b.isbn = "  978-1-00000-000-0 ";
+         b.targetWordCount = 1000000;
+       },
+       {"Sea fiction", "draft", "2024", "ISBN 978-1-00000-000-0", "Target 1,000,000 words"}},
+      {"small target", [](Book& b) { b.targetWordCount = 999; }, {"draft", "Target 999 words"}},
+      {"a thousand", [](Book& b) { b.targetWordCount = 1000; }, {"draft", "Target 1,000 words"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DetailsFixture f;
+    Book book = plainBook();
+    c.edit(book);
+    EXPECT_EQ(f.show(book).chipTexts(), c.chips);
+  }
+}
+
+TEST(BookDetailsView, PreviewFollowsThePrintCoverAndCountsAndTextsFollowTheBook) {
+  DetailsFixture f;
+  Book book = plainBook();
+  EXPECT_FALSE(f.show(book).previewCoverButton()->isEnabled());
+  book.printCoverJson = QString();  // empty, but present
+  book.subtitle = "   ";
+  book.description = " \n ";
+  EXPECT_TRUE(f.show(book).previewCoverButton()->isEnabled());
+  EXPECT_EQ(f.view->findChild<QLabel*>("bookSubtitle"), nullptr);
+  EXPECT_EQ(f.view->findChild<QLabel*>("bookDescription"), nullptr);
+
+  auto counts = [&] {
+    QStringList out;
+    for (QLabel* l : f.view->findChildren<QLabel*>("statValue")) out << l->text();
+    return out;
+  };
+  EXPECT_EQ(counts(), (QStringList{"1", "1", "1"}));
+  Book empty = plainBook();
+  empty.drafts.reset();
+  empty.description = "  A long way home.  ";
+  f.show(empty);
+  EXPECT_EQ(counts(), (QStringList{"0", "0", "0"}));
+  ASSERT_NE(f.view->findChild<QLabel*>("bookDescription"), nullptr);
+  EXPECT_EQ(f.view->findChild<QLabel*>("bookDescription")->text(), "A long way home.");
+  // People's text is never read as markup.
+  EXPECT_EQ(f.view->findChild<QLabel*>("bookDescription")->textFormat(), Qt::PlainText);
+}
+
+TEST(BookDetailsView, SharingListsEveryoneButTheOwner) {
+  using R = BookCollaboratorRole;
+  struct Case {
+    const char* name;
+    std::vector<BookCollaborator> list;
+    QStringList texts;
+  };
+  const std::vector<Case> cases = {
+      {"only the owner", {collaborator(R::owner, "Ada Vale", std::nullopt, true)},
+       {"This book isn't shared with anyone yet.\nUse Invite to add a co-author, editor, or reader."}},
+      {"rows",
+       {collaborator(R::owner, "Ada Vale", std::nullopt, true),
+        collaborator(R::viewer, std::nullopt, "reader@example.test", false),
+        collaborator(R::editor, "Mira Quell", std::nullopt, true),
+        collaborator(R::coAuthor, "Tobin Marsh", "tobin@example.test", false),
+        collaborator(R::viewer, std::nullopt, std::nullopt, true)},
+       {"reader@example.test / Invited \u2014 awaiting sign-up", "Mira Quell / Editor \u00B7 Accepted",
+        "Tobin Marsh / Invited \u2014 awaiting response", "Unknown author / Viewer \u00B7 Accepted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DetailsFixture f;
+    f.collaborators = c.list;
+    f.show(plainBook());
+    EXPECT_TRUE(pumpUntil([&] { return f.sharing()->texts() == c.texts; })) << f.sharing()->texts().join("|").toStdString();
+  }
+  DetailsFixture failing;
+  failing.server.handle("collaborator", "getCollaboratorsForBook",
+                        [](const FakeServer::Call&) { return Reply::statusOnly(500); });
+  failing.show(plainBook());
+  EXPECT_TRUE(pumpUntil([&] { return failing.sharing()->texts() == QStringList{"Could not load collaborators."}; }));
+}
+
+TEST(BookDetailsView, ChoosingTheSameRoleSendsNothingAndAFailedChangeIsShown) {
+  DetailsFixture f;
+  f.collaborators = {collaborator(BookCollaboratorRole::editor, "Mira Quell", std::nullopt, true)};
+  f.show(plainBook());
+  ASSERT_TRUE(pumpUntil([&] { return f.view->findChild<CollaboratorRow*>() != nullptr; }));
+  CollaboratorRow* row = f.view->findChild<CollaboratorRow*>();
+  row->chooseRole(BookCollaboratorRole::editor);
+  qvtest::pump();
+  EXPECT_TRUE(f.server.callsOf("collaborator", "updateRole").isEmpty());
+
+  f.server.expect("collaborator", "updateRole", Reply::statusOnly(500));
+  row->chooseRole(BookCollaboratorRole::viewer);
+  ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("collaborator", "updateRole").size() == 1; }));
+  EXPECT_TRUE(f.server.callsOf("collaborator", "updateRole")[0].raw.contains("\"role\":\"viewer\""));
+  EXPECT_TRUE(pumpUntil([&] {
+    return SnackBarHost::of(f.view.get())->currentText() == "Error updating role: Internal server error";
+  })) << SnackBarHost::of(f.view.get())->currentText().toStdString();
+}
+
+TEST(BookDetailsView, TheInviteSendsTheTrimmedEntryAndKeepsItWhenTheCallFails) {
+  DetailsFixture f;
+  f.show(plainBook());
+  f.view->shareButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return qobject_cast<InviteCollaboratorDialog*>(f.dialog()) != nullptr; }));
+  auto* invite = qobject_cast<InviteCollaboratorDialog*>(f.dialog());
+  EXPECT_EQ(invite->roleChooser()->currentText(), "Editor");
+
+  invite->identifierField()->setText("   ");
+  invite->sendButton()->click();
+  EXPECT_EQ(invite->errorLabel()->text(), "Enter an email or pen name");
+  EXPECT_TRUE(invite->errorLabel()->isVisibleTo(invite));
+  EXPECT_FALSE(invite->isSubmitting());
+
+  f.server.expect("collaborator", "inviteCollaborator", Reply::statusOnly(500));
+  invite->identifierField()->setText("  pen@example.test ");
+  invite->sendButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("collaborator", "inviteCollaborator").isEmpty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !invite->isSubmitting(); }));
+  EXPECT_EQ(f.dialog(), invite);  // still open, entry kept
+  EXPECT_EQ(invite->identifierField()->text(), "  pen@example.test ");
+  EXPECT_EQ(SnackBarHost::of(f.view.get())->currentText(), "Internal server error");
+  const QByteArray sent = f.server.callsOf("collaborator", "inviteCollaborator")[0].raw;
+  EXPECT_TRUE(sent.contains("\"identifier\":\"pen@example.test\"")) << sent.toStdString();
+  EXPECT_TRUE(sent.contains("\"role\":\"editor\""));
+
+  f.server.expect("collaborator", "inviteCollaborator",
+                  Reply::json(dumpJson(toJson(collaborator(BookCollaboratorRole::editor, std::nullopt,
+                                                           "pen@example.test", false)))));
+  invite->sendButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return f.dialog() == nullptr; }));
+}
+
+class RecordingCovers : public ProseCoverWorkflow {
+ public:
+  QStringList calls;
+  QCoro::Task<void> design(QWidget*, Book book) override {
+    calls << "design " + book.title;
+    co_return;
+  }
+  QCoro::Task<void> preview(QWidget*, Book book) override {
+    calls << "preview " + book.title;
+    co_return;
+  }
+};
+
+TEST(BookDetailsView, CoverButtonsRunTheCoverWorkflowForTheBook) {
+  DetailsFixture f;
+  auto covers = std::make_shared<RecordingCovers>();
+  f.extraOverrides = {proseCoverWorkflowProvider.overrideWithValue(covers)};
+  f.restart();
+  Book book = plainBook();
+  book.printCoverJson = QStringLiteral("{}");
+  f.show(book);
+  f.view->designCoverButton()->click();
+  f.view->previewCoverButton()->click();
+  EXPECT_TRUE(pumpUntil([&] { return covers->calls == QStringList{"design Salt Road", "preview Salt Road"}; }))
+      << covers->calls.join("|").toStdString();
+}
+
+TEST(BookDetailsView, SmallTexts) {
+  EXPECT_EQ(withoutExceptionPrefix("Exception: No such author"), "No such author");
+  EXPECT_EQ(withoutExceptionPrefix("ServerException: Exception: twice"), "ServerException: twice");
+  EXPECT_EQ(withoutExceptionPrefix("Plain failure"), "Plain failure");
+  EXPECT_EQ(groupedDigits(0), "0");
+  EXPECT_EQ(groupedDigits(999), "999");
+  EXPECT_EQ(groupedDigits(1234567), "1,234,567");
+}
+
+}  // namespace
+}  // namespace qv::test

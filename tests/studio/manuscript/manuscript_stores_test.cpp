@@ -1,0 +1,468 @@
+// The online stores of comments, scene tags, matter pages and creative review, and the scene
+// snapshot actions, over the server double.
+
+#include "client/protocol/remote_call_exception.h"
+#include "studio/events/app_event_bus.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/manuscript_stores.h"
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/scene_revision_actions.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qv::test {
+namespace {
+
+using qvtest::FakeServer;
+using Reply = FakeServer::Reply;
+
+const Uuid kCommentId = fixedId("c0000000-0000-4000-8000-00000000000c");
+const Uuid kTagId = fixedId("7a000000-0000-4000-8000-00000000007a");
+const Uuid kOtherScene = fixedId("eeeeeeee-0000-4000-8000-0000000000e2");
+
+CreativeTarget target() {
+  CreativeTarget t{};
+  t.projectId = kProjectId;
+  t.assetType = CreativeAssetType::screenplay;
+  t.assetId = kBookId;
+  t.nodeType = CreativeNodeType::scene;
+  t.nodeId = kSceneId;
+  t.anchorJson = QStringLiteral("{\"line\":3}");
+  return t;
+}
+
+SceneComment comment() {
+  SceneComment c{};
+  c.id = kCommentId;
+  c.sceneId = kSceneId;
+  c.authorProfileId = kProfileId;
+  c.authorPenName = QStringLiteral("Mira Quell");
+  c.body = QStringLiteral("Tighten this.");
+  c.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return c;
+}
+
+FrontMatterPage page(BookMatterPlacement placement, std::int64_t sortOrder, std::int64_t createdMillis,
+                     const char* id, std::optional<QString> title = std::nullopt,
+                     FrontMatterPageType type = FrontMatterPageType::dedication) {
+  FrontMatterPage p{};
+  p.id = fixedId(id);
+  p.bookId = kBookId;
+  p.placement = placement;
+  p.pageType = type;
+  p.title = std::move(title);
+  p.sortOrder = sortOrder;
+  p.createdAt = Timestamp::fromMillis(createdMillis);
+  return p;
+}
+
+SceneTag tag() {
+  SceneTag t{};
+  t.id = kTagId;
+  t.projectId = kProjectId;
+  t.name = QStringLiteral("Flashback");
+  t.createdAt = Timestamp::fromMillis(1);
+  return t;
+}
+
+template <class R>
+Reply replyOf(const R& record) {
+  return Reply::json(dumpJson(toJson(record)));
+}
+
+// Every list the stores keep, answered with empty lists; their reloads, the events and the debug
+// lines are written into one log in the order they happen.
+struct StoreRecorder {
+  QStringList log;
+  std::vector<state::Subscription> subs;
+  AppEventSubscription events;
+  QtMessageHandler previous = nullptr;
+  static StoreRecorder*& current() {
+    static StoreRecorder* r = nullptr;
+    return r;
+  }
+
+  explicit StoreRecorder(ManuscriptFixture& f) {
+    for (const auto& [endpoint, method] : std::vector<std::pair<QString, QString>>{
+             {"comment", "getCommentsForScene"},
+             {"sceneTags", "getTagsForScene"},
+             {"sceneTags", "getAllTags"},
+             {"frontMatter", "getPagesForBook"},
+             {"creativeReview", "listThreads"},
+             {"creativeReview", "listRevisions"},
+             {"sceneRevisions", "getRevisionsForScene"}})
+      f.server.handle(endpoint, method, [](const FakeServer::Call&) { return Reply::json("[]"); });
+    watch(f, "comments", sceneCommentsProvider(kSceneId));
+    watch(f, "sceneTags", sceneTagsProvider(kSceneId));
+    watch(f, "projectTags", projectTagsProvider(kProjectId));
+    watch(f, "pages", frontMatterPagesProvider(kBookId));
+    watch(f, "threads", creativeThreadsProvider(target()));
+    watch(f, "revisions", creativeRevisionsProvider(target()));
+    watch(f, "snapshots", sceneRevisionsProvider(kSceneId));
+    watch(f, "initialLoad", initialLoadProvider);
+    EXPECT_TRUE(qvtest::pumpUntil([&] {
+      return !f.c().read(sceneCommentsProvider(kSceneId)).isLoading() &&
+             !f.c().read(sceneTagsProvider(kSceneId)).isLoading() &&
+             !f.c().read(projectTagsProvider(kProjectId)).isLoading() &&
+             !f.c().read(frontMatterPagesProvider(kBookId)).isLoading() &&
+             !f.c().read(creativeThreadsProvider(target())).isLoading() &&
+             !f.c().read(creativeRevisionsProvider(target())).isLoading() &&
+             !f.c().read(sceneRevisionsProvider(kSceneId)).isLoading() &&
+             !f.c().read(initialLoadProvider).isLoading();
+    }));
+    log.clear();
+    events = appEventBus().subscribe([this](const AppEventPtr& e) { log << "event " + e->text(); });
+    current() = this;
+    previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      if (StoreRecorder* r = current()) r->log << "log " + text;
+    });
+  }
+  ~StoreRecorder() {
+    events.cancel();
+    qInstallMessageHandler(previous);
+    current() = nullptr;
+  }
+  template <class P>
+  void watch(ManuscriptFixture& f, const QString& name, const P& provider) {
+    subs.push_back(f.c().listen(provider, [this, name](const auto*, const auto& next) {
+      if (next.isLoading()) log << "reload " + name;
+    }));
+  }
+};
+
+template <class T>
+std::optional<QString> failureOf(QCoro::Task<T> task) {
+  try {
+    await(std::move(task));
+  } catch (const RemoteCallException& e) {
+    return "remote " + e.message();
+  } catch (const Error& e) {
+    return e.message();
+  }
+  return std::nullopt;
+}
+
+template <class T>
+QCoro::Task<void> dropResult(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
+TEST(ManuscriptStores, WritesCallTheServerThenRefreshTheirListsFireAndLogFailures) {
+  struct Case {
+    const char* name;
+    const char* endpoint;
+    const char* method;
+    Reply reply;
+    std::function<QCoro::Task<void>(state::Ref&)> run;
+    QStringList expected;  // the log in order; a failure ends with "throws <error>"
+    QStringList bodyHas{};  // fragments of the request body
+  };
+  const Reply fails = Reply::statusOnly(500);
+  const QString sceneText = "\"sceneId\":\"" + kSceneId.toString() + "\"";
+  const std::vector<Case> cases = {
+      {"create comment", "comment", "createComment", replyOf(comment()),
+       [](state::Ref& r) { return dropResult(CommentActions::createComment(r, kSceneId, 4, 6, "quiet", "Why?")); },
+       {"reload comments", "event Added a comment"},
+       {"\"authorProfileId\":\"" + kProfileId.toString() + "\"", "\"anchorIndex\":4", "\"anchorLength\":6",
+        "\"anchorQuote\":\"quiet\"", "\"body\":\"Why?\"", sceneText}},
+      {"create comment fails", "comment", "createComment", fails,
+       [](state::Ref& r) { return dropResult(CommentActions::createComment(r, kSceneId, 0, 1, "q", "b")); },
+       {"log Error creating comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
+      {"reply", "comment", "replyToComment", replyOf(comment()),
+       [](state::Ref& r) { return dropResult(CommentActions::reply(r, kCommentId, "Agreed", kSceneId)); },
+       {"reload comments", "event Added a comment"},
+       {"\"parentId\":\"" + kCommentId.toString() + "\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""}},
+      {"delete comment answered true", "comment", "deleteComment", Reply::json("true"),
+       [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
+       {"reload comments", "event Deleted a comment"},
+       {"\"commentId\":\"" + kCommentId.toString() + "\""}},
+      {"delete comment answered false", "comment", "deleteComment", Reply::json("false"),
+       [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
+       {}},
+      {"delete comment fails", "comment", "deleteComment", fails,
+       [](state::Ref& r) { return dropResult(CommentActions::deleteComment(r, comment())); },
+       {"log Error deleting comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
+      {"resolve", "comment", "resolveComment", replyOf(comment()),
+       [](state::Ref& r) { return dropResult(CommentActions::resolve(r, comment())); },
+       {"reload comments", "event Resolved a comment"}},
+      {"unresolve fires nothing", "comment", "unresolveComment", replyOf(comment()),
+       [](state::Ref& r) { return dropResult(CommentActions::unresolve(r, comment())); },
+       {"reload comments"}},
+      {"unresolve fails", "comment", "unresolveComment", fails,
+       [](state::Ref& r) { return dropResult(CommentActions::unresolve(r, comment())); },
+       {"log Error unresolving comment: Internal server error\n<no stack>", "throws remote Internal server error"}},
+      {"add tag", "sceneTags", "linkTagToScene",
+       Reply::json("{\"id\":\"" + Uuid::mint().toString().toUtf8() + "\",\"sceneId\":\"" + kSceneId.toString().toUtf8() +
+                   "\",\"tagId\":\"" + kTagId.toString().toUtf8() + "\",\"createdAt\":\"2026-01-01T00:00:00.000Z\"}"),
+       [](state::Ref& r) { return SceneTagActions::addTagToScene(r, kSceneId, kTagId); },
+       {"reload sceneTags", "reload initialLoad"},
+       {sceneText, "\"tagId\":\"" + kTagId.toString() + "\""}},
+      {"add tag fails without a log line", "sceneTags", "linkTagToScene", fails,
+       [](state::Ref& r) { return SceneTagActions::addTagToScene(r, kSceneId, kTagId); },
+       {"throws remote Internal server error"}},
+      {"remove tag answered false still refreshes", "sceneTags", "unlinkTagFromScene", Reply::json("false"),
+       [](state::Ref& r) { return SceneTagActions::removeTagFromScene(r, kSceneId, kTagId); },
+       {"reload sceneTags", "reload initialLoad"}},
+      {"create page", "frontMatter", "createPage",
+       replyOf(page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001", "For R.")),
+       [](state::Ref& r) {
+         return dropResult(FrontMatterActions::createPage(
+             r, page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       },
+       {"reload pages", "event Created front matter page \"For R.\" in \"Salt Road\""}},
+      {"update page fails", "frontMatter", "updatePage", fails,
+       [](state::Ref& r) {
+         return dropResult(FrontMatterActions::updatePage(
+             r, page(BookMatterPlacement::front, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       },
+       {"log Error updating front matter page: Internal server error, <no stack>",
+        "throws remote Internal server error"}},
+      {"delete untitled page names its type", "frontMatter", "deletePage", Reply::json("true"),
+       [](state::Ref& r) {
+         return dropResult(FrontMatterActions::deletePage(
+             r, page(BookMatterPlacement::back, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       },
+       {"reload pages", "event Deleted front matter page \"dedication\" from \"Salt Road\""},
+       {"\"pageId\":\"90000000-0000-4000-8000-000000000001\""}},
+      {"delete page answered false", "frontMatter", "deletePage", Reply::json("false"),
+       [](state::Ref& r) {
+         return dropResult(FrontMatterActions::deletePage(
+             r, page(BookMatterPlacement::back, 0, 1, "90000000-0000-4000-8000-000000000001"), "Salt Road"));
+       },
+       {}},
+      {"create thread", "creativeReview", "createThread",
+       replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}),
+       [](state::Ref& r) { return dropResult(CreativeReviewActions::createThread(r, "Slow start", target())); },
+       {"reload threads"},
+       {"\"draft\":{", "\"body\":\"Slow start\"", "\"authorProfileId\":\"" + kProfileId.toString() + "\""}},
+      {"create thread fails without a log line", "creativeReview", "createThread", fails,
+       [](state::Ref& r) { return dropResult(CreativeReviewActions::createThread(r, "Slow start", target())); },
+       {"throws remote Internal server error"}},
+      {"resolve thread", "creativeReview", "resolve",
+       replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}),
+       [](state::Ref& r) { return dropResult(CreativeReviewActions::resolve(r, false, target(), kCommentId)); },
+       {"reload threads"},
+       {"\"threadId\":\"" + kCommentId.toString() + "\"", "\"resolved\":false"}},
+      {"create revision fails", "creativeReview", "createRevision", fails,
+       [](state::Ref& r) { return dropResult(CreativeReviewActions::createRevision(r, "{}", target(), "Act one")); },
+       {"log Error creating creative revision: Internal server error\n<no stack>",
+        "throws remote Internal server error"}},
+      {"delete snapshot", "sceneRevisions", "deleteRevision", Reply::json("false"),
+       [](state::Ref& r) { return SceneRevisionActions::deleteRevision(r, kCommentId, kSceneId, "Before the storm"); },
+       {"event Deleted scene snapshot \"Before the storm\"", "reload snapshots"}},
+      {"delete snapshot fails", "sceneRevisions", "deleteRevision", fails,
+       [](state::Ref& r) { return SceneRevisionActions::deleteRevision(r, kCommentId, kSceneId, "Before the storm"); },
+       {"throws remote Internal server error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManuscriptFixture f;
+    f.loadProject();
+    StoreRecorder recorder(f);
+    f.server.expect(c.endpoint, c.method, c.reply);
+    const auto failure = failureOf(c.run(f.ref()));
+    QStringList log = recorder.log;
+    if (failure) log << "throws " + *failure;
+    EXPECT_EQ(log.join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+    const auto calls = f.server.callsOf(c.endpoint, c.method);
+    ASSERT_EQ(calls.size(), 1);
+    for (const QString& fragment : c.bodyHas)
+      EXPECT_TRUE(calls[0].raw.contains(fragment.toUtf8())) << fragment.toStdString() << " in "
+                                                             << calls[0].raw.toStdString();
+  }
+}
+
+TEST(ManuscriptStores, WritesThatNeedAnAuthorFailBeforeAnyCallAndOnlyTheReplyLogsIt) {
+  ManuscriptFixture f;
+  f.appContext.reset();
+  f.restart();
+  QStringList lines;
+  static QStringList* sink = nullptr;
+  sink = &lines;
+  const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (sink) *sink << text;
+  });
+  EXPECT_TRUE(failureOf(CommentActions::createComment(f.ref(), kSceneId, 0, 1, "q", "b")).has_value());
+  EXPECT_TRUE(failureOf(CreativeReviewActions::createThread(f.ref(), "b", target())).has_value());
+  EXPECT_TRUE(lines.isEmpty()) << lines.join("|").toStdString();
+  EXPECT_TRUE(failureOf(CommentActions::reply(f.ref(), kCommentId, "b", kSceneId)).has_value());
+  qInstallMessageHandler(previous);
+  sink = nullptr;
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Error replying to comment: "));
+  EXPECT_TRUE(f.server.callsOf("comment", "createComment").isEmpty());
+  EXPECT_TRUE(f.server.callsOf("comment", "replyToComment").isEmpty());
+  EXPECT_TRUE(f.server.callsOf("creativeReview", "createThread").isEmpty());
+}
+
+TEST(ManuscriptStores, CreateAndLinkTagRefreshesTheProjectTagsEvenWhenTheLinkFails) {
+  for (const bool linkFails : {false, true}) {
+    SCOPED_TRACE(linkFails ? "link fails" : "link succeeds");
+    ManuscriptFixture f;
+    f.loadProject();
+    StoreRecorder recorder(f);
+    f.server.expect("sceneTags", "createTag", replyOf(tag()));
+    f.server.expect("sceneTags", "linkTagToScene",
+                    linkFails ? Reply::statusOnly(500)
+                              : Reply::json("{\"id\":\"" + Uuid::mint().toString().toUtf8() + "\",\"sceneId\":\"" +
+                                            kSceneId.toString().toUtf8() + "\",\"tagId\":\"" +
+                                            kTagId.toString().toUtf8() + "\",\"createdAt\":\"2026-01-01T00:00:00.000Z\"}"));
+    const auto failure = failureOf(SceneTagActions::createAndLinkTag(f.ref(), kProjectId, kSceneId, " Flashback "));
+    EXPECT_EQ(failure.has_value(), linkFails);
+    const auto created = f.server.callsOf("sceneTags", "createTag");
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_TRUE(created[0].raw.contains("\"name\":\" Flashback \""));  // the name as given
+    EXPECT_TRUE(created[0].raw.contains(("\"projectId\":\"" + kProjectId.toString()).toUtf8()));
+    const auto linked = f.server.callsOf("sceneTags", "linkTagToScene");
+    ASSERT_EQ(linked.size(), 1);
+    EXPECT_TRUE(linked[0].raw.contains(("\"tagId\":\"" + kTagId.toString()).toUtf8()));  // the server's tag
+    EXPECT_TRUE(recorder.log.contains("reload projectTags"));
+    EXPECT_EQ(recorder.log.contains("reload sceneTags"), !linkFails);
+    EXPECT_EQ(recorder.log.contains("reload initialLoad"), !linkFails);
+  }
+}
+
+TEST(ManuscriptStores, MatterPagesAreOrderedByPlacementSortOrderTimeAndId) {
+  using P = BookMatterPlacement;
+  struct Case {
+    const char* name;
+    std::vector<FrontMatterPage> pages;
+    std::vector<const char*> expectedIds;
+  };
+  const char* a = "00000000-0000-4000-8000-00000000000a";
+  const char* b = "00000000-0000-4000-8000-00000000000b";
+  const char* c = "00000000-0000-4000-8000-00000000000c";
+  const std::vector<Case> cases = {
+      {"back with order 0 after every front page", {page(P::back, 0, 1, a), page(P::front, 9, 5, b)}, {b, a}},
+      {"same order: earlier first", {page(P::front, 1, 20, a), page(P::front, 1, 10, b)}, {b, a}},
+      {"same order and time: id text", {page(P::front, 1, 10, c), page(P::front, 1, 10, a), page(P::front, 1, 10, b)},
+       {a, b, c}},
+      {"sort order before time", {page(P::front, 2, 1, a), page(P::front, 1, 99, b)}, {b, a}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const std::vector<FrontMatterPage> input = tc.pages;
+    const auto ordered = orderBookMatterPages(input);
+    ASSERT_EQ(ordered.size(), tc.expectedIds.size());
+    for (std::size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(ordered[i].id, fixedId(tc.expectedIds[i]));
+    EXPECT_EQ(input[0].id, tc.pages[0].id);  // the input is left alone
+  }
+}
+
+TEST(ManuscriptStores, BookSectionsSplitTheOrderedPagesAndAreEmptyWhenTheListFails) {
+  ManuscriptFixture f;
+  using P = BookMatterPlacement;
+  std::vector<FrontMatterPage> pages = {page(P::back, 0, 1, "00000000-0000-4000-8000-00000000000a"),
+                                        page(P::front, 2, 1, "00000000-0000-4000-8000-00000000000b"),
+                                        page(P::front, 1, 1, "00000000-0000-4000-8000-00000000000c")};
+  pages[1].isEnabled = false;  // disabled pages stay listed
+  Json list = Json::array();
+  for (const FrontMatterPage& p : pages) list.push_back(toJson(p));
+  f.server.expect("frontMatter", "getPagesForBook", Reply::json(dumpJson(list)));
+  auto sub = f.c().listen(bookMatterSectionsProvider(kBookId), [](const auto*, const auto&) {});
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.c().read(bookMatterSectionsProvider(kBookId)).front.size() == 2; }));
+  const BookMatterSections& sections = f.c().read(bookMatterSectionsProvider(kBookId));
+  EXPECT_EQ(sections.front[0].id, pages[2].id);
+  EXPECT_EQ(sections.front[1].id, pages[1].id);
+  ASSERT_EQ(sections.back.size(), 1u);
+
+  // A book whose list fails to load has two empty sections.
+  f.server.expect("frontMatter", "getPagesForBook", Reply::statusOnly(500));
+  f.ref().invalidate(frontMatterPagesProvider(kBookId));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.c().read(frontMatterPagesProvider(kBookId)).hasError(); }));
+  EXPECT_TRUE(f.c().read(bookMatterSectionsProvider(kBookId)).front.empty());
+  EXPECT_TRUE(f.c().read(bookMatterSectionsProvider(kBookId)).back.empty());
+}
+
+TEST(ManuscriptStores, NullSceneTagsNeedNoCallAndEqualTargetsShareOneList) {
+  ManuscriptFixture f;
+  const auto& tags = await(f.ref().future(sceneTagsProvider(std::nullopt)));
+  EXPECT_TRUE(tags.empty());
+  EXPECT_TRUE(f.server.callsOf("sceneTags", "getTagsForScene").isEmpty());
+
+  f.server.handle("creativeReview", "listThreads", [](const FakeServer::Call&) { return Reply::json("[]"); });
+  const CreativeTarget first = target();
+  const CreativeTarget second = target();  // built separately
+  EXPECT_TRUE(first == second);
+  EXPECT_EQ(qHash(first), qHash(second));
+  await(f.ref().future(creativeThreadsProvider(first)));
+  await(f.ref().future(creativeThreadsProvider(second)));
+  EXPECT_EQ(f.server.callsOf("creativeReview", "listThreads").size(), 1);
+
+  // Each field tells targets apart.
+  std::vector<CreativeTarget> others(7, target());
+  others[0].projectId = kBookId;
+  others[1].assetType = CreativeAssetType::manuscript;
+  others[2].assetId = kProjectId;
+  others[3].nodeType = CreativeNodeType::page;
+  others[4].nodeId.reset();
+  others[5].anchorJson = QStringLiteral("{\"line\":4}");
+  others[6].revisionToken = QStringLiteral("");
+  for (const CreativeTarget& other : others) {
+    EXPECT_FALSE(other == first);
+    EXPECT_NE(familyKey(other), familyKey(first));
+  }
+
+  // A write through a separately built target refreshes the one list.
+  f.server.expect("creativeReview", "reply",
+                  replyOf(CreativeReviewThread{Uuid::mint(), target(), kProfileId, {}, {}, "x", {}, Timestamp::fromMillis(1)}));
+  await(CreativeReviewActions::reply(f.ref(), "Yes", kCommentId, second));
+  await(f.ref().future(creativeThreadsProvider(first)));
+  EXPECT_EQ(f.server.callsOf("creativeReview", "listThreads").size(), 2);
+}
+
+TEST(ManuscriptStores, ABookUpdateRefreshesItsMatterPagesAndSignInDropsEveryList) {
+  ManuscriptFixture f;
+  f.server.handle("frontMatter", "getPagesForBook", [](const FakeServer::Call&) { return Reply::json("[]"); });
+  f.server.handle("comment", "getCommentsForScene", [](const FakeServer::Call&) { return Reply::json("[]"); });
+  await(f.ref().future(frontMatterPagesProvider(kBookId)));
+  await(f.ref().future(sceneCommentsProvider(kSceneId)));
+  EXPECT_FALSE(updateTargetRefresh(UpdateTarget::frontMatterPages) == nullptr);
+
+  ProjectEntityUpdate update{};
+  update.entityType = QStringLiteral("book");
+  update.entityId = kBookId;
+  invalidateProvidersForProjectUpdate(f.ref(), update);
+  await(f.ref().future(frontMatterPagesProvider(kBookId)));
+  EXPECT_EQ(f.server.callsOf("frontMatter", "getPagesForBook").size(), 2);
+
+  invalidateAllProviders(f.ref());
+  await(f.ref().future(sceneCommentsProvider(kSceneId)));
+  EXPECT_EQ(f.server.callsOf("comment", "getCommentsForScene").size(), 2);
+}
+
+TEST(SceneRevisionActions, CreateSendsAManualSnapshotFiresAndRefreshesAndAFailureChangesNothing) {
+  ManuscriptFixture f;
+  f.loadProject();
+  StoreRecorder recorder(f);
+  SceneRevision stored{};
+  stored.sceneId = kSceneId;
+  stored.title = QStringLiteral("Before the storm");
+  stored.wordCount = 3;
+  stored.createdAt = Timestamp::fromMillis(5);
+  f.server.expect("sceneRevisions", "createRevision", replyOf(stored));
+  const SceneRevision made = await(SceneRevisionActions::createRevision(
+      f.ref(), QStringLiteral("[{\"insert\":\"Rain at dusk\\n\"}]"), kSceneId, "Before the storm", 3));
+  EXPECT_EQ(made.id, stored.id);
+  EXPECT_EQ(recorder.log.join(" | ").toStdString(), "event Saved scene snapshot \"Before the storm\" | reload snapshots");
+  const auto calls = f.server.callsOf("sceneRevisions", "createRevision");
+  ASSERT_EQ(calls.size(), 1);
+  const Json sent = parseJson(calls[0].raw)["revision"];
+  EXPECT_EQ(sent["kind"], "manual");
+  EXPECT_EQ(sent["wordCount"], 3);
+  EXPECT_EQ(sent["title"], "Before the storm");
+  EXPECT_EQ(sent["sceneId"], kSceneId.toString().toStdString());
+  EXPECT_EQ(sent["content"], "[{\"insert\":\"Rain at dusk\\n\"}]");
+  EXPECT_NE(sent["id"], stored.id.toString().toStdString());  // a fresh id of its own
+
+  recorder.log.clear();
+  f.server.expect("sceneRevisions", "createRevision", Reply::statusOnly(500));
+  EXPECT_TRUE(failureOf(SceneRevisionActions::createRevision(f.ref(), std::nullopt, kSceneId, "Again", 0)).has_value());
+  EXPECT_TRUE(recorder.log.isEmpty()) << recorder.log.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace qv::test
