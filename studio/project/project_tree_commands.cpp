@@ -903,7 +903,7 @@ QString bookTitleFor(const std::optional<Project>& project, const Uuid& bookId) 
 void ProjectTreeCommands::addCustomPage(const WSNode& node) {
   if (!node.bookId) return;
   const bool back = node.kind == WSKind::backMatter;
-  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(node.bookId));
+  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(*node.bookId));
   std::set<FrontMatterPageType> used;
   for (const auto& page : pages) used.insert(page.pageType);
   NewCustomPageDialog::Options options;
@@ -918,7 +918,7 @@ void ProjectTreeCommands::addCustomPage(const WSNode& node) {
 
 void ProjectTreeCommands::editCustomPage(const WSNode& node) {
   if (!node.bookId || !node.id) return;
-  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(node.bookId));
+  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(*node.bookId));
   const auto found = std::find_if(pages.begin(), pages.end(), [&](const FrontMatterPage& p) { return p.id == *node.id; });
   if (found == pages.end()) return;
   NewCustomPageDialog::Options options;
@@ -933,7 +933,7 @@ void ProjectTreeCommands::editCustomPage(const WSNode& node) {
 
 void ProjectTreeCommands::deleteCustomPage(const WSNode& node) {
   if (!node.bookId || !node.id) return;
-  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(node.bookId));
+  const auto pages = project_tree_commands::currentList<FrontMatterPage>(m_tree.ref(), frontMatterPagesProvider(*node.bookId));
   const auto found = std::find_if(pages.begin(), pages.end(), [&](const FrontMatterPage& p) { return p.id == *node.id; });
   if (found == pages.end()) return;
   const FrontMatterPage page = *found;

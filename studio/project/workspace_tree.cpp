@@ -360,7 +360,7 @@ void WorkspaceTree::render() {
   take(m_watcher->watch(planningFoldersProvider(pid)), inputs.planningFolders);
   if (project->books)
     for (const auto& book : *project->books) {
-      const auto& pages = m_watcher->watch(frontMatterPagesProvider(OptionalId(book.id)));
+      const auto& pages = m_watcher->watch(frontMatterPagesProvider(book.id));
       if (pages.value) inputs.matterPages[book.id] = *pages.value;
     }
   if (project->pictureBookDocuments)

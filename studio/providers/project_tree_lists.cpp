@@ -36,8 +36,6 @@ const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notes
     project_tree_lists::emptyFamily<Note>("notesProvider");
 const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider =
     project_tree_lists::emptyFamily<PlanningFolder>("planningFoldersProvider");
-const state::Family<state::FutureProvider<std::vector<FrontMatterPage>>, ListOwnerId> frontMatterPagesProvider =
-    project_tree_lists::emptyFamily<FrontMatterPage>("frontMatterPagesProvider");
 const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =
     project_tree_lists::emptyFamily<PictureBookSpread>("pictureBookSpreadsProvider");
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // The lists below a project that the project tree shows besides the manuscript: world nodes, the five
-// kinds of planning items, planning folders, a book's matter pages and a picture book's spreads.
-// The areas that own these records (world building, the planning tools, the matter-page store, the
+// kinds of planning items, planning folders and a picture book's spreads (a book's matter pages come
+// from the manuscript stores).
+// The areas that own these records (world building, the planning tools, the
 // picture book studio) give each provider its loader when they land; until then every list loads
 // as empty, so the tree shows empty sections and categories.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "studio/providers/manuscript_stores.h"
 
 #include <optional>
 #include <vector>
@@ -25,8 +27,6 @@ extern const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwn
 extern const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider;
 extern const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider;
-// Keyed by the book's id: its front and back matter pages.
-extern const state::Family<state::FutureProvider<std::vector<FrontMatterPage>>, ListOwnerId> frontMatterPagesProvider;
 // Keyed by the picture book's id: its spreads with their pages.
 extern const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId>
     pictureBookSpreadsProvider;

@@ -80,7 +80,7 @@ struct TreeFixture {
           [this](qv::state::Ref&) { return slowListTask<qv::Note>(&clock, {}); }));
     if (project && project->books)
       for (const auto& book : *project->books)
-        overrides.push_back(qv::frontMatterPagesProvider(qv::OptionalId(book.id)).overrideWith([this](qv::state::Ref&) {
+        overrides.push_back(qv::frontMatterPagesProvider(book.id).overrideWith([this](qv::state::Ref&) {
           return listTask(matterPages);
         }));
     if (project && project->pictureBookDocuments)
