@@ -56,7 +56,9 @@ function(qv_add_test_suite name)
   add_executable(${name} ${_tests})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock)
   qv_use_precompiled_headers(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES ENVIRONMENT
-                       "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Every test runs with these variables. They go through a launcher because the discovered tests take
+  # their properties one value each: an ENVIRONMENT list would reach them as its first entry only.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()
