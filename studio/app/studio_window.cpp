@@ -1,5 +1,6 @@
 #include "studio/app/studio_window.h"
 
+#include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
 #include "platform/state/container.h"
 #include "studio/components/window_frame.h"
@@ -9,6 +10,8 @@
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/manuscript/manuscript_writing_tools.h"
+#include "studio/manuscript/matter_page_writes.h"
 #include "studio/manuscript/shared_book_view.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
@@ -143,12 +146,15 @@ QCoro::Task<void> StudioWindow::start() {
                                          studio_window::tabContentBuilders(), writingRailBuilderOverride(),
                                          writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
                                          workspaceTreeBuilderOverride(),
-                                         writingToolSourcesOverride({&contributeSpellCheckSources}),
+                                         writingToolSourcesOverride({&contributeSpellCheckSources,
+                                                                     &contributeManuscriptSources}),
+                                         writingPanelBuildersOverride({&contributeManuscriptPanels}),
                                          manuscriptEditorSeamsOverride([](ManuscriptEditorSeams& seams) {
                                            seams.makeSpellChecker = &makeSceneSpellChecker;
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
-                                         sharedBookViewBuilderOverride()};
+                                         sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
+                                         studioTreeServicesOverride()};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -31,9 +31,21 @@ state::Override writingRailBuilderOverride() {
     return WritingRailBuilder([](state::Ref& ref, const WritingRailConfig& config, QWidget* parent) {
       using namespace writing_rail_install_detail;
       auto access = ref.read(writingToolEditorAccessProvider);
-      QPointer<WritingRightToolbar> rail = new WritingRightToolbar(ref, inputsOf(*access, config), parent);
-      return WritingRail{rail, [rail, access](const WritingRailConfig& next) {
-                           if (rail) rail->setInputs(inputsOf(*access, next));
+      // The world node the editor beside the rail asks to open (a followed mention) reaches the rail
+      // through its request channel, once per new request.
+      auto* channel = new WorldNodeRequestChannel;
+      const auto withChannel = [channel, access](const WritingRailConfig& c) {
+        WritingRightToolbarInputs inputs = inputsOf(*access, c);
+        inputs.worldNodeRequests = channel;
+        return inputs;
+      };
+      QPointer<WritingRightToolbar> rail = new WritingRightToolbar(ref, withChannel(config), parent);
+      channel->setParent(rail);
+      if (config.openWorldNodeRequest) channel->request(config.openWorldNodeRequest);
+      return WritingRail{rail, [rail, channel, withChannel](const WritingRailConfig& next) {
+                           if (!rail) return;
+                           rail->setInputs(withChannel(next));
+                           if (next.openWorldNodeRequest != channel->value()) channel->request(next.openWorldNodeRequest);
                          }};
     });
   });

@@ -67,4 +67,13 @@ const state::Provider<std::shared_ptr<const WritingPanelBuilders>> writingPanelB
     [](state::Ref&) { return std::make_shared<const WritingPanelBuilders>(); },
     {.name = QStringLiteral("writingPanelBuildersProvider")});
 
+state::Override writingPanelBuildersOverride(std::vector<WritingPanelBuildersContribution> contributions) {
+  return writingPanelBuildersProvider.overrideWith([contributions = std::move(contributions)](state::Ref&) {
+    WritingPanelBuilders builders;
+    for (const auto& contribute : contributions)
+      if (contribute) contribute(builders);
+    return std::make_shared<const WritingPanelBuilders>(std::move(builders));
+  });
+}
+
 }  // namespace qv

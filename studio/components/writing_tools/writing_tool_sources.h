@@ -106,5 +106,8 @@ using WritingPanelBuilder =
 // shows a short "not available" note in its panel.
 using WritingPanelBuilders = std::map<WritingTool, WritingPanelBuilder>;
 extern const state::Provider<std::shared_ptr<const WritingPanelBuilders>> writingPanelBuildersProvider;
+// As for the sources: each feature adds the builders of its own panels.
+using WritingPanelBuildersContribution = std::function<void(WritingPanelBuilders&)>;
+state::Override writingPanelBuildersOverride(std::vector<WritingPanelBuildersContribution> contributions);
 
 }  // namespace qv

@@ -62,4 +62,34 @@ TEST(WritingRailInstall, TheWorkspacesRailReachesTheTabsEditorAndFollowsNewInput
   ASSERT_TRUE(pumpUntil([&] { return toolbar->trackChangesCount() == 4; }));
 }
 
+TEST(WritingRailInstall, AFollowedMentionOpensItsWorldNodeOnceAndOnlyWhenTheRequestChanges) {
+  RailFixture f;
+  f.extra.push_back(writingRailBuilderOverride());
+  f.extra.push_back(linkedWorldNodesProvider(uuid(11)).overrideWith(
+      [](state::Ref&) { return ready(std::vector<WorldNode>{}); }));
+  WritingRailConfig config;
+  config.key = QStringLiteral("workspace_manuscript_toolbar");
+  config.sceneId = uuid(11);
+  config.openWorldNodeRequest = uuid(77);
+  WritingRail rail = f.ref().read(writingRailBuilderProvider)(f.ref(), config, &f.window);
+  auto* toolbar = qobject_cast<WritingRightToolbar*>(rail.widget);
+  ASSERT_NE(toolbar, nullptr);
+  f.window.show();
+  ASSERT_TRUE(pumpUntil([&] { return toolbar->focusWorldNodeId() == uuid(77); })) << "the first request comes with the rail";
+  EXPECT_EQ(toolbar->activeTool(), WritingTool::world);
+
+  // The author moves to another tool; new inputs carrying the same request do not pull the rail back.
+  toolbar->_toggleTool(WritingTool::search);
+  ASSERT_TRUE(pumpUntil([&] { return toolbar->activeTool() == WritingTool::search; }));
+  config.sceneId = uuid(12);
+  rail.update(config);
+  f.settle();
+  EXPECT_EQ(toolbar->activeTool(), WritingTool::search);
+
+  config.openWorldNodeRequest = uuid(78);
+  rail.update(config);
+  ASSERT_TRUE(pumpUntil([&] { return toolbar->focusWorldNodeId() == uuid(78); }));
+  EXPECT_EQ(toolbar->activeTool(), WritingTool::world);
+}
+
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+// The project tree's services as the studio serves them: each method the feature that owns it has
+// landed is answered by that feature; the rest keep the tree's "not available" defaults.
+
+#include "studio/components/workspace_tabs/project_tree_services.h"
+
+namespace qv {
+
+class StudioTreeServices : public ProjectTreeServices {
+ public:
+  // Deletes through the manuscript stores; a page the server did not delete is a failure.
+  QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override;
+};
+
+state::Override studioTreeServicesOverride();
+
+}  // namespace qv
