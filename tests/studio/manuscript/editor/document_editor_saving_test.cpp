@@ -218,7 +218,8 @@ TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtO
   DocumentEditor& e = f.openScene();
   f.server.expect(QStringLiteral("projects"), QStringLiteral("saveSceneContent"), [] {
     qvtest::FakeServer::Reply slow = qvtest::FakeServer::Reply::json(R"("2026-03-01T10:00:00.000000Z")");
-    slow.delayMs = 300;
+    // Long enough that a loaded machine still sees the first save in flight after the pause below.
+    slow.delayMs = 1000;
     return slow;
   }());
   EditorFixture::type(e, kSceneId, QStringLiteral(" first"));
