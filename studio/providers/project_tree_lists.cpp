@@ -26,8 +26,6 @@ const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> 
     project_tree_lists::emptyFamily<WorldNode>("worldNodesProvider");
 const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider =
     project_tree_lists::emptyFamily<MindMap>("mindMapsProvider");
-const state::Family<state::FutureProvider<std::vector<ResearchBoard>>, ListOwnerId> researchBoardsProvider =
-    project_tree_lists::emptyFamily<ResearchBoard>("researchBoardsProvider");
 const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
     project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
 const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider =

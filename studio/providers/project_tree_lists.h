@@ -2,7 +2,7 @@
 
 // The lists below a project that the project tree shows besides the manuscript: world nodes, the five
 // kinds of planning items, planning folders and a picture book's spreads (a book's matter pages come
-// from the manuscript stores).
+// from the manuscript stores, research boards from their own provider).
 // The areas that own these records (world building, the planning tools, the
 // picture book studio) give each provider its loader when they land; until then every list loads
 // as empty, so the tree shows empty sections and categories.
@@ -11,6 +11,7 @@
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "studio/providers/manuscript_stores.h"
+#include "studio/providers/research_board_provider.h"
 
 #include <optional>
 #include <vector>
@@ -22,7 +23,6 @@ using ListOwnerId = std::optional<Uuid>;
 // Keyed by the project's id.
 extern const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider;
 extern const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider;
-extern const state::Family<state::FutureProvider<std::vector<ResearchBoard>>, ListOwnerId> researchBoardsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider;
 extern const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider;

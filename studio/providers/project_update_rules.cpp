@@ -3,6 +3,7 @@
 #include "client/protocol/definitions/project_entity_update.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/research_board_provider.h"
 
 #include <array>
 
@@ -24,7 +25,6 @@ constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
-    {UpdT::researchBoards, "researchBoardsProvider"},          // research boards
     {UpdT::plot, "plotProvider"},                              // plot planner
     {UpdT::notes, "notesProvider"},                            // notes
     {UpdT::tasks, "tasksProvider"},                            // tasks
@@ -45,6 +45,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::sceneContent)] = refreshOf(sceneContentProvider);
     t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
     t[int(UpdT::frontMatterPages)] = refreshOf(frontMatterPagesProvider);
+    t[int(UpdT::researchBoards)] = refreshOf(researchBoardsProvider);
     return t;
   }();
   return table;

@@ -108,6 +108,7 @@ struct MenuFixture {
   std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
   std::vector<qv::PlanningFolder> folders;
   std::vector<qv::Note> notes;
+  std::vector<qv::ResearchBoard> researchBoards;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -121,6 +122,9 @@ struct MenuFixture {
           return listTask(folders);
         }),
         qv::notesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(notes); }),
+        qv::researchBoardsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(researchBoards);
+        }),
     };
     m.restart();
     m.loadProject();

@@ -53,6 +53,7 @@ struct TreeFixture {
   std::optional<qv::Project> project;
   std::vector<qv::WorldNode> worldNodes;
   std::vector<qv::MindMap> mindMaps;
+  std::vector<qv::ResearchBoard> researchBoards;
   std::vector<qv::PlanningFolder> folders;
   std::vector<qv::FrontMatterPage> matterPages;  // for every book
   std::vector<qv::PictureBookSpread> spreads;    // for every picture book
@@ -73,6 +74,8 @@ struct TreeFixture {
     const qv::OptionalId pid = project ? std::optional(project->id) : std::nullopt;
     overrides.push_back(qv::worldNodesProvider(pid).overrideWith([this](qv::state::Ref&) { return listTask(worldNodes); }));
     overrides.push_back(qv::mindMapsProvider(pid).overrideWith([this](qv::state::Ref&) { return listTask(mindMaps); }));
+    overrides.push_back(
+        qv::researchBoardsProvider(pid).overrideWith([this](qv::state::Ref&) { return listTask(researchBoards); }));
     overrides.push_back(
         qv::planningFoldersProvider(pid).overrideWith([this](qv::state::Ref&) { return listTask(folders); }));
     if (notesLoadSlowly)

@@ -1,0 +1,115 @@
+#pragma once
+
+// The board canvas's state and the board-level operations its toolbar, menus, cards and gestures
+// call: adding elements, connecting, auto-arranging, refreshing group frames, stepping through
+// search matches and turning a web address in a note into a link preview. It edits the content it
+// is given in place and tells the host through `onChanged`. The view it draws in is reached through
+// `BoardViewport`, so the operations run without widgets.
+
+#include "client/protocol/definitions/link_metadata.h"
+#include "studio/planning/research_board/research_board_entity_link.h"
+#include "studio/planning/research_board/research_board_models.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// What the operations need of the canvas view. A scene point p shows at transform.map(p).
+class BoardViewport {
+ public:
+  virtual ~BoardViewport() = default;
+  // The laid-out size of the view; none before the first layout.
+  virtual std::optional<QSizeF> laidOutSize() const = 0;
+  virtual QTransform viewTransform() const = 0;
+  // Takes the transform at once, without animation.
+  virtual void setViewTransform(const QTransform& transform) = 0;
+  // The state changed: redraw.
+  virtual void stateChanged() = 0;
+};
+
+class ResearchBoardCanvasState {
+ public:
+  using LinkPreviewFetch = std::function<QCoro::Task<std::optional<LinkMetadata>>(QString url)>;
+
+  // Note sizes and the link-preview height.
+  static constexpr double kNoteHeight = 100;
+  static constexpr double kLinkPreviewHeight = 220;
+
+  // `groupColors`: the colours offered for groups and shapes, the theme's primary colour first.
+  ResearchBoardCanvasState(ResearchBoardContent& content, BoardViewport& viewport, std::vector<QRgb> groupColors);
+  ~ResearchBoardCanvasState();
+  ResearchBoardCanvasState(const ResearchBoardCanvasState&) = delete;
+  ResearchBoardCanvasState& operator=(const ResearchBoardCanvasState&) = delete;
+
+  // Inputs from the host.
+  std::function<void(const ResearchBoardContent&)> onChanged;
+  bool snapToGrid = false;
+  QString boardId;
+  QString searchQuery;
+  LinkPreviewFetch fetchLinkPreview;  // the server's page preview; none asked without it
+
+  ResearchBoardContent& content() { return _content; }
+  const ResearchBoardContent& content() const { return _content; }
+
+  // Selection: ids in the order they were selected, and the element whose toolbar shows.
+  const QStringList& selectedIds() const { return _selectedIds; }
+  const CanvasElement* toolbarElement() const;
+  // Only that element selected, with its toolbar.
+  void selectElement(const QString& id);
+  const std::optional<QString>& connectingFromId() const { return _connectingFromId; }
+  void setConnectingFromId(std::optional<QString> id);
+  const std::vector<QRgb>& groupColors() const { return _groupColors; }
+  // When the theme changes. An empty list is ignored.
+  void setGroupColors(std::vector<QRgb> colors);
+
+  // A note or a group at the first free place from `position` (not snapped), selected.
+  void addElement(ElementType type, QPointF position);
+  // At `position`, else the middle of the view; snapped when snapping is on.
+  void addImageElement(std::optional<QPointF> position, const QString& imageUrl);
+  // "rectangle", "ellipse", "arrow" or "line", in the primary colour.
+  void addShapeElement(const QString& shape, std::optional<QPointF> position);
+  void addEntityLinkElement(const EntityLinkTarget& target, std::optional<QPointF> position);
+  // Nothing for the same id twice or a pair already joined either way.
+  void _addConnection(const QString& fromId, const QString& toId);
+  // Top-level groups and loose elements in rows from (100, 100) on the 50-unit grid, wrapping past
+  // x = 1500; a group takes everything inside it along.
+  void autoArrange();
+  // Every group with members takes its frame from them. Neither redraws nor reports a change.
+  void _updateAllGroupBounds();
+  // Selects and centres the match after the element with the toolbar (the first when none).
+  void centerNextMatch(const QString& query);
+  bool _matchesSearch(const CanvasElement& element) const;
+  void _centerOnElement(const CanvasElement& element);
+  QPointF _viewportCenterScene() const;
+  // After a note's text changed to `text`: starts, refreshes or removes its link preview.
+  void _checkForLinks(const QString& elementId, const QString& text);
+  QPointF _snapPos(QPointF point) const;
+
+ private:
+  ResearchBoardContent& _content;
+  BoardViewport& _viewport;
+  QStringList _selectedIds;
+  std::optional<QString> _toolbarElementId;
+  std::optional<QString> _connectingFromId;
+  std::vector<QRgb> _groupColors;
+  // Dropped with the state, so a late preview reply knows the canvas is gone.
+  std::shared_ptr<ResearchBoardCanvasState*> _alive;
+
+  void _commit(CanvasElement element, bool updateGroups);
+  void _changed();
+  static QCoro::Task<void> _fetchPreview(std::weak_ptr<ResearchBoardCanvasState*> alive, LinkPreviewFetch fetch,
+                                         QString elementId, QString url);
+};
+
+}  // namespace qv
