@@ -137,8 +137,7 @@ struct Client::PendingReply {
 
 Client::~Client() {
   // The replies are deleted with the network manager, a child of the client, and the calls waiting for
-  // them are never resumed.
-  // What those calls hold is let go here: their timers and whatever body came so far.
+  // them are never resumed. What those calls hold is let go here: their timers and the body so far.
   *m_alive = false;
   for (PendingReply* pending : m_pending) {
     pending->headTimer.reset();
@@ -251,7 +250,9 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
     progress->received.clear();
     if (guard) guard->abort();
   };
-  // The handlers live as long as the reply; the client (and this call's state) may go before it.
+  // The handlers hold nothing of the client. They run only while the reply is there, and this call's
+  // state outlives them: the call disconnects them before it ends, and it is never resumed when the
+  // reply goes with the client.
   connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->requestSent = true; });
   connect(raw, &QNetworkReply::metaDataChanged, raw,
           [progress, guard, stopTooLarge, maxBody, bodyTime, clock, pending = &pending] {
