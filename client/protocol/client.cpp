@@ -14,8 +14,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <coroutine>
 
 namespace qv {
 namespace {
@@ -103,6 +106,19 @@ bool isStatusError(QNetworkReply::NetworkError error) {
   }
 }
 
+// How far a reply has come; shared with the reply's handlers, which may run after the call is over.
+struct ReplyProgress {
+  bool headArrived = false, requestSent = false, timedOut = false, bodyTimedOut = false, tooLarge = false;
+  QByteArray received;
+};
+
+// Waits for ever: what a call of a client that is gone awaits instead of going on.
+struct Abandoned {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
 }  // namespace
 
 Client::Client(const QString& apiUrl, Clock* clock, QObject* parent)
@@ -114,7 +130,21 @@ Client::Client(const QString& apiUrl, Clock* clock, QObject* parent)
   m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-Client::~Client() = default;
+struct Client::PendingReply {
+  std::shared_ptr<ReplyProgress> progress;
+  std::unique_ptr<TimerHandle> headTimer, bodyTimer;
+};
+
+Client::~Client() {
+  // The replies are deleted with the network manager, a child of the client, and the calls waiting for
+  // them are never resumed. What those calls hold is let go here: their timers and the body so far.
+  *m_alive = false;
+  for (PendingReply* pending : m_pending) {
+    pending->headTimer.reset();
+    pending->bodyTimer.reset();
+    pending->progress->received = QByteArray();
+  }
+}
 
 void Client::setKeyProvider(KeyProvider* provider) {
   m_keyProvider = provider;
@@ -150,10 +180,15 @@ MethodStreamManager& Client::streams() {
 
 QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallArguments arguments,
                                         bool authenticated) {
+  // The key provider is not the client's and may answer after the client has gone.
+  const std::shared_ptr<bool> alive = m_alive;
   const QByteArray body = arguments.encode(method);
   for (int attempt = 0;; ++attempt) {
     std::optional<QString> authorization;
-    if (authenticated && m_keyProvider) authorization = co_await m_keyProvider->authorizationValue();
+    if (authenticated && m_keyProvider) {
+      authorization = co_await m_keyProvider->authorizationValue();
+      if (!*alive) co_await Abandoned{};
+    }
     const Reply reply = co_await send(endpoint, body, authorization);
     if (reply.status == 200) co_return reply.body;
     std::exception_ptr failure = failureFor(reply.status, reply.body);
@@ -170,6 +205,7 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
     }();
     if (plain401 && attempt == 0 && authenticated && m_keyProvider) {
       const RefreshResult refreshed = co_await m_keyProvider->refresh(false);
+      if (!*alive) co_await Abandoned{};
       if (refreshed == RefreshResult::succeeded) continue;
     }
     std::rethrow_exception(failure);
@@ -183,23 +219,28 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   if (authorization) request.setRawHeader(QByteArrayLiteral("authorization"), authorization->toUtf8());
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->post(request, body),
-                                                                  [](QNetworkReply* r) { r->deleteLater(); });
+  // The reply is a child of the network manager: it goes with the client, else once it has been read.
+  QNetworkReply* raw = m_network->post(request, body);
+  const QPointer<QNetworkReply> guard(raw);
+  const auto release = qScopeGuard([guard] {
+    if (guard) guard->deleteLater();
+  });
   // The reply head must come within its limit, and the whole body within another one. The body is
   // taken as it arrives, so a reply larger than the cap is stopped there instead of filling memory.
-  struct Progress {
-    bool headArrived = false, requestSent = false, timedOut = false, bodyTimedOut = false, tooLarge = false;
-    QByteArray received;
-  };
-  auto progress = std::make_shared<Progress>();
+  auto progress = std::make_shared<ReplyProgress>();
+  PendingReply pending{progress, nullptr, nullptr};
   const qint64 maxBody = m_replyLimits.maxBodyBytes;
-  QNetworkReply* raw = reply.get();
-  // Without a read buffer limit the HTTP stack reads the socket as fast as the server sends and queues
-  // what it read for this thread; with one it stops reading until the body below has been taken.
+  const std::chrono::milliseconds bodyTime = m_replyLimits.bodyTime;
+  Clock* clock = m_clock;
+  // Without a read buffer limit the HTTP stack's thread reads the socket as fast as the server sends
+  // and keeps what it read for this thread; with one it stops reading until the body below has been
+  // taken. The stack passes the limit on to its thread only once the request has started there (a
+  // limit set before is kept here but never reaches it), so it is set again from the event loop,
+  // after the start that post() queued.
   raw->setReadBufferSize(kReplyReadBuffer);
-  const QPointer<QNetworkReply> guard(raw);
-  std::unique_ptr<TimerHandle> bodyTimer;
-  std::unique_ptr<TimerHandle> headTimer = m_clock->singleShot(kReplyHeadLimit, [progress, guard] {
+  QMetaObject::invokeMethod(
+      raw, [guard] { guard->setReadBufferSize(kReplyReadBuffer); }, Qt::QueuedConnection);
+  pending.headTimer = clock->singleShot(kReplyHeadLimit, [progress, guard] {
     if (!guard) return;
     progress->timedOut = true;
     guard->abort();
@@ -209,13 +250,16 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
     progress->received.clear();
     if (guard) guard->abort();
   };
+  // The handlers hold nothing of the client. They run only while the reply is there, and this call's
+  // state outlives them: the call disconnects them before it ends, and it is never resumed when the
+  // reply goes with the client.
   connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->requestSent = true; });
   connect(raw, &QNetworkReply::metaDataChanged, raw,
-          [this, progress, guard, stopTooLarge, maxBody, &headTimer, &bodyTimer] {
+          [progress, guard, stopTooLarge, maxBody, bodyTime, clock, pending = &pending] {
             if (progress->headArrived || !guard) return;
             progress->headArrived = true;
-            headTimer->cancel();
-            bodyTimer = m_clock->singleShot(m_replyLimits.bodyTime, [progress, guard] {
+            pending->headTimer.reset();
+            pending->bodyTimer = clock->singleShot(bodyTime, [progress, guard] {
               if (!guard || guard->isFinished()) return;
               progress->bodyTimedOut = true;
               guard->abort();
@@ -237,10 +281,16 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
     if (!progress->tooLarge && received > maxBody) stopTooLarge();
   });
 
+  // A reply that goes with the client does not finish, and this call is not resumed; should the HTTP
+  // stack finish it on its way out all the same, the call stops there.
+  const std::shared_ptr<bool> alive = m_alive;
+  m_pending.insert(&pending);
   co_await raw;
+  if (!*alive) co_await Abandoned{};
+  m_pending.erase(&pending);
   QObject::disconnect(raw, nullptr, raw, nullptr);
-  headTimer.reset();
-  bodyTimer.reset();
+  pending.headTimer.reset();
+  pending.bodyTimer.reset();
 
   if (progress->timedOut && !progress->headArrived) {
     if (!progress->requestSent) {
@@ -252,7 +302,7 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   if (progress->tooLarge) throw ReplyTooLargeError(QStringLiteral("Reply too large"));
   if (progress->bodyTimedOut) {
     throw CallTimeoutError(QStringLiteral("The server's reply did not finish within %1 seconds")
-                               .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(m_replyLimits.bodyTime).count())));
+                               .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(bodyTime).count())));
   }
   const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = raw->error();
@@ -306,3 +356,4 @@ std::unique_ptr<MethodStream> openStream(Client& client, const QString& endpoint
 }  // namespace detail
 
 }  // namespace qv
+

@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -167,6 +168,13 @@ class Client : public QObject {
   };
   QCoro::Task<Reply> send(QString endpoint, QByteArray body, std::optional<QString> authorization);
   static std::exception_ptr failureFor(int status, const QByteArray& body);
+
+  // Cleared when the client goes. A call of a client that is gone never completes: its callers are
+  // likely gone with the client, so nothing of theirs may run again.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // What the calls waiting for their reply hold, released when the client goes first.
+  struct PendingReply;
+  std::set<PendingReply*> m_pending;
 
   QString m_apiUrl;
   Clock* m_clock;

@@ -325,6 +325,64 @@ TEST(RemoteCallRetry, APlain401IsRetriedOnceAfterASuccessfulRefresh) {
   EXPECT_EQ(server.calls().size(), 6);
 }
 
+// A key provider that answers only when the test opens its gate (its own clock's delay).
+class GatedKeys final : public KeyProvider {
+ public:
+  QCoro::Task<std::optional<QString>> authorizationValue() override {
+    if (gateAuthorization) co_await gate.delay(std::chrono::hours(1));
+    co_return std::optional<QString>(QStringLiteral("Bearer old"));
+  }
+  QCoro::Task<RefreshResult> refresh(bool) override {
+    ++refreshes;
+    co_await gate.delay(std::chrono::hours(1));
+    co_return RefreshResult::succeeded;
+  }
+  void open() { gate.advance(std::chrono::hours(1)); }
+  FakeClock gate;
+  bool gateAuthorization = false;
+  int refreshes = 0;
+};
+
+TEST(RemoteCallLifetime, CallsOfAClientThatGoesStopWithoutTouchingIt) {
+  // Each call is left waiting on something that may outlive the client: its reply, the key provider's
+  // token, or the renewal after a 401. The callers are likely gone with the client, so such a call
+  // never completes, and it sends nothing more through the freed client.
+  enum class Waits { reply, authorization, renewal };
+  struct Case {
+    const char* name;
+    Waits waits;
+    int callsBefore;
+  };
+  const Case cases[] = {
+      {"a reply in flight", Waits::reply, 1},
+      {"the key provider's token", Waits::authorization, 0},
+      {"the renewal after a 401", Waits::renewal, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer server;
+    GatedKeys keys;
+    keys.gateAuthorization = c.waits == Waits::authorization;
+    auto client = std::make_unique<Client>(server.apiUrl().toString());
+    client->setKeyProvider(&keys);
+    if (c.waits == Waits::reply) server.expect("projects", "m", Reply::hanging());
+    if (c.waits == Waits::renewal) server.expect("projects", "m", Reply::statusOnly(401));
+    auto task = client->call<std::int64_t>("projects", "m", {});
+    if (c.waits == Waits::reply) ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
+    if (c.waits == Waits::renewal) ASSERT_TRUE(pumpUntil([&] { return keys.refreshes == 1; }));
+    client.reset();
+    // The key provider answers late; a call that went on would post its request through the freed
+    // client here. Another client's call then shows what reached the server.
+    keys.open();
+    Client other(server.apiUrl().toString());
+    await(other.call<void>("projects", "after", {}));
+    EXPECT_FALSE(task.isReady());
+    const auto calls = server.calls();
+    ASSERT_EQ(calls.size(), c.callsBefore + 1);
+    EXPECT_EQ(calls.back().raw, R"({"method":"after"})");
+  }
+}
+
 TEST(ClientEndpoints, LookupHoldsEveryEndpointUnderItsName) {
   Client client(QStringLiteral("https://api.example.test/v2"));
   const auto lookup = client.endpointRefLookup();

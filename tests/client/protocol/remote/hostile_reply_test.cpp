@@ -44,10 +44,7 @@ Outcome outcomeOf(QCoro::Task<T> task) {
   return {"success", {}};
 }
 
-// Off in the suite for now: on a busy machine the HTTP stack's thread keeps reading an endless body into
-// its queue while the window's thread lags, and one run grew to the whole machine's memory before the cap
-// was seen. Run it alone with --gtest_also_run_disabled_tests until the reading is bounded there too.
-TEST(HostileReplies, DISABLED_BodiesPastTheCapStopThereWithReplyTooLarge) {
+TEST(HostileReplies, BodiesPastTheCapStopThereWithReplyTooLarge) {
   struct Case {
     const char* name;
     Mode mode;
@@ -70,6 +67,9 @@ TEST(HostileReplies, DISABLED_BodiesPastTheCapStopThereWithReplyTooLarge) {
     const Outcome outcome = outcomeOf(client.callRaw("projects", "getProjectsForAuthor", {}, true));
     EXPECT_EQ(outcome.kind, "too large");
     EXPECT_EQ(outcome.message, "Reply too large");
+    // The server can send only what the studio reads (past the socket buffers of the system): an
+    // HTTP thread that kept reading while this thread lagged let it send gigabytes here.
+    EXPECT_LT(server.bodyBytesSent(), 64ll * 1024 * 1024);
   }
 
   // A body within the cap is read whole; the cap can be set per client.
