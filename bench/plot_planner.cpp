@@ -44,7 +44,8 @@ void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
       qv::PlotThreadCell cell{};
       cell.threadId = thread.id;
       cell.sceneId = column.scene.id;
-      cell.note = QStringLiteral("The keeper hides the lantern before the storm reaches the bay and nobody sees");
+      cell.note = QStringLiteral("The keeper hides lantern %1 before the storm reaches the bay and nobody sees")
+                      .arg(t * 1000 + int(cells.size()));
       cells.push_back(cell);
     }
   }

@@ -102,15 +102,18 @@ void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThr
     m_colors.push_back(plot_grid::parseColor(thread.color).value_or(activeAccentColor));
   const QFont noteFont = font();
   const QFont nameFont = boldFont(font());
+  // The lines each text is laid out in, kept for painting.
+  m_noteLines.clear();
+  m_nameLines.clear();
   m_rowHeights = plot_grid::rowHeights(m_threads, m_columns, m_cells, [&](const QString& text, bool isName) {
     if (isName) {
       const int width = plot_grid::kThreadColumnWidth - 2 * kPadding - kBarWidth - 8;
-      return textHeight(int(clampedLines(text, nameFont, width, plot_grid::kThreadNameMaxLines).size()), nameFont) +
-             2 * kPadding;
+      const QStringList& lines = m_nameLines[text] = clampedLines(text, nameFont, width, plot_grid::kThreadNameMaxLines);
+      return textHeight(int(lines.size()), nameFont) + 2 * kPadding;
     }
     const int width = plot_grid::kSceneColumnWidth - 2 * kPadding;
-    return textHeight(int(clampedLines(text, noteFont, width, plot_grid::kNoteMaxLines).size()), noteFont) +
-           2 * kPadding;
+    const QStringList& lines = m_noteLines[text] = clampedLines(text, noteFont, width, plot_grid::kNoteMaxLines);
+    return textHeight(int(lines.size()), noteFont) + 2 * kPadding;
   });
   if (m_focus.first >= int(m_threads.size())) m_focus = {std::max(0, int(m_threads.size()) - 1), -1};
   if (m_focus.second >= int(m_columns.size())) m_focus.second = int(m_columns.size()) - 1;
@@ -210,8 +213,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
       p.fillRect(own, tinted(color, 0.08));
       p.fillRect(QRect(own.left() + kPadding, own.center().y() - 12, kBarWidth, 24), color);
       const QRect nameArea = own.adjusted(kPadding + kBarWidth + 8, 0, -kPadding, 0);
-      drawLines(clampedLines(thread.name, nameFont, nameArea.width(), plot_grid::kThreadNameMaxLines), nameFont,
-                nameArea, QuorvantaColors::ink);
+      drawLines(m_nameLines.value(thread.name), nameFont, nameArea, QuorvantaColors::ink);
       drawBorders(own);
       for (int c = firstColumn; c <= lastColumn; ++c) {
         const QRect r(columnX(c), y, plot_grid::kSceneColumnWidth, height);
@@ -219,8 +221,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
         if (found != m_cells.constEnd() && !found->note.isEmpty()) {
           p.fillRect(r, tinted(color, 0.05));
           const QRect area = r.adjusted(kPadding, 0, -kPadding, 0);
-          drawLines(clampedLines(found->note, noteFont, area.width(), plot_grid::kNoteMaxLines), noteFont, area,
-                    QuorvantaColors::ink);
+          drawLines(m_noteLines.value(found->note), noteFont, area, QuorvantaColors::ink);
         } else {
           p.drawPixmap(r.left() + kPadding, r.center().y() - 9, plus);
         }

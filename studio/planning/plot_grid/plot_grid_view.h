@@ -69,6 +69,8 @@ class PlotGridCanvas : public QWidget {
   QHash<QString, PlotThreadCell> m_cells;
   std::vector<int> m_rowHeights;
   std::vector<QColor> m_colors;
+  QHash<QString, QStringList> m_nameLines;
+  QHash<QString, QStringList> m_noteLines;
   std::pair<int, int> m_focus{0, -1};
 };
 
