@@ -28,8 +28,6 @@ const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mi
     project_tree_lists::emptyFamily<MindMap>("mindMapsProvider");
 const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
     project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
-const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider =
-    project_tree_lists::emptyFamily<Plot>("plotsProvider");
 const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider =
     project_tree_lists::emptyFamily<Note>("notesProvider");
 const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider =

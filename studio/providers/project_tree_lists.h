@@ -24,6 +24,7 @@ using ListOwnerId = std::optional<Uuid>;
 extern const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider;
 extern const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider;
+// Loaded by the plot store (plot_provider.cpp): network first, the disk cache behind it.
 extern const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider;
 extern const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider;

@@ -2,6 +2,8 @@
 
 #include "client/protocol/definitions/project_entity_update.h"
 #include "studio/providers/manuscript_stores.h"
+#include "studio/providers/plot_provider.h"
+#include "studio/providers/plot_thread_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/research_board_provider.h"
 
@@ -25,13 +27,22 @@ constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
-    {UpdT::plot, "plotProvider"},                              // plot planner
     {UpdT::notes, "notesProvider"},                            // notes
     {UpdT::tasks, "tasksProvider"},                            // tasks
-    {UpdT::plotThreads, "plotThreadsProvider"},                // plot planner
-    {UpdT::plotThreadCells, "plotThreadCellsProvider"},        // plot planner
     {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
 };
+
+// A plot: its own entry, and every loaded plot list, which shows the plot's name and holds a copy of it
+// (a notice names the plot, not its project).
+UpdateTargetRefresh plotRefresh() {
+  UpdateTargetRefresh r = refreshOf(plotProvider);
+  const auto one = r.invalidate;
+  r.invalidate = [one](state::Ref& ref, std::optional<Uuid> member) {
+    one(ref, member);
+    ref.invalidate(plotsProvider);
+  };
+  return r;
+}
 
 std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTargetRefreshTable() {
   static std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount> table = [] {
@@ -46,6 +57,9 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
     t[int(UpdT::frontMatterPages)] = refreshOf(frontMatterPagesProvider);
     t[int(UpdT::researchBoards)] = refreshOf(researchBoardsProvider);
+    t[int(UpdT::plot)] = plotRefresh();
+    t[int(UpdT::plotThreads)] = refreshOf(plotThreadsProvider);
+    t[int(UpdT::plotThreadCells)] = refreshOf(plotThreadCellsProvider);
     return t;
   }();
   return table;

@@ -3,8 +3,10 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
+#include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/providers/plot_actions.h"
 
 namespace qv {
 
@@ -14,6 +16,16 @@ namespace {
 template <class T>
 QCoro::Task<void> ignoreAnswer(QCoro::Task<T> shown) {
   co_await std::move(shown);
+}
+
+// The New Plot dialog, then the plot made from its answer; a failed create reaches the caller.
+QCoro::Task<std::optional<CreatedItem>> createPlot(QWidget* anchor, std::shared_ptr<state::Ref> ref, Uuid projectId) {
+  auto shown = NewPlotDialog::show(anchor, *ref);
+  const std::optional<NewPlotDialogResult> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  auto created = PlotActions::createPlot(*ref, NewPlotDialog::toRequest(projectId, *answer));
+  const Plot plot = co_await std::move(created);
+  co_return CreatedItem{plot.id, plot.name};
 }
 
 // The creation commands open the entity dialogs, each of which writes and reports its own errors.
@@ -41,6 +53,10 @@ class StudioPaletteDialogs : public PaletteDialogs {
     return ignoreAnswer(NewSceneDialog::show(anchor, *m_ref, chapterId));
   }
 
+  QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget* anchor, Project project) override {
+    return createPlot(anchor, m_ref, project.id);
+  }
+
   // Other areas' commands.
   QCoro::Task<void> newTask(QWidget*) override { co_return; }
   QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
@@ -48,7 +64,6 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> newMindMap(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newNote(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }
   QCoro::Task<WorldNode> createWorldNode(WorldNode node) override { co_return node; }

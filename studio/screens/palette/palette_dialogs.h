@@ -69,8 +69,8 @@ class PaletteDialogs {
 };
 
 // The studio's palette dialogs: the entity dialogs answer newProject, newScreenplay, newBook,
-// newDraft, newChapter, newPart and newScene; the other areas' commands do nothing until they
-// install their dialogs here.
+// newDraft, newChapter, newPart and newScene, the New Plot dialog newPlot; the other areas' commands
+// do nothing until they install their dialogs here.
 extern const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider;
 
 }  // namespace qv

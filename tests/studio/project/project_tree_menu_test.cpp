@@ -109,6 +109,7 @@ struct MenuFixture {
   std::vector<qv::PlanningFolder> folders;
   std::vector<qv::Note> notes;
   std::vector<qv::ResearchBoard> researchBoards;
+  std::vector<qv::Plot> plots;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -125,6 +126,7 @@ struct MenuFixture {
         qv::researchBoardsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
           return listTask(researchBoards);
         }),
+        qv::plotsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(plots); }),
     };
     m.restart();
     m.loadProject();

@@ -1,0 +1,12 @@
+#pragma once
+
+// The plot grid inside plot-grid tabs, whose target is the draft.
+
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+
+namespace qv {
+
+// Adds the builder of plot-grid tabs to `builders`.
+void addPlotGridTabContent(WorkspaceTabContentBuilders& builders);
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+#pragma once
+
+// The writes on plots and on the books, parts, chapters and scenes inside them. Each reads the
+// connectivity once at its start (no answer yet counts as online). Online: the server call, the
+// event where there is one, then the invalidation of the plot providers, which also runs after a
+// failed call before the error travels on. Offline: the cached project plot list and the plot's own
+// entry are patched so the views show the change at once, one write is queued for replay, the
+// providers are invalidated, and the optimistic record (a create) or the given one is returned; no
+// event and no log line.
+//
+// Every patch reads, changes and writes its cache entry with no other await in between (the cache
+// store completes on the UI thread), so overlapping offline writes never undo each other's patch.
+
+#include "client/protocol/definitions/all_records.h"
+#include "studio/providers/plot_edits.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+namespace state {
+class Ref;
+}
+
+class PlotActions {
+ public:
+  PlotActions() = delete;
+
+  // Plots. A create returns the server's plot, or offline the optimistic one under a temporary id.
+  static QCoro::Task<Plot> createPlot(state::Ref& ref, NewPlotRequest request);
+  static QCoro::Task<Plot> updatePlot(state::Ref& ref, Uuid projectId, Plot plot);
+  static QCoro::Task<void> deletePlot(state::Ref& ref, Uuid projectId, Uuid plotId);
+
+  // Chapters (the create takes its plot from the request) and scenes.
+  static QCoro::Task<PlotChapter> createChapter(state::Ref& ref, Uuid projectId, NewPlotChapterRequest request);
+  static QCoro::Task<PlotChapter> updateChapter(state::Ref& ref, Uuid projectId, Uuid plotId, PlotChapter chapter);
+  static QCoro::Task<void> deleteChapter(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid chapterId);
+  static QCoro::Task<PlotScene> createScene(state::Ref& ref, Uuid projectId, Uuid plotId, NewPlotSceneRequest request);
+  static QCoro::Task<PlotScene> updateScene(state::Ref& ref, Uuid projectId, Uuid plotId, PlotScene scene);
+  static QCoro::Task<void> deleteScene(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid sceneId);
+
+  // The project's cached plot list with one change; a missing list starts empty and is always
+  // written back.
+  static QCoro::Task<void> _patchPlotList(state::Ref& ref, Uuid projectId, ListEdit<Plot> edit);
+  // Both cached copies of the plot changed by `change`: the list entry only when it holds the plot,
+  // the plot's own entry only when it exists.
+  static QCoro::Task<void> _mutatePlot(state::Ref& ref, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change);
+};
+
+class PlotBookActions {
+ public:
+  PlotBookActions() = delete;
+  static QCoro::Task<PlotBook> createBook(state::Ref& ref, Uuid projectId, NewPlotBookRequest request);
+  static QCoro::Task<PlotBook> updateBook(state::Ref& ref, Uuid projectId, Uuid plotId, PlotBook book);
+  static QCoro::Task<void> deleteBook(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid bookId);
+};
+
+class PlotPartActions {
+ public:
+  PlotPartActions() = delete;
+  static QCoro::Task<PlotPart> createPart(state::Ref& ref, Uuid projectId, NewPlotPartRequest request);
+  static QCoro::Task<PlotPart> updatePart(state::Ref& ref, Uuid projectId, Uuid plotId, PlotPart part);
+  // The chapters filed under the part stay where they are, ungrouped.
+  static QCoro::Task<void> deletePart(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid partId);
+  // No part: the chapter becomes ungrouped.
+  static QCoro::Task<void> assignChapterToPart(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid chapterId,
+                                               std::optional<Uuid> partId);
+};
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+#include "studio/providers/plot_provider.h"
+
+#include "client/protocol/client.h"
+#include "platform/core/errors.h"
+#include "platform/json/json.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/fetch_with_cache.h"
+#include "studio/providers/server_client_provider.h"
+
+namespace qv {
+
+namespace plot_provider {
+namespace {
+
+Json plotJson(const Plot& plot) { return toJson(plot); }
+Plot plotOf(const Json& json) { return fromJson<Plot>(json); }
+
+QCoro::Task<std::vector<Plot>> noPlots() { co_return {}; }
+
+QCoro::Task<std::vector<Plot>> loadPlots(state::Ref& ref, ListOwnerId projectId) {
+  if (!projectId) return noPlots();
+  Client* client = ref.read(serverClientProvider);
+  const Uuid id = *projectId;
+  const std::function<QCoro::Task<std::vector<Plot>>()> call = [client, id] {
+    return client->plot.getPlotsForProject(id);
+  };
+  return fetchListWithCache<Plot>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::plots(id), call, plotOf,
+                                  QStringLiteral("plots"), plotJson);
+}
+
+QCoro::Task<std::optional<Plot>> loadPlot(state::Ref& ref, Uuid plotId) {
+  Client* client = ref.read(serverClientProvider);
+  const std::function<QCoro::Task<std::optional<Plot>>()> call = [client, plotId] {
+    return client->plot.getPlot(plotId);
+  };
+  return fetchWithCache<Plot>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::plot(plotId), call, plotOf,
+                              plotJson);
+}
+
+}  // namespace
+}  // namespace plot_provider
+
+const state::Family<state::FutureProvider<std::vector<Plot>>, ListOwnerId> plotsProvider(
+    [](state::Ref& ref, ListOwnerId projectId) { return plot_provider::loadPlots(ref, projectId); },
+    {.name = QStringLiteral("plotsProvider"), .accountData = true});
+
+const state::Family<state::FutureProvider<std::optional<Plot>>, Uuid> plotProvider(
+    [](state::Ref& ref, Uuid plotId) { return plot_provider::loadPlot(ref, plotId); },
+    {.name = QStringLiteral("plotProvider"), .accountData = true});
+
+const state::Family<state::FutureProvider<std::vector<Plot>>, Uuid> plotsForBookProvider(
+    [](state::Ref& ref, Uuid bookId) { return ref.read(serverClientProvider)->plot.getPlotsForBook(bookId); },
+    {.name = QStringLiteral("plotsForBookProvider"), .accountData = true});
+
+QString plotText(const Plot& plot) { return QString::fromUtf8(dumpJson(toJson(plot))); }
+
+Plot plotFromText(const QString& text, const QString& key) {
+  const Json json = parseJson(text.toUtf8());
+  if (!json.is_object()) throw FormatError(QStringLiteral("Cached entry %1 is not an object").arg(key));
+  return fromJson<Plot>(json);
+}
+
+QString plotListText(const std::vector<Plot>& plots) {
+  Json list = Json::array();
+  for (const Plot& plot : plots) list.push_back(toJson(plot));
+  return QString::fromUtf8(dumpJson(list));
+}
+
+std::vector<Plot> plotListFromText(const QString& text, const QString& key) {
+  const Json list = parseJson(text.toUtf8());
+  if (!list.is_array()) throw FormatError(QStringLiteral("Cached entry %1 is not a list").arg(key));
+  std::vector<Plot> plots;
+  plots.reserve(list.size());
+  for (const Json& element : list) plots.push_back(fromJson<Plot>(element));
+  return plots;
+}
+
+}  // namespace qv
