@@ -2,8 +2,11 @@
 
 #include "client/protocol/definitions/project_entity_update.h"
 #include "studio/providers/manuscript_stores.h"
+#include "studio/providers/note_provider.h"
+#include "studio/providers/planning_folder_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/research_board_provider.h"
+#include "studio/providers/task_providers.h"
 
 #include <array>
 
@@ -22,12 +25,9 @@ struct AwaitedProvider {
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::worldNodes, "worldNodesProvider"},                  // world building
-    {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
     {UpdT::plot, "plotProvider"},                              // plot planner
-    {UpdT::notes, "notesProvider"},                            // notes
-    {UpdT::tasks, "tasksProvider"},                            // tasks
     {UpdT::plotThreads, "plotThreadsProvider"},                // plot planner
     {UpdT::plotThreadCells, "plotThreadCellsProvider"},        // plot planner
     {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
@@ -46,6 +46,9 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
     t[int(UpdT::frontMatterPages)] = refreshOf(frontMatterPagesProvider);
     t[int(UpdT::researchBoards)] = refreshOf(researchBoardsProvider);
+    t[int(UpdT::planningFolders)] = refreshOf(planningFoldersProvider);
+    t[int(UpdT::notes)] = refreshOf(notesProvider);
+    t[int(UpdT::tasks)] = refreshOf(tasksProvider);
     return t;
   }();
   return table;

@@ -5,6 +5,8 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/components/dialogs/new_task_dialog.h"
+#include "studio/components/dialogs/planning_name_dialogs.h"
 
 namespace qv {
 
@@ -40,14 +42,16 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> newScene(QWidget* anchor, Uuid chapterId) override {
     return ignoreAnswer(NewSceneDialog::show(anchor, *m_ref, chapterId));
   }
+  QCoro::Task<void> newTask(QWidget* anchor) override { return ignoreAnswer(NewTaskDialog::show(anchor, *m_ref)); }
+  QCoro::Task<void> newNote(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewNoteDialog::show(anchor, *m_ref, projectId));
+  }
 
   // Other areas' commands.
-  QCoro::Task<void> newTask(QWidget*) override { co_return; }
   QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newComicBook(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newMindMap(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<void> newNote(QWidget*, Uuid) override { co_return; }
   QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }
