@@ -92,7 +92,7 @@ TEST(NoteStore, OfflineWritesPatchTheStoredListAndQueueTheirEntries) {
 
   await(NoteActions::deleteNote(f.ref(), renamed));
   EXPECT_TRUE(f.cached(CK::notes(kProjectId))->empty());
-  EXPECT_TRUE(loadNotes(f).empty()) << "the provider serves the list without it";
+  EXPECT_TRUE(f.awaitTicking(notesProvider(kProjectId)).empty()) << "the provider serves the list without it";
   ASSERT_EQ(f.queued(OpType::deleteNote).size(), 1u);
   EXPECT_EQ(f.queued(OpType::deleteNote)[0].payloadJson().dump(),
             Json({{"id", local.id.toString().toStdString()}}).dump());

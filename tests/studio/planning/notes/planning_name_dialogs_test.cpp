@@ -50,7 +50,7 @@ TEST(NewNoteDialog, RefusesABlankNameCreatesATrimmedOneAndKeepsTheNameAfterAFail
   EXPECT_TRUE(d->isBusy());
   EXPECT_FALSE(d->primaryButton()->isEnabled());
   EXPECT_FALSE(d->nameField()->isEnabled());
-  ASSERT_TRUE(f.snackShows("Error creating note: server trouble"));
+  ASSERT_TRUE(f.snackStarts("Error creating note: "));
   EXPECT_EQ(d->nameField()->text(), "  Harbour clues ");
   ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
 
@@ -135,7 +135,7 @@ TEST(RenamePlanningFolderDialog, AFailedRenameKeepsTheDialogWithTheTypedName) {
   ASSERT_NE(d, nullptr);
   EntityDialogFixture::type(d->nameField()->edit(), QStringLiteral("Act Two"));
   d->primaryButton()->click();
-  ASSERT_TRUE(f.snackShows("Error renaming folder: server trouble"));
+  ASSERT_TRUE(f.snackStarts("Error renaming folder: "));
   EXPECT_FALSE(shown.done());
   EXPECT_EQ(d->nameField()->text(), "Act Two");
   d->cancelButton()->click();

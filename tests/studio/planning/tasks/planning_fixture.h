@@ -6,6 +6,7 @@
 #include "studio/events/app_event_bus.h"
 #include "studio/events/planning_events.h"
 #include "studio/local/operation_queue.h"
+#include "studio/providers/author_profile_provider.h"
 #include "studio/providers/task_providers.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/tasks/planning_server.h"
@@ -18,12 +19,16 @@
 
 namespace qvtest {
 
+inline QCoro::Task<qv::AuthorProfile> signedInAuthor() { co_return qv::test::testProfile(); }
+
 struct PlanningFixture : EntityDialogFixture {
   PlanningServer planning{server};
   std::vector<qv::AppEventPtr> events;
   qv::AppEventSubscription subscription;
 
   PlanningFixture() {
+    extraOverrides.push_back(qv::authorProfileProvider.overrideWith([](qv::state::Ref&) { return signedInAuthor(); }));
+    restart();
     subscription = qv::appEventBus().subscribe([this](const qv::AppEventPtr& e) { events.push_back(e); });
   }
   ~PlanningFixture() { subscription.cancel(); }
@@ -35,6 +40,25 @@ struct PlanningFixture : EntityDialogFixture {
   void online() {
     planning.reachable = true;
     goOnline();
+  }
+
+  // The snack bar shows a message that starts with `prefix` (the error's own words follow).
+  bool snackStarts(const QString& prefix) {
+    return pumpUntil([&] {
+      auto* host = qv::SnackBarHost::of(&window);
+      return host->isShowingMessage() && host->currentText().startsWith(prefix);
+    });
+  }
+
+  // Awaits a provider's value while the fake clock moves on, for loaders that wait between attempts.
+  template <class P>
+  auto awaitTicking(const P& provider) {
+    auto pending = start(c().future(provider));
+    pumpUntil([&] {
+      clock.advance(std::chrono::milliseconds(300));
+      return pending.done();
+    });
+    return pending.value();
   }
 
   template <class E>

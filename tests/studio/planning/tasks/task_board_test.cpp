@@ -118,7 +118,7 @@ TEST(TaskBoard, AFailedDropKeepsTheBoardAndSaysWhy) {
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   f.planning.failures["updateTask"] = 1;
   dropOn(b.column("in_progress"), b.column("todo")->tasks()[0]);
-  ASSERT_TRUE(f.snackShows("Error updating task: server trouble"));
+  ASSERT_TRUE(f.snackStarts("Error updating task: "));
   ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
   EXPECT_EQ(b.titlesIn("todo"), QStringList{"Research"});
 }

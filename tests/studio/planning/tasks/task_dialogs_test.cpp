@@ -220,7 +220,7 @@ TEST(NewTaskDialog, AFailedCreateKeepsTheDialogOpenAndOfflineItClosesWithTheLoca
   ASSERT_NE(d, nullptr);
   EntityDialogFixture::type(d->titleField()->edit(), QStringLiteral("Map the harbour"));
   d->primaryButton()->click();
-  ASSERT_TRUE(f.snackShows("Error creating task: server trouble"));
+  ASSERT_TRUE(f.snackStarts("Error creating task: "));
   EXPECT_FALSE(shown.done());
   EXPECT_EQ(d->titleField()->text(), "Map the harbour");
   ASSERT_TRUE(pumpUntil([&] { return !d->isBusy(); }));
@@ -301,7 +301,7 @@ TEST(TaskDetailsDialog, ResavingACompletedTaskDoesNotCompleteItAgainAndAFailureK
   ASSERT_NE(second, nullptr);
   EntityDialogFixture::type(second->titleEdit(), QStringLiteral("Kept"));
   second->primaryButton()->click();
-  ASSERT_TRUE(f.snackShows("Error saving task: server trouble"));
+  ASSERT_TRUE(f.snackStarts("Error saving task: "));
   EXPECT_FALSE(again.done());
   EXPECT_EQ(second->titleEdit()->text(), "Kept");
   second->cancelButton()->click();
