@@ -13,11 +13,14 @@
 #include "studio/manuscript/manuscript_writing_tools.h"
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/manuscript/shared_book_view.h"
+#include "studio/planning/notes/note_editor.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/spell_check/spell_check_seams.h"
+#include "studio/spell_check/spell_checked_quill_editor.h"
+#include "studio/components/rich_text_field.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
@@ -41,11 +44,18 @@ state::Override tabContentBuilders() {
   return workspaceTabContentBuildersProvider.overrideWith([](state::Ref&) {
     auto builders = std::make_shared<WorkspaceTabContentBuilders>();
     addManuscriptTabContent(*builders);
+    addNoteTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });
     return std::shared_ptr<const WorkspaceTabContentBuilders>(std::move(builders));
   });
+}
+
+// Task descriptions and notes get the spell-checked field.
+state::Override richTextFieldOverride() {
+  return richTextFieldFactoryProvider.overrideWithValue(
+      [](state::Ref& ref, QWidget* parent) -> RichTextEditor* { return new SpellCheckedQuillEditor(ref, parent); });
 }
 
 }  // namespace
@@ -143,7 +153,8 @@ QCoro::Task<void> StudioWindow::start() {
     co_return;
   }
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
-                                         studio_window::tabContentBuilders(), writingRailBuilderOverride(),
+                                         studio_window::tabContentBuilders(), studio_window::richTextFieldOverride(),
+                                         writingRailBuilderOverride(),
                                          writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
                                          workspaceTreeBuilderOverride(),
                                          writingToolSourcesOverride({&contributeSpellCheckSources,

@@ -9,7 +9,11 @@ using namespace Qt::StringLiterals;
 TaskCreatedEvent::TaskCreatedEvent(Task task) : AppEvent(EventComponent::task), task(std::move(task)) {}
 QString TaskCreatedEvent::text() const { return u"Created task "_s + quoted(task.title); }
 
-TaskUpdatedEvent::TaskUpdatedEvent(Task task) : AppEvent(EventComponent::task), task(std::move(task)) {}
+TaskUpdatedEvent::TaskUpdatedEvent(Task task, std::optional<QString> previousStatus)
+    : AppEvent(EventComponent::task), task(std::move(task)), previousStatus(std::move(previousStatus)) {}
+bool TaskUpdatedEvent::completesTask() const {
+  return task.status == u"completed" && previousStatus != u"completed"_s;
+}
 QString TaskUpdatedEvent::text() const { return u"Updated task "_s + quoted(task.title); }
 
 MindMapCreatedEvent::MindMapCreatedEvent(MindMap mindMap)

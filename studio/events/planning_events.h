@@ -24,8 +24,13 @@ class TaskCreatedEvent final : public AppEvent {
 
 class TaskUpdatedEvent final : public AppEvent {
  public:
-  explicit TaskUpdatedEvent(Task task);
+  // `previousStatus`: the task's status before the update, when the writer knew it.
+  explicit TaskUpdatedEvent(Task task, std::optional<QString> previousStatus = std::nullopt);
   const Task task;
+  const std::optional<QString> previousStatus;
+  // Whether this update moved the task into "completed": a save of a task that already was completed
+  // does not complete it again. Without a known previous status any completed task counts.
+  bool completesTask() const;
   QString text() const override;
 };
 

@@ -20,7 +20,8 @@ state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(co
 }  // namespace
 }  // namespace project_tree_lists
 
-// TODO: world building, the planning tools, the matter-page store and the picture book studio give
+// The notes and the planning folders load in their stores (note_provider, planning_folder_provider).
+// TODO: world building, the other planning tools, the matter-page store and the picture book studio give
 // these their loaders when they land.
 const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider =
     project_tree_lists::emptyFamily<WorldNode>("worldNodesProvider");
@@ -28,10 +29,6 @@ const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mi
     project_tree_lists::emptyFamily<MindMap>("mindMapsProvider");
 const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
     project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
-const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notesProvider =
-    project_tree_lists::emptyFamily<Note>("notesProvider");
-const state::Family<state::FutureProvider<std::vector<PlanningFolder>>, ListOwnerId> planningFoldersProvider =
-    project_tree_lists::emptyFamily<PlanningFolder>("planningFoldersProvider");
 const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =
     project_tree_lists::emptyFamily<PictureBookSpread>("pictureBookSpreadsProvider");
 

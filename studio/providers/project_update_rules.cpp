@@ -4,8 +4,11 @@
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/plot_provider.h"
 #include "studio/providers/plot_thread_provider.h"
+#include "studio/providers/note_provider.h"
+#include "studio/providers/planning_folder_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/research_board_provider.h"
+#include "studio/providers/task_providers.h"
 
 #include <array>
 
@@ -24,11 +27,8 @@ struct AwaitedProvider {
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::worldNodes, "worldNodesProvider"},                  // world building
-    {UpdT::planningFolders, "planningFoldersProvider"},        // planning folders
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
-    {UpdT::notes, "notesProvider"},                            // notes
-    {UpdT::tasks, "tasksProvider"},                            // tasks
     {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
 };
 
@@ -60,6 +60,9 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::plot)] = plotRefresh();
     t[int(UpdT::plotThreads)] = refreshOf(plotThreadsProvider);
     t[int(UpdT::plotThreadCells)] = refreshOf(plotThreadCellsProvider);
+    t[int(UpdT::planningFolders)] = refreshOf(planningFoldersProvider);
+    t[int(UpdT::notes)] = refreshOf(notesProvider);
+    t[int(UpdT::tasks)] = refreshOf(tasksProvider);
     return t;
   }();
   return table;

@@ -8,6 +8,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/task_providers.h"
 #include "studio/theme/material_icons.h"
 
 #include <QHBoxLayout>
@@ -127,11 +128,12 @@ void OfflineBanner::queueChanged() {
   m_lastQueue = next;
   if (replayJustSucceeded(previous ? &*previous : nullptr, next)) {
     // Everything a replay can have changed on the server reloads. The studio has no world-node,
-    // mind-map, research-board, plot, timeline or task loaders yet; they join this list when they land.
+    // mind-map, research-board, plot or timeline loaders yet; they join this list when they land.
     m_ref->invalidate(initialLoadProvider);
     m_ref->invalidate(projectListProvider);
     m_ref->invalidate(authorDailyWordGoalProvider);
     m_ref->invalidate(projectWordCountProvider);
+    m_ref->invalidate(tasksProvider);
   }
   if (conflictJustAppeared(previous ? &*previous : nullptr, next)) {
     if (const auto sceneId = m_queue->conflictSceneId()) {

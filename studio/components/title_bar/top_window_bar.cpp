@@ -19,6 +19,8 @@
 #include "studio/providers/collaborator_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
+#include "studio/providers/project_tree_lists.h"
+#include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "studio/theme/material_icons.h"
@@ -371,6 +373,10 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     ref->invalidate(collaboratorsProvider);
     ref->invalidate(draftChaptersAndScenesProvider);
     ref->invalidate(teamMemberProfilesProvider);
+    ref->invalidate(tasksProvider);
+    ref->invalidate(teamTasksProvider);
+    ref->invalidate(notesProvider);
+    ref->invalidate(planningFoldersProvider);
     // The open tabs without unsaved edits are built afresh, where a workspace can list them.
     if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
     // Both reloads are awaited; their failures show where the providers are watched.

@@ -1,6 +1,8 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 
 #include "platform/core/errors.h"
+#include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/providers/planning_folder_provider.h"
 
 namespace qv {
 
@@ -54,22 +56,26 @@ QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::Ref&, TreePlannin
   project_tree_services::notAvailable(QStringLiteral("Planning"));
   co_return;
 }
-QCoro::Task<std::optional<QString>> ProjectTreeServices::askPlanningFolderName(QWidget*, state::Ref&) {
-  co_return std::nullopt;
+// Planning folders are served by their own store and dialogs.
+QCoro::Task<std::optional<QString>> ProjectTreeServices::askPlanningFolderName(QWidget* anchor, state::Ref& ref) {
+  return NewPlanningFolderDialog::show(anchor, ref);
 }
-QCoro::Task<void> ProjectTreeServices::createPlanningFolder(state::Ref&, PlanningFolder) {
-  project_tree_services::notAvailable(QStringLiteral("Planning folders"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::createPlanningFolder(state::Ref& ref, PlanningFolder folder) {
+  auto write = PlanningFolderActions::createFolder(ref, std::move(folder));
+  co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::updatePlanningFolder(state::Ref&, PlanningFolder) {
-  project_tree_services::notAvailable(QStringLiteral("Planning folders"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::updatePlanningFolder(state::Ref& ref, PlanningFolder folder) {
+  auto write = PlanningFolderActions::updateFolder(ref, std::move(folder));
+  co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::deletePlanningFolder(state::Ref&, PlanningFolder) {
-  project_tree_services::notAvailable(QStringLiteral("Planning folders"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::deletePlanningFolder(state::Ref& ref, PlanningFolder folder) {
+  auto write = PlanningFolderActions::deleteFolder(ref, std::move(folder));
+  co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::renamePlanningFolder(QWidget*, state::Ref&, PlanningFolder) { co_return; }
+QCoro::Task<void> ProjectTreeServices::renamePlanningFolder(QWidget* anchor, state::Ref& ref, PlanningFolder folder) {
+  auto shown = RenamePlanningFolderDialog::show(anchor, ref, std::move(folder));
+  co_await std::move(shown);
+}
 
 QCoro::Task<void> ProjectTreeServices::moveSeason(state::Ref&, Uuid, Uuid, std::int64_t) {
   project_tree_services::notAvailable(QStringLiteral("Moving seasons"));

@@ -1,15 +1,17 @@
 #include "studio/screens/home/tasks_section.h"
 
 #include "platform/state/provider_watcher.h"
+#include "studio/components/title_bar/frame_sources.h"
+#include "studio/help/help_icon_button.h"
+#include "studio/planning/tasks/task_manager_screen.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/screens/home/my_home_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace qv {
 
-TasksSection::TasksSection(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+TasksSection::TasksSection(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("tasksSection"));
   setAttribute(Qt::WA_StyledBackground, true);
   m_layout = new QVBoxLayout(this);
@@ -35,8 +37,12 @@ void TasksSection::render() {
   m_boardProject = project;
   m_hint->setVisible(!project);
   if (!project) return;
-  // The task board belongs to a part of the studio that has not arrived yet.
-  m_board = new ComingLaterView(QuorvantaSection::tasks, this);
+  std::weak_ptr<state::Ref> weak = m_ref;
+  auto* help = new HelpIconButton(QStringLiteral("tasks"), [weak] {
+    const auto r = weak.lock();
+    return r && r->read(aiSwitchProvider);
+  });
+  m_board = new TaskManagerScreen(*m_ref, *project, help, this);
   m_layout->addWidget(m_board);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -31,6 +32,7 @@ class TasksSection : public QWidget {
  private:
   void render();
 
+  std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
   QVBoxLayout* m_layout;
   QLabel* m_hint;

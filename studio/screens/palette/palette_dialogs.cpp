@@ -7,6 +7,8 @@
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/providers/plot_actions.h"
+#include "studio/components/dialogs/new_task_dialog.h"
+#include "studio/components/dialogs/planning_name_dialogs.h"
 
 namespace qv {
 
@@ -52,18 +54,20 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> newScene(QWidget* anchor, Uuid chapterId) override {
     return ignoreAnswer(NewSceneDialog::show(anchor, *m_ref, chapterId));
   }
+  QCoro::Task<void> newTask(QWidget* anchor) override { return ignoreAnswer(NewTaskDialog::show(anchor, *m_ref)); }
+  QCoro::Task<void> newNote(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewNoteDialog::show(anchor, *m_ref, projectId));
+  }
 
   QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget* anchor, Project project) override {
     return createPlot(anchor, m_ref, project.id);
   }
 
   // Other areas' commands.
-  QCoro::Task<void> newTask(QWidget*) override { co_return; }
   QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newComicBook(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newMindMap(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<void> newNote(QWidget*, Uuid) override { co_return; }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }
   QCoro::Task<WorldNode> createWorldNode(WorldNode node) override { co_return node; }
