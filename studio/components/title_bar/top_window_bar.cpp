@@ -5,6 +5,8 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/title_bar/notification_bell.h"
+#include "studio/components/title_bar/refresh_button.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
@@ -41,18 +43,6 @@
 
 namespace qv {
 
-TopWindowBarKey topWindowBarState;
-
-void TopWindowBarState::setWordCount(int words) {
-  m_words = words;
-  emit changed();
-}
-
-void TopWindowBarState::setLastSaved(Timestamp time) {
-  m_lastSaved = time;
-  emit changed();
-}
-
 namespace {
 
 // The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
@@ -82,37 +72,6 @@ class GoalRing : public QWidget {
 };
 
 }  // namespace
-
-BellPanelLayer::BellPanelLayer(QWidget* window, std::function<void()> onTap)
-    : QWidget(window), m_onTap(std::move(onTap)) {
-  setObjectName(QStringLiteral("notificationPanelLayer"));
-  setGeometry(window->rect());
-  // Takes the keyboard while it shows, so Escape closes the panel like a tap outside it.
-  setFocusPolicy(Qt::StrongFocus);
-  window->installEventFilter(this);
-}
-
-void BellPanelLayer::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    if (m_onTap) m_onTap();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-bool BellPanelLayer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-  return QWidget::eventFilter(watched, event);
-}
-
-void BellPanelLayer::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  // Presses inside the panel that its widgets left unhandled bubble up here too: only the
-  // transparent area outside it dismisses.
-  if (childAt(event->position().toPoint())) return;
-  if (m_onTap) m_onTap();
-}
 
 namespace {
 
@@ -195,201 +154,6 @@ QIcon helpPillIcon() {
 }
 
 }  // namespace
-
-NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, QWidget* parent)
-    : QToolButton(parent), m_services(std::move(services)) {
-  setObjectName(QStringLiteral("notificationBell"));
-  setToolTip(QStringLiteral("Notifications"));
-  setAutoRaise(true);
-  setCursor(Qt::PointingHandCursor);
-  m_badge = new QLabel(this);
-  m_badge->setObjectName(QStringLiteral("unreadBadge"));
-  m_badge->setAlignment(Qt::AlignCenter);
-  m_badge->setMinimumSize(16, 16);
-  m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"
-                                        "border-radius:8px;padding:0 3px;"));
-  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
-  connect(this, &QToolButton::clicked, this, &NotificationBell::_toggle);
-  render();
-}
-
-QString NotificationBell::badgeText() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
-
-void NotificationBell::render() {
-  const auto& list = m_watcher->watch(notificationsProvider);
-  const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
-  const QString text = unreadBadgeText(count);
-  // Dimmed while nothing is unread, full brightness otherwise.
-  QColor ink = QuorvantaColors::mist;
-  ink.setAlphaF(count > 0 ? 1.0 : 0.7);
-  const int side = scaled(20);
-  // An outlined bell while nothing is unread, a filled one otherwise.
-  setIcon(count > 0 ? materialIcon(QStringLiteral("notifications"), ink, side)
-                    : materialIcon(QStringLiteral("notifications_none"), ink, side, IconStyle::outlined));
-  setIconSize(QSize(side, side));
-  m_badge->setText(text);
-  m_badge->setVisible(!text.isEmpty());
-  m_badge->adjustSize();
-  m_badge->move(width() - m_badge->width(), 0);
-}
-
-void NotificationBell::_toggle() {
-  if (m_panel) {
-    _dismiss();
-    return;
-  }
-  if (!m_services.notificationPanel) return;
-  QWidget* top = window();
-  QPointer<NotificationBell> self(this);
-  // A transparent layer over the whole window: a tap on it, outside the panel, hides the panel.
-  auto* layer = new BellPanelLayer(top, [self] {
-    if (self) self->_dismiss();
-  });
-  QWidget* panel = m_services.notificationPanel(layer, [self] {
-    if (self) self->_dismiss();
-  });
-  if (!panel) {
-    delete layer;
-    return;
-  }
-  panel->setParent(layer);
-  m_panel = layer;
-  // Right edges aligned, 6 px under the bell.
-  const QPoint bellBottomRight = mapTo(top, QPoint(width(), height()));
-  panel->adjustSize();
-  panel->move(std::max(0, bellBottomRight.x() - panel->width()), bellBottomRight.y() + 6);
-  panel->show();
-  layer->show();
-  layer->raise();
-  layer->setFocus(Qt::PopupFocusReason);
-}
-
-void NotificationBell::_dismiss() {
-  if (!m_panel) return;
-  m_panel->hide();
-  m_panel->deleteLater();
-  m_panel = nullptr;
-}
-
-RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
-    : QToolButton(parent), m_ref(ref.shared_from_this()) {
-  setObjectName(QStringLiteral("refreshButton"));
-  setToolTip(QStringLiteral("Reload all data"));
-  setAutoRaise(true);
-  setFixedSize(scaled(32), scaled(32));
-  setCursor(Qt::PointingHandCursor);
-  _spin = new QVariantAnimation(this);
-  _spin->setStartValue(0.0);
-  _spin->setEndValue(1.0);
-  _spin->setDuration(kTurnMs);
-  connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_turn = value.toDouble();
-    update();
-  });
-  connect(this, &QToolButton::clicked, this, &RefreshButton::_refresh);
-}
-
-void RefreshButton::_refresh() {
-  if (m_busy) return;
-  m_busy = true;
-  setCursor(Qt::ArrowCursor);
-  _spin->stop();
-  _spin->setStartValue(0.0);
-  _spin->setEndValue(1.0);
-  _spin->setDuration(kTurnMs);
-  _spin->setLoopCount(-1);
-  _spin->start();
-  update();
-  startUserAction(this, QStringLiteral("reloading data"), _run(this, m_ref));
-}
-
-void RefreshButton::finishTurn() {
-  // Let the icon finish the turn it is in, then rest upright and take clicks again.
-  const double at = m_turn;
-  _spin->stop();
-  const int remaining = int(std::lround((1.0 - at) * kTurnMs));
-  auto rest = [this] {
-    m_turn = 0.0;
-    m_busy = false;
-    setCursor(Qt::PointingHandCursor);
-    update();
-  };
-  if (remaining <= 0) {
-    rest();
-    return;
-  }
-  auto* finish = new QVariantAnimation(this);
-  finish->setStartValue(at);
-  finish->setEndValue(1.0);
-  finish->setDuration(remaining);
-  connect(finish, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_turn = value.toDouble();
-    update();
-  });
-  connect(finish, &QVariantAnimation::finished, this, rest);
-  finish->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void RefreshButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double box = std::min(width(), height());
-  const double iconSide = std::min(box, 20.0 * uiScaleFactor);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(width() / 2.0, height() / 2.0);
-  p.rotate(m_turn * 360.0);
-  QColor ink = QuorvantaColors::mist;
-  ink.setAlphaF(m_busy ? 1.0 : 0.7);
-  const int side = int(std::lround(iconSide));
-  p.drawPixmap(QPointF(-side / 2.0, -side / 2.0),
-               materialIconPixmap(QStringLiteral("refresh"), ink, side, IconStyle::filled, devicePixelRatioF()));
-}
-
-QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
-  std::exception_ptr failure;
-  try {
-    // Every loaded list and record the studio holds today, in the order of their subsystems.
-    const FrameActions actions = ref->read(frameActionsProvider);
-    actions.reloadProfile(*ref);
-    ref->invalidate(authorActivityLogProvider);
-    ref->invalidate(initialLoadProvider);
-    ref->invalidate(projectListProvider);
-    ref->invalidate(projectFullListProvider);
-    ref->invalidate(pinnedProjectsProvider);
-    ref->invalidate(projectWordCountProvider);
-    ref->invalidate(authorDailyWordGoalProvider);
-    ref->invalidate(projectBooksProvider);
-    ref->invalidate(bookDraftsProvider);
-    ref->invalidate(mySharedBooksProvider);
-    ref->invalidate(sharedWithMeProvider);
-    ref->invalidate(teamsIOwnProvider);
-    ref->invalidate(myTeamMembershipsProvider);
-    ref->invalidate(teamProjectsProvider);
-    ref->invalidate(myOwnedProjectsProvider);
-    ref->invalidate(teamSharedProjectsProvider);
-    ref->invalidate(notificationsProvider);
-    ref->invalidate(collaboratorsProvider);
-    ref->invalidate(draftChaptersAndScenesProvider);
-    ref->invalidate(teamMemberProfilesProvider);
-    // The open tabs without unsaved edits are built afresh, where a workspace can list them.
-    if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
-    // Both reloads are awaited; their failures show where the providers are watched.
-    try {
-      auto profile = ref->future(authorProfileProvider);
-      co_await std::move(profile);
-    } catch (...) {
-    }
-    try {
-      auto projects = ref->future(projectListProvider);
-      co_await std::move(projects);
-    } catch (...) {
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (self) self->finishTurn();
-  if (failure) std::rethrow_exception(failure);
-}
 
 TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
