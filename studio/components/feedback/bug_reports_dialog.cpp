@@ -335,7 +335,7 @@ void BugReportsDialog::fitTo(const QSize& window) {
 void BugReportsDialog::resizeEvent(QResizeEvent* event) {
   OverlayDialog::resizeEvent(event);
   // The layout follows the dialog's own width, not the window's.
-  if ((event->oldSize().width() >= 600) != (event->size().width() >= 600)) render();
+  if (isMobileWidth(event->oldSize().width()) != isMobileWidth(event->size().width())) render();
 }
 
 void BugReportsDialog::paintEvent(QPaintEvent*) {

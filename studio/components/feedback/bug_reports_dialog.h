@@ -6,6 +6,7 @@
 #endif
 
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/breakpoints.h"
 
 #include <QPointer>
 
@@ -60,7 +61,7 @@ class BugReportsDialog : public OverlayDialog {
 
   // The smaller of the window less 16 px and 920 wide, of the window less 48 px and 640 high.
   void fitTo(const QSize& window) override;
-  bool isTwoPane() const { return width() >= 600; }
+  bool isTwoPane() const { return !isMobileWidth(width()); }
   QToolButton* backButton() const { return m_back; }
   QToolButton* closeButton() const { return m_close; }
   FeedbackChoiceButton* newReportButton() const { return m_newButton; }

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/theme/assets_directory.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/notification_bell.h"
 #include "studio/components/title_bar/refresh_button.h"
@@ -44,81 +45,6 @@
 namespace qv {
 
 namespace {
-
-// The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
-class GoalRing : public QWidget {
- public:
-  explicit GoalRing(QWidget* parent) : QWidget(parent) { setFixedSize(scaled(18), scaled(18)); }
-  void setValue(std::optional<double> value) {
-    m_value = value;
-    setVisible(value.has_value());
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!m_value) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    p.setPen(QPen(QColor(255, 255, 255, 30), 2));
-    p.drawEllipse(box);
-    p.setPen(QPen(QColor::fromRgb(0x9D, 0xBB, 0x90), 2));
-    p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
-  }
-
- private:
-  std::optional<double> m_value = 0.0;
-};
-
-}  // namespace
-
-namespace {
-
-// The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
-// not known.
-class CachingRing : public QWidget {
- public:
-  explicit CachingRing(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
-    setFixedSize(11, 11);
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(1.0);
-    m_turn->setDuration(1000);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  }
-  void setValue(std::optional<double> value) {
-    m_value = value;
-    if (!value && isVisible()) {
-      if (m_turn->state() != QAbstractAnimation::Running) m_turn->start();
-    } else {
-      m_turn->stop();
-    }
-    update();
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { setValue(m_value); }
-  void hideEvent(QHideEvent*) override { m_turn->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor grey(0xFF9698B4);
-    grey.setAlphaF(0.6);
-    p.setPen(QPen(grey, 1.5, Qt::SolidLine, Qt::RoundCap));
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_value) {
-      p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
-    } else {
-      const double start = m_turn->currentValue().toDouble();
-      p.drawArc(box, int(-start * 360 * 16), 100 * 16);
-    }
-  }
-
- private:
-  QVariantAnimation* m_turn;
-  std::optional<double> m_value;
-};
 
 QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
@@ -230,7 +156,12 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* cachingRow = new QHBoxLayout(m_caching);
   cachingRow->setContentsMargins(12, 0, 0, 0);
   cachingRow->setSpacing(4);
-  m_cachingRing = new CachingRing(m_caching);
+  // The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
+  // not known.
+  QColor cachingGrey(0xFF9698B4);
+  cachingGrey.setAlphaF(0.6);
+  m_cachingRing = new BusyRing(cachingGrey, 11, 1.5, m_caching);
+  m_cachingRing->setTurningSpan(100);
   cachingRow->addWidget(m_cachingRing);
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
   cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
@@ -264,7 +195,10 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(words);
   auto [goal, goalRow] = groupRow(QStringLiteral("goalRingGroup"), QMargins(20, 0, 20, 0), 0);
   m_goalGroup = goal;
-  m_ring = new GoalRing(goal);
+  // The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
+  m_ring = new BusyRing(QColor::fromRgb(0x9D, 0xBB, 0x90), scaled(18), 2, goal);
+  m_ring->setTrack(QColor(255, 255, 255, 30));
+  m_ring->setProgress(0.0);
   m_ring->setObjectName(QStringLiteral("goalRing"));
   goalRow->addWidget(m_ring);
   row->addWidget(goal);
@@ -370,19 +304,18 @@ void TopWindowBar::render() {
   m_offline->setVisible(!online);
   m_caching->setVisible(online && warming.active);
   m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
-  static_cast<CachingRing*>(m_cachingRing)->setValue(cachingProgress(warming.done, warming.total));
+  m_cachingRing->setProgress(cachingProgress(warming.done, warming.total));
 
   m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
   const auto& profile = m_watcher->watch(sessionAuthorProvider);
-  auto* ring = static_cast<GoalRing*>(m_ring);
-  if (profile.hasError()) {
-    ring->setValue(std::nullopt);
-  } else if (profile.hasData()) {
+  // No ring while the profile cannot be read.
+  m_ring->setVisible(!profile.hasError());
+  if (profile.hasData()) {
     m_goalValue = dailyGoalRingValue(m_state->wordCount(), profile.value->dailyWordGoal);
-    ring->setValue(m_goalValue);
-  } else {
+    m_ring->setProgress(m_goalValue);
+  } else if (!profile.hasError()) {
     m_goalValue = 0.0;
-    ring->setValue(0.0);
+    m_ring->setProgress(0.0);
   }
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace qv {
 
+class BusyRing;
 class Clock;
 class DiscussionPollService;
 class ProjectSelector;
@@ -71,10 +72,10 @@ class TopWindowBar : public QWidget {
   QLabel* m_checkIcon;
   QLabel* m_saveLabel;
   QWidget* m_caching;
-  QWidget* m_cachingRing;
+  BusyRing* m_cachingRing;
   QWidget* m_offline;
   QLabel* m_words;
-  QWidget* m_ring;
+  BusyRing* m_ring;
   double m_goalValue = 0.0;
 };
 
