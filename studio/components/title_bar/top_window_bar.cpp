@@ -86,10 +86,9 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   setObjectName(QStringLiteral("topWindowBar"));
   setFixedHeight(scaled(44));
   setAttribute(Qt::WA_StyledBackground, false);
-  m_state = new TopWindowBarState(this);
-  topWindowBarState.currentState = m_state;
+  m_state = ref.read(topWindowBarStateProvider);
   m_clock = ref.read(clockProvider);
-  connect(m_state, &TopWindowBarState::changed, this, &TopWindowBar::render);
+  connect(m_state.get(), &TopWindowBarState::changed, this, &TopWindowBar::render);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaled(8), 0, 0, 0);
@@ -289,6 +288,12 @@ bool TopWindowBar::isCachingShown() const { return !m_caching->isHidden(); }
 QString TopWindowBar::cachingToolTip() const { return m_caching->toolTip(); }
 
 void TopWindowBar::render() {
+  // A change of account drops the old state with the account's data; the bar follows the new one.
+  if (const auto& current = m_watcher->watch(topWindowBarStateProvider); current != m_state) {
+    if (m_state) disconnect(m_state.get(), nullptr, this, nullptr);
+    m_state = current;
+    connect(m_state.get(), &TopWindowBarState::changed, this, &TopWindowBar::render);
+  }
   const bool online = isOnline(m_watcher->ref());
   (void)m_watcher->watch(connectivityProvider);
   const WarmingState& warming = m_watcher->watch(cacheWarmingProvider);

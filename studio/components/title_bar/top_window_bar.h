@@ -30,7 +30,7 @@ class TopWindowBar : public QWidget {
   TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent = nullptr);
   ~TopWindowBar() override;
 
-  TopWindowBarState* barState() const { return m_state; }
+  TopWindowBarState* barState() const { return m_state.get(); }
   QString saveLabelText() const;
   QString wordCountText() const;
   double goalRingValue() const { return m_goalValue; }
@@ -57,7 +57,7 @@ class TopWindowBar : public QWidget {
   std::shared_ptr<state::Ref> m_ref;
   TitleBarServices m_services;
   state::ProviderWatcher* m_watcher;
-  TopWindowBarState* m_state;
+  std::shared_ptr<TopWindowBarState> m_state;
   Clock* m_clock;
   std::unique_ptr<TimerHandle> m_rebuildTimer;
   std::unique_ptr<DiscussionPollService> m_poller;

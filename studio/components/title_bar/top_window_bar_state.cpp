@@ -2,7 +2,9 @@
 
 namespace qv {
 
-TopWindowBarKey topWindowBarState;
+const state::Provider<std::shared_ptr<TopWindowBarState>> topWindowBarStateProvider(
+    [](state::Ref&) { return std::make_shared<TopWindowBarState>(); },
+    {.name = QStringLiteral("topWindowBarStateProvider"), .accountData = true});
 
 void TopWindowBarState::setWordCount(int words) {
   m_words = words;

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "platform/core/timestamp.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
-#include <QPointer>
 
+#include <memory>
 #include <optional>
 
 namespace qv {
 
-// The word count and last save the editors report; lives with the one desktop title bar.
+// The word count and last save the editors report, which the desktop title bar shows.
 class TopWindowBarState : public QObject {
   Q_OBJECT
  public:
@@ -27,11 +28,8 @@ class TopWindowBarState : public QObject {
   std::optional<Timestamp> m_lastSaved;
 };
 
-// The global key through which editors reach the bar; currentState is null while no desktop bar
-// exists, and callers then skip their report.
-struct TopWindowBarKey {
-  QPointer<TopWindowBarState> currentState;
-};
-extern TopWindowBarKey topWindowBarState;
+// The container's one bar state: editors report to it and the desktop bar shows it. Each container
+// (a second window's, a test's) has its own, and a change of account starts a fresh one.
+extern const state::Provider<std::shared_ptr<TopWindowBarState>> topWindowBarStateProvider;
 
 }  // namespace qv
