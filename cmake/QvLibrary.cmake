@@ -42,7 +42,9 @@ function(qv_use_precompiled_headers target)
 endfunction()
 
 # One test executable per subsystem: the *_test.cpp files matched by PATTERNS (relative to the calling
-# folder), linked against LIBS, with the shared precompiled header.
+# folder), linked against LIBS, with the shared precompiled header. A folder whose tests join an executable
+# that another folder already made names that executable too: its files are added to it. Every file is
+# recorded, so the test_suites check can tell a test file that no executable builds.
 function(qv_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "PATTERNS;LIBS" ${ARGN})
   set(_tests)
@@ -51,6 +53,14 @@ function(qv_add_test_suite name)
     list(APPEND _tests ${_found})
   endforeach()
   if(NOT _tests)
+    return()
+  endif()
+  foreach(_test IN LISTS _tests)
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_SUITE_FILES "${name}\t${_test}")
+  endforeach()
+  if(TARGET ${name})
+    target_sources(${name} PRIVATE ${_tests})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     return()
   endif()
   add_executable(${name} ${_tests})

@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+#include "platform/json/json_string.h"
 #include "platform/richtext/delta.h"
 #include "platform/richtext/document_text.h"
 
@@ -10,50 +11,6 @@
 namespace qv {
 
 namespace {
-
-// JSON string text for document text. Lone surrogates cannot travel as UTF-8, so they become U+FFFD,
-// which keeps every offset into the document where it was.
-void appendJsonString(QString& out, const QString& text) {
-  out += u'"';
-  const qsizetype n = text.size();
-  const QChar* data = text.constData();
-  for (qsizetype i = 0; i < n; ++i) {
-    // Runs of characters that need no escape go in whole.
-    qsizetype plainEnd = i;
-    while (plainEnd < n) {
-      const char16_t p = data[plainEnd].unicode();
-      if (p < 0x20 || p == u'"' || p == u'\\' || QChar::isSurrogate(p)) break;
-      ++plainEnd;
-    }
-    if (plainEnd > i) {
-      out.append(data + i, plainEnd - i);
-      i = plainEnd - 1;
-      continue;
-    }
-    const char16_t c = data[i].unicode();
-    switch (c) {
-      case u'"': out += QLatin1String("\\\""); continue;
-      case u'\\': out += QLatin1String("\\\\"); continue;
-      case u'\b': out += QLatin1String("\\b"); continue;
-      case u'\f': out += QLatin1String("\\f"); continue;
-      case u'\n': out += QLatin1String("\\n"); continue;
-      case u'\r': out += QLatin1String("\\r"); continue;
-      case u'\t': out += QLatin1String("\\t"); continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
-    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      out += text[i];
-      out += text[++i];
-    } else if (QChar::isSurrogate(c)) {
-      out += QChar(0xFFFD);
-    } else {
-      out += text[i];
-    }
-  }
-  out += u'"';
-}
 
 QString dumpValue(const Json& value) { return jsonToQString(value.dump()); }
 
@@ -158,7 +115,8 @@ QString writeQuillDocument(const Delta& document) {
     if (op.isEmbed())
       out += dumpValue(op.embed.json());
     else
-      appendJsonString(out, op.text);
+      // Lone surrogates become U+FFFD, which keeps every offset into the document where it was.
+      appendJsonString(out, op.text, LoneSurrogate::replace);
     if (!op.attributes.isEmpty()) {
       out += QLatin1String(",\"attributes\":");
       out += dumpValue(op.attributes.json());

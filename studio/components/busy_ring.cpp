@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qv {
 
 BusyRing::BusyRing(QColor color, int diameter, double stroke, QWidget* parent)
@@ -17,18 +19,53 @@ BusyRing::BusyRing(QColor color, int diameter, double stroke, QWidget* parent)
   });
 }
 
+void BusyRing::setProgress(std::optional<double> progress) {
+  m_progress = progress;
+  syncTurning();
+  update();
+}
+
+void BusyRing::setTurningSpan(int degrees) {
+  m_span = degrees;
+  update();
+}
+
+void BusyRing::setTrack(QColor color) {
+  m_track = color;
+  update();
+}
+
+bool BusyRing::isTurning() const { return m_timer->isActive(); }
+
+void BusyRing::syncTurning() {
+  // Turns only while it shows and knows no progress.
+  if (isVisible() && !m_progress) {
+    if (!m_timer->isActive()) m_timer->start();
+  } else {
+    m_timer->stop();
+  }
+}
+
 void BusyRing::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  const double inset = m_stroke / 2 + 0.5;
+  const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+  if (m_track.isValid()) {
+    painter.setPen(QPen(m_track, m_stroke));
+    painter.drawEllipse(box);
+  }
   QPen pen(m_color, m_stroke);
   pen.setCapStyle(Qt::RoundCap);
   painter.setPen(pen);
-  const double inset = m_stroke / 2 + 0.5;
-  const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  painter.drawArc(box, -m_angle * 16, 270 * 16);
+  if (m_progress) {
+    painter.drawArc(box, 90 * 16, -int(std::clamp(*m_progress, 0.0, 1.0) * 360 * 16));
+  } else {
+    painter.drawArc(box, -m_angle * 16, m_span * 16);
+  }
 }
 
-void BusyRing::showEvent(QShowEvent*) { m_timer->start(); }
+void BusyRing::showEvent(QShowEvent*) { syncTurning(); }
 
 void BusyRing::hideEvent(QHideEvent*) { m_timer->stop(); }
 

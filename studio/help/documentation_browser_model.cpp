@@ -1,16 +1,14 @@
 #include "studio/help/documentation_browser_model.h"
 
 #include "studio/help/help_topics.h"
+#include "studio/theme/breakpoints.h"
 
 #include <algorithm>
 
 namespace qv {
 
-bool isMobileScreen(int windowWidth) { return windowWidth < 600; }
-
 QSize documentationDialogSize(const QSize& window) {
-  const int width = isMobileScreen(window.width()) ? window.width() - 24
-                                                   : std::min(900, window.width() - 24);
+  const int width = isMobileWidth(window.width()) ? window.width() - 24 : std::min(900, window.width() - 24);
   const int height = std::min(window.height() - 80, 700);
   return {width, height};
 }

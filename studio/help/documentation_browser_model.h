@@ -6,9 +6,6 @@
 
 namespace qv {
 
-// Below this window width the browser shows one pane at a time.
-bool isMobileScreen(int windowWidth);
-
 // The browser's size in a window of the given size: 900 wide at most, always 24 narrower than the
 // window, 700 high at most and always 80 lower than the window.
 QSize documentationDialogSize(const QSize& window);

@@ -2,6 +2,7 @@
 
 #include "studio/help/help_style.h"
 #include "studio/help/help_topic_view.h"
+#include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/components/highlight_fade.h"
 
@@ -109,7 +110,8 @@ void DocumentationDialog::setAiEnabled(bool aiEnabled) {
 }
 
 void DocumentationDialog::setWindowSize(const QSize& window) {
-  m_narrow = isMobileScreen(window.width());
+  // Below the narrow-layout width the browser shows one pane at a time.
+  m_narrow = isMobileWidth(window.width());
   resize(documentationDialogSize(window));
   render();
 }

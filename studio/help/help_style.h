@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/theme/palette_color.h"
+
 #include <QColor>
 #include <QString>
 
@@ -12,8 +14,8 @@ struct HelpStyle {
   QColor accentText = QColor::fromRgba(0xFF4F46E5);
   QColor cardBackground = QColor::fromRgba(0xFFEDEEF8);
   QColor beige = QColor::fromRgba(0xFFE4D9C8);
-  QColor ink = QColor::fromRgba(0xFF0A0B12);
-  QColor softInk = QColor::fromRgba(0xFF666B88);
+  QColor ink = paletteColor(&QuorvantaPalette::inkBlack);
+  QColor softInk = paletteColor(&QuorvantaPalette::softInk);
   QString headingFamily = QStringLiteral("Plus Jakarta Sans");
   QString monospaceFamily = QStringLiteral("monospace");
 

@@ -10,6 +10,7 @@
 #include "studio/manuscript/scene_editor_style.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -316,7 +317,7 @@ QWidget* DocumentEditor::loadFailureBox(const Uuid& sceneId) const {
 
 bool DocumentEditor::_isNarrow() const {
   const QWidget* top = window();
-  return top && top->width() < 600;
+  return top && isMobileWidth(top->width());
 }
 
 void DocumentEditor::_applyNarrow() {

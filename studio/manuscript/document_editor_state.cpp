@@ -130,15 +130,13 @@ struct DocumentEditorSaves {
       try {
         auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
         const auto counts = co_await std::move(total);
-        if (TopWindowBarState* bar = topWindowBarState.currentState.data()) bar->setWordCount(int(counts.first));
+        ref->read(topWindowBarStateProvider)->setWordCount(int(counts.first));
         ref->invalidate(authorDailyWordGoalProvider);
       } catch (...) {
         // The title bar's total is a courtesy: the save itself succeeded.
       }
     }
-    if (TopWindowBarState* bar = topWindowBarState.currentState.data()) {
-      bar->setLastSaved(savedAt ? *savedAt : ref->read(clockProvider)->now());
-    }
+    ref->read(topWindowBarStateProvider)->setLastSaved(savedAt ? *savedAt : ref->read(clockProvider)->now());
     ref->invalidate(sceneContentProvider(sceneId));
     try {
       startBackground(QStringLiteral("reloading the scene's other tabs"),

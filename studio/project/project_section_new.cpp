@@ -515,7 +515,7 @@ void ProjectSectionNew::reportCurrentWordsLater() {
   // After the current frame, and only while the section is on screen.
   QTimer::singleShot(0, this, [this] {
     if (!m_currentWords || !isVisible()) return;
-    if (TopWindowBarState* bar = topWindowBarState.currentState.data()) bar->setWordCount(int(*m_currentWords));
+    m_ref->read(topWindowBarStateProvider)->setWordCount(int(*m_currentWords));
   });
 }
 

@@ -164,8 +164,8 @@ QCoro::Task<void> thenFire(RefPtr ref, QCoro::Task<void> call, A... args) {
 
 // ---- creates ----
 
-QCoro::Task<Book> ProjectActions::createBook(state::Ref& r, NewBookRequest request, Uuid projectId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Book> ProjectActions::createBook(state::SharedRef r, NewBookRequest request, Uuid projectId) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     std::optional<Book> book;
     Client* client = &actions::clientOf(*ref);
@@ -219,8 +219,8 @@ QCoro::Task<void> createDraftOnline(RefPtr ref, NewDraftRequest request, std::sh
 }
 }  // namespace
 
-QCoro::Task<Draft> ProjectActions::createDraft(state::Ref& r, NewDraftRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Draft> ProjectActions::createDraft(state::SharedRef r, NewDraftRequest request) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto result = std::make_shared<std::optional<Draft>>();
     auto done = online(ref, createDraftOnline(ref, request, result), {invalidateInitial, {}},
@@ -289,8 +289,8 @@ QCoro::Task<void> createChapterOffline(RefPtr ref, Uuid draftId, QString title, 
 
 }  // namespace
 
-QCoro::Task<void> ProjectActions::createPart(state::Ref& r, Uuid draftId, QString title) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::createPart(state::SharedRef r, Uuid draftId, QString title) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.createPart(draftId, title)), {invalidateInitial, {}}, {});
     co_await std::move(done);
@@ -311,8 +311,8 @@ QCoro::Task<void> ProjectActions::createPart(state::Ref& r, Uuid draftId, QStrin
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::createChapter(state::Ref& r, NewChapterRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::createChapter(state::SharedRef r, NewChapterRequest request) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, createChapterOnline(ref, request, true), {}, QStringLiteral("Error creating chapter: "));
     co_await std::move(done);
@@ -323,8 +323,8 @@ QCoro::Task<void> ProjectActions::createChapter(state::Ref& r, NewChapterRequest
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::createChapterInPart(state::Ref& r, Uuid draftId, Uuid partId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::createChapterInPart(state::SharedRef r, Uuid draftId, Uuid partId) {
+  const RefPtr ref = std::move(r);
   const QString title = QStringLiteral("New Chapter");
   if (isOnlineNow(*ref)) {
     NewChapterRequest request{draftId, title};
@@ -346,8 +346,8 @@ QCoro::Task<void> createSceneOnline(RefPtr ref, NewSceneRequest request, std::sh
 }
 }  // namespace
 
-QCoro::Task<std::optional<Scene>> ProjectActions::createScene(state::Ref& r, NewSceneRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<std::optional<Scene>> ProjectActions::createScene(state::SharedRef r, NewSceneRequest request) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto result = std::make_shared<std::optional<Scene>>();
     auto done = online(ref, createSceneOnline(ref, request, result), {invalidateInitial, {}},
@@ -382,8 +382,8 @@ QCoro::Task<void> renameOffline(RefPtr ref, Uuid id, QString key, QString value,
 }
 }  // namespace
 
-QCoro::Task<void> ProjectActions::renameBook(state::Ref& r, Uuid bookId, QString title) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::renameBook(state::SharedRef r, Uuid bookId, QString title) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, fireWhenReturned<BookEditedEvent>(ref, actions::clientOf(*ref).projects.renameBook(bookId, title)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming book: "));
@@ -395,8 +395,8 @@ QCoro::Task<void> ProjectActions::renameBook(state::Ref& r, Uuid bookId, QString
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::renameDraft(state::Ref& r, Uuid draftId, QString name) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::renameDraft(state::SharedRef r, Uuid draftId, QString name) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, fireWhenReturned<DraftRenamedEvent>(ref, actions::clientOf(*ref).projects.renameDraft(draftId, name)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming draft: "));
@@ -408,8 +408,8 @@ QCoro::Task<void> ProjectActions::renameDraft(state::Ref& r, Uuid draftId, QStri
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::renamePart(state::Ref& r, Uuid partId, QString title, std::optional<QString> subtitle) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::renamePart(state::SharedRef r, Uuid partId, QString title, std::optional<QString> subtitle) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.renamePart(partId, title, subtitle)),
                        {invalidateInitial, {}}, {});
@@ -422,8 +422,8 @@ QCoro::Task<void> ProjectActions::renamePart(state::Ref& r, Uuid partId, QString
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::renameChapter(state::Ref& r, Uuid chapterId, QString title) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::renameChapter(state::SharedRef r, Uuid chapterId, QString title) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref,
                        fireWhenReturned<ChapterRenamedEvent>(ref, actions::clientOf(*ref).projects.renameChapter(chapterId, title)),
@@ -436,8 +436,8 @@ QCoro::Task<void> ProjectActions::renameChapter(state::Ref& r, Uuid chapterId, Q
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::renameScene(state::Ref& r, Uuid sceneId, QString title) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::renameScene(state::SharedRef r, Uuid sceneId, QString title) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, fireWhenReturned<SceneRenamedEvent>(ref, actions::clientOf(*ref).projects.renameScene(sceneId, title)),
                        {invalidateInitial, {}}, QStringLiteral("Error renaming scene: "));
@@ -478,9 +478,9 @@ void invalidateAfterChapterDelete(state::Ref& ref) {
 }
 }  // namespace
 
-QCoro::Task<void> ProjectActions::deleteBook(state::Ref& r, Uuid bookId, QString bookTitle, QString projectName,
+QCoro::Task<void> ProjectActions::deleteBook(state::SharedRef r, Uuid bookId, QString bookTitle, QString projectName,
                                              std::optional<Uuid> projectId) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     const Invalidations inv{{}, [bookId, projectId](state::Ref& ref) {
                               invalidateAfterBookDelete(ref, bookId);
@@ -502,8 +502,8 @@ QCoro::Task<void> ProjectActions::deleteBook(state::Ref& r, Uuid bookId, QString
   invalidateAfterBookDelete(*ref, bookId);
 }
 
-QCoro::Task<void> ProjectActions::deleteDraft(state::Ref& r, Uuid draftId, QString draftName) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::deleteDraft(state::SharedRef r, Uuid draftId, QString draftName) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     const Invalidations inv{[draftId](state::Ref& ref) { invalidateAfterDraftDelete(ref, draftId); }, {}};
     auto done = online(ref, thenFire<DraftDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteDraft(draftId), draftName),
@@ -517,8 +517,8 @@ QCoro::Task<void> ProjectActions::deleteDraft(state::Ref& r, Uuid draftId, QStri
   invalidateAfterDraftDelete(*ref, draftId);
 }
 
-QCoro::Task<void> ProjectActions::deletePart(state::Ref& r, Uuid partId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::deletePart(state::SharedRef r, Uuid partId) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, actions::clientOf(*ref).bookPart.deletePart(partId), {invalidateInitial, {}}, {});
     co_await std::move(done);
@@ -529,8 +529,8 @@ QCoro::Task<void> ProjectActions::deletePart(state::Ref& r, Uuid partId) {
   ref->invalidate(initialLoadProvider);
 }
 
-QCoro::Task<void> ProjectActions::deleteChapter(state::Ref& r, Uuid chapterId, QString chapterTitle) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::deleteChapter(state::SharedRef r, Uuid chapterId, QString chapterTitle) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref,
                        thenFire<ChapterDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteChapter(chapterId), chapterTitle),
@@ -544,8 +544,8 @@ QCoro::Task<void> ProjectActions::deleteChapter(state::Ref& r, Uuid chapterId, Q
   invalidateAfterChapterDelete(*ref);
 }
 
-QCoro::Task<void> ProjectActions::deleteScene(state::Ref& r, Uuid sceneId, QString sceneTitle) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::deleteScene(state::SharedRef r, Uuid sceneId, QString sceneTitle) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, thenFire<SceneDeletedEvent>(ref, actions::clientOf(*ref).projects.deleteScene(sceneId), sceneTitle),
                        {invalidateInitial, {}}, QStringLiteral("Error deleting scene: "));
@@ -560,8 +560,8 @@ QCoro::Task<void> ProjectActions::deleteScene(state::Ref& r, Uuid sceneId, QStri
 
 // ---- parts ----
 
-QCoro::Task<void> ProjectActions::moveChapterToPart(state::Ref& r, Uuid chapterId, std::optional<Uuid> partId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::moveChapterToPart(state::SharedRef r, Uuid chapterId, std::optional<Uuid> partId) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, dropReply(actions::clientOf(*ref).bookPart.assignChapterToPart(chapterId, partId)),
                        {invalidateInitial, {}}, {});
@@ -578,8 +578,8 @@ QCoro::Task<void> ProjectActions::moveChapterToPart(state::Ref& r, Uuid chapterI
   co_await std::move(done);
 }
 
-QCoro::Task<void> ProjectActions::reorderParts(state::Ref& r, std::vector<Uuid> orderedIds) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::reorderParts(state::SharedRef r, std::vector<Uuid> orderedIds) {
+  const RefPtr ref = std::move(r);
   if (isOnlineNow(*ref)) {
     auto done = online(ref, actions::clientOf(*ref).bookPart.reorderParts(orderedIds), {invalidateInitial, {}}, {});
     co_await std::move(done);

@@ -37,11 +37,11 @@ void invalidateProjectLists(state::Ref& ref) {
 
 // ---- scene text ----
 
-QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Ref& r, Uuid sceneId, QString content,
+QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::SharedRef r, Uuid sceneId, QString content,
                                                                        std::int64_t wordCount,
                                                                        std::int64_t wordCountDiff,
                                                                        std::int64_t characterCount) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = std::move(r);
   // Readers of the scene's text wait until this save is over.
   const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
   ref->notifier(liveReloadProvider).markSelfSaved(sceneId);
@@ -59,10 +59,10 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Re
   co_return co_await std::move(queued);
 }
 
-QCoro::Task<Timestamp> ProjectActions::queueSceneContent(state::Ref& r, Uuid sceneId, QString content,
+QCoro::Task<Timestamp> ProjectActions::queueSceneContent(state::SharedRef r, Uuid sceneId, QString content,
                                                          std::int64_t wordCount, std::int64_t wordCountDiff,
                                                          std::int64_t characterCount) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = std::move(r);
   const CacheStore cache = ref->read(cacheStoreProvider);
   auto put = cache.put(CK::sceneContent(sceneId), content);
   co_await std::move(put);
@@ -82,9 +82,9 @@ QCoro::Task<Timestamp> ProjectActions::queueSceneContent(state::Ref& r, Uuid sce
   co_return clock.now();
 }
 
-QCoro::Task<std::pair<std::int64_t, std::int64_t>> ProjectActions::getProjectWordCount(state::Ref& ref,
+QCoro::Task<std::pair<std::int64_t, std::int64_t>> ProjectActions::getProjectWordCount(state::SharedRef ref,
                                                                                        Uuid projectId) {
-  return actions::clientOf(ref).projects.getProjectWordCount(projectId);
+  return actions::clientOf(*ref).projects.getProjectWordCount(projectId);
 }
 
 // ---- projects ----
@@ -100,8 +100,8 @@ QCoro::Task<Project> createProjectSteps(RefPtr ref, NewProjectRequest request) {
 }
 }  // namespace
 
-QCoro::Task<Project> ProjectActions::createProject(state::Ref& r, NewProjectRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Project> ProjectActions::createProject(state::SharedRef r, NewProjectRequest request) {
+  const RefPtr ref = std::move(r);
   std::optional<Project> project;
   std::exception_ptr failure;
   try {
@@ -118,8 +118,8 @@ QCoro::Task<Project> ProjectActions::createProject(state::Ref& r, NewProjectRequ
   co_return *project;
 }
 
-QCoro::Task<Project> ProjectActions::updateProject(state::Ref& r, UpdateProjectRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Project> ProjectActions::updateProject(state::SharedRef r, UpdateProjectRequest request) {
+  const RefPtr ref = std::move(r);
   std::optional<Project> project;
   std::exception_ptr failure;
   try {
@@ -138,8 +138,8 @@ QCoro::Task<Project> ProjectActions::updateProject(state::Ref& r, UpdateProjectR
   co_return *project;
 }
 
-QCoro::Task<void> ProjectActions::deleteProject(state::Ref& r, Project project) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::deleteProject(state::SharedRef r, Project project) {
+  const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {
     auto call = actions::clientOf(*ref).projects.deleteProject(project.id);
@@ -156,8 +156,8 @@ QCoro::Task<void> ProjectActions::deleteProject(state::Ref& r, Project project) 
   }
 }
 
-QCoro::Task<void> ProjectActions::togglePinProject(state::Ref& r, Uuid projectId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::togglePinProject(state::SharedRef r, Uuid projectId) {
+  const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {
     auto call = actions::clientOf(*ref).projects.togglePinProject(projectId);
@@ -175,8 +175,8 @@ QCoro::Task<void> ProjectActions::togglePinProject(state::Ref& r, Uuid projectId
 
 // ---- books and drafts ----
 
-QCoro::Task<void> ProjectActions::updateBook(state::Ref& r, Book book, std::optional<Project> project) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::updateBook(state::SharedRef r, Book book, std::optional<Project> project) {
+  const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {
     auto call = actions::clientOf(*ref).projects.updateBook(book);
@@ -195,8 +195,8 @@ QCoro::Task<void> ProjectActions::updateBook(state::Ref& r, Book book, std::opti
   }
 }
 
-QCoro::Task<QString> ProjectActions::uploadBookCover(state::Ref& r, PickedFile file, Book book) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<QString> ProjectActions::uploadBookCover(state::SharedRef r, PickedFile file, Book book) {
+  const RefPtr ref = std::move(r);
   QString stored;
   std::exception_ptr failure;
   try {
@@ -221,8 +221,8 @@ QCoro::Task<QString> ProjectActions::uploadBookCover(state::Ref& r, PickedFile f
   co_return stored;
 }
 
-QCoro::Task<void> ProjectActions::assignBookFormat(state::Ref& r, Uuid bookId, Uuid formatId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::assignBookFormat(state::SharedRef r, Uuid bookId, Uuid formatId) {
+  const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {
     auto call = actions::clientOf(*ref).bookFormat.assignFormatToBook(bookId, formatId);
@@ -234,8 +234,8 @@ QCoro::Task<void> ProjectActions::assignBookFormat(state::Ref& r, Uuid bookId, U
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> ProjectActions::setDraftActive(state::Ref& r, Uuid draftId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> ProjectActions::setDraftActive(state::SharedRef r, Uuid draftId) {
+  const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {
     auto call = actions::clientOf(*ref).projects.setDraftActive(draftId);
@@ -253,8 +253,8 @@ QCoro::Task<void> ProjectActions::setDraftActive(state::Ref& r, Uuid draftId) {
 
 // ---- the author's account ----
 
-QCoro::Task<void> AuthorActions::setActiveProject(state::Ref& r, Project project) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> AuthorActions::setActiveProject(state::SharedRef r, Project project) {
+  const RefPtr ref = std::move(r);
   const auto profile = appContextAuthor(*ref);
   std::exception_ptr failure;
   if (profile) {
@@ -274,8 +274,8 @@ QCoro::Task<void> AuthorActions::setActiveProject(state::Ref& r, Project project
   }
 }
 
-QCoro::Task<void> AuthorActions::setSetupStep(state::Ref& r, std::int64_t step) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> AuthorActions::setSetupStep(state::SharedRef r, std::int64_t step) {
+  const RefPtr ref = std::move(r);
   const auto profile = appContextAuthor(*ref);
   if (!profile) co_return;
   auto call = actions::clientOf(*ref).author.setSetupStep(profile->id, step);
@@ -283,8 +283,8 @@ QCoro::Task<void> AuthorActions::setSetupStep(state::Ref& r, std::int64_t step) 
   ref->invalidate(sessionAuthorProvider);
 }
 
-QCoro::Task<void> AuthorActions::updateDailyWordGoal(state::Ref& r, std::int64_t goal) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> AuthorActions::updateDailyWordGoal(state::SharedRef r, std::int64_t goal) {
+  const RefPtr ref = std::move(r);
   const auto& loaded = ref->read(sessionAuthorProvider);
   if (!loaded.hasData() || !loaded.value) co_return;
   const Uuid profileId = loaded.value->id;

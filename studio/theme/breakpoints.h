@@ -5,7 +5,8 @@ class QWidget;
 namespace qv {
 
 // The one breakpoint between the narrow and the desktop layout: narrower than 600 logical pixels.
-inline bool isMobileWidth(int logicalWidth) { return logicalWidth < 600; }
+inline constexpr int kNarrowLayoutBelow = 600;
+inline bool isMobileWidth(int logicalWidth) { return logicalWidth < kNarrowLayoutBelow; }
 bool isMobileScreen(const QWidget* anyWidget);
 
 }  // namespace qv

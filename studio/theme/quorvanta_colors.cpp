@@ -1,6 +1,7 @@
 #include "studio/theme/quorvanta_colors.h"
 
 #include "studio/settings/appearance/quorvanta_palette.h"
+#include "studio/theme/palette_color.h"
 
 #include <cmath>
 
@@ -25,20 +26,20 @@ double uiScaleFactor = 1.0;
 QColor activeAccentColor = QColor::fromRgba(0xFF6366F1);
 
 void QuorvantaColors::apply(const QuorvantaPalette& p) {
-  inkBlack = QColor::fromRgba(p.inkBlack);
-  surface1 = QColor::fromRgba(p.surface1);
-  surface2 = QColor::fromRgba(p.surface2);
-  surface3 = QColor::fromRgba(p.surface3);
-  editorBackground = QColor::fromRgba(p.editorBackground);
-  midnight = QColor::fromRgba(p.midnight);
-  interfaceBlue = QColor::fromRgba(p.interfaceBlue);
-  interfaceSecondary = QColor::fromRgba(p.interfaceSecondary);
-  storm = QColor::fromRgba(p.storm);
-  deepSlate = QColor::fromRgba(p.deepSlate);
-  mist = QColor::fromRgba(p.mist);
-  ink = QColor::fromRgba(p.ink);
-  softInk = QColor::fromRgba(p.softInk);
-  info = QColor::fromRgba(p.info);
+  inkBlack = paletteColor(&QuorvantaPalette::inkBlack, p);
+  surface1 = paletteColor(&QuorvantaPalette::surface1, p);
+  surface2 = paletteColor(&QuorvantaPalette::surface2, p);
+  surface3 = paletteColor(&QuorvantaPalette::surface3, p);
+  editorBackground = paletteColor(&QuorvantaPalette::editorBackground, p);
+  midnight = paletteColor(&QuorvantaPalette::midnight, p);
+  interfaceBlue = paletteColor(&QuorvantaPalette::interfaceBlue, p);
+  interfaceSecondary = paletteColor(&QuorvantaPalette::interfaceSecondary, p);
+  storm = paletteColor(&QuorvantaPalette::storm, p);
+  deepSlate = paletteColor(&QuorvantaPalette::deepSlate, p);
+  mist = paletteColor(&QuorvantaPalette::mist, p);
+  ink = paletteColor(&QuorvantaPalette::ink, p);
+  softInk = paletteColor(&QuorvantaPalette::softInk, p);
+  info = paletteColor(&QuorvantaPalette::info, p);
 }
 
 int scaled(double logicalPixels) { return int(std::lround(logicalPixels * uiScaleFactor)); }

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "studio/components/banners/strip_size_animation.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/banners/release_notes_dialog.h"
 #include "studio/components/banners/update_banner_content.h"
 #include "studio/services/update_notifier.h"
@@ -43,48 +44,6 @@ class ElidingLabel : public QLabel {
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
     painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   }
-};
-
-// The small circular progress indicator: an arc of the progress, or a turning quarter while the
-// progress is not known.
-class ProgressRing : public QWidget {
- public:
-  ProgressRing(double progress, const QColor& color, int size, int stroke, QWidget* parent)
-      : QWidget(parent), m_progress(progress), m_color(color), m_stroke(stroke) {
-    setFixedSize(size, size);
-    if (progress <= 0) {
-      auto* spin = new QVariantAnimation(this);
-      spin->setStartValue(0);
-      spin->setEndValue(360);
-      spin->setDuration(1000);
-      spin->setLoopCount(-1);
-      connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
-        m_angle = angle.toInt();
-        update();
-      });
-      spin->start();
-    }
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_color, m_stroke, Qt::SolidLine, Qt::FlatCap));
-    const QRectF box = QRectF(rect()).adjusted(m_stroke / 2.0, m_stroke / 2.0, -m_stroke / 2.0,
-                                               -m_stroke / 2.0);
-    if (m_progress > 0) {
-      painter.drawArc(box, 90 * 16, -qRound(360 * 16 * qMin(m_progress, 1.0)));
-    } else {
-      painter.drawArc(box, (90 - m_angle) * 16, -90 * 16);
-    }
-  }
-
- private:
-  double m_progress;
-  QColor m_color;
-  int m_stroke;
-  int m_angle = 0;
 };
 
 }  // namespace
@@ -162,8 +121,10 @@ void UpdateBanner::render(const UpdateState& state) {
       }
       break;
     case Kind::downloading: {
-      auto* ring = new ProgressRing(content.progress, tint, m_style.spinnerSize,
-                                    m_style.spinnerStroke, this);
+      // An arc of the progress, or a turning quarter while the progress is not known.
+      auto* ring = new BusyRing(tint, m_style.spinnerSize, m_style.spinnerStroke, this);
+      ring->setTurningSpan(90);
+      if (content.progress > 0) ring->setProgress(content.progress);
       m_row->addWidget(ring);
       m_row->addSpacing(m_style.gap);
       addText(content.text, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/theme/palette_color.h"
+
 #include <QColor>
 
 namespace qv {
@@ -9,8 +11,8 @@ namespace qv {
 struct UpdateBannerStyle {
   QColor accent = QColor::fromRgba(0xFF6366F1);
   QColor errorColor = QColor::fromRgba(0xFF8A4A4A);
-  QColor surface1 = QColor::fromRgba(0xFF13141F);
-  QColor inkBlack = QColor::fromRgba(0xFF0A0B12);
+  QColor surface1 = paletteColor(&QuorvantaPalette::surface1);
+  QColor inkBlack = paletteColor(&QuorvantaPalette::inkBlack);
   QColor lightText = QColor::fromRgba(0xFFF7F7FC);
   double tintOpacity = 0.12;
   double secondaryTextOpacity = 0.70;

@@ -17,7 +17,6 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,7 +131,7 @@ BugCommentTile::BugCommentTile(const BugReportComment& comment, QWidget* parent)
 QString BugCommentTile::initialText() const { return m_initial->text(); }
 
 BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platform, QWidget* parent)
-    : OverlayDialog(parent), m_client(&client), m_platform(std::move(platform)) {
+    : OverlayDialog(parent), m_platform(std::move(platform)), m_state(new BugReportsState(client, this)) {
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
   setObjectName(QStringLiteral("bugReportsDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -291,7 +290,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   connect(m_newButton, &QToolButton::clicked, this, &BugReportsDialog::_selectNew);
   connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int i = m_list->row(item);
-    if (i >= 0 && i < int(_reports.size())) _selectReport(_reports[size_t(i)]);
+    if (i >= 0 && i < int(reports().size())) _selectReport(reports()[size_t(i)]);
   });
   connect(m_bugChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("bug")); });
   connect(m_featureChip, &QToolButton::clicked, this, [this] { _setType(QStringLiteral("feature_request")); });
@@ -299,17 +298,22 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   connect(m_description, &QTextEdit::textChanged, this, [this] { updateDismissible(); });
   connect(m_addAttachment, &QPushButton::clicked, this, &BugReportsDialog::_pickAttachments);
   connect(m_close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
-  connect(m_back, &QToolButton::clicked, this, [this] {
-    _showRight = false;
-    _selected.reset();
-    render();
-  });
+  connect(m_back, &QToolButton::clicked, m_state, &BugReportsState::showList);
   connect(m_submit, &QPushButton::clicked, this, &BugReportsDialog::_submit);
   connect(m_commentField, &QLineEdit::textChanged, this, [this] { renderView(); });
   connect(m_post, &QPushButton::clicked, this, &BugReportsDialog::_postComment);
 
+  connect(m_state, &BugReportsState::changed, this, &BugReportsDialog::renderArea);
+  connect(m_state, &BugReportsState::submitted, this, [this](const BugReport& report) {
+    m_viewDescription->load(parseQuillDocument(report.description));
+    m_title->clear();
+    m_description->load(emptyFeedbackDocument());
+  });
+  connect(m_state, &BugReportsState::commentPosted, m_commentField, &QLineEdit::clear);
+  connect(m_state, &BugReportsState::messageRequested, this, &BugReportsDialog::messageRequested);
+
   render();
-  startBackground(QStringLiteral("loading feedback reports"), _loadReports(this, m_client));
+  m_state->loadReports();
 }
 
 BugReportsDialog::~BugReportsDialog() = default;
@@ -331,7 +335,7 @@ void BugReportsDialog::fitTo(const QSize& window) {
 void BugReportsDialog::resizeEvent(QResizeEvent* event) {
   OverlayDialog::resizeEvent(event);
   // The layout follows the dialog's own width, not the window's.
-  if ((event->oldSize().width() >= 600) != (event->size().width() >= 600)) render();
+  if (isMobileWidth(event->oldSize().width()) != isMobileWidth(event->size().width())) render();
 }
 
 void BugReportsDialog::paintEvent(QPaintEvent*) {
@@ -342,14 +346,31 @@ void BugReportsDialog::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
+void BugReportsDialog::renderArea(BugReportsState::Area area) {
+  switch (area) {
+    case BugReportsState::Area::all:
+      render();
+      break;
+    case BugReportsState::Area::form:
+      renderForm();
+      break;
+    case BugReportsState::Area::report:
+      renderView();
+      break;
+  }
+}
+
 void BugReportsDialog::render() {
   const bool twoPanes = isTwoPane();
-  m_back->setVisible(!twoPanes && _showRight);
-  m_left->setVisible(twoPanes || !_showRight);
-  m_right->setVisible(twoPanes || _showRight);
-  m_newButton->setChecked(!_selected);
+  const bool showDetail = m_state->showsDetail();
+  const std::optional<BugReport>& shown = m_state->selected();
+  const std::vector<BugReport>& listed = m_state->reports();
+  m_back->setVisible(!twoPanes && showDetail);
+  m_left->setVisible(twoPanes || !showDetail);
+  m_right->setVisible(twoPanes || showDetail);
+  m_newButton->setChecked(!shown);
   m_list->clear();
-  for (const BugReport& report : _reports) {
+  for (const BugReport& report : listed) {
     // The type icon in the status colour (ink at 30 % for a status the studio does not know).
     const FeedbackBadge status = reportStatusBadge(report.status, feedbackInk());
     QColor tint = status.color;
@@ -358,24 +379,26 @@ void BugReportsDialog::render() {
                                      report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
     item->setData(ReportTileDelegate::kReportIdRole, report.id.toString());
-    item->setData(ReportTileDelegate::kMarkedRole, _selected && _selected->id == report.id);
-    if (_selected && _selected->id == report.id) m_list->setCurrentItem(item);
+    item->setData(ReportTileDelegate::kMarkedRole, shown && shown->id == report.id);
+    if (shown && shown->id == report.id) m_list->setCurrentItem(item);
   }
-  m_listState->setText(_reports.empty() ? QStringLiteral("No reports yet") : QString());
-  m_listState->setVisible(!_loadingReports && _reports.empty());
-  m_listSpinner->setVisible(_loadingReports);
-  m_pages->setCurrentIndex(_selected ? 1 : 0);
+  m_listState->setText(listed.empty() ? QStringLiteral("No reports yet") : QString());
+  m_listState->setVisible(!m_state->isLoadingReports() && listed.empty());
+  m_listSpinner->setVisible(m_state->isLoadingReports());
+  m_pages->setCurrentIndex(shown ? 1 : 0);
   renderForm();
   renderView();
 }
 
 void BugReportsDialog::renderForm() {
-  m_bugChip->setChecked(_type == u"bug");
-  m_featureChip->setChecked(_type != u"bug");
-  m_title->setPlaceholderText(feedbackTitleHint(_type));
-  m_description->setPlaceholderText(feedbackDescriptionPlaceholder(_type));
+  const QString kind = m_state->type();
+  const std::vector<PendingAttachment>& pending = m_state->pendingFiles();
+  m_bugChip->setChecked(kind == u"bug");
+  m_featureChip->setChecked(kind != u"bug");
+  m_title->setPlaceholderText(feedbackTitleHint(kind));
+  m_description->setPlaceholderText(feedbackDescriptionPlaceholder(kind));
   clearFeedbackRow(m_pendingRow);
-  for (int i = 0; i < int(_pendingFiles.size()); ++i) {
+  for (int i = 0; i < int(pending.size()); ++i) {
     auto* chip = new QWidget(m_pendingBox);
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(4, 0, 4, 0);
@@ -383,30 +406,27 @@ void BugReportsDialog::renderForm() {
     clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), feedbackInk(), 14, IconStyle::filled,
                                        devicePixelRatioF()));
     chipRow->addWidget(clip);
-    chipRow->addWidget(feedbackLabel(_pendingFiles[size_t(i)].name, chip));
+    chipRow->addWidget(feedbackLabel(pending[size_t(i)].name, chip));
     auto* remove = new QToolButton(chip);
     remove->setObjectName(QStringLiteral("removePendingAttachment"));
     remove->setAutoRaise(true);
     remove->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 14));
     chipRow->addWidget(remove);
-    connect(remove, &QToolButton::clicked, this, [this, i] {
-      if (i < int(_pendingFiles.size())) _pendingFiles.erase(_pendingFiles.begin() + i);
-      renderForm();
-    });
+    connect(remove, &QToolButton::clicked, m_state, [this, i] { m_state->removePendingFile(i); });
     m_pendingRow->addWidget(chip);
   }
   m_pendingRow->addStretch(1);
-  m_pendingBox->setVisible(!_pendingFiles.empty());
-  const bool busy = _submitting || _uploading;
+  m_pendingBox->setVisible(!pending.empty());
+  const bool busy = m_state->isSubmitting() || m_state->isUploading();
   m_addAttachment->setEnabled(!busy);
-  m_submit->setText(feedbackSubmitLabel(_type, _uploading));
+  m_submit->setText(feedbackSubmitLabel(kind, m_state->isUploading()));
   m_submit->setEnabled(!busy && !m_title->text().trimmed().isEmpty());
   updateDismissible();
 }
 
 bool BugReportsDialog::holdsTypedText() const {
   const QString description = m_description->toPlainText();
-  return !m_title->text().trimmed().isEmpty() || !description.trimmed().isEmpty() || !_pendingFiles.empty() ||
+  return !m_title->text().trimmed().isEmpty() || !description.trimmed().isEmpty() || !m_state->pendingFiles().empty() ||
          !m_commentField->text().trimmed().isEmpty();
 }
 
@@ -430,12 +450,13 @@ void BugReportsDialog::updateDismissible() {
 }
 
 void BugReportsDialog::renderView() {
-  if (!_selected) return;
-  m_viewTitle->setText(_selected->title);
+  const std::optional<BugReport>& shown = m_state->selected();
+  if (!shown) return;
+  m_viewTitle->setText(shown->title);
   clearFeedbackRow(m_viewBadges);
-  const FeedbackBadge type = reportTypeBadge(_selected->type, activeAccentColor);
+  const FeedbackBadge type = reportTypeBadge(shown->type, activeAccentColor);
   m_viewBadges->addWidget(feedbackBadge(type.icon, type.text, type.color, 0.10, 0.30, 10, m_pages));
-  const FeedbackBadge status = reportStatusBadge(_selected->status, feedbackInk());
+  const FeedbackBadge status = reportStatusBadge(shown->status, feedbackInk());
   QColor statusInk = status.color;
   if (statusInk == feedbackInk()) statusInk.setAlphaF(0.4);
   m_viewBadges->addWidget(feedbackBadge(QString(), status.text, statusInk, 0.12, 0.35, 11, m_pages));
@@ -451,24 +472,24 @@ void BugReportsDialog::renderView() {
     label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(grey.name()));
     m_viewMeta->addWidget(label);
   };
-  if (_selected->platform) {
+  if (shown->platform) {
     metaIcon(QStringLiteral("computer"));
-    metaText(*_selected->platform);
+    metaText(*shown->platform);
     m_viewMeta->addSpacing(10);
   }
   metaIcon(QStringLiteral("schedule"));
-  metaText(feedbackDate(_selected->createdAt, QStringLiteral("MMM d, yyyy")));
+  metaText(feedbackDate(shown->createdAt, QStringLiteral("MMM d, yyyy")));
   m_viewMeta->addStretch(1);
-  const bool showAttachments = _loadingAttachments || !_attachments.empty();
+  const bool showAttachments = m_state->isLoadingAttachments() || !m_state->attachments().empty();
   m_attachmentsHeader->setVisible(showAttachments);
   m_attachmentsBox->setVisible(showAttachments);
   clearFeedbackRow(m_attachmentsRow);
-  if (_loadingAttachments) {
+  if (m_state->isLoadingAttachments()) {
     auto* spinner = new BusyRing(activeAccentColor, 14, 2, m_attachmentsBox);
     spinner->setObjectName(QStringLiteral("attachmentsSpinner"));
     m_attachmentsRow->addWidget(spinner);
   } else {
-    for (const BugReportAttachment& a : _attachments) {
+    for (const BugReportAttachment& a : m_state->attachments()) {
       auto* chip = new QToolButton(m_attachmentsBox);
       chip->setText(a.fileName);
       chip->setIcon(materialIcon(QStringLiteral("open_in_new"), feedbackInk(), 14));
@@ -486,16 +507,17 @@ void BugReportsDialog::renderView() {
   }
   m_attachmentsRow->addStretch(1);
   m_commentsList->clear();
-  m_commentsList->setVisible(!_loadingComments);
-  m_commentsSpinner->setVisible(_loadingComments);
-  if (_loadingComments) {
-  } else if (_comments.empty()) {
+  const bool loadingComments = m_state->isLoadingComments();
+  m_commentsList->setVisible(!loadingComments);
+  m_commentsSpinner->setVisible(loadingComments);
+  if (loadingComments) {
+  } else if (m_state->comments().empty()) {
     auto* none = new QListWidgetItem(QStringLiteral("No comments yet"), m_commentsList);
     none->setTextAlignment(Qt::AlignCenter);
     none->setForeground(QColor(0, 0, 0, 115));
     none->setFlags(Qt::NoItemFlags);
   } else {
-    for (const BugReportComment& c : _comments) {
+    for (const BugReportComment& c : m_state->comments()) {
       auto* item = new QListWidgetItem(m_commentsList);
       item->setFlags(Qt::ItemIsEnabled);
       auto* tile = new BugCommentTile(c, m_commentsList->viewport());
@@ -504,41 +526,26 @@ void BugReportsDialog::renderView() {
     }
     m_commentsList->scrollToBottom();
   }
-  m_post->setEnabled(!_postingComment && !m_commentField->text().trimmed().isEmpty());
+  m_post->setEnabled(!m_state->isPostingComment() && !m_commentField->text().trimmed().isEmpty());
   updateDismissible();
 }
 
 void BugReportsDialog::_selectNew() {
-  _selected.reset();
-  _type = QStringLiteral("bug");
   m_title->clear();
   m_description->load(emptyFeedbackDocument());
-  _pendingFiles.clear();
-  _showRight = true;
-  render();
+  m_state->selectNew();
 }
 
 void BugReportsDialog::_selectReport(const BugReport& report) {
   m_viewDescription->load(parseQuillDocument(report.description));
-  _selected = report;
-  _comments.clear();
-  _loadingComments = true;
-  _attachments.clear();
-  _loadingAttachments = true;
   m_commentField->clear();
-  _showRight = true;
-  render();
-  startBackground(QStringLiteral("loading comments"), _loadComments(this, m_client, report.id));
-  startBackground(QStringLiteral("loading attachments"), _loadAttachments(this, m_client, report.id));
+  m_state->selectReport(report);
 }
 
-void BugReportsDialog::_setType(const QString& type) {
-  _type = type;
-  renderForm();
-}
+void BugReportsDialog::_setType(const QString& type) { m_state->setType(type); }
 
 void BugReportsDialog::_pickAttachments() {
-  if (_submitting || _uploading) return;
+  if (m_state->isSubmitting() || m_state->isUploading()) return;
   startUserAction(this, QStringLiteral("picking attachments"), _runPick(this));
 }
 
@@ -546,126 +553,13 @@ QCoro::Task<void> BugReportsDialog::_runPick(QPointer<BugReportsDialog> self) {
   auto pick = self->m_platform.pickFiles;
   QCoro::Task<QStringList> picking = pick(self);
   const QStringList paths = co_await std::move(picking);
-  if (!self || paths.isEmpty()) co_return;
-  for (const QString& path : paths) self->_pendingFiles.push_back({path, QFileInfo(path).fileName()});
-  self->renderForm();
-}
-
-void BugReportsDialog::_submit() {
-  const QString title = m_title->text().trimmed();
-  if (title.isEmpty() || _submitting || _uploading) return;
-  FeedbackSubmission submission{.title = title,
-                                .description = writeQuillDocument(m_description->delta()),
-                                .type = _type,
-                                .appVersion = feedbackAppVersion(),
-                                .files = _pendingFiles};
-  _submitting = true;
-  renderForm();
-  startBackground(QStringLiteral("submitting feedback"), _runSubmit(this, m_client, std::move(submission)));
-}
-
-void BugReportsDialog::_postComment() {
-  const QString text = m_commentField->text().trimmed();
-  if (text.isEmpty() || !_selected || _postingComment) return;
-  _postingComment = true;
-  renderView();
-  startBackground(QStringLiteral("posting comment"), _runPost(this, m_client, _selected->id, text));
-}
-
-QCoro::Task<void> BugReportsDialog::_loadReports(QPointer<BugReportsDialog> self, Client* client) {
-  std::optional<std::vector<BugReport>> reports;
-  try {
-    std::vector<BugReport> listed = co_await client->bugReport.listMyReports();
-    reports = std::move(listed);
-  } catch (...) {
-  }
   if (!self) co_return;
-  if (reports) self->_reports = std::move(*reports);
-  self->_loadingReports = false;
-  self->render();
+  self->m_state->addPendingFiles(paths);
 }
 
-QCoro::Task<void> BugReportsDialog::_loadComments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId) {
-  std::optional<std::vector<BugReportComment>> comments;
-  try {
-    std::vector<BugReportComment> listed = co_await client->bugReport.listComments(reportId);
-    comments = std::move(listed);
-  } catch (...) {
-  }
-  // A reply for a report no longer shown is dropped.
-  if (!self || !self->_selected || self->_selected->id != reportId) co_return;
-  if (comments) self->_comments = std::move(*comments);
-  self->_loadingComments = false;
-  self->renderView();
-}
+void BugReportsDialog::_submit() { m_state->submit(m_title->text(), writeQuillDocument(m_description->delta())); }
 
-QCoro::Task<void> BugReportsDialog::_loadAttachments(QPointer<BugReportsDialog> self, Client* client,
-                                                     Uuid reportId) {
-  std::optional<std::vector<BugReportAttachment>> attachments;
-  try {
-    std::vector<BugReportAttachment> listed = co_await client->bugReport.listAttachments(reportId);
-    attachments = std::move(listed);
-  } catch (...) {
-  }
-  if (!self || !self->_selected || self->_selected->id != reportId) co_return;
-  if (attachments) self->_attachments = std::move(*attachments);
-  self->_loadingAttachments = false;
-  self->renderView();
-}
-
-QCoro::Task<void> BugReportsDialog::_runSubmit(QPointer<BugReportsDialog> self, Client* client,
-                                               FeedbackSubmission submission) {
-  std::optional<FeedbackOutcome> outcome;
-  try {
-    auto onUploading = [self] {
-      if (!self) return;
-      self->_uploading = true;
-      self->renderForm();
-    };
-    QCoro::Task<FeedbackOutcome> call = submitFeedback(client, submission, onUploading);
-    FeedbackOutcome done = co_await std::move(call);
-    outcome = std::move(done);
-  } catch (...) {
-  }
-  if (!self) co_return;
-  self->_submitting = false;
-  self->_uploading = false;
-  if (!outcome) {
-    self->renderForm();
-    emit self->messageRequested(QStringLiteral("Failed to submit. Please try again."), true);
-    co_return;
-  }
-  self->m_viewDescription->load(parseQuillDocument(outcome->report.description));
-  self->_reports.insert(self->_reports.begin(), outcome->report);
-  self->_selected = outcome->report;
-  self->_comments.clear();
-  self->_loadingComments = false;
-  self->_attachments = outcome->attachments;
-  self->_loadingAttachments = false;
-  self->m_title->clear();
-  self->m_description->load(emptyFeedbackDocument());
-  self->_pendingFiles.clear();
-  self->render();
-  if (!outcome->failedFiles.isEmpty())
-    emit self->messageRequested(QStringLiteral("Could not attach: ") + outcome->failedFiles.join(QStringLiteral(", ")));
-}
-
-QCoro::Task<void> BugReportsDialog::_runPost(QPointer<BugReportsDialog> self, Client* client, Uuid reportId,
-                                             QString text) {
-  std::optional<BugReportComment> comment;
-  try {
-    BugReportComment stored = co_await client->bugReport.addComment(reportId, text);
-    comment = std::move(stored);
-  } catch (...) {
-  }
-  if (!self) co_return;
-  self->_postingComment = false;
-  if (comment && self->_selected && self->_selected->id == reportId) {
-    self->_comments.push_back(*comment);
-    self->m_commentField->clear();
-  }
-  self->renderView();
-}
+void BugReportsDialog::_postComment() { m_state->postComment(m_commentField->text()); }
 
 void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener) {
   if (!anchor) return;

@@ -2,10 +2,11 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
-#include "studio/components/feedback/feedback_logic.h"
+#include "studio/components/feedback/bug_reports_state.h"
 #endif
 
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/breakpoints.h"
 
 #include <QPointer>
 
@@ -60,7 +61,7 @@ class BugReportsDialog : public OverlayDialog {
 
   // The smaller of the window less 16 px and 920 wide, of the window less 48 px and 640 high.
   void fitTo(const QSize& window) override;
-  bool isTwoPane() const { return width() >= 600; }
+  bool isTwoPane() const { return !isMobileWidth(width()); }
   QToolButton* backButton() const { return m_back; }
   QToolButton* closeButton() const { return m_close; }
   FeedbackChoiceButton* newReportButton() const { return m_newButton; }
@@ -69,14 +70,16 @@ class BugReportsDialog : public OverlayDialog {
   FeedbackChoiceButton* bugChip() const { return m_bugChip; }
   FeedbackChoiceButton* featureChip() const { return m_featureChip; }
 
-  const std::vector<BugReport>& reports() const { return _reports; }
-  const std::optional<BugReport>& selected() const { return _selected; }
-  const std::vector<PendingAttachment>& pendingFiles() const { return _pendingFiles; }
-  const std::vector<BugReportAttachment>& attachments() const { return _attachments; }
-  const std::vector<BugReportComment>& comments() const { return _comments; }
-  bool isSubmitting() const { return _submitting; }
-  bool isLoadingReports() const { return _loadingReports; }
-  QString type() const { return _type; }
+  // The list, the report on show and the form's state, apart from the widgets.
+  BugReportsState& state() const { return *m_state; }
+  const std::vector<BugReport>& reports() const { return m_state->reports(); }
+  const std::optional<BugReport>& selected() const { return m_state->selected(); }
+  const std::vector<PendingAttachment>& pendingFiles() const { return m_state->pendingFiles(); }
+  const std::vector<BugReportAttachment>& attachments() const { return m_state->attachments(); }
+  const std::vector<BugReportComment>& comments() const { return m_state->comments(); }
+  bool isSubmitting() const { return m_state->isSubmitting(); }
+  bool isLoadingReports() const { return m_state->isLoadingReports(); }
+  QString type() const { return m_state->type(); }
 
   QLineEdit* titleField() const { return m_title; }
   RichTextEditor* descriptionEditor() const { return m_description; }
@@ -112,34 +115,16 @@ class BugReportsDialog : public OverlayDialog {
 
  private:
   void render();
+  void renderArea(BugReportsState::Area area);
   // Whether the form or the comment field holds something the author typed or picked.
   bool holdsTypedText() const;
   void updateDismissible();
   static QCoro::Task<void> _runPick(QPointer<BugReportsDialog> self);
   void renderForm();
   void renderView();
-  static QCoro::Task<void> _loadReports(QPointer<BugReportsDialog> self, Client* client);
-  static QCoro::Task<void> _loadComments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId);
-  static QCoro::Task<void> _loadAttachments(QPointer<BugReportsDialog> self, Client* client, Uuid reportId);
-  static QCoro::Task<void> _runSubmit(QPointer<BugReportsDialog> self, Client* client, FeedbackSubmission submission);
-  static QCoro::Task<void> _runPost(QPointer<BugReportsDialog> self, Client* client, Uuid reportId, QString text);
 
-  Client* m_client;
   FeedbackDialogPlatform m_platform;
-
-  std::vector<BugReport> _reports;
-  bool _loadingReports = true;
-  std::optional<BugReport> _selected;
-  QString _type = QStringLiteral("bug");
-  bool _submitting = false;
-  std::vector<PendingAttachment> _pendingFiles;
-  bool _uploading = false;
-  bool _showRight = false;
-  std::vector<BugReportComment> _comments;
-  bool _loadingComments = false;
-  std::vector<BugReportAttachment> _attachments;
-  bool _loadingAttachments = false;
-  bool _postingComment = false;
+  BugReportsState* m_state;
 
   QToolButton* m_back;
   QToolButton* m_close;

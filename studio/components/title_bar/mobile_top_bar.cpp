@@ -4,6 +4,7 @@
 #include "studio/theme/quorvanta_colors.h"
 
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/title_bar/notification_bell.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"
 

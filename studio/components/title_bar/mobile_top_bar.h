@@ -1,10 +1,16 @@
 #pragma once
 
-#include "studio/components/title_bar/top_window_bar.h"
+#include "studio/components/title_bar/title_bar_services.h"
 
 #include <QWidget>
 
+#include <memory>
+
 namespace qv {
+
+namespace state {
+class Ref;
+}  // namespace state
 
 enum class MobileMenuAction { documentation, support, feedback, refresh };
 

@@ -4,7 +4,10 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/theme/assets_directory.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/components/title_bar/notification_bell.h"
+#include "studio/components/title_bar/refresh_button.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/components/title_bar/project_selector.h"
@@ -19,8 +22,6 @@
 #include "studio/providers/collaborator_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/notification_provider.h"
-#include "studio/providers/project_tree_lists.h"
-#include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "studio/theme/material_icons.h"
@@ -43,125 +44,7 @@
 
 namespace qv {
 
-TopWindowBarKey topWindowBarState;
-
-void TopWindowBarState::setWordCount(int words) {
-  m_words = words;
-  emit changed();
-}
-
-void TopWindowBarState::setLastSaved(Timestamp time) {
-  m_lastSaved = time;
-  emit changed();
-}
-
 namespace {
-
-// The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
-class GoalRing : public QWidget {
- public:
-  explicit GoalRing(QWidget* parent) : QWidget(parent) { setFixedSize(scaled(18), scaled(18)); }
-  void setValue(std::optional<double> value) {
-    m_value = value;
-    setVisible(value.has_value());
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!m_value) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    p.setPen(QPen(QColor(255, 255, 255, 30), 2));
-    p.drawEllipse(box);
-    p.setPen(QPen(QColor::fromRgb(0x9D, 0xBB, 0x90), 2));
-    p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
-  }
-
- private:
-  std::optional<double> m_value = 0.0;
-};
-
-}  // namespace
-
-BellPanelLayer::BellPanelLayer(QWidget* window, std::function<void()> onTap)
-    : QWidget(window), m_onTap(std::move(onTap)) {
-  setObjectName(QStringLiteral("notificationPanelLayer"));
-  setGeometry(window->rect());
-  // Takes the keyboard while it shows, so Escape closes the panel like a tap outside it.
-  setFocusPolicy(Qt::StrongFocus);
-  window->installEventFilter(this);
-}
-
-void BellPanelLayer::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    if (m_onTap) m_onTap();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-bool BellPanelLayer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-  return QWidget::eventFilter(watched, event);
-}
-
-void BellPanelLayer::mousePressEvent(QMouseEvent* event) {
-  event->accept();
-  // Presses inside the panel that its widgets left unhandled bubble up here too: only the
-  // transparent area outside it dismisses.
-  if (childAt(event->position().toPoint())) return;
-  if (m_onTap) m_onTap();
-}
-
-namespace {
-
-// The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
-// not known.
-class CachingRing : public QWidget {
- public:
-  explicit CachingRing(QWidget* parent) : QWidget(parent), m_turn(new QVariantAnimation(this)) {
-    setFixedSize(11, 11);
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(1.0);
-    m_turn->setDuration(1000);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-  }
-  void setValue(std::optional<double> value) {
-    m_value = value;
-    if (!value && isVisible()) {
-      if (m_turn->state() != QAbstractAnimation::Running) m_turn->start();
-    } else {
-      m_turn->stop();
-    }
-    update();
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { setValue(m_value); }
-  void hideEvent(QHideEvent*) override { m_turn->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor grey(0xFF9698B4);
-    grey.setAlphaF(0.6);
-    p.setPen(QPen(grey, 1.5, Qt::SolidLine, Qt::RoundCap));
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_value) {
-      p.drawArc(box, 90 * 16, -int(*m_value * 360 * 16));
-    } else {
-      const double start = m_turn->currentValue().toDouble();
-      p.drawArc(box, int(-start * 360 * 16), 100 * 16);
-    }
-  }
-
- private:
-  QVariantAnimation* m_turn;
-  std::optional<double> m_value;
-};
 
 QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
   auto* label = new QLabel(text, parent);
@@ -198,214 +81,14 @@ QIcon helpPillIcon() {
 
 }  // namespace
 
-NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, QWidget* parent)
-    : QToolButton(parent), m_services(std::move(services)) {
-  setObjectName(QStringLiteral("notificationBell"));
-  setToolTip(QStringLiteral("Notifications"));
-  setAutoRaise(true);
-  setCursor(Qt::PointingHandCursor);
-  m_badge = new QLabel(this);
-  m_badge->setObjectName(QStringLiteral("unreadBadge"));
-  m_badge->setAlignment(Qt::AlignCenter);
-  m_badge->setMinimumSize(16, 16);
-  m_badge->setStyleSheet(QStringLiteral("background:#E05252;color:white;font-weight:bold;font-size:9px;"
-                                        "border-radius:8px;padding:0 3px;"));
-  m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
-  connect(this, &QToolButton::clicked, this, &NotificationBell::_toggle);
-  render();
-}
-
-QString NotificationBell::badgeText() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
-
-void NotificationBell::render() {
-  const auto& list = m_watcher->watch(notificationsProvider);
-  const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
-  const QString text = unreadBadgeText(count);
-  // Dimmed while nothing is unread, full brightness otherwise.
-  QColor ink = QuorvantaColors::mist;
-  ink.setAlphaF(count > 0 ? 1.0 : 0.7);
-  const int side = scaled(20);
-  // An outlined bell while nothing is unread, a filled one otherwise.
-  setIcon(count > 0 ? materialIcon(QStringLiteral("notifications"), ink, side)
-                    : materialIcon(QStringLiteral("notifications_none"), ink, side, IconStyle::outlined));
-  setIconSize(QSize(side, side));
-  m_badge->setText(text);
-  m_badge->setVisible(!text.isEmpty());
-  m_badge->adjustSize();
-  m_badge->move(width() - m_badge->width(), 0);
-}
-
-void NotificationBell::_toggle() {
-  if (m_panel) {
-    _dismiss();
-    return;
-  }
-  if (!m_services.notificationPanel) return;
-  QWidget* top = window();
-  QPointer<NotificationBell> self(this);
-  // A transparent layer over the whole window: a tap on it, outside the panel, hides the panel.
-  auto* layer = new BellPanelLayer(top, [self] {
-    if (self) self->_dismiss();
-  });
-  QWidget* panel = m_services.notificationPanel(layer, [self] {
-    if (self) self->_dismiss();
-  });
-  if (!panel) {
-    delete layer;
-    return;
-  }
-  panel->setParent(layer);
-  m_panel = layer;
-  // Right edges aligned, 6 px under the bell.
-  const QPoint bellBottomRight = mapTo(top, QPoint(width(), height()));
-  panel->adjustSize();
-  panel->move(std::max(0, bellBottomRight.x() - panel->width()), bellBottomRight.y() + 6);
-  panel->show();
-  layer->show();
-  layer->raise();
-  layer->setFocus(Qt::PopupFocusReason);
-}
-
-void NotificationBell::_dismiss() {
-  if (!m_panel) return;
-  m_panel->hide();
-  m_panel->deleteLater();
-  m_panel = nullptr;
-}
-
-RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
-    : QToolButton(parent), m_ref(ref.shared_from_this()) {
-  setObjectName(QStringLiteral("refreshButton"));
-  setToolTip(QStringLiteral("Reload all data"));
-  setAutoRaise(true);
-  setFixedSize(scaled(32), scaled(32));
-  setCursor(Qt::PointingHandCursor);
-  _spin = new QVariantAnimation(this);
-  _spin->setStartValue(0.0);
-  _spin->setEndValue(1.0);
-  _spin->setDuration(kTurnMs);
-  connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_turn = value.toDouble();
-    update();
-  });
-  connect(this, &QToolButton::clicked, this, &RefreshButton::_refresh);
-}
-
-void RefreshButton::_refresh() {
-  if (m_busy) return;
-  m_busy = true;
-  setCursor(Qt::ArrowCursor);
-  _spin->stop();
-  _spin->setStartValue(0.0);
-  _spin->setEndValue(1.0);
-  _spin->setDuration(kTurnMs);
-  _spin->setLoopCount(-1);
-  _spin->start();
-  update();
-  startUserAction(this, QStringLiteral("reloading data"), _run(this, m_ref));
-}
-
-void RefreshButton::finishTurn() {
-  // Let the icon finish the turn it is in, then rest upright and take clicks again.
-  const double at = m_turn;
-  _spin->stop();
-  const int remaining = int(std::lround((1.0 - at) * kTurnMs));
-  auto rest = [this] {
-    m_turn = 0.0;
-    m_busy = false;
-    setCursor(Qt::PointingHandCursor);
-    update();
-  };
-  if (remaining <= 0) {
-    rest();
-    return;
-  }
-  auto* finish = new QVariantAnimation(this);
-  finish->setStartValue(at);
-  finish->setEndValue(1.0);
-  finish->setDuration(remaining);
-  connect(finish, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    m_turn = value.toDouble();
-    update();
-  });
-  connect(finish, &QVariantAnimation::finished, this, rest);
-  finish->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void RefreshButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double box = std::min(width(), height());
-  const double iconSide = std::min(box, 20.0 * uiScaleFactor);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(width() / 2.0, height() / 2.0);
-  p.rotate(m_turn * 360.0);
-  QColor ink = QuorvantaColors::mist;
-  ink.setAlphaF(m_busy ? 1.0 : 0.7);
-  const int side = int(std::lround(iconSide));
-  p.drawPixmap(QPointF(-side / 2.0, -side / 2.0),
-               materialIconPixmap(QStringLiteral("refresh"), ink, side, IconStyle::filled, devicePixelRatioF()));
-}
-
-QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_ptr<state::Ref> ref) {
-  std::exception_ptr failure;
-  try {
-    // Every loaded list and record the studio holds today, in the order of their subsystems.
-    const FrameActions actions = ref->read(frameActionsProvider);
-    actions.reloadProfile(*ref);
-    ref->invalidate(authorActivityLogProvider);
-    ref->invalidate(initialLoadProvider);
-    ref->invalidate(projectListProvider);
-    ref->invalidate(projectFullListProvider);
-    ref->invalidate(pinnedProjectsProvider);
-    ref->invalidate(projectWordCountProvider);
-    ref->invalidate(authorDailyWordGoalProvider);
-    ref->invalidate(projectBooksProvider);
-    ref->invalidate(bookDraftsProvider);
-    ref->invalidate(mySharedBooksProvider);
-    ref->invalidate(sharedWithMeProvider);
-    ref->invalidate(teamsIOwnProvider);
-    ref->invalidate(myTeamMembershipsProvider);
-    ref->invalidate(teamProjectsProvider);
-    ref->invalidate(myOwnedProjectsProvider);
-    ref->invalidate(teamSharedProjectsProvider);
-    ref->invalidate(notificationsProvider);
-    ref->invalidate(collaboratorsProvider);
-    ref->invalidate(draftChaptersAndScenesProvider);
-    ref->invalidate(teamMemberProfilesProvider);
-    ref->invalidate(tasksProvider);
-    ref->invalidate(teamTasksProvider);
-    ref->invalidate(notesProvider);
-    ref->invalidate(planningFoldersProvider);
-    // The open tabs without unsaved edits are built afresh, where a workspace can list them.
-    if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
-    // Both reloads are awaited; their failures show where the providers are watched.
-    try {
-      auto profile = ref->future(authorProfileProvider);
-      co_await std::move(profile);
-    } catch (...) {
-    }
-    try {
-      auto projects = ref->future(projectListProvider);
-      co_await std::move(projects);
-    } catch (...) {
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (self) self->finishTurn();
-  if (failure) std::rethrow_exception(failure);
-}
-
 TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
   setObjectName(QStringLiteral("topWindowBar"));
   setFixedHeight(scaled(44));
   setAttribute(Qt::WA_StyledBackground, false);
-  m_state = new TopWindowBarState(this);
-  topWindowBarState.currentState = m_state;
+  m_state = ref.read(topWindowBarStateProvider);
   m_clock = ref.read(clockProvider);
-  connect(m_state, &TopWindowBarState::changed, this, &TopWindowBar::render);
+  connect(m_state.get(), &TopWindowBarState::changed, this, &TopWindowBar::render);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaled(8), 0, 0, 0);
@@ -472,7 +155,12 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* cachingRow = new QHBoxLayout(m_caching);
   cachingRow->setContentsMargins(12, 0, 0, 0);
   cachingRow->setSpacing(4);
-  m_cachingRing = new CachingRing(m_caching);
+  // The caching marker's 11 px ring: the share of scenes done, or a turning arc while the total is
+  // not known.
+  QColor cachingGrey(0xFF9698B4);
+  cachingGrey.setAlphaF(0.6);
+  m_cachingRing = new BusyRing(cachingGrey, 11, 1.5, m_caching);
+  m_cachingRing->setTurningSpan(100);
   cachingRow->addWidget(m_cachingRing);
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
   cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
@@ -506,7 +194,10 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addWidget(words);
   auto [goal, goalRow] = groupRow(QStringLiteral("goalRingGroup"), QMargins(20, 0, 20, 0), 0);
   m_goalGroup = goal;
-  m_ring = new GoalRing(goal);
+  // The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
+  m_ring = new BusyRing(QColor::fromRgb(0x9D, 0xBB, 0x90), scaled(18), 2, goal);
+  m_ring->setTrack(QColor(255, 255, 255, 30));
+  m_ring->setProgress(0.0);
   m_ring->setObjectName(QStringLiteral("goalRing"));
   goalRow->addWidget(m_ring);
   row->addWidget(goal);
@@ -597,6 +288,12 @@ bool TopWindowBar::isCachingShown() const { return !m_caching->isHidden(); }
 QString TopWindowBar::cachingToolTip() const { return m_caching->toolTip(); }
 
 void TopWindowBar::render() {
+  // A change of account drops the old state with the account's data; the bar follows the new one.
+  if (const auto& current = m_watcher->watch(topWindowBarStateProvider); current != m_state) {
+    if (m_state) disconnect(m_state.get(), nullptr, this, nullptr);
+    m_state = current;
+    connect(m_state.get(), &TopWindowBarState::changed, this, &TopWindowBar::render);
+  }
   const bool online = isOnline(m_watcher->ref());
   (void)m_watcher->watch(connectivityProvider);
   const WarmingState& warming = m_watcher->watch(cacheWarmingProvider);
@@ -612,19 +309,18 @@ void TopWindowBar::render() {
   m_offline->setVisible(!online);
   m_caching->setVisible(online && warming.active);
   m_caching->setToolTip(cachingTooltip(warming.done, warming.total));
-  static_cast<CachingRing*>(m_cachingRing)->setValue(cachingProgress(warming.done, warming.total));
+  m_cachingRing->setProgress(cachingProgress(warming.done, warming.total));
 
   m_words->setText(QString::number(m_state->wordCount()) + QStringLiteral(" words"));
   const auto& profile = m_watcher->watch(sessionAuthorProvider);
-  auto* ring = static_cast<GoalRing*>(m_ring);
-  if (profile.hasError()) {
-    ring->setValue(std::nullopt);
-  } else if (profile.hasData()) {
+  // No ring while the profile cannot be read.
+  m_ring->setVisible(!profile.hasError());
+  if (profile.hasData()) {
     m_goalValue = dailyGoalRingValue(m_state->wordCount(), profile.value->dailyWordGoal);
-    ring->setValue(m_goalValue);
-  } else {
+    m_ring->setProgress(m_goalValue);
+  } else if (!profile.hasError()) {
     m_goalValue = 0.0;
-    ring->setValue(0.0);
+    m_ring->setProgress(0.0);
   }
 }
 

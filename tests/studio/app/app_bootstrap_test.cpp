@@ -11,6 +11,7 @@
 #include "studio/services/url_opener.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/recording_url_opener.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@ namespace qvtest {
 namespace {
 using namespace qv;
 using namespace std::chrono_literals;
-
-class IgnoringOpener : public UrlOpener {
- public:
-  bool openUrl(const QUrl&) override { return true; }
-};
 
 // A keyring that never answers (a locked keyring prompt nobody sees).
 class SilentSecureStore final : public SecureStore {
@@ -97,7 +93,7 @@ struct BootstrapWorld {
   FakeClock clock;
   QTemporaryDir cacheDir;
   MemoryPreferences prefs;
-  IgnoringOpener opener;
+  RecordingUrlOpener opener;
   CountingListener quests;
   int storesMade = 0;
   std::unique_ptr<state::Container> container;

@@ -17,6 +17,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,9 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-class QuietOpener : public UrlOpener {
- public:
-  bool openUrl(const QUrl&) override { return true; }
-};
-
 // The root view, signed out, with its appearance providers over an in-memory preference store.
 struct RootView : RootViewFixture {
-  QuietOpener opener;
+  RecordingUrlOpener opener;
 
   RootView() { start({.opener = &opener, .size = QSize(1000, 700)}); }
   ~RootView() {

@@ -2,6 +2,7 @@
 #include "studio/help/help_topics.h"
 
 #include "studio/theme/assets_directory.h"
+#include "studio/theme/breakpoints.h"
 #include "tests/support/required_asset.h"
 
 #include <QFileInfo>
@@ -205,8 +206,8 @@ TEST(DocumentationBrowserModel, DialogSizeFollowsTheWindow) {
     SCOPED_TRACE(c.window.width());
     EXPECT_EQ(documentationDialogSize(c.window), c.dialog);
   }
-  EXPECT_TRUE(isMobileScreen(599));
-  EXPECT_FALSE(isMobileScreen(600));
+  EXPECT_TRUE(isMobileWidth(599));
+  EXPECT_FALSE(isMobileWidth(600));
 }
 
 TEST(HelpTopics, EveryTopicNamesAnIconOfTheInstalledSet) {

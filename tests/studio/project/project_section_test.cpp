@@ -57,8 +57,9 @@ struct SectionFixture : ManuscriptFixture {
   Json projects = Json::array();
   QWidget window;
   ProjectSectionNew* section = nullptr;
-  TopWindowBarState bar;
-  QPointer<TopWindowBarState> previousBar = topWindowBarState.currentState;
+  // What the section reports to the title bar.
+  std::shared_ptr<TopWindowBarState> reported = c().read(topWindowBarStateProvider);
+  TopWindowBarState& bar = *reported;
 
   explicit SectionFixture(std::vector<Project> list = {currentProject(), otherProject()}) {
     for (const Project& p : list) projects.push_back(toJson(p));
@@ -79,14 +80,12 @@ struct SectionFixture : ManuscriptFixture {
       projects = kept;
       return Reply::json("null");
     });
-    topWindowBarState.currentState = &bar;
     window.resize(1200, 900);
     section = new ProjectSectionNew(ref(), new HelpIconButton(QStringLiteral("projects"), [] { return false; }), &window);
     section->resize(window.size());
     window.show();
   }
   ~SectionFixture() {
-    topWindowBarState.currentState = previousBar;
     delete section;
   }
 

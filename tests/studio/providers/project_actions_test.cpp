@@ -194,6 +194,19 @@ TEST(ProjectActions, OnlineWritesReloadFireAndPassFailuresOn) {
   }
 }
 
+TEST(ProjectActions, AWriteKeepsTheHandleItWasStartedWith) {
+  ManuscriptFixture f;
+  f.server.expect("projects", "renameChapter", Reply::json("null"));
+  // A handle of its own, as a view's that goes away while the write is on the wire.
+  std::shared_ptr<state::Ref> handle = f.ref().root();
+  const std::weak_ptr<state::Ref> watched = handle;
+  QCoro::Task<void> write = ProjectActions::renameChapter(*handle, kChapterId, "New");
+  handle.reset();
+  EXPECT_FALSE(watched.expired());
+  qvtest::await(std::move(write));
+  EXPECT_EQ(f.server.callsOf("projects", "renameChapter").size(), 1);
+}
+
 TEST(ProjectActions, OfflineCreatesPatchTheTreeSoItStillReadsAsAProjectAndQueueTheirPayloads) {
   ManuscriptFixture f;
   f.loadProject();

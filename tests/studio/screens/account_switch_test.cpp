@@ -9,6 +9,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
 #include "tests/support/await_task.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,8 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-class NoOpener : public UrlOpener {
- public:
-  bool openUrl(const QUrl&) override { return true; }
-};
-
 struct Studio : RootViewFixture {
-  NoOpener opener;
+  RecordingUrlOpener opener;
   Studio() { start({.opener = &opener}); }
   ~Studio() { stop(); }
   SignInScreen* screen() const { return app->homePage()->signInScreen(); }

@@ -28,6 +28,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,9 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-class NoOpener : public UrlOpener {
- public:
-  bool openUrl(const QUrl&) override { return true; }
-};
-
 // The root view signed in as the demo author, in a window of its own.
 struct SignedInStudio : RootViewFixture {
-  NoOpener opener;
+  RecordingUrlOpener opener;
 
   // `wizard` stands in for the first-run setup wizard; `setupStep` is the demo author's.
   explicit SignedInStudio(SetupWizardLauncher* wizard = nullptr, int setupStep = 4) {

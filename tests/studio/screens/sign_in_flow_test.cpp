@@ -19,6 +19,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,9 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-class RecordingOpener : public UrlOpener {
- public:
-  bool openUrl(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
-  QList<QUrl> opened;
-};
-
 // The studio's root view over the demo server, signed out, in a window of its own.
 struct Studio : RootViewFixture {
-  RecordingOpener opener;
+  RecordingUrlOpener opener;
 
   // With `restoredEmail` the stored sign-in of that account is restored first, as at a restart.
   explicit Studio(const char* restoredEmail = nullptr) { start({.opener = &opener, .restoredEmail = restoredEmail}); }

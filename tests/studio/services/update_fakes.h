@@ -3,6 +3,7 @@
 #include "studio/services/release_source.h"
 #include "studio/services/release_update_stream.h"
 #include "studio/services/url_opener.h"
+#include "tests/support/recording_url_opener.h"
 
 #include <QList>
 #include <QStringList>
@@ -34,15 +35,8 @@ class FakeReleaseSource : public ReleaseSource {
   }
 };
 
-class FakeUrlOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-  bool succeed = true;
-  bool openUrl(const QUrl& url) override {
-    opened.append(url);
-    return succeed;
-  }
-};
+// The update tests' browser.
+using FakeUrlOpener = qvtest::RecordingUrlOpener;
 
 class FakeReleaseUpdateStream : public ReleaseUpdateStream {
  public:

@@ -9,6 +9,7 @@
 #include "studio/services/spell_check_providers.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/assets_directory.h"
+#include "tests/support/recording_url_opener.h"
 #include "tests/support/required_asset.h"
 #include "tests/support/root_view_fixture.h"
 
@@ -21,13 +22,8 @@
 namespace qvtest {
 namespace {
 
-class NoOpener : public qv::UrlOpener {
- public:
-  bool openUrl(const QUrl&) override { return true; }
-};
-
 struct Studio : RootViewFixture {
-  NoOpener opener;
+  RecordingUrlOpener opener;
   Studio() { start({.opener = &opener}); }
   ~Studio() { stop(); }
   void signIn() {

@@ -10,6 +10,7 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -34,7 +35,6 @@ namespace qv {
 namespace project_details_dialog {
 namespace {
 
-constexpr int kNarrowBelow = 600;  // the studio's small-window breakpoint
 const QColor kStatusColor(0x5C, 0x8A, 0x64);
 
 QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false) {
@@ -400,7 +400,7 @@ void ProjectDetailsDialog::openBook(int index) {
 }
 
 void ProjectDetailsDialog::fitTo(const QSize& window) {
-  const bool narrow = window.width() < project_details_dialog::kNarrowBelow;
+  const bool narrow = isMobileWidth(window.width());
   if (auto* body = findChild<QWidget*>(QStringLiteral("projectDetailsBody"))) {
     auto* layout = static_cast<QBoxLayout*>(body->layout());
     layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);

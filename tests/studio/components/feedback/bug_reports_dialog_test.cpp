@@ -11,6 +11,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/services/url_opener.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
+#include "tests/support/recording_url_opener.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,22 +30,13 @@ using namespace qvtest;
 
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  QList<QUrl> opened;
-  bool openUrl(const QUrl& url) override {
-    opened << url;
-    return true;
-  }
-};
-
 struct DialogFixture {
   FakeServer server;
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
   QTemporaryDir dir;
   QStringList toPick;
-  RecordingOpener opener;
+  RecordingUrlOpener opener;
 
   QString file(const char* name) {
     QFile f(dir.filePath(QString::fromLatin1(name)));

@@ -1,4 +1,6 @@
 #include "studio/components/title_bar/top_window_bar.h"
+#include "studio/components/title_bar/notification_bell.h"
+#include "studio/components/title_bar/refresh_button.h"
 #include "studio/providers/cache_warming_notifier.h"
 #include "studio/providers/notification_provider.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"

@@ -48,7 +48,7 @@ TEST(TitleBar, DoubleClickTogglesMaximisedAndTheLabelAgesOnItsOwn) {
   QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2 + 200, bar->height() / 2));
   EXPECT_TRUE(window.isMaximized());
 
-  EXPECT_EQ(topWindowBarState.currentState, bar->barState());
+  EXPECT_EQ(f.container.ref().read(topWindowBarStateProvider).get(), bar->barState());
   EXPECT_EQ(bar->saveLabelText(), QStringLiteral("Auto-saved"));
   bar->barState()->setLastSaved(f.clock.now());
   bar->barState()->setWordCount(1234);
@@ -70,7 +70,9 @@ TEST(TitleBar, OfflineHidesTheSaveLabelAndTheStateGoesWithTheBar) {
   pump();
   EXPECT_FALSE(bar->isOfflineShown());
   bar.reset();
-  EXPECT_TRUE(topWindowBarState.currentState.isNull());
+  // Each container has its own: a second window or another test shares nothing by accident.
+  FrameFixture other;
+  EXPECT_NE(other.container.ref().read(topWindowBarStateProvider), f.container.ref().read(topWindowBarStateProvider));
 }
 
 TEST(TitleBar, GoalRingFollowsTheProfilesGoal) {

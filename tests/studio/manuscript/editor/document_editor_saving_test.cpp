@@ -136,8 +136,8 @@ TEST_F(DocumentEditorSavingTest, AFailedSaveStaysDirtyWithNoDifferenceAndTheNext
 
 TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLocalTime) {
   EditorFixture f;
-  TopWindowBarState bar;
-  topWindowBarState.currentState = &bar;
+  const std::shared_ptr<TopWindowBarState> reported = f.c().read(topWindowBarStateProvider);
+  const TopWindowBarState& bar = *reported;
   DocumentEditor& e = f.openScene();
   ASSERT_TRUE(pumpUntil([&] { return e.state().lastSavedLabel(kSceneId).has_value(); }));
   const QString stamp = f.tree.stampOf(kSceneId.toString());
@@ -154,13 +154,12 @@ TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLoc
   ASSERT_TRUE(bar.lastSaved().has_value());
   EXPECT_EQ(*bar.lastSaved(), f.clock.now());
   EXPECT_EQ(e.state().lastSavedLabel(kSceneId), DocumentEditorState::formatDateTime(f.clock.now()));
-  topWindowBarState.currentState = nullptr;
 }
 
 TEST_F(DocumentEditorSavingTest, ClosingADirtyTabSavesAfterTheEditorIsGoneAndDisposalAloneSavesNothing) {
   EditorFixture f;
-  TopWindowBarState bar;
-  topWindowBarState.currentState = &bar;
+  const std::shared_ptr<TopWindowBarState> reported = f.c().read(topWindowBarStateProvider);
+  const TopWindowBarState& bar = *reported;
   DocumentEditor& flushed = f.openScene();
   EditorFixture::type(flushed, kSceneId, QStringLiteral(" closing"));
   QPointer<DocumentEditorState> state = &flushed.state();
@@ -175,7 +174,6 @@ TEST_F(DocumentEditorSavingTest, ClosingADirtyTabSavesAfterTheEditorIsGoneAndDis
   f.clock.advance(10s);
   pump(50ms);
   EXPECT_EQ(f.saves(), 1);
-  topWindowBarState.currentState = nullptr;
 }
 
 TEST_F(DocumentEditorSavingTest, ASaveFailingAfterItsEditorIsGoneGoesToTheCacheAndTheQueue) {
