@@ -23,17 +23,19 @@ TEST(AiPrompts, BuildsTheStoryBibleFromTheWorldNodes) {
   EXPECT_EQ(AiPrompts::buildBibleBlock({}), "");
   EXPECT_EQ(AiPrompts::buildBibleBlock({node(WorldNodeType::folder, "People")}), "");
 
-  const WorldNode harbor = node(WorldNodeType::location, "Old Harbor", "Smuggler haven\n  guarded at night",
+  const WorldNode harbor = node(WorldNodeType::location, "Old Harbor", "Smuggler haven,\n  guarded at night",
                                 StringMap{{"climate", "damp"}, {"ruler", " "}});
   EXPECT_EQ(AiPrompts::buildBibleBlock({harbor, node(WorldNodeType::historicalEvent, "The Flood"),
                                         node(WorldNodeType::character, "ada"), node(WorldNodeType::character, "Zed"),
-                                        node(WorldNodeType::magic, "Tidecraft", "  ", StringMap{{"cost", "  "}})}),
-            kHeading +
-                "- Character \u2014 Zed\n"
-                "- Character \u2014 ada\n"  // code-unit order: upper case first
-                "- Location \u2014 Old Harbor: Smuggler haven, guarded at night [climate: damp]\n"
-                "- Historical Event \u2014 The Flood\n"
-                "- Magic \u2014 Tidecraft\n");
+                                        node(WorldNodeType::magic, "Tidecraft", "  ", StringMap{{"cost", "  "}})})
+                .toStdString(),
+            (kHeading +
+             "- Character \u2014 Zed\n"
+             "- Character \u2014 ada\n"  // code-unit order: upper case first
+             "- Location \u2014 Old Harbor: Smuggler haven, guarded at night [climate: damp]\n"
+             "- Historical Event \u2014 The Flood\n"
+             "- Magic \u2014 Tidecraft\n")
+                .toStdString());
 
   std::vector<WorldNode> crowd = {node(WorldNodeType::location, "Aa"), node(WorldNodeType::location, "Ab")};
   for (int i = 0; i < 15; ++i) crowd.push_back(node(WorldNodeType::character, QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'))));
