@@ -38,6 +38,7 @@ struct TrackFixture : EditorFixture {
                                   window.get());
     panel->resize(320, 600);
     window->show();
+    pump();  // the panel follows the editor from its first frame on
   }
   QString text() const { return plainText(editor->state().controllerFor(kSceneId)->delta()); }
 };
@@ -92,11 +93,13 @@ TEST(TrackChangesPanel, AcceptAndRejectActOnTheEditorAndTheListFollows) {
   TrackFixture f;
   f.show(doc({op("Kept "), op("cut", "tracked-delete", "Ann"), op(" and "), op("gone", "tracked-delete", "Ann"),
               op(" end")}));
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->items().size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.panel->items().size() == 2; }))
+      << f.panel->headerText().toStdString() << " / " << f.text().toStdString();
 
   // Accepting a deletion removes the item and the text.
   f.panel->items()[0]->acceptButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "1 pending change"; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "1 pending change"; }))
+      << f.panel->headerText().toStdString() << " / " << f.text().toStdString();
   EXPECT_EQ(f.text(), "Kept  and gone end\n");
   EXPECT_EQ(f.panel->items()[0]->excerpt(), "\"gone\"");
   EXPECT_TRUE(f.panel->items()[0]->findChild<QLabel*>("trackedChangeExcerpt")->font().strikeOut());
@@ -111,9 +114,11 @@ TEST(TrackChangesPanel, AcceptAndRejectActOnTheEditorAndTheListFollows) {
 TEST(TrackChangesPanel, RejectAllDeletesEveryInsertionWithoutAsking) {
   TrackFixture f;
   f.show(doc({op("Base"), op(" one", "tracked-insert", "Ann"), op(" mid"), op(" two", "tracked-insert", "Bo")}));
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "2 pending changes"; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "2 pending changes"; }))
+      << f.panel->headerText().toStdString() << " / " << f.text().toStdString();
   f.panel->rejectAllButton()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "0 pending changes"; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.panel->headerText() == "0 pending changes"; }))
+      << f.panel->headerText().toStdString() << " / " << f.text().toStdString();
   EXPECT_EQ(f.text(), "Base mid\n");
   EXPECT_EQ(f.panel->rejectAllButton(), nullptr);
 }
