@@ -475,7 +475,7 @@ void CommentThreadView::updateReplyBox() {
 QStringList CommentThreadView::texts() const {
   QStringList out;
   for (QLabel* label : findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || label->isHidden()) continue;
+    if (label->text().isEmpty()) continue;
     if (label->parentWidget() == m_replyBox || m_replyBox->isAncestorOf(label)) continue;
     out << label->text();
   }
