@@ -10,6 +10,7 @@
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/manuscript/manuscript_tab_content.h"
+#include "studio/manuscript/manuscript_writing_panels.h"
 #include "studio/manuscript/manuscript_writing_tools.h"
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/manuscript/shared_book_view.h"
@@ -25,6 +26,7 @@
 #include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
 #include "studio/manuscript/writing_tool_editor_access_install.h"
+#include "studio/writing_tools/ai_chat_panel.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
 #include <QCloseEvent>
@@ -159,7 +161,9 @@ QCoro::Task<void> StudioWindow::start() {
                                          workspaceTreeBuilderOverride(),
                                          writingToolSourcesOverride({&contributeSpellCheckSources,
                                                                      &contributeManuscriptSources}),
-                                         writingPanelBuildersOverride({&contributeManuscriptPanels}),
+                                         writingPanelBuildersOverride({&contributeManuscriptPanels,
+                                                                       &contributeManuscriptWritingPanels,
+                                                                       &contributeAiChatPanel}),
                                          manuscriptEditorSeamsOverride([](ManuscriptEditorSeams& seams) {
                                            seams.makeSpellChecker = &makeSceneSpellChecker;
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;

@@ -277,8 +277,10 @@ const state::Family<state::FutureProvider<std::vector<CreativeRevision>>, Creati
     [](state::Ref& ref, CreativeTarget target) { return manuscript_stores::storeClient(ref).creativeReview.listRevisions(target); },
     {.name = QStringLiteral("creativeRevisionsProvider"), .accountData = true});
 
-QCoro::Task<SceneComment> CommentActions::createComment(state::Ref& ref, Uuid sceneId, std::int64_t anchorIndex,
-                                                        std::int64_t anchorLength, QString anchorQuote, QString body) {
+QCoro::Task<SceneComment> CommentActions::createComment(state::Ref& ref, Uuid sceneId,
+                                                        std::optional<std::int64_t> anchorIndex,
+                                                        std::optional<std::int64_t> anchorLength,
+                                                        std::optional<QString> anchorQuote, QString body) {
   const auto author = appContextAuthor(ref);
   // Fails before any call, and unlike a reply without a log line.
   if (!author) return manuscript_stores::failedWith<SceneComment>(std::make_exception_ptr(manuscript_stores::noAuthor()));

@@ -49,8 +49,10 @@ extern const state::Family<state::FutureProvider<std::vector<CreativeRevision>>,
 
 class CommentActions {
  public:
-  static QCoro::Task<SceneComment> createComment(state::Ref& ref, Uuid sceneId, std::int64_t anchorIndex,
-                                                 std::int64_t anchorLength, QString anchorQuote, QString body);
+  // Without a selection the comment has no anchor: index, length and quote all absent.
+  static QCoro::Task<SceneComment> createComment(state::Ref& ref, Uuid sceneId, std::optional<std::int64_t> anchorIndex,
+                                                 std::optional<std::int64_t> anchorLength,
+                                                 std::optional<QString> anchorQuote, QString body);
   static QCoro::Task<SceneComment> reply(state::Ref& ref, Uuid parentId, QString body, Uuid sceneId);
   // The server's answer; only a true one refreshes and fires.
   static QCoro::Task<bool> deleteComment(state::Ref& ref, SceneComment comment);

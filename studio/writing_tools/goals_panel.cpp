@@ -17,7 +17,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/scaled_panel_host.h"
-#include "studio/writing_tools/writing_panel_looks.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

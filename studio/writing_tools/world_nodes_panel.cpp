@@ -14,7 +14,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
-#include "studio/writing_tools/writing_panel_looks.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "studio/writing_tools/tags_panel.h"
 #include "studio/writing_tools/timeline_panel.h"
 #include "studio/writing_tools/world_nodes_panel.h"
-#include "studio/writing_tools/writing_panel_looks.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/scaled_panel_host.h"
 #include "studio/writing_tools/writing_panel_factory.h"
-#include "studio/writing_tools/writing_panel_looks.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/writing_tools/writing_tool_info.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "studio/writing_tools/writing_panel_looks.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

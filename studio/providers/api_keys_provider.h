@@ -1,0 +1,58 @@
+#pragma once
+
+// The author's AI platforms as the server knows them (one status per platform) and the platform the
+// author chose per AI tool, with the routing every AI feature asks just before it sends a request:
+// which platforms are active, which one a tool runs on, and whether the studio must call a local model
+// server itself because the server cannot reach it.
+
+#ifndef Q_MOC_RUN
+#include "client/protocol/definitions/all_records.h"
+#endif
+#include "platform/state/notifier.h"
+#include "platform/state/provider.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+class Client;
+
+using ToolPlatformPrefs = std::map<QString, AiPlatform>;
+
+// Empty without a signed-in author (no call is made); refetched whenever the author's profile changes.
+extern const state::FutureProvider<std::vector<UserApiKeyStatus>> apiKeysProvider;
+
+class ToolPlatformPrefsNotifier : public state::AsyncNotifier<ToolPlatformPrefs> {
+ public:
+  QCoro::Task<ToolPlatformPrefs> build(state::Ref& ref) override;
+  // Stores the choice on the server; once it is stored the map holds it (no reload). A failure
+  // reaches the caller and changes nothing.
+  QCoro::Task<void> setPreference(QString toolKey, AiPlatform platform);
+
+ private:
+  Client* m_client = nullptr;
+};
+
+extern const state::AsyncNotifierProvider<ToolPlatformPrefsNotifier> toolPlatformPrefsProvider;
+
+// The platforms that are configured, enabled and valid, in list order; with `imageOnly` only OpenAI
+// and Google Gemini.
+std::vector<AiPlatform> activePlatformsFor(const std::vector<UserApiKeyStatus>& statuses, bool imageOnly);
+// The tool's stored choice while it is active, else the first active platform; none when no platform
+// is active (the server then uses its own keys).
+std::optional<AiPlatform> effectivePlatformForTool(const std::vector<UserApiKeyStatus>& statuses,
+                                                   const ToolPlatformPrefs& toolPrefs, const QString& toolKey,
+                                                   bool imageOnly);
+std::optional<UserApiKeyStatus> statusForPlatform(const std::vector<UserApiKeyStatus>& statuses, AiPlatform platform);
+// True only for LM Studio or Ollama with a status whose server cannot reach it.
+bool isClientExecutedPlatform(const std::vector<UserApiKeyStatus>& statuses, std::optional<AiPlatform> platform);
+
+// The current values as the AI tools read them: an empty list or map while loading or after a failure.
+std::vector<UserApiKeyStatus> currentApiKeys(state::Ref& ref);
+ToolPlatformPrefs currentToolPlatformPrefs(state::Ref& ref);
+
+}  // namespace qv

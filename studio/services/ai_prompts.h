@@ -1,0 +1,41 @@
+#pragma once
+
+// The prompts the studio sends itself to a local model server that the Quorvanta server cannot reach:
+// the story bible of a scene's world nodes, the writing prompt of the AI assist panel and the chat
+// prompt of the AI chat panel. Pure functions of their arguments.
+
+#ifndef Q_MOC_RUN
+#include "client/protocol/definitions/all_records.h"
+#endif
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+struct AiPromptMessage {
+  QString content;
+  QString role;  // "assistant" for the model's turns; anything else is the author's
+};
+
+class AiPrompts {
+ public:
+  // "" when no node other than folders is given; else a heading and one line per node (characters,
+  // then locations, then the rest, each by name; at most 12).
+  static QString buildBibleBlock(const std::vector<WorldNode>& nodes);
+  static QString buildGeneratePrompt(const QString& mode, const QString& selectedText, const QString& sceneText,
+                                     const QString& bibleBlock, const QString& tone);
+  static QString buildChatPrompt(const std::vector<AiPromptMessage>& history, const QString& bibleBlock,
+                                 const std::optional<QString>& characterName,
+                                 const std::optional<QString>& characterProfile);
+
+  // White space collapsed and trimmed; over 400 UTF-16 units: the first 400, trailing blanks removed,
+  // and "…".
+  static QString _truncate(const QString& text);
+  // historicalEvent -> "Historical Event".
+  static QString _typeLabel(WorldNodeType type);
+};
+
+}  // namespace qv

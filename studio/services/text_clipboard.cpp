@@ -1,0 +1,17 @@
+#include "studio/services/text_clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace qv {
+
+QCoro::Task<void> SystemTextClipboard::setText(QString text) {
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text, QClipboard::Clipboard);
+  co_return;
+}
+
+const state::Provider<std::shared_ptr<TextClipboard>> textClipboardProvider(
+    [](state::Ref&) { return std::shared_ptr<TextClipboard>(std::make_shared<SystemTextClipboard>()); },
+    {.name = QStringLiteral("textClipboardProvider")});
+
+}  // namespace qv
