@@ -273,11 +273,12 @@ TEST(MindMapCanvasState, FindCyclesMatchesAndRevealsHiddenOnes) {
   EXPECT_EQ(f.state.runSearch(QStringLiteral(" harBOUR ")), QStringLiteral("r"));
   EXPECT_EQ(f.state.searchMatches(), (QStringList{"r", "x", "y"}));
   EXPECT_EQ(f.changes, 0);
-  EXPECT_EQ(f.state.nextMatch(), QStringLiteral("x"));
-  EXPECT_EQ(f.state.nextMatch(), QStringLiteral("y"));  // reveals r and x, no undo step
+  EXPECT_EQ(f.state.nextMatch(), QStringLiteral("x"));  // expands r: the host hears of it
   EXPECT_FALSE(f.state.content().nodes[0].collapsed);
-  EXPECT_FALSE(f.state.content().nodes[1].collapsed);
   EXPECT_EQ(f.changes, 1);
+  EXPECT_EQ(f.state.nextMatch(), QStringLiteral("y"));  // expands x
+  EXPECT_FALSE(f.state.content().nodes[1].collapsed);
+  EXPECT_EQ(f.changes, 2);
   EXPECT_EQ(f.state.undoDepth(), 0);
   EXPECT_EQ(f.state.selectedNodeId(), QStringLiteral("y"));
   EXPECT_EQ(f.state.nextMatch(), QStringLiteral("r"));
