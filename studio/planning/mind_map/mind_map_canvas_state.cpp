@@ -20,13 +20,17 @@ MindMapCanvasState::MindMapCanvasState(MindMapContent content, ChangeHandler onC
 const QSet<QString>& MindMapCanvasState::hiddenIds() const {
   if (m_hiddenRevision != m_revision) {
     m_hidden = mindMapHiddenNodeIds(m_content);
+    m_parents.clear();
+    for (const MindMapLink& link : m_content.links) m_parents.insert(link.fromNodeId);
     m_hiddenRevision = m_revision;
   }
   return m_hidden;
 }
 
 QRectF MindMapCanvasState::nodeBox(const MindMapNode& node) const {
-  return QRectF(node.position, m_measure(node.text));
+  auto it = m_sizes.constFind(node.text);
+  if (it == m_sizes.cend()) it = m_sizes.insert(node.text, m_measure(node.text));
+  return QRectF(node.position, *it);
 }
 
 const MindMapNode* MindMapCanvasState::nodeAt(const QPointF& point) const {
@@ -39,10 +43,8 @@ const MindMapNode* MindMapCanvasState::nodeAt(const QPointF& point) const {
 }
 
 bool MindMapCanvasState::hasChildren(const QString& id) const {
-  for (const MindMapLink& link : m_content.links) {
-    if (link.fromNodeId == id) return true;
-  }
-  return false;
+  hiddenIds();  // refreshes the parents with the hidden set
+  return m_parents.contains(id);
 }
 
 int MindMapCanvasState::descendantCount(const QString& id) const {

@@ -9,6 +9,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QHash>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -130,6 +131,8 @@ class MindMapCanvasState {
   int m_revision = 0;
   mutable int m_hiddenRevision = -1;
   mutable QSet<QString> m_hidden;
+  mutable QSet<QString> m_parents;  // ids some link starts at, as of m_hiddenRevision
+  mutable QHash<QString, QSizeF> m_sizes;  // measured label sizes by text
 
   std::optional<QString> m_selectedNodeId;
   QSet<QString> m_multiSelection;

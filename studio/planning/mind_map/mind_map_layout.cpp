@@ -247,13 +247,35 @@ MindMapPositions mindMapSeparateOverlaps(const QSet<QString>& anchored, const Mi
     if (!anchored.contains(current[i].first)) movable.push_back(i);
   }
   constexpr double w = kMindMapSeparationBoxWidth, h = kMindMapSeparationBoxHeight;
+  // Boxes by grid cell of one box size: a box can only overlap boxes in its own or the eight
+  // neighbouring cells. Candidates are visited in map order, so the sums match a full comparison.
+  const auto cellOf = [](const QPointF& p) {
+    // Any superset of the neighbours is correct: far-off and broken values share the edge cells.
+    const auto cell = [](double v, double size) {
+      return std::isfinite(v) ? qint64(std::floor(std::clamp(v, -1e15, 1e15) / size)) : qint64(0);
+    };
+    return std::pair<qint64, qint64>(cell(p.x(), w), cell(p.y(), h));
+  };
+  QHash<std::pair<qint64, qint64>, std::vector<std::size_t>> cells;
+  for (std::size_t i = 0; i < current.size(); ++i) cells[cellOf(current[i].second)].push_back(i);
+  std::vector<std::size_t> candidates;
   for (int pass = 0; pass < kMindMapSeparationPasses; ++pass) {
     bool moved = false;
     for (const std::size_t i : movable) {
+      const QPointF a = current[i].second;
+      const auto [cx, cy] = cellOf(a);
+      candidates.clear();
+      for (qint64 dx = -1; dx <= 1; ++dx) {
+        for (qint64 dy = -1; dy <= 1; ++dy) {
+          const auto it = cells.constFind({cx + dx, cy + dy});
+          if (it != cells.cend()) candidates.insert(candidates.end(), it->begin(), it->end());
+        }
+      }
+      std::sort(candidates.begin(), candidates.end());
       QPointF push(0, 0);
-      for (std::size_t j = 0; j < current.size(); ++j) {
+      for (const std::size_t j : candidates) {
         if (j == i) continue;
-        const QPointF a = current[i].second, b = current[j].second;
+        const QPointF b = current[j].second;
         const double overlapX = std::min(a.x() + w, b.x() + w) - std::max(a.x(), b.x());
         const double overlapY = std::min(a.y() + h, b.y() + h) - std::max(a.y(), b.y());
         if (overlapX <= 0 || overlapY <= 0) continue;
@@ -264,7 +286,13 @@ MindMapPositions mindMapSeparateOverlaps(const QSet<QString>& anchored, const Mi
         }
       }
       if (!push.isNull()) {
+        const auto from = cellOf(a);
         current[i].second += push;
+        const auto to = cellOf(current[i].second);
+        if (from != to) {
+          std::erase(cells[from], i);
+          cells[to].push_back(i);
+        }
         moved = true;
       }
     }

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -715,7 +716,31 @@ void MindMapWidget::wheelEvent(QWheelEvent* event) {
 
 // ---- keys ----
 
+QString MindMapWidget::toolTipAt(const QPointF& viewportPoint) const {
+  const HitResult hit = hitAt(viewportPoint);
+  const MindMapNode* node = hit.kind == Hit::none ? nullptr : m_state.content().nodeById(hit.id);
+  if (!node) return {};
+  if (hit.kind == Hit::collapseBadge) {
+    return node->collapsed ? QStringLiteral("Expand (%1 hidden)  (Space)").arg(m_state.descendantCount(node->id))
+                           : QStringLiteral("Collapse  (Space)");
+  }
+  if (hit.kind == Hit::entityBadge) {
+    return QStringLiteral("Open ") + node->entityTitle.value_or(QStringLiteral("linked entity"));
+  }
+  return {};
+}
+
 bool MindMapWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
   // Tab adds a child instead of moving the focus.
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -45,6 +45,8 @@ class MindMapWidget : public QWidget {
   // What the tab shows of the canvas at the current zoom and pan, without the floating controls,
   // at `pixelRatio` times the logical resolution. Null when the canvas has no size yet.
   QImage capture(double pixelRatio) const;
+  // The tooltip of a badge under a viewport point ("Collapse  (Space)", "Open …"); empty elsewhere.
+  QString toolTipAt(const QPointF& viewportPoint) const;
 
   // Viewport transforms; each does nothing while the canvas has no size.
   void centerViewport();

@@ -226,9 +226,13 @@ TEST(MindMapWidget, BadgesOpenEntitiesAndToggleBranches) {
   Canvas canvas(std::move(content));
   QTest::mouseClick(canvas.widget.get(), Qt::LeftButton, {}, canvas.at(QPointF(2500 - 2, 2700 - 2)));
   EXPECT_EQ(canvas.opened, QStringList{"c"});
+  EXPECT_EQ(canvas.widget->toolTipAt(canvas.at(QPointF(2498, 2698))), QStringLiteral("Open linked entity"));
   const QRectF root = canvas.state().nodeBox(canvas.state().content().nodes[0]);
-  QTest::mouseClick(canvas.widget.get(), Qt::LeftButton, {}, canvas.at(root.bottomRight() + QPointF(8, 8)));
+  const QPoint badge = canvas.at(root.bottomRight() + QPointF(8, 8));
+  EXPECT_EQ(canvas.widget->toolTipAt(badge), QStringLiteral("Collapse  (Space)"));
+  QTest::mouseClick(canvas.widget.get(), Qt::LeftButton, {}, badge);
   EXPECT_TRUE(canvas.state().content().nodes[0].collapsed);
+  EXPECT_EQ(canvas.widget->toolTipAt(badge), QStringLiteral("Expand (1 hidden)  (Space)"));
 }
 
 TEST(MindMapWidget, ZoomBarFollowsTheUndoStacksAndCaptureLeavesControlsOut) {
