@@ -112,7 +112,8 @@ bool validate(QLineEdit* field, QLabel* error) {
 NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("New Mind Map"), new QWidget, actionPair(QStringLiteral("Create")), 660, parent),
       m_ref(ref.shared_from_this()),
-      m_projectId(projectId) {
+      m_projectId(projectId),
+      m_created(std::make_shared<std::optional<MindMap>>()) {
   QWidget* body = content();
   auto* layout = new QVBoxLayout(body);
   m_name = makeNameField(body, m_error);

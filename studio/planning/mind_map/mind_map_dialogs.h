@@ -3,7 +3,9 @@
 // The two dialogs of mind maps: naming a new map and choosing its starting pattern, and renaming a
 // map. Both save through MindMapActions and stay open with a snack bar when the save fails.
 
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/mind_map.h"
+#endif
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/planning/mind_map/mind_map_patterns.h"
@@ -20,6 +22,8 @@ class QPushButton;
 
 namespace qv {
 
+struct MindMap;
+
 // Columns of the pattern grid for the width it has: width / 140 rounded down, held within 2..4.
 int mindMapPatternColumns(double availableWidth);
 
@@ -35,7 +39,9 @@ class NewMindMapDialog : public QuorvantaDialog {
   const MindMapPatternTemplate& selectedPattern() const;
   void selectPattern(int index);
   QCoro::Task<void> handleCreate();
-  const std::optional<MindMap>& created() const { return *m_created; }
+  // The created map once Create succeeded; shared so it outlives the dialog, which deletes itself
+  // when it closes.
+  std::shared_ptr<std::optional<MindMap>> created() const { return m_created; }
 
  private:
   void setBusy(bool busy);
@@ -50,7 +56,7 @@ class NewMindMapDialog : public QuorvantaDialog {
   QPushButton* m_create = nullptr;
   QPushButton* m_cancel = nullptr;
   // Shared with show(), which reads it after the dialog has gone.
-  std::shared_ptr<std::optional<MindMap>> m_created = std::make_shared<std::optional<MindMap>>();
+  std::shared_ptr<std::optional<MindMap>> m_created;
 };
 
 class RenameMindMapDialog : public QuorvantaDialog {

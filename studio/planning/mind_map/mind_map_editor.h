@@ -4,11 +4,13 @@
 // delete, the auto-save switch or the save button, tips) over the canvas. Saving is the session's;
 // this widget builds the canvas again whenever the session says the content was replaced.
 
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/mind_map.h"
+#include "studio/planning/mind_map/mind_map_editor_session.h"
+#endif
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
-#include "studio/planning/mind_map/mind_map_editor_session.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include <QWidget>
@@ -25,6 +27,9 @@ class QStackedLayout;
 class QToolButton;
 
 namespace qv {
+
+struct MindMap;
+class MindMapEditorSession;
 
 // What the tab needs from areas it cannot include; the start-up fills these in.
 struct MindMapEditorHooks {

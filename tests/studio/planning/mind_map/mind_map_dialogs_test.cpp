@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,26 @@ TEST(MindMapDialogs, PatternGridColumns) {
   }
 }
 
+// Dialogs delete themselves when they close, so each lives on the heap and results are read from
+// what they share.
 TEST(MindMapDialogs, CreateStoresTheTrimmedNameAndThePatternsContent) {
   Dialogs d;
-  NewMindMapDialog blank(d.f.ref(), kProjectId);
-  EXPECT_EQ(blank.selectedPattern().id, QStringLiteral("blank"));
-  blank.nameField()->setText(QStringLiteral("Empty one"));
-  await(blank.handleCreate());
-  ASSERT_TRUE(blank.created());
-  EXPECT_FALSE(blank.created()->content.has_value());
+  auto* blank = new NewMindMapDialog(d.f.ref(), kProjectId);
+  EXPECT_EQ(blank->selectedPattern().id, QStringLiteral("blank"));
+  blank->nameField()->setText(QStringLiteral("Empty one"));
+  const auto blankResult = blank->created();
+  await(blank->handleCreate());
+  ASSERT_TRUE(*blankResult);
+  EXPECT_FALSE((*blankResult)->content.has_value());
 
-  NewMindMapDialog radial(d.f.ref(), kProjectId);
-  radial.nameField()->setText(QStringLiteral("  Saga  "));
-  radial.selectPattern(1);
-  await(radial.handleCreate());
-  ASSERT_TRUE(radial.created());
-  EXPECT_EQ(radial.created()->name, QStringLiteral("Saga"));
-  const MindMapContent content = MindMapContent::deserialize(*radial.created()->content);
+  auto* radial = new NewMindMapDialog(d.f.ref(), kProjectId);
+  radial->nameField()->setText(QStringLiteral("  Saga  "));
+  radial->selectPattern(1);
+  const auto radialResult = radial->created();
+  await(radial->handleCreate());
+  ASSERT_TRUE(*radialResult);
+  EXPECT_EQ((*radialResult)->name, QStringLiteral("Saga"));
+  const MindMapContent content = MindMapContent::deserialize(*(*radialResult)->content);
   ASSERT_EQ(content.nodes.size(), 7u);
   EXPECT_EQ(content.nodes[0].text, QStringLiteral("Saga"));
   EXPECT_EQ(d.f.server.callsOf("mindMap", "createMindMap").size(), 2);
@@ -59,12 +64,14 @@ TEST(MindMapDialogs, CreateStoresTheTrimmedNameAndThePatternsContent) {
 
 TEST(MindMapDialogs, BlankNamesAreRefused) {
   Dialogs d;
-  NewMindMapDialog dialog(d.f.ref(), kProjectId);
-  dialog.nameField()->setText(QStringLiteral("   "));
-  await(dialog.handleCreate());
-  EXPECT_FALSE(dialog.created());
-  EXPECT_EQ(dialog.findChild<QLabel*>("mindMapNameError")->text(), QStringLiteral("Please enter a name"));
+  QPointer<NewMindMapDialog> dialog = new NewMindMapDialog(d.f.ref(), kProjectId);
+  dialog->nameField()->setText(QStringLiteral("   "));
+  await(dialog->handleCreate());
+  ASSERT_TRUE(dialog);  // still open
+  EXPECT_FALSE(*dialog->created());
+  EXPECT_EQ(dialog->findChild<QLabel*>("mindMapNameError")->text(), QStringLiteral("Please enter a name"));
   EXPECT_TRUE(d.f.server.callsOf("mindMap", "createMindMap").isEmpty());
+  delete dialog;
 }
 
 TEST(MindMapDialogs, RenamingToTheSameNameSavesNothing) {
@@ -73,14 +80,14 @@ TEST(MindMapDialogs, RenamingToTheSameNameSavesNothing) {
   map.projectId = kProjectId;
   map.name = QStringLiteral("Harbour web");
   map.createdAt = Timestamp::fromMillis(1);
-  RenameMindMapDialog same(d.f.ref(), map);
-  same.nameField()->setText(QStringLiteral("  Harbour web "));
-  await(same.handleRename());
+  auto* same = new RenameMindMapDialog(d.f.ref(), map);
+  same->nameField()->setText(QStringLiteral("  Harbour web "));
+  await(same->handleRename());
   EXPECT_TRUE(d.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
 
-  RenameMindMapDialog other(d.f.ref(), map);
-  other.nameField()->setText(QStringLiteral(" Quay web "));
-  await(other.handleRename());
+  auto* other = new RenameMindMapDialog(d.f.ref(), map);
+  other->nameField()->setText(QStringLiteral(" Quay web "));
+  await(other->handleRename());
   EXPECT_EQ(map.name, QStringLiteral("Quay web"));
   EXPECT_EQ(d.f.server.callsOf("mindMap", "updateMindMap").size(), 1);
 }

@@ -94,7 +94,7 @@ TEST(MindMapStore, OfflineWritesPatchTheCachedListAndQueue) {
   const MindMap created = await(MindMapActions::createMindMap(f.ref(), sampleMap("Harbour web")));
   EXPECT_EQ(created.name, QStringLiteral("Harbour web"));
   EXPECT_EQ(created.content, sampleMap("x").content);
-  const auto listed = await(f.c().future(mindMapsProvider(kProjectId)));
+  const auto listed = cachedMaps(f);  // what the list falls back to offline
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].id, created.id);
 
