@@ -109,6 +109,7 @@ struct MenuFixture {
   std::vector<qv::PlanningFolder> folders;
   std::vector<qv::Note> notes;
   std::vector<qv::ResearchBoard> researchBoards;
+  std::vector<qv::MindMap> mindMaps;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -124,6 +125,9 @@ struct MenuFixture {
         qv::notesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(notes); }),
         qv::researchBoardsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
           return listTask(researchBoards);
+        }),
+        qv::mindMapsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(mindMaps);
         }),
     };
     m.restart();
