@@ -11,6 +11,12 @@ class StudioTreeServices : public ProjectTreeServices {
  public:
   // Deletes through the manuscript stores; a page the server did not delete is a failure.
   QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override;
+  // Mind maps: the new and rename dialogs and the delete through MindMapActions.
+  QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind,
+                                                              Uuid projectId) override;
+  QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind, Uuid id,
+                                       Uuid projectId) override;
+  QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
 };
 
 state::Override studioTreeServicesOverride();

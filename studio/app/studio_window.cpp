@@ -27,6 +27,9 @@
 #include "studio/workspace/workspace_controller.h"
 #include "studio/manuscript/writing_tool_editor_access_install.h"
 #include "studio/writing_tools/ai_chat_panel.h"
+#include "studio/planning/mind_map/mind_map_dialogs.h"
+#include "studio/planning/mind_map/mind_map_tab_content.h"
+#include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
 #include <QCloseEvent>
@@ -41,10 +44,55 @@ namespace qv {
 namespace studio_window {
 namespace {
 
+QCoro::Task<void> handOverPath(std::function<void(QString)> onStored, QString path) {
+  onStored(std::move(path));
+  co_return;
+}
+
+QCoro::Task<bool> renameMindMap(std::weak_ptr<state::Ref> weak, QPointer<QWidget> anchor, MindMap* mindMap) {
+  auto ref = weak.lock();
+  if (!ref || !anchor) co_return false;
+  auto ask = RenameMindMapDialog::show(anchor, *ref, *mindMap);
+  const std::optional<bool> renamed = co_await std::move(ask);
+  co_return renamed.value_or(false);
+}
+
+// What the mind-map tab reaches through the start-up: tabs, the rename dialog and thumbnails. The
+// entity picker and notes wait for their areas (the tab hides nothing; their commands do nothing).
+MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
+  const std::weak_ptr<state::Ref> weak = root.shared_from_this();
+  MindMapEditorHooks hooks;
+  hooks.openTab = [weak](WorkspaceTabKind kind, Uuid id, QString title, std::optional<QString> worldNodeType) {
+    auto ref = weak.lock();
+    if (!ref) return;
+    WorkspaceTab tab{kind, id, std::move(title), {}};
+    if (worldNodeType) {
+      try {
+        tab.worldNodeType = enumFromName<WorldNodeType>(worldNodeType->toStdString());
+      } catch (const std::exception&) {
+        // Not a type this studio knows: the tab opens with the plain icon.
+      }
+    }
+    ref->notifier(workspaceControllerProvider).openTab(tab);
+  };
+  hooks.rename = [weak](QWidget* anchor, MindMap& mindMap) { return renameMindMap(weak, anchor, &mindMap); };
+  hooks.captureThumbnail = [weak](Uuid id, QWidget* canvas, bool force, std::function<void(QString)> onStored) {
+    auto ref = weak.lock();
+    if (!ref) return;
+    const std::shared_ptr<ThumbnailService> service = ref->read(thumbnailServiceProvider);
+    if (!service) return;
+    ThumbnailService::OnUploaded uploaded = [onStored](QString path) { return handOverPath(onStored, std::move(path)); };
+    startBackground(QStringLiteral("capturing mind map thumbnail"),
+                    service->capture(id, QPointer<QWidget>(canvas), std::move(uploaded), force));
+  };
+  return hooks;
+}
+
 // The editors of every tab kind that has landed.
 state::Override tabContentBuilders() {
-  return workspaceTabContentBuildersProvider.overrideWith([](state::Ref&) {
+  return workspaceTabContentBuildersProvider.overrideWith([](state::Ref& ref) {
     auto builders = std::make_shared<WorkspaceTabContentBuilders>();
+    addMindMapTabContent(*builders, mindMapEditorHooks(ref));
     addManuscriptTabContent(*builders);
     addNoteTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {

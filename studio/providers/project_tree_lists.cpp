@@ -1,5 +1,11 @@
 #include "studio/providers/project_tree_lists.h"
 
+#include "client/protocol/client.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/fetch_with_cache.h"
+#include "studio/providers/server_client_provider.h"
+
 namespace qv {
 
 namespace project_tree_lists {
@@ -17,6 +23,22 @@ state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(co
       {.name = QString::fromLatin1(name), .accountData = true});
 }
 
+QCoro::Task<std::vector<MindMap>> loadMindMaps(state::Ref& ref, ListOwnerId projectId) {
+  if (!projectId) co_return std::vector<MindMap>{};
+  Clock* clock = ref.read(clockProvider);
+  const CacheStore cache = ref.read(cacheStoreProvider);
+  Client* client = ref.read(serverClientProvider);
+  const Uuid id = *projectId;
+  const std::function<QCoro::Task<std::vector<MindMap>>()> call = [client, id] {
+    return client->mindMap.getMindMapsForProject(id);
+  };
+  const std::function<MindMap(const Json&)> read = [](const Json& json) { return fromJson<MindMap>(json); };
+  const std::function<Json(const MindMap&)> write = [](const MindMap& map) { return toJson(map); };
+  auto fetch = fetchListWithCache<MindMap>(*clock, cache, CK::mindMaps(id), call, read, QStringLiteral("mindMaps"),
+                                           write);
+  co_return co_await std::move(fetch);
+}
+
 }  // namespace
 }  // namespace project_tree_lists
 
@@ -25,8 +47,9 @@ state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(co
 // these their loaders when they land.
 const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider =
     project_tree_lists::emptyFamily<WorldNode>("worldNodesProvider");
-const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider =
-    project_tree_lists::emptyFamily<MindMap>("mindMapsProvider");
+const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider(
+    [](state::Ref& ref, ListOwnerId projectId) { return project_tree_lists::loadMindMaps(ref, projectId); },
+    {.name = QStringLiteral("mindMapsProvider"), .accountData = true});
 const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
     project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
 const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =

@@ -110,6 +110,7 @@ struct MenuFixture {
   std::vector<qv::Note> notes;
   std::vector<qv::ResearchBoard> researchBoards;
   std::vector<qv::Plot> plots;
+  std::vector<qv::MindMap> mindMaps;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -127,6 +128,9 @@ struct MenuFixture {
           return listTask(researchBoards);
         }),
         qv::plotsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(plots); }),
+        qv::mindMapsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(mindMaps);
+        }),
     };
     m.restart();
     m.loadProject();

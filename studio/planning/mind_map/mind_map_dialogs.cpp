@@ -1,0 +1,285 @@
+#include "studio/planning/mind_map/mind_map_dialogs.h"
+
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/mind_map_actions.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+int mindMapPatternColumns(double availableWidth) {
+  return std::clamp(int(std::floor(availableWidth / 140)), 2, 4);
+}
+
+namespace {
+
+// A small drawing of a pattern built with a dot as its root text, fitted into the card's upper part.
+class PatternPreview : public QWidget {
+ public:
+  PatternPreview(const MindMapPatternTemplate& pattern, QWidget* parent)
+      : QWidget(parent), m_content(pattern.build(QStringLiteral("●"))) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMinimumHeight(60);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (m_content.nodes.empty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    double minX = m_content.nodes[0].position.x(), maxX = minX, minY = m_content.nodes[0].position.y(), maxY = minY;
+    for (const MindMapNode& node : m_content.nodes) {
+      minX = std::min(minX, node.position.x());
+      maxX = std::max(maxX, node.position.x());
+      minY = std::min(minY, node.position.y());
+      maxY = std::max(maxY, node.position.y());
+    }
+    const double extentX = maxX - minX == 0 ? 1 : maxX - minX, extentY = maxY - minY == 0 ? 1 : maxY - minY;
+    const double w = width(), h = height();
+    const double scale = std::min((w - 16) / extentX, (h - 16) / extentY);
+    const auto at = [&](const QPointF& pos) {
+      return QPointF((w - extentX * scale) / 2 - minX * scale + pos.x() * scale,
+                     (h - extentY * scale) / 2 - minY * scale + pos.y() * scale);
+    };
+    p.setPen(QPen(QuorvantaColors::mist, 1.2));
+    for (const MindMapLink& link : m_content.links) {
+      const MindMapNode* from = m_content.nodeById(link.fromNodeId);
+      const MindMapNode* to = m_content.nodeById(link.toNodeId);
+      if (from && to) p.drawLine(at(from->position), at(to->position));
+    }
+    for (std::size_t i = 0; i < m_content.nodes.size(); ++i) {
+      const double radius = i == 0 ? 6 : 4;
+      const QPointF centre = at(m_content.nodes[i].position);
+      p.setPen(Qt::NoPen);
+      p.setBrush(mindMapNodeColorValue(m_content.nodes[i].colorKey));
+      p.drawEllipse(centre, radius, radius);
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(QColor(255, 255, 255, 140), 1.2));
+      p.drawEllipse(centre, radius, radius);
+    }
+  }
+
+ private:
+  MindMapContent m_content;
+};
+
+QLineEdit* makeNameField(QWidget* parent, QLabel*& error) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(QStringLiteral("mindMapNameField"));
+  QuorvantaDialog::inputDecoration(field, QStringLiteral("Mind Map Name"), QStringLiteral("e.g., Plot Connections"));
+  error = new QLabel(parent);
+  error->setObjectName(QStringLiteral("mindMapNameError"));
+  error->setStyleSheet(QStringLiteral("color: #C62828;"));
+  error->hide();
+  return field;
+}
+
+std::vector<QWidget*> actionPair(const QString& primary) {
+  return {QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
+          QuorvantaDialog::actionButton(primary, [] {}, true)};
+}
+
+QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    if (button->property("actionKind").toString() == QLatin1String(kind)) return button;
+  }
+  return nullptr;
+}
+
+// "Please enter a name" under the field when the trimmed text is empty.
+bool validate(QLineEdit* field, QLabel* error) {
+  const bool ok = !field->text().trimmed().isEmpty();
+  error->setText(ok ? QString() : QStringLiteral("Please enter a name"));
+  error->setVisible(!ok);
+  return ok;
+}
+
+}  // namespace
+
+NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("New Mind Map"), new QWidget, actionPair(QStringLiteral("Create")), 660, parent),
+      m_ref(ref.shared_from_this()),
+      m_projectId(projectId),
+      m_created(std::make_shared<std::optional<MindMap>>()) {
+  QWidget* body = content();
+  auto* layout = new QVBoxLayout(body);
+  m_name = makeNameField(body, m_error);
+  layout->addWidget(m_name);
+  layout->addWidget(m_error);
+  auto* caption = new QLabel(QStringLiteral("STARTING PATTERN"), body);
+  layout->addWidget(caption);
+  auto* grid = new QGridLayout;
+  grid->setSpacing(8);
+  const int columns = mindMapPatternColumns(660 - 48);
+  const auto& patterns = MindMapPatternTemplate::all();
+  for (int i = 0; i < int(patterns.size()); ++i) {
+    auto* card = new QPushButton(body);
+    card->setObjectName(QStringLiteral("pattern_") + patterns[std::size_t(i)].id);
+    card->setCheckable(true);
+    card->setMinimumSize(126, 120);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->addWidget(new PatternPreview(patterns[std::size_t(i)], card), 1);
+    auto* name = new QLabel(patterns[std::size_t(i)].name, card);
+    name->setAlignment(Qt::AlignCenter);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* description = new QLabel(patterns[std::size_t(i)].description, card);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    description->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont small = description->font();
+    small.setPixelSize(10);
+    description->setFont(small);
+    cardLayout->addWidget(name);
+    cardLayout->addWidget(description);
+    connect(card, &QPushButton::clicked, this, [this, i] { selectPattern(i); });
+    grid->addWidget(card, i / columns, i % columns);
+    m_cards.push_back(card);
+  }
+  layout->addLayout(grid);
+  selectPattern(0);
+
+  m_cancel = actionOfKind(this, "secondary");
+  m_create = actionOfKind(this, "primary");
+  m_create->setObjectName(QStringLiteral("createMindMap"));
+  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
+  connect(m_create, &QPushButton::clicked, this,
+          [this] { startUserAction(this, QStringLiteral("creating mind map"), handleCreate()); });
+  connect(m_name, &QLineEdit::returnPressed, this, [this] {
+    startUserAction(this, QStringLiteral("creating mind map"), handleCreate());
+  });
+  m_name->setFocus();
+}
+
+const MindMapPatternTemplate& NewMindMapDialog::selectedPattern() const {
+  return MindMapPatternTemplate::all()[std::size_t(m_selected)];
+}
+
+void NewMindMapDialog::selectPattern(int index) {
+  m_selected = index;
+  for (int i = 0; i < int(m_cards.size()); ++i) {
+    const bool on = i == index;
+    m_cards[std::size_t(i)]->setChecked(on);
+    const QColor primary = activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue;
+    m_cards[std::size_t(i)]->setStyleSheet(
+        on ? QStringLiteral("QPushButton { border: 2px solid %1; background: %2; border-radius: 10px; }")
+                 .arg(primary.name(), cssColor(primary, 0.06))
+           : QStringLiteral("QPushButton { border: 1px solid #DDE1E7; background: #F8F9FA; border-radius: 10px; }"));
+  }
+}
+
+void NewMindMapDialog::setBusy(bool busy) {
+  m_busy = busy;
+  m_name->setEnabled(!busy);
+  m_create->setEnabled(!busy);
+  m_cancel->setEnabled(!busy);
+}
+
+QCoro::Task<void> NewMindMapDialog::handleCreate() {
+  if (m_busy || !validate(m_name, m_error)) co_return;
+  setBusy(true);
+  const QString name = m_name->text().trimmed();
+  MindMap map{};
+  map.projectId = m_projectId;
+  map.name = name;
+  if (selectedPattern().id != QStringLiteral("blank")) map.content = selectedPattern().build(name).serialize();
+  map.createdAt = m_ref->read(clockProvider)->now();
+  QPointer<NewMindMapDialog> self(this);
+  std::exception_ptr failure;
+  try {
+    auto create = MindMapActions::createMindMap(*m_ref, map);
+    *m_created = co_await std::move(create);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  setBusy(false);
+  if (failure) {
+    SnackBarHost::showMessage(this, QStringLiteral("Error creating mind map: ") + describeException(failure));
+    co_return;
+  }
+  closeWith(true);
+}
+
+QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
+  if (!anchor) co_return std::nullopt;
+  auto* dialog = new NewMindMapDialog(ref, projectId);
+  const std::shared_ptr<std::optional<MindMap>> created = dialog->m_created;
+  auto shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return *created;
+}
+
+RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap& mindMap, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("Rename Mind Map"), new QWidget, actionPair(QStringLiteral("Rename")), 450, parent),
+      m_ref(ref.shared_from_this()),
+      m_mindMap(mindMap) {
+  auto* layout = new QVBoxLayout(content());
+  m_name = makeNameField(content(), m_error);
+  m_name->setText(mindMap.name);
+  layout->addWidget(m_name);
+  layout->addWidget(m_error);
+  m_cancel = actionOfKind(this, "secondary");
+  m_rename = actionOfKind(this, "primary");
+  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
+  connect(m_rename, &QPushButton::clicked, this,
+          [this] { startUserAction(this, QStringLiteral("renaming mind map"), handleRename()); });
+  connect(m_name, &QLineEdit::returnPressed, this,
+          [this] { startUserAction(this, QStringLiteral("renaming mind map"), handleRename()); });
+  m_name->setFocus();
+}
+
+QCoro::Task<void> RenameMindMapDialog::handleRename() {
+  if (m_busy || !validate(m_name, m_error)) co_return;
+  const QString name = m_name->text().trimmed();
+  if (name == m_mindMap.name) {
+    closeWith(false);
+    co_return;
+  }
+  m_busy = true;
+  m_name->setEnabled(false);
+  m_rename->setEnabled(false);
+  m_cancel->setEnabled(false);
+  m_mindMap.name = name;
+  QPointer<RenameMindMapDialog> self(this);
+  std::exception_ptr failure;
+  try {
+    auto update = MindMapActions::updateMindMap(*m_ref, m_mindMap);
+    co_await std::move(update);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  m_busy = false;
+  m_name->setEnabled(true);
+  m_rename->setEnabled(true);
+  m_cancel->setEnabled(true);
+  if (failure) {
+    SnackBarHost::showMessage(this, QStringLiteral("Error renaming mind map: ") + describeException(failure));
+    co_return;
+  }
+  closeWith(true);
+}
+
+QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::Ref& ref, MindMap& mindMap) {
+  if (!anchor) co_return std::nullopt;
+  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(ref, mindMap));
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return answer->toBool();
+}
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+#pragma once
+
+// The geometry of the mind-map canvas view: the transform from canvas units to the viewport
+// (viewport point = canvas point x scale + translation) and the points where links meet boxes.
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+struct MindMapView {
+  static constexpr double kMinScale = 0.1;
+  static constexpr double kMaxScale = 2.0;
+  static constexpr double kFitMargin = 160;
+  static constexpr double kPanReach = 2000;  // how far beyond each canvas edge panning may show
+
+  double scale = 1;
+  QPointF translation;
+
+  QPointF toViewport(const QPointF& canvas) const { return canvas * scale + translation; }
+  QPointF toCanvas(const QPointF& viewport) const { return (viewport - translation) / scale; }
+  bool operator==(const MindMapView&) const = default;
+
+  // Scale 1 with the canvas centre in the middle of the viewport.
+  static MindMapView centred(const QSizeF& viewport);
+  // The canvas point under the viewport's middle stays there; the scale stays within 0.1..2.0.
+  MindMapView zoomedBy(double factor, const QSizeF& viewport) const;
+  // Every box in view with a margin of 160 units; centred when there are none.
+  static MindMapView fitting(const std::vector<QRectF>& boxes, const QSizeF& viewport);
+  // The box's centre in the middle of the viewport at the current scale.
+  MindMapView centredOn(const QRectF& box, const QSizeF& viewport) const;
+  // The translation kept so that no more than 2000 units beyond the canvas show.
+  MindMapView clampedPan(const QSizeF& viewport) const;
+};
+
+// Where the ray from the rectangle's centre towards `toward` leaves the rectangle.
+QPointF mindMapEdgePoint(const QRectF& rect, const QPointF& toward);
+
+// Whether white text reads better than ink on this fill: (L + 0.05)^2 <= 0.15 with L the relative
+// luminance of the colour.
+bool mindMapFillIsDark(const QColor& fill);
+
+}  // namespace qv

@@ -1,0 +1,861 @@
+#include "studio/planning/mind_map/mind_map_widget.h"
+
+#include "platform/async/user_action.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/planning/mind_map/mind_map_export.h"
+#include "studio/planning/mind_map/mind_map_layout.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr double kBadgeMargin = 14;
+constexpr double kEntityIconWidth = 18;  // icon of 13 and a gap of 5 before the text
+const QColor kLightBlue(0x4F, 0xC3, 0xF7);
+const QColor kTealAccent(0x1D, 0xE9, 0xB6);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kLinkColour = QColor::fromRgba(0x809698B4);
+
+QFont nodeFont() {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(16);
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+QString paletteLabel(MindMapNodeColor color) {
+  switch (color) {
+    case MindMapNodeColor::primary: return QStringLiteral("Blue");
+    case MindMapNodeColor::sage: return QStringLiteral("Green");
+    case MindMapNodeColor::gold: return QStringLiteral("Gold");
+    case MindMapNodeColor::teal: return QStringLiteral("Teal");
+    case MindMapNodeColor::red: return QStringLiteral("Red");
+    case MindMapNodeColor::grey: return QStringLiteral("Grey");
+  }
+  return {};
+}
+
+// Exactly these modifiers, the keypad flag aside.
+bool exactly(Qt::KeyboardModifiers held, Qt::KeyboardModifiers wanted) {
+  return (held & ~Qt::KeypadModifier) == wanted;
+}
+// Mod is Ctrl and, as a second binding, Meta.
+bool mod(Qt::KeyboardModifiers held, Qt::KeyboardModifiers extra = {}) {
+  return exactly(held, Qt::ControlModifier | extra) || exactly(held, Qt::MetaModifier | extra);
+}
+
+QToolButton* roundButton(QWidget* parent, const QString& id, const QString& text, int size) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(id);
+  button->setText(text);
+  button->setFixedSize(size, size);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+void fillButton(QToolButton* button, const QColor& fill) {
+  button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: %2px; "
+                                       "font-weight: bold; }")
+                            .arg(fill.name(QColor::HexArgb))
+                            .arg(button->width() / 2));
+}
+
+}  // namespace
+
+MindMapWidget::MindMapWidget(MindMapContent content, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent),
+      m_state(std::move(content),
+              [this](const MindMapContent& changed) {
+                if (m_callbacks.onChanged) m_callbacks.onChanged(changed);
+              }),
+      m_callbacks(std::move(callbacks)) {
+  setObjectName(QStringLiteral("mindMapCanvas"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  buildOverlays();
+  sync();
+}
+
+void MindMapWidget::buildOverlays() {
+  m_editor = new QLineEdit(this);
+  m_editor->setObjectName(QStringLiteral("mindMapNodeEditor"));
+  m_editor->setFont(nodeFont());
+  m_editor->setFrame(false);
+  m_editor->hide();
+  m_editor->installEventFilter(this);
+  connect(m_editor, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setEditText(text); });
+  connect(m_editor, &QLineEdit::returnPressed, this, [this] { commitEdit(); });
+
+  // Floating menu, top right.
+  m_menu = new QWidget(this);
+  m_menu->setObjectName(QStringLiteral("mindMapMenu"));
+  auto* column = new QVBoxLayout(m_menu);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  const auto add = [&](const QString& id, const QString& glyph, std::function<void()> action) {
+    QToolButton* button = roundButton(m_menu, id, glyph, 44);
+    connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
+      action();
+      sync();
+    });
+    column->addWidget(button, 0, Qt::AlignRight);
+    m_buttons[id] = button;
+  };
+  add(QStringLiteral("add_node"), QStringLiteral("+"), [this] {
+    const QString id = m_state.addNode(kMindMapCentre);
+    startEditing(id);
+  });
+  add(QStringLiteral("auto_layout"), QStringLiteral("▦"), [this] { m_state.autoLayout(); });
+  add(QStringLiteral("search"), QStringLiteral("⌕"), [this] { openSearch(); });
+  add(QStringLiteral("marquee"), QStringLiteral("⬚"), [this] { m_state.toggleBoxSelect(); });
+  add(QStringLiteral("add_child_node"), QStringLiteral("⑂"), [this] {
+    m_state.addChildNode();
+    if (m_state.editingNodeId()) startEditing(*m_state.editingNodeId());
+  });
+  add(QStringLiteral("toggle_collapse"), QStringLiteral("±"), [this] {
+    if (m_state.selectedNode()) m_state.toggleCollapse(*m_state.selectedNodeId());
+  });
+  add(QStringLiteral("outline"), QStringLiteral("≡"),
+      [this] { startUserAction(this, QStringLiteral("converting branch to note"), convertBranchToNote()); });
+  add(QStringLiteral("link_node"), QStringLiteral("⛓"), [this] { m_state.toggleLink(); });
+  add(QStringLiteral("link_entity"), QStringLiteral("📎"), [this] {
+    const MindMapNode* node = m_state.selectedNode();
+    if (node && node->hasEntityLink()) {
+      m_state.unlinkEntity();
+    } else {
+      startUserAction(this, QStringLiteral("linking node"), linkEntity());
+    }
+  });
+  add(QStringLiteral("delete_node"), QStringLiteral("🗑"), [this] {
+    if (m_state.selectedNode()) startUserAction(this, QStringLiteral("deleting node"), deleteNode(*m_state.selectedNodeId()));
+  });
+
+  m_palette = new QWidget(m_menu);
+  m_palette->setObjectName(QStringLiteral("mindMapPalette"));
+  auto* swatches = new QHBoxLayout(m_palette);
+  swatches->setContentsMargins(8, 8, 8, 8);
+  swatches->setSpacing(8);
+  for (const MindMapNodeColor color : kMindMapNodeColors) {
+    QToolButton* swatch = roundButton(m_palette, QStringLiteral("swatch_") + mindMapNodeColorName(color), {}, 24);
+    swatch->setToolTip(paletteLabel(color));
+    connect(swatch, &QToolButton::clicked, this, [this, color] {
+      if (m_state.selectedNodeId()) m_state.updateNodeColor(*m_state.selectedNodeId(), color);
+      sync();
+    });
+    swatches->addWidget(swatch);
+    m_swatches[color] = swatch;
+  }
+  column->addWidget(m_palette, 0, Qt::AlignRight);
+  m_hints = new QLabel(m_menu);
+  m_hints->setObjectName(QStringLiteral("mindMapHints"));
+  m_hints->setAlignment(Qt::AlignRight);
+  m_hints->setTextFormat(Qt::RichText);
+  column->addWidget(m_hints, 0, Qt::AlignRight);
+
+  // Zoom bar, bottom left.
+  m_zoomBar = new QWidget(this);
+  m_zoomBar->setObjectName(QStringLiteral("mindMapZoomBar"));
+  m_zoomBar->setStyleSheet(QStringLiteral("#mindMapZoomBar { background: rgba(0, 0, 0, 160); border-radius: 18px; }"));
+  auto* bar = new QHBoxLayout(m_zoomBar);
+  bar->setContentsMargins(6, 4, 6, 4);
+  bar->setSpacing(0);
+  const auto zoomButton = [&](const QString& id, const QString& glyph, const QString& tip, std::function<void()> action) {
+    QToolButton* button = roundButton(m_zoomBar, id, glyph, 32);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, action = std::move(action)] {
+      action();
+      sync();
+    });
+    bar->addWidget(button);
+    m_buttons[id] = button;
+  };
+  zoomButton(QStringLiteral("undo"), QStringLiteral("↶"), QStringLiteral("Undo  (Ctrl/Cmd+Z)"), [this] { m_state.undo(); });
+  zoomButton(QStringLiteral("redo"), QStringLiteral("↷"), QStringLiteral("Redo  (Ctrl/Cmd+Shift+Z)"), [this] { m_state.redo(); });
+  bar->addSpacing(4);
+  zoomButton(QStringLiteral("zoom_out"), QStringLiteral("−"), QStringLiteral("Zoom out"), [this] { zoomBy(0.8); });
+  zoomButton(QStringLiteral("fit"), QStringLiteral("⤢"), QStringLiteral("Fit to view"), [this] { fitToView(); });
+  zoomButton(QStringLiteral("zoom_in"), QStringLiteral("+"), QStringLiteral("Zoom in"), [this] { zoomBy(1.25); });
+
+  // Find box, top left.
+  m_findBox = new QWidget(this);
+  m_findBox->setObjectName(QStringLiteral("mindMapFindBox"));
+  m_findBox->setFixedWidth(260);
+  m_findBox->setAutoFillBackground(true);
+  auto* row = new QHBoxLayout(m_findBox);
+  row->setContentsMargins(8, 4, 4, 4);
+  row->addWidget(new QLabel(QStringLiteral("⌕"), m_findBox));
+  m_findField = new QLineEdit(m_findBox);
+  m_findField->setObjectName(QStringLiteral("mindMapFindField"));
+  m_findField->setPlaceholderText(QStringLiteral("Find a node…"));
+  m_findField->setFrame(false);
+  m_findField->installEventFilter(this);
+  row->addWidget(m_findField, 1);
+  m_findCounter = new QLabel(m_findBox);
+  m_findCounter->setObjectName(QStringLiteral("mindMapFindCounter"));
+  row->addWidget(m_findCounter);
+  QToolButton* close = roundButton(m_findBox, QStringLiteral("find_close"), QStringLiteral("×"), 24);
+  close->setAutoRaise(true);
+  row->addWidget(close);
+  connect(m_findField, &QLineEdit::textEdited, this, [this](const QString& text) { runSearch(text); });
+  connect(m_findField, &QLineEdit::returnPressed, this, [this] {
+    focusResult(m_state.nextMatch());
+    sync();
+  });
+  connect(close, &QToolButton::clicked, this, [this] {
+    m_state.closeSearch();
+    m_findField->clear();
+    setFocus();
+    sync();
+  });
+  m_findBox->hide();
+}
+
+QImage MindMapWidget::capture(double pixelRatio) const {
+  if (width() <= 0 || height() <= 0) return {};
+  QImage image(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(QuorvantaColors::midnight);
+  // Children (menu, zoom bar, find box, the inline field) are left out.
+  const_cast<MindMapWidget*>(this)->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  return image;
+}
+
+void MindMapWidget::setView(const MindMapView& view) {
+  m_view = view;
+  placeEditor();
+  update();
+}
+
+void MindMapWidget::centerViewport() {
+  if (width() <= 0 || height() <= 0) return;
+  setView(MindMapView::centred(size()));
+}
+
+void MindMapWidget::zoomBy(double factor) {
+  if (width() <= 0 || height() <= 0) return;
+  setView(m_view.zoomedBy(factor, size()));
+}
+
+void MindMapWidget::fitToView() {
+  if (width() <= 0 || height() <= 0) return;
+  std::vector<QRectF> boxes;
+  const QSet<QString>& hidden = m_state.hiddenIds();
+  for (const MindMapNode& node : m_state.content().nodes) {
+    if (!hidden.contains(node.id)) boxes.push_back(m_state.nodeBox(node));
+  }
+  setView(MindMapView::fitting(boxes, size()));
+}
+
+void MindMapWidget::centerOnNode(const QString& id) {
+  if (width() <= 0 || height() <= 0) return;
+  if (const MindMapNode* node = m_state.content().nodeById(id)) setView(m_view.centredOn(m_state.nodeBox(*node), size()));
+}
+
+QCoro::Task<void> MindMapWidget::deleteNode(QString id) {
+  const std::optional<MindMapDeletePrompt> prompt = m_state.deletePrompt(id);
+  if (!prompt) co_return;
+  QPointer<MindMapWidget> self(this);
+  bool confirmed = false;
+  if (m_callbacks.confirmDelete) {
+    auto ask = m_callbacks.confirmDelete(this, prompt->title, prompt->message);
+    confirmed = co_await std::move(ask);
+  } else {
+    auto ask = ConfirmDeleteDialog::run(this, prompt->title, prompt->message);
+    confirmed = co_await std::move(ask);
+  }
+  if (!self || !confirmed) co_return;
+  m_state.deleteNodes(prompt->subtree);
+  sync();
+}
+
+QCoro::Task<void> MindMapWidget::linkEntity() {
+  const MindMapNode* node = m_state.selectedNode();
+  if (!node || !m_callbacks.onPickEntity) co_return;
+  const QString id = node->id;
+  QPointer<MindMapWidget> self(this);
+  auto pick = m_callbacks.onPickEntity();
+  const std::optional<MindMapEntityTarget> target = co_await std::move(pick);
+  if (!self || !target) co_return;
+  m_state.linkEntity(id, *target);
+  sync();
+}
+
+QCoro::Task<void> MindMapWidget::convertBranchToNote() {
+  const MindMapNode* node = m_state.selectedNode();
+  if (!node || !m_callbacks.onCreateOutlineNote) co_return;
+  const MindMapOutline outline = mindMapBranchOutline(m_state.content(), node->id);
+  auto create = m_callbacks.onCreateOutlineNote(outline.title, outline.contentJson);
+  co_await std::move(create);
+}
+
+// ---- drawing ----
+
+QRectF MindMapWidget::drawnBox(const MindMapNode& node) const {
+  QRectF box = m_state.nodeBox(node);
+  // Stored text may hold line breaks, which the single-line measure does not see.
+  const int lines = int(node.text.count(QLatin1Char('\n'))) + 1;
+  if (lines > 1) {
+    const QFontMetricsF metrics(nodeFont());
+    double widest = 0;
+    for (const QString& line : node.text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    box.setWidth(std::max(box.width(), widest + 32));
+    box.setHeight(lines * metrics.height() + 16);
+  }
+  if (node.hasEntityLink()) box.setWidth(box.width() + kEntityIconWidth);
+  return box;
+}
+
+QRectF MindMapWidget::collapseBadgeRect(const MindMapNode& node) const {
+  const QRectF box = drawnBox(node);
+  const bool collapsed = node.collapsed;
+  const QString label = collapsed ? QStringLiteral("+%1").arg(m_state.descendantCount(node.id)) : QStringLiteral("−");
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(10);
+  font.setBold(true);
+  const double width = std::max(20.0, QFontMetricsF(font).horizontalAdvance(label) + 12);
+  return QRectF(box.right() + kBadgeMargin - width, box.bottom() + kBadgeMargin - 20, width, 20);
+}
+
+QRectF MindMapWidget::entityBadgeRect(const MindMapNode& node) const {
+  return QRectF(node.position - QPointF(6, 6), QSizeF(19, 19));
+}
+
+void MindMapWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), QuorvantaColors::midnight);
+  p.translate(m_view.translation);
+  p.scale(m_view.scale, m_view.scale);
+
+  // Grid every 50 units.
+  QPen grid(QColor(255, 255, 255, 13), 1);
+  grid.setCosmetic(false);
+  p.setPen(grid);
+  for (int x = 0; x < int(kMindMapCanvasSize); x += 50) p.drawLine(QPointF(x, 0), QPointF(x, kMindMapCanvasSize));
+  for (int y = 0; y < int(kMindMapCanvasSize); y += 50) p.drawLine(QPointF(0, y), QPointF(kMindMapCanvasSize, y));
+
+  const MindMapContent& content = m_state.content();
+  const QSet<QString>& hidden = m_state.hiddenIds();
+  QHash<QString, const MindMapNode*> byId;
+  for (const MindMapNode& node : content.nodes) {
+    if (!byId.contains(node.id)) byId.insert(node.id, &node);
+  }
+
+  // Links.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kLinkColour, 2));
+  for (const MindMapLink& link : content.links) {
+    if (hidden.contains(link.fromNodeId) || hidden.contains(link.toNodeId)) continue;
+    const MindMapNode* from = byId.value(link.fromNodeId);
+    const MindMapNode* to = byId.value(link.toNodeId);
+    if (!from || !to) continue;
+    const QRectF a = m_state.nodeBox(*from), b = m_state.nodeBox(*to);
+    const QPointF p1 = mindMapEdgePoint(a, b.center()), p2 = mindMapEdgePoint(b, a.center());
+    const double m = p1.x() + (p2.x() - p1.x()) / 2;
+    QPainterPath path(p1);
+    path.cubicTo(QPointF(m, p1.y()), QPointF(m, p2.y()), p2);
+    p.drawPath(path);
+  }
+
+  // Box select.
+  if (const auto marquee = m_state.marqueeRect()) {
+    QColor fill = kLightBlue;
+    fill.setAlphaF(0.12);
+    QColor edge = kLightBlue;
+    edge.setAlphaF(0.8);
+    p.setBrush(fill);
+    p.setPen(QPen(edge, 1.5));
+    p.drawRect(*marquee);
+  }
+
+  // Nodes in list order, a later one above an earlier one.
+  const QFont font = nodeFont();
+  for (const MindMapNode& node : content.nodes) {
+    if (hidden.contains(node.id)) continue;
+    const QRectF box = drawnBox(node);
+    const bool selected = m_state.selectedNodeId() == node.id;
+    const bool grouped = m_state.multiSelection().contains(node.id);
+    QColor border = Qt::transparent;
+    double borderWidth = 1, shadowAlpha = 0.05;
+    if (selected) {
+      border = m_state.linkMode() ? kOrange : QColor(Qt::white);
+      borderWidth = 3;
+      shadowAlpha = 0.2;
+    } else if (grouped) {
+      border = kTealAccent;
+      borderWidth = 2.5;
+      shadowAlpha = 0.2;
+    }
+    QColor shadow(0, 0, 0);
+    shadow.setAlphaF(shadowAlpha);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawRoundedRect(box.translated(0, 2), 8, 8);
+    const QColor fill = mindMapNodeColorValue(node.colorKey);
+    p.setBrush(fill);
+    p.setPen(border.alpha() ? QPen(border, borderWidth) : Qt::NoPen);
+    p.drawRoundedRect(box, 8, 8);
+    const QColor ink = mindMapFillIsDark(fill) ? QColor(Qt::white) : QuorvantaColors::inkBlack;
+    QRectF textArea = box.adjusted(16, 8, -16, -8);
+    p.setPen(ink);
+    if (node.hasEntityLink()) {
+      p.drawText(QRectF(textArea.left(), textArea.center().y() - 6.5, 13, 13), Qt::AlignCenter, QStringLiteral("🔗"));
+      textArea.setLeft(textArea.left() + kEntityIconWidth);
+    }
+    if (m_state.editingNodeId() != node.id) {
+      p.setFont(font);
+      p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                 node.text.isEmpty() ? QStringLiteral(" ") : node.text);
+    }
+    if (m_state.hasChildren(node.id)) {
+      const QRectF badge = collapseBadgeRect(node);
+      QColor pill = QuorvantaColors::midnight;
+      pill.setAlphaF(0.7);
+      p.setBrush(pill);
+      p.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.8));
+      p.drawRoundedRect(badge, 10, 10);
+      QFont small = QGuiApplication::font();
+      small.setPixelSize(10);
+      small.setBold(true);
+      p.setFont(small);
+      p.setPen(Qt::white);
+      p.drawText(badge, Qt::AlignCenter,
+                 node.collapsed ? QStringLiteral("+%1").arg(m_state.descendantCount(node.id)) : QStringLiteral("−"));
+    }
+    if (node.hasEntityLink()) {
+      const QRectF badge = entityBadgeRect(node);
+      p.setBrush(QColor::fromRgba(0xFFC89D4A));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(badge);
+      QFont small = QGuiApplication::font();
+      small.setPixelSize(11);
+      p.setFont(small);
+      p.setPen(Qt::white);
+      p.drawText(badge, Qt::AlignCenter, QStringLiteral("↗"));
+    }
+  }
+}
+
+// ---- overlays ----
+
+void MindMapWidget::sync() {
+  const MindMapNode* selected = m_state.selectedNode();
+  const bool hasSelection = selected != nullptr;
+  const bool hasKids = hasSelection && m_state.hasChildren(selected->id);
+  const QColor deepSlate = QuorvantaColors::deepSlate;
+  fillButton(m_buttons["add_node"], QuorvantaColors::interfaceBlue);
+  m_buttons["add_node"]->setToolTip(QStringLiteral("Add node"));
+  fillButton(m_buttons["auto_layout"], deepSlate);
+  m_buttons["auto_layout"]->setToolTip(QStringLiteral("Auto-layout"));
+  fillButton(m_buttons["search"], deepSlate);
+  m_buttons["search"]->setToolTip(QStringLiteral("Find a node  (Ctrl/Cmd+F)"));
+  fillButton(m_buttons["marquee"], m_state.boxSelectMode() ? kLightBlue : deepSlate);
+  m_buttons["marquee"]->setToolTip(m_state.boxSelectMode() ? QStringLiteral("Cancel box select") : QStringLiteral("Box select"));
+  m_buttons["add_child_node"]->setVisible(hasSelection);
+  fillButton(m_buttons["add_child_node"], QColor::fromRgba(0xFF6F8A7A));
+  m_buttons["add_child_node"]->setToolTip(QStringLiteral("Add child node  (Tab)"));
+  m_buttons["toggle_collapse"]->setVisible(hasKids);
+  fillButton(m_buttons["toggle_collapse"], deepSlate);
+  m_buttons["toggle_collapse"]->setToolTip(hasKids && selected->collapsed ? QStringLiteral("Expand children  (Space)")
+                                                                          : QStringLiteral("Collapse children  (Space)"));
+  m_buttons["outline"]->setVisible(hasKids);
+  fillButton(m_buttons["outline"], deepSlate);
+  m_buttons["outline"]->setToolTip(QStringLiteral("Convert branch to Note"));
+  m_buttons["link_node"]->setVisible(hasSelection);
+  fillButton(m_buttons["link_node"], m_state.linkMode() ? kOrange : QColor(0x9E, 0x9E, 0x9E));
+  m_buttons["link_node"]->setToolTip(m_state.linkMode() ? QStringLiteral("Cancel linking") : QStringLiteral("Link to another node"));
+  const bool linked = hasSelection && selected->hasEntityLink();
+  m_buttons["link_entity"]->setVisible(hasSelection);
+  fillButton(m_buttons["link_entity"], linked ? QColor(0x9E, 0x9E, 0x9E) : QColor::fromRgba(0xFFC89D4A));
+  m_buttons["link_entity"]->setToolTip(linked ? QStringLiteral("Unlink entity (") + selected->entityTitle.value_or(QString()) +
+                                                    QStringLiteral(")")
+                                              : QStringLiteral("Link to project entity"));
+  m_buttons["delete_node"]->setVisible(hasSelection);
+  fillButton(m_buttons["delete_node"], QColor::fromRgba(0xFFC62828));
+  m_buttons["delete_node"]->setToolTip(QStringLiteral("Delete node"));
+  m_palette->setVisible(hasSelection);
+  for (const auto& [color, swatch] : m_swatches) {
+    const bool current = hasSelection && selected->colorKey == color;
+    swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: %2; }")
+                              .arg(mindMapNodeColorValue(color).name(QColor::HexArgb),
+                                   current ? QStringLiteral("2px solid white") : QStringLiteral("none")));
+  }
+  QStringList hints;
+  const auto hint = [&](const QString& text, const QColor& colour) {
+    hints << QStringLiteral("<div style='color:%1; font-size:12px; font-weight:bold'>%2</div>")
+                 .arg(colour.name(), text.toHtmlEscaped());
+  };
+  if (m_state.boxSelectMode()) hint(QStringLiteral("Drag a box to select nodes"), kLightBlue);
+  if (m_state.linkMode()) hint(QStringLiteral("Select target node to link"), kOrange);
+  if (!m_state.multiSelection().isEmpty()) hint(QStringLiteral("Drag to move group • Tap to deselect"), kTealAccent);
+  m_hints->setText(hints.join(QString()));
+  m_hints->setVisible(!hints.isEmpty());
+
+  m_buttons["undo"]->setEnabled(m_state.canUndo());
+  m_buttons["redo"]->setEnabled(m_state.canRedo());
+
+  m_findBox->setVisible(m_state.searchOpen());
+  const auto& matches = m_state.searchMatches();
+  m_findCounter->setVisible(!matches.isEmpty());
+  m_findCounter->setText(matches.isEmpty() ? QString()
+                                           : QStringLiteral("%1/%2").arg(m_state.matchIndex() + 1).arg(matches.size()));
+  if (!m_state.editingNodeId() && m_editor->isVisible()) m_editor->hide();
+  placeOverlays();
+  placeEditor();
+  update();
+}
+
+void MindMapWidget::placeOverlays() {
+  m_menu->adjustSize();
+  m_menu->move(width() - 20 - m_menu->width(), 20);
+  m_zoomBar->adjustSize();
+  m_zoomBar->move(16, height() - 16 - m_zoomBar->height());
+  m_findBox->adjustSize();
+  m_findBox->move(20, 20);
+}
+
+void MindMapWidget::placeEditor() {
+  const auto& editing = m_state.editingNodeId();
+  const MindMapNode* node = editing ? m_state.content().nodeById(*editing) : nullptr;
+  if (!node) {
+    m_editor->hide();
+    return;
+  }
+  const QRectF box = drawnBox(*node);
+  const QRectF area(m_view.toViewport(box.topLeft() + QPointF(16, 8)), m_view.toViewport(box.bottomRight() - QPointF(16, 8)));
+  m_editor->setGeometry(area.toAlignedRect().adjusted(0, 0, 40, 0));
+  m_editor->show();
+}
+
+void MindMapWidget::startEditing(const QString& id) {
+  if (m_state.editingNodeId() != id) m_state.startEditing(id);
+  if (!m_state.editingNodeId()) return;
+  m_editor->setText(m_state.editText());
+  m_editor->selectAll();
+  placeEditor();
+  m_editor->setFocus();
+  update();
+}
+
+void MindMapWidget::commitEdit() {
+  if (!m_state.editingNodeId()) return;
+  m_state.setEditText(m_editor->text());
+  m_state.stopEditing();
+  m_editor->hide();
+  setFocus();
+  sync();
+}
+
+void MindMapWidget::openSearch() {
+  m_state.openSearch();
+  sync();
+  m_findField->setFocus();
+}
+
+void MindMapWidget::runSearch(const QString& text) {
+  focusResult(m_state.runSearch(text));
+  sync();
+}
+
+void MindMapWidget::focusResult(const std::optional<QString>& id) {
+  if (id) centerOnNode(*id);
+}
+
+void MindMapWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeOverlays();
+  placeEditor();
+}
+
+void MindMapWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_centred) {
+    m_centred = true;
+    // After the first layout, when the canvas knows its size.
+    QTimer::singleShot(0, this, [this] {
+      centerViewport();
+      setFocus();
+    });
+  }
+}
+
+// ---- pointer ----
+
+MindMapWidget::HitResult MindMapWidget::hitAt(const QPointF& viewportPoint) const {
+  const QPointF point = m_view.toCanvas(viewportPoint);
+  const QSet<QString>& hidden = m_state.hiddenIds();
+  const auto& nodes = m_state.content().nodes;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (hidden.contains(it->id)) continue;
+    if (it->hasEntityLink() && entityBadgeRect(*it).contains(point)) return {Hit::entityBadge, it->id};
+    if (m_state.hasChildren(it->id) && collapseBadgeRect(*it).adjusted(-6, -6, 6, 6).contains(point))
+      return {Hit::collapseBadge, it->id};
+    if (drawnBox(*it).contains(point)) return {Hit::node, it->id};
+  }
+  return {};
+}
+
+void MindMapWidget::mousePressEvent(QMouseEvent* event) {
+  const QPointF point = event->position();
+  if (m_state.editingNodeId() && !m_editor->geometry().contains(point.toPoint())) commitEdit();
+  const HitResult hit = hitAt(point);
+  if (event->button() == Qt::RightButton) {
+    if (hit.kind == Hit::node) {
+      m_state.secondaryTapNode(hit.id);
+      setFocus();
+      sync();
+    }
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  m_pressPoint = point;
+  m_lastPoint = point;
+  m_pressHit = hit;
+  m_drag = Drag::none;
+}
+
+void MindMapWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_pressPoint || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF point = event->position();
+  if (m_drag == Drag::none) {
+    if ((point - *m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    if (m_pressHit.kind == Hit::node) {
+      m_drag = Drag::node;
+      m_state.dragStart(m_pressHit.id);
+      setFocus();
+    } else if (m_pressHit.kind == Hit::none) {
+      m_drag = m_state.boxSelectMode() ? Drag::marquee : Drag::pan;
+      if (m_drag == Drag::marquee) m_state.marqueeStart(m_view.toCanvas(*m_pressPoint));
+    } else {
+      return;
+    }
+  }
+  const QPointF delta = point - m_lastPoint;
+  m_lastPoint = point;
+  switch (m_drag) {
+    case Drag::node: m_state.dragMove(m_pressHit.id, delta / m_view.scale); break;
+    case Drag::pan: m_view = MindMapView{m_view.scale, m_view.translation + delta}.clampedPan(size()); break;
+    case Drag::marquee: m_state.marqueeMove(m_view.toCanvas(point)); break;
+    case Drag::none: break;
+  }
+  placeEditor();
+  update();
+}
+
+void MindMapWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_pressPoint) return;
+  const Drag drag = m_drag;
+  m_drag = Drag::none;
+  m_pressPoint.reset();
+  if (drag == Drag::node) {
+    m_state.dragEnd();
+  } else if (drag == Drag::marquee) {
+    m_state.finishMarquee();
+    setFocus();
+  } else if (drag == Drag::none) {
+    switch (m_pressHit.kind) {
+      case Hit::none:
+        m_state.tapEmpty();
+        setFocus();
+        break;
+      case Hit::node:
+        if (m_state.editingNodeId() != m_pressHit.id) m_state.tapNode(m_pressHit.id);
+        setFocus();
+        break;
+      case Hit::collapseBadge: m_state.toggleCollapse(m_pressHit.id); break;
+      case Hit::entityBadge:
+        if (const MindMapNode* node = m_state.content().nodeById(m_pressHit.id); node && m_callbacks.onOpenEntity) {
+          m_callbacks.onOpenEntity(*node);
+        }
+        break;
+    }
+  }
+  sync();
+}
+
+void MindMapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const HitResult hit = hitAt(event->position());
+  if (hit.kind == Hit::node) {
+    startEditing(hit.id);
+  } else if (hit.kind == Hit::none) {
+    const QString id = m_state.addNode(m_view.toCanvas(event->position()));
+    startEditing(id);
+  }
+  sync();
+}
+
+void MindMapWidget::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0 || width() <= 0) return;
+  const double next = std::clamp(m_view.scale * std::pow(1.1, steps), MindMapView::kMinScale, MindMapView::kMaxScale);
+  // The canvas point under the pointer stays under it.
+  const QPointF pointer = event->position(), anchor = m_view.toCanvas(pointer);
+  setView(MindMapView{next, pointer - anchor * next});
+  event->accept();
+}
+
+// ---- keys ----
+
+QString MindMapWidget::toolTipAt(const QPointF& viewportPoint) const {
+  const HitResult hit = hitAt(viewportPoint);
+  const MindMapNode* node = hit.kind == Hit::none ? nullptr : m_state.content().nodeById(hit.id);
+  if (!node) return {};
+  if (hit.kind == Hit::collapseBadge) {
+    return node->collapsed ? QStringLiteral("Expand (%1 hidden)  (Space)").arg(m_state.descendantCount(node->id))
+                           : QStringLiteral("Collapse  (Space)");
+  }
+  if (hit.kind == Hit::entityBadge) {
+    return QStringLiteral("Open ") + node->entityTitle.value_or(QStringLiteral("linked entity"));
+  }
+  return {};
+}
+
+bool MindMapWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  // Tab adds a child instead of moving the focus.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && exactly(key->modifiers(), Qt::NoModifier)) {
+      if (m_state.selectedNode()) {
+        m_state.addChildNode();
+        if (m_state.editingNodeId()) startEditing(*m_state.editingNodeId());
+        sync();
+      }
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool MindMapWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && exactly(key->modifiers(), Qt::NoModifier)) {
+      if (watched == m_editor) {
+        commitEdit();
+      } else {
+        m_state.escape();  // hides the find box, keeping its text and matches
+        setFocus();
+        sync();
+      }
+      return true;
+    }
+    if (watched == m_editor && key->key() == Qt::Key_Tab) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MindMapWidget::keyPressEvent(QKeyEvent* event) {
+  if (handleShortcut(event)) {
+    event->accept();
+    sync();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool MindMapWidget::handleShortcut(QKeyEvent* event) {
+  const Qt::KeyboardModifiers m = event->modifiers();
+  const bool plain = exactly(m, Qt::NoModifier), shift = exactly(m, Qt::ShiftModifier);
+  const bool editing = m_state.editingNodeId().has_value();
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      if (!plain) return false;
+      if (editing) {
+        commitEdit();
+      } else {
+        m_state.escape();
+        setFocus();
+      }
+      return true;
+    case Qt::Key_Delete:
+      if (!plain || !m_state.selectedNode()) return false;
+      startUserAction(this, QStringLiteral("deleting node"), deleteNode(*m_state.selectedNodeId()));
+      return true;
+    case Qt::Key_Space:
+      if (!plain || editing) return false;
+      if (const MindMapNode* node = m_state.selectedNode(); node && m_state.hasChildren(node->id)) {
+        m_state.toggleCollapse(node->id);
+        return true;
+      }
+      return false;
+    case Qt::Key_F:
+      if (!mod(m)) return false;
+      openSearch();
+      return true;
+    case Qt::Key_Z:
+      if (mod(m)) {
+        m_state.undo();
+        return true;
+      }
+      if (mod(m, Qt::ShiftModifier)) {
+        m_state.redo();
+        return true;
+      }
+      return false;
+    case Qt::Key_Y:
+      if (!exactly(m, Qt::ControlModifier)) return false;
+      m_state.redo();
+      return true;
+    case Qt::Key_L:
+      if (!mod(m)) return false;
+      m_state.toggleLink();
+      return true;
+    case Qt::Key_Equal:
+      if (!mod(m)) return false;
+      zoomBy(1.25);
+      return true;
+    case Qt::Key_Minus:
+      if (!mod(m)) return false;
+      zoomBy(0.8);
+      return true;
+    case Qt::Key_0:
+      if (!mod(m)) return false;
+      fitToView();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if ((!plain && !shift) || editing) return false;
+      const double step = shift ? 40 : 8;
+      const int key = event->key();
+      const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+      const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+      m_state.nudgeSelection(dx, dy);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace qv

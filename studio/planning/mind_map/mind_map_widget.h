@@ -1,0 +1,121 @@
+#pragma once
+
+// The mind-map canvas: a zoomable view of the 5000 x 5000 canvas with its grid, links and node boxes,
+// the floating command menu with the colour palette, the zoom bar and the find box. It edits the
+// content it was given in place (through MindMapCanvasState) and reports every change through
+// `onChanged`; a host that must show other content builds a new canvas.
+
+#include "studio/planning/mind_map/mind_map_canvas_state.h"
+#include "studio/planning/mind_map/mind_map_viewport.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace qv {
+
+class MindMapWidget : public QWidget {
+  Q_OBJECT
+ public:
+  struct Callbacks {
+    std::function<void(const MindMapContent&)> onChanged;
+    // The project entity the user picked for the selected node, or nothing.
+    std::function<QCoro::Task<std::optional<MindMapEntityTarget>>()> onPickEntity;
+    std::function<void(const MindMapNode&)> onOpenEntity;
+    // Creates a note with the title and rich-text content of a branch outline; the host reports.
+    std::function<QCoro::Task<void>(QString title, QString contentJson)> onCreateOutlineNote;
+    // Asks before a node or branch goes; ConfirmDeleteDialog when unset.
+    std::function<QCoro::Task<bool>(QWidget* anchor, QString title, QString message)> confirmDelete;
+  };
+
+  MindMapWidget(MindMapContent content, Callbacks callbacks, QWidget* parent = nullptr);
+
+  MindMapCanvasState& state() { return m_state; }
+  const MindMapView& view() const { return m_view; }
+  // What the tab shows of the canvas at the current zoom and pan, without the floating controls,
+  // at `pixelRatio` times the logical resolution. Null when the canvas has no size yet.
+  QImage capture(double pixelRatio) const;
+  // The tooltip of a badge under a viewport point ("Collapse  (Space)", "Open …"); empty elsewhere.
+  QString toolTipAt(const QPointF& viewportPoint) const;
+
+  // Viewport transforms; each does nothing while the canvas has no size.
+  void centerViewport();
+  void zoomBy(double factor);
+  void fitToView();
+  void centerOnNode(const QString& id);
+
+  // The commands that wait for the user or the host.
+  QCoro::Task<void> deleteNode(QString id);
+  QCoro::Task<void> linkEntity();
+  QCoro::Task<void> convertBranchToNote();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Hit { none, node, collapseBadge, entityBadge };
+  struct HitResult {
+    Hit kind = Hit::none;
+    QString id;
+  };
+  HitResult hitAt(const QPointF& viewportPoint) const;
+  QRectF drawnBox(const MindMapNode& node) const;
+  QRectF collapseBadgeRect(const MindMapNode& node) const;
+  QRectF entityBadgeRect(const MindMapNode& node) const;
+
+  void buildOverlays();
+  void sync();
+  void placeOverlays();
+  void placeEditor();
+  void startEditing(const QString& id);
+  void commitEdit();
+  void openSearch();
+  void runSearch(const QString& text);
+  void focusResult(const std::optional<QString>& id);
+  void setView(const MindMapView& view);
+  bool handleShortcut(QKeyEvent* event);
+
+  MindMapCanvasState m_state;
+  Callbacks m_callbacks;
+  MindMapView m_view;
+  bool m_centred = false;
+
+  // The pointer gesture in progress.
+  std::optional<QPointF> m_pressPoint;
+  HitResult m_pressHit;
+  enum class Drag { none, node, pan, marquee } m_drag = Drag::none;
+  QPointF m_lastPoint;
+
+  QWidget* m_menu = nullptr;
+  std::map<QString, QToolButton*> m_buttons;  // by identifier
+  QWidget* m_palette = nullptr;
+  std::map<MindMapNodeColor, QToolButton*> m_swatches;
+  QLabel* m_hints = nullptr;
+  QWidget* m_zoomBar = nullptr;
+  QWidget* m_findBox = nullptr;
+  QLineEdit* m_findField = nullptr;
+  QLabel* m_findCounter = nullptr;
+  QLineEdit* m_editor = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+#include "studio/planning/mind_map/mind_map_dialogs.h"
+
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::FakeServer;
+using Reply = FakeServer::Reply;
+
+struct Dialogs {
+  Dialogs() {
+    f.server.handle("mindMap", "createMindMap", [](const FakeServer::Call& call) {
+      return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
+    });
+    f.server.handle("mindMap", "updateMindMap", [](const FakeServer::Call& call) {
+      return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
+    });
+  }
+  ManuscriptFixture f;
+};
+
+TEST(MindMapDialogs, PatternGridColumns) {
+  struct Case {
+    double width;
+    int columns;
+  };
+  for (const Case& c : {Case{200, 2}, Case{419, 2}, Case{420, 3}, Case{559, 3}, Case{560, 4}, Case{2000, 4}}) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(mindMapPatternColumns(c.width), c.columns);
+  }
+}
+
+// Dialogs delete themselves when they close, so each lives on the heap and results are read from
+// what they share.
+TEST(MindMapDialogs, CreateStoresTheTrimmedNameAndThePatternsContent) {
+  Dialogs d;
+  auto* blank = new NewMindMapDialog(d.f.ref(), kProjectId);
+  EXPECT_EQ(blank->selectedPattern().id, QStringLiteral("blank"));
+  blank->nameField()->setText(QStringLiteral("Empty one"));
+  const auto blankResult = blank->created();
+  await(blank->handleCreate());
+  ASSERT_TRUE(*blankResult);
+  EXPECT_FALSE((*blankResult)->content.has_value());
+
+  auto* radial = new NewMindMapDialog(d.f.ref(), kProjectId);
+  radial->nameField()->setText(QStringLiteral("  Saga  "));
+  radial->selectPattern(1);
+  const auto radialResult = radial->created();
+  await(radial->handleCreate());
+  ASSERT_TRUE(*radialResult);
+  EXPECT_EQ((*radialResult)->name, QStringLiteral("Saga"));
+  const MindMapContent content = MindMapContent::deserialize(*(*radialResult)->content);
+  ASSERT_EQ(content.nodes.size(), 7u);
+  EXPECT_EQ(content.nodes[0].text, QStringLiteral("Saga"));
+  EXPECT_EQ(d.f.server.callsOf("mindMap", "createMindMap").size(), 2);
+}
+
+TEST(MindMapDialogs, BlankNamesAreRefused) {
+  Dialogs d;
+  QPointer<NewMindMapDialog> dialog = new NewMindMapDialog(d.f.ref(), kProjectId);
+  dialog->nameField()->setText(QStringLiteral("   "));
+  await(dialog->handleCreate());
+  ASSERT_TRUE(dialog);  // still open
+  EXPECT_FALSE(*dialog->created());
+  EXPECT_EQ(dialog->findChild<QLabel*>("mindMapNameError")->text(), QStringLiteral("Please enter a name"));
+  EXPECT_TRUE(d.f.server.callsOf("mindMap", "createMindMap").isEmpty());
+  delete dialog;
+}
+
+TEST(MindMapDialogs, RenamingToTheSameNameSavesNothing) {
+  Dialogs d;
+  MindMap map{};
+  map.projectId = kProjectId;
+  map.name = QStringLiteral("Harbour web");
+  map.createdAt = Timestamp::fromMillis(1);
+  auto* same = new RenameMindMapDialog(d.f.ref(), map);
+  same->nameField()->setText(QStringLiteral("  Harbour web "));
+  await(same->handleRename());
+  EXPECT_TRUE(d.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
+
+  auto* other = new RenameMindMapDialog(d.f.ref(), map);
+  other->nameField()->setText(QStringLiteral(" Quay web "));
+  await(other->handleRename());
+  EXPECT_EQ(map.name, QStringLiteral("Quay web"));
+  EXPECT_EQ(d.f.server.callsOf("mindMap", "updateMindMap").size(), 1);
+}
+
+}  // namespace
+}  // namespace qv::test
