@@ -11,12 +11,15 @@ class StudioTreeServices : public ProjectTreeServices {
  public:
   // Deletes through the manuscript stores; a page the server did not delete is a failure.
   QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override;
-  // Mind maps: the new and rename dialogs and the delete through MindMapActions.
+  // Planning items whose areas have landed (mind maps, plots, notes; research boards for delete and
+  // move): their dialogs and stores. Other kinds keep the defaults.
   QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind,
                                                               Uuid projectId) override;
   QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind, Uuid id,
                                        Uuid projectId) override;
   QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
+  QCoro::Task<void> moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId,
+                                     std::optional<Uuid> folderId) override;
 };
 
 state::Override studioTreeServicesOverride();

@@ -2,9 +2,11 @@
 
 #include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
+#include "platform/core/errors.h"
 #include "platform/state/container.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/clock_provider.h"
+#include "studio/providers/note_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_editor_features.h"
@@ -29,6 +31,7 @@
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_tab_content.h"
+#include "studio/planning/plot_grid/plot_grid_tab_content.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
@@ -57,8 +60,23 @@ QCoro::Task<bool> renameMindMap(std::weak_ptr<state::Ref> weak, QPointer<QWidget
   co_return renamed.value_or(false);
 }
 
-// What the mind-map tab reaches through the start-up: tabs, the rename dialog and thumbnails. The
-// entity picker and notes wait for their areas (the tab hides nothing; their commands do nothing).
+// A branch of a mind map made into a note of the map's project.
+QCoro::Task<std::pair<Uuid, QString>> createBranchNote(std::weak_ptr<state::Ref> weak, Uuid projectId, QString title,
+                                                       QString content) {
+  auto ref = weak.lock();
+  if (!ref) throw Error(QStringLiteral("The studio is closing."));
+  Note note{};
+  note.projectId = projectId;
+  note.name = std::move(title);
+  note.content = std::move(content);
+  note.createdAt = ref->read(clockProvider)->now();
+  auto create = NoteActions::createNote(*ref, std::move(note));
+  const Note created = co_await std::move(create);
+  co_return std::pair{created.id, created.name};
+}
+
+// What the mind-map tab reaches through the start-up: tabs, the rename dialog, notes and thumbnails.
+// The entity picker waits for its area (its command does nothing until then).
 MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
   const std::weak_ptr<state::Ref> weak = root.shared_from_this();
   MindMapEditorHooks hooks;
@@ -76,6 +94,9 @@ MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
     ref->notifier(workspaceControllerProvider).openTab(tab);
   };
   hooks.rename = [weak](QWidget* anchor, MindMap& mindMap) { return renameMindMap(weak, anchor, &mindMap); };
+  hooks.createNote = [weak](Uuid projectId, QString title, QString content) {
+    return createBranchNote(weak, projectId, std::move(title), std::move(content));
+  };
   hooks.captureThumbnail = [weak](Uuid id, QWidget* canvas, bool force, std::function<void(QString)> onStored) {
     auto ref = weak.lock();
     if (!ref) return;
@@ -95,6 +116,7 @@ state::Override tabContentBuilders() {
     addMindMapTabContent(*builders, mindMapEditorHooks(ref));
     addManuscriptTabContent(*builders);
     addNoteTabContent(*builders);
+    addPlotGridTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
@@ -66,7 +67,9 @@ class StudioPaletteDialogs : public PaletteDialogs {
   // Other areas' commands.
   QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
   QCoro::Task<void> newComicBook(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<void> newMindMap(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newMindMap(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewMindMapDialog::show(anchor, *m_ref, projectId));
+  }
   QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }

@@ -5,6 +5,7 @@
 #include "studio/app/studio_tree_services.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/manuscript/matter_page_writes.h"
+#include "studio/providers/project_tree_lists.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,73 @@ TEST(StudioTreeServices, TheMatterPageDialogsWritesReachTheServer) {
   const FrontMatterPage stored = await(writes->createPage(f.ref(), dedication(), QStringLiteral("Salt Road")));
   EXPECT_EQ(stored.title, dedication().title);
   EXPECT_EQ(f.server.callsOf("frontMatter", "createPage").size(), 1);
+}
+
+template <class T>
+QCoro::Task<std::vector<T>> listOf(T item) {
+  co_return std::vector<T>{std::move(item)};
+}
+
+template <class T>
+T planningItem(const char* id) {
+  T item{};
+  item.id = fixedId(id);
+  item.projectId = kProjectId;
+  item.name = QStringLiteral("Harbour ideas");
+  item.createdAt = Timestamp::fromMillis(1);
+  return item;
+}
+
+// Each landed planning kind moves into a folder and is deleted through its own store; the server sees
+// the item's own calls.
+TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
+  const Uuid folder = fixedId("f0f0f0f0-0000-4000-8000-0000000000f0");
+  struct Case {
+    const char* name;
+    TreePlanningKind kind;
+    const char* id;
+    QString endpoint, update, remove;
+    QByteArray stored;  // the update's answer: the item as the server keeps it
+  };
+  const Case cases[] = {
+      {"note", TreePlanningKind::note, "10000000-0000-4000-8000-000000000001", "note", "updateNote", "deleteNote",
+       dumpJson(toJson(planningItem<Note>("10000000-0000-4000-8000-000000000001")))},
+      {"plot", TreePlanningKind::plot, "20000000-0000-4000-8000-000000000002", "plot", "updatePlot", "deletePlot",
+       dumpJson(toJson(planningItem<Plot>("20000000-0000-4000-8000-000000000002")))},
+      {"research board", TreePlanningKind::researchBoard, "30000000-0000-4000-8000-000000000003", "researchBoard",
+       "updateResearchBoard", "deleteResearchBoard",
+       dumpJson(toJson(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")))},
+      {"mind map", TreePlanningKind::mindMap, "40000000-0000-4000-8000-000000000004", "mindMap", "updateMindMap",
+       "deleteMindMap", dumpJson(toJson(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManuscriptFixture f;
+    const ListOwnerId owner(kProjectId);
+    f.extraOverrides = {
+        studioTreeServicesOverride(),
+        notesProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Note>("10000000-0000-4000-8000-000000000001")); }),
+        plotsProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Plot>("20000000-0000-4000-8000-000000000002")); }),
+        researchBoardsProvider(owner).overrideWith(
+            [](state::Ref&) { return listOf(planningItem<ResearchBoard>("30000000-0000-4000-8000-000000000003")); }),
+        mindMapsProvider(owner).overrideWith(
+            [](state::Ref&) { return listOf(planningItem<MindMap>("40000000-0000-4000-8000-000000000004")); }),
+    };
+    f.restart();
+    f.loadProject();
+    const auto services = f.ref().read(projectTreeServicesProvider);
+    f.server.expect(c.endpoint, c.update, Reply::json(c.stored));
+    EXPECT_EQ(failureOf(services->moveItemToFolder(f.ref(), c.kind, fixedId(c.id), kProjectId, folder)), std::nullopt);
+    const auto updates = f.server.callsOf(c.endpoint, c.update);
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_TRUE(updates[0].raw.contains(folder.toString().toUtf8())) << updates[0].raw.toStdString();
+
+    f.server.expect(c.endpoint, c.remove, Reply::json("true"));
+    EXPECT_EQ(failureOf(services->deletePlanningItem(f.ref(), c.kind, fixedId(c.id), kProjectId)), std::nullopt);
+    const auto deletes = f.server.callsOf(c.endpoint, c.remove);
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_TRUE(deletes[0].raw.contains(QByteArray(c.id))) << deletes[0].raw.toStdString();
+  }
 }
 
 }  // namespace
