@@ -4,17 +4,11 @@
 // it off (kept in the local preference "research_board_auto_save_enabled"). One switch for all
 // boards.
 
-#include "platform/state/notifier.h"
+#include "studio/providers/stored_switch.h"
 
 namespace qv {
 
-class ResearchBoardAutoSaveNotifier : public state::Notifier<bool> {
- public:
-  bool build(state::Ref& ref) override;
-  // Takes effect at once, then is stored.
-  void setEnabled(bool enabled);
-};
-
+using ResearchBoardAutoSaveNotifier = StoredSwitchNotifier;
 extern const state::NotifierProvider<ResearchBoardAutoSaveNotifier> researchBoardAutoSaveProvider;
 
 }  // namespace qv

@@ -1,0 +1,37 @@
+#include "studio/providers/stored_switch.h"
+
+#include "platform/core/errors.h"
+#include "platform/prefs/preferences.h"
+#include "studio/providers/preferences_provider.h"
+
+namespace qv {
+
+namespace {
+
+Preferences* switchStore(state::Ref& ref) {
+  try {
+    return ref.read(preferencesProvider);
+  } catch (const state::UnimplementedError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool StoredSwitchNotifier::build(state::Ref& ref) {
+  if (Preferences* store = switchStore(ref)) return store->getBool(m_key).value_or(true);
+  return true;
+}
+
+void StoredSwitchNotifier::setEnabled(bool enabled) {
+  setState(enabled);
+  if (Preferences* store = switchStore(ref())) {
+    try {
+      store->setBool(m_key, enabled);
+    } catch (const Error&) {
+      // The switch holds for this run.
+    }
+  }
+}
+
+}  // namespace qv
