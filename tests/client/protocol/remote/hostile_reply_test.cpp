@@ -7,6 +7,8 @@
 #include "tests/support/misbehaving_server.h"
 #include "tests/support/server_double/fake_server.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace qvtest {
@@ -88,12 +90,18 @@ TEST(HostileReplies, ABodyThatDripsPastTheTimeLimitFails) {
   Client client(server.apiUrl().toString(), &clock);
   client.setReplyLimits({.bodyTime = std::chrono::seconds(30)});
   auto task = client.callRaw("projects", "m", {}, true);
-  // Time moves once the body has begun, a second per turn of the event loop; the body keeps coming,
+  // Time moves once the body has begun, a second per 20 ms, so that on a loaded machine the reply's head
+  // still reaches the client long before its own limit (120 s, 2.4 s here); the body keeps coming,
   // slower than the limit allows.
   ASSERT_TRUE(pumpUntil([&] { return server.bodyBytesSent() > 0; }));
+  QElapsedTimer sinceTick;
+  sinceTick.start();
   ASSERT_TRUE(pumpUntil(
       [&] {
-        clock.advance(std::chrono::seconds(1));
+        if (sinceTick.elapsed() >= 20) {
+          clock.advance(std::chrono::seconds(1));
+          sinceTick.restart();
+        }
         return task.isReady();
       },
       std::chrono::seconds(20)));
