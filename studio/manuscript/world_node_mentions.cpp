@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace qv {
 
@@ -66,29 +67,61 @@ std::vector<WorldNodeMentionMatch> findWorldNodeMentionMatches(const QString& te
   // instead of a regular expression. Simple folding keeps every position where it was.
   const QString folded = text.toCaseFolded();
   const bool sameLength = folded.size() == text.size();
+  // Where a match may start: the text's start and every place after a character that is not an ASCII
+  // word character, filed under the folded character found there. Each term then checks only the
+  // places that begin with its own first character instead of scanning the whole text.
+  std::unordered_map<char16_t, std::vector<int>> startsByFirst;
+  if (sameLength) {
+    for (int at = 0; at < int(text.size()); ++at) {
+      if (at == 0 || !world_node_mentions::isAsciiWordChar(text[at - 1])) startsByFirst[folded[at].unicode()].push_back(at);
+    }
+  }
+  const std::vector<int> none;
+  // One occurrence of a term: claims its span unless a longer term claimed part of it first; the same
+  // span found for another node adds that node to the match.
+  const auto take = [&](const WorldNode* node, int start, int end) {
+    if (const auto same = bySpan.find({start, end}); same != bySpan.end()) {
+      auto& ids = results[same->second].nodeIds;
+      if (std::find(ids.begin(), ids.end(), node->id) == ids.end()) ids.push_back(node->id);
+      return;
+    }
+    if (std::any_of(claimed.begin() + start, claimed.begin() + end, [](char c) { return c != 0; })) return;
+    std::fill(claimed.begin() + start, claimed.begin() + end, 1);
+    bySpan[{start, end}] = results.size();
+    results.push_back({start, end - start, {node->id}, text.mid(start, end - start)});
+  };
   for (const WorldNode* node : ordered) {
     for (const QString& term : world_node_mentions::searchTerms(*node)) {
-      const QString foldedTerm = term.toCaseFolded();
-      const QStringMatcher matcher(sameLength ? foldedTerm : term, sameLength ? Qt::CaseSensitive : Qt::CaseInsensitive);
-      const QString& haystack = sameLength ? folded : text;
+      if (sameLength && !term.isEmpty()) {
+        // Case is ignored by comparing with the folded text; simple folding keeps every position.
+        const QString foldedTerm = term.toCaseFolded();
+        const int termLength = int(foldedTerm.size());
+        const auto places = startsByFirst.find(foldedTerm[0].unicode());
+        int nextFrom = 0;
+        for (const int start : places == startsByFirst.end() ? none : places->second) {
+          if (start < nextFrom) continue;
+          const int end = start + termLength;
+          if (end > int(folded.size())) break;
+          if (QStringView(folded).sliced(start, termLength) != foldedTerm) continue;
+          if (end < text.size() && world_node_mentions::isAsciiWordChar(text[end])) continue;
+          if (end > limit) break;
+          // Occurrences of one term do not overlap: the next one starts after this one.
+          nextFrom = end;
+          take(node, start, end);
+        }
+        continue;
+      }
+      // Folding changed the text's length: a case-blind search of the text itself.
+      const QStringMatcher matcher(term, Qt::CaseInsensitive);
       const int termLength = int(matcher.pattern().size());
-      for (qsizetype at = matcher.indexIn(haystack, 0); at >= 0; at = matcher.indexIn(haystack, at + 1)) {
+      for (qsizetype at = matcher.indexIn(text, 0); at >= 0; at = matcher.indexIn(text, at + 1)) {
         const int start = int(at);
         const int end = start + termLength;
         if (start > 0 && world_node_mentions::isAsciiWordChar(text[start - 1])) continue;
         if (end < text.size() && world_node_mentions::isAsciiWordChar(text[end])) continue;
         if (end > limit) break;
-        // Occurrences of one term do not overlap: the next search starts after this one.
         at = end - 1;
-        if (const auto same = bySpan.find({start, end}); same != bySpan.end()) {
-          auto& ids = results[same->second].nodeIds;
-          if (std::find(ids.begin(), ids.end(), node->id) == ids.end()) ids.push_back(node->id);
-          continue;
-        }
-        if (std::any_of(claimed.begin() + start, claimed.begin() + end, [](char c) { return c != 0; })) continue;
-        std::fill(claimed.begin() + start, claimed.begin() + end, 1);
-        bySpan[{start, end}] = results.size();
-        results.push_back({start, end - start, {node->id}, text.mid(start, end - start)});
+        take(node, start, end);
       }
     }
   }
