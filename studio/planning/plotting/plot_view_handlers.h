@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 #include "client/protocol/definitions/plot.h"
+#include "studio/planning/plotting/plot_structure.h"
 
 namespace qv::plotting {
 
@@ -33,6 +35,15 @@ struct PlotViewHandlers {
   std::function<void(const PlotPart& part)> addChapterToPart;
   std::function<void(const PlotPart& part)> renamePart;
   std::function<void(const PlotPart& part)> deletePart;
+};
+
+// One of the editor's four views (corkboard, outline, beat grid, canvas). The editor keeps all four built
+// and hands each the plot again after every reload, template change or selection change; a view updates
+// the widgets whose records changed (keyed by id) instead of rebuilding everything.
+class PlotView : public QWidget {
+ public:
+  using QWidget::QWidget;
+  virtual void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) = 0;
 };
 
 }  // namespace qv::plotting
