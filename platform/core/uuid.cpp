@@ -128,7 +128,18 @@ std::string Uuid::toStdString() const {
   return s;
 }
 
-QString Uuid::toString() const { return QString::fromLatin1(toStdString()); }
+QString Uuid::toString() const {
+  static constexpr char16_t digits[] = u"0123456789abcdef";
+  QString s(36, QLatin1Char('-'));
+  QChar* out = s.data();
+  std::size_t at = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    out[at++] = QChar(digits[m_bytes[i] >> 4]);
+    out[at++] = QChar(digits[m_bytes[i] & 0xf]);
+  }
+  return s;
+}
 
 bool Uuid::isNil() const {
   return std::all_of(m_bytes.begin(), m_bytes.end(), [](auto v) { return v == 0; });

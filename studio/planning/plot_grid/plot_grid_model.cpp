@@ -47,7 +47,12 @@ QString nextThreadColor(int threadCount) {
 }
 
 QString cellKey(const Uuid& threadId, const Uuid& sceneId) {
-  return threadId.toString() + QLatin1Char('|') + sceneId.toString();
+  QString key;
+  key.reserve(73);
+  key += threadId.toString();
+  key += QLatin1Char('|');
+  key += sceneId.toString();
+  return key;
 }
 
 QHash<QString, PlotThreadCell> cellsByKey(const std::vector<PlotThreadCell>& cells) {

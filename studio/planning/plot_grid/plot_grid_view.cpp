@@ -6,6 +6,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/word_wrap.h"
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/providers/plot_thread_provider.h"
 #include "studio/providers/project_loaders.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,37 +38,6 @@ constexpr int kBarWidth = 4;
 QFont boldFont(QFont font) {
   font.setBold(true);
   return font;
-}
-
-// Lays `text` out in `width`, at most `maxLines` lines; the last line shown ends in an ellipsis when
-// text is left over. Returns the lines' texts.
-QStringList clampedLines(const QString& text, const QFont& font, int width, int maxLines) {
-  const QFontMetrics metrics(font);
-  if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return {text};
-  QStringList lines;
-  const QStringList paragraphs = text.split(QLatin1Char('\n'));
-  for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-    QTextLayout layout(paragraphs[p], font);
-    layout.beginLayout();
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(width);
-      const QString piece = paragraphs[p].mid(line.textStart(), line.textLength());
-      if (lines.size() == maxLines - 1) {
-        // The last line room allows: the rest of the text, elided.
-        QString rest = paragraphs[p].mid(line.textStart());
-        for (qsizetype q = p + 1; q < paragraphs.size(); ++q) rest += QLatin1Char(' ') + paragraphs[q];
-        const bool more = rest.size() > piece.size();
-        lines << (more ? metrics.elidedText(rest.simplified() + QStringLiteral(" …"), Qt::ElideRight, width) : piece);
-        layout.endLayout();
-        return lines;
-      }
-      lines << piece.trimmed();
-    }
-    layout.endLayout();
-  }
-  return lines;
 }
 
 int textHeight(int lines, const QFont& font) { return lines * QFontMetrics(font).lineSpacing(); }
@@ -105,14 +74,16 @@ void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThr
   // The lines each text is laid out in, kept for painting.
   m_noteLines.clear();
   m_nameLines.clear();
+  WordWrap noteWrap(noteFont);
+  WordWrap nameWrap(nameFont);
   m_rowHeights = plot_grid::rowHeights(m_threads, m_columns, m_cells, [&](const QString& text, bool isName) {
     if (isName) {
       const int width = plot_grid::kThreadColumnWidth - 2 * kPadding - kBarWidth - 8;
-      const QStringList& lines = m_nameLines[text] = clampedLines(text, nameFont, width, plot_grid::kThreadNameMaxLines);
+      const QStringList& lines = m_nameLines[text] = nameWrap.lines(text, width, plot_grid::kThreadNameMaxLines);
       return textHeight(int(lines.size()), nameFont) + 2 * kPadding;
     }
     const int width = plot_grid::kSceneColumnWidth - 2 * kPadding;
-    const QStringList& lines = m_noteLines[text] = clampedLines(text, noteFont, width, plot_grid::kNoteMaxLines);
+    const QStringList& lines = m_noteLines[text] = noteWrap.lines(text, width, plot_grid::kNoteMaxLines);
     return textHeight(int(lines.size()), noteFont) + 2 * kPadding;
   });
   if (m_focus.first >= int(m_threads.size())) m_focus = {std::max(0, int(m_threads.size()) - 1), -1};
