@@ -50,12 +50,11 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
-bool writeAtomically(const QString& path, const QString& text) {
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   // The temporary file becomes the entry, so it is made private before anything is written to it.
   file.setPermissions(kPrivateFilePermissions);
-  const QByteArray bytes = text.toUtf8();
   if (file.write(bytes) != bytes.size()) {
     file.cancelWriting();
     return false;
@@ -115,23 +114,55 @@ QString CacheStore::keepAside(const QString& key) const {
   return target;
 }
 
-QCoro::Task<std::optional<QString>> CacheStore::get(QString key) const {
-  QFile file(_file(key));
-  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) co_return std::nullopt;
+namespace {
+
+std::optional<QByteArray> readEntry(const CacheStore& store, const QString& key, std::optional<QString>* text) {
+  QFile file(store._file(key));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
   file.close();
-  auto text = decodeUtf8(bytes);
-  // The queue salvages the readable entries of a damaged file itself.
-  if (!text || (key != CK::opQueue() && nestsTooDeeply(bytes))) {
-    keepAside(key);
-    co_return std::nullopt;
+  bool valid = false;
+  if (text) {
+    *text = decodeUtf8(bytes);
+    valid = text->has_value();
+  } else {
+    valid = QUtf8StringView(bytes).isValidUtf8();
   }
+  // The queue salvages the readable entries of a damaged file itself.
+  if (!valid || (key != CK::opQueue() && nestsTooDeeply(bytes))) {
+    store.keepAside(key);
+    if (text) text->reset();
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+void writeEntry(const CacheStore& store, const QString& key, const QByteArray& bytes) {
+  if (!writeAtomically(store._file(key), bytes)) {
+    qWarning("Could not write cache entry %s", qPrintable(CacheStore::fileName(key)));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> CacheStore::get(QString key) const {
+  std::optional<QString> text;
+  readEntry(*this, key, &text);
   co_return text;
 }
 
 QCoro::Task<void> CacheStore::put(QString key, QString text) const {
-  if (!writeAtomically(_file(key), text)) qWarning("Could not write cache entry %s", qPrintable(fileName(key)));
+  writeEntry(*this, key, text.toUtf8());
+  co_return;
+}
+
+QCoro::Task<std::optional<QByteArray>> CacheStore::getUtf8(QString key) const {
+  co_return readEntry(*this, key, nullptr);
+}
+
+QCoro::Task<void> CacheStore::putUtf8(QString key, QByteArray utf8) const {
+  writeEntry(*this, key, utf8);
   co_return;
 }
 
@@ -152,7 +183,7 @@ QCoro::Task<void> CacheStore::replaceAllContent(QString oldText, QString newText
     if (!text || !text->contains(oldText)) continue;
     QString replaced = *text;
     replaced.replace(oldText, newText);
-    writeAtomically(info.filePath(), replaced);
+    writeAtomically(info.filePath(), replaced.toUtf8());
   }
 }
 

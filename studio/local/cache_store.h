@@ -35,6 +35,10 @@ class CacheStore {
   // destroy it.
   QCoro::Task<std::optional<QString>> get(QString key) const;
   QCoro::Task<void> put(QString key, QString text) const;
+  // The same entry as its UTF-8 bytes, for callers that parse or dump JSON themselves: a large entry
+  // then skips two conversions of its whole text. The same checks as get.
+  QCoro::Task<std::optional<QByteArray>> getUtf8(QString key) const;
+  QCoro::Task<void> putUtf8(QString key, QByteArray utf8) const;
   QCoro::Task<void> remove(QString key) const;
   // Every entry except "op_queue" (and files kept aside) gets each oldText replaced by newText.
   QCoro::Task<void> replaceAllContent(QString oldText, QString newText) const;

@@ -91,31 +91,26 @@ QCoro::Task<void> queueWrite(RefPtr ref, OpType type, Json payload) {
 
 QCoro::Task<void> patchPlotList(CacheStore cache, Uuid projectId, ListEdit<Plot> edit) {
   const QString key = CK::plots(projectId);
-  const std::optional<QString> stored = co_await cache.get(key);
-  std::vector<Plot> plots = stored ? plotListFromText(*stored, key) : std::vector<Plot>{};
+  const std::optional<QByteArray> stored = co_await cache.getUtf8(key);
+  std::vector<Plot> plots = stored ? plotListFromUtf8(*stored, key) : std::vector<Plot>{};
   applyListEdit(plots, edit);
-  const QString text = plotListText(plots);
-  co_await cache.put(key, text);
+  co_await cache.putUtf8(key, plotListUtf8(plots));
 }
 
 QCoro::Task<void> mutatePlot(CacheStore cache, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change) {
   const QString listKey = CK::plots(projectId);
-  const std::optional<QString> listed = co_await cache.get(listKey);
+  const std::optional<QByteArray> listed = co_await cache.getUtf8(listKey);
   if (listed) {
-    std::vector<Plot> plots = plotListFromText(*listed, listKey);
+    std::vector<Plot> plots = plotListFromUtf8(*listed, listKey);
     const auto found = std::find_if(plots.begin(), plots.end(), [&](const Plot& plot) { return plot.id == plotId; });
     if (found != plots.end()) {
       *found = change(std::move(*found));
-      const QString text = plotListText(plots);
-      co_await cache.put(listKey, text);
+      co_await cache.putUtf8(listKey, plotListUtf8(plots));
     }
   }
   const QString plotKey = CK::plot(plotId);
-  const std::optional<QString> own = co_await cache.get(plotKey);
-  if (own) {
-    const QString text = plotText(change(plotFromText(*own, plotKey)));
-    co_await cache.put(plotKey, text);
-  }
+  const std::optional<QByteArray> own = co_await cache.getUtf8(plotKey);
+  if (own) co_await cache.putUtf8(plotKey, plotUtf8(change(plotFromUtf8(*own, plotKey))));
 }
 
 // The offline road after the record's own patch: the queued write, then the invalidations.

@@ -53,22 +53,31 @@ const state::Family<state::FutureProvider<std::vector<Plot>>, Uuid> plotsForBook
     [](state::Ref& ref, Uuid bookId) { return ref.read(serverClientProvider)->plot.getPlotsForBook(bookId); },
     {.name = QStringLiteral("plotsForBookProvider"), .accountData = true});
 
-QString plotText(const Plot& plot) { return QString::fromUtf8(dumpJson(toJson(plot))); }
+QString plotText(const Plot& plot) { return QString::fromUtf8(plotUtf8(plot)); }
+QByteArray plotUtf8(const Plot& plot) { return dumpJson(toJson(plot)); }
 
-Plot plotFromText(const QString& text, const QString& key) {
-  const Json json = parseJson(text.toUtf8());
+Plot plotFromText(const QString& text, const QString& key) { return plotFromUtf8(text.toUtf8(), key); }
+
+Plot plotFromUtf8(QByteArrayView utf8, const QString& key) {
+  const Json json = parseJson(utf8);
   if (!json.is_object()) throw FormatError(QStringLiteral("Cached entry %1 is not an object").arg(key));
   return fromJson<Plot>(json);
 }
 
-QString plotListText(const std::vector<Plot>& plots) {
+QString plotListText(const std::vector<Plot>& plots) { return QString::fromUtf8(plotListUtf8(plots)); }
+
+QByteArray plotListUtf8(const std::vector<Plot>& plots) {
   Json list = Json::array();
   for (const Plot& plot : plots) list.push_back(toJson(plot));
-  return QString::fromUtf8(dumpJson(list));
+  return dumpJson(list);
 }
 
 std::vector<Plot> plotListFromText(const QString& text, const QString& key) {
-  const Json list = parseJson(text.toUtf8());
+  return plotListFromUtf8(text.toUtf8(), key);
+}
+
+std::vector<Plot> plotListFromUtf8(QByteArrayView utf8, const QString& key) {
+  const Json list = parseJson(utf8);
   if (!list.is_array()) throw FormatError(QStringLiteral("Cached entry %1 is not a list").arg(key));
   std::vector<Plot> plots;
   plots.reserve(list.size());

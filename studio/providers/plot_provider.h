@@ -27,5 +27,10 @@ Plot plotFromText(const QString& text, const QString& key);
 QString plotListText(const std::vector<Plot>& plots);
 // Throws FormatError when `text` is not a list of plot objects.
 std::vector<Plot> plotListFromText(const QString& text, const QString& key);
+// The same as UTF-8 bytes (CacheStore::getUtf8/putUtf8), for the large plot entries.
+QByteArray plotUtf8(const Plot& plot);
+Plot plotFromUtf8(QByteArrayView utf8, const QString& key);
+QByteArray plotListUtf8(const std::vector<Plot>& plots);
+std::vector<Plot> plotListFromUtf8(QByteArrayView utf8, const QString& key);
 
 }  // namespace qv
