@@ -346,12 +346,24 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
   p.translate(m_view.translation);
   p.scale(m_view.scale, m_view.scale);
 
+  // Only what can show is drawn: the canvas rectangle in view, with room for shadows and badges.
+  const QRectF visible =
+      QRectF(m_view.toCanvas(QPointF(0, 0)), m_view.toCanvas(QPointF(width(), height()))).adjusted(-40, -40, 40, 40);
+  // Below a few pixels on screen text cannot be read; it is drawn as a faint bar instead of being laid out.
+  const bool readable = m_view.scale * 16 >= 3;
+
   // Grid every 50 units.
   QPen grid(QColor(255, 255, 255, 13), 1);
   grid.setCosmetic(false);
   p.setPen(grid);
-  for (int x = 0; x < int(kMindMapCanvasSize); x += 50) p.drawLine(QPointF(x, 0), QPointF(x, kMindMapCanvasSize));
-  for (int y = 0; y < int(kMindMapCanvasSize); y += 50) p.drawLine(QPointF(0, y), QPointF(kMindMapCanvasSize, y));
+  const double gridLeft = std::max(0.0, std::floor(visible.left() / 50) * 50);
+  const double gridTop = std::max(0.0, std::floor(visible.top() / 50) * 50);
+  const double gridRight = std::min(double(kMindMapCanvasSize), visible.right());
+  const double gridBottom = std::min(double(kMindMapCanvasSize), visible.bottom());
+  const double spanTop = std::max(0.0, visible.top()), spanBottom = gridBottom;
+  const double spanLeft = std::max(0.0, visible.left()), spanRight = gridRight;
+  for (double x = gridLeft; x < gridRight; x += 50) p.drawLine(QPointF(x, spanTop), QPointF(x, spanBottom));
+  for (double y = gridTop; y < gridBottom; y += 50) p.drawLine(QPointF(spanLeft, y), QPointF(spanRight, y));
 
   const MindMapContent& content = m_state.content();
   const QSet<QString>& hidden = m_state.hiddenIds();
@@ -369,6 +381,7 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
     const MindMapNode* to = byId.value(link.toNodeId);
     if (!from || !to) continue;
     const QRectF a = m_state.nodeBox(*from), b = m_state.nodeBox(*to);
+    if (!a.united(b).intersects(visible)) continue;
     const QPointF p1 = mindMapEdgePoint(a, b.center()), p2 = mindMapEdgePoint(b, a.center());
     const double m = p1.x() + (p2.x() - p1.x()) / 2;
     QPainterPath path(p1);
@@ -389,9 +402,11 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
 
   // Nodes in list order, a later one above an earlier one.
   const QFont font = nodeFont();
+  QHash<QString, QStaticText> usedTexts;
   for (const MindMapNode& node : content.nodes) {
     if (hidden.contains(node.id)) continue;
     const QRectF box = drawnBox(node);
+    if (!box.intersects(visible)) continue;
     const bool selected = m_state.selectedNodeId() == node.id;
     const bool grouped = m_state.multiSelection().contains(node.id);
     QColor border = Qt::transparent;
@@ -421,10 +436,29 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       p.drawText(QRectF(textArea.left(), textArea.center().y() - 6.5, 13, 13), Qt::AlignCenter, QStringLiteral("🔗"));
       textArea.setLeft(textArea.left() + kEntityIconWidth);
     }
-    if (m_state.editingNodeId() != node.id) {
-      p.setFont(font);
-      p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                 node.text.isEmpty() ? QStringLiteral(" ") : node.text);
+    if (m_state.editingNodeId() != node.id && !node.text.isEmpty()) {
+      if (node.text.contains(QLatin1Char('\n'))) {
+        p.setFont(font);
+        p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, node.text);
+      } else if (readable) {
+        auto cached = usedTexts.find(node.text);
+        if (cached == usedTexts.end()) {
+          QStaticText prepared = m_textCache.value(node.text);
+          if (prepared.text().isEmpty()) {
+            prepared.setText(node.text);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+            prepared.prepare(QTransform::fromScale(m_view.scale, m_view.scale), font);
+          }
+          cached = usedTexts.insert(node.text, prepared);
+        }
+        p.setFont(font);
+        p.drawStaticText(QPointF(textArea.left(), textArea.center().y() - cached->size().height() / 2), *cached);
+      } else {
+        QColor bar = ink;
+        bar.setAlphaF(0.35f);
+        p.fillRect(QRectF(textArea.left(), textArea.center().y() - 3, textArea.width(), 6), bar);
+      }
     }
     if (m_state.hasChildren(node.id)) {
       const QRectF badge = collapseBadgeRect(node);
@@ -438,7 +472,8 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       small.setBold(true);
       p.setFont(small);
       p.setPen(Qt::white);
-      p.drawText(badge, Qt::AlignCenter,
+      if (readable)
+        p.drawText(badge, Qt::AlignCenter,
                  node.collapsed ? QStringLiteral("+%1").arg(m_state.descendantCount(node.id)) : QStringLiteral("−"));
     }
     if (node.hasEntityLink()) {
@@ -450,9 +485,11 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       small.setPixelSize(11);
       p.setFont(small);
       p.setPen(Qt::white);
-      p.drawText(badge, Qt::AlignCenter, QStringLiteral("↗"));
+      if (readable) p.drawText(badge, Qt::AlignCenter, QStringLiteral("↗"));
     }
   }
+  // Texts no longer on screen are dropped, so the cache never outgrows what one frame shows.
+  if (readable) m_textCache = std::move(usedTexts);
 }
 
 // ---- overlays ----

@@ -8,8 +8,10 @@
 #include "studio/planning/mind_map/mind_map_canvas_state.h"
 #include "studio/planning/mind_map/mind_map_viewport.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -97,6 +99,8 @@ class MindMapWidget : public QWidget {
 
   MindMapCanvasState m_state;
   Callbacks m_callbacks;
+  // Node texts laid out once and drawn as prepared glyph runs; a paint keeps the entries it used.
+  QHash<QString, QStaticText> m_textCache;
   MindMapView m_view;
   bool m_centred = false;
 
