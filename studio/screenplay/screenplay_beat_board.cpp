@@ -8,6 +8,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -224,9 +225,12 @@ BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
   setObjectName(QStringLiteral("beatCard"));
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("QFrame#beatCard { border-radius: 10px; border: 1px solid %1; background: %2; }")
+  setFocusPolicy(Qt::StrongFocus);
+  setStyleSheet(QStringLiteral("QFrame#beatCard { border-radius: 10px; border: 1px solid %1; background: %2; }"
+                               "QFrame#beatCard:focus { border: 1.5px solid %3; }")
                     .arg(cssColor(QuorvantaColors::storm),
-                         selected ? cssColor(activeAccentColor, 0.16) : cssColor(QuorvantaColors::surface2)));
+                         selected ? cssColor(activeAccentColor, 0.16) : cssColor(QuorvantaColors::surface2),
+                         cssColor(activeAccentColor)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 8, 6, 8);
   column->setSpacing(4);
@@ -282,6 +286,15 @@ void BeatCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
     emit selectRequested(m_beat.id);
   QFrame::mouseReleaseEvent(event);
+}
+
+void BeatCard::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    emit selectRequested(m_beat.id);
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 }  // namespace qv

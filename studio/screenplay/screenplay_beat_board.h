@@ -93,6 +93,7 @@ class BeatCard : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ScreenplayBeat m_beat;

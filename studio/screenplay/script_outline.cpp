@@ -6,6 +6,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -99,8 +100,11 @@ OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count,
   setObjectName(QStringLiteral("outlineRow"));
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
-  setStyleSheet(QStringLiteral("QFrame#outlineRow { border-radius: 8px; background: %1; }")
-                    .arg(selected ? cssColor(activeAccentColor, 0.18) : QStringLiteral("transparent")));
+  setFocusPolicy(Qt::StrongFocus);
+  setStyleSheet(QStringLiteral("QFrame#outlineRow { border-radius: 8px; background: %1; border: 1px solid transparent; }"
+                               "QFrame#outlineRow:focus { border: 1px solid %2; }")
+                    .arg(selected ? cssColor(activeAccentColor, 0.18) : QStringLiteral("transparent"),
+                         cssColor(activeAccentColor)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 4, 4);
   row->setSpacing(8);
@@ -141,6 +145,15 @@ void OutlineSceneRow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect)
     m_onSelect(m_blockId);
   QFrame::mouseReleaseEvent(event);
+}
+
+void OutlineSceneRow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_onSelect) {
+    m_onSelect(m_blockId);
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 }  // namespace qv

@@ -66,6 +66,7 @@ class OutlineSceneRow : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString m_blockId;

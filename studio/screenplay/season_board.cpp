@@ -7,6 +7,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -89,12 +90,16 @@ EpisodeCard::EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::O
   setCursor(Qt::PointingHandCursor);
   const QString selector = QStringLiteral("QFrame[episodeCard=\"true\"]");
   setProperty("episodeCard", true);
+  setFocusPolicy(Qt::StrongFocus);
+  const QString focus = QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, cssColor(activeAccentColor));
   if (current) {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1.5px solid %3; }")
-                      .arg(selector, cssColor(activeAccentColor, 0.12), cssColor(activeAccentColor, 0.55)));
+                      .arg(selector, cssColor(activeAccentColor, 0.12), cssColor(activeAccentColor, 0.55)) +
+                  focus);
   } else {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1px solid %3; }")
-                      .arg(selector, cssColor(QuorvantaColors::surface2), cssColor(QuorvantaColors::storm)));
+                      .arg(selector, cssColor(QuorvantaColors::surface2), cssColor(QuorvantaColors::storm)) +
+                  focus);
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
@@ -162,6 +167,15 @@ void EpisodeCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
     m_onOpen(m_episode);
   QFrame::mouseReleaseEvent(event);
+}
+
+void EpisodeCard::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_onOpen) {
+    m_onOpen(m_episode);
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 }  // namespace qv

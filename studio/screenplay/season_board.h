@@ -65,6 +65,7 @@ class EpisodeCard : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ScreenplayEpisode m_episode;

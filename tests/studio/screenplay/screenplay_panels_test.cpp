@@ -124,6 +124,8 @@ TEST(ScriptOutline, MovesGoToTheHostAndTheScriptFollows) {
 
   click(panel.rows()[2]->textLabel());
   EXPECT_EQ(selected, QStringList{"h3"});
+  QTest::keyClick(panel.rows()[0], Qt::Key_Return);  // rows take the keyboard too
+  EXPECT_EQ(selected, (QStringList{"h3", "h1"}));
 }
 
 // ---- beat board ----
@@ -236,7 +238,8 @@ TEST(ScreenplayBeatBoard, CardsReachTheHost) {
   EXPECT_EQ(host.edited[0].tag, QStringLiteral("storm"));
 
   click(lighthouse);
-  EXPECT_EQ(host.selected, QStringList{"h1"});
+  QTest::keyClick(lighthouse, Qt::Key_Space);
+  EXPECT_EQ(host.selected, (QStringList{"h1", "h1"}));
 
   BoardHost none;
   auto empty = none.board(scriptOf({el("a", T::action, "No scenes yet.")}));
@@ -304,9 +307,11 @@ TEST(SeasonBoard, CardsShowTheEpisodesAndHighlightTheOpenOne) {
 
   click(cards[1]);  // the open one opens too; the host decides what an episode without a script does
   click(cards[0]);
-  ASSERT_EQ(opened.size(), 2u);
+  QTest::keyClick(cards[0], Qt::Key_Enter);
+  ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[0].code, "S1E2");
   EXPECT_EQ(opened[1].code, "S1E1");
+  EXPECT_EQ(opened[2].code, "S1E1");
 
   board.setEpisodes({}, std::nullopt);
   EXPECT_TRUE(board.cards().isEmpty());
