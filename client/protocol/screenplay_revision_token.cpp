@@ -7,7 +7,7 @@
 
 namespace qv {
 
-QString screenplayRevisionToken(const std::vector<ScreenplayBlock>& blocks) {
+QString screenplayContentJson(const std::vector<ScreenplayBlock>& blocks) {
   // An unpaired surrogate half is escaped: written as it stands it would turn into U+FFFD and two
   // different texts would share a token.
   const auto appendString = [](QString& out, QStringView text) {
@@ -31,6 +31,11 @@ QString screenplayRevisionToken(const std::vector<ScreenplayBlock>& blocks) {
     json += u'}';
   }
   json += u']';
+  return json;
+}
+
+QString screenplayRevisionToken(const std::vector<ScreenplayBlock>& blocks) {
+  const QString json = screenplayContentJson(blocks);
   const QByteArray digest = QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256);
   return QStringLiteral("sha256:") + QString::fromLatin1(digest.toHex());
 }

@@ -18,4 +18,8 @@ struct ScreenplayBlock;
 // else as it stands ("/" and non-ASCII included).
 QString screenplayRevisionToken(const std::vector<ScreenplayBlock>& blocks);
 
+// The JSON text the token hashes; also the payload of a review snapshot of the screenplay ("[]" for no
+// blocks).
+QString screenplayContentJson(const std::vector<ScreenplayBlock>& blocks);
+
 }  // namespace qv

@@ -6,7 +6,8 @@
 
 namespace qv {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing) {
+FlowLayout::FlowLayout(QWidget* parent, int spacing, int rowSpacing)
+    : QLayout(parent), m_gap(spacing), m_rowGap(rowSpacing < 0 ? spacing : rowSpacing) {
   setContentsMargins(0, 0, 0, 0);
 }
 
@@ -60,7 +61,7 @@ int FlowLayout::arrange(const QRect& rect, bool place) const {
     if (item->hasHeightForWidth()) hint.setHeight(item->heightForWidth(hint.width()));
     if (x > rect.x() && x + hint.width() > rect.right() + 1) {
       x = rect.x();
-      y += lineHeight + m_gap;
+      y += lineHeight + m_rowGap;
       lineHeight = 0;
     }
     if (place) item->setGeometry(QRect(QPoint(x, y), hint));

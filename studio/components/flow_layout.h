@@ -7,10 +7,11 @@
 namespace qv {
 
 // Lays items out left to right at their preferred size and wraps them onto further rows; `spacing`
-// apart in both directions. Its height follows the width it is given.
+// apart along a row and `rowSpacing` between rows (the same as `spacing` unless given). Its height
+// follows the width it is given.
 class FlowLayout : public QLayout {
  public:
-  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 0);
+  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 0, int rowSpacing = -1);
   ~FlowLayout() override;
 
   void addItem(QLayoutItem* item) override;
@@ -28,6 +29,7 @@ class FlowLayout : public QLayout {
   int arrange(const QRect& rect, bool place) const;
 
   int m_gap;
+  int m_rowGap;
   std::vector<QLayoutItem*> m_items;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// The title page of a screenplay, stored as one JSON object text on the screenplay record. Fields
+// hold text exactly as given; trimming happens when the page is written out.
+struct ScreenplayTitlePageData {
+  std::optional<QString> title{};
+  std::optional<QString> credit{};
+  std::optional<QString> contact{};
+  std::optional<QString> draftDate{};
+  std::optional<QString> revisionLabel{};
+
+  bool operator==(const ScreenplayTitlePageData&) const = default;
+
+  // All five fields absent.
+  static const ScreenplayTitlePageData empty;
+
+  // The stored text read back. Never throws: no text, text that is not a JSON object, or any of the
+  // five keys holding something other than a string or null gives the empty page. Other keys are
+  // ignored; values are kept untrimmed.
+  static ScreenplayTitlePageData fromJson(const std::optional<QString>& text);
+
+  // The object to store, as (key, value) pairs in the order title, credit, contact, draftDate,
+  // revisionLabel: each trimmed value that is not empty. Empty when there is nothing to store.
+  std::vector<std::pair<QString, QString>> toJson() const;
+  // toJson() encoded as compact JSON text, or none when it is empty (the record then stores no page).
+  std::optional<QString> toJsonText() const;
+};
+
+}  // namespace qv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+
+namespace qv {
+
+// Plain text on at most `maxLines` lines, the last one cut with an ellipsis when the text does not
+// fit, instead of widening its column. text() keeps the whole text.
+class ElidedLabel : public QLabel {
+ public:
+  explicit ElidedLabel(const QString& text = {}, int maxLines = 1, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return m_maxLines > 1; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int linesAt(int width) const;
+  int m_maxLines;
+};
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+#include "studio/screenplay/screenplay_title_page_dialog.h"
+
+#include "platform/richtext/document_text.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace screenplay_title_page_dialog {
+namespace {
+
+QLineEdit* textField(QVBoxLayout* column, const QString& name, const QString& label,
+                     const std::optional<QString>& value) {
+  auto* field = new QLineEdit(value.value_or(QString()));
+  field->setObjectName(name);
+  QuorvantaDialog::inputDecoration(field, label);
+  column->addWidget(field);
+  return field;
+}
+
+QString trimmed(const QLineEdit* field) { return trimForCounts(field->text()).toString(); }
+
+}  // namespace
+}  // namespace screenplay_title_page_dialog
+
+using namespace screenplay_title_page_dialog;
+
+ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const ScreenplayTitlePageData& initial, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("Title page"), new QWidget,
+                      std::vector<QWidget*>{
+                          QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
+                          QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true),
+                      },
+                      440, parent) {
+  setObjectName(QStringLiteral("screenplayTitlePageDialog"));
+  auto* column = new QVBoxLayout(content());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  m_title = textField(column, QStringLiteral("title-page-title"), QStringLiteral("Title"), initial.title);
+  m_credit = textField(column, QStringLiteral("title-page-credit"), QStringLiteral("Credit / author"), initial.credit);
+  m_contact = textField(column, QStringLiteral("title-page-contact"), QStringLiteral("Contact"), initial.contact);
+  m_draftDate = textField(column, QStringLiteral("title-page-date"), QStringLiteral("Draft date"), initial.draftDate);
+  m_revisionLabel =
+      textField(column, QStringLiteral("title-page-revision"), QStringLiteral("Revision label"), initial.revisionLabel);
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (button->text() == u"Cancel") {
+      connect(button, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
+    } else if (button->text() == u"Save") {
+      button->setObjectName(QStringLiteral("title-page-save"));
+      connect(button, &QPushButton::clicked, this, &ScreenplayTitlePageDialog::save);
+    }
+  }
+}
+
+QLineEdit* ScreenplayTitlePageDialog::field(const QString& objectName) const {
+  return findChild<QLineEdit*>(objectName);
+}
+
+ScreenplayTitlePageData ScreenplayTitlePageDialog::edited() const {
+  return ScreenplayTitlePageData{trimmed(m_title), trimmed(m_credit), trimmed(m_contact), trimmed(m_draftDate),
+                                 trimmed(m_revisionLabel)};
+}
+
+void ScreenplayTitlePageDialog::save() { closeWith(QVariant::fromValue(edited())); }
+
+QCoro::Task<std::optional<ScreenplayTitlePageData>> ScreenplayTitlePageDialog::show(QWidget* anchor,
+                                                                                    ScreenplayTitlePageData initial) {
+  auto shown = showOverlayDialog(anchor, new ScreenplayTitlePageDialog(initial));
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer || !answer->canConvert<ScreenplayTitlePageData>()) co_return std::nullopt;
+  co_return answer->value<ScreenplayTitlePageData>();
+}
+
+}  // namespace qv
