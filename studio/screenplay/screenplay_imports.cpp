@@ -8,7 +8,6 @@
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
-#include "studio/import_export/fdx_import_dialog.h"
 #include "studio/screenplay/screenplay_actions.h"
 
 #include <QDebug>
@@ -16,6 +15,9 @@
 #include <QStringDecoder>
 
 namespace qv {
+
+const state::Provider<ScreenplayFdxReview> screenplayFdxReviewProvider(
+    [](state::Ref&) { return ScreenplayFdxReview(); }, {.name = QStringLiteral("screenplayFdxReviewProvider")});
 
 const ScreenplayImportFormat& screenplayImportFormat(ScreenplayImportKind kind) {
   static const ScreenplayImportFormat docx{QStringLiteral("Select Word screenplay"), {QStringLiteral("docx")},
@@ -74,13 +76,15 @@ QCoro::Task<std::optional<ScreenplayDocument>> importPicked(std::shared_ptr<stat
                                                             PickedFileContent picked) {
   if (kind == ScreenplayImportKind::fdx) {
     const QString xml = decodeUtf8Strictly(*picked.bytes);
+    const ScreenplayFdxReview review = ref->read(screenplayFdxReviewProvider);
+    if (!review) throw Error(QStringLiteral("Final Draft import is not available in this version."));
     std::weak_ptr<state::Ref> weak = ref;
-    FdxImportDialog::OnImport onImport = [weak, projectId](QString text, std::map<QString, QString> resolutions) {
+    ScreenplayFdxImport onImport = [weak, projectId](QString text, std::map<QString, QString> resolutions) {
       auto r = weak.lock();
       if (!r) throw Error(QStringLiteral("The studio is closing."));
       return ScreenplayActions::importFdx(*r, projectId, std::move(resolutions), std::move(text));
     };
-    co_return co_await FdxImportDialog::show(view, std::move(onImport), xml);
+    co_return co_await review(view, std::move(onImport), xml);
   }
   ScriptDocument script = decodeScreenplayFile(kind, *picked.bytes);
   const QString title = screenplayImportTitle(kind, picked.name);

@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/all_records.h"
 #include "export/screenplay/script_document.h"
+#include "platform/state/provider.h"
 #include "platform/state/ref.h"
 
 #include <QByteArray>
@@ -14,13 +15,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
 namespace qv {
 
 enum class ScreenplayImportKind { docx, markdown, fountain, fdx };
+
+// The review of a Final Draft file before the server imports it: shows the file over `anchor`, calls
+// `onImport` with the text and the author's choices (block id -> element type name) and completes with
+// the imported screenplay, or none when the author cancels. The start-up installs the review dialog;
+// without it a Final Draft import fails as not available.
+using ScreenplayFdxImport = std::function<QCoro::Task<ScreenplayDocument>(QString xml,
+                                                                          std::map<QString, QString> resolutions)>;
+using ScreenplayFdxReview = std::function<QCoro::Task<std::optional<ScreenplayDocument>>(
+    QWidget* anchor, ScreenplayFdxImport onImport, QString xml)>;
+extern const state::Provider<ScreenplayFdxReview> screenplayFdxReviewProvider;
 
 struct ScreenplayImportFormat {
   QString dialogTitle;

@@ -134,6 +134,35 @@ TEST(ScreenplayImports, FailuresAreShownAndOpenNothing) {
   EXPECT_EQ(f.calls("createDocument"), 1);
 }
 
+TEST(ScreenplayImports, AFinalDraftFileGoesThroughTheReviewWithTheAuthorsChoices) {
+  ImportFixture f;
+  int reviews = 0;
+  f.extraOverrides.push_back(screenplayFdxReviewProvider.overrideWithValue(
+      [&reviews](QWidget*, ScreenplayFdxImport onImport, QString xml) -> QCoro::Task<std::optional<ScreenplayDocument>> {
+        ++reviews;
+        std::map<QString, QString> chosen;
+        chosen[QStringLiteral("p3")] = QStringLiteral("action");
+        std::optional<ScreenplayDocument> imported = co_await onImport(xml, chosen);
+        co_return imported;
+      }));
+  f.restart();
+  f.pick("Pilot.fdx", QByteArray("<FinalDraft>\xff</FinalDraft>"));
+  f.run(K::fdx);
+  EXPECT_EQ(reviews, 0) << "a file that is not UTF-8 fails before the review";
+  EXPECT_TRUE(f.message().startsWith("Import failed: "));
+
+  f.server.expect("screenplay", "importFdx", ScreenplayFixture::Reply::json(recordText(screenplay({}, "From Draft"))));
+  f.pick("Pilot.fdx", "<FinalDraft/>");
+  f.run(K::fdx);
+  EXPECT_EQ(reviews, 1);
+  const Json sent = f.sent("importFdx");
+  EXPECT_EQ(sent["xml"], "<FinalDraft/>");
+  EXPECT_EQ(sent["resolutions"]["p3"], "action");
+  EXPECT_EQ(f.calls("createDocument"), 0) << "no title is sent: the server names it";
+  ASSERT_EQ(f.opener->opened.size(), 1u);
+  EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("From Draft"));
+}
+
 TEST(ScreenplayImports, AViewClosedDuringTheServerCallStillCreatesButOpensNoTab) {
   ImportFixture f;
   ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(screenplay({}, "Pilot")));
