@@ -189,6 +189,9 @@ ScreenplayWorkspace::ScreenplayWorkspace(state::Ref& ref, Uuid documentId, QStri
 
 ScreenplayWorkspace::~ScreenplayWorkspace() {
   if (m_saveTimer) m_saveTimer->cancel();
+  // The editor refers to the controller, which goes with the members before the children.
+  delete m_editor;
+  m_editor = nullptr;
   if (m_registry) m_registry->unregisterDirtyAware(m_tabId, this);
 }
 
