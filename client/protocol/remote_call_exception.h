@@ -3,6 +3,7 @@
 #include "platform/core/errors.h"
 
 #include <any>
+#include <exception>
 #include <string_view>
 
 namespace qv {
@@ -62,5 +63,19 @@ class RecordException final : public ServerException {
   R m_record;
   std::string_view m_className;
 };
+
+// Whether a failed call was answered by the server (an exception record or an HTTP error status),
+// as opposed to a reply that never came (no connection, a time-out).
+inline bool isAnsweredByServer(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ServerException&) {
+    return true;
+  } catch (const RemoteCallException& e) {
+    return e.statusCode() > 0;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/research_board_provider.h"
+#include "studio/screenplay/screenplay_actions.h"
 
 #include <QPointer>
 
@@ -179,6 +180,24 @@ QCoro::Task<void> StudioTreeServices::moveItemToFolder(state::Ref& ref, TreePlan
       co_await std::move(other);
     }
   }
+}
+
+QCoro::Task<void> StudioTreeServices::moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId,
+                                                 std::int64_t sortOrder) {
+  co_await ScreenplayActions::moveSeason(ref, projectId, seasonId, sortOrder);
+}
+
+QCoro::Task<void> StudioTreeServices::moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId,
+                                                  std::int64_t sortOrder) {
+  co_await ScreenplayActions::moveEpisode(ref, projectId, episodeId, sortOrder);
+}
+
+QCoro::Task<void> StudioTreeServices::deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) {
+  co_await ScreenplayActions::deleteSeason(ref, projectId, seasonId);
+}
+
+QCoro::Task<void> StudioTreeServices::deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) {
+  co_await ScreenplayActions::deleteEpisode(ref, projectId, episodeId);
 }
 
 state::Override studioTreeServicesOverride() {

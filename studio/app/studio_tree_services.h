@@ -20,6 +20,11 @@ class StudioTreeServices : public ProjectTreeServices {
   QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
   QCoro::Task<void> moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId,
                                      std::optional<Uuid> folderId) override;
+  // Seasons and episodes, through the screenplay store.
+  QCoro::Task<void> moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder) override;
+  QCoro::Task<void> moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder) override;
+  QCoro::Task<void> deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) override;
+  QCoro::Task<void> deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) override;
 };
 
 state::Override studioTreeServicesOverride();

@@ -20,6 +20,10 @@
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
+#include "studio/import_export/fdx_import_dialog.h"
+#include "studio/screenplay/screenplay_actions.h"
+#include "studio/screenplay/screenplay_imports.h"
+#include "studio/screenplay/screenplay_workspace.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/spell_check/spell_check_seams.h"
 #include "studio/spell_check/spell_checked_quill_editor.h"
@@ -117,6 +121,7 @@ state::Override tabContentBuilders() {
     addManuscriptTabContent(*builders);
     addNoteTabContent(*builders);
     addPlotGridTabContent(*builders);
+    addScreenplayTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });
@@ -239,7 +244,12 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride()};
+                                         studioTreeServicesOverride(), screenplayWritesOverride(),
+                                         screenplayFdxReviewProvider.overrideWithValue(
+                                             [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
+                                               return FdxImportDialog::show(anchor, std::move(onImport),
+                                                                            std::move(xml));
+                                             })};
   if (m_options.preferences) overrides.push_back(preferencesProvider.overrideWithValue(m_options.preferences));
   if (m_options.clock) overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
   if (m_page) {  // the old scope's views go first

@@ -3,10 +3,16 @@
 // Picking files without a nested event loop: the file dialog is opened window-modal and its answer
 // awaited.
 
+#include "platform/state/provider.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -16,5 +22,24 @@ namespace qv {
 QCoro::Task<QStringList> pickFilesToOpen(QWidget* parent, QString nameFilter = {});
 // One existing file; an empty text when the user cancels.
 QCoro::Task<QString> pickFileToOpen(QWidget* parent, QString nameFilter = {});
+
+// A file the author picked, with its content (none when it could not be read).
+struct PickedFileContent {
+  QString name;  // the file name without its folder
+  std::optional<QByteArray> bytes;
+};
+
+// The open and save dialogs of flows that tests drive with a fake.
+class FilePicker {
+ public:
+  virtual ~FilePicker() = default;
+  // One existing file with one of the extensions (without dots), read whole; none when cancelled.
+  virtual QCoro::Task<std::optional<PickedFileContent>> openFile(QWidget* parent, QString title, QStringList extensions);
+  // Where to write a file of that extension, proposing `defaultName`; empty when cancelled.
+  virtual QCoro::Task<QString> saveFile(QWidget* parent, QString title, QString defaultName, QString extension);
+};
+
+// The system dialogs unless a test overrides it.
+extern const state::Provider<std::shared_ptr<FilePicker>> filePickerProvider;
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "studio/providers/planning_folder_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/research_board_provider.h"
+#include "studio/providers/screenplay_store.h"
 #include "studio/providers/task_providers.h"
 
 #include <array>
@@ -29,7 +30,6 @@ constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::worldNodes, "worldNodesProvider"},                  // world building
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
-    {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
 };
 
 // A plot: its own entry, and every loaded plot list, which shows the plot's name and holds a copy of it
@@ -41,6 +41,14 @@ UpdateTargetRefresh plotRefresh() {
     one(ref, member);
     ref.invalidate(plotsProvider);
   };
+  return r;
+}
+
+// A screenplay is read from the disk cache first, which would hide every change made elsewhere: a
+// notice or a replay makes its next load ask the server.
+UpdateTargetRefresh screenplayDocumentRefresh() {
+  UpdateTargetRefresh r = refreshOf(screenplayDocumentProvider);
+  r.invalidate = [](state::Ref& ref, std::optional<Uuid> member) { reloadScreenplayDocument(ref, member); };
   return r;
 }
 
@@ -63,6 +71,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::planningFolders)] = refreshOf(planningFoldersProvider);
     t[int(UpdT::notes)] = refreshOf(notesProvider);
     t[int(UpdT::tasks)] = refreshOf(tasksProvider);
+    t[int(UpdT::screenplayDocument)] = screenplayDocumentRefresh();
     return t;
   }();
   return table;

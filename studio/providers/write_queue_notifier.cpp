@@ -95,6 +95,14 @@ QCoro::Task<void> WriteQueueNotifier::enqueue(OperationEntry entry) {
 
 namespace {
 
+// The document id (lower case) of a queued screenplay save.
+std::optional<QString> queuedScreenplayDocument(const OperationEntry& entry) {
+  if (entry.type != OpType::saveScreenplayBlocks) return std::nullopt;
+  const Json& id = entry.payloadJson().value("documentId", Json());
+  if (!id.is_string()) return std::nullopt;
+  return jsonToQString(id.get<std::string>()).toLower();
+}
+
 // Moves a scene text cached under a temporary id to the server id, then rewrites the id in every
 // cached entry.
 QCoro::Task<void> reconcileMapping(CacheStore cache, QString from, QString to) {
@@ -178,7 +186,12 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
   bool wordCountChanged = false;
   std::exception_ptr failure;
   std::optional<ConflictEntry> conflict;
+  // A screenplay in conflict keeps its later saves stored while the rest of the queue goes on.
+  std::set<QString> heldScreenplays;
+  bool stopped = false;
   for (const OperationEntry& original : replayable) {
+    if (const auto document = queuedScreenplayDocument(original); document && heldScreenplays.contains(*document))
+      continue;
     try {
       const OperationEntry entry = _substituteIds(original, idMap);
       const ReplayResult result = co_await _execute(context, entry);
@@ -198,12 +211,19 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
       }
       co_await queue.remove(original.id);
     } catch (const _ConflictException& e) {
-      conflict = ConflictEntry{original.id, e.sceneId};
+      if (e.screenplay) {
+        heldScreenplays.insert(e.sceneId.toString());
+        if (!conflict) conflict = ConflictEntry{original.id, e.sceneId, true, e.title};
+        if (life->disposed) co_return;
+        continue;
+      }
+      if (!conflict) conflict = ConflictEntry{original.id, e.sceneId};
+      stopped = true;
     } catch (...) {
       failure = std::current_exception();
     }
     if (life->disposed) co_return;
-    if (conflict || failure) break;
+    if (stopped || failure) break;
   }
   if (conflict) {
     {
@@ -248,7 +268,29 @@ QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
   if (life->disposed) co_return;
   const auto at =
       std::find_if(stored.begin(), stored.end(), [&](const OperationEntry& e) { return e.id == conflict->entryId; });
-  if (at != stored.end()) {
+  if (at != stored.end() && conflict->screenplay) {
+    const QString document = conflict->sceneId.toString();
+    auto sameDocument = [&](const OperationEntry& e) { return queuedScreenplayDocument(e) == document; };
+    if (!keepMine) {
+      // The server's script stays: every save made over the offline copy goes, and the document
+      // loads again from the server.
+      std::erase_if(stored, sameDocument);
+    } else {
+      // The saves keep their places and go out without the check; the newest script wins.
+      for (OperationEntry& e : stored) {
+        if (!sameDocument(e)) continue;
+        Json payload = e.payloadJson();
+        payload.erase("expectedRevisionToken");
+        e.payload = std::make_shared<const Json>(std::move(payload));
+      }
+    }
+    co_await queue._save(stored);
+    if (life->disposed) co_return;
+    if (!keepMine) {
+      state::Ref& r = ref();
+      r.read(projectUpdateProvidersProvider)->invalidate(r, UpdateTarget::screenplayDocument, conflict->sceneId);
+    }
+  } else if (at != stored.end()) {
     if (!keepMine) {
       stored.erase(at);
     } else {

@@ -22,7 +22,9 @@ class Clock;
 
 struct ConflictEntry {
   QString entryId;
-  Uuid sceneId;
+  Uuid sceneId;  // the scene, or the screenplay document when `screenplay` is set
+  bool screenplay = false;
+  std::optional<QString> title{};  // a screenplay's title on the server, when known
   bool operator==(const ConflictEntry&) const = default;
 };
 
@@ -39,12 +41,20 @@ struct WriteQueueState {
                            bool clearConflict = false) const;
 };
 
-// Raised by the replay of a scene save whose server copy changed since the save was queued.
+// Raised by the replay of a scene save whose server copy changed since the save was queued, or of a
+// screenplay save that the server refused because its script changed since.
 class _ConflictException : public Error {
  public:
   explicit _ConflictException(Uuid sceneId)
       : Error(QStringLiteral("Scene %1 changed on the server").arg(sceneId.toString())), sceneId(sceneId) {}
+  _ConflictException(Uuid documentId, std::optional<QString> title)
+      : Error(QStringLiteral("Screenplay %1 changed on the server").arg(documentId.toString())),
+        sceneId(documentId),
+        screenplay(true),
+        title(std::move(title)) {}
   const Uuid sceneId;
+  const bool screenplay = false;
+  const std::optional<QString> title;
 };
 
 class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
@@ -58,7 +68,8 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
   QCoro::Task<void> enqueue(OperationEntry entry);
   // Replays the stored queue in order; one flush at a time, none while a conflict waits.
   QCoro::Task<void> flush();
-  // keepMine: send the queued text anyway; else drop it for the server's version.
+  // keepMine: send the queued text anyway; else drop it for the server's version. A screenplay's
+  // queued saves go out without their revision token, or are all dropped and the document reloaded.
   QCoro::Task<void> resolveConflict(bool keepMine);
 
   struct Life;

@@ -2,6 +2,8 @@
 
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/all_records.h"
+#include "client/protocol/remote_call_exception.h"
+#include "client/protocol/screenplay_revision_token.h"
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
 #include "studio/local/timeline_event_operations.h"
@@ -454,7 +456,25 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry) 
       // The token of the blocks this save was made over: the server refuses the save when the
       // document changed since, instead of overwriting newer edits.
       const std::optional<QString> token = p.optionalText("expectedRevisionToken");
-      co_await c->screenplay.saveBlocks(documentId, blocks, now, token);
+      std::exception_ptr refused;
+      try {
+        co_await c->screenplay.saveBlocks(documentId, blocks, now, token);
+      } catch (...) {
+        if (!token || !isAnsweredByServer(std::current_exception())) throw;
+        refused = std::current_exception();
+      }
+      if (refused) {
+        // A refusal because the script moved on since this save was made is a conflict the author
+        // settles; any other refusal stays a failure.
+        std::optional<ScreenplayDocument> current;
+        try {
+          current = co_await c->screenplay.getDocument(documentId);
+        } catch (...) {
+        }
+        if (current && screenplayRevisionToken(current->blocks.value_or(std::vector<ScreenplayBlock>{})) != *token)
+          throw _ConflictException(documentId, current->title);
+        std::rethrow_exception(refused);
+      }
       if (context.screenplaySaved) context.screenplaySaved(documentId);
       break;
     }

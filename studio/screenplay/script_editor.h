@@ -51,6 +51,8 @@ class ScriptEditor : public QWidget {
   void setShowElementLabels(bool show);
   void setCompletionNames(QStringList characterNames, QStringList locationNames);
   void rebuild();
+  // Focuses the element and scrolls it into view (the outline and the beat board ask for this).
+  void focusElement(const QString& id) { _focusElement(id); }
 
   // What the toolbar, menus and page show, for the host and for tests.
   QWidget* toolbar() const { return m_toolbar; }

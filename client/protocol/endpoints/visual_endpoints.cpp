@@ -284,8 +284,8 @@ QCoro::Task<bool> EndpointPictureBook::deleteAsset(Uuid assetId) {
   return caller().call<bool>(Endpoint::name(), QStringLiteral("deleteAsset"), CallArguments().add("assetId", assetId));
 }
 
-QCoro::Task<ScreenplayDocument> EndpointScreenplay::getDocument(Uuid documentId) {
-  return caller().call<ScreenplayDocument>(Endpoint::name(), QStringLiteral("getDocument"),
+QCoro::Task<std::optional<ScreenplayDocument>> EndpointScreenplay::getDocument(Uuid documentId) {
+  return caller().call<std::optional<ScreenplayDocument>>(Endpoint::name(), QStringLiteral("getDocument"),
                                            CallArguments().add("documentId", documentId));
 }
 
@@ -307,7 +307,7 @@ QCoro::Task<ScreenplayDocument> EndpointScreenplay::saveBlocks(Uuid documentId,
                                                .add("expectedRevisionToken", expectedRevisionToken));
 }
 
-QCoro::Task<ScreenplayDocument> EndpointScreenplay::updateTitlePage(Uuid documentId, QString titlePageJson,
+QCoro::Task<ScreenplayDocument> EndpointScreenplay::updateTitlePage(Uuid documentId, std::optional<QString> titlePageJson,
                                                                     Timestamp now) {
   return caller().call<ScreenplayDocument>(
       Endpoint::name(), QStringLiteral("updateTitlePage"),

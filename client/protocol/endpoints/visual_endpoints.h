@@ -160,12 +160,14 @@ class EndpointPictureBook : public Endpoint {
 class EndpointScreenplay : public Endpoint {
  public:
   explicit EndpointScreenplay(Client& caller) : Endpoint(caller, QStringLiteral("screenplay")) {}
-  QCoro::Task<ScreenplayDocument> getDocument(Uuid documentId);
+  // None when the server has no such document.
+  QCoro::Task<std::optional<ScreenplayDocument>> getDocument(Uuid documentId);
   QCoro::Task<ScreenplayDocument> createDocument(Uuid projectId, QString title, Timestamp now);
   // expectedRevisionToken: screenplayRevisionToken of the blocks as last loaded; none skips the check.
   QCoro::Task<ScreenplayDocument> saveBlocks(Uuid documentId, const std::vector<ScreenplayBlock>& blocks, Timestamp now,
                                              std::optional<QString> expectedRevisionToken = std::nullopt);
-  QCoro::Task<ScreenplayDocument> updateTitlePage(Uuid documentId, QString titlePageJson, Timestamp now);
+  // titlePageJson: none clears the title page (sent as null).
+  QCoro::Task<ScreenplayDocument> updateTitlePage(Uuid documentId, std::optional<QString> titlePageJson, Timestamp now);
   QCoro::Task<ScreenplayDocument> importFdx(Uuid projectId, QString xml,
                                             const std::vector<std::pair<QString, QString>>& resolutions, Timestamp now);
   QCoro::Task<QString> exportScript(Uuid documentId, QString format);

@@ -154,7 +154,8 @@ QCoro::Task<void> OfflineBanner::_showConflictDialog(Uuid sceneId) {
   QPointer<OfflineBanner> self(this);
   const auto& loaded = m_ref->read(initialLoadProvider);
   const std::optional<Project> project = loaded.value ? *loaded.value : std::nullopt;
-  auto* dialog = new SyncConflictDialog(syncConflictText(_findSceneName(project, sceneId)));
+  const std::optional<QString> screenplay = m_queue ? m_queue->conflictScreenplayName() : std::nullopt;
+  auto* dialog = new SyncConflictDialog(syncConflictText(screenplay ? screenplay : _findSceneName(project, sceneId)));
   m_dialog = dialog;
   const std::optional<QVariant> choice = co_await showOverlayDialog(this, dialog);
   // A choice made after the banner is gone is not passed on; no choice (the window went away) neither.

@@ -26,6 +26,13 @@ std::optional<Uuid> WriteQueueAdapter::conflictSceneId() const {
   return s.pendingConflict->sceneId;
 }
 
+std::optional<QString> WriteQueueAdapter::conflictScreenplayName() const {
+  const WriteQueueState& s = m_ref->read(writeQueueProvider);
+  if (!s.pendingConflict || !s.pendingConflict->screenplay) return std::nullopt;
+  const QString title = s.pendingConflict->title.value_or(QString()).trimmed();
+  return title.isEmpty() ? QStringLiteral("A screenplay") : title;
+}
+
 void WriteQueueAdapter::flush() {
   startBackground(QStringLiteral("replaying queued changes"), m_ref->notifier(writeQueueProvider).flush());
 }

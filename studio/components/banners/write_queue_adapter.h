@@ -22,6 +22,7 @@ class WriteQueueAdapter : public WriteQueueView {
 
   QueueSnapshot snapshot() const override;
   std::optional<Uuid> conflictSceneId() const override;
+  std::optional<QString> conflictScreenplayName() const override;
   void flush() override;
   void resolveConflict(bool keepLocal) override;
 

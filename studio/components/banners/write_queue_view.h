@@ -19,6 +19,8 @@ class WriteQueueView : public QObject {
   virtual QueueSnapshot snapshot() const = 0;
   // The scene of the pending conflict, if any.
   virtual std::optional<Uuid> conflictSceneId() const = 0;
+  // When the pending conflict is a screenplay's: its title, or "A screenplay" when it is not known.
+  virtual std::optional<QString> conflictScreenplayName() const { return std::nullopt; }
   virtual void flush() = 0;
   // true keeps the offline text (requeued without its check); false takes the server's.
   virtual void resolveConflict(bool keepLocal) = 0;

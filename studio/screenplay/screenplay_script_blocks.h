@@ -1,0 +1,44 @@
+#pragma once
+
+// Between a stored screenplay and the script the editor works on: the stored blocks become script
+// elements in stored order, and the script becomes blocks for saving whose ids stay those of the
+// last saved copy, so that review threads anchored to a block stay attached.
+
+#include "client/protocol/definitions/all_records.h"
+#include "export/screenplay/script_document.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// A metadata text that is a JSON object, as that object; anything else (absent, not JSON, JSON of
+// another kind) as an empty object.
+Json decodeScreenplayMetadata(const std::optional<QString>& metadataJson);
+
+// The script of a stored document: "stage" exactly is a stage play; blocks in list order (not re-sorted
+// by their order numbers), each element's id the block's id. Throws ArgumentError for a block whose
+// element type is no known type.
+ScriptDocument scriptFromScreenplayDocument(const ScreenplayDocument& document);
+
+// The stored id of each editor element. An element loaded from the server carries its stored id; one
+// added in the editor gets one at its first save and keeps it for later saves.
+class StoredBlockIds {
+ public:
+  // Forgets every element (a new script was loaded).
+  void reset() { m_ids.clear(); }
+  std::optional<Uuid> storedIdOf(const QString& elementId) const;
+
+  // The script's blocks for saving, numbered from 0 against the last saved blocks; remembers the id
+  // each element was saved under. Metadata goes out as JSON text, absent when empty.
+  std::vector<ScreenplayBlock> blocksForSave(const ScriptDocument& script, const Uuid& documentId,
+                                             const std::vector<ScreenplayBlock>& saved, Timestamp now);
+
+ private:
+  QHash<QString, Uuid> m_ids;
+};
+
+}  // namespace qv

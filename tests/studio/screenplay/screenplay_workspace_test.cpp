@@ -1,0 +1,310 @@
+#include "studio/screenplay/screenplay_workspace.h"
+
+#include "studio/screenplay/script_editor_controller.h"
+#include "tests/studio/screenplay/screenplay_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::await;
+using qvtest::pumpUntil;
+using namespace std::chrono_literals;
+using Status = ScreenplayWorkspace::SaveStatus;
+
+class RecordingRegistry : public WorkspaceEditorRegistry {
+ public:
+  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
+  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
+  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
+    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
+  }
+  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
+};
+
+const QString kTab = QStringLiteral("screenplayDocument:") + kDocumentId.toString();
+
+struct WorkspaceFixture : ScreenplayFixture {
+  RecordingRegistry registry;
+  std::unique_ptr<ScreenplayWorkspace> workspace;
+  std::vector<ScreenplayBlock> blocks{storedBlock("sceneHeading", "EXT. PIER - NIGHT", 0),
+                                      storedBlock("action", "Gulls wheel overhead.", 1)};
+
+  explicit WorkspaceFixture(bool cached = true) {
+    echoSaves();
+    if (cached) cacheDocument(screenplay(blocks));
+  }
+  ScreenplayWorkspace& open() {
+    workspace = std::make_unique<ScreenplayWorkspace>(ref(), kDocumentId, kTab, &registry);
+    workspace->resize(1200, 800);
+    workspace->show();
+    EXPECT_TRUE(pumpUntil([&] { return workspace->controller() != nullptr; }));
+    return *workspace;
+  }
+  ScriptEditorController& controller() { return *workspace->controller(); }
+  QString firstId() { return controller().document().blocks().front().id(); }
+  // What the editor reports after a keystroke.
+  void type(const QString& text) {
+    controller().replaceText(firstId(), text);
+    workspace->scriptChanged();
+  }
+  QString statusText() { return workspace->documentPanel()->findChild<QLabel*>("screenplaySaveStatus")->text(); }
+  bool saved() { return pumpUntil([&] { return workspace->saveStatus() == Status::saved; }); }
+};
+
+TEST(ScreenplayWorkspace, ThreeQuickChangesSaveOnceHalfASecondAfterTheLast) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  EXPECT_EQ(f.statusText(), "Saved");
+  f.type("EXT. PIER");
+  f.clock.advance(200ms);
+  f.type("EXT. PIER - DAWN");
+  f.clock.advance(200ms);
+  f.type("EXT. PIER - DUSK");
+  EXPECT_EQ(f.statusText(), "Unsaved changes");
+  EXPECT_TRUE(w.hasUnsavedChanges());
+  f.clock.advance(499ms);
+  qvtest::pump();
+  EXPECT_EQ(f.calls("saveBlocks"), 0);
+  f.clock.advance(1ms);
+  EXPECT_EQ(f.statusText(), "Saving…");
+  ASSERT_TRUE(f.saved());
+  EXPECT_EQ(f.statusText(), "Saved");
+  ASSERT_EQ(f.calls("saveBlocks"), 1);
+  EXPECT_EQ(f.sent("saveBlocks")["blocks"][0]["text"], "EXT. PIER - DUSK");
+  EXPECT_FALSE(w.hasUnsavedChanges());
+}
+
+TEST(ScreenplayWorkspace, AFailedSaveSaysSoAndTheNextChangeTriesAgain) {
+  WorkspaceFixture f;
+  f.open();
+  f.server.expect("screenplay", "saveBlocks", ScreenplayFixture::Reply::statusOnly(503, "{}"));
+  f.type("EXT. PIER - RAIN");
+  f.clock.advance(500ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.workspace->saveStatus() == Status::failed; }));
+  EXPECT_EQ(f.statusText(), "Save failed");
+  EXPECT_EQ(f.controller().document().blocks().front().text(), "EXT. PIER - RAIN") << "the edit stays";
+  EXPECT_TRUE(f.workspace->hasUnsavedChanges());
+
+  f.type("EXT. PIER - STORM");
+  EXPECT_EQ(f.statusText(), "Unsaved changes");
+  f.clock.advance(500ms);
+  ASSERT_TRUE(f.saved());
+  EXPECT_EQ(f.sent("saveBlocks")["blocks"][0]["text"], "EXT. PIER - STORM");
+}
+
+TEST(ScreenplayWorkspace, AChangeJustBeforeTheTabClosesIsSaved) {
+  WorkspaceFixture f;
+  f.open();
+  ASSERT_EQ(f.registry.dirtyAware.value(kTab), f.workspace.get());
+  f.type("EXT. PIER - LAST LIGHT");
+  f.clock.advance(100ms);
+  // The workspace flushes, then destroys the tab.
+  f.registry.dirtyAware.value(kTab)->flushPendingSaves();
+  f.workspace.reset();
+  EXPECT_TRUE(f.registry.dirtyAware.isEmpty());
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
+  EXPECT_EQ(f.sent("saveBlocks")["blocks"][0]["text"], "EXT. PIER - LAST LIGHT");
+  f.clock.advance(1s);
+  qvtest::pump();
+  EXPECT_EQ(f.calls("saveBlocks"), 1);
+}
+
+TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceWithTheNewestScript) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  const std::vector<ScreenplayBlock> before = f.cached()->blocks.value();
+  ScreenplayDocument firstReply = screenplay({storedBlock("sceneHeading", "ONE", 0)}, "Harbour Lights", 1'700'000'300'000);
+  ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(firstReply));
+  slow.delayMs = 150;
+  f.server.expect("screenplay", "saveBlocks", slow);
+  f.type("ONE");
+  w.saveNow();
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
+  f.type("TWO");
+  w.saveNow();
+  f.type("THREE");
+  w.saveNow();
+  EXPECT_EQ(f.statusText(), "Saving…");
+  qvtest::pump(50ms);
+  EXPECT_EQ(f.calls("saveBlocks"), 1) << "the second waits for the first";
+  ASSERT_TRUE(f.saved());
+  ASSERT_EQ(f.calls("saveBlocks"), 2);
+  EXPECT_EQ(f.sent("saveBlocks", 0)["expectedRevisionToken"], screenplayRevisionToken(before).toStdString());
+  // The second is made over what the first stored.
+  EXPECT_EQ(f.sent("saveBlocks", 1)["expectedRevisionToken"],
+            screenplayRevisionToken(*firstReply.blocks).toStdString());
+  EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "THREE");
+}
+
+TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  const auto server = screenplay({storedBlock("action", "Their version.", 0)}, "Harbour Lights", 1'700'000'900'000);
+  f.server.handle("screenplay", "getDocument", [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(server)); });
+  f.type("My unsaved heading");
+  reloadScreenplayDocument(f.ref(), kDocumentId);
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getDocument") == 1; }));
+  qvtest::pump();
+  EXPECT_EQ(f.controller().document().blocks().front().text(), "My unsaved heading");
+  EXPECT_TRUE(w.hasUnsavedChanges()) << "live reload reports a conflict instead of reloading";
+
+  f.clock.advance(500ms);
+  ASSERT_TRUE(f.saved());
+  reloadScreenplayDocument(f.ref(), kDocumentId);
+  ASSERT_TRUE(pumpUntil([&] { return f.controller().document().blocks().front().text() == "Their version."; }));
+}
+
+TEST(ScreenplayWorkspace, StoredIdsStayThroughSavesAndTheReviewPanelGetsThem) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  const QString headingId = f.firstId();
+  f.controller().insertNewBlockAfter(headingId);
+  const QString added = f.controller().focusedBlockId().value();
+  w.scriptChanged();
+  w.saveNow();
+  ASSERT_TRUE(f.saved());
+  const Json first = f.sent("saveBlocks")["blocks"];
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0]["id"], f.blocks[0].id.toString().toStdString());
+  EXPECT_EQ(first[2]["id"], f.blocks[1].id.toString().toStdString());
+  const std::string addedStored = first[1]["id"].get<std::string>();
+  EXPECT_EQ(w.panelContext().selectedStoredBlockId, std::optional<Uuid>(Uuid::parse(addedStored)));
+
+  f.controller().replaceText(added, "Waves break.");
+  w.scriptChanged();
+  w.saveNow();
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 2 && w.saveStatus() == Status::saved; }));
+  const Json second = f.sent("saveBlocks")["blocks"];
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second[i]["id"], first[i]["id"]) << i;
+  EXPECT_EQ(second[1]["sortOrder"], 1);
+  EXPECT_EQ(w.panelContext().savedBlocks.size(), 3u);
+}
+
+TEST(ScreenplayWorkspace, StoredBlocksBecomeTheScriptInStoredOrderWithOnlyObjectMetadata) {
+  struct Case {
+    const char* metadata;
+    Json expected;
+  };
+  Json object = Json::object();
+  object["summary"] = "Opening";
+  const Case cases[] = {{nullptr, Json::object()},        {"[1,2]", Json::object()}, {"not json", Json::object()},
+                        {"{}", Json::object()},           {R"({"summary":"Opening"})", object}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.metadata ? c.metadata : "absent");
+    EXPECT_EQ(decodeScreenplayMetadata(c.metadata ? std::optional<QString>(c.metadata) : std::nullopt), c.expected);
+  }
+  ScreenplayDocument d = screenplay({storedBlock("action", "Second", 5), storedBlock("sceneHeading", "First", 0)});
+  d.profile = QStringLiteral("Stage");
+  const ScriptDocument script = scriptFromScreenplayDocument(d);
+  EXPECT_EQ(script.profile(), ScriptFormatProfile::screen) << "only \"stage\" exactly is a stage play";
+  EXPECT_EQ(script.blocks()[0].text(), "Second");
+  EXPECT_EQ(script.blocks()[0].id(), d.blocks->at(0).id.toString());
+
+  // Saved again, the stored order is numbered afresh and empty metadata goes out as absent.
+  StoredBlockIds ids;
+  const auto saved = ids.blocksForSave(script, kDocumentId, *d.blocks, Timestamp::fromMillis(1));
+  EXPECT_EQ(saved[0].sortOrder, 0);
+  EXPECT_EQ(saved[1].sortOrder, 1);
+  EXPECT_EQ(saved[0].text, "Second");
+  EXPECT_FALSE(saved[0].metadataJson.has_value());
+}
+
+TEST(ScreenplayWorkspace, AnUnknownElementTypeOrAMissingDocumentShowsAMessage) {
+  {
+    WorkspaceFixture f(false);
+    f.cacheDocument(screenplay({storedBlock("montage", "Quick cuts.", 0)}));
+    ScreenplayWorkspace w(f.ref(), kDocumentId, kTab, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !w.errorLabel()->text().isEmpty(); }));
+    EXPECT_TRUE(w.errorLabel()->text().startsWith("This screenplay cannot be opened: "));
+    EXPECT_EQ(w.controller(), nullptr);
+  }
+  {
+    WorkspaceFixture f(false);
+    f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json("null"));
+    ScreenplayWorkspace w(f.ref(), kDocumentId, kTab, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !w.errorLabel()->text().isEmpty(); }));
+    EXPECT_EQ(w.errorLabel()->text(), "This screenplay document no longer exists.");
+  }
+}
+
+TEST(ScreenplayWorkspace, BeatEditsWriteTheMetadataKeysAndKeepTheOthers) {
+  WorkspaceFixture f;
+  f.blocks[0].metadataJson = QStringLiteral(R"({"beatTag":"Hook","location":"Pier"})");
+  f.cacheDocument(screenplay(f.blocks));
+  auto& w = f.open();
+  const QString id = f.firstId();
+  w.applyBeatDetails(id, QStringLiteral("   "), QStringLiteral("  Mara arrives.  "));
+  Json metadata = f.controller().document().blocks().front().metadata();
+  EXPECT_FALSE(metadata.contains("beatTag"));
+  EXPECT_EQ(metadata["summary"], "Mara arrives.");
+  EXPECT_EQ(metadata["location"], "Pier");
+  EXPECT_EQ(w.saveStatus(), Status::unsaved);
+
+  const std::pair<const char*, const char*> statuses[] = {
+      {"outline", "outline"}, {"draft", "draft"}, {"revised", "revised"}, {"finalised", "final"}};
+  for (const auto& [status, stored] : statuses) {
+    w.setBeatStatus(id, QString::fromLatin1(status));
+    EXPECT_EQ(f.controller().document().blocks().front().metadata()["status"], stored);
+  }
+}
+
+TEST(ScreenplayWorkspace, AnEpisodesScreenplayShowsItsSeasonBoardAndEpisodeDetails) {
+  WorkspaceFixture f;
+  const Uuid seasonId = Uuid::mint();
+  ScreenplayEpisode episode{};
+  episode.id = Uuid::mint();
+  episode.seasonId = seasonId;
+  episode.code = QStringLiteral("S1E1");
+  episode.title = QStringLiteral("Low Tide");
+  episode.status = QStringLiteral("draft");
+  episode.sortOrder = 0;
+  episode.document = screenplay({});
+  ScreenplaySeason season{};
+  season.id = seasonId;
+  season.projectId = kProjectId;
+  season.name = QStringLiteral("Season One");
+  season.sortOrder = 0;
+  season.episodes = std::vector<ScreenplayEpisode>{episode};
+  Json seasons = Json::array({toJson(season)});
+  f.server.handle("screenplay", "listSeasons", [&](const auto&) { return ScreenplayFixture::Reply::json(dumpJson(seasons)); });
+  f.server.handle("screenplay", "getSeasonBoard", [&](const auto&) {
+    return ScreenplayFixture::Reply::json(dumpJson(Json::array({toJson(episode)})));
+  });
+  auto& w = f.open();
+  auto* details = w.documentPanel()->findChild<QPushButton*>("screenplayEpisodeDetails");
+  ASSERT_TRUE(pumpUntil([&] { return w.panelContext().seasonEpisodes.size() == 1; }));
+  EXPECT_EQ(w.panelContext().currentEpisodeId, std::optional<Uuid>(episode.id));
+  EXPECT_FALSE(details->isHidden());
+  EXPECT_EQ(f.sent("getSeasonBoard")["seasonId"], seasonId.toString().toStdString());
+
+  // A standalone screenplay: no entry, an empty board.
+  seasons = Json::array();
+  f.ref().invalidate(screenplaySeasonsProvider);
+  ASSERT_TRUE(pumpUntil([&] { return !w.panelContext().currentEpisodeId; }));
+  EXPECT_TRUE(details->isHidden());
+  EXPECT_TRUE(w.panelContext().seasonEpisodes.empty());
+}
+
+TEST(ScreenplayWorkspace, AnEmptyTitlePageIsStoredAsNull) {
+  WorkspaceFixture f;
+  auto& w = f.open();
+  ScreenplayDocument reply = screenplay(f.blocks, "Harbour Lights", 1'700'000'950'000);
+  f.server.handle("screenplay", "updateTitlePage",
+                  [&](const auto&) { return ScreenplayFixture::Reply::json(recordText(reply)); });
+  w.saveTitlePage(QStringLiteral("{}"));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 1 && w.saveStatus() == Status::saved; }));
+  EXPECT_TRUE(f.sent("updateTitlePage")["titlePageJson"].is_null());
+  w.saveTitlePage(QStringLiteral(R"({"title":"Harbour Lights"})"));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 2 && w.saveStatus() == Status::saved; }));
+  EXPECT_EQ(f.sent("updateTitlePage")["titlePageJson"], R"({"title":"Harbour Lights"})");
+}
+
+}  // namespace
+}  // namespace qv::test
