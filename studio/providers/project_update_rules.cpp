@@ -9,6 +9,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/research_board_provider.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/world_node_store.h"
 
 #include <array>
 
@@ -26,7 +27,6 @@ struct AwaitedProvider {
   const char* provider;
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
-    {UpdT::worldNodes, "worldNodesProvider"},                  // world building
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
     {UpdT::screenplayDocument, "screenplayDocumentProvider"},  // screenplay studio
@@ -63,6 +63,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::planningFolders)] = refreshOf(planningFoldersProvider);
     t[int(UpdT::notes)] = refreshOf(notesProvider);
     t[int(UpdT::tasks)] = refreshOf(tasksProvider);
+    t[int(UpdT::worldNodes)] = refreshOf(worldNodesProvider);
     return t;
   }();
   return table;

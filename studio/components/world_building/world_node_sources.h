@@ -9,6 +9,7 @@
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "studio/providers/world_node_links_visibility.h"
 
 #include <QObject>
 
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace qv {
-
-enum class WorldNodeLinksVisibility { off, always, whileControlPressed };
 
 class WorldNodeSources : public QObject {
   Q_OBJECT
