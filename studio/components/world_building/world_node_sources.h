@@ -1,8 +1,8 @@
 #pragma once
 
 // What the manuscript editor reads of the project's world: its nodes, their templates and when
-// mention links are shown. The world-building feature serves these through its own providers and
-// installs them here; until then there are no nodes and links show always.
+// mention links are shown. The provider serves them from the world-building store and the link
+// setting; tests install their own. The base class alone has no nodes and shows links always.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
