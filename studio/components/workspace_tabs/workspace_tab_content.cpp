@@ -20,11 +20,15 @@ const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> worksp
 const state::Provider<WorldNodeNameLookup> worldNodeNameLookupProvider(
     [](state::Ref&) -> WorldNodeNameLookup {
       return [](state::Ref& ref, const Uuid& nodeId) -> std::optional<QString> {
-        const auto& project = ref.read(initialLoadProvider);
-        if (!project.value || !*project.value) return std::nullopt;
-        const auto& nodes = ref.read(worldNodesProvider(ListOwnerId((*project.value)->id)));
-        for (const WorldNode& node : nodes.value.value_or(std::vector<WorldNode>{}))
-          if (node.id == nodeId) return node.name;
+        try {
+          const auto& project = ref.read(initialLoadProvider);
+          if (!project.value || !*project.value) return std::nullopt;
+          const auto& nodes = ref.read(worldNodesProvider(ListOwnerId((*project.value)->id)));
+          for (const WorldNode& node : nodes.value.value_or(std::vector<WorldNode>{}))
+            if (node.id == nodeId) return node.name;
+        } catch (const std::exception&) {
+          // No session to load from: the tab keeps its plain title.
+        }
         return std::nullopt;
       };
     },
