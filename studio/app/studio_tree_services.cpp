@@ -6,12 +6,16 @@
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/research_board/research_board_actions.h"
+#include "studio/planning/world/new_world_node_dialog.h"
+#include "studio/planning/world/world_folder_dialogs.h"
+#include "studio/planning/world/world_node_template_manager.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/mind_map_actions.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/research_board_provider.h"
+#include "studio/providers/world_node_store.h"
 #include "studio/screenplay/screenplay_actions.h"
 
 #include <QPointer>
@@ -21,6 +25,34 @@ namespace qv {
 QCoro::Task<void> StudioTreeServices::deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) {
   const bool deleted = co_await FrontMatterActions::deletePage(ref, std::move(page), std::move(bookTitle));
   if (!deleted) throw Error(QStringLiteral("The server did not delete the page."));
+}
+
+QCoro::Task<std::optional<TreeWorldNodeChoice>> StudioTreeServices::askWorldNode(QWidget* anchor, state::Ref& ref,
+                                                                                 WorldNodeType preselected) {
+  const auto answer = co_await NewWorldNodeDialog::show(anchor, ref, preselected);
+  if (!answer) co_return std::nullopt;
+  co_return TreeWorldNodeChoice{answer->name, answer->type};
+}
+
+QCoro::Task<std::optional<QString>> StudioTreeServices::askWorldFolderName(QWidget* anchor, state::Ref& ref) {
+  return NewWorldFolderDialog::show(anchor, ref);
+}
+
+QCoro::Task<void> StudioTreeServices::createWorldNode(state::Ref& ref, WorldNode node) {
+  co_await WorldBuilderActions::createNode(ref, std::move(node));
+}
+
+QCoro::Task<void> StudioTreeServices::deleteWorldNode(state::Ref& ref, WorldNode node) {
+  const bool deleted = co_await WorldBuilderActions::deleteNode(ref, std::move(node));
+  if (!deleted) throw Error(QStringLiteral("The server did not delete the node."));
+}
+
+QCoro::Task<void> StudioTreeServices::renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node) {
+  co_await RenameWorldFolderDialog::show(anchor, ref, node);
+}
+
+QCoro::Task<void> StudioTreeServices::openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId) {
+  return WorldNodeTemplateManager::show(anchor, ref, projectId, std::nullopt);
 }
 
 namespace {

@@ -11,6 +11,14 @@ class StudioTreeServices : public ProjectTreeServices {
  public:
   // Deletes through the manuscript stores; a page the server did not delete is a failure.
   QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override;
+  // World building: its dialogs and store. A delete the server refuses is a failure.
+  QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::Ref& ref,
+                                                               WorldNodeType preselected) override;
+  QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::Ref& ref) override;
+  QCoro::Task<void> createWorldNode(state::Ref& ref, WorldNode node) override;
+  QCoro::Task<void> deleteWorldNode(state::Ref& ref, WorldNode node) override;
+  QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node) override;
+  QCoro::Task<void> openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId) override;
   // Planning items whose areas have landed (mind maps, plots, notes; research boards for delete and
   // move): their dialogs and stores. Other kinds keep the defaults.
   QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind,

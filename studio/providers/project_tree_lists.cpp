@@ -42,11 +42,9 @@ QCoro::Task<std::vector<MindMap>> loadMindMaps(state::Ref& ref, ListOwnerId proj
 }  // namespace
 }  // namespace project_tree_lists
 
-// The notes and the planning folders load in their stores (note_provider, planning_folder_provider).
-// TODO: world building, the other planning tools, the matter-page store and the picture book studio give
-// these their loaders when they land.
-const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider =
-    project_tree_lists::emptyFamily<WorldNode>("worldNodesProvider");
+// The notes and the planning folders load in their stores (note_provider, planning_folder_provider),
+// the world nodes in the world-building store (world_node_store).
+// TODO: the timelines and the picture book studio give these their loaders when they land.
 const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider(
     [](state::Ref& ref, ListOwnerId projectId) { return project_tree_lists::loadMindMaps(ref, projectId); },
     {.name = QStringLiteral("mindMapsProvider"), .accountData = true});

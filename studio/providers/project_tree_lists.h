@@ -21,6 +21,7 @@ namespace qv {
 using ListOwnerId = std::optional<Uuid>;
 
 // Keyed by the project's id.
+// Loaded by the world-building store (world_node_store.cpp): network first, the disk cache behind it.
 extern const state::Family<state::FutureProvider<std::vector<WorldNode>>, ListOwnerId> worldNodesProvider;
 extern const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider;
 extern const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider;

@@ -10,6 +10,7 @@
 #include "studio/providers/research_board_provider.h"
 #include "studio/providers/screenplay_store.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/world_node_store.h"
 
 #include <array>
 
@@ -27,7 +28,6 @@ struct AwaitedProvider {
   const char* provider;
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
-    {UpdT::worldNodes, "worldNodesProvider"},                  // world building
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
     {UpdT::timelines, "timelinesProvider"},                    // timelines
 };
@@ -72,6 +72,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::notes)] = refreshOf(notesProvider);
     t[int(UpdT::tasks)] = refreshOf(tasksProvider);
     t[int(UpdT::screenplayDocument)] = screenplayDocumentRefresh();
+    t[int(UpdT::worldNodes)] = refreshOf(worldNodesProvider);
     return t;
   }();
   return table;

@@ -2,6 +2,8 @@
 
 #include "studio/components/busy_ring.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/project_tree_lists.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
@@ -14,8 +16,22 @@ const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> worksp
     [](state::Ref&) { return std::make_shared<const WorkspaceTabContentBuilders>(); },
     {.name = QStringLiteral("workspaceTabContentBuildersProvider")});
 
+// The name from the current project's node list as loaded; nothing while it loads.
 const state::Provider<WorldNodeNameLookup> worldNodeNameLookupProvider(
-    [](state::Ref&) -> WorldNodeNameLookup { return [](state::Ref&, const Uuid&) { return std::optional<QString>(); }; },
+    [](state::Ref&) -> WorldNodeNameLookup {
+      return [](state::Ref& ref, const Uuid& nodeId) -> std::optional<QString> {
+        try {
+          const auto& project = ref.read(initialLoadProvider);
+          if (!project.value || !*project.value) return std::nullopt;
+          const auto& nodes = ref.read(worldNodesProvider(ListOwnerId((*project.value)->id)));
+          for (const WorldNode& node : nodes.value.value_or(std::vector<WorldNode>{}))
+            if (node.id == nodeId) return node.name;
+        } catch (const std::exception&) {
+          // No session to load from: the tab keeps its plain title.
+        }
+        return std::nullopt;
+      };
+    },
     {.name = QStringLiteral("worldNodeNameLookupProvider")});
 
 QWidget* workspaceTabOverlayOf(QWidget* anyWidgetInTab) {

@@ -77,8 +77,8 @@ class WorkspaceTabContentBuilders {
 // editors as each lands; until then every kind shows its placeholder.
 extern const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> workspaceTabContentBuildersProvider;
 
-// The name of a world node of the current project, when the project's world is loaded. The
-// world-building area installs its lookup; until then world-node tabs open titled "World Node".
+// The name of a world node of the current project, when the project's world is loaded; world-node
+// tabs open titled "World Node" while it is not.
 using WorldNodeNameLookup = std::function<std::optional<QString>(state::Ref& ref, const Uuid& nodeId)>;
 extern const state::Provider<WorldNodeNameLookup> worldNodeNameLookupProvider;
 

@@ -1,14 +1,15 @@
 #pragma once
 
 // What the manuscript editor reads of the project's world: its nodes, their templates and when
-// mention links are shown. The world-building feature serves these through its own providers and
-// installs them here; until then there are no nodes and links show always.
+// mention links are shown. The provider serves them from the world-building store and the link
+// setting; tests install their own. The base class alone has no nodes and shows links always.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "studio/providers/world_node_links_visibility.h"
 
 #include <QObject>
 
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace qv {
-
-enum class WorldNodeLinksVisibility { off, always, whileControlPressed };
 
 class WorldNodeSources : public QObject {
   Q_OBJECT

@@ -7,6 +7,8 @@
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
+#include "studio/planning/world/new_world_node_dialog.h"
+#include "studio/providers/world_node_store.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
@@ -29,6 +31,14 @@ QCoro::Task<std::optional<CreatedItem>> createPlot(QWidget* anchor, std::shared_
   auto created = PlotActions::createPlot(*ref, NewPlotDialog::toRequest(projectId, *answer));
   const Plot plot = co_await std::move(created);
   co_return CreatedItem{plot.id, plot.name};
+}
+
+QCoro::Task<std::optional<WorldNodeChoice>> chooseNode(QWidget* anchor, std::shared_ptr<state::Ref> ref,
+                                                       WorldNodeType preselected) {
+  auto shown = NewWorldNodeDialog::show(anchor, *ref, preselected);
+  const std::optional<NewWorldNodeResult> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return WorldNodeChoice{answer->name, answer->type};
 }
 
 // The creation commands open the entity dialogs, each of which writes and reports its own errors.
@@ -72,8 +82,12 @@ class StudioPaletteDialogs : public PaletteDialogs {
   }
   QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
-  QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget*, WorldNodeType) override { co_return std::nullopt; }
-  QCoro::Task<WorldNode> createWorldNode(WorldNode node) override { co_return node; }
+  QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget* anchor, WorldNodeType preselected) override {
+    return chooseNode(anchor, m_ref, preselected);
+  }
+  QCoro::Task<WorldNode> createWorldNode(WorldNode node) override {
+    return WorldBuilderActions::createNode(*m_ref, std::move(node));
+  }
   QCoro::Task<void> importMarkdown(QWidget*) override { co_return; }
   QCoro::Task<void> importDocx(QWidget*) override { co_return; }
   QCoro::Task<void> importScrivener(QWidget*) override { co_return; }

@@ -111,6 +111,7 @@ struct MenuFixture {
   std::vector<qv::ResearchBoard> researchBoards;
   std::vector<qv::Plot> plots;
   std::vector<qv::MindMap> mindMaps;
+  std::vector<qv::WorldNode> worldNodes;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -130,6 +131,9 @@ struct MenuFixture {
         qv::plotsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(plots); }),
         qv::mindMapsProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
           return listTask(mindMaps);
+        }),
+        qv::worldNodesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(worldNodes);
         }),
     };
     m.restart();

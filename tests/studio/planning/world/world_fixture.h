@@ -1,0 +1,115 @@
+#pragma once
+
+// World nodes and templates of the manuscript fixture's project, a recorder of event texts and debug
+// lines, and readers of what the disk cache holds.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/json/json.h"
+#include "studio/events/app_event_bus.h"
+#include "studio/local/cache_store.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace qv::test {
+
+inline WorldNode worldNode(const QString& name, WorldNodeType type = WorldNodeType::character) {
+  WorldNode node{};
+  node.projectId = kProjectId;
+  node.name = name;
+  node.type = type;
+  node.sortOrder = 0;
+  node.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return node;
+}
+
+inline WorldNodeTemplateField templateField(const QString& name, const QString& label,
+                                            const QString& fieldType = QStringLiteral("text")) {
+  WorldNodeTemplateField field{};
+  field.name = name;
+  field.label = label;
+  field.fieldType = fieldType;
+  return field;
+}
+
+inline WorldNodeTemplate nodeTemplate(const QString& name, WorldNodeType type, std::vector<WorldNodeTemplateField> fields = {},
+                                      bool own = true) {
+  WorldNodeTemplate t{};
+  t.id = Uuid::mint();
+  if (own) t.projectId = kProjectId;
+  t.name = name;
+  t.type = type;
+  t.fields = std::move(fields);
+  return t;
+}
+
+template <class T>
+QByteArray jsonList(const std::vector<T>& items) {
+  Json list = Json::array();
+  for (const T& item : items) list.push_back(toJson(item));
+  return dumpJson(list);
+}
+
+// Every event text and every debug line ("log " + line), in order, while it lives.
+struct EventLog {
+  QStringList lines;
+  AppEventSubscription events = appEventBus().subscribe([this](const AppEventPtr& e) { lines << e->text(); });
+  QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (current()) current()->lines << "log " + text;
+  });
+  static EventLog*& current() {
+    static EventLog* log = nullptr;
+    return log;
+  }
+  EventLog() { current() = this; }
+  ~EventLog() {
+    events.cancel();
+    qInstallMessageHandler(previous);
+    current() = nullptr;
+  }
+};
+
+inline std::vector<WorldNode> cachedNodes(ManuscriptFixture& f) {
+  const auto text = await(f.cache.get(CK::worldNodes(kProjectId)));
+  std::vector<WorldNode> nodes;
+  if (!text) return nodes;
+  for (const Json& json : parseJson(text->toUtf8())) nodes.push_back(fromJson<WorldNode>(json));
+  return nodes;
+}
+
+// Awaits a load that retries on the fake clock, moving the clock on while it waits.
+template <class T>
+T awaitAdvancing(ManuscriptFixture& f, QCoro::Task<T> task) {
+  std::optional<T> out;
+  std::exception_ptr error;
+  auto settle = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<void> {
+    try {
+      o->emplace(co_await std::move(t));
+    } catch (...) {
+      *e = std::current_exception();
+    }
+  }(std::move(task), &out, &error);
+  const bool done = pumpUntil([&] {
+    f.clock.advance(std::chrono::milliseconds(100));
+    return out.has_value() || error;
+  });
+  if (!done) throw std::runtime_error("the load did not finish");
+  if (error) std::rethrow_exception(error);
+  return std::move(*out);
+}
+
+inline void serveNodes(ManuscriptFixture& f, const std::vector<WorldNode>& nodes) {
+  f.server.handle("world", "getAllNodes", [nodes](const qvtest::FakeServer::Call&) {
+    return qvtest::FakeServer::Reply::json(jsonList(nodes));
+  });
+}
+
+inline void serveTemplates(ManuscriptFixture& f, const std::vector<WorldNodeTemplate>& templates) {
+  f.server.handle("world", "getTemplates", [templates](const qvtest::FakeServer::Call&) {
+    return qvtest::FakeServer::Reply::json(jsonList(templates));
+  });
+}
+
+}  // namespace qv::test

@@ -1,0 +1,209 @@
+#include "studio/planning/world/world_node_template_manager.h"
+
+#include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "tests/studio/components/entity_dialogs/entity_fixture.h"
+#include "tests/studio/planning/world/world_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::EntityDialogFixture;
+using qvtest::FakeServer;
+using qvtest::start;
+using Reply = FakeServer::Reply;
+
+QStringList fieldNames(const std::vector<WorldNodeTemplateField>& fields) {
+  QStringList out;
+  for (const auto& f : fields) out << f.name;
+  return out;
+}
+
+TEST(WorldNodeTemplates, RowLinesTitlesClonesAndInternalNames) {
+  EXPECT_EQ(WorldNodeTemplateManager::rowLine(nodeTemplate("Blade", WorldNodeType::weapon, {templateField("edge", "Edge")})),
+            "Weapon • 1 fields");
+  EXPECT_EQ(WorldNodeTemplateManager::titleFor(std::nullopt), "World Node Templates");
+  EXPECT_EQ(WorldNodeTemplateManager::titleFor(WorldNodeType::character), "Character Templates");
+
+  const WorldNodeTemplate builtIn =
+      nodeTemplate("Hero", WorldNodeType::character, {templateField("eye_color", "Eye colour")}, /*own=*/false);
+  const WorldNodeTemplate copy = WorldNodeTemplateManager::cloneOf(builtIn, kProjectId);
+  EXPECT_EQ(copy.name, "Copy of Hero");
+  EXPECT_FALSE(copy.id.has_value());
+  EXPECT_EQ(copy.projectId, kProjectId);
+  EXPECT_EQ(copy.type, WorldNodeType::character);
+  EXPECT_EQ(fieldNames(copy.fields), QStringList{"eye_color"});
+  EXPECT_EQ(WorldNodeTemplateManager::cloneOf(builtIn, kProjectId).name, copy.name) << "cloning twice, one name";
+
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  for (const Case& c : {Case{"Eye Color", "eye_color"}, Case{"height", "height"}, Case{" a  b", "_a__b"}})
+    EXPECT_EQ(TemplateEditorDialog::internalName(c.typed), c.stored);
+}
+
+TEST(WorldNodeTemplates, ANewFieldNeverTakesANameAnotherFieldHolds) {
+  EntityDialogFixture f;
+  auto* editor = new TemplateEditorDialog(f.ref(), kProjectId, std::nullopt, WorldNodeType::weapon, &f.window);
+  editor->addField();
+  editor->addField();
+  editor->removeField(0);
+  editor->addField();
+  EXPECT_EQ(fieldNames(editor->fields()), (QStringList{"field_1", "field_0"}));
+  editor->addField();
+  EXPECT_EQ(fieldNames(editor->fields()), (QStringList{"field_1", "field_0", "field_2"}));
+  EXPECT_EQ(editor->fields()[0].label, "New Field");
+  EXPECT_EQ(editor->fields()[0].fieldType, "text");
+  EXPECT_EQ(editor->selectedType(), WorldNodeType::weapon);
+  for (int i = 0; i < editor->typeChoice()->count(); ++i) EXPECT_NE(editor->typeChoice()->itemText(i), "Folder");
+  delete editor;
+}
+
+struct ManagerFixture : EntityDialogFixture {
+  std::vector<WorldNodeTemplate> templates{
+      nodeTemplate("Hero", WorldNodeType::character, {templateField("eye_color", "Eye colour")}, /*own=*/false),
+      nodeTemplate("Village", WorldNodeType::location),
+      nodeTemplate("Harbour", WorldNodeType::location, {templateField("depth", "Depth", "number")}),
+  };
+  std::vector<Json> saved;
+  bool deleteAnswer = false;
+
+  ManagerFixture() {
+    server.handle("world", "getTemplates", [this](const FakeServer::Call&) { return Reply::json(jsonList(templates)); });
+    server.handle("world", "saveTemplate", [this](const FakeServer::Call& call) {
+      Json t = parseJson(call.raw).begin().value();
+      saved.push_back(t);
+      WorldNodeTemplate stored = fromJson<WorldNodeTemplate>(t);
+      if (!stored.id) {
+        stored.id = Uuid::mint();
+        templates.push_back(stored);
+      } else {
+        for (auto& existing : templates)
+          if (existing.id == stored.id) existing = stored;
+      }
+      return Reply::json(dumpJson(toJson(stored)));
+    });
+    server.handle("world", "deleteTemplate", [this](const FakeServer::Call&) {
+      return Reply::json(deleteAnswer ? "true" : "false");
+    });
+  }
+
+  QStringList rowNames(WorldNodeTemplateManager* m) {
+    QStringList out;
+    for (QLabel* label : m->list()->findChildren<QLabel*>("templateName")) out << label->text();
+    return out;
+  }
+  QWidget* row(WorldNodeTemplateManager* m, const QString& name) {
+    for (QWidget* r : m->list()->findChildren<QWidget*>("templateRow")) {
+      if (r->findChild<QLabel*>("templateName")->text() == name) return r;
+    }
+    return nullptr;
+  }
+  bool loaded(WorldNodeTemplateManager* m) { return pumpUntil([&] { return !m->isLoading(); }); }
+};
+
+TEST(WorldNodeTemplateManager, AFilterShowsOneTypeAndShowAllTypesNeedsNoServerCall) {
+  ManagerFixture f;
+  auto shown = start(WorldNodeTemplateManager::show(&f.window, f.ref(), kProjectId, WorldNodeType::location));
+  auto* m = f.dialog<WorldNodeTemplateManager>();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(f.loaded(m));
+  EXPECT_EQ(f.rowNames(m), (QStringList{"Village", "Harbour"}));
+  ASSERT_NE(m->showAllBox(), nullptr);
+  m->showAllBox()->setChecked(true);
+  EXPECT_EQ(f.rowNames(m), (QStringList{"Hero", "Village", "Harbour"}));
+  m->showAllBox()->setChecked(false);
+  EXPECT_EQ(f.rowNames(m), (QStringList{"Village", "Harbour"}));
+  EXPECT_EQ(f.callsOf("world", "getTemplates"), 1);
+  EXPECT_EQ(f.row(m, "Harbour")->findChild<QLabel*>("templateLine")->text(), "Location • 1 fields");
+  m->findChild<QPushButton*>("closeManager")->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+}
+
+TEST(WorldNodeTemplateManager, DefaultsAreClonedNeverEditedAndTheirCloneBelongsToTheProject) {
+  ManagerFixture f;
+  auto shown = start(WorldNodeTemplateManager::show(&f.window, f.ref(), kProjectId, std::nullopt));
+  auto* m = f.dialog<WorldNodeTemplateManager>();
+  ASSERT_TRUE(f.loaded(m));
+  EXPECT_EQ(m->showAllBox(), nullptr) << "no filter, no checkbox";
+  QWidget* hero = f.row(m, "Hero");
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(hero->findChild<QLabel*>("defaultChip"), nullptr);
+  EXPECT_EQ(hero->findChild<QToolButton*>("editTemplate"), nullptr);
+  EXPECT_EQ(hero->findChild<QToolButton*>("deleteTemplate"), nullptr);
+  hero->findChild<QToolButton*>("cloneTemplate")->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.row(m, "Copy of Hero") != nullptr; }));
+  QWidget* copy = f.row(m, "Copy of Hero");
+  EXPECT_EQ(copy->findChild<QLabel*>("defaultChip"), nullptr);
+  EXPECT_NE(copy->findChild<QToolButton*>("editTemplate"), nullptr);
+  EXPECT_EQ(f.saved.back()["projectId"], kProjectId.toString().toStdString());
+  EXPECT_FALSE(f.saved.back().contains("id"));
+  m->closeWithoutResult();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+}
+
+TEST(WorldNodeTemplateManager, ADeleteTheServerRefusesIsToldAndTheListStays) {
+  ManagerFixture f;
+  auto shown = start(WorldNodeTemplateManager::show(&f.window, f.ref(), kProjectId, std::nullopt));
+  auto* m = f.dialog<WorldNodeTemplateManager>();
+  ASSERT_TRUE(f.loaded(m));
+  f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
+  auto* ask = f.dialog<ConfirmDeleteDialog>();
+  ASSERT_NE(ask, nullptr);
+  ask->confirmButton()->click();
+  ASSERT_TRUE(f.snackShows("Cannot delete template. It might be in use."));
+  EXPECT_EQ(f.callsOf("world", "getTemplates"), 1) << "not reloaded";
+
+  f.deleteAnswer = true;
+  f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
+  f.dialog<ConfirmDeleteDialog>()->cancelButton()->click();
+  pump();
+  EXPECT_EQ(f.callsOf("world", "deleteTemplate"), 1) << "no sends nothing";
+  f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
+  f.dialog<ConfirmDeleteDialog>()->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("world", "getTemplates") == 2; }));
+  m->closeWithoutResult();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+}
+
+TEST(TemplateEditorDialog, SavesWhatWasTypedKeepsTheIdAndLeavesTheTemplateAloneWhenCancelled) {
+  ManagerFixture f;
+  const WorldNodeTemplate harbour = f.templates[2];
+
+  auto cancelled = start(TemplateEditorDialog::show(&f.window, f.ref(), kProjectId, harbour, std::nullopt));
+  auto* first = f.dialog<TemplateEditorDialog>();
+  ASSERT_NE(first, nullptr);
+  first->addField();
+  first->removeField(0);
+  first->closeWithoutResult();
+  ASSERT_TRUE(pumpUntil([&] { return cancelled.done(); }));
+  EXPECT_FALSE(cancelled.value());
+  EXPECT_EQ(fieldNames(harbour.fields), QStringList{"depth"});
+
+  auto edited = start(TemplateEditorDialog::show(&f.window, f.ref(), kProjectId, harbour, std::nullopt));
+  auto* d = f.dialog<TemplateEditorDialog>();
+  EntityDialogFixture::type(d->nameEdit(), QString());
+  d->save();
+  EXPECT_EQ(d->findChild<QLabel*>("fieldError")->text(), "Required");
+  EntityDialogFixture::type(d->nameEdit(), QStringLiteral("   "));
+  d->addField();
+  auto* internal = d->fieldCards().back()->findChild<QLineEdit*>("fieldInternalName");
+  EntityDialogFixture::type(internal, QStringLiteral("Eye Color"));
+  d->save();
+  ASSERT_TRUE(pumpUntil([&] { return edited.done(); }));
+  EXPECT_TRUE(edited.value());
+  const Json sent = f.saved.back();
+  EXPECT_EQ(sent["name"], "   ") << "blanks pass and are saved as typed";
+  EXPECT_EQ(sent["id"], harbour.id->toString().toStdString());
+  EXPECT_EQ(sent["fields"][1]["name"], "eye_color");
+}
+
+}  // namespace
+}  // namespace qv::test
