@@ -32,6 +32,7 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_tab_content.h"
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
+#include "studio/planning/plotting/plotting_tab_content.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
@@ -117,6 +118,7 @@ state::Override tabContentBuilders() {
     addManuscriptTabContent(*builders);
     addNoteTabContent(*builders);
     addPlotGridTabContent(*builders);
+    plotting::addPlottingTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });
