@@ -197,13 +197,13 @@ PlottingView viewFromString(const QString& text) {
   return PlottingView::corkboard;
 }
 
-PlotStats plotStats(const std::vector<PlotChapter>& allChapters) {
+PlotStats plotStats(const std::vector<const PlotChapter*>& allChapters) {
   PlotStats stats;
   stats.chapters = int(allChapters.size());
-  for (const PlotChapter& chapter : allChapters) {
-    if (!chapter.scenes) continue;
-    stats.scenes += int(chapter.scenes->size());
-    for (const PlotScene& scene : *chapter.scenes) {
+  for (const PlotChapter* chapter : allChapters) {
+    if (!chapter->scenes) continue;
+    stats.scenes += int(chapter->scenes->size());
+    for (const PlotScene& scene : *chapter->scenes) {
       stats.target += scene.targetWordCount.value_or(0);
       auto it = std::find_if(stats.statuses.begin(), stats.statuses.end(),
                              [&](const auto& entry) { return entry.first == scene.status; });
@@ -665,7 +665,7 @@ void PlottingEditor::saveThumbnail() {
 void PlottingEditor::refresh() {
   const Plot current = plot();
   const PlotLists lists(current);
-  const std::vector<PlotChapter> all = lists.allChapters();
+  const std::vector<const PlotChapter*> all = lists.allChapterRefs();
   m_name->setText(current.name);
   m_description->setText(current.description.value_or(QStringLiteral("Structure your narrative beat by beat.")));
   if (QPushButton* scene = headerButton(QStringLiteral("New Scene"))) scene->setEnabled(!all.empty());
@@ -677,9 +677,9 @@ void PlottingEditor::refresh() {
   }
   m_templateSelector->setCurrent(m_template);
   m_viewSwitcher->setCurrent(m_view);
-  refreshStats(current);
+  refreshStats(plotStats(all));
 
-  const bool empty = lists.chapters().empty() && lists.books().empty();
+  const bool empty = (!current.chapters || current.chapters->empty()) && (!current.books || current.books->empty());
   m_areaStack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_views));
   m_views->setCurrentIndex(int(m_view));
   for (PlotView* view : m_viewWidgets) view->showPlot(current, m_template, m_selectedSceneId);
@@ -689,13 +689,12 @@ void PlottingEditor::refresh() {
   m_inspector->setVisible(selected.has_value() && m_view != PlottingView::canvas);
 }
 
-void PlottingEditor::refreshStats(const Plot& current) {
+void PlottingEditor::refreshStats(const PlotStats& stats) {
   QLayout* row = m_stats->layout();
   while (QLayoutItem* item = row->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  const PlotStats stats = plotStats(PlotLists(current).allChapters());
   row->addWidget(statPill(QStringLiteral("Chapters"), QString::number(stats.chapters), m_stats));
   row->addWidget(statPill(QStringLiteral("Scenes"), QString::number(stats.scenes), m_stats));
   if (stats.target >= 1)

@@ -50,7 +50,7 @@ struct PlotStats {
   std::int64_t target = 0;  // scene targets only
   std::vector<std::pair<QString, int>> statuses;  // exact status text, in order of first occurrence
 };
-PlotStats plotStats(const std::vector<PlotChapter>& allChapters);
+PlotStats plotStats(const std::vector<const PlotChapter*>& allChapters);
 
 // The questions the editor asks. An entry left empty gets the standard dialog over the editor; tests
 // script them. None of them writes anything (renamePlot excepted: that dialog saves on its own).
@@ -175,7 +175,7 @@ class PlottingEditor : public QWidget, public WorkspaceDirtyAware {
   void buildHeader(QWidget* into);
   void buildToolbar(QWidget* into);
   void refresh();
-  void refreshStats(const Plot& plot);
+  void refreshStats(const PlotStats& stats);
   void loadView();
   void fillStandardAsks();
   void plotLoaded(const state::AsyncValue<std::optional<Plot>>& value);
