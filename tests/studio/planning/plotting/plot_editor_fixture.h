@@ -117,12 +117,6 @@ struct PlotEditorFixture : qvtest::EntityDialogFixture {
       if (p["id"] == id.toString().toStdString()) return fromJson<Plot>(p);
     return Plot{};
   }
-  int plotCalls() {
-    int n = 0;
-    for (const auto& call : server.calls())
-      if (call.endpoint == u"plot" && !call.method.startsWith(u"get")) ++n;
-    return n;
-  }
   // The method names of the plot writes sent, in order.
   QStringList plotWrites() {
     QStringList out;

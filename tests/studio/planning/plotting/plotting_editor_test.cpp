@@ -5,7 +5,9 @@
 #include "studio/planning/plotting/plotting_editor.h"
 #include "tests/studio/planning/plotting/plot_editor_fixture.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -335,6 +337,40 @@ TEST(PlottingEditor, ChoosingATemplateAppliesItAtOnceAndWritesEvenTheCurrentOne)
   await(e->updateTemplate(StructureTemplate::herosJourney));
   ASSERT_TRUE(pumpUntil([&] { return e->plot().structureTemplate == QStringLiteral("herosJourney"); }));
   EXPECT_EQ(e->templateSelector()->current(), StructureTemplate::herosJourney);
+}
+
+TEST(PlottingEditor, TheToolbarListsTheTemplatesWithDescriptionsAndTheFourViews) {
+  PlotEditorFixture f;
+  PlottingEditor* e = f.open();
+  TemplateSelector* selector = e->templateSelector();
+  EXPECT_EQ(selector->toolTip(), "Structure template");
+  EXPECT_TRUE(selector->text().startsWith("Three-Act Structure"));
+  QStringList entries;
+  QStringList checked;
+  for (QAction* action : selector->entries()->actions()) {
+    entries << action->text();
+    const auto* entry = selector->entries()->findChild<QPushButton*>(
+        "templateEntry_" + templateName(StructureTemplate(action->data().toInt())));
+    ASSERT_NE(entry, nullptr);
+    QStringList texts;
+    for (QLabel* label : entry->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) texts << label->text();
+    ASSERT_EQ(texts.size(), 2) << "name and description";
+    EXPECT_EQ(texts[1], templateDescription(StructureTemplate(action->data().toInt())));
+    for (QLabel* label : entry->findChildren<QLabel*>())
+      if (!label->pixmap().isNull()) checked << action->text();
+  }
+  EXPECT_EQ(entries, (QStringList{"Three-Act Structure", "Save the Cat", "Hero's Journey", "Custom"}));
+  EXPECT_EQ(checked, QStringList{"Three-Act Structure"});
+  QStringList tabs;
+  for (PlottingView view : allPlottingViews()) tabs << e->viewSwitcher()->tab(view)->text();
+  EXPECT_EQ(tabs, (QStringList{"Corkboard", "Outline", "Beat Grid", "Canvas"}));
+
+  QTest::mouseClick(selector->entries()->findChild<QPushButton*>("templateEntry_threeAct"), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return f.plotWrites() == QStringList{"updatePlot"}; })) << "the current one too";
+  QTest::mouseClick(selector->entries()->findChild<QPushButton*>("templateEntry_saveTheCat"), Qt::LeftButton);
+  EXPECT_EQ(e->structureTemplate(), StructureTemplate::saveTheCat);
+  ASSERT_TRUE(pumpUntil([&] { return f.serverPlot().structureTemplate == QStringLiteral("saveTheCat"); }));
 }
 
 TEST(PlottingEditor, StartsWithTheExactTemplateAndTheStoredView) {
