@@ -1,13 +1,17 @@
-// The plot planner's two hot paths. Building and painting one frame of the plot grid with 200 scenes
+// The plot planner's hot paths. Building and painting one frame of the plot grid with 200 scenes
 // and 20 threads (every cell holding a note): target under 16 ms in Release. An offline scene update
 // on a cached plot of 100 chapters of 20 scenes, both cached copies read, patched and written back:
-// target under 30 ms.
+// target under 30 ms. What the plot editor derives again on every reload of a plot of 5 books with 40
+// chapters of 10 scenes each (the sorted lists, the statistics and the acts of every scope): target
+// under 5 ms in Release.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "studio/local/cache_store.h"
 #include "studio/planning/plot_grid/plot_grid_view.h"
+#include "studio/planning/plotting/plot_structure.h"
+#include "studio/planning/plotting/plotting_editor.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/plot_provider.h"
 
@@ -17,6 +21,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -126,6 +134,98 @@ void BM_OfflineSceneUpdateOnALargeCachedPlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OfflineSceneUpdateOnALargeCachedPlot)->Unit(benchmark::kMillisecond);
+
+// 5 books of 40 chapters of 10 scenes, each book with 4 parts its chapters are filed under.
+qv::Plot booksPlot() {
+  qv::Plot plot{};
+  plot.id = planBenchId(2);
+  plot.name = QStringLiteral("Saga Arc");
+  int next = 100000;
+  std::vector<qv::PlotBook> books;
+  std::vector<qv::PlotPart> parts;
+  const QStringList statuses{"outlined", "planned", "drafted", "revised", "final"};
+  for (int b = 0; b < 5; ++b) {
+    qv::PlotBook book{};
+    book.id = planBenchId(next++);
+    book.plotId = plot.id;
+    book.title = QStringLiteral("Book %1").arg(b + 1);
+    book.bookNumber = b + 1;
+    book.sortOrder = 4 - b;  // stored against their order, as after a reorder
+    std::vector<qv::Uuid> partIds;
+    for (int p = 0; p < 4; ++p) {
+      qv::PlotPart part{};
+      part.id = planBenchId(next++);
+      part.plotId = plot.id;
+      part.plotBookId = book.id;
+      part.title = QStringLiteral("Part %1").arg(p + 1);
+      part.sortOrder = p;
+      partIds.push_back(part.id);
+      parts.push_back(part);
+    }
+    std::vector<qv::PlotChapter> chapters;
+    for (int c = 0; c < 40; ++c) {
+      qv::PlotChapter chapter{};
+      chapter.id = planBenchId(next++);
+      chapter.plotId = plot.id;
+      chapter.plotBookId = book.id;
+      chapter.plotPartId = partIds[std::size_t(c % 4)];
+      chapter.title = QStringLiteral("Chapter %1").arg(c + 1);
+      chapter.chapterNumber = c + 1;
+      chapter.sortOrder = 39 - c;
+      std::vector<qv::PlotScene> scenes;
+      for (int s = 0; s < 10; ++s) {
+        qv::PlotScene scene{};
+        scene.id = planBenchId(next++);
+        scene.plotChapterId = chapter.id;
+        scene.title = QStringLiteral("Scene %1").arg(s + 1);
+        scene.sceneNumber = s + 1;
+        scene.sortOrder = s;
+        scene.status = statuses[(b + c + s) % int(statuses.size())];
+        scene.targetWordCount = 1200;
+        scenes.push_back(scene);
+      }
+      chapter.scenes = std::move(scenes);
+      chapters.push_back(std::move(chapter));
+    }
+    book.chapters = std::move(chapters);
+    books.push_back(std::move(book));
+  }
+  plot.books = std::move(books);
+  plot.parts = std::move(parts);
+  plot.chapters = std::vector<qv::PlotChapter>{};
+  return plot;
+}
+
+void BM_PlotEditorRebuildOfFiveBooks(benchmark::State& state) {
+  const qv::Plot plot = booksPlot();
+  const qv::Uuid selected = (*(*(*plot.books)[2].chapters)[20].scenes)[5].id;
+  // What the editor derives on a reload (its strip and the selected scene) and the acts the outline
+  // regroups: the plot level and every book.
+  auto rebuild = [&] {
+    const qv::plotting::PlotLists lists(plot);
+    const qv::plotting::PlotStats stats = qv::plotting::plotStats(lists.allChapterRefs());
+    const std::optional<qv::PlotScene> scene = lists.sceneById(selected);
+    std::size_t acts = qv::plotting::groupIntoActs(lists.chapters(), qv::plotting::StructureTemplate::threeAct).size();
+    for (const qv::PlotBook& book : *plot.books)
+      acts += qv::plotting::groupIntoActs(lists.chaptersForBook(book.id), qv::plotting::StructureTemplate::threeAct).size();
+    benchmark::DoNotOptimize(stats.target);
+    benchmark::DoNotOptimize(acts);
+    benchmark::DoNotOptimize(scene.has_value());
+  };
+  // In the running studio other live objects sit above the lists a rebuild frees, so the allocator
+  // keeps and reuses that memory. Alone in this process the freed lists would be the top of the heap,
+  // handed back to the system and faulted in again on every round, which measures the kernel's page
+  // faults instead of the rebuild: the heap keeps its memory here as it does there.
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+  rebuild();
+  for (auto _ : state) rebuild();
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);  // the default again for the benchmarks that follow
+#endif
+}
+BENCHMARK(BM_PlotEditorRebuildOfFiveBooks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

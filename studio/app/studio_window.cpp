@@ -36,6 +36,7 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_tab_content.h"
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
+#include "studio/planning/plotting/plotting_tab_content.h"
 #include "studio/planning/world/world_node_editor.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
@@ -128,6 +129,7 @@ state::Override tabContentBuilders() {
       r.notifier(workspaceControllerProvider).updateTabTitle(tabId, title);
     };
     addWorldNodeTabContent(*builders, std::move(world));
+    plotting::addPlottingTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

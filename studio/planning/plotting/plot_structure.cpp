@@ -201,19 +201,47 @@ std::vector<PlotPart> PlotLists::partsForBook(const Uuid& bookId) const {
   return result;
 }
 
-std::vector<PlotChapter> PlotLists::allChapters() const {
-  std::vector<PlotChapter> result = chapters();
-  for (const PlotBook& book : books()) {
-    for (PlotChapter& chapter : chaptersForBook(book.id)) result.push_back(std::move(chapter));
+std::vector<const PlotChapter*> PlotLists::allChapterRefs() const {
+  std::vector<const PlotChapter*> order;
+  auto addSorted = [&order](const std::vector<PlotChapter>& chapters) {
+    const std::size_t first = order.size();
+    for (const PlotChapter& chapter : chapters) order.push_back(&chapter);
+    std::stable_sort(order.begin() + std::ptrdiff_t(first), order.end(),
+                     [](const PlotChapter* x, const PlotChapter* y) { return x->sortOrder < y->sortOrder; });
+  };
+  if (plot_.chapters) addSorted(*plot_.chapters);
+  if (!plot_.books) return order;
+  std::vector<const PlotBook*> books;
+  for (const PlotBook& book : *plot_.books) books.push_back(&book);
+  std::stable_sort(books.begin(), books.end(),
+                   [](const PlotBook* x, const PlotBook* y) { return x->sortOrder < y->sortOrder; });
+  for (const PlotBook* book : books) {
+    // A book id held twice lists the first such book's chapters each time, as chaptersForBook does.
+    const PlotBook* holder = book;
+    for (const PlotBook& candidate : *plot_.books) {
+      if (candidate.id == book->id) {
+        holder = &candidate;
+        break;
+      }
+    }
+    if (holder->chapters) addSorted(*holder->chapters);
   }
+  return order;
+}
+
+std::vector<PlotChapter> PlotLists::allChapters() const {
+  std::vector<PlotChapter> result;
+  const std::vector<const PlotChapter*> order = allChapterRefs();
+  result.reserve(order.size());
+  for (const PlotChapter* chapter : order) result.push_back(*chapter);
   return result;
 }
 
 std::optional<PlotScene> PlotLists::sceneById(const std::optional<Uuid>& id) const {
   if (!id) return std::nullopt;
-  for (const PlotChapter& chapter : allChapters()) {
-    if (!chapter.scenes) continue;
-    for (const PlotScene& scene : *chapter.scenes) {
+  for (const PlotChapter* chapter : allChapterRefs()) {
+    if (!chapter->scenes) continue;
+    for (const PlotScene& scene : *chapter->scenes) {
       if (scene.id == *id) return scene;
     }
   }

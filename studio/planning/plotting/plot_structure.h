@@ -59,6 +59,8 @@ class PlotLists {
   std::vector<PlotPart> partsForBook(const Uuid& bookId) const;
   std::vector<PlotChapter> allChapters() const;  // plot-level chapters, then each book's
   std::optional<PlotScene> sceneById(const std::optional<Uuid>& id) const;
+  // The chapters of allChapters(), in its order, without copying any.
+  std::vector<const PlotChapter*> allChapterRefs() const;
 
  private:
   const Plot& plot_;

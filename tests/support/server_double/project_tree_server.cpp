@@ -116,6 +116,7 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
     scene.sortOrder = std::int64_t((*chapter)["scenes"].size());
     scene.status = QStringLiteral("draft");
     scene.wordCount = 0;
+    if (req.contains("notes") && req["notes"].is_string()) scene.notes = qv::jsonToQString(text(req, "notes"));
     scene.createdAt = now();
     const Json node = qv::toJson(scene);
     (*chapter)["scenes"].push_back(node);
@@ -230,6 +231,12 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
     if (a.contains("partId") && a["partId"].is_string()) (*chapter)["partId"] = a["partId"];
     else chapter->erase("partId");
     return record(*chapter);
+  });
+  on(P, "getBooksForProject", [](State& s, const Json& a) {
+    if (a.at("projectId") != s.project["id"]) return record(Json::array());
+    Json books = s.project.contains("books") ? s.project["books"] : Json::array();
+    for (Json& book : books) book.erase("drafts");  // the list carries the books only
+    return record(books);
   });
   on(P, "getDraftsForBook", [](State& s, const Json& a) {
     Json* book = State::find(s.project, text(a, "bookId"));
