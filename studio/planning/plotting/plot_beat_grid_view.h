@@ -1,0 +1,127 @@
+// The beat grid: the plot's chapters crossed with its point-of-view characters. One row per chapter, one
+// column per POV value found in the plot's scenes, and in each cell the chapter's scenes told from that POV
+// as small chips; book and part bands separate the rows. It writes nothing: a chip selects its scene.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "studio/planning/plotting/plot_view_handlers.h"
+#include "studio/planning/plotting/plot_view_pieces.h"
+
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+
+namespace qv::plotting {
+
+// Every present povCharacter of the chapters' scenes (each chapter's stored scene order), first occurrence
+// first; the empty text is a value, and values differing in case are different.
+std::vector<QString> povColumns(const std::vector<PlotChapter>& chapters);
+
+// 32-bit FNV-1a over the text's UTF-16 code units (low byte first): the same value in every run, so a POV
+// keeps its colour between sessions.
+std::uint32_t povHash(const QString& text);
+// One of six colours by povHash modulo 6; the sixth is the accent colour.
+QColor povColor(const QString& pov, const QColor& accent);
+
+class GridSceneChip : public TapBox {
+ public:
+  GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  void setScene(const PlotScene& scene, const QColor& color, bool selected);
+  const PlotScene& scene() const { return scene_; }
+  bool isSelected() const { return selected_; }
+  QColor color() const { return color_; }
+  QString titleText() const;
+  QColor dotColor() const;
+
+ private:
+  PlotScene scene_;
+  QColor color_;
+  bool selected_ = false;
+  Dot* dot_;
+  QLabel* title_;
+};
+
+// A book's or part's band across the grid.
+class BeatGridBand : public QWidget {
+ public:
+  enum class Kind { book, part };
+  explicit BeatGridBand(Kind kind, QWidget* parent = nullptr);
+  void setBand(const QString& text, const QColor& accent, int columnCount);
+  QString text() const;
+  Kind kind() const { return kind_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Kind kind_;
+  QColor accent_;
+  int columns_ = 0;
+  QLabel* icon_;
+  QLabel* label_;
+};
+
+class BeatGridRow : public QWidget {
+ public:
+  BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  void setChapter(const PlotChapter& chapter, const std::vector<QString>& povs, const QColor& accent,
+                  const std::optional<Uuid>& selectedSceneId);
+  const PlotChapter& chapter() const { return chapter_; }
+  QString numberText() const;
+  QString titleText() const;
+  // The chips of the column at `index`, top to bottom.
+  std::vector<GridSceneChip*> chips(std::size_t index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Cell {
+    QWidget* widget;
+    QBoxLayout* layout;
+    KeyedWidgets<Uuid, GridSceneChip> chips;
+  };
+  const PlotViewHandlers* handlers_;
+  PlotChapter chapter_;
+  std::vector<QString> povs_;
+  QLabel* number_;
+  ElidedText* title_;
+  QBoxLayout* row_;
+  std::vector<std::unique_ptr<Cell>> cells_;
+};
+
+class BeatGridView : public PlotView {
+ public:
+  BeatGridView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
+
+  // The message shown instead of the grid when no scene has a POV; null while the grid shows.
+  QString emptyMessage() const;
+  std::vector<QString> columns() const { return povs_; }
+  QStringList columnTitles() const;
+  // Bands and rows under the header, in order.
+  std::vector<QWidget*> gridItems() const { return items_.ordered(); }
+  BeatGridRow* rowFor(const Uuid& chapterId) const;
+  GridSceneChip* chipFor(const Uuid& sceneId) const;
+
+ private:
+  PlotViewHandlers handlers_;
+  QScrollArea* scroll_;
+  PaintedBox* card_;
+  QLabel* empty_;
+  QWidget* header_;
+  QBoxLayout* headerRow_;
+  QBoxLayout* rows_;
+  std::vector<QString> povs_;
+  QColor headerAccent_;
+  KeyedWidgets<QString, QWidget> items_;
+};
+
+}  // namespace qv::plotting

@@ -1,0 +1,70 @@
+// The small status and beat pieces the plot views and the scene panels share: the beat tag, the outline's
+// status chip and the status drop-down of the inspector and the canvas's scene panel.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace qv::plotting {
+
+// A small rounded tag filled with the colour at 12 %, showing the text as stored (no change of case).
+class BeatTag : public QWidget {
+ public:
+  BeatTag(const QString& text, const QColor& color, QWidget* parent = nullptr);
+  void setTag(const QString& text, const QColor& color);
+  QString text() const;
+  QColor color() const { return color_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* label_;
+  QColor color_;
+};
+
+// The outline's status chip: the status label in the status colour on the colour at 15 %.
+class StatusChip : public QWidget {
+ public:
+  explicit StatusChip(const QString& status, QWidget* parent = nullptr);
+  void setStatus(const QString& status);
+  QString text() const;
+  QColor color() const { return color_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* label_;
+  QString status_;
+  QColor color_;
+};
+
+// The status picker: the five statuses in menu order, each by its label. A stored status that is none of
+// them shows as "outlined" and stays in the record until the author picks one. Picking the record's own
+// status calls nothing (there is nothing to write); any other pick calls `onChange` with it, so "outlined"
+// over a stored "draft" is written.
+class StatusDropdown : public QToolButton {
+ public:
+  enum class Look { light, dark };
+  StatusDropdown(const QString& status, std::function<void(const QString&)> onChange, Look look = Look::light,
+                 QWidget* parent = nullptr);
+  void setStatus(const QString& status);
+  // What the drop-down shows as selected: the stored status when it is one of the five, else "outlined".
+  QString shownStatus() const;
+  void choose(const QString& status);
+
+ private:
+  void render();
+  QString status_;
+  std::function<void(const QString&)> onChange_;
+  Look look_;
+};
+
+}  // namespace qv::plotting

@@ -1,0 +1,330 @@
+#include "studio/planning/plotting/plot_view_pieces.h"
+
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace qv::plotting {
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+  return color;
+}
+
+QFont plotFont(double pixels, QFont::Weight weight, bool italic, double letterSpacing) {
+  QFont font;
+  font.setPixelSize(std::max(1, scaled(pixels)));
+  font.setWeight(weight);
+  font.setItalic(italic);
+  if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+  return font;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::ButtonText, color);
+  palette.setColor(QPalette::Text, color);
+  widget->setPalette(palette);
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  setTextColor(label, color);
+  label->setText(text);
+  return label;
+}
+
+void PaintedBox::setLook(QColor fill, QColor border, double borderWidth, double radius) {
+  if (fill == fill_ && border == border_ && borderWidth == borderWidth_ && radius == radius_) return;
+  fill_ = fill;
+  border_ = border;
+  borderWidth_ = borderWidth;
+  radius_ = radius;
+  update();
+}
+
+void PaintedBox::paintEvent(QPaintEvent*) {
+  if (fill_.alpha() == 0 && (border_.alpha() == 0 || borderWidth_ <= 0)) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double inset = borderWidth_ / 2;
+  const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+  painter.setPen(borderWidth_ > 0 && border_.alpha() > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
+  painter.setBrush(fill_);
+  painter.drawRoundedRect(box, radius_, radius_);
+}
+
+TapBox::TapBox(std::function<void()> onTap, QWidget* parent) : PaintedBox(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+}
+
+void TapBox::tap() {
+  if (onTap_) onTap_();
+}
+
+void TapBox::enterEvent(QEnterEvent*) {
+  hovered_ = true;
+  hoverChanged();
+}
+
+void TapBox::leaveEvent(QEvent*) {
+  hovered_ = false;
+  hoverChanged();
+}
+
+void TapBox::mousePressEvent(QMouseEvent* event) {
+  // Taken so that a press on a box inside another tappable box is not also the outer box's.
+  event->accept();
+}
+
+void TapBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap();
+}
+
+void TapBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    tap();
+    return;
+  }
+  PaintedBox::keyPressEvent(event);
+}
+
+Dot::Dot(double diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+  const int size = std::max(1, scaled(diameter));
+  setFixedSize(size, size);
+}
+
+void Dot::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color_);
+  painter.drawEllipse(QRectF(rect()));
+}
+
+ElidedText::ElidedText(int maxLines, const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), maxLines_(std::max(1, maxLines)), color_(color) {
+  setFont(font);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void ElidedText::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
+void ElidedText::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void ElidedText::setReserveLine(bool reserve) {
+  if (reserve == reserveLine_) return;
+  reserveLine_ = reserve;
+  updateGeometry();
+}
+
+int ElidedText::lineCount(int width) const {
+  if (text_.isEmpty()) return reserveLine_ ? 1 : 0;
+  if (maxLines_ == 1 || width <= 0) return 1;
+  QTextLayout layout(text_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int lines = 0;
+  while (lines < maxLines_) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    ++lines;
+  }
+  layout.endLayout();
+  return std::max(1, lines);
+}
+
+int ElidedText::heightForWidth(int width) const {
+  return lineCount(width) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ElidedText::sizeHint() const {
+  const QFontMetrics metrics(font());
+  const int width = std::min(metrics.horizontalAdvance(text_), scaled(240)) + 1;
+  return {width, heightForWidth(width)};
+}
+
+QSize ElidedText::minimumSizeHint() const {
+  return {0, (text_.isEmpty() && !reserveLine_) ? 0 : QFontMetrics(font()).lineSpacing()};
+}
+
+void ElidedText::paintEvent(QPaintEvent*) {
+  if (text_.isEmpty()) return;
+  QPainter painter(this);
+  painter.setPen(color_);
+  painter.setFont(font());
+  const QFontMetrics metrics(font());
+  const int width = this->width();
+  // Line breaks in a record's text count as spaces: the card shows a fixed number of lines.
+  QString flat = text_;
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QTextLayout layout(flat, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int y = 0;
+  for (int n = 0; n < maxLines_; ++n) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const bool last = n == maxLines_ - 1;
+    const QString rest = flat.mid(line.textStart());
+    if (last && line.textStart() + line.textLength() < flat.size()) {
+      painter.drawText(QPoint(0, y + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, width));
+    } else {
+      painter.drawText(QPoint(0, y + metrics.ascent()), flat.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    y += metrics.lineSpacing();
+  }
+  layout.endLayout();
+}
+
+namespace {
+
+// One menu row; a press anywhere on it chooses the entry.
+class MenuEntryRow : public QWidget {
+ public:
+  MenuEntryRow(const MenuEntry& entry, QAction* action, QWidget* parent) : QWidget(parent), action_(action) {
+    const QColor color = entry.danger ? QColor::fromRgba(kDangerColor) : QuorvantaColors::ink;
+    setFixedHeight(scaled(48));
+    setMinimumWidth(scaled(180));
+    setMouseTracking(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(scaled(16), 0, scaled(20), 0);
+    row->setSpacing(scaled(12));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIconPixmap(entry.icon, color, scaled(18), IconStyle::filled, devicePixelRatioF()));
+    row->addWidget(icon);
+    row->addWidget(plainLabel(entry.text, plotFont(14), color, this), 1);
+  }
+
+ protected:
+  void enterEvent(QEnterEvent*) override {
+    hovered_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovered_ = false;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    QWidget* menu = parentWidget();
+    if (menu) menu->close();
+    action_->trigger();
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!hovered_) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), withAlpha(QuorvantaColors::ink, 0.06));
+  }
+
+ private:
+  QAction* action_;
+  bool hovered_ = false;
+};
+
+}  // namespace
+
+void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries) {
+  menu->clear();
+  for (const MenuEntry& entry : entries) {
+    if (entry.dividerBefore) menu->addSeparator();
+    auto* action = new QWidgetAction(menu);
+    action->setText(entry.text);
+    action->setProperty("danger", entry.danger);
+    action->setDefaultWidget(new MenuEntryRow(entry, action, menu));
+    const std::function<void()> run = entry.action;
+    QObject::connect(action, &QAction::triggered, menu, [run] {
+      if (run) run();
+    });
+    menu->addAction(action);
+  }
+}
+
+MenuButton::MenuButton(const QString& toolTip, std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
+    : QToolButton(parent), entries_(std::move(entries)) {
+  setToolTip(toolTip);
+  setAccessibleName(toolTip);
+  setPopupMode(QToolButton::InstantPopup);
+  setAutoRaise(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* menu = new QMenu(this);
+  setMenu(menu);
+  connect(menu, &QMenu::aboutToShow, this, [this] { fillMenu(this->menu(), entries_()); });
+}
+
+QMenu* MenuButton::preparedMenu() {
+  fillMenu(menu(), entries_());
+  return menu();
+}
+
+std::vector<MenuEntry> bookMenuEntries(std::function<void()> addChapter, std::function<void()> addPart,
+                                       std::function<void()> rename, std::function<void()> remove) {
+  return {
+      {QStringLiteral("add"), QStringLiteral("New Chapter"), false, std::move(addChapter)},
+      {QStringLiteral("segment"), QStringLiteral("New Part"), false, std::move(addPart)},
+      {QStringLiteral("edit"), QStringLiteral("Rename"), false, std::move(rename)},
+      {QStringLiteral("delete"), QStringLiteral("Delete"), true, std::move(remove)},
+  };
+}
+
+std::vector<MenuEntry> partMenuEntries(std::function<void()> addChapter, std::function<void()> rename,
+                                       std::function<void()> remove, bool dangerDelete) {
+  return {
+      {QStringLiteral("add"), QStringLiteral("New Chapter"), false, std::move(addChapter)},
+      {QStringLiteral("edit"), QStringLiteral("Rename"), false, std::move(rename)},
+      {QStringLiteral("delete"), QStringLiteral("Delete"), dangerDelete, std::move(remove)},
+  };
+}
+
+void placeInOrder(QBoxLayout* layout, int firstIndex, const std::vector<QWidget*>& before,
+                  const std::vector<QWidget*>& after) {
+  if (before == after) return;
+  for (QWidget* widget : before) layout->removeWidget(widget);
+  int index = firstIndex;
+  for (QWidget* widget : after) {
+    layout->insertWidget(index++, widget);
+    widget->show();
+  }
+}
+
+}  // namespace qv::plotting

@@ -1,0 +1,210 @@
+// Small widgets the corkboard, outline and beat grid share: a painted rounded box, text that elides to a
+// number of lines, the menus of books, parts and chapters, and the keyed re-use of child widgets that lets
+// a reloaded plot touch only the widgets whose records changed.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QBoxLayout;
+class QLabel;
+class QMenu;
+
+namespace qv::plotting {
+
+// The danger colour of destructive menu entries.
+inline constexpr QRgb kDangerColor = 0xFF8A4A4A;
+
+QColor withAlpha(QColor color, double alpha);
+// A font of `pixels` logical pixels (times the display scale).
+QFont plotFont(double pixels, QFont::Weight weight = QFont::Normal, bool italic = false, double letterSpacing = 0);
+// A one-line label that shows record text as plain text, never as markup.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+void setTextColor(QWidget* widget, const QColor& color);
+
+// Paints a rounded fill and border behind its children; either may be transparent.
+class PaintedBox : public QWidget {
+ public:
+  explicit PaintedBox(QWidget* parent = nullptr) : QWidget(parent) {}
+  void setLook(QColor fill, QColor border, double borderWidth, double radius);
+  QColor fill() const { return fill_; }
+  QColor border() const { return border_; }
+  double borderWidth() const { return borderWidth_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor fill_ = Qt::transparent;
+  QColor border_ = Qt::transparent;
+  double borderWidth_ = 0;
+  double radius_ = 0;
+};
+
+// A painted box that acts on a click, Enter or Space, shows the pointing hand and takes keyboard focus.
+class TapBox : public PaintedBox {
+ public:
+  explicit TapBox(std::function<void()> onTap, QWidget* parent = nullptr);
+  bool isHovered() const { return hovered_; }
+  void tap();
+
+ protected:
+  virtual void hoverChanged() {}
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> onTap_;
+  bool hovered_ = false;
+};
+
+// A filled circle of a given diameter.
+class Dot : public QWidget {
+ public:
+  Dot(double diameter, QColor color, QWidget* parent = nullptr);
+  void setColor(const QColor& color);
+  QColor color() const { return color_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor color_;
+};
+
+// Plain text wrapped to at most `maxLines` lines, the last one cut with an ellipsis. Record texts go
+// here: it draws them, so markup in a title is shown as typed.
+class ElidedText : public QWidget {
+ public:
+  ElidedText(int maxLines, const QFont& font, const QColor& color, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  void setColor(const QColor& color);
+  // Keeps the first line's height when the text is empty (a summary present but empty keeps its line).
+  void setReserveLine(bool reserve);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int lineCount(int width) const;
+  int maxLines_;
+  QString text_;
+  QColor color_;
+  bool reserveLine_ = false;
+};
+
+// A menu entry row: icon and text, 48 high, in the danger colour for destructive entries.
+struct MenuEntry {
+  QString icon;
+  QString text;
+  bool danger = false;
+  std::function<void()> action;
+  bool dividerBefore = false;
+};
+
+// Fills `menu` with the entries; choosing one runs its action once, dismissing runs nothing.
+void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
+
+// A button that opens its menu on a tap. The entries are asked for each time the menu opens, so they
+// always act on the owner's latest record and a board of many columns builds no menu until one is opened.
+class MenuButton : public QToolButton {
+ public:
+  MenuButton(const QString& toolTip, std::function<std::vector<MenuEntry>()> entries, QWidget* parent = nullptr);
+  // The menu filled with the current entries, as it is about to show.
+  QMenu* preparedMenu();
+
+ private:
+  std::function<std::vector<MenuEntry>()> entries_;
+};
+
+// The three menus of the plot views, shared so that every view offers the same entries in the same order.
+std::vector<MenuEntry> bookMenuEntries(std::function<void()> addChapter, std::function<void()> addPart,
+                                       std::function<void()> rename, std::function<void()> remove);
+std::vector<MenuEntry> partMenuEntries(std::function<void()> addChapter, std::function<void()> rename,
+                                       std::function<void()> remove, bool dangerDelete);
+
+// Child widgets kept by key across reloads. `sync` walks the wanted keys in order, re-uses the widget of a
+// known key, makes the rest, drops widgets whose key is gone and re-fills `layout` (at `firstIndex`) only
+// when the order changed.
+template <typename Key, typename W>
+class KeyedWidgets {
+ public:
+  std::vector<W*> sync(QBoxLayout* layout, int firstIndex, const std::vector<Key>& keys,
+                       const std::function<W*(const Key&)>& make);
+  W* find(const Key& key) const {
+    auto it = widgets_.find(key);
+    return it == widgets_.end() ? nullptr : it->second;
+  }
+  const std::vector<W*>& ordered() const { return order_; }
+  void clear();
+
+ private:
+  std::map<Key, W*> widgets_;
+  std::vector<W*> order_;
+};
+
+// Non-template part of KeyedWidgets: re-places `widgets` in `layout` from `firstIndex` when they differ from
+// what is there.
+void placeInOrder(QBoxLayout* layout, int firstIndex, const std::vector<QWidget*>& before,
+                  const std::vector<QWidget*>& after);
+
+template <typename Key, typename W>
+std::vector<W*> KeyedWidgets<Key, W>::sync(QBoxLayout* layout, int firstIndex, const std::vector<Key>& keys,
+                                           const std::function<W*(const Key&)>& make) {
+  std::map<Key, W*> kept;
+  std::vector<W*> order;
+  order.reserve(keys.size());
+  for (const Key& key : keys) {
+    auto it = widgets_.find(key);
+    W* widget = nullptr;
+    if (it != widgets_.end()) {
+      widget = it->second;
+      widgets_.erase(it);
+    } else {
+      widget = make(key);
+    }
+    kept.emplace(key, widget);
+    order.push_back(widget);
+  }
+  for (auto& [key, widget] : widgets_) {
+    layout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+  }
+  std::vector<QWidget*> before(order_.begin(), order_.end());
+  std::vector<QWidget*> after(order.begin(), order.end());
+  std::erase_if(before, [&](QWidget* w) { return std::find(after.begin(), after.end(), w) == after.end(); });
+  placeInOrder(layout, firstIndex, before, after);
+  widgets_ = std::move(kept);
+  order_ = std::move(order);
+  return order_;
+}
+
+template <typename Key, typename W>
+void KeyedWidgets<Key, W>::clear() {
+  for (auto& [key, widget] : widgets_) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  widgets_.clear();
+  order_.clear();
+}
+
+}  // namespace qv::plotting

@@ -1,0 +1,207 @@
+// The corkboard against one plot of two books with parts, plot-level chapters and a chapter filed under a
+// part of another scope: what it shows, in which order, and which editor handler each control calls.
+
+#include "studio/planning/plotting/plot_corkboard_view.h"
+#include "studio/planning/plotting/plot_status_widgets.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "tests/studio/planning/plotting/plot_view_fixture.h"
+#include "tests/studio/planning/plotting/plot_view_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::plotting::test {
+namespace {
+
+struct Corkboard {
+  RecordingHandlers recorder;
+  Plot plot = fixturePlot();
+  CorkboardView view{recorder.handlers()};
+
+  Corkboard() {
+    view.resize(1400, 900);
+    view.show();
+    view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  }
+
+  // Each strip item as its visible label: divider labels, "CHAPTER n" for columns, the tile's text.
+  QStringList strip() const {
+    QStringList labels;
+    for (QWidget* item : view.stripItems()) {
+      if (auto* divider = dynamic_cast<CorkboardDivider*>(item)) {
+        labels << divider->labelText();
+      } else if (auto* column = dynamic_cast<ChapterColumn*>(item)) {
+        labels << column->numberText();
+      } else {
+        labels << item->accessibleName();
+      }
+    }
+    return labels;
+  }
+};
+
+TEST(PlotCorkboard, StripRunsBooksThenPlotLevelWithOutOfScopeChapterAmongThoseWithoutPart) {
+  Corkboard board;
+  EXPECT_EQ(board.strip(), QStringList({"BOOK 1: The Salt Road", "PART · Crossing", "CHAPTER 1", "PART · Return",
+                                        "CHAPTER 2", "CHAPTER 3", "CHAPTER 4", "BOOK 2: Harbour of Glass",
+                                        "PART · Coda", "CHAPTER 5", "BOOK 3: Unwritten", "PART · Interlude",
+                                        "CHAPTER 6", "CHAPTER 7", "New chapter"}));
+  EXPECT_EQ(board.view.bookDivider(idOf(11))->menuButton()->toolTip(), QStringLiteral("The Salt Road"));
+  EXPECT_EQ(board.view.partDivider(idOf(104))->menuButton()->toolTip(), QStringLiteral("Interlude"));
+}
+
+TEST(PlotCorkboard, ColumnsShowNumberPillTitleAndCountLine) {
+  Corkboard board;
+  struct Row {
+    int chapter;
+    const char* pill;
+    const char* title;
+    const char* count;
+  };
+  const Row rows[] = {
+      {1, "", "Departure", "2 scenes · 3.3k target"},
+      {3, "", "Crossroads", "1 scenes"},
+      {5, "", "Quiet docks", "0 scenes"},
+      {7, "ACT II", "The long night", "3 scenes · 1.5k target"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.chapter);
+    ChapterColumn* column = board.view.columnFor(idOf(200 + row.chapter));
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->numberText(), QStringLiteral("CHAPTER %1").arg(row.chapter));
+    EXPECT_EQ(column->actPillText(), QString::fromUtf8(row.pill));
+    EXPECT_EQ(column->titleText(), QString::fromUtf8(row.title));
+    EXPECT_EQ(column->countText(), QString::fromUtf8(row.count));
+  }
+}
+
+TEST(PlotCorkboard, CardsFollowSortOrderAndShowTheirFaces) {
+  Corkboard board;
+  const std::vector<SceneIndexCard*> cards = board.view.columnFor(idOf(201))->cards();
+  ASSERT_EQ(cards.size(), 2u);
+  // Stored order is scene 1 then 2; sort order puts 2 first.
+  EXPECT_EQ(cards[0]->numberText(), QStringLiteral("Scene 2"));
+  EXPECT_EQ(cards[1]->numberText(), QStringLiteral("Scene 1"));
+
+  const SceneIndexCard* full = cards[1];
+  EXPECT_EQ(full->titleText(), QStringLiteral("Lanterns at dusk"));
+  EXPECT_EQ(full->summaryText(), QStringLiteral("The ferry keeper counts the lamps twice."));
+  EXPECT_EQ(full->povText(), QStringLiteral("Anna"));
+  EXPECT_EQ(full->targetText(), QStringLiteral("2.5kw"));
+  ASSERT_TRUE(full->beatTag());
+  EXPECT_EQ(full->beatTag()->text(), QStringLiteral("Inciting incident"));  // as stored, not upper-cased
+  EXPECT_EQ(full->dotColor(), statusColor(QStringLiteral("drafted")));
+
+  // An empty summary and no beat tag hide both; 800 reads 800w.
+  EXPECT_EQ(cards[0]->summaryText(), QString());
+  EXPECT_FALSE(cards[0]->beatTag());
+  EXPECT_EQ(cards[0]->targetText(), QStringLiteral("800w"));
+
+  // No POV and no target leave the footer empty.
+  const SceneIndexCard* bare = board.view.cardFor(idOf(304));
+  EXPECT_EQ(bare->povText(), QString());
+  EXPECT_EQ(bare->targetText(), QString());
+}
+
+TEST(PlotCorkboard, TapsCallTheEditorWithTheirRecord) {
+  Corkboard board;
+  click(board.view.cardFor(idOf(301)));
+  click(board.view.columnFor(idOf(207))->addSceneTile());
+  click(board.view.addChapterTile());
+  EXPECT_EQ(board.recorder.take(),
+            std::vector<QString>({"selectScene:301", "createScene:The long night", "createChapter:none"}));
+
+  // Enter on a focused card is a tap too.
+  SceneIndexCard* card = board.view.cardFor(idOf(306));
+  card->setFocus();
+  QTest::keyClick(card, Qt::Key_Return);
+  EXPECT_EQ(board.recorder.take(), std::vector<QString>({"selectScene:306"}));
+}
+
+TEST(PlotCorkboard, MenusListTheirEntriesInOrderAndCallTheirHandlers) {
+  Corkboard board;
+  MenuButton* unlabelled = board.view.columnFor(idOf(201))->menuButton();
+  EXPECT_EQ(unlabelled->toolTip(), QStringLiteral("Chapter options"));
+  EXPECT_EQ(entriesOf(unlabelled), std::vector<ShownEntry>({{"Rename"},
+                                                            {"Set act label"},
+                                                            {"Move to part…"},
+                                                            {"—"},
+                                                            {"Delete", true}}));
+  EXPECT_EQ(entriesOf(board.view.columnFor(idOf(207))->menuButton())[1].text, QStringLiteral("Change act label"));
+  for (const char* entry : {"Rename", "Set act label", "Move to part…", "Delete"}) {
+    choose(unlabelled, QString::fromUtf8(entry));
+  }
+  EXPECT_EQ(board.recorder.take(),
+            std::vector<QString>({"renameChapter:Departure", "setChapterActLabel:Departure",
+                                  "moveChapterToPart:Departure", "deleteChapter:Departure"}));
+
+  MenuButton* book = board.view.bookDivider(idOf(11))->menuButton();
+  EXPECT_EQ(entriesOf(book),
+            std::vector<ShownEntry>({{"New Chapter"}, {"New Part"}, {"Rename"}, {"Delete", true}}));
+  for (const char* entry : {"New Chapter", "New Part", "Rename", "Delete"}) choose(book, QString::fromUtf8(entry));
+  EXPECT_EQ(board.recorder.take(), std::vector<QString>({"createChapter:11", "createPart:11",
+                                                         "renameBook:The Salt Road", "deleteBook:The Salt Road"}));
+
+  // The corkboard's part menu keeps its Delete plain.
+  MenuButton* part = board.view.partDivider(idOf(104))->menuButton();
+  EXPECT_EQ(entriesOf(part), std::vector<ShownEntry>({{"New Chapter"}, {"Rename"}, {"Delete", false}}));
+  for (const char* entry : {"New Chapter", "Rename", "Delete"}) choose(part, QString::fromUtf8(entry));
+  EXPECT_EQ(board.recorder.take(),
+            std::vector<QString>({"addChapterToPart:Interlude", "renamePart:Interlude", "deletePart:Interlude"}));
+}
+
+TEST(PlotCorkboard, MenusActOnTheLatestRecordAfterAReload) {
+  Corkboard board;
+  MenuButton* menu = board.view.columnFor(idOf(203))->menuButton();
+  (*board.plot.books)[0].chapters->at(2).title = QStringLiteral("Crossroads at noon");
+  (*board.plot.books)[0].chapters->at(2).actLabel = QStringLiteral("Act I");
+  board.view.showPlot(board.plot, StructureTemplate::threeAct, std::nullopt);
+  ASSERT_EQ(board.view.columnFor(idOf(203))->menuButton(), menu);
+  EXPECT_EQ(entriesOf(menu)[1].text, QStringLiteral("Change act label"));
+  choose(menu, QStringLiteral("Rename"));
+  EXPECT_EQ(board.recorder.take(), std::vector<QString>({"renameChapter:Crossroads at noon"}));
+}
+
+TEST(PlotCorkboard, AReloadUpdatesTheChangedCardAndKeepsEveryWidget) {
+  Corkboard board;
+  const std::vector<QWidget*> before = board.view.stripItems();
+  SceneIndexCard* changed = board.view.cardFor(idOf(303));
+  SceneIndexCard* other = board.view.cardFor(idOf(301));
+
+  sceneIn(board.plot, 3).status = QStringLiteral("drafted");
+  board.view.showPlot(board.plot, StructureTemplate::threeAct, idOf(301));
+
+  EXPECT_EQ(board.view.stripItems(), before);
+  EXPECT_EQ(board.view.cardFor(idOf(303)), changed);
+  EXPECT_EQ(board.view.cardFor(idOf(301)), other);
+  EXPECT_EQ(changed->dotColor(), statusColor(QStringLiteral("drafted")));
+  EXPECT_TRUE(other->isSelected());
+  EXPECT_FALSE(changed->isSelected());
+
+  // A deleted scene's card goes, a new one comes, the rest stay.
+  auto& scenes = *(*board.plot.books)[0].chapters->at(0).scenes;
+  scenes.erase(scenes.begin() + 1);  // scene 2
+  scenes.push_back(sceneOf(10, QStringLiteral("Fog bank"), 5, std::nullopt));
+  board.view.showPlot(board.plot, StructureTemplate::threeAct, std::nullopt);
+  const std::vector<SceneIndexCard*> cards = board.view.columnFor(idOf(201))->cards();
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0], other);
+  EXPECT_EQ(cards[1]->titleText(), QStringLiteral("Fog bank"));
+  EXPECT_FALSE(other->isSelected());
+}
+
+TEST(PlotCorkboard, BooksWithoutPlotLevelChaptersEndWithTheNewChapterTile) {
+  RecordingHandlers recorder;
+  CorkboardView view(recorder.handlers());
+  Plot plot = fixturePlot();
+  plot.chapters.reset();
+  plot.parts->pop_back();  // Interlude
+  plot.books->resize(1);
+  view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  const std::vector<QWidget*> items = view.stripItems();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.back(), view.addChapterTile());
+  EXPECT_TRUE(dynamic_cast<ChapterColumn*>(items[items.size() - 2]));
+}
+
+}  // namespace
+}  // namespace qv::plotting::test
