@@ -76,19 +76,20 @@ GridSceneChip::GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent)
   row->setSpacing(scaled(6));
   dot_ = new Dot(5, Qt::gray, this);
   row->addWidget(dot_);
-  title_ = plainLabel(QString(), plotFont(11, QFont::Bold), QuorvantaColors::ink, this);
+  title_ = new ElidedText(1, plotFont(11, QFont::Bold), QuorvantaColors::ink, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
 }
 
 void GridSceneChip::setScene(const PlotScene& scene, const QColor& color, bool selected) {
-  const bool changed = scene.title != scene_.title || scene.status != scene_.status;
-  const bool lookChanged = color != color_ || selected != selected_ || title_->text().isEmpty();
+  const bool changed = !hasScene_ || scene.title != scene_.title || scene.status != scene_.status;
+  const bool lookChanged = !hasScene_ || color != color_ || selected != selected_;
   scene_ = scene;
-  if (changed || title_->text().isEmpty()) {
+  hasScene_ = true;
+  if (changed) {
     dot_->setColor(statusColor(scene.status));
     title_->setText(scene.title);
-    title_->setToolTip(scene.title);
+    setToolTip(scene.title);
     setAccessibleName(scene.title);
   }
   if (lookChanged) {
@@ -209,8 +210,8 @@ void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QStri
       }
     }
     Cell& cell = *cells_[i];
-    const auto chips = cell.chips.sync(cell.layout, 0, keys,
-                                       [this, &cell](const Uuid&) { return new GridSceneChip(handlers_, cell.widget); });
+    const auto chips = cell.chips.sync(
+        cell.layout, 0, keys, [this, &cell](const Uuid&) { return new GridSceneChip(handlers_, cell.widget); });
     for (std::size_t j = 0; j < chips.size(); ++j) {
       chips[j]->setScene(*matching[j], color, selectedSceneId && *selectedSceneId == matching[j]->id);
     }
@@ -310,9 +311,10 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
       row->setContentsMargins(scaled(10), scaled(8), scaled(8), scaled(8));
       row->setSpacing(scaled(6));
       row->addWidget(new Dot(10, povColor(pov, accent), cell));
-      auto* label = plainLabel(pov, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
+      auto* label = new ElidedText(1, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
+      label->setText(pov);
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      label->setToolTip(pov);
+      cell->setToolTip(pov);
       row->addWidget(label, 1);
       headerRow_->insertWidget(index++, cell);
     }
@@ -338,8 +340,9 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
     }
   };
   for (const PlotBook& book : lists.books()) {
-    items.push_back(
-        {QStringLiteral("b") + book.id.toString(), QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title), {}});
+    items.push_back({QStringLiteral("b") + book.id.toString(),
+                     QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title),
+                     {}});
     addScope(book.id.toString(), lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
   addScope(QString(), lists.chapters(), lists.ungroupedParts());
@@ -365,8 +368,9 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
 QString BeatGridView::emptyMessage() const { return empty_->isVisibleTo(this) ? empty_->text() : QString(); }
 
 QStringList BeatGridView::columnTitles() const {
-  QStringList titles;
-  for (QLabel* label : header_->findChildren<QLabel*>()) titles << label->text();
+  QStringList titles{QStringLiteral("CHAPTER")};
+  for (int i = 1; i + 1 < headerRow_->count(); ++i)
+    titles << headerRow_->itemAt(i)->widget()->property("pov").toString();
   return titles;
 }
 

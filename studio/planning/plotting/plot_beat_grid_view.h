@@ -42,10 +42,11 @@ class GridSceneChip : public TapBox {
 
  private:
   PlotScene scene_;
+  bool hasScene_ = false;
   QColor color_;
   bool selected_ = false;
   Dot* dot_;
-  QLabel* title_;
+  ElidedText* title_;
 };
 
 // A book's or part's band across the grid.

@@ -50,7 +50,8 @@ class RotatedLabelButton : public MenuButton {
     text_ = text;
     color_ = color;
     const QFontMetrics metrics(font());
-    setFixedSize(metrics.lineSpacing() + scaled(10), std::min(metrics.horizontalAdvance(text) + scaled(20), scaled(300)));
+    setFixedSize(metrics.lineSpacing() + scaled(10),
+                 std::min(metrics.horizontalAdvance(text) + scaled(20), scaled(300)));
     setAccessibleName(text);
     update();
   }

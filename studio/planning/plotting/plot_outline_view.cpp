@@ -203,11 +203,10 @@ OutlineChapterRow::OutlineChapterRow(QWidget* parent) : CollapsibleBlock(parent)
   headerRow_->addWidget(number_);
   title_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, header());
   headerRow_->addWidget(title_);
-  summary_ = plainLabel(QString(), plotFont(12, QFont::Normal, true), muted(), header());
-  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summary_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
   summary_->hide();
-  headerRow_->addWidget(summary_, 1);
-  headerRow_->addStretch(0);
+  headerRow_->addWidget(summary_, 1, Qt::AlignVCenter);
+  headerRow_->addStretch(1);
   bodyLayout_->setContentsMargins(scaled(24), 0, 0, scaled(4));
   bodyLayout_->setSpacing(scaled(2));
 }
@@ -221,7 +220,7 @@ void OutlineChapterRow::setChapter(const PlotChapter& chapter, const OutlineCont
   setIfChanged(number_, QStringLiteral("%1.").arg(chapter.chapterNumber));
   setIfChanged(title_, chapter.title);
   summary_->setVisible(chapter.summary.has_value());
-  setIfChanged(summary_, chapter.summary.value_or(QString()));
+  summary_->setText(chapter.summary.value_or(QString()));
   refreshBody();
 }
 
@@ -251,9 +250,9 @@ std::optional<QString> OutlineChapterRow::summaryText() const {
 ActSection::ActSection(QWidget* parent) : CollapsibleBlock(parent) {
   label_ = plainLabel(QString(), plotFont(12, QFont::ExtraBold, false, 1.2), Qt::black, header());
   headerRow_->addWidget(label_);
-  description_ = plainLabel(QString(), plotFont(12, QFont::Normal, true), muted(), header());
-  description_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  headerRow_->addWidget(description_, 1);
+  description_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
+  headerRow_->addWidget(description_, 1, Qt::AlignVCenter);
+  headerRow_->addStretch(1);
   count_ = plainLabel(QString(), plotFont(12), muted(), header());
   headerRow_->addWidget(count_);
 }
@@ -266,7 +265,7 @@ void ActSection::setGroup(const ActGroup& group, const OutlineContext& context) 
   setChevron(muted());
   setLook(Qt::white, withAlpha(QuorvantaColors::ink, 0.08), 1, scaled(10));
   setIfChanged(label_, group.label.toUpper());
-  setIfChanged(description_, group.description);
+  description_->setText(group.description);
   setIfChanged(count_, QStringLiteral("%1 chapters").arg(group.chapters.size()));
   refreshBody();
 }
@@ -294,9 +293,9 @@ PartSection::PartSection(QWidget* parent) : CollapsibleBlock(parent) {
   headerRow_->addWidget(word);
   title_ = plainLabel(QString(), plotFont(14, QFont::Bold), QuorvantaColors::ink, header());
   headerRow_->addWidget(title_);
-  subtitle_ = plainLabel(QString(), plotFont(12, QFont::Normal, true), muted(), header());
-  subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  headerRow_->addWidget(subtitle_, 1);
+  subtitle_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
+  headerRow_->addWidget(subtitle_, 1, Qt::AlignVCenter);
+  headerRow_->addStretch(1);
   count_ = plainLabel(QString(), plotFont(12), muted(), header());
   headerRow_->addWidget(count_);
   menu_ = new MenuButton(
@@ -328,7 +327,7 @@ void PartSection::setSection(const OutlineScopeSection& section, const OutlineCo
   setIfChanged(title_, part_.title);
   const bool subtitle = part_.subtitle && !part_.subtitle->isEmpty();
   subtitle_->setVisible(subtitle);
-  setIfChanged(subtitle_, subtitle ? *part_.subtitle : QString());
+  subtitle_->setText(subtitle ? *part_.subtitle : QString());
   setIfChanged(count_, QStringLiteral("%1 ch").arg(section.chapterCount));
   refreshBody();
 }
@@ -532,7 +531,8 @@ void OutlineView::showPlot(const Plot& plot, StructureTemplate structure, const 
   const std::vector<PlotBook> books = lists.books();
   std::vector<Uuid> keys;
   for (const PlotBook& book : books) keys.push_back(book.id);
-  const auto sections = books_.sync(column_, 1, keys, [this](const Uuid&) { return new OutlineBookSection(scroll_->widget()); });
+  const auto sections =
+      books_.sync(column_, 1, keys, [this](const Uuid&) { return new OutlineBookSection(scroll_->widget()); });
   for (std::size_t i = 0; i < books.size(); ++i) {
     sections[i]->setBook(books[i], lists.chaptersForBook(books[i].id), lists.partsForBook(books[i].id), structure,
                          context);

@@ -120,7 +120,7 @@ class OutlineChapterRow : public CollapsibleBlock {
   OutlineContext context_;
   QLabel* number_;
   QLabel* title_;
-  QLabel* summary_;
+  ElidedText* summary_;
   KeyedWidgets<Uuid, OutlineSceneRow> rows_;
 };
 
@@ -141,7 +141,7 @@ class ActSection : public CollapsibleBlock {
   ActGroup group_;
   OutlineContext context_;
   QLabel* label_;
-  QLabel* description_;
+  ElidedText* description_;
   QLabel* count_;
   KeyedWidgets<Uuid, OutlineChapterRow> rows_;
 };
@@ -167,7 +167,7 @@ class PartSection : public CollapsibleBlock {
   std::vector<ActGroup> groups_;
   OutlineContext context_;
   QLabel* title_;
-  QLabel* subtitle_;
+  ElidedText* subtitle_;
   QLabel* count_;
   MenuButton* menu_;
   QLabel* empty_ = nullptr;

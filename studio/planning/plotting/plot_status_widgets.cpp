@@ -13,63 +13,71 @@
 
 namespace qv::plotting {
 
-namespace {
+namespace status_widgets_detail {
 
-void paintTag(QWidget* widget, const QColor& fill, double radius) {
+QFont tagFont() { return plotFont(10, QFont::ExtraBold, false, 0.6); }
+
+QSize tagSize(const QString& text) {
+  const QFontMetrics metrics(tagFont());
+  return {metrics.horizontalAdvance(text) + scaled(12) + 1, metrics.height() + scaled(4)};
+}
+
+void paintTag(QWidget* widget, const QString& text, const QColor& color, double fillAlpha) {
   QPainter painter(widget);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
+  painter.setBrush(withAlpha(color, fillAlpha));
+  const QRectF box(0, (widget->height() - tagSize(text).height()) / 2.0, widget->width(), tagSize(text).height());
+  painter.drawRoundedRect(box, scaled(4), scaled(4));
+  painter.setPen(color);
+  painter.setFont(tagFont());
+  const QRect inner = box.toRect().adjusted(scaled(6), 0, -scaled(6), 0);
+  painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(tagFont()).elidedText(text, Qt::ElideRight, inner.width()));
 }
 
-QLabel* tagLabel(QWidget* parent) {
-  auto* row = new QHBoxLayout(parent);
-  row->setContentsMargins(scaled(6), scaled(2), scaled(6), scaled(2));
-  auto* label = plainLabel(QString(), plotFont(10, QFont::ExtraBold, false, 0.6), Qt::black, parent);
-  row->addWidget(label);
-  parent->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return label;
-}
+}  // namespace status_widgets_detail
 
-}  // namespace
+using namespace status_widgets_detail;
 
 BeatTag::BeatTag(const QString& text, const QColor& color, QWidget* parent) : QWidget(parent) {
-  label_ = tagLabel(this);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setTag(text, color);
 }
 
 void BeatTag::setTag(const QString& text, const QColor& color) {
-  if (label_->text() != text) label_->setText(text);
-  if (color != color_) {
-    color_ = color;
-    setTextColor(label_, color);
-    update();
+  if (text == text_ && color == color_) return;
+  if (text != text_) {
+    text_ = text;
+    setToolTip(text);
+    updateGeometry();
   }
+  color_ = color;
+  update();
 }
 
-QString BeatTag::text() const { return label_->text(); }
-
-void BeatTag::paintEvent(QPaintEvent*) { paintTag(this, withAlpha(color_, 0.12), scaled(4)); }
+QSize BeatTag::sizeHint() const { return tagSize(text_); }
+QSize BeatTag::minimumSizeHint() const { return {scaled(24), tagSize(text_).height()}; }
+void BeatTag::paintEvent(QPaintEvent*) { paintTag(this, text_, color_, 0.12); }
 
 StatusChip::StatusChip(const QString& status, QWidget* parent) : QWidget(parent) {
-  label_ = tagLabel(this);
-  status_ = QStringLiteral("\x01");  // differs from every stored status, so the first set renders
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setStatus(status);
 }
 
 void StatusChip::setStatus(const QString& status) {
-  if (status == status_) return;
+  if (set_ && status == status_) return;
+  set_ = true;
   status_ = status;
   color_ = statusColor(status);
-  label_->setText(statusLabel(status));
-  setTextColor(label_, color_);
+  text_ = statusLabel(status);
+  updateGeometry();
   update();
 }
 
-QString StatusChip::text() const { return label_->text(); }
-
-void StatusChip::paintEvent(QPaintEvent*) { paintTag(this, withAlpha(color_, 0.15), scaled(4)); }
+QSize StatusChip::sizeHint() const { return tagSize(text_); }
+QSize StatusChip::minimumSizeHint() const { return {scaled(24), tagSize(text_).height()}; }
+void StatusChip::paintEvent(QPaintEvent*) { paintTag(this, text_, color_, 0.15); }
 
 StatusDropdown::StatusDropdown(const QString& status, std::function<void(const QString&)> onChange, Look look,
                                QWidget* parent)

@@ -14,18 +14,21 @@ class QLabel;
 namespace qv::plotting {
 
 // A small rounded tag filled with the colour at 12 %, showing the text as stored (no change of case).
+// Both tags cut a text longer than their room with an ellipsis.
 class BeatTag : public QWidget {
  public:
   BeatTag(const QString& text, const QColor& color, QWidget* parent = nullptr);
   void setTag(const QString& text, const QColor& color);
-  QString text() const;
+  QString text() const { return text_; }
   QColor color() const { return color_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QLabel* label_;
+  QString text_;
   QColor color_;
 };
 
@@ -34,16 +37,19 @@ class StatusChip : public QWidget {
  public:
   explicit StatusChip(const QString& status, QWidget* parent = nullptr);
   void setStatus(const QString& status);
-  QString text() const;
+  QString text() const { return text_; }
   QColor color() const { return color_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QLabel* label_;
   QString status_;
+  QString text_;
   QColor color_;
+  bool set_ = false;
 };
 
 // The status picker: the five statuses in menu order, each by its label. A stored status that is none of

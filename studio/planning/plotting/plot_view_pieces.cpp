@@ -283,18 +283,17 @@ MenuButton::MenuButton(const QString& toolTip, std::function<std::vector<MenuEnt
     : QToolButton(parent), entries_(std::move(entries)) {
   setToolTip(toolTip);
   setAccessibleName(toolTip);
-  setPopupMode(QToolButton::InstantPopup);
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  auto* menu = new QMenu(this);
-  setMenu(menu);
-  connect(menu, &QMenu::aboutToShow, this, [this] { fillMenu(this->menu(), entries_()); });
+  // The menu opens from a click instead of through setMenu, which would draw an arrow beside the icon.
+  menu_ = new QMenu(this);
+  connect(this, &QToolButton::clicked, this, [this] { preparedMenu()->popup(mapToGlobal(rect().bottomLeft())); });
 }
 
 QMenu* MenuButton::preparedMenu() {
-  fillMenu(menu(), entries_());
-  return menu();
+  fillMenu(menu_, entries_());
+  return menu_;
 }
 
 std::vector<MenuEntry> bookMenuEntries(std::function<void()> addChapter, std::function<void()> addPart,

@@ -129,9 +129,11 @@ class MenuButton : public QToolButton {
   MenuButton(const QString& toolTip, std::function<std::vector<MenuEntry>()> entries, QWidget* parent = nullptr);
   // The menu filled with the current entries, as it is about to show.
   QMenu* preparedMenu();
+  QMenu* popupMenu() const { return menu_; }
 
  private:
   std::function<std::vector<MenuEntry>()> entries_;
+  QMenu* menu_;
 };
 
 // The three menus of the plot views, shared so that every view offers the same entries in the same order.

@@ -7,6 +7,10 @@
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
+#include "tests/support/await_task.h"
+
+#include <QWidgetAction>
+
 #include <gtest/gtest.h>
 
 namespace qv::plotting::test {
@@ -147,6 +151,19 @@ TEST(PlotCorkboard, MenusListTheirEntriesInOrderAndCallTheirHandlers) {
   for (const char* entry : {"New Chapter", "Rename", "Delete"}) choose(part, QString::fromUtf8(entry));
   EXPECT_EQ(board.recorder.take(),
             std::vector<QString>({"addChapterToPart:Interlude", "renamePart:Interlude", "deletePart:Interlude"}));
+}
+
+TEST(PlotCorkboard, AClickOpensTheMenuAndAClickOnAnEntryRunsItOnce) {
+  Corkboard board;
+  MenuButton* button = board.view.columnFor(idOf(202))->menuButton();
+  click(button);
+  QMenu* menu = button->popupMenu();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return menu->isVisible(); }));
+  QAction* remove = menu->actions().last();
+  ASSERT_EQ(remove->text(), QStringLiteral("Delete"));
+  click(static_cast<QWidgetAction*>(remove)->defaultWidget());
+  EXPECT_TRUE(qvtest::pumpUntil([&] { return !menu->isVisible(); }));
+  EXPECT_EQ(board.recorder.take(), std::vector<QString>({"deleteChapter:Homeward"}));
 }
 
 TEST(PlotCorkboard, MenusActOnTheLatestRecordAfterAReload) {
