@@ -181,7 +181,12 @@ void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QStri
 
   if (povs != povs_) {
     povs_ = povs;
-    for (auto& cell : cells_) delete cell->widget;
+    // Dropped after the current event: the tap that led to this reload may come from one of their chips.
+    for (auto& cell : cells_) {
+      row_->removeWidget(cell->widget);
+      cell->widget->hide();
+      cell->widget->deleteLater();
+    }
     cells_.clear();
     for (std::size_t i = 0; i < povs.size(); ++i) {
       auto cell = std::make_unique<Cell>();

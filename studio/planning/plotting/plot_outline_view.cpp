@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -37,6 +38,15 @@ QWidget* menuIcon(MenuButton* button, const QColor& color) {
   button->setIcon(materialIcon(QStringLiteral("more_vert"), color, scaled(18)));
   button->setIconSize(QSize(scaled(18), scaled(18)));
   return button;
+}
+
+// Widgets are dropped after the current event: a handler that reloads the view may run inside one of them.
+template <typename W>
+void dropLater(W*& widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
 }
 
 void setIfChanged(QLabel* label, const QString& text) {
@@ -215,13 +225,17 @@ void OutlineChapterRow::setChapter(const PlotChapter& chapter, const OutlineCont
   chapter_ = chapter;
   context_ = context;
   setChevron(muted(), true);
-  // A thin rule over each chapter row.
-  setLook(Qt::transparent, Qt::transparent, 0, 0);
   setIfChanged(number_, QStringLiteral("%1.").arg(chapter.chapterNumber));
   setIfChanged(title_, chapter.title);
   summary_->setVisible(chapter.summary.has_value());
   summary_->setText(chapter.summary.value_or(QString()));
   refreshBody();
+}
+
+void OutlineChapterRow::paintEvent(QPaintEvent*) {
+  // A thin rule over each chapter row.
+  QPainter painter(this);
+  painter.fillRect(QRect(0, 0, width(), 1), withAlpha(QuorvantaColors::ink, 0.08));
 }
 
 void OutlineChapterRow::fillBody() {
@@ -342,10 +356,7 @@ void PartSection::fillBody() {
     }
     return;
   }
-  if (empty_) {
-    delete empty_;
-    empty_ = nullptr;
-  }
+  dropLater(empty_);
   std::vector<QString> keys;
   for (const ActGroup& group : groups_) keys.push_back(group.label);
   const auto acts = acts_.sync(bodyLayout_, 0, keys, [this](const QString&) { return new ActSection(body()); });
@@ -354,8 +365,7 @@ void PartSection::fillBody() {
 
 void PartSection::clearBody() {
   acts_.clear();
-  delete empty_;
-  empty_ = nullptr;
+  dropLater(empty_);
 }
 
 QString PartSection::titleText() const { return title_->text(); }
@@ -442,8 +452,7 @@ void OutlineBookSection::setBook(const PlotBook& book, const std::vector<PlotCha
 
 void OutlineBookSection::fillBody() {
   if (content_.empty()) {
-    delete sections_;
-    sections_ = nullptr;
+    dropLater(sections_);
     if (!empty_) {
       empty_ = plainLabel(QStringLiteral("No chapters yet. Use the menu above to add one."),
                           plotFont(12, QFont::Normal, true), muted(), body());
@@ -451,10 +460,7 @@ void OutlineBookSection::fillBody() {
     }
     return;
   }
-  if (empty_) {
-    delete empty_;
-    empty_ = nullptr;
-  }
+  dropLater(empty_);
   if (!sections_) {
     sections_ = new ScopeSections(body());
     bodyLayout_->addWidget(sections_);
@@ -463,10 +469,8 @@ void OutlineBookSection::fillBody() {
 }
 
 void OutlineBookSection::clearBody() {
-  delete sections_;
-  sections_ = nullptr;
-  delete empty_;
-  empty_ = nullptr;
+  dropLater(sections_);
+  dropLater(empty_);
 }
 
 QString OutlineBookSection::titleText() const { return title_->text(); }

@@ -112,6 +112,7 @@ class OutlineChapterRow : public CollapsibleBlock {
   std::vector<OutlineSceneRow*> sceneRows() const { return rows_.ordered(); }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void fillBody() override;
   void clearBody() override { rows_.clear(); }
 
