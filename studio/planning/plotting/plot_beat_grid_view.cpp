@@ -76,7 +76,7 @@ GridSceneChip::GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent)
   row->setSpacing(scaled(6));
   dot_ = new Dot(5, Qt::gray, this);
   row->addWidget(dot_);
-  title_ = new ElidedText(1, plotFont(11, QFont::Bold), QuorvantaColors::ink, this);
+  title_ = elidedLabel(1, plotFont(11, QFont::Bold), QuorvantaColors::ink, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
 }
@@ -164,7 +164,7 @@ BeatGridRow::BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent) : QW
   column->setSpacing(scaled(2));
   number_ = plainLabel(QString(), plotFont(10, QFont::ExtraBold, false, 1.2), Qt::black, chapterCell);
   column->addWidget(number_);
-  title_ = new ElidedText(2, plotFont(13, QFont::Bold), QuorvantaColors::ink, chapterCell);
+  title_ = elidedLabel(2, plotFont(13, QFont::Bold), QuorvantaColors::ink, chapterCell);
   column->addWidget(title_);
   column->addStretch(1);
   row_->addWidget(chapterCell);
@@ -316,7 +316,7 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
       row->setContentsMargins(scaled(10), scaled(8), scaled(8), scaled(8));
       row->setSpacing(scaled(6));
       row->addWidget(new Dot(10, povColor(pov, accent), cell));
-      auto* label = new ElidedText(1, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
+      auto* label = elidedLabel(1, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
       label->setText(pov);
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       cell->setToolTip(pov);

@@ -46,7 +46,7 @@ class GridSceneChip : public TapBox {
   QColor color_;
   bool selected_ = false;
   Dot* dot_;
-  ElidedText* title_;
+  ElidedLabel* title_;
 };
 
 // A book's or part's band across the grid.
@@ -93,7 +93,7 @@ class BeatGridRow : public QWidget {
   PlotChapter chapter_;
   std::vector<QString> povs_;
   QLabel* number_;
-  ElidedText* title_;
+  ElidedLabel* title_;
   QBoxLayout* row_;
   std::vector<std::unique_ptr<Cell>> cells_;
 };

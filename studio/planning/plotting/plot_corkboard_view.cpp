@@ -142,9 +142,9 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, QWidget* 
   header->addWidget(beat_);
   column->addLayout(header);
 
-  title_ = new ElidedText(2, plotFont(14, QFont::Bold), Qt::white, this);
+  title_ = elidedLabel(2, plotFont(14, QFont::Bold), Qt::white, this);
   column->addWidget(title_);
-  summary_ = new ElidedText(3, plotFont(12), withAlpha(kWhite, 0.7), this);
+  summary_ = elidedLabel(3, plotFont(12), withAlpha(kWhite, 0.7), this);
   summary_->hide();
   column->addWidget(summary_);
 
@@ -227,7 +227,7 @@ ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) 
 
   QFont titleFont = plotFont(18, QFont::Bold);
   titleFont.setFamily(headingFontFamily());
-  title_ = new ElidedText(2, titleFont, Qt::white, this);
+  title_ = elidedLabel(2, titleFont, Qt::white, this);
   column->addWidget(title_);
   count_ = plainLabel(QString(), plotFont(12), withAlpha(kWhite, 0.55), this);
   column->addWidget(count_);

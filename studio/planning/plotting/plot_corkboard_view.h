@@ -51,8 +51,8 @@ class SceneIndexCard : public TapBox {
   Dot* dot_;
   QLabel* number_;
   BeatTag* beat_;
-  ElidedText* title_;
-  ElidedText* summary_;
+  ElidedLabel* title_;
+  ElidedLabel* summary_;
   QWidget* povIcon_;
   QLabel* pov_;
   QLabel* target_;
@@ -82,7 +82,7 @@ class ChapterColumn : public QWidget {
   QLabel* number_;
   BeatTag* actPill_;
   MenuButton* menu_;
-  ElidedText* title_;
+  ElidedLabel* title_;
   QLabel* count_;
   QBoxLayout* cardsLayout_;
   QWidget* addScene_;

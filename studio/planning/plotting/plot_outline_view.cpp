@@ -139,10 +139,9 @@ OutlineSceneRow::OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* pare
   row->addWidget(dot_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(scaled(2));
-  title_ = new ElidedText(1, plotFont(13, QFont::DemiBold), QuorvantaColors::ink, this);
+  title_ = elidedLabel(1, plotFont(13, QFont::DemiBold), QuorvantaColors::ink, this);
   texts->addWidget(title_);
-  summary_ = new ElidedText(1, plotFont(12), muted(), this);
-  summary_->setReserveLine(true);
+  summary_ = elidedLabel(1, plotFont(12), muted(), this);
   summary_->hide();
   texts->addWidget(summary_);
   row->addLayout(texts, 1);
@@ -213,7 +212,7 @@ OutlineChapterRow::OutlineChapterRow(QWidget* parent) : CollapsibleBlock(parent)
   headerRow_->addWidget(number_);
   title_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, header());
   headerRow_->addWidget(title_);
-  summary_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
+  summary_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
   summary_->hide();
   headerRow_->addWidget(summary_, 1, Qt::AlignVCenter);
   headerRow_->addStretch(1);
@@ -264,7 +263,7 @@ std::optional<QString> OutlineChapterRow::summaryText() const {
 ActSection::ActSection(QWidget* parent) : CollapsibleBlock(parent) {
   label_ = plainLabel(QString(), plotFont(12, QFont::ExtraBold, false, 1.2), Qt::black, header());
   headerRow_->addWidget(label_);
-  description_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
+  description_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
   headerRow_->addWidget(description_, 1, Qt::AlignVCenter);
   headerRow_->addStretch(1);
   count_ = plainLabel(QString(), plotFont(12), muted(), header());
@@ -307,7 +306,7 @@ PartSection::PartSection(QWidget* parent) : CollapsibleBlock(parent) {
   headerRow_->addWidget(word);
   title_ = plainLabel(QString(), plotFont(14, QFont::Bold), QuorvantaColors::ink, header());
   headerRow_->addWidget(title_);
-  subtitle_ = new ElidedText(1, plotFont(12, QFont::Normal, true), muted(), header());
+  subtitle_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
   headerRow_->addWidget(subtitle_, 1, Qt::AlignVCenter);
   headerRow_->addStretch(1);
   count_ = plainLabel(QString(), plotFont(12), muted(), header());

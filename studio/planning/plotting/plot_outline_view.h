@@ -94,8 +94,8 @@ class OutlineSceneRow : public TapBox {
   bool selected_ = false;
   QColor accent_;
   Dot* dot_;
-  ElidedText* title_;
-  ElidedText* summary_;
+  ElidedLabel* title_;
+  ElidedLabel* summary_;
   BeatTag* beat_;
   QLabel* pov_;
   StatusChip* status_;
@@ -121,7 +121,7 @@ class OutlineChapterRow : public CollapsibleBlock {
   OutlineContext context_;
   QLabel* number_;
   QLabel* title_;
-  ElidedText* summary_;
+  ElidedLabel* summary_;
   KeyedWidgets<Uuid, OutlineSceneRow> rows_;
 };
 
@@ -142,7 +142,7 @@ class ActSection : public CollapsibleBlock {
   ActGroup group_;
   OutlineContext context_;
   QLabel* label_;
-  ElidedText* description_;
+  ElidedLabel* description_;
   QLabel* count_;
   KeyedWidgets<Uuid, OutlineChapterRow> rows_;
 };
@@ -168,7 +168,7 @@ class PartSection : public CollapsibleBlock {
   std::vector<ActGroup> groups_;
   OutlineContext context_;
   QLabel* title_;
-  ElidedText* subtitle_;
+  ElidedLabel* subtitle_;
   QLabel* count_;
   MenuButton* menu_;
   QLabel* empty_ = nullptr;

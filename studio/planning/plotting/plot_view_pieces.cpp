@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QWidgetAction>
 
 #include <cmath>
@@ -124,96 +123,11 @@ void Dot::paintEvent(QPaintEvent*) {
   painter.drawEllipse(QRectF(rect()));
 }
 
-ElidedText::ElidedText(int maxLines, const QFont& font, const QColor& color, QWidget* parent)
-    : QWidget(parent), maxLines_(std::max(1, maxLines)), color_(color) {
-  setFont(font);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-}
-
-void ElidedText::setText(const QString& text) {
-  if (text == text_) return;
-  text_ = text;
-  updateGeometry();
-  update();
-}
-
-void ElidedText::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
-  update();
-}
-
-void ElidedText::setReserveLine(bool reserve) {
-  if (reserve == reserveLine_) return;
-  reserveLine_ = reserve;
-  updateGeometry();
-}
-
-int ElidedText::lineCount(int width) const {
-  if (text_.isEmpty()) return reserveLine_ ? 1 : 0;
-  if (maxLines_ == 1 || width <= 0) return 1;
-  QTextLayout layout(text_, font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  int lines = 0;
-  while (lines < maxLines_) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    ++lines;
-  }
-  layout.endLayout();
-  return std::max(1, lines);
-}
-
-int ElidedText::heightForWidth(int width) const {
-  return lineCount(width) * QFontMetrics(font()).lineSpacing();
-}
-
-QSize ElidedText::sizeHint() const {
-  const QFontMetrics metrics(font());
-  const int width = std::min(metrics.horizontalAdvance(text_), scaled(240)) + 1;
-  return {width, heightForWidth(width)};
-}
-
-QSize ElidedText::minimumSizeHint() const {
-  return {0, (text_.isEmpty() && !reserveLine_) ? 0 : QFontMetrics(font()).lineSpacing()};
-}
-
-void ElidedText::paintEvent(QPaintEvent*) {
-  if (text_.isEmpty()) return;
-  QPainter painter(this);
-  painter.setPen(color_);
-  painter.setFont(font());
-  const QFontMetrics metrics(font());
-  const int width = this->width();
-  // Line breaks in a record's text count as spaces: the card shows a fixed number of lines.
-  QString flat = text_;
-  flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  QTextLayout layout(flat, font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  int y = 0;
-  for (int n = 0; n < maxLines_; ++n) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    const bool last = n == maxLines_ - 1;
-    const QString rest = flat.mid(line.textStart());
-    if (last && line.textStart() + line.textLength() < flat.size()) {
-      painter.drawText(QPoint(0, y + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, width));
-    } else {
-      painter.drawText(QPoint(0, y + metrics.ascent()), flat.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    y += metrics.lineSpacing();
-  }
-  layout.endLayout();
+ElidedLabel* elidedLabel(int maxLines, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* label = new ElidedLabel(QString(), maxLines, parent);
+  label->setFont(font);
+  setTextColor(label, color);
+  return label;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "studio/components/elided_label.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -83,32 +85,8 @@ class Dot : public QWidget {
   QColor color_;
 };
 
-// Plain text wrapped to at most `maxLines` lines, the last one cut with an ellipsis. Record texts go
-// here: it draws them, so markup in a title is shown as typed.
-class ElidedText : public QWidget {
- public:
-  ElidedText(int maxLines, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-  void setText(const QString& text);
-  QString text() const { return text_; }
-  void setColor(const QColor& color);
-  // Keeps the first line's height when the text is empty (a summary present but empty keeps its line).
-  void setReserveLine(bool reserve);
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int lineCount(int width) const;
-  int maxLines_;
-  QString text_;
-  QColor color_;
-  bool reserveLine_ = false;
-};
+// Record text on at most `maxLines` lines, cut with an ellipsis, in the font and colour given.
+ElidedLabel* elidedLabel(int maxLines, const QFont& font, const QColor& color, QWidget* parent);
 
 // A menu entry row: icon and text, 48 high, in the danger colour for destructive entries.
 struct MenuEntry {
