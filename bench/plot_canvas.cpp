@@ -1,6 +1,6 @@
 // The plot canvas at a large plot's size, 50 chapters of 4 scenes: one painted frame (grid, edges and
-// nodes) with every node in view and at zoom 1, target under 16 ms in Release; a fit to screen and one
-// drag step (move plus the restarted save delay), each target under 1 ms.
+// nodes) with every node in view, at zoom 1, while panning and while dragging, target under 16 ms in
+// Release; a fit to screen and one drag step (move plus the restarted save delay), each under 1 ms.
 
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
@@ -76,6 +76,41 @@ void BM_CanvasFrameAtZoomOne(benchmark::State& state) {
   paintFrames(state, QSize(1600, 1000), qv::plotting::CanvasTransform{});
 }
 BENCHMARK(BM_CanvasFrameAtZoomOne)->Unit(benchmark::kMillisecond);
+
+// A frame while panning: the backdrop (background and grid) is drawn anew each time.
+void BM_CanvasFramePanning(benchmark::State& state) {
+  const QSize size(1600, 1000);
+  Canvas canvas(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  double sign = 1;
+  for (auto _ : state) {
+    canvas.view.canvasState().panBy(QPointF(7 * sign, 3));
+    sign = -sign;
+    QPainter painter(&image);
+    canvas.view.paintCanvas(painter, QSizeF(size));
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_CanvasFramePanning)->Unit(benchmark::kMillisecond);
+
+// A frame while dragging a node in view: the node moves, the backdrop stays.
+void BM_CanvasFrameDragging(benchmark::State& state) {
+  const QSize size(1600, 1000);
+  Canvas canvas(size);
+  const QString id = canvas.view.canvasState().chapters()[1].id.toString();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  double sign = 1;
+  for (auto _ : state) {
+    canvas.view.canvasState()._moveNode(id, QPointF(5 * sign, 2 * sign));
+    sign = -sign;
+    QPainter painter(&image);
+    canvas.view.paintCanvas(painter, QSizeF(size));
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_CanvasFrameDragging)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasFitToScreen(benchmark::State& state) {
   Canvas canvas(QSize(1600, 1000));

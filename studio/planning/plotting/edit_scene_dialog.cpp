@@ -350,6 +350,7 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
   m_statusChoice = new QComboBox;
   for (const QString& s : sceneStatuses()) m_statusChoice->addItem(QIcon(dotPixmap(statusColor(s), 8)), statusLabel(s), s);
   m_statusChoice->setCurrentIndex(int(sceneStatuses().indexOf(statusMenuValue(m_status))));
+  m_statusChoice->setIconSize(QSize(8, 8));
   // A stored status outside the five shows as Outlined but is kept unless the author picks one.
   connect(m_statusChoice, &QComboBox::activated, this, [this](int index) {
     if (index >= 0) m_status = m_statusChoice->itemData(index).toString();

@@ -34,19 +34,47 @@ void drawIcon(QPainter& p, const QRectF& target, const QPixmap& pixmap) {
   p.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
+// A card's face: the board's colour lightened by `light`, almost opaque, so the lines behind a card
+// show only faintly through it.
+QColor frosted(double light) {
+  const QColor m = QuorvantaColors::midnight;
+  auto mix = [light](float c) { return float(c + (1 - c) * light); };
+  return QColor::fromRgbF(mix(m.redF()), mix(m.greenF()), mix(m.blueF()), 0.92f);
+}
+
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
   return c;
 }
 
-// A three-segment right-angled path: across to the middle x, down or up to B's height, across to B.
-QPainterPath orthogonal(QPointF a, QPointF b) {
+// A straight axis-aligned stroke of `width` with square caps, as the rectangle it covers. Joined end to
+// end, such rectangles also give mitred corners, and filling them is far cheaper than stroking.
+void addSegment(QPainterPath& path, QPointF from, QPointF to, double width) {
+  const double h = width / 2;
+  path.addRect(QRectF(QPointF(std::min(from.x(), to.x()) - h, std::min(from.y(), to.y()) - h),
+                      QPointF(std::max(from.x(), to.x()) + h, std::max(from.y(), to.y()) + h)));
+}
+
+// A three-segment right-angled line: across to the middle x, down or up to B's height, across to B.
+void addOrthogonal(QPainterPath& path, QPointF a, QPointF b, double width) {
   const double midX = (a.x() + b.x()) / 2;
-  QPainterPath path(a);
-  path.lineTo(midX, a.y());
-  path.lineTo(midX, b.y());
-  path.lineTo(b);
-  return path;
+  addSegment(path, a, QPointF(midX, a.y()), width);
+  addSegment(path, QPointF(midX, a.y()), QPointF(midX, b.y()), width);
+  addSegment(path, QPointF(midX, b.y()), b, width);
+}
+
+// A card's face; far out, where its corners' rounding is under a pixel, a plain rectangle.
+void addCard(QPainterPath& path, const QRectF& box, bool rounded) {
+  if (rounded) path.addRoundedRect(box, kRadius, kRadius);
+  else path.addRect(box);
+}
+
+// The outline of a card as a ring to fill (odd-even), one unit wide inside the card's edge.
+void addCardOutline(QPainterPath& path, const QRectF& box, double width, bool rounded) {
+  addCard(path, box, rounded);
+  const QRectF inner = box.adjusted(width, width, -width, -width);
+  if (rounded) path.addRoundedRect(inner, kRadius - width, kRadius - width);
+  else path.addRect(inner);
 }
 
 // A small rounded chip with text in the accent colour; returns its width.
@@ -114,41 +142,110 @@ const QPixmap& CanvasPainter::icon(const QString& name, const QColor& color) {
 
 void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::vector<PlotBook>& books,
                           const CanvasHover& hover, QSizeF size, const QColor& accent) {
-  p.fillRect(QRectF(QPointF(0, 0), size), QuorvantaColors::midnight);
   const CanvasTransform& t = state.transform();
+  const QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
+  drawBackdrop(p, t, size, visible);
   p.save();
   p.translate(t.translation);
   p.scale(t.scale, t.scale);
-  const QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
-  p.setRenderHint(QPainter::Antialiasing, false);
-  drawGrid(p, visible);
   p.setRenderHint(QPainter::Antialiasing, true);
-  drawEdges(p, state, accent);
+  drawEdges(p, state, visible, accent);
+  // Below this zoom the cards' texts and icons would be a few pixels high: only the cards are drawn.
+  m_detailed = t.scale >= 0.3;
 
+  // The nodes in view, bottom to top: chapters in canvas order, then the scenes chapter by chapter.
+  struct Shown {
+    const PlotChapter* chapter;
+    const PlotScene* scene;
+    QPointF at;
+    double hover;
+    bool first;
+  };
+  std::vector<Shown> shown;
   const auto& chapters = state.chapters();
-  const QRectF cull = visible.adjusted(-canvas::chapterWidth, -canvas::chapterHeight, 0, 0);
   auto fade = [&](const QString& id) {
     if (id == hover.nodeId) return hover.node;
     if (id == hover.fadingNodeId) return hover.fadingNode;
     return 0.0;
   };
+  const QRectF cull = visible.adjusted(-canvas::chapterWidth - portRadius, -canvas::chapterHeight, portRadius, 0);
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     const QString id = chapters[i].id.toString();
     const QPointF at = state.position(id).value_or(QPointF(0, 0));
-    if (!cull.contains(at)) continue;
-    drawChapter(p, chapters[i], at, i == 0, canvasBookLabel(chapters[i], books), fade(id),
-                hover.portChapterId == id ? hover.port : 0.0, accent);
+    if (cull.contains(at)) shown.push_back({&chapters[i], nullptr, at, fade(id), i == 0});
   }
   const std::optional<PlotScene>& open = state.overlayScene();
   for (const PlotChapter& chapter : chapters) {
-    for (const PlotScene& scene : canvasScenesInOrder(chapter)) {
+    if (!chapter.scenes) continue;
+    for (const PlotScene& scene : *chapter.scenes) {
       const QString id = scene.id.toString();
       const QPointF at = state.position(id).value_or(QPointF(0, 0));
-      if (!cull.contains(at)) continue;
-      drawScene(p, scene, at, open && open->id == scene.id, fade(id), accent);
+      if (cull.contains(at)) shown.push_back({&chapter, &scene, at, fade(id), false});
     }
   }
+
+  // Resting cards share one fill and one outline per kind: a large plot in view costs a few fills, not
+  // one per card. Hovered and selected cards are drawn on their own, in their place in the stacking.
+  QPainterPath chapterCards, sceneCards, chapterOutlines, sceneOutlines;
+  chapterCards.setFillRule(Qt::WindingFill);  // cards dragged over each other stay whole
+  sceneCards.setFillRule(Qt::WindingFill);
+  for (const Shown& n : shown) {
+    if (n.hover > 0 || (n.scene && open && open->id == n.scene->id)) continue;
+    const QSizeF box = n.scene ? QSizeF(canvas::sceneWidth, canvas::sceneHeight)
+                               : QSizeF(canvas::chapterWidth, canvas::chapterHeight);
+    addCard(n.scene ? sceneCards : chapterCards, QRectF(n.at, box), m_detailed);
+    addCardOutline(n.scene ? sceneOutlines : chapterOutlines, QRectF(n.at, box), 1, m_detailed);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(frosted(0.06));
+  p.drawPath(chapterCards);
+  p.setBrush(QColor::fromRgbF(1, 1, 1, 0.14f));
+  p.drawPath(chapterOutlines);
+  for (const Shown& n : shown) {
+    if (n.scene) continue;
+    drawChapter(p, *n.chapter, n.at, n.first, canvasBookLabel(*n.chapter, books), n.hover,
+                hover.portChapterId == n.chapter->id.toString() ? hover.port : 0.0, accent);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(frosted(0.05));
+  p.drawPath(sceneCards);
+  p.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
+  p.drawPath(sceneOutlines);
+  for (const Shown& n : shown) {
+    if (!n.scene) continue;
+    drawScene(p, *n.scene, n.at, open && open->id == n.scene->id, n.hover, accent);
+  }
   p.restore();
+}
+
+void CanvasPainter::drawBackdrop(QPainter& p, const CanvasTransform& t, QSizeF size, const QRectF& visible) {
+  // The background and grid change only with the pan, the zoom and the viewport, not with a drag:
+  // they are drawn once into an image that later frames copy.
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (size * dpr).toSize();
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                          .arg(t.scale, 0, 'g', 17)
+                          .arg(t.translation.x(), 0, 'g', 17)
+                          .arg(t.translation.y(), 0, 'g', 17)
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(QuorvantaColors::midnight.rgba())
+                          .arg(QuorvantaColors::surface2.rgba());
+  if (key != m_backdropKey || m_backdrop.size() != pixels) {
+    m_backdrop = QImage(pixels, QImage::Format_RGB32);
+    m_backdrop.setDevicePixelRatio(dpr);
+    m_backdrop.fill(QuorvantaColors::midnight);
+    QPainter b(&m_backdrop);
+    b.translate(t.translation);
+    b.scale(t.scale, t.scale);
+    drawGrid(b, visible);
+    m_backdropKey = key;
+  }
+  // Opaque: copied over whatever was there, no blending.
+  const QPainter::CompositionMode mode = p.compositionMode();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPointF(0, 0), m_backdrop);
+  p.setCompositionMode(mode);
 }
 
 void CanvasPainter::drawGrid(QPainter& p, const QRectF& visible) {
@@ -164,33 +261,40 @@ void CanvasPainter::drawGrid(QPainter& p, const QRectF& visible) {
   p.drawLines(lines);
 }
 
-void CanvasPainter::drawEdges(QPainter& p, const CanvasViewState& state, const QColor& accent) {
+void CanvasPainter::drawEdges(QPainter& p, const CanvasViewState& state, const QRectF& visible, const QColor& accent) {
   const auto& chapters = state.chapters();
-  QPen chain(withAlpha(accent, 0.75), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-  QPen scenePen(withAlpha(accent, 0.25), 1, Qt::SolidLine, Qt::SquareCap);
-  p.setBrush(Qt::NoBrush);
+  // Chain lines 1.5 wide at 75 % of the accent, scene lines 1 wide at 25 %, square ends, mitred corners.
   QPainterPath chainPath;
+  QPainterPath scenePaths;
+  // A line whose box misses the view is left out: the fill's work grows with the whole plot otherwise.
+  auto add = [&](QPainterPath& into, QPointF a, QPointF b) {
+    if (!QRectF(a, b).normalized().adjusted(-2, -2, 2, 2).intersects(visible)) return;
+    addOrthogonal(into, a, b, &into == &chainPath ? 1.5 : 1.0);
+  };
   for (std::size_t i = 0; i + 1 < chapters.size(); ++i) {
     const auto a = state.position(chapters[i].id.toString());
     const auto b = state.position(chapters[i + 1].id.toString());
     if (!a || !b) continue;
-    chainPath.addPath(orthogonal(*a + QPointF(canvas::chapterWidth, canvas::chapterHeight / 2),
-                                 *b + QPointF(0, canvas::chapterHeight / 2)));
+    add(chainPath, *a + QPointF(canvas::chapterWidth, canvas::chapterHeight / 2),
+        *b + QPointF(0, canvas::chapterHeight / 2));
   }
-  QPainterPath scenePaths;
   for (const PlotChapter& chapter : chapters) {
     const auto c = state.position(chapter.id.toString());
     if (!c || !chapter.scenes) continue;
     for (const PlotScene& scene : *chapter.scenes) {
       const auto s = state.position(scene.id.toString());
       if (!s) continue;
-      scenePaths.addPath(orthogonal(*c + QPointF(canvas::chapterWidth / 2, canvas::chapterHeight),
-                                    *s + QPointF(canvas::sceneWidth / 2, 0)));
+      add(scenePaths, *c + QPointF(canvas::chapterWidth / 2, canvas::chapterHeight),
+          *s + QPointF(canvas::sceneWidth / 2, 0));
     }
   }
-  p.setPen(scenePen);
+  // Overlapping rectangles of one line are covered once (winding fill), so the alpha stays even.
+  chainPath.setFillRule(Qt::WindingFill);
+  scenePaths.setFillRule(Qt::WindingFill);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(accent, 0.25));
   p.drawPath(scenePaths);
-  p.setPen(chain);
+  p.setBrush(withAlpha(accent, 0.75));
   p.drawPath(chainPath);
 }
 
@@ -198,9 +302,15 @@ void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF
                                 const std::optional<QString>& bookLabel, double hover, double port,
                                 const QColor& accent) {
   const QRectF box(at, QSizeF(canvas::chapterWidth, canvas::chapterHeight));
-  p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.14 + 0.16 * hover)), 1));
-  p.setBrush(QColor::fromRgbF(1, 1, 1, float(0.06 + 0.04 * hover)));
-  p.drawRoundedRect(box, kRadius, kRadius);
+  if (hover > 0) {  // resting cards were filled together
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.14 + 0.16 * hover)), 1));
+    p.setBrush(frosted(0.06 + 0.04 * hover));
+    p.drawRoundedRect(box, kRadius, kRadius);
+  }
+  if (!m_detailed) {
+    drawPorts(p, box, isFirst, port, accent);
+    return;
+  }
 
   const QFont small = pixelFont(12, true);
   p.setFont(small);
@@ -244,6 +354,11 @@ void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF
   p.drawText(QRectF(at.x() + kChapterPad, at.y() + 148, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
              canvasSceneCountText(chapter));
 
+  drawPorts(p, box, isFirst, port, accent);
+}
+
+void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const QColor& accent) {
+  const QPointF at = box.topLeft();
   const double midY = at.y() + canvas::chapterHeight / 2;
   if (!isFirst) {
     p.setPen(QPen(accent, 1.5));
@@ -267,16 +382,18 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
   if (selected) {
     p.setPen(QPen(accent, 1.5));
     p.setBrush(withAlpha(accent, 0.18));
-  } else {
+    p.drawRoundedRect(box, kRadius, kRadius);
+  } else if (hover > 0) {  // resting cards were filled together
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.12 + 0.16 * hover)), 1));
-    p.setBrush(QColor::fromRgbF(1, 1, 1, float(0.05 + 0.04 * hover)));
+    p.setBrush(frosted(0.05 + 0.04 * hover));
+    p.drawRoundedRect(box, kRadius, kRadius);
   }
-  p.drawRoundedRect(box, kRadius, kRadius);
 
   const double headerY = at.y() + kScenePad;
   p.setPen(Qt::NoPen);
   p.setBrush(statusColor(scene.status));
   p.drawEllipse(QPointF(at.x() + kScenePad + 3, headerY + 9), 3, 3);
+  if (!m_detailed) return;
   const QFont small = pixelFont(11, true);
   p.setFont(small);
   p.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));

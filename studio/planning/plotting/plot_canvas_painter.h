@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -20,6 +21,7 @@ class QPainter;
 namespace qv::plotting {
 
 class CanvasViewState;
+struct CanvasTransform;
 
 enum class ChapterNodeButton { addScene, rename, actLabel, remove };
 enum class SceneNodeButton { edit, remove };
@@ -48,16 +50,21 @@ class CanvasPainter {
              const CanvasHover& hover, QSizeF size, const QColor& accent);
 
  private:
+  void drawBackdrop(QPainter& p, const CanvasTransform& t, QSizeF size, const QRectF& visible);
   void drawGrid(QPainter& p, const QRectF& visible);
-  void drawEdges(QPainter& p, const CanvasViewState& state, const QColor& accent);
+  void drawEdges(QPainter& p, const CanvasViewState& state, const QRectF& visible, const QColor& accent);
   void drawChapter(QPainter& p, const PlotChapter& chapter, QPointF at, bool isFirst,
                    const std::optional<QString>& bookLabel, double hover, double port, const QColor& accent);
+  void drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const QColor& accent);
   void drawScene(QPainter& p, const PlotScene& scene, QPointF at, bool selected, double hover, const QColor& accent);
   const QStringList& titleLines(const QString& text, const QFont& font, double width);
   const QPixmap& icon(const QString& name, const QColor& color);
 
   QHash<QString, QStringList> m_lines;
   QHash<QString, QPixmap> m_icons;
+  bool m_detailed = true;
+  QImage m_backdrop;
+  QString m_backdropKey;
 };
 
 }  // namespace qv::plotting

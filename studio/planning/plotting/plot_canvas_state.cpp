@@ -64,16 +64,27 @@ CanvasViewState::CanvasViewState(Preferences* preferences, Clock& clock)
 
 CanvasViewState::~CanvasViewState() { flushPendingSave(); }
 
+namespace {
+// Nodes are laid out, placed, drawn and hit in ascending sortOrder; the lines to a chapter's scenes are
+// the same set in any order, so the chapters are kept with their scenes sorted once per reload.
+std::vector<PlotChapter> withScenesInOrder(std::vector<PlotChapter> chapters) {
+  for (PlotChapter& chapter : chapters) {
+    if (chapter.scenes) chapter.scenes = canvasScenesInOrder(chapter);
+  }
+  return chapters;
+}
+}  // namespace
+
 void CanvasViewState::start(const QString& plotId, std::vector<PlotChapter> chapters) {
   m_plotId = plotId;
-  m_chapters = std::move(chapters);
+  m_chapters = withScenesInOrder(std::move(chapters));
   m_started = true;
   _layoutAll();
   _loadPositions();
 }
 
 void CanvasViewState::update(std::vector<PlotChapter> chapters) {
-  m_chapters = std::move(chapters);
+  m_chapters = withScenesInOrder(std::move(chapters));
   _insertNewNodes();
   _refreshOverlayScene();
 }
@@ -111,7 +122,8 @@ void CanvasViewState::_layoutAll() {
     const double x = kFirstX + kColumnStep * double(i);
     setPosition(idText(chapter.id), {x, kFirstY});
     m_placed.insert(idText(chapter.id));
-    const std::vector<PlotScene> scenes = canvasScenesInOrder(chapter);
+    static const std::vector<PlotScene> none;
+    const std::vector<PlotScene>& scenes = chapter.scenes ? *chapter.scenes : none;
     for (std::size_t j = 0; j < scenes.size(); ++j) {
       setPosition(idText(scenes[j].id), {x + kSceneIndent, kFirstY + kFirstSceneGap + kSceneStep * double(j)});
       m_placed.insert(idText(scenes[j].id));
@@ -158,7 +170,8 @@ void CanvasViewState::_insertNewNodes() {
       setPosition(chapterId, {x, kFirstY});
       m_placed.insert(chapterId);
     }
-    const std::vector<PlotScene> scenes = canvasScenesInOrder(chapter);
+    static const std::vector<PlotScene> none;
+    const std::vector<PlotScene>& scenes = chapter.scenes ? *chapter.scenes : none;
     for (const PlotScene& scene : scenes) {
       const QString sceneId = idText(scene.id);
       if (m_placed.contains(sceneId)) continue;

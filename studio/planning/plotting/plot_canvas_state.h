@@ -107,6 +107,7 @@ class CanvasViewState {
 
   QString posKey() const { return QStringLiteral("canvas_pos_") + m_plotId; }
   const QString& plotId() const { return m_plotId; }
+  // Canvas order, each chapter's scenes in ascending sortOrder.
   const std::vector<PlotChapter>& chapters() const { return m_chapters; }
   std::optional<QPointF> position(const QString& id) const;
   const QHash<QString, QPointF>& positions() const { return m_positions; }

@@ -316,7 +316,8 @@ PlotCanvasView::Hit PlotCanvasView::hitAt(QPointF viewportPoint) const {
   Hit hit;
   // Scenes lie above chapters, later nodes above earlier ones: search from the top down.
   for (auto c = chapters.rbegin(); c != chapters.rend(); ++c) {
-    const std::vector<PlotScene> scenes = canvasScenesInOrder(*c);
+    if (!c->scenes) continue;
+    const std::vector<PlotScene>& scenes = *c->scenes;
     for (auto s = scenes.rbegin(); s != scenes.rend(); ++s) {
       const QString id = s->id.toString();
       const QPointF local = p - m_state.position(id).value_or(QPointF(0, 0));

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,8 +31,13 @@ constexpr int kPad = 16;
 struct Look {
   bool dark;
   QColor accent;
-  QColor text() const { return dark ? QColor(Qt::white) : QuorvantaColors::ink; }
-  QColor soft() const { return dark ? QColor::fromRgbF(1, 1, 1, 0.55f) : QuorvantaColors::softInk; }
+  // The side panel follows the window's palette (light or dark theme); the canvas card is always dark.
+  QColor text() const { return dark ? QColor(Qt::white) : QGuiApplication::palette().color(QPalette::WindowText); }
+  QColor soft() const {
+    QColor c = text();
+    c.setAlphaF(0.55f);
+    return c;
+  }
 };
 
 QPixmap dot(const QColor& color, int size) {
@@ -103,8 +109,9 @@ QLabel* faint(const QString& text, const Look& look) { return plainLabel(text, l
 QWidget* valueChip(const QString& iconName, const QString& text, const Look& look, const QString& name) {
   auto* chip = new QFrame;
   chip->setObjectName(name);
-  chip->setStyleSheet(look.dark ? QStringLiteral("QFrame#%1{background:rgba(255,255,255,20);border-radius:6px;}").arg(name)
-                                : QStringLiteral("QFrame#%1{background:rgba(0,0,0,10);border-radius:6px;}").arg(name));
+  QColor tint = look.text();
+  tint.setAlphaF(0.08f);
+  chip->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:6px;}").arg(name, tint.name(QColor::HexArgb)));
   auto* h = new QHBoxLayout(chip);
   h->setContentsMargins(8, 5, 8, 5);
   h->setSpacing(6);
@@ -210,8 +217,9 @@ QPushButton* actionButton(const QString& text, const QString& iconName, const QC
 QFrame* divider(const Look& look) {
   auto* line = new QFrame;
   line->setFixedHeight(1);
-  line->setStyleSheet(look.dark ? QStringLiteral("background:rgba(255,255,255,28);")
-                                : QStringLiteral("background:rgba(0,0,0,24);"));
+  QColor c = look.text();
+  c.setAlphaF(0.12f);
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(c.name(QColor::HexArgb)));
   return line;
 }
 
@@ -347,7 +355,10 @@ QScrollArea* makeScroll(QWidget* parent) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"
+                                       "QScrollBar:vertical{background:transparent;width:6px;margin:4px 1px;}"
+                                       "QScrollBar::handle:vertical{background:rgba(128,128,128,110);border-radius:3px;}"
+                                       "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"));
   scroll->viewport()->setAutoFillBackground(false);
   return scroll;
 }
@@ -359,8 +370,8 @@ void replaceContent(QScrollArea* scroll, QWidget* content) {
     old->hide();
     old->deleteLater();
   }
-  content->setAutoFillBackground(false);
   scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on; the card's own background shows
 }
 
 }  // namespace
@@ -374,6 +385,7 @@ InspectorStatusDropdown::InspectorStatusDropdown(QString status, bool dark, std:
     : QComboBox(parent), m_status(std::move(status)), m_onChanged(std::move(onChanged)) {
   for (const QString& s : sceneStatuses()) addItem(QIcon(dot(statusColor(s), 8)), statusLabel(s), s);
   setCurrentIndex(int(sceneStatuses().indexOf(statusMenuValue(m_status))));
+  setIconSize(QSize(8, 8));
   setCursor(Qt::PointingHandCursor);
   if (dark) {
     setStyleSheet(QStringLiteral("QComboBox{background:rgba(255,255,255,18);color:white;border:1px solid "
@@ -396,9 +408,6 @@ SceneInspectorPanel::SceneInspectorPanel(PlotViewHandlers handlers, std::functio
   setObjectName(QStringLiteral("sceneInspectorPanel"));
   setFixedWidth(kPanelWidth);
   setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QuorvantaColors::surface1);
-  setPalette(pal);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_scroll = makeScroll(this);
