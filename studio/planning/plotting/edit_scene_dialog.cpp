@@ -8,6 +8,7 @@
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -45,6 +46,27 @@ QColor nodeTypeColor(WorldNodeType type) {
     default:
       return QColor(0xFF9698B4);
   }
+}
+
+QString rgba(const QColor& c, double alpha = 1.0) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF() * alpha);
+}
+
+// The dialog's fields share the look of its single-line fields: the light editorial surface and ink.
+QString areaSheet() {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  return QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:6px 10px;}"
+                        "QPlainTextEdit:focus{border:2px solid %4;padding:5px 9px;}")
+      .arg(rgba(theme.surface), rgba(theme.ink), rgba(theme.ink, 0.12), rgba(theme.primary));
+}
+
+QString pickerSheet() {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  return QStringLiteral("QFrame#worldNodeBox{background:%1;border:1px solid %2;border-radius:8px;}"
+                        "QFrame#worldNodeBox QLineEdit{background:transparent;color:%3;border:none;padding:6px 4px;}"
+                        "QFrame#worldNodeBox QListWidget{background:transparent;color:%3;border:none;}"
+                        "QFrame#worldNodeBox QLabel{color:%4;}")
+      .arg(rgba(theme.surface), rgba(theme.ink, 0.12), rgba(theme.ink), rgba(theme.ink, 0.6));
 }
 
 QPixmap dotPixmap(const QColor& color, int size) {
@@ -98,8 +120,7 @@ QPlainTextEdit* areaField(const QString& hint, const QString& text, int maxLines
   edit->setPlaceholderText(hint);
   edit->setPlainText(text);
   edit->setTabChangesFocus(true);
-  edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:rgba(0,0,0,10);border:1px solid rgba(0,0,0,30);"
-                                     "border-radius:8px;padding:4px 6px;}"));
+  edit->setStyleSheet(areaSheet());
   auto fit = [edit, maxLines] {
     const double line = QFontMetricsF(edit->font()).lineSpacing();
     const int lines = std::clamp(int(edit->document()->size().height()), 1, maxLines);
@@ -187,7 +208,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
 
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("worldNodeBox"));
-  box->setStyleSheet(QStringLiteral("QFrame#worldNodeBox{border:1px solid rgba(0,0,0,40);border-radius:8px;}"));
+  box->setStyleSheet(pickerSheet());
   auto* boxColumn = new QVBoxLayout(box);
   boxColumn->setContentsMargins(4, 4, 4, 4);
   boxColumn->setSpacing(0);
@@ -222,6 +243,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
   m_ring = new BusyRing(activeAccentColor, 20, 2, m_dropdown);
   dropdown->addWidget(m_ring, 0, Qt::AlignHCenter);
   m_message = new QLabel(m_dropdown);
+  m_message->setObjectName(QStringLiteral("worldNodeMessage"));
   m_message->setTextFormat(Qt::PlainText);
   m_message->setWordWrap(true);
   dropdown->addWidget(m_message);
@@ -229,6 +251,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setMaximumHeight(kListMaxHeight);
   m_list->setUniformItemSizes(true);
+  m_list->setIconSize(QSize(8, 8));
   connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { pick(item->text()); });
   connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { pick(item->text()); });
   dropdown->addWidget(m_list);
@@ -299,20 +322,17 @@ void WorldNodePicker::render() {
   const state::AsyncValue<std::vector<WorldNode>> nodes = m_nodes.watch(*m_watcher, m_projectId, m_type, m_query);
   m_ring->setVisible(nodes.isLoading());
   m_list->clear();
-  QPalette pal = m_message->palette();
   if (nodes.isLoading()) {
     m_message->hide();
     m_list->hide();
   } else if (nodes.hasError()) {
     m_message->setText(QStringLiteral("Error loading ") + typeName() + QStringLiteral("s"));
-    pal.setColor(QPalette::WindowText, kDanger);
-    m_message->setPalette(pal);
+    m_message->setStyleSheet(QStringLiteral("color:%1;").arg(kDanger.name()));
     m_message->show();
     m_list->hide();
   } else if (!nodes.value || nodes.value->empty()) {
     m_message->setText(QStringLiteral("No ") + typeName() + QStringLiteral("s found"));
-    pal.setColor(QPalette::WindowText, QuorvantaColors::softInk);
-    m_message->setPalette(pal);
+    m_message->setStyleSheet(QString());
     m_message->show();
     m_list->hide();
   } else {
