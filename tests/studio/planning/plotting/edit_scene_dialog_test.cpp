@@ -250,7 +250,7 @@ TEST_F(EditSceneDialogTest, AClickOutsideOrEscapeDoesNotCloseItButCancelDoes) {
   DialogHost* host = DialogHost::of(&window);
   QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
   QTest::keyClick(host, Qt::Key_Escape);
-  qvtest::pump();
+  EXPECT_FALSE(dialog->isFinished()) << "a dismissible dialog closes on the spot";
   EXPECT_FALSE(answer->has_value());
   EXPECT_EQ(host->topDialog(), dialog);
   QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -275,7 +275,8 @@ TEST_F(EditSceneDialogTest, PickersFilterByTypingAndSetTheNameOnlyByPicking) {
   ASSERT_TRUE(pov->isOpen());
   ASSERT_TRUE(pumpUntil([&] { return rows(pov) == QStringList{"Bram Kettle"}; })) << rows(pov).join(",").toStdString();
 
-  pov->list()->itemClicked(pov->list()->item(0));
+  QTest::mouseClick(pov->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    pov->list()->visualItemRect(pov->list()->item(0)).center());
   EXPECT_EQ(pov->name(), "Bram Kettle");
   EXPECT_FALSE(pov->isOpen());
   EXPECT_TRUE(pov->searchField()->text().isEmpty());
