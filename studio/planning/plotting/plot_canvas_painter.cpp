@@ -194,7 +194,8 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
     const QSizeF box = n.scene ? QSizeF(canvas::sceneWidth, canvas::sceneHeight)
                                : QSizeF(canvas::chapterWidth, canvas::chapterHeight);
     addCard(n.scene ? sceneCards : chapterCards, QRectF(n.at, box), m_detailed);
-    addCardOutline(n.scene ? sceneOutlines : chapterOutlines, QRectF(n.at, box), 1, m_detailed);
+    // Far out a one-unit outline is a tenth of a pixel: only the faces are drawn.
+    if (m_detailed) addCardOutline(n.scene ? sceneOutlines : chapterOutlines, QRectF(n.at, box), 1, true);
   }
   p.setPen(Qt::NoPen);
   p.setBrush(frosted(0.06));
@@ -307,10 +308,7 @@ void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF
     p.setBrush(frosted(0.06 + 0.04 * hover));
     p.drawRoundedRect(box, kRadius, kRadius);
   }
-  if (!m_detailed) {
-    drawPorts(p, box, isFirst, port, accent);
-    return;
-  }
+  if (!m_detailed) return;  // ports and texts would be specks
 
   const QFont small = pixelFont(12, true);
   p.setFont(small);
@@ -389,11 +387,11 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
     p.drawRoundedRect(box, kRadius, kRadius);
   }
 
+  if (!m_detailed) return;
   const double headerY = at.y() + kScenePad;
   p.setPen(Qt::NoPen);
   p.setBrush(statusColor(scene.status));
   p.drawEllipse(QPointF(at.x() + kScenePad + 3, headerY + 9), 3, 3);
-  if (!m_detailed) return;
   const QFont small = pixelFont(11, true);
   p.setFont(small);
   p.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
