@@ -1,6 +1,6 @@
-// Where the scene dialog's POV and location pickers get their world nodes. The default reads the
-// project's whole world-node list and filters it here; a search provider can take its place by
-// filling the two functions differently, without touching the dialog.
+// Where the scene dialog's POV and location pickers get their world nodes: the world-node store's
+// search by type and name. A test or another caller can fill the two functions differently without
+// touching the dialog.
 #pragma once
 
 #include <QString>
@@ -30,11 +30,8 @@ struct SceneWorldNodes {
   std::function<void(state::Ref& ref, const Uuid& projectId, WorldNodeType type, const QString& query)> refresh;
 };
 
-// Over worldNodesProvider: nodes of the type whose name holds the query, case-insensitively.
+// searchWorldNodesProvider for the lists; a refresh drops the project's node list, the type's list and,
+// for a typed query, that search.
 SceneWorldNodes defaultSceneWorldNodes();
-
-// The name filter of the default, on its own.
-std::vector<WorldNode> matchingWorldNodes(const std::vector<WorldNode>& nodes, WorldNodeType type,
-                                          const QString& query);
 
 }  // namespace qv::plotting
