@@ -1,0 +1,79 @@
+// One plot scene's planning fields with its three actions (status, edit, delete), in two looks: the light
+// side panel beside the corkboard, outline and beat grid, and the dark card that floats beside a scene
+// node on the canvas. Both only show what they are given and report the author's choices.
+#pragma once
+
+#include <QComboBox>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "client/protocol/definitions/plot.h"
+#include "studio/planning/plotting/plot_view_handlers.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv::plotting {
+
+// The entry a status menu shows selected: the status when it is one of the five exactly as written,
+// else "outlined" (older or differently capitalised values stay in the record until one is picked).
+QString statusMenuValue(const QString& status);
+
+// The five statuses with a dot in their colour. Picking an entry reports it unless it equals the
+// record's own status, so picking "outlined" over a stored "draft" writes, re-picking the same does not.
+class InspectorStatusDropdown : public QComboBox {
+ public:
+  InspectorStatusDropdown(QString status, bool dark, std::function<void(const QString&)> onChanged,
+                          QWidget* parent = nullptr);
+  // What a pick of the entry at `index` does (the menu's activation runs it).
+  void choose(int index);
+
+ private:
+  QString m_status;
+  std::function<void(const QString&)> m_onChanged;
+};
+
+// What the inspector reports; each is called with nothing, the host knows the scene.
+struct SceneInspectorActions {
+  std::function<void()> close;
+  std::function<void(const QString& status)> statusChanged;
+  std::function<void()> edit;
+  std::function<void()> remove;
+};
+
+// The side panel, 380 wide at the editor's right edge.
+class SceneInspectorPanel : public QWidget {
+ public:
+  SceneInspectorPanel(PlotViewHandlers handlers, std::function<void()> onClose, QWidget* parent = nullptr);
+  // Shows the scene (hidden without one); called again with the reloaded record after every change.
+  void showScene(const std::optional<PlotScene>& scene);
+  const std::optional<PlotScene>& scene() const { return m_scene; }
+
+ private:
+  PlotViewHandlers m_handlers;
+  std::function<void()> m_onClose;
+  std::optional<PlotScene> m_scene;
+  QScrollArea* m_scroll;
+};
+
+// The dark floating card of the canvas, 306 wide and at most 460 high (its column scrolls beyond).
+class CanvasSceneOverlay : public QWidget {
+ public:
+  explicit CanvasSceneOverlay(SceneInspectorActions actions, QWidget* parent = nullptr);
+  void showScene(const PlotScene& scene);
+  // Keeps the card inside a viewport lower than its content.
+  void setMaxHeight(int height);
+  const std::optional<PlotScene>& scene() const { return m_scene; }
+
+ private:
+  void fit();
+
+  SceneInspectorActions m_actions;
+  std::optional<PlotScene> m_scene;
+  QScrollArea* m_scroll;
+  int m_maxHeight;
+};
+
+}  // namespace qv::plotting
