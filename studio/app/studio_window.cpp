@@ -23,6 +23,7 @@
 #include "studio/import_export/fdx_import_dialog.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_imports.h"
+#include "studio/screenplay/screenplay_panel_seams.h"
 #include "studio/screenplay/screenplay_workspace.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/spell_check/spell_check_seams.h"
@@ -252,7 +253,7 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), screenplayWritesOverride(),
+                                         studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

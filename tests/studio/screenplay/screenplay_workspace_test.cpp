@@ -1,6 +1,12 @@
 #include "studio/screenplay/screenplay_workspace.h"
 
+#include "studio/screenplay/screenplay_beat_board.h"
+#include "studio/screenplay/screenplay_panel_seams.h"
+#include "studio/screenplay/screenplay_review_panel.h"
+#include "studio/screenplay/screenplay_statistics_bar.h"
 #include "studio/screenplay/script_editor_controller.h"
+#include "studio/screenplay/script_outline.h"
+#include "studio/screenplay/series_bible_panel.h"
 #include "tests/studio/screenplay/screenplay_fixture.h"
 
 #include <QLabel>
@@ -304,6 +310,29 @@ TEST(ScreenplayWorkspace, AnEmptyTitlePageIsStoredAsNull) {
   w.saveTitlePage(QStringLiteral(R"({"title":"Harbour Lights"})"));
   ASSERT_TRUE(pumpUntil([&] { return f.calls("updateTitlePage") == 2 && w.saveStatus() == Status::saved; }));
   EXPECT_EQ(f.sent("updateTitlePage")["titlePageJson"], R"({"title":"Harbour Lights"})");
+}
+
+TEST(ScreenplayWorkspace, TheInstalledPanelsShowTheScriptAndFollowItsChanges) {
+  WorkspaceFixture f;
+  f.extraOverrides.push_back(screenplayPanelSeamsOverride());
+  f.restart();
+  f.cacheDocument(screenplay(f.blocks));
+  auto& w = f.open();
+  auto* outline = w.findChild<ScriptOutline*>();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_NE(w.findChild<ScreenplayBeatBoard*>(), nullptr);
+  EXPECT_NE(w.findChild<SeriesBiblePanel*>(), nullptr);
+  EXPECT_NE(w.findChild<ScreenplayReviewPanel*>(), nullptr);
+  EXPECT_NE(w.findChild<ScreenplayStatisticsBar*>(), nullptr);
+  ASSERT_EQ(outline->rows().size(), 1);
+
+  auto shows = [&](const QString& text) {
+    const auto labels = outline->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(text); });
+  };
+  EXPECT_TRUE(shows(QStringLiteral("EXT. PIER - NIGHT")));
+  f.type(QStringLiteral("INT. BOATHOUSE - DAY"));
+  EXPECT_TRUE(pumpUntil([&] { return shows(QStringLiteral("INT. BOATHOUSE - DAY")); }));
 }
 
 }  // namespace
