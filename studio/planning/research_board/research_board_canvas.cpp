@@ -217,6 +217,23 @@ QTextDocument& ResearchBoardCanvas::noteDocument(const CanvasElement& note, doub
   return *cached.document;
 }
 
+QRectF ResearchBoardCanvas::checkboxRect(const QString& noteId, int k) const {
+  const CanvasElement* note = m_content.find(noteId);
+  if (!note || note->type != ElementType::text || note->content.trimmed().isEmpty()) return {};
+  const CardLayout layout = layoutCard(*note);
+  QTextDocument& document = noteDocument(*note, layout.size.width() - 2 * kCardPadding);
+  int index = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().marker() == QTextBlockFormat::MarkerType::NoMarker) continue;
+    if (index++ != k) continue;
+    // The box sits in the list's indent, left of the item's text.
+    const QRectF text = document.documentLayout()->blockBoundingRect(block);
+    const QRectF box(text.left() - 24, text.top(), 24, std::max(16.0, std::min(text.height(), 20.0)));
+    return m_transform.mapRect(box.translated(note->position + QPointF(kCardPadding, layout.bodyTop)));
+  }
+  return {};
+}
+
 QRectF ResearchBoardCanvas::drawnRect(const QString& id) const {
   const CanvasElement* element = m_content.find(id);
   if (!element) return {};
@@ -680,23 +697,14 @@ void ResearchBoardCanvas::tapAt(const QPointF& viewportPoint, bool shift) {
       startUserAction(this, QStringLiteral("adding a board image"), uploadIntoPlaceholder(id));
       return;
     }
-    if (element->type == ElementType::text && m_state->editingNoteId() != id && !element->content.trimmed().isEmpty()) {
+    if (element->type == ElementType::text && m_state->editingNoteId() != id) {
       // A checkbox of the rendered note flips its own task mark; the note stays as it is shown.
-      QTextDocument& document = noteDocument(*element, layout.size.width() - 2 * kCardPadding);
-      const QPointF inDocument = local - QPointF(kCardPadding, layout.bodyTop);
-      int k = 0;
-      for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.blockFormat().marker() == QTextBlockFormat::MarkerType::NoMarker) continue;
-        const QRectF box = document.documentLayout()->blockBoundingRect(block);
-        if (QRectF(box.left() - 24, box.top(), 24, std::max(16.0, std::min(box.height(), 20.0))).contains(inDocument)) {
-          const std::vector<qsizetype> marks = markdownTaskMarks(element->content);
-          if (std::size_t(k) < marks.size()) {
-            m_state->noteTextChanged(id, toggleTaskMarkAt(element->content, marks[std::size_t(k)]));
-            update();
-          }
-          return;
-        }
-        ++k;
+      const std::vector<qsizetype> marks = markdownTaskMarks(element->content);
+      for (std::size_t k = 0; k < marks.size(); ++k) {
+        if (!checkboxRect(id, int(k)).contains(viewportPoint)) continue;
+        m_state->noteTextChanged(id, toggleTaskMarkAt(element->content, marks[k]));
+        update();
+        return;
       }
     }
     if (element->type == ElementType::text && m_state->toolbarElement() && m_state->toolbarElement()->id == id &&
