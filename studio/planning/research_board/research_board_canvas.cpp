@@ -269,7 +269,9 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   p.setTransform(m_transform);
   const QRectF exposed = m_transform.inverted().mapRect(QRectF(event->rect()));
   const QSizeF scene(kBoardSceneExtent, kBoardSceneExtent);
-  BoardGridPainter::paint(p, scene, exposed);
+  // Lines closer than a few pixels only tint the background; leaving them out keeps zoomed-out
+  // frames fast.
+  if (kBoardGridStep * m_transform.m11() >= 8) BoardGridPainter::paint(p, scene, exposed);
   for (const CanvasElement& e : m_content.elements) {
     if (e.type == ElementType::group && exposed.intersects(e.rect())) paintGroup(p, e);
   }
@@ -278,7 +280,7 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p);
+      .paint(p, 2 * m_transform.m11() < 1);
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
     const CardLayout layout = layoutCard(e);
@@ -358,6 +360,10 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
   const bool selected = m_state->isSelectedForDisplay(e);
   const bool source = m_state->connectingFromId() == e.id;
   const QRectF box(QPointF(0, 0), layout.size);
+  if (m_transform.m11() < 0.3) {
+    paintDistantCard(p, e, layout, selected, source);
+    return;
+  }
   p.save();
   p.setOpacity(m_state->_matchesSearch(e) ? 1.0 : 0.25);
   p.translate(e.position);
@@ -452,21 +458,12 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
         p.drawText(QRectF(kCardPadding, y, inner, 18), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Empty note"));
       } else {
         QTextDocument& document = noteDocument(e, inner);
-        if (m_transform.m11() < 0.3) {
-          // Too small to read: grey bars where the lines are keep the board recognisable and fast.
-          const double lines = std::max(1.0, std::floor(document.size().height() / 18));
-          for (int i = 0; i < int(lines); ++i) {
-            p.fillRect(QRectF(kCardPadding, y + i * 18 + 4, inner * (i + 1 == int(lines) ? 0.6 : 1.0), 8),
-                       QColor(255, 255, 255, 60));
-          }
-        } else {
-          p.save();
-          p.translate(kCardPadding, y);
-          QAbstractTextDocumentLayout::PaintContext context;
-          context.palette.setColor(QPalette::Text, QColor(255, 255, 255, 200));
-          document.documentLayout()->draw(&p, context);
-          p.restore();
-        }
+        p.save();
+        p.translate(kCardPadding, y);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, QColor(255, 255, 255, 200));
+        document.documentLayout()->draw(&p, context);
+        p.restore();
       }
     }
   }
@@ -489,6 +486,35 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
     }
   }
   p.restore();
+}
+
+void ResearchBoardCanvas::paintDistantCard(QPainter& p, const CanvasElement& e, const CardLayout& layout, bool selected,
+                                           bool source) {
+  // Far out the card is a few pixels wide: a plain box with grey bars for its text reads the same
+  // and keeps a full board within a frame.
+  const QRectF box(e.position, layout.size);
+  const bool dimmed = !m_state->_matchesSearch(e);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(box, QColor(255, 255, 255, dimmed ? 6 : 26));
+  if (source || selected) {
+    p.setPen(QPen(source ? QColor(0xFF2196F3u) : primary(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+  }
+  const double inner = layout.size.width() - 2 * kCardPadding;
+  const QColor bar(255, 255, 255, dimmed ? 15 : 60);
+  if (e.type == ElementType::text && !e.content.trimmed().isEmpty()) {
+    const double height = noteDocument(e, inner).size().height();
+    const int lines = std::max(1, int(height / 18));
+    for (int i = 0; i < lines; ++i) {
+      p.fillRect(QRectF(box.x() + kCardPadding, box.y() + layout.bodyTop + i * 18 + 4,
+                        inner * (i + 1 == lines ? 0.6 : 1.0), 8),
+                 bar);
+    }
+  } else {
+    p.fillRect(QRectF(box.x() + kCardPadding, box.y() + layout.bodyTop, inner, std::min(28.0, box.height() / 2)), bar);
+  }
+  p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void ResearchBoardCanvas::buildOverlays() {

@@ -113,6 +113,8 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   };
   CardLayout layoutCard(const CanvasElement& element) const;
   void paintCard(QPainter& p, const CanvasElement& element, const CardLayout& layout);
+  void paintDistantCard(QPainter& p, const CanvasElement& element, const CardLayout& layout, bool selected,
+                        bool source);
   void paintShape(QPainter& p, const CanvasElement& element);
   void paintGroup(QPainter& p, const CanvasElement& element);
   void scheduleSizeReports();
