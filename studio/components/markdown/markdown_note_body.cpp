@@ -188,7 +188,11 @@ MarkdownNoteBody::MarkdownNoteBody(Style style, QWidget* parent) : QWidget(paren
     if (onChanged) onChanged(text);
   };
   m_render->onOpenLink = [this](const QUrl& url) {
-    if (onOpenLink) onOpenLink(url);
+    if (onOpenLink) {
+      onOpenLink(url);
+    } else {
+      DesktopUrlOpener().openUrl(url);
+    }
   };
   m_stack->addWidget(m_render);
 

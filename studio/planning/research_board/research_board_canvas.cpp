@@ -28,6 +28,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <qcoro/qcorosignal.h>
@@ -439,10 +440,8 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
       font.setWeight(QFont::Medium);
       p.setFont(font);
       p.drawText(QRectF(kCardPadding, y + 4, 16, 20), Qt::AlignVCenter, entityKindSymbol(tabKind));
-      const QString shown =
-          tabKind ? title : QStringLiteral("Linked entity unavailable");
       p.drawText(QRectF(kCardPadding + 24, y + 4, inner - 42, 20), Qt::AlignVCenter,
-                 QFontMetricsF(font).elidedText(shown, Qt::ElideRight, inner - 42));
+                 QFontMetricsF(font).elidedText(title, Qt::ElideRight, inner - 42));
       p.setPen(QuorvantaColors::mist);
       p.drawText(QRectF(kCardPadding + inner - 12, y + 4, 12, 20), Qt::AlignVCenter, QStringLiteral("↗"));
       y += 28;
@@ -824,7 +823,29 @@ void ResearchBoardCanvas::wheelEvent(QWheelEvent* event) {
   setViewTransform(QTransform(next, 0, 0, next, at.x() - scene.x() * next, at.y() - scene.y() * next));
 }
 
+QString ResearchBoardCanvas::toolTipAt(const QPointF& viewportPoint) const {
+  const QString id = elementAt(viewportPoint);
+  const CanvasElement* element = id.isEmpty() ? nullptr : m_content.find(id);
+  if (!element || element->type != ElementType::entityLink) return {};
+  const CardLayout layout = layoutCard(*element);
+  if (!layout.linkRow.contains(toScene(viewportPoint) - element->position)) return {};
+  const QString kind = element->properties.string(QStringLiteral("entityKind")).value_or(QString());
+  if (!tabKindForEntityKind(kind)) return QStringLiteral("Linked entity unavailable");
+  return element->properties.string(QStringLiteral("entityTitle")).value_or(QStringLiteral("Untitled")) +
+         QStringLiteral("\n(") + kind + QStringLiteral(")  •  click to open");
+}
+
 bool ResearchBoardCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape) {

@@ -74,6 +74,9 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   QLineEdit* groupTitleField() const { return m_titleField; }
   // Element under a canvas point (cards above shapes above group frames); empty for none.
   QString elementAt(const QPointF& viewportPoint) const;
+  // The tooltip under a canvas point: an entity link's title and kind, or "Linked entity
+  // unavailable"; empty elsewhere.
+  QString toolTipAt(const QPointF& viewportPoint) const;
   // Where the k-th checkbox of a rendered note is drawn, in the canvas's coordinates; empty when
   // there is none.
   QRectF checkboxRect(const QString& noteId, int k) const;

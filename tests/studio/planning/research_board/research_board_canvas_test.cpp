@@ -126,6 +126,8 @@ TEST(ResearchBoardCanvas, EntityLinksOpenTheirTabOnlyWhenTheKindIsKnown) {
     const QRectF card = c.canvas->drawnRect(id);
     return QPoint(int(card.center().x()), int(card.top() + 12 + 14));
   };
+  EXPECT_EQ(c.canvas->toolTipAt(rowOf("known")), QStringLiteral("Keeper's log\n(note)  •  click to open"));
+  EXPECT_EQ(c.canvas->toolTipAt(rowOf("unknown")), QStringLiteral("Linked entity unavailable"));
   QTest::mouseClick(c.canvas.get(), Qt::LeftButton, {}, rowOf("known"));
   ASSERT_EQ(c.opened.size(), 1u);
   EXPECT_EQ(c.opened[0].kind, WorkspaceTabKind::note);
