@@ -581,8 +581,7 @@ void ResearchBoardCanvas::buildOverlays() {
     std::vector<MenuItem> items;
     const QRgb current = element->color.value_or(m_state->groupColors().front());
     for (const QRgb color : m_state->groupColors()) {
-      items.push_back({QString::number(color), QStringLiteral("● ") + QColor::fromRgba(color).name(), false,
-                       color == current});
+      items.push_back({QString::number(color), QColor::fromRgba(color).name(), false, color == current, color});
     }
     const QPoint at = toolbarButton(QStringLiteral("color"))->geometry().bottomLeft() + m_toolbar->pos();
     startUserAction(this, QStringLiteral("colouring board items"), [](QPointer<ResearchBoardCanvas> self, QPoint at,
@@ -914,6 +913,16 @@ QCoro::Task<std::optional<QString>> ResearchBoardCanvas::choose(QPoint at, std::
     }
     QAction* action = menu->addAction(item.label);
     action->setData(item.value);
+    if (item.color) {
+      QPixmap swatch(16, 16);
+      swatch.fill(Qt::transparent);
+      QPainter paint(&swatch);
+      paint.setRenderHint(QPainter::Antialiasing);
+      paint.setPen(Qt::NoPen);
+      paint.setBrush(QColor::fromRgba(*item.color));
+      paint.drawEllipse(QRectF(1, 1, 14, 14));
+      action->setIcon(QIcon(swatch));
+    }
     action->setCheckable(item.checked);
     action->setChecked(item.checked);
     if (item.bold) {
@@ -953,7 +962,7 @@ QCoro::Task<void> ResearchBoardCanvas::confirmAndDeleteSelection() {
 QCoro::Task<void> ResearchBoardCanvas::showGroupMenu(QString elementId, QPoint at) {
   std::vector<MenuItem> items;
   for (const auto& entry : m_state->groupMenuEntries(elementId)) {
-    items.push_back({entry.value, entry.label, entry.current, entry.current});
+    items.push_back({entry.value, entry.label, entry.current, entry.current, entry.color});
   }
   QPointer<ResearchBoardCanvas> self(this);
   auto pick = choose(at, std::move(items));

@@ -37,6 +37,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
     QString label;
     bool bold = false;
     bool checked = false;
+    std::optional<QRgb> color = std::nullopt;  // a swatch before the label
   };
   struct Callbacks {
     std::function<void(const ResearchBoardContent&)> onChanged;
