@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/research_board/research_board_actions.h"
+#include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/planning/world/world_folder_dialogs.h"
 #include "studio/planning/world/world_node_template_manager.h"
@@ -112,6 +113,12 @@ QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newPlanningItem(
       if (!created) co_return std::nullopt;
       co_return TreeCreatedItem{created->id, created->name};
     }
+    case TreePlanningKind::researchBoard: {
+      auto ask = NewResearchBoardDialog::show(anchor, *shared, projectId);
+      const std::optional<ResearchBoard> created = co_await std::move(ask);
+      if (!created) co_return std::nullopt;
+      co_return TreeCreatedItem{created->id, created->name};
+    }
     default: {
       auto other = ProjectTreeServices::newPlanningItem(anchor, *shared, kind, projectId);
       co_return co_await std::move(other);
@@ -143,6 +150,13 @@ QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state:
       const std::optional<Note> note = co_await std::move(find);
       if (!note || !guard) co_return;
       co_await RenameNoteDialog::show(guard, *shared, *note);
+      co_return;
+    }
+    case TreePlanningKind::researchBoard: {
+      auto find = findItem<ResearchBoard>(shared, researchBoardsProvider, id, projectId);
+      std::optional<ResearchBoard> board = co_await std::move(find);  // the dialog edits it in place
+      if (!board || !guard) co_return;
+      co_await RenameResearchBoardDialog::show(guard, *shared, *board);
       co_return;
     }
     default: {

@@ -36,6 +36,7 @@
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_tab_content.h"
+#include "studio/planning/research_board/research_board_tab_content.h"
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
 #include "studio/planning/plotting/plotting_tab_content.h"
 #include "studio/planning/world/world_node_editor.h"
@@ -116,11 +117,22 @@ MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
   return hooks;
 }
 
+// What the research-board tab reaches through the start-up: opening a linked item's tab.
+ResearchBoardEditorHooks researchBoardEditorHooks(state::Ref& root) {
+  const std::weak_ptr<state::Ref> weak = root.shared_from_this();
+  ResearchBoardEditorHooks hooks;
+  hooks.openTab = [weak](const WorkspaceTab& tab) {
+    if (auto ref = weak.lock()) ref->notifier(workspaceControllerProvider).openTab(tab);
+  };
+  return hooks;
+}
+
 // The editors of every tab kind that has landed.
 state::Override tabContentBuilders() {
   return workspaceTabContentBuildersProvider.overrideWith([](state::Ref& ref) {
     auto builders = std::make_shared<WorkspaceTabContentBuilders>();
     addMindMapTabContent(*builders, mindMapEditorHooks(ref));
+    addResearchBoardTabContent(*builders, researchBoardEditorHooks(ref));
     addManuscriptTabContent(*builders);
     addNoteTabContent(*builders);
     addPlotGridTabContent(*builders);

@@ -94,13 +94,20 @@ std::optional<QPainterPath> ConnectionPainter::pendingPath() const {
   return bezierPath(from->center(), *_pointer);
 }
 
-void ConnectionPainter::paint(QPainter& painter) const {
+void ConnectionPainter::paint(QPainter& painter, bool hairline) const {
+  // A hairline is one device pixel whatever the scale: far out it looks the same as two scene
+  // units and rasterises many times faster.
+  const auto pen = [hairline](const QColor& color) {
+    QPen p = strokePen(color, hairline ? 1 : 2);
+    p.setCosmetic(hairline);
+    return p;
+  };
   painter.save();
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(strokePen(_color, 2));
+  painter.setPen(pen(_color));
   painter.drawPath(connectionsPath());
   if (const auto pending = pendingPath()) {
-    painter.setPen(strokePen(kPendingColor, 2));
+    painter.setPen(pen(kPendingColor));
     painter.drawPath(*pending);
   }
   painter.restore();

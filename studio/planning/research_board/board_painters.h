@@ -43,7 +43,8 @@ class ConnectionPainter {
   QPainterPath connectionsPath() const;
   // The connection being drawn; none without a pointer or a start element.
   std::optional<QPainterPath> pendingPath() const;
-  void paint(QPainter& painter) const;
+  // `hairline`: one device pixel wide, for views zoomed far out.
+  void paint(QPainter& painter, bool hairline = false) const;
 
  private:
   const std::vector<CanvasConnection>& _connections;

@@ -7,6 +7,7 @@
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
+#include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/providers/plot_actions.h"
@@ -80,7 +81,9 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> newMindMap(QWidget* anchor, Uuid projectId) override {
     return ignoreAnswer(NewMindMapDialog::show(anchor, *m_ref, projectId));
   }
-  QCoro::Task<void> newResearchBoard(QWidget*, Uuid) override { co_return; }
+  QCoro::Task<void> newResearchBoard(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewResearchBoardDialog::show(anchor, *m_ref, projectId));
+  }
   QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget* anchor, WorldNodeType preselected) override {
     return chooseNode(anchor, m_ref, preselected);

@@ -1,0 +1,331 @@
+#include "studio/planning/research_board/research_board_dialogs.h"
+
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/planning/research_board/research_board_actions.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+int researchBoardTemplateColumns(double availableWidth) {
+  return std::clamp(int(std::floor(availableWidth / 120)), 2, 5);
+}
+
+TemplatePreviewShapes templatePreviewShapes(const ResearchBoardContent& content, const QSizeF& area) {
+  const double w = area.width(), h = area.height();
+  TemplatePreviewShapes shapes;
+  if (content.elements.empty()) {
+    shapes.blankOutline = QRectF((w - 40) / 2, (h - 28) / 2, 40, 28);
+    return shapes;
+  }
+  double minX = content.elements.front().position.x(), minY = content.elements.front().position.y();
+  double maxX = minX + content.elements.front().size.width(), maxY = minY + content.elements.front().size.height();
+  for (const CanvasElement& e : content.elements) {
+    minX = std::min(minX, e.position.x());
+    minY = std::min(minY, e.position.y());
+    maxX = std::max(maxX, e.position.x() + e.size.width());
+    maxY = std::max(maxY, e.position.y() + e.size.height());
+  }
+  const double sx = maxX - minX, sy = maxY - minY;
+  const double scaleX = sx > 0 ? (w - 12) / sx : 1, scaleY = sy > 0 ? (h - 12) / sy : 1;
+  const double s = std::min(scaleX, scaleY);
+  const double ox = (w - sx * s) / 2 - minX * s, oy = (h - sy * s) / 2 - minY * s;
+  for (const CanvasElement& e : content.elements) {
+    shapes.boxes.emplace_back(ox + e.position.x() * s, oy + e.position.y() * s, e.size.width() * s,
+                              e.size.height() * s);
+  }
+  return shapes;
+}
+
+namespace {
+
+QColor primaryColor() { return activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue; }
+
+// A template's layout in miniature, built anew from the template so it always matches what Create
+// would store.
+class TemplatePreview : public QWidget {
+ public:
+  TemplatePreview(const ResearchBoardTemplate& board, QWidget* parent)
+      : QWidget(parent), m_content(board.build()) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(56);
+  }
+  void setSelected(bool selected) {
+    m_selected = selected;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor color = m_selected ? primaryColor() : QuorvantaColors::softInk;
+    const TemplatePreviewShapes shapes = templatePreviewShapes(m_content, QSizeF(size()));
+    if (shapes.blankOutline) {
+      color.setAlphaF(0.15);
+      p.setPen(QPen(color, 1.2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(*shapes.blankOutline, 4, 4);
+      return;
+    }
+    QColor fill = color, line = color;
+    fill.setAlphaF(0.12);
+    line.setAlphaF(0.35);
+    for (const QRectF& box : shapes.boxes) {
+      QPainterPath path;
+      path.addRoundedRect(box, 3, 3);
+      p.fillPath(path, fill);
+      p.strokePath(path, QPen(line, 0.8));
+    }
+  }
+
+ private:
+  ResearchBoardContent m_content;
+  bool m_selected = false;
+};
+
+QLineEdit* makeNameField(QWidget* parent, QLabel*& error) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(QStringLiteral("boardNameField"));
+  QuorvantaDialog::inputDecoration(field, QStringLiteral("Board Name"), QStringLiteral("e.g., Character Inspiration"));
+  error = new QLabel(parent);
+  error->setObjectName(QStringLiteral("boardNameError"));
+  error->setStyleSheet(QStringLiteral("color: #C62828;"));
+  error->hide();
+  return field;
+}
+
+std::vector<QWidget*> actionPair(const QString& primary) {
+  return {QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
+          QuorvantaDialog::actionButton(primary, [] {}, true)};
+}
+
+QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    if (button->property("actionKind").toString() == QLatin1String(kind)) return button;
+  }
+  return nullptr;
+}
+
+bool validate(QLineEdit* field, QLabel* error) {
+  const bool ok = !field->text().trimmed().isEmpty();
+  error->setText(ok ? QString() : QStringLiteral("Please enter a name"));
+  error->setVisible(!ok);
+  return ok;
+}
+
+}  // namespace
+
+NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("New Research Board"), new QWidget, actionPair(QStringLiteral("Create")), 660,
+                      parent),
+      m_ref(ref.shared_from_this()),
+      m_projectId(projectId),
+      m_created(std::make_shared<std::optional<ResearchBoard>>()) {
+  QWidget* body = content();
+  auto* layout = new QVBoxLayout(body);
+  m_name = makeNameField(body, m_error);
+  layout->addWidget(m_name);
+  layout->addWidget(m_error);
+  auto* caption = new QLabel(QStringLiteral("STARTING TEMPLATE"), body);
+  QFont captionFont = caption->font();
+  captionFont.setPixelSize(10);
+  captionFont.setWeight(QFont::ExtraBold);
+  captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  caption->setFont(captionFont);
+  caption->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  layout->addWidget(caption);
+  auto* grid = new QGridLayout;
+  grid->setSpacing(8);
+  const int columns = researchBoardTemplateColumns(660 - 48);
+  const auto& templates = ResearchBoardTemplate::all();
+  for (int i = 0; i < int(templates.size()); ++i) {
+    const ResearchBoardTemplate& board = templates[std::size_t(i)];
+    auto* card = new QPushButton(body);
+    card->setObjectName(QStringLiteral("template_") + board.id);
+    card->setCheckable(true);
+    card->setMinimumSize(102, 120);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->addWidget(new TemplatePreview(board, card));
+    auto* name = new QLabel(board.name, card);
+    name->setObjectName(QStringLiteral("templateName"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* description = new QLabel(board.description, card);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    description->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont small = description->font();
+    small.setPixelSize(10);
+    description->setFont(small);
+    cardLayout->addWidget(name);
+    cardLayout->addWidget(description);
+    connect(card, &QPushButton::clicked, this, [this, i] { selectTemplate(i); });
+    grid->addWidget(card, i / columns, i % columns);
+    m_cards.push_back(card);
+  }
+  layout->addLayout(grid);
+  selectTemplate(0);
+
+  m_cancel = actionOfKind(this, "secondary");
+  m_create = actionOfKind(this, "primary");
+  m_create->setObjectName(QStringLiteral("createBoard"));
+  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
+  connect(m_create, &QPushButton::clicked, this,
+          [this] { startUserAction(this, QStringLiteral("creating research board"), handleCreate()); });
+  connect(m_name, &QLineEdit::returnPressed, this,
+          [this] { startUserAction(this, QStringLiteral("creating research board"), handleCreate()); });
+  m_name->setFocus();
+}
+
+const ResearchBoardTemplate& NewResearchBoardDialog::selectedTemplate() const {
+  return ResearchBoardTemplate::all()[std::size_t(m_selected)];
+}
+
+void NewResearchBoardDialog::selectTemplate(int index) {
+  m_selected = index;
+  const QColor primary = primaryColor();
+  for (int i = 0; i < int(m_cards.size()); ++i) {
+    const bool on = i == index;
+    QPushButton* card = m_cards[std::size_t(i)];
+    card->setChecked(on);
+    card->setStyleSheet(
+        on ? QStringLiteral("QPushButton { border: 2px solid %1; background: %2; border-radius: 10px; }")
+                 .arg(primary.name(), cssColor(primary, 0.06))
+           : QStringLiteral("QPushButton { border: 1px solid #DDE1E7; background: #F8F9FA; border-radius: 10px; }"));
+    if (auto* preview = card->findChild<TemplatePreview*>()) preview->setSelected(on);
+    if (auto* name = card->findChild<QLabel*>(QStringLiteral("templateName"))) {
+      QFont font = name->font();
+      font.setPixelSize(12);
+      font.setWeight(on ? QFont::Bold : QFont::DemiBold);
+      name->setFont(font);
+      name->setStyleSheet(QStringLiteral("color: %1;").arg(on ? primary.name() : QuorvantaColors::inkBlack.name()));
+    }
+  }
+}
+
+void NewResearchBoardDialog::setBusy(bool busy) {
+  m_busy = busy;
+  m_name->setEnabled(!busy);
+  m_create->setEnabled(!busy);
+  m_cancel->setEnabled(!busy);
+}
+
+QCoro::Task<void> NewResearchBoardDialog::handleCreate() {
+  if (m_busy || !validate(m_name, m_error)) co_return;
+  setBusy(true);
+  ResearchBoard board{};
+  board.id = Uuid::mint();
+  board.projectId = m_projectId;
+  board.name = m_name->text().trimmed();
+  board.createdAt = m_ref->read(clockProvider)->now();
+  // Built now, so every board made from a template gets its own element ids.
+  if (selectedTemplate().id != QStringLiteral("blank")) board.content = selectedTemplate().build().serialize();
+  QPointer<NewResearchBoardDialog> self(this);
+  std::exception_ptr failure;
+  try {
+    auto create = ResearchBoardActions::createResearchBoard(*m_ref, board);
+    *m_created = co_await std::move(create);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  setBusy(false);
+  if (failure) {
+    SnackBarHost::showMessage(this, QStringLiteral("Error creating board: ") + describeException(failure));
+    co_return;
+  }
+  closeWith(true);
+}
+
+QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+                                                                       Uuid projectId) {
+  if (!anchor) co_return std::nullopt;
+  auto* dialog = new NewResearchBoardDialog(ref, projectId);
+  const std::shared_ptr<std::optional<ResearchBoard>> created = dialog->m_created;
+  auto shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return *created;
+}
+
+RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("Rename Research Board"), new QWidget, actionPair(QStringLiteral("Rename")), 450,
+                      parent),
+      m_ref(ref.shared_from_this()),
+      m_board(board) {
+  auto* layout = new QVBoxLayout(content());
+  m_name = makeNameField(content(), m_error);
+  m_name->setText(board.name);
+  layout->addWidget(m_name);
+  layout->addWidget(m_error);
+  m_cancel = actionOfKind(this, "secondary");
+  m_rename = actionOfKind(this, "primary");
+  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
+  connect(m_rename, &QPushButton::clicked, this,
+          [this] { startUserAction(this, QStringLiteral("renaming research board"), handleRename()); });
+  connect(m_name, &QLineEdit::returnPressed, this,
+          [this] { startUserAction(this, QStringLiteral("renaming research board"), handleRename()); });
+  m_name->setFocus();
+}
+
+void RenameResearchBoardDialog::setBusy(bool busy) {
+  m_busy = busy;
+  m_name->setEnabled(!busy);
+  m_rename->setEnabled(!busy);
+  m_cancel->setEnabled(!busy);
+}
+
+QCoro::Task<void> RenameResearchBoardDialog::handleRename() {
+  if (m_busy || !validate(m_name, m_error)) co_return;
+  const QString name = m_name->text().trimmed();
+  if (name == m_board.name) {
+    closeWith(false);
+    co_return;
+  }
+  setBusy(true);
+  ResearchBoard renamed = m_board;
+  renamed.name = name;
+  QPointer<RenameResearchBoardDialog> self(this);
+  std::exception_ptr failure;
+  try {
+    auto update = ResearchBoardActions::updateResearchBoard(*m_ref, renamed);
+    co_await std::move(update);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  setBusy(false);
+  if (failure) {
+    // The open board keeps its stored name, so a later save does not carry a rename that failed.
+    SnackBarHost::showMessage(this, QStringLiteral("Error renaming board: ") + describeException(failure));
+    co_return;
+  }
+  m_board.name = name;
+  closeWith(true);
+}
+
+QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+                                                                  ResearchBoard& board) {
+  if (!anchor) co_return std::nullopt;
+  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(ref, board));
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return answer->toBool();
+}
+
+}  // namespace qv

@@ -1,0 +1,99 @@
+#pragma once
+
+// The two dialogs that name research boards: a new board with its starting template chosen from a
+// grid of small drawings, and renaming a board. Both save through ResearchBoardActions and stay open
+// with a snack bar when the save fails.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/research_board.h"
+#endif
+#include "platform/state/ref.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/planning/research_board/research_board_templates.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qv {
+
+struct ResearchBoard;
+
+// Columns of the template grid for the width it has: width / 120 rounded down, held within 2..5.
+int researchBoardTemplateColumns(double availableWidth);
+
+// What a template card draws in an area of `area`: each element's box scaled to fit with a margin
+// of 6 on the tighter axis and centred (corner radius 3), or, for a board without elements, one
+// 40 × 28 outline (corner radius 4) in the middle.
+struct TemplatePreviewShapes {
+  std::vector<QRectF> boxes;
+  std::optional<QRectF> blankOutline;
+};
+TemplatePreviewShapes templatePreviewShapes(const ResearchBoardContent& content, const QSizeF& area);
+
+class NewResearchBoardDialog : public QuorvantaDialog {
+  Q_OBJECT
+ public:
+  NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
+
+  // The created board, or nothing when the user cancels or closes the dialog.
+  static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+
+  QLineEdit* nameField() const { return m_name; }
+  QLabel* errorLabel() const { return m_error; }
+  const ResearchBoardTemplate& selectedTemplate() const;
+  void selectTemplate(int index);
+  QCoro::Task<void> handleCreate();
+  std::shared_ptr<std::optional<ResearchBoard>> created() const { return m_created; }
+
+ private:
+  void setBusy(bool busy);
+
+  std::shared_ptr<state::Ref> m_ref;
+  Uuid m_projectId;
+  QLineEdit* m_name = nullptr;
+  QLabel* m_error = nullptr;
+  std::vector<QPushButton*> m_cards;
+  int m_selected = 0;
+  bool m_busy = false;
+  QPushButton* m_create = nullptr;
+  QPushButton* m_cancel = nullptr;
+  std::shared_ptr<std::optional<ResearchBoard>> m_created;
+};
+
+class RenameResearchBoardDialog : public QuorvantaDialog {
+  Q_OBJECT
+ public:
+  RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent = nullptr);
+
+  // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
+  // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, ResearchBoard& board);
+
+  QLineEdit* nameField() const { return m_name; }
+  QLabel* errorLabel() const { return m_error; }
+  QCoro::Task<void> handleRename();
+
+ private:
+  void setBusy(bool busy);
+
+  std::shared_ptr<state::Ref> m_ref;
+  ResearchBoard& m_board;
+  QLineEdit* m_name = nullptr;
+  QLabel* m_error = nullptr;
+  bool m_busy = false;
+  QPushButton* m_rename = nullptr;
+  QPushButton* m_cancel = nullptr;
+};
+
+}  // namespace qv

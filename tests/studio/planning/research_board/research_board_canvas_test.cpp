@@ -1,0 +1,154 @@
+#include "studio/planning/research_board/research_board_canvas.h"
+
+#include "tests/support/await_task.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using qvtest::pumpUntil;
+
+QCoro::Task<std::optional<QString>> answer(std::optional<QString> value) { co_return value; }
+QCoro::Task<bool> yes(bool value) { co_return value; }
+
+struct Canvas {
+  ResearchBoardContent content;
+  int changes = 0;
+  QStringList menus, questions;
+  std::optional<QString> menuAnswer;
+  bool confirm = true;
+  std::vector<WorkspaceTab> opened;
+  std::unique_ptr<ResearchBoardCanvas> canvas;
+
+  void build() {
+    ResearchBoardCanvas::Callbacks callbacks;
+    callbacks.onChanged = [this](const ResearchBoardContent&) { ++changes; };
+    callbacks.onOpenTab = [this](const WorkspaceTab& tab) { opened.push_back(tab); };
+    callbacks.chooseFromMenu = [this](QWidget*, QPoint, std::vector<ResearchBoardCanvas::MenuItem> items) {
+      QStringList labels;
+      for (const auto& item : items) labels << item.label;
+      menus << labels.join('|');
+      return answer(menuAnswer);
+    };
+    callbacks.confirmDelete = [this](QWidget*, QString title, QString) {
+      questions << title;
+      return yes(confirm);
+    };
+    canvas = std::make_unique<ResearchBoardCanvas>(content, QStringLiteral("board"), callbacks,
+                                                   std::vector<QRgb>{0xFF3366CCu});
+    canvas->resize(1000, 700);
+    canvas->show();
+  }
+  void settle() {
+    // Size reports and the first-frame check run from the event loop.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  CanvasElement& add(ElementType type, const char* id, QPointF at, QSizeF size, const char* text = "",
+                     const char* group = nullptr) {
+    content.elements.push_back(CanvasElement(QString::fromLatin1(id), type, at, size, QString::fromUtf8(text),
+                                             group ? std::optional<QString>(QString::fromLatin1(group)) : std::nullopt));
+    return content.elements.back();
+  }
+};
+
+TEST(ResearchBoardCanvas, AStaleGroupFrameIsFixedAndReportedOnceAfterTheFirstFrame) {
+  Canvas c;
+  c.add(ElementType::group, "g", QPointF(600, 600), QSizeF(100, 100));
+  c.add(ElementType::text, "n", QPointF(32, 72), QSizeF(250, 100), "Lamp oil", "g");
+  c.build();
+  ASSERT_TRUE(pumpUntil([&] { return c.changes >= 1; }));
+  c.canvas->update();
+  c.settle();
+  EXPECT_EQ(c.changes, 1);
+  EXPECT_TRUE(c.content.find("g")->rect().contains(c.content.find("n")->rect()));
+}
+
+TEST(ResearchBoardCanvas, ARightClickAddsAtTheClickedScenePoint) {
+  Canvas c;
+  c.add(ElementType::text, "n", QPointF(0, 0), QSizeF(250, 100), "Over here");
+  c.build();
+  c.canvas->state().zoomBy(1.25);
+  c.menuAnswer = QStringLiteral("group");
+  const QPoint click(420, 300);  // over empty canvas
+  const QPointF scene = c.canvas->toScene(click);
+  QTest::mouseClick(c.canvas.get(), Qt::RightButton, {}, click);
+  ASSERT_TRUE(pumpUntil([&] { return c.content.elements.size() == 2; }));
+  EXPECT_EQ(c.menus.front(), QStringLiteral("New Note|New Group|Add Image|Add Shape|Link to Entity"));
+  EXPECT_EQ(c.content.elements.back().type, ElementType::group);
+  EXPECT_EQ(c.content.elements.back().position, scene);
+
+  c.menuAnswer = QStringLiteral("note");
+  const QPoint overNote = c.canvas->drawnRect("n").center().toPoint();  // same menu over an element
+  QTest::mouseClick(c.canvas.get(), Qt::RightButton, {}, overNote);
+  ASSERT_TRUE(pumpUntil([&] { return c.content.elements.size() == 3; }));
+  EXPECT_EQ(c.menus.size(), 2);
+  EXPECT_EQ(c.menus.back(), c.menus.front());
+}
+
+TEST(ResearchBoardCanvas, DeleteAsksOnlyWithTheCanvasFocusedAndSomethingSelected) {
+  Canvas c;
+  c.add(ElementType::text, "n", QPointF(0, 0), QSizeF(250, 100), "Old lead");
+  c.build();
+  c.canvas->setFocus();
+  ASSERT_TRUE(pumpUntil([&] { return c.canvas->hasFocus(); }));
+  QTest::keyClick(c.canvas.get(), Qt::Key_Delete);
+  c.settle();
+  EXPECT_TRUE(c.questions.isEmpty());
+  c.canvas->state().tapElement("n", false);
+  c.confirm = false;
+  QTest::keyClick(c.canvas.get(), Qt::Key_Backspace);
+  ASSERT_TRUE(pumpUntil([&] { return c.questions.size() == 1; }));
+  EXPECT_EQ(c.questions.front(), QStringLiteral("Delete item?"));
+  EXPECT_EQ(c.content.elements.size(), 1u);
+  c.confirm = true;
+  QTest::keyClick(c.canvas.get(), Qt::Key_Delete);
+  ASSERT_TRUE(pumpUntil([&] { return c.content.elements.empty(); }));
+}
+
+TEST(ResearchBoardCanvas, EntityLinksOpenTheirTabOnlyWhenTheKindIsKnown) {
+  Canvas c;
+  const auto link = [&](const char* id, const char* kind, double y) {
+    ElementProperties p;
+    p.setString("entityKind", QString::fromLatin1(kind));
+    p.setString("entityId", "AAAAAAAA-0000-4000-8000-00000000000A");
+    p.setString("entityTitle", "Keeper's log");
+    c.content.elements.push_back(CanvasElement(id, ElementType::entityLink, QPointF(0, y), QSizeF(250, 64), {},
+                                               std::nullopt, std::nullopt, p));
+  };
+  link("known", "note", 0);
+  link("unknown", "almanac", 200);
+  c.build();
+  const auto rowOf = [&](const char* id) {
+    const QRectF card = c.canvas->drawnRect(id);
+    return QPoint(int(card.center().x()), int(card.top() + 12 + 14));
+  };
+  EXPECT_EQ(c.canvas->toolTipAt(rowOf("known")), QStringLiteral("Keeper's log\n(note)  •  click to open"));
+  EXPECT_EQ(c.canvas->toolTipAt(rowOf("unknown")), QStringLiteral("Linked entity unavailable"));
+  QTest::mouseClick(c.canvas.get(), Qt::LeftButton, {}, rowOf("known"));
+  ASSERT_EQ(c.opened.size(), 1u);
+  EXPECT_EQ(c.opened[0].kind, WorkspaceTabKind::note);
+  EXPECT_EQ(c.opened[0].targetId.toString(), QStringLiteral("aaaaaaaa-0000-4000-8000-00000000000a"));
+  EXPECT_EQ(c.opened[0].title, QStringLiteral("Keeper's log"));
+  QTest::mouseClick(c.canvas.get(), Qt::LeftButton, {}, rowOf("unknown"));
+  EXPECT_EQ(c.opened.size(), 1u);
+  EXPECT_EQ(c.canvas->state().selectedIds(), QStringList{"unknown"});  // the tap selects the card instead
+}
+
+TEST(ResearchBoardCanvas, ARenderedCheckboxFlipsItsOwnTask) {
+  Canvas c;
+  c.add(ElementType::text, "n", QPointF(40, 40), QSizeF(250, 160), "```\n- [ ] not a task\n```\n\n- [ ] one\n- [ ] two");
+  c.build();
+  const QRectF second = c.canvas->checkboxRect("n", 1);
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_TRUE(c.canvas->checkboxRect("n", 2).isEmpty());
+  QTest::mouseClick(c.canvas.get(), Qt::LeftButton, {}, second.center().toPoint());
+  EXPECT_EQ(c.content.find("n")->content, QStringLiteral("```\n- [ ] not a task\n```\n\n- [ ] one\n- [x] two"));
+  EXPECT_FALSE(c.canvas->state().editingNoteId());
+}
+
+}  // namespace
+}  // namespace qv

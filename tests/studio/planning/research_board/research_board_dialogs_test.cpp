@@ -1,0 +1,135 @@
+#include "studio/planning/research_board/research_board_dialogs.h"
+
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using qvtest::FakeServer;
+using Reply = FakeServer::Reply;
+
+struct Dialogs {
+  Dialogs() {
+    for (const char* op : {"createResearchBoard", "updateResearchBoard"}) {
+      f.server.handle("researchBoard", op, [this](const FakeServer::Call& call) {
+        if (fail) return Reply::statusOnly(500, "The shelf is full");
+        return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
+      });
+    }
+  }
+  ManuscriptFixture f;
+  bool fail = false;
+};
+
+TEST(ResearchBoardDialogs, TemplateGridColumns) {
+  const struct {
+    double width;
+    int columns;
+  } cases[] = {{100, 2}, {250, 2}, {360, 3}, {500, 4}, {599, 4}, {600, 5}, {900, 5}};
+  for (const auto& c : cases) EXPECT_EQ(researchBoardTemplateColumns(c.width), c.columns) << c.width;
+}
+
+TEST(ResearchBoardDialogs, PreviewsFitTheLayoutOrOutlineABlankBoard) {
+  const TemplatePreviewShapes blank = templatePreviewShapes(ResearchBoardContent{}, QSizeF(120, 56));
+  EXPECT_TRUE(blank.boxes.empty());
+  EXPECT_EQ(blank.blankOutline, QRectF(40, 14, 40, 28));
+
+  ResearchBoardContent wide;
+  wide.elements.push_back(CanvasElement("a", ElementType::text, QPointF(100, 100), QSizeF(200, 100)));
+  wide.elements.push_back(CanvasElement("b", ElementType::group, QPointF(500, 100), QSizeF(200, 100)));
+  // Spans 600 × 100: the width is the tighter axis, 6 px either side.
+  const TemplatePreviewShapes shapes = templatePreviewShapes(wide, QSizeF(120, 56));
+  ASSERT_EQ(shapes.boxes.size(), 2u);
+  EXPECT_FALSE(shapes.blankOutline);
+  EXPECT_DOUBLE_EQ(shapes.boxes[0].left(), 6);
+  EXPECT_DOUBLE_EQ(shapes.boxes[1].right(), 114);
+  EXPECT_DOUBLE_EQ(shapes.boxes[0].top() + shapes.boxes[0].bottom(), 56);  // centred vertically
+
+  ResearchBoardContent point;
+  point.elements.push_back(CanvasElement("p", ElementType::shape, QPointF(10, 10), QSizeF(0, 0)));
+  const TemplatePreviewShapes dot = templatePreviewShapes(point, QSizeF(120, 56));
+  EXPECT_EQ(dot.boxes.at(0).center(), QPointF(60, 28));
+}
+
+// Dialogs delete themselves when they close, so each lives on the heap and results are read from
+// what they share.
+TEST(ResearchBoardDialogs, CreateStoresTheTemplateWithFreshIds) {
+  Dialogs d;
+  auto* blank = new NewResearchBoardDialog(d.f.ref(), kProjectId);
+  EXPECT_EQ(blank->selectedTemplate().name, QStringLiteral("Blank"));
+  blank->nameField()->setText(QStringLiteral("  Empty wall "));
+  const auto blankResult = blank->created();
+  await(blank->handleCreate());
+  ASSERT_TRUE(*blankResult);
+  EXPECT_EQ((*blankResult)->name, QStringLiteral("Empty wall"));
+  EXPECT_FALSE((*blankResult)->content.has_value());
+
+  QStringList firstIds;
+  for (int round = 0; round < 2; ++round) {
+    auto* dialog = new NewResearchBoardDialog(d.f.ref(), kProjectId);
+    dialog->nameField()->setText(QStringLiteral("Cast"));
+    dialog->selectTemplate(1);
+    const auto result = dialog->created();
+    await(dialog->handleCreate());
+    ASSERT_TRUE(*result);
+    const ResearchBoardContent content = ResearchBoardContent::deserialize(*(*result)->content);
+    ASSERT_FALSE(content.elements.empty());
+    if (round == 0) {
+      for (const CanvasElement& e : content.elements) firstIds << e.id;
+    } else {
+      for (const CanvasElement& e : content.elements) EXPECT_FALSE(firstIds.contains(e.id));
+    }
+  }
+}
+
+TEST(ResearchBoardDialogs, FailuresAndBlankNamesKeepTheDialogOpen) {
+  Dialogs d;
+  QPointer<NewResearchBoardDialog> dialog = new NewResearchBoardDialog(d.f.ref(), kProjectId);
+  dialog->nameField()->setText(QStringLiteral("   "));
+  await(dialog->handleCreate());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("Please enter a name"));
+  EXPECT_TRUE(d.f.server.callsOf("researchBoard", "createResearchBoard").isEmpty());
+  d.fail = true;
+  dialog->nameField()->setText(QStringLiteral("Harbour"));
+  await(dialog->handleCreate());
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(*dialog->created());
+  EXPECT_TRUE(dialog->nameField()->isEnabled());
+  delete dialog;
+}
+
+TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
+  Dialogs d;
+  ResearchBoard board{};
+  board.projectId = kProjectId;
+  board.name = QStringLiteral("Clues");
+  board.createdAt = Timestamp::fromMillis(1);
+  auto* same = new RenameResearchBoardDialog(d.f.ref(), board);
+  same->nameField()->setText(QStringLiteral("  Clues "));
+  await(same->handleRename());
+  EXPECT_TRUE(d.f.server.callsOf("researchBoard", "updateResearchBoard").isEmpty());
+
+  d.fail = true;
+  QPointer<RenameResearchBoardDialog> failing = new RenameResearchBoardDialog(d.f.ref(), board);
+  failing->nameField()->setText(QStringLiteral("Suspects"));
+  await(failing->handleRename());
+  ASSERT_TRUE(failing);
+  EXPECT_EQ(board.name, QStringLiteral("Clues"));  // a failed rename leaves the open board as it was
+  delete failing;
+
+  d.fail = false;
+  auto* other = new RenameResearchBoardDialog(d.f.ref(), board);
+  other->nameField()->setText(QStringLiteral(" Suspects "));
+  await(other->handleRename());
+  EXPECT_EQ(board.name, QStringLiteral("Suspects"));
+}
+
+}  // namespace
+}  // namespace qv::test
