@@ -1,6 +1,7 @@
 #include "studio/planning/timeline/timeline_widget.h"
 
 #include "platform/async/user_action.h"
+#include "studio/planning/timeline/timeline_accessibility.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
 #include "platform/async/clock.h"
 #include "studio/providers/clock_provider.h"
@@ -135,6 +136,7 @@ TimelineWidget::TimelineWidget(state::Ref& ref, Timeline timeline, TimelineWidge
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Timeline"));
   m_clock = ref.read(clockProvider);
+  installTimelineAccessibility();
   m_viewport = new TimelineViewport(this);
   m_canvas = new TimelineCanvas(this, m_viewport);
   m_error = new QLabel(this);

@@ -9,6 +9,7 @@
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 #include "tests/support/await_task.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QToolButton>
 
@@ -221,7 +222,14 @@ TEST(TimelineView, AccessibleNodesNameEachEventWithItsPlaceAndLane) {
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(nodes[0].label, "Winter, from Year 3 to Year 5, Main");
   EXPECT_EQ(nodes[1].label, "Siege, at Year 12, Main");
-  f.view->activateAccessibleEvent(1);
+  QAccessibleInterface* viewport = QAccessible::queryAccessibleInterface(f.view->viewport());
+  ASSERT_NE(viewport, nullptr);
+  ASSERT_EQ(viewport->childCount(), 2);
+  QAccessibleInterface* siege = viewport->child(1);
+  EXPECT_EQ(siege->role(), QAccessible::Button);
+  EXPECT_EQ(siege->text(QAccessible::Name), "Siege, at Year 12, Main");
+  ASSERT_NE(siege->actionInterface(), nullptr);
+  siege->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(f.edited, std::vector<Uuid>{timelineTestId(1)});
 }
 
