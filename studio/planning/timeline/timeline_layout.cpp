@@ -228,10 +228,17 @@ std::shared_ptr<const TimelineResolvedLayout> TimelineResolvedLayout::resolve(
   layout->m_ticks.reserve(coordinates.size());
   for (const TimelineCoordinate& c : coordinates) {
     TimelineAxisIndicator tick = indicatorAt(c, scale, axisWidth);
-    const _LabelBounds bounds = _labelBounds(tick, estimateLabelWidth);
-    tick.labelVisible = std::none_of(occupied.begin(), occupied.end(),
-                                     [&](const _LabelBounds& o) { return o.overlaps(bounds); });
-    if (tick.labelVisible) occupied.push_back(bounds);
+    // A label centred strictly inside a shown one overlaps it whatever its width: no need to measure.
+    // Ticks come in ascending order, so the last shown label is the one to test first.
+    const auto covers = [&](const _LabelBounds& o) { return o.left < tick.x && tick.x < o.right; };
+    if (covers(occupied.back()) || std::any_of(occupied.begin(), occupied.end(), covers)) {
+      tick.labelVisible = false;
+    } else {
+      const _LabelBounds bounds = _labelBounds(tick, estimateLabelWidth);
+      tick.labelVisible = std::none_of(occupied.begin(), occupied.end(),
+                                       [&](const _LabelBounds& o) { return o.overlaps(bounds); });
+      if (tick.labelVisible) occupied.push_back(bounds);
+    }
     layout->m_ticks.push_back(std::move(tick));
   }
   layout->m_contentHeight = layout->m_lanes.empty() ? 0 : layout->m_lanes.back().top + layout->m_lanes.back().height;

@@ -3,6 +3,7 @@
 #include "platform/async/user_action.h"
 #include "studio/planning/timeline/timeline_accessibility.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
+#include "studio/planning/timeline/timeline_text_metrics.h"
 #include "platform/async/clock.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/theme/material_icons.h"
@@ -40,28 +41,6 @@ constexpr int kControlsInset = 12;
 
 double largestScale(const QTransform& t) {
   return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-}
-
-QSizeF _measureEventLabel(const QString& title) {
-  static const QFont font = [] {
-    QFont f;
-    f.setPixelSize(11);
-    f.setWeight(QFont::Bold);
-    return f;
-  }();
-  static const QFontMetricsF metrics(font);
-  const QString shown = metrics.elidedText(title, Qt::ElideRight, 180);
-  return QSizeF(metrics.horizontalAdvance(shown), metrics.height());
-}
-
-double _estimateAxisLabelWidth(const QString& text) {
-  static const QFont font = [] {
-    QFont f;
-    f.setPixelSize(10);
-    return f;
-  }();
-  static const QFontMetricsF metrics(font);
-  return metrics.horizontalAdvance(text);
 }
 
 QString _colorHex(const QColor& color) { return QStringLiteral("#%1").arg(color.rgba(), 8, 16, QLatin1Char('0')); }
@@ -192,8 +171,8 @@ void TimelineWidget::relayout() {
   try {
     const TimelineScale scale = _scaleFor(m_timeline);
     m_layout = TimelineResolvedLayout::resolve(m_timeline, scale, canvasWidth - kSideSpace, m_showMainRow,
-                                               _colorHex(activeAccentColor), _measureEventLabel,
-                                               _estimateAxisLabelWidth);
+                                               _colorHex(activeAccentColor), timelineEventLabelSize,
+                                               timelineAxisLabelWidth);
     ++m_layoutCount;
     m_canvasSize = QSizeF(canvasWidth, m_layout->contentHeight() + kAxisBand + kBelowLanes);
     m_error->hide();
