@@ -571,7 +571,14 @@ EditTimelineEventDialog::EditTimelineEventDialog(state::Ref& ref, EditTimelineEv
   const std::optional<Uuid> laneId = event && event->laneId ? event->laneId : (event ? std::nullopt : m_options.prefillLaneId);
   if (laneId) {
     const int index = m_lane->findData(laneId->toString());
-    if (index >= 0) m_lane->setCurrentIndex(index);
+    if (index >= 0) {
+      m_lane->setCurrentIndex(index);
+    } else {
+      // A lane that is no longer offered (deleted meanwhile) stays the event's lane unless the author
+      // picks another: saving must not move the event by itself.
+      m_lane->addItem(QStringLiteral("Deleted lane"), laneId->toString());
+      m_lane->setCurrentIndex(m_lane->count() - 1);
+    }
   }
   form()->addWidget(labelledChoice(QStringLiteral("Lane"), m_lane, this));
 

@@ -251,7 +251,7 @@ TEST(EditTimelineEventDialog, TimestampChecksAndTheEndSwitch) {
 TEST(EditTimelineEventDialog, EditingKeepsIdentityAndLinksAndFilteredTicksStay) {
   EntityDialogFixture f;
   EditTimelineEventOptions o = numericOptions();
-  TimelineEvent event = numericEvent(5, 20, 30);
+  TimelineEvent event = numericEvent(5, 20, 30, timelineTestId(99));
   event.updatedAt = Timestamp::fromMillis(77);
   TimelineEventSceneLink link{};
   link.eventId = event.id;
@@ -274,6 +274,7 @@ TEST(EditTimelineEventDialog, EditingKeepsIdentityAndLinksAndFilteredTicksStay) 
   d->primaryButton()->click();
   ASSERT_TRUE(result->has_value());
   EXPECT_EQ((*result)->event.id, event.id);
+  EXPECT_EQ((*result)->event.laneId, timelineTestId(99));  // a lane no longer offered is kept
   EXPECT_EQ((*result)->event.createdAt, event.createdAt);
   EXPECT_EQ((*result)->event.updatedAt, event.updatedAt);
   EXPECT_EQ((*result)->sceneIds, (std::vector<Uuid>{kSceneId, timelineTestId(71)}));
