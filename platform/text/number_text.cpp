@@ -42,6 +42,13 @@ QString formatDouble(double value) {
   return QString::fromLatin1((negative ? "-" : "") + out);
 }
 
+QString numericLabel(double value) {
+  if (!std::isfinite(value) || std::trunc(value) != value) return formatDouble(value);
+  if (value == 0) return QStringLiteral("0");
+  // Fixed notation with no fraction prints the exact integer, however large: no cast to int64.
+  return QString::number(value, 'f', 0);
+}
+
 std::int64_t roundHalfAwayFromZero(double value) { return std::int64_t(std::round(value)); }
 
 }  // namespace qv

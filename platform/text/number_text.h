@@ -10,6 +10,10 @@ namespace qv {
 // 1.5e-7, NaN, Infinity. Exponent form below 1e-6 and from 1e21, as the server's runtime writes them.
 QString formatDouble(double value);
 
+// A number as an axis or export label: a finite whole number without decimals ("3", "-2", and every
+// digit of huge ones), anything else as formatDouble writes it ("2.5", "NaN", "Infinity").
+QString numericLabel(double value);
+
 // Rounds halves away from zero (2.5 -> 3, -2.5 -> -3), unlike banker's rounding.
 std::int64_t roundHalfAwayFromZero(double value);
 

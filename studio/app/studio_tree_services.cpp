@@ -10,6 +10,7 @@
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/planning/world/world_folder_dialogs.h"
 #include "studio/planning/world/world_node_template_manager.h"
+#include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/mind_map_actions.h"
 #include "studio/providers/note_provider.h"
@@ -18,6 +19,7 @@
 #include "studio/providers/research_board_provider.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/screenplay/screenplay_actions.h"
+#include "studio/providers/timeline_provider.h"
 
 #include <QPointer>
 
@@ -179,6 +181,11 @@ QCoro::Task<void> StudioTreeServices::deletePlanningItem(state::Ref& ref, TreePl
     case TreePlanningKind::plot:
       co_await PlotActions::deletePlot(*shared, projectId, id);
       co_return;
+    case TreePlanningKind::timeline: {
+      auto remove = TimelineActions::deleteTimeline(*shared, projectId, id);
+      co_await std::move(remove);
+      co_return;
+    }
     case TreePlanningKind::note: {
       auto find = findItem<Note>(shared, notesProvider, id, projectId);
       const std::optional<Note> note = co_await std::move(find);
@@ -210,6 +217,12 @@ QCoro::Task<void> StudioTreeServices::moveItemToFolder(state::Ref& ref, TreePlan
       co_await moveInto<Plot>(shared, plotsProvider, id, projectId, folderId, [projectId](state::Ref& r, Plot p) {
         return PlotActions::updatePlot(r, projectId, std::move(p));
       });
+      co_return;
+    case TreePlanningKind::timeline:
+      co_await moveInto<Timeline>(shared, timelinesProvider, id, projectId, folderId,
+                                  [projectId](state::Ref& r, Timeline t) {
+                                    return TimelineActions::updateTimeline(r, projectId, std::move(t));
+                                  });
       co_return;
     case TreePlanningKind::note:
       co_await moveInto<Note>(shared, notesProvider, id, projectId, folderId,
@@ -244,6 +257,16 @@ QCoro::Task<void> StudioTreeServices::deleteSeason(state::Ref& ref, Uuid project
 
 QCoro::Task<void> StudioTreeServices::deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) {
   co_await ScreenplayActions::deleteEpisode(ref, projectId, episodeId);
+}
+
+QCoro::Task<std::optional<NewTimelineResult>> StudioTreeServices::askNewTimeline(QWidget* anchor, state::Ref& ref) {
+  return NewTimelineDialog::show(anchor, ref);
+}
+
+QCoro::Task<void> StudioTreeServices::addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline) {
+  const RefPtr shared = ref.shared_from_this();
+  auto add = TimelineActions::addTimeline(*shared, projectId, std::move(timeline));
+  co_await std::move(add);
 }
 
 state::Override studioTreeServicesOverride() {

@@ -33,6 +33,9 @@ class StudioTreeServices : public ProjectTreeServices {
   QCoro::Task<void> moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder) override;
   QCoro::Task<void> deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) override;
   QCoro::Task<void> deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) override;
+  // Timelines: the New Timeline dialog and the timeline store.
+  QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::Ref& ref) override;
+  QCoro::Task<void> addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline) override;
 };
 
 state::Override studioTreeServicesOverride();

@@ -40,6 +40,7 @@
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
 #include "studio/planning/plotting/plotting_tab_content.h"
 #include "studio/planning/world/world_node_editor.h"
+#include "studio/planning/timeline/timeline_tab_content.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
@@ -143,6 +144,7 @@ state::Override tabContentBuilders() {
     };
     addWorldNodeTabContent(*builders, std::move(world));
     plotting::addPlottingTabContent(*builders);
+    addTimelineTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

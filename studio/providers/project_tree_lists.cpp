@@ -43,13 +43,12 @@ QCoro::Task<std::vector<MindMap>> loadMindMaps(state::Ref& ref, ListOwnerId proj
 }  // namespace project_tree_lists
 
 // The notes and the planning folders load in their stores (note_provider, planning_folder_provider),
-// the world nodes in the world-building store (world_node_store).
-// TODO: the timelines and the picture book studio give these their loaders when they land.
+// the world nodes in the world-building store (world_node_store), the timelines in the timeline store
+// (timeline_provider).
+// TODO: the picture book studio gives these its loader when it lands.
 const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider(
     [](state::Ref& ref, ListOwnerId projectId) { return project_tree_lists::loadMindMaps(ref, projectId); },
     {.name = QStringLiteral("mindMapsProvider"), .accountData = true});
-const state::Family<state::FutureProvider<std::vector<Timeline>>, ListOwnerId> timelinesProvider =
-    project_tree_lists::emptyFamily<Timeline>("timelinesProvider");
 const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =
     project_tree_lists::emptyFamily<PictureBookSpread>("pictureBookSpreadsProvider");
 

@@ -11,6 +11,7 @@
 #include "studio/providers/screenplay_store.h"
 #include "studio/providers/task_providers.h"
 #include "studio/providers/world_node_store.h"
+#include "studio/providers/timeline_provider.h"
 
 #include <array>
 
@@ -29,7 +30,6 @@ struct AwaitedProvider {
 };
 constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
-    {UpdT::timelines, "timelinesProvider"},                    // timelines
 };
 
 // A plot: its own entry, and every loaded plot list, which shows the plot's name and holds a copy of it
@@ -73,6 +73,7 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::tasks)] = refreshOf(tasksProvider);
     t[int(UpdT::screenplayDocument)] = screenplayDocumentRefresh();
     t[int(UpdT::worldNodes)] = refreshOf(worldNodesProvider);
+    t[int(UpdT::timelines)] = refreshOf(timelinesProvider);
     return t;
   }();
   return table;

@@ -19,8 +19,8 @@ Preferences* switchStore(state::Ref& ref) {
 }  // namespace
 
 bool StoredSwitchNotifier::build(state::Ref& ref) {
-  if (Preferences* store = switchStore(ref)) return store->getBool(m_key).value_or(true);
-  return true;
+  if (Preferences* store = switchStore(ref)) return store->getBool(m_key).value_or(m_default);
+  return m_default;
 }
 
 void StoredSwitchNotifier::setEnabled(bool enabled) {

@@ -1,6 +1,9 @@
 #include "studio/components/writing_tools/writing_tool_sources.h"
 
 #include "platform/core/errors.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/providers/timeline_provider.h"
+#include "studio/providers/timeline_scale.h"
 
 namespace qv {
 
@@ -17,8 +20,9 @@ QCoro::Task<void> unavailableWrite() {
 
 WritingToolSources withWritingToolDefaults(WritingToolSources s) {
   using namespace writing_tool_sources_detail;
-  // TODO: the comment list, tags, tracked changes, spell checking, timelines and world nodes install
-  // their own sources when they land; until then the rail shows no badges and the panels empty lists.
+  // The timeline events come from the timeline store. TODO: the comment list, tags, tracked changes,
+  // spell checking and world nodes install their own sources when they land; until then the rail shows
+  // no badges and the panels empty lists.
   if (!s.sceneCommentCount)
     s.sceneCommentCount = [](state::ProviderWatcher&, const Uuid&) { return state::AsyncValue<int>::loading(); };
   if (!s.spellIssueCount) s.spellIssueCount = [](SceneSpellChecker&) { return 0; };
@@ -36,12 +40,17 @@ WritingToolSources withWritingToolDefaults(WritingToolSources s) {
   if (!s.createAndLinkTag) s.createAndLinkTag = [](state::Ref&, Uuid, Uuid, QString) { return unavailableWrite(); };
   if (!s.removeTagFromScene) s.removeTagFromScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
   if (!s.sceneTimelineEvents)
-    s.sceneTimelineEvents = [](state::ProviderWatcher&, const std::optional<Uuid>&) {
-      return state::AsyncValue<SceneTimelineEvents>::data({});
+    s.sceneTimelineEvents = [](state::ProviderWatcher& watcher, const std::optional<Uuid>& sceneId) {
+      return state::AsyncValue<SceneTimelineEvents>::data(watcher.watch(sceneTimelineEventsProvider(sceneId)).pairs);
     };
   if (!s.numericTimelineLabel)
-    s.numericTimelineLabel = [](double, double, const QString&, const QString&, double) {
-      return std::optional<QString>();
+    s.numericTimelineLabel = [](double start, double end, const QString& prefix, const QString& suffix,
+                                double value) -> std::optional<QString> {
+      try {
+        return TimelineScale::numeric(start, end, prefix, suffix).format(NumericCoordinate{value});
+      } catch (const Error&) {
+        return std::nullopt;  // bounds not finite, or the end before the start
+      }
     };
   if (!s.characterNodes)
     s.characterNodes = [](state::ProviderWatcher&, const Uuid&) {

@@ -10,6 +10,11 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/providers/world_node_store.h"
+#include "studio/planning/timeline/timeline_dialogs.h"
+#include "studio/project/project_tree_model.h"
+#include "platform/async/clock.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/timeline_provider.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
@@ -40,6 +45,18 @@ QCoro::Task<std::optional<WorldNodeChoice>> chooseNode(QWidget* anchor, std::sha
   const std::optional<NewWorldNodeResult> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return WorldNodeChoice{answer->name, answer->type};
+}
+
+// The New Timeline dialog, then the timeline built from its answer (no folder) and stored; a failed
+// create reaches the caller.
+QCoro::Task<std::optional<CreatedItem>> createTimeline(QWidget* anchor, std::shared_ptr<state::Ref> ref, Uuid projectId) {
+  auto shown = NewTimelineDialog::show(anchor, *ref);
+  const std::optional<NewTimelineResult> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  const Timeline timeline = newWorkspaceTimeline(std::nullopt, projectId, *answer, ref->read(clockProvider)->now());
+  auto created = TimelineActions::addTimeline(*ref, projectId, timeline);
+  const Timeline stored = co_await std::move(created);
+  co_return CreatedItem{stored.id, stored.name};
 }
 
 // The creation commands open the entity dialogs, each of which writes and reports its own errors.
@@ -84,7 +101,9 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> newResearchBoard(QWidget* anchor, Uuid projectId) override {
     return ignoreAnswer(NewResearchBoardDialog::show(anchor, *m_ref, projectId));
   }
-  QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget*, Project) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget* anchor, Project project) override {
+    return createTimeline(anchor, m_ref, project.id);
+  }
   QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget* anchor, WorldNodeType preselected) override {
     return chooseNode(anchor, m_ref, preselected);
   }

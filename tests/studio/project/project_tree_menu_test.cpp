@@ -112,6 +112,7 @@ struct MenuFixture {
   std::vector<qv::Plot> plots;
   std::vector<qv::MindMap> mindMaps;
   std::vector<qv::WorldNode> worldNodes;
+  std::vector<qv::Timeline> timelines;
   QStringList userErrors;
   qv::UserErrorReporter previousReporter;
   QWidget window;
@@ -134,6 +135,9 @@ struct MenuFixture {
         }),
         qv::worldNodesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
           return listTask(worldNodes);
+        }),
+        qv::timelinesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          return listTask(timelines);
         }),
     };
     m.restart();
