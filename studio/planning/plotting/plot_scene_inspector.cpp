@@ -1,5 +1,6 @@
 #include "studio/planning/plotting/plot_scene_inspector.h"
 
+#include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -254,7 +255,8 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   v->addWidget(title);
 
   const double cardWidth = kCardWidth;
-  auto* status = new InspectorStatusDropdown(scene.status, look.dark, actions.statusChanged);
+  auto* status = new StatusDropdown(scene.status, actions.statusChanged,
+                                    look.dark ? StatusDropdown::Look::dark : StatusDropdown::Look::light);
   status->setObjectName(QStringLiteral("inspectorStatus"));
 
   if (!look.dark) {
@@ -375,33 +377,6 @@ void replaceContent(QScrollArea* scroll, QWidget* content) {
 }
 
 }  // namespace
-
-QString statusMenuValue(const QString& status) {
-  return sceneStatuses().contains(status) ? status : QStringLiteral("outlined");
-}
-
-InspectorStatusDropdown::InspectorStatusDropdown(QString status, bool dark, std::function<void(const QString&)> onChanged,
-                                                 QWidget* parent)
-    : QComboBox(parent), m_status(std::move(status)), m_onChanged(std::move(onChanged)) {
-  for (const QString& s : sceneStatuses()) addItem(QIcon(dot(statusColor(s), 8)), statusLabel(s), s);
-  setCurrentIndex(int(sceneStatuses().indexOf(statusMenuValue(m_status))));
-  setIconSize(QSize(8, 8));
-  setCursor(Qt::PointingHandCursor);
-  if (dark) {
-    setStyleSheet(QStringLiteral("QComboBox{background:rgba(255,255,255,18);color:white;border:1px solid "
-                                 "rgba(255,255,255,40);border-radius:6px;padding:4px 8px;}"
-                                 "QComboBox QAbstractItemView{background:%1;color:white;}")
-                      .arg(QuorvantaColors::midnight.name()));
-  }
-  connect(this, &QComboBox::activated, this, &InspectorStatusDropdown::choose);
-}
-
-void InspectorStatusDropdown::choose(int index) {
-  if (index < 0 || index >= sceneStatuses().size()) return;
-  const QString chosen = sceneStatuses().at(index);
-  if (chosen == m_status || !m_onChanged) return;
-  m_onChanged(chosen);
-}
 
 SceneInspectorPanel::SceneInspectorPanel(PlotViewHandlers handlers, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), m_handlers(std::move(handlers)), m_onClose(std::move(onClose)) {

@@ -3,7 +3,6 @@
 // node on the canvas. Both only show what they are given and report the author's choices.
 #pragma once
 
-#include <QComboBox>
 #include <QWidget>
 
 #include <functional>
@@ -16,24 +15,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::plotting {
-
-// The entry a status menu shows selected: the status when it is one of the five exactly as written,
-// else "outlined" (older or differently capitalised values stay in the record until one is picked).
-QString statusMenuValue(const QString& status);
-
-// The five statuses with a dot in their colour. Picking an entry reports it unless it equals the
-// record's own status, so picking "outlined" over a stored "draft" writes, re-picking the same does not.
-class InspectorStatusDropdown : public QComboBox {
- public:
-  InspectorStatusDropdown(QString status, bool dark, std::function<void(const QString&)> onChanged,
-                          QWidget* parent = nullptr);
-  // What a pick of the entry at `index` does (the menu's activation runs it).
-  void choose(int index);
-
- private:
-  QString m_status;
-  std::function<void(const QString&)> m_onChanged;
-};
 
 // What the inspector reports; each is called with nothing, the host knows the scene.
 struct SceneInspectorActions {

@@ -106,7 +106,7 @@ void StatusDropdown::setStatus(const QString& status) {
 }
 
 QString StatusDropdown::shownStatus() const {
-  return sceneStatuses().contains(status_) ? status_ : QStringLiteral("outlined");
+  return statusMenuValue(status_);
 }
 
 void StatusDropdown::choose(const QString& status) {

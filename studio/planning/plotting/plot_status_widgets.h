@@ -57,6 +57,8 @@ class StatusChip : public QWidget {
 // status calls nothing (there is nothing to write); any other pick calls `onChange` with it, so "outlined"
 // over a stored "draft" is written.
 class StatusDropdown : public QToolButton {
+  Q_OBJECT
+
  public:
   enum class Look { light, dark };
   StatusDropdown(const QString& status, std::function<void(const QString&)> onChange, Look look = Look::light,

@@ -154,6 +154,10 @@ QColor statusColor(const QString& status) {
   return QColor::fromRgba(0xFF9698B4);
 }
 
+QString statusMenuValue(const QString& status) {
+  return sceneStatuses().contains(status) ? status : QStringLiteral("outlined");
+}
+
 QString statusLabel(const QString& status) {
   if (status.isEmpty()) return QStringLiteral("—");
   return status.left(1).toUpper() + status.mid(1);

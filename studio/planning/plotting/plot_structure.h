@@ -40,6 +40,9 @@ std::vector<ActGroup> groupIntoActs(const std::vector<PlotChapter>& chapters, St
 const QStringList& sceneStatuses();
 // Matched lower-cased; palette colours follow the active palette.
 QColor statusColor(const QString& status);
+// The entry a status menu shows selected: the status when it is one of the five exactly as written, else
+// "outlined" (older or differently capitalised values stay in the record until one is picked).
+QString statusMenuValue(const QString& status);
 // "" → "—", else the first character upper-cased and the rest as stored.
 QString statusLabel(const QString& status);
 

@@ -8,6 +8,12 @@
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/plotting/copy_plot_to_book.h"
+#include "studio/planning/plotting/edit_scene_dialog.h"
+#include "studio/planning/plotting/plot_beat_grid_view.h"
+#include "studio/planning/plotting/plot_canvas_view.h"
+#include "studio/planning/plotting/plot_corkboard_view.h"
+#include "studio/planning/plotting/plot_outline_view.h"
+#include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/plot_provider.h"
@@ -69,55 +75,15 @@ std::optional<QString> trimmedAnswer(const std::optional<QString>& answer) {
   return answer->trimmed();
 }
 
-// Stands in for a view until the real one is plugged in: it keeps the plot it was last handed.
-class ViewStandIn : public PlotView {
- public:
-  ViewStandIn(const QString& name, PlotViewHandlers handlers, QWidget* parent)
-      : PlotView(parent), m_handlers(std::move(handlers)) {
-    setObjectName(QStringLiteral("plotView_") + name);
-    auto* layout = new QVBoxLayout(this);
-    m_label = new QLabel(this);
-    m_label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_label);
+PlotView* makeView(PlottingView view, PlotViewHandlers handlers, state::Ref& ref, QWidget* parent) {
+  switch (view) {
+    case PlottingView::corkboard: return new CorkboardView(std::move(handlers), parent);
+    case PlottingView::outline: return new OutlineView(std::move(handlers), parent);
+    case PlottingView::grid: return new BeatGridView(std::move(handlers), parent);
+    case PlottingView::canvas: return new PlotCanvasView(std::move(handlers), ref, parent);
   }
-  void showPlot(const Plot& plot, StructureTemplate, const std::optional<Uuid>&) override {
-    m_label->setText(plot.name);
-  }
-
- private:
-  PlotViewHandlers m_handlers;
-  QLabel* m_label;
-};
-
-PlotView* makeView(PlottingView view, PlotViewHandlers handlers, QWidget* parent) {
-  return new ViewStandIn(viewName(view), std::move(handlers), parent);
+  return new CorkboardView(std::move(handlers), parent);
 }
-
-// Stands in for the scene inspector until it is plugged in: title, close and delete.
-class InspectorStandIn : public QFrame {
- public:
-  InspectorStandIn(PlotViewHandlers handlers, std::function<void()> onClose, QWidget* parent)
-      : QFrame(parent), m_handlers(std::move(handlers)) {
-    setObjectName(QStringLiteral("plotSceneInspector"));
-    setFixedWidth(380);
-    auto* layout = new QVBoxLayout(this);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeInspector"));
-    close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Close inspector"));
-    connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
-    layout->addWidget(close, 0, Qt::AlignRight);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_title);
-    layout->addStretch(1);
-  }
-  void showScene(const std::optional<PlotScene>& scene) { m_title->setText(scene ? scene->title : QString()); }
-
- private:
-  PlotViewHandlers m_handlers;
-  QLabel* m_title;
-};
 
 QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* parent) {
   auto* button = new QPushButton(materialIcon(icon, QuorvantaColors::ink, 16, IconStyle::outlined), label, parent);
@@ -388,12 +354,12 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   m_views = new QStackedWidget(m_areaStack);
   m_views->setObjectName(QStringLiteral("plotViewStack"));
   for (PlottingView view : allPlottingViews()) {
-    m_viewWidgets[std::size_t(view)] = makeView(view, viewHandlers(), m_views);
+    m_viewWidgets[std::size_t(view)] = makeView(view, viewHandlers(), *m_ref, m_views);
     m_views->addWidget(m_viewWidgets[std::size_t(view)]);
   }
   m_areaStack->addWidget(m_views);
 
-  auto* inspector = new InspectorStandIn(viewHandlers(), [this] { clearSelection(); }, this);
+  auto* inspector = new SceneInspectorPanel(viewHandlers(), [this] { clearSelection(); }, this);
   m_inspector = inspector;
   outer->addWidget(m_inspector);
 
@@ -436,6 +402,10 @@ void PlottingEditor::fillStandardAsks() {
       if (!self) co_return;
       auto shown = RenamePlotDialog::show(self.data(), *ref, std::move(plot), projectId);
       co_await std::move(shown);
+    };
+  if (!m_asks.editScene)
+    m_asks.editScene = [self, ref, projectId](PlotScene scene, std::function<void()> onDelete) {
+      return EditSceneDialog::show(self.data(), *ref, projectId, std::move(scene), std::move(onDelete));
     };
   if (!m_asks.pickDraft)
     m_asks.pickDraft = [self, ref, projectId]() { return CopyPlotToBookDialog::show(self.data(), *ref, projectId); };
@@ -685,7 +655,7 @@ void PlottingEditor::refresh() {
   for (PlotView* view : m_viewWidgets) view->showPlot(current, m_template, m_selectedSceneId);
 
   const std::optional<PlotScene> selected = lists.sceneById(m_selectedSceneId);
-  static_cast<InspectorStandIn*>(m_inspector)->showScene(selected);
+  static_cast<SceneInspectorPanel*>(m_inspector)->showScene(selected);
   m_inspector->setVisible(selected.has_value() && m_view != PlottingView::canvas);
 }
 

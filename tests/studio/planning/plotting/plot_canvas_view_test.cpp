@@ -3,6 +3,7 @@
 // follows the plot (canvas order, emptied plot, closing right after a drag).
 
 #include "studio/planning/plotting/plot_canvas_view.h"
+#include "studio/planning/plotting/plot_status_widgets.h"
 
 #include "platform/async/fake_clock.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
@@ -172,9 +173,9 @@ TEST_F(CanvasViewTest, ASceneTapOpensThePanelBesideItsNodeAndEditAndDeleteCloseI
 
 TEST_F(CanvasViewTest, AStatusChangeKeepsThePanelOpenAndAReloadWithoutTheSceneClosesIt) {
   tap(inside(idOf(s1), QPointF(130, 70)));
-  auto* status = view->overlay()->findChild<InspectorStatusDropdown*>();
+  auto* status = view->overlay()->findChild<StatusDropdown*>();
   ASSERT_NE(status, nullptr);
-  status->choose(int(sceneStatuses().indexOf("drafted")));
+  status->choose(QStringLiteral("drafted"));
   EXPECT_EQ(calls.log, std::vector<QString>{"updateSceneStatus Ferry at dawn drafted"});
   EXPECT_TRUE(view->overlay()->isVisible());
 

@@ -2,6 +2,7 @@
 // missing and empty fields, and the actions reaching the editor.
 
 #include "studio/planning/plotting/plot_scene_inspector.h"
+#include "studio/planning/plotting/plot_status_widgets.h"
 
 #include "studio/planning/plotting/plot_structure.h"
 #include "tests/studio/planning/plotting/plot_canvas_fixture.h"
@@ -40,11 +41,9 @@ TEST(SceneStatusMenu, SelectsOnlyExactMembersAndWritesOnlyChanges) {
   for (const Case& c : {Case{"drafted", "drafted", false}, Case{"draft", "outlined", true},
                         Case{"outlined", "final", true}, Case{"Drafted", "drafted", true}}) {
     std::vector<QString> written;
-    InspectorStatusDropdown menu(c.stored, false, [&](const QString& s) { written.push_back(s); });
-    EXPECT_EQ(menu.currentData().toString(), statusMenuValue(c.stored));
-    ASSERT_EQ(menu.count(), 5);
-    EXPECT_EQ(menu.itemText(2), "Drafted");
-    menu.choose(int(sceneStatuses().indexOf(c.picked)));
+    StatusDropdown menu(c.stored, [&](const QString& s) { written.push_back(s); });
+    EXPECT_EQ(menu.shownStatus(), statusMenuValue(c.stored));
+    menu.choose(c.picked);
     EXPECT_EQ(written, c.writes ? std::vector<QString>{c.picked} : std::vector<QString>{})
         << c.stored.toStdString() << " -> " << c.picked.toStdString();
   }
@@ -148,9 +147,10 @@ TEST(SceneInspector, PanelActionsReachTheEditorWithTheScene) {
   QTest::mouseClick(panel.findChild<QPushButton*>("inspectorEdit"), Qt::LeftButton);
   QTest::mouseClick(panel.findChild<QPushButton*>("inspectorDelete"), Qt::LeftButton);
   QTest::mouseClick(panel.findChild<QToolButton*>("inspectorClose"), Qt::LeftButton);
-  auto* status = panel.findChild<InspectorStatusDropdown*>();
-  EXPECT_EQ(status->currentData().toString(), "outlined");
-  status->choose(int(sceneStatuses().indexOf("outlined")));
+  auto* status = panel.findChild<StatusDropdown*>();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->shownStatus(), "outlined");
+  status->choose(QStringLiteral("outlined"));
   EXPECT_EQ(log, (std::vector<QString>{"edit Harbour lights", "delete Harbour lights", "close",
                                        "status Harbour lights outlined"}));
 }
