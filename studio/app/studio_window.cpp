@@ -39,6 +39,7 @@
 #include "studio/planning/research_board/research_board_tab_content.h"
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
 #include "studio/planning/plotting/plotting_tab_content.h"
+#include "studio/planning/research_board/entity_link_picker.h"
 #include "studio/planning/world/world_node_editor.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
 #include "studio/services/thumbnail_service.h"
@@ -84,8 +85,8 @@ QCoro::Task<std::pair<Uuid, QString>> createBranchNote(std::weak_ptr<state::Ref>
   co_return std::pair{created.id, created.name};
 }
 
-// What the mind-map tab reaches through the start-up: tabs, the rename dialog, notes and thumbnails.
-// The entity picker waits for its area (its command does nothing until then).
+// What the mind-map tab reaches through the start-up: tabs, the rename dialog, notes, thumbnails and
+// the project-item picker the research boards' entity links use.
 MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
   const std::weak_ptr<state::Ref> weak = root.shared_from_this();
   MindMapEditorHooks hooks;
@@ -105,6 +106,13 @@ MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
   hooks.rename = [weak](QWidget* anchor, MindMap& mindMap) { return renameMindMap(weak, anchor, &mindMap); };
   hooks.createNote = [weak](Uuid projectId, QString title, QString content) {
     return createBranchNote(weak, projectId, std::move(title), std::move(content));
+  };
+  hooks.pickEntity = [weak](QWidget* anchor) -> QCoro::Task<std::optional<MindMapEntityTarget>> {
+    auto ref = weak.lock();
+    if (!ref) co_return std::nullopt;
+    const std::optional<EntityLinkTarget> picked = co_await showEntityLinkPicker(anchor, *ref);
+    if (!picked) co_return std::nullopt;
+    co_return MindMapEntityTarget{picked->entityKind, picked->entityId, picked->entityTitle, picked->worldNodeType};
   };
   hooks.captureThumbnail = [weak](Uuid id, QWidget* canvas, bool force, std::function<void(QString)> onStored) {
     auto ref = weak.lock();
