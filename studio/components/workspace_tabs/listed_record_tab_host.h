@@ -1,0 +1,94 @@
+#pragma once
+
+// The tab content of an editor whose record comes from the project's list of its kind (mind maps,
+// research boards): a spinner until the list loads, the list's error, the missing-item text when the
+// record is not in it, otherwise one editor that is handed each fresh record.
+
+#include "platform/state/ref.h"
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// Editor is built as Editor(ref, record, tabId, registry, closeSelf, hooks, parent) and takes later
+// copies of its record through recordHandedOver.
+template <class Record, class Editor, class Hooks>
+class ListedRecordTabHost : public QWidget {
+ public:
+  using Listing = state::AsyncValue<std::vector<Record>>;
+  // Subscribes to the project's list, calling back with each value (the current one at once).
+  using Listen =
+      std::function<state::Subscription(state::Ref&, std::optional<Uuid> projectId, std::function<void(const Listing&)>)>;
+
+  ListedRecordTabHost(const WorkspaceTabContentContext& context, WorkspaceTabKind kind, QString errorPrefix,
+                      const Listen& listen, Hooks hooks, QWidget* parent)
+      : QWidget(parent),
+        m_ref(context.ref->shared_from_this()),
+        m_tabId(context.tabId),
+        m_targetId(context.targetId),
+        m_registry(context.editors),
+        m_closeSelf(context.closeSelf),
+        m_kind(kind),
+        m_errorPrefix(std::move(errorPrefix)),
+        m_hooks(std::move(hooks)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_subscription = listen(*m_ref, context.projectId, [this](const Listing& next) { show(next); });
+  }
+
+ private:
+  void show(const Listing& value) {
+    if (!value.hasValue()) {
+      if (m_editor) return;  // a reload keeps the open editor
+      if (value.hasError()) {
+        replace(new WorkspaceTabMessage(m_errorPrefix + describeException(value.error), this));
+      } else if (!m_placeholder) {
+        replace(new WorkspaceTabLoading(this));
+      }
+      return;
+    }
+    const Record* record = nullptr;
+    for (const Record& item : *value.value) {
+      if (item.id == m_targetId) record = &item;
+    }
+    if (!record) {
+      if (m_editor) return;  // deleted: the workspace closes the tab
+      replace(new WorkspaceTabMessage(workspaceTabMissingText(m_kind), this));
+      return;
+    }
+    if (m_editor) {
+      m_editor->recordHandedOver(*record);
+      return;
+    }
+    m_editor = new Editor(*m_ref, *record, m_tabId, m_registry, m_closeSelf, m_hooks, this);
+    replace(m_editor);
+  }
+
+  void replace(QWidget* next) {
+    if (m_placeholder && m_placeholder != next) m_placeholder->deleteLater();
+    m_placeholder = next;
+    m_layout->addWidget(next);
+  }
+
+  std::shared_ptr<state::Ref> m_ref;
+  QString m_tabId;
+  Uuid m_targetId;
+  WorkspaceEditorRegistry* m_registry;
+  std::function<void()> m_closeSelf;
+  WorkspaceTabKind m_kind;
+  QString m_errorPrefix;
+  Hooks m_hooks;
+  QVBoxLayout* m_layout = nullptr;
+  QPointer<QWidget> m_placeholder;
+  Editor* m_editor = nullptr;
+  state::Subscription m_subscription;
+};
+
+}  // namespace qv
