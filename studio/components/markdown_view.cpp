@@ -7,32 +7,21 @@
 
 namespace qv {
 
-namespace {
-
-// QTextDocument falls back to reading files and Qt resources itself when its owner returns nothing,
-// so the refusal has to sit in the document too.
-class ResourceFreeDocument : public QTextDocument {
- public:
-  using QTextDocument::QTextDocument;
-
- protected:
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
-}  // namespace
+void ResourceFreeTextDocument::setOutsideMarkdown(const QString& markdown) {
+  setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                       QTextDocument::MarkdownNoHTML));
+}
 
 MarkdownView::MarkdownView(UrlOpener& opener, QWidget* parent)
     : QTextBrowser(parent), m_opener(opener) {
-  setDocument(new ResourceFreeDocument(this));
+  setDocument(new ResourceFreeTextDocument(this));
   setOpenLinks(false);
   setOpenExternalLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, &MarkdownView::followLink);
 }
 
 void MarkdownView::setMarkdownText(const QString& markdown) {
-  document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(
-                                        QTextDocument::MarkdownDialectGitHub |
-                                        QTextDocument::MarkdownNoHTML));
+  static_cast<ResourceFreeTextDocument*>(document())->setOutsideMarkdown(markdown);
 }
 
 QVariant MarkdownView::loadResource(int, const QUrl&) { return {}; }

@@ -29,8 +29,7 @@ MarkdownRenderView::MarkdownRenderView(QWidget* parent)
 
 void MarkdownRenderView::setMarkdown(const QString& text) {
   m_text = text;
-  m_document->setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                 QTextDocument::MarkdownNoHTML));
+  m_document->setOutsideMarkdown(text);
   updateGeometry();
   update();
 }

@@ -4,6 +4,8 @@
 // as a plain editor under a small formatting bar. The components never save: every change goes to
 // the host as the whole new text.
 
+#include "studio/components/markdown_view.h"
+
 #include <QColor>
 #include <QTextDocument>
 #include <QUrl>
@@ -17,15 +19,6 @@ class QStackedLayout;
 class QToolButton;
 
 namespace qv {
-
-// A text document that never loads a resource: no file:, qrc: or data: pictures, and nothing else.
-class ResourceFreeTextDocument : public QTextDocument {
- public:
-  using QTextDocument::QTextDocument;
-
- protected:
-  QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 // The rendered side: GitHub-flavoured Markdown without raw HTML, its checkboxes tappable.
 class MarkdownRenderView : public QWidget {
