@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/elided_label.h"
+#include "studio/components/icon_tool_button.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -27,16 +28,6 @@ QToolButton* menuButton(QWidget* parent) {
   button->setPopupMode(QToolButton::InstantPopup);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
   button->setMenu(new QMenu(button));
-  return button;
-}
-
-QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setToolTip(tooltip);
-  button->setAccessibleName(tooltip);
-  button->setAutoRaise(true);
-  button->setIconSize(QSize(16, 16));
-  button->setIcon(materialIcon(icon, QuorvantaColors::mist, 16, IconStyle::round));
   return button;
 }
 
@@ -241,10 +232,10 @@ BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   top->addWidget(title, 1);
-  m_edit = iconButton(QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), this);
+  m_edit = iconToolButton(QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), 16, this);
   connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_beat); });
   top->addWidget(m_edit);
-  m_status = iconButton(QStringLiteral("flag"), QStringLiteral("Change beat status"), this);
+  m_status = iconToolButton(QStringLiteral("flag"), QStringLiteral("Change beat status"), 16, this);
   m_status->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(m_status);
   for (ScreenplayBeatStatus status : kAllScreenplayBeatStatuses) {

@@ -6,6 +6,7 @@
 #include "platform/state/provider_watcher.h"
 #include "platform/text/optional_text.h"
 #include "studio/components/busy_ring.h"
+#include "studio/components/icon_tool_button.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/manuscript_stores.h"
@@ -33,16 +34,6 @@ namespace screenplay_review_panel {
 namespace {
 
 constexpr auto kCopiedFor = std::chrono::seconds(4);
-
-QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setToolTip(tooltip);
-  button->setAccessibleName(tooltip);
-  button->setAutoRaise(true);
-  button->setIconSize(QSize(18, 18));
-  button->setIcon(materialIcon(icon, QuorvantaColors::mist, 18, IconStyle::round));
-  return button;
-}
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
@@ -145,7 +136,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   m_comment->setMinimumHeight(line * 2 + 12);
   m_comment->setMaximumHeight(line * 4 + 12);
   commentRow->addWidget(m_comment, 1);
-  m_send = iconButton(QStringLiteral("send"), QStringLiteral("Add comment"), this);
+  m_send = iconToolButton(QStringLiteral("send"), QStringLiteral("Add comment"), 18, this);
   connect(m_send, &QToolButton::clicked, this, &ScreenplayReviewPanel::addComment);
   commentRow->addWidget(m_send, 0, Qt::AlignBottom);
   column->addLayout(commentRow);
@@ -156,7 +147,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   m_snapshotName->setAccessibleName(QStringLiteral("Snapshot name"));
   m_snapshotName->setPlaceholderText(QStringLiteral("Snapshot name"));
   snapshotRow->addWidget(m_snapshotName, 1);
-  m_snapshot = iconButton(QStringLiteral("save"), QStringLiteral("Create snapshot"), this);
+  m_snapshot = iconToolButton(QStringLiteral("save"), QStringLiteral("Create snapshot"), 18, this);
   connect(m_snapshot, &QToolButton::clicked, this, &ScreenplayReviewPanel::createSnapshot);
   snapshotRow->addWidget(m_snapshot);
   column->addLayout(snapshotRow);
@@ -387,13 +378,13 @@ ReviewThreadRow::ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayR
   if (thread.parentId) return;  // a reply is neither replied to nor resolved on its own
 
   QPointer<ScreenplayReviewPanel> owner(panel);
-  auto* reply = iconButton(QStringLiteral("reply"), QStringLiteral("Reply"), this);
+  auto* reply = iconToolButton(QStringLiteral("reply"), QStringLiteral("Reply"), 18, this);
   connect(reply, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->replyTo(thread);
   });
   const bool resolved = thread.resolvedAt.has_value();
-  auto* resolve = iconButton(resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
-                             resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve"), this);
+  auto* resolve = iconToolButton(resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
+                             resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve"), 18, this);
   connect(resolve, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->toggleResolved(thread);
   });

@@ -1,0 +1,13 @@
+#pragma once
+
+class QString;
+class QToolButton;
+class QWidget;
+
+namespace qv {
+
+// A flat tool button showing one rounded icon in the muted ink, iconSize pixels square; the tooltip
+// doubles as its accessible name.
+QToolButton* iconToolButton(const QString& icon, const QString& tooltip, int iconSize, QWidget* parent);
+
+}  // namespace qv
