@@ -1,89 +1,22 @@
 #pragma once
 
-// The saving side of one open mind map, apart from its widgets: the record and the content being
-// edited, the unsaved and saving flags, the auto-save timer, and the saves themselves. Saves of one
-// map never overlap: a change, a flush or a new thumbnail path that arrives while one runs is sent
-// by one follow-up save after it. The session lives on (held by its running save) after its tab has
-// gone, so a flush on close always reaches the server.
+// The saving side of one open mind map: the shared canvas session with the map's own content, count
+// of nodes and messages.
 
 #include "client/protocol/definitions/mind_map.h"
-#include "platform/async/clock.h"
+#include "studio/components/canvas_editor/canvas_editor_session.h"
 #include "studio/planning/mind_map/mind_map_content.h"
 
-#include <qcoro/qcorotask.h>
-
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace qv {
 
-class MindMapEditorSession : public std::enable_shared_from_this<MindMapEditorSession> {
+class MindMapEditorSession : public CanvasEditorSession<MindMap, MindMapContent> {
  public:
-  struct Deps {
-    Clock* clock = nullptr;
-    std::function<QCoro::Task<MindMap>(MindMap)> update;
-    std::function<bool()> autoSaveEnabled;
-    std::function<int()> delaySeconds;
-    // Starts a thumbnail of the canvas (forced or not); the path comes back through thumbnailStored.
-    std::function<void(bool force)> captureThumbnail;
-    std::function<void(const QString&)> notify;  // a snack bar
-    std::function<void()> changed;               // flags or last-saved time changed: redraw
-  };
-
   static std::shared_ptr<MindMapEditorSession> create(MindMap record, Deps deps);
-  ~MindMapEditorSession();
-
-  const MindMap& record() const { return m_record; }
-  MindMap& record() { return m_record; }
-  // Set when the stored content cannot be read: the tab shows it and never saves over the text.
-  const std::optional<QString>& openError() const { return m_openError; }
-  MindMapContent& content() { return m_content; }
-  bool unsaved() const { return m_unsaved; }
-  bool saving() const { return m_saving; }
-  const std::optional<Timestamp>& lastSaved() const { return m_lastSaved; }
-  int reloadVersion() const { return m_reloadVersion; }
-  bool timerRunning() const { return m_timer && m_timer->isActive(); }
-
-  // The canvas reported its content after a change.
-  void contentChanged(const MindMapContent& content);
-  void startAutosaveTimer();
-  // The save button (with its confirmation) or the timer (silent).
-  void save(bool showSnackBar);
-  // The tab is closing: cancel the timer and send what is unsaved, after any save that runs.
-  void flushPendingSaves();
-  void thumbnailStored(const QString& path);
-  // The workspace hands over the record again (after a reload of the list). True when the canvas
-  // must be rebuilt from content().
-  bool recordHandedOver(const MindMap& record);
-  // The tab has gone: stop the timer and drop the redraw callback; saves already asked for go on.
-  void detach();
 
  private:
-  MindMapEditorSession(MindMap record, Deps deps);
-  void load(const MindMap& record);
-  void writeContentIntoRecord();
-  static QCoro::Task<void> run(std::shared_ptr<MindMapEditorSession> self);
-  void redraw() {
-    if (m_deps.changed) m_deps.changed();
-  }
-
-  MindMap m_record;
-  Deps m_deps;
-  std::optional<QString> m_openError;
-  MindMapContent m_content;
-  bool m_unsaved = false;
-  bool m_saving = false;
-  std::optional<Timestamp> m_lastSaved;
-  int m_reloadVersion = 0;
-  std::unique_ptr<TimerHandle> m_timer;
-
-  // What the running save (or the next one) still has to send.
-  bool m_wantContent = false;
-  bool m_wantRecord = false;
-  bool m_wantSnackBar = false;
-  bool m_wantThumbnail = true;
-  bool m_wantForcedThumbnail = false;
+  using CanvasEditorSession::CanvasEditorSession;
 };
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
-#include "tests/support/await_task.h"
+#include "tests/support/canvas_session_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -33,147 +33,41 @@ std::size_t countOf(const ResearchBoard& board) {
   return ResearchBoardContent::deserialize(board.content.value_or(QString())).elements.size();
 }
 
-// A server that answers each update after 500 ms of fake time, or fails when told to.
-struct Harness {
-  FakeClock clock;
-  bool autoSave = true;
-  bool fail = false;
-  std::vector<ResearchBoard> sent;
-  QStringList notices;
-  std::vector<bool> thumbnails;  // force flag of each capture
-  std::shared_ptr<ResearchBoardEditorSession> session;
-
-  static QCoro::Task<ResearchBoard> answer(Harness* h, ResearchBoard map) {
-    co_await h->clock.delay(500ms);
-    if (h->fail) throw Error(QStringLiteral("The server is away"));
-    h->sent.push_back(map);
-    co_return map;
-  }
-
-  explicit Harness(std::optional<QString> content = std::nullopt) {
-    ResearchBoardEditorSession::Deps deps;
-    deps.clock = &clock;
-    deps.update = [this](ResearchBoard map) { return answer(this, std::move(map)); };
-    deps.autoSaveEnabled = [this] { return autoSave; };
-    deps.delaySeconds = [] { return 2; };
-    deps.captureThumbnail = [this](bool force) { thumbnails.push_back(force); };
-    deps.notify = [this](const QString& text) { notices << text; };
-    session = ResearchBoardEditorSession::create(sampleBoard(std::move(content)), deps);
-  }
-  void settle() { clock.advance(600ms); }
+struct Harness : CanvasSessionHarness<ResearchBoardEditorSession> {
+  explicit Harness(std::optional<QString> content = std::nullopt) : CanvasSessionHarness(sampleBoard(std::move(content))) {}
 };
 
-TEST(ResearchBoardEditorSession, ThreeChangesWithinTheDelaySaveOnceSilently) {
+// The saving itself is the shared canvas session's (tested with it); here the board's own part: what a
+// save writes into the record, and what the author is told.
+TEST(ResearchBoardEditorSession, SavesWriteTheElementsAndSpeakOfTheBoard) {
   Harness h;
-  h.session->contentChanged(withNotes(1));
-  h.clock.advance(1s);
-  h.session->contentChanged(withNotes(2));
-  h.clock.advance(1500ms);
   h.session->contentChanged(withNotes(3));
-  h.clock.advance(1999ms);
-  EXPECT_TRUE(h.session->unsaved());
-  h.clock.advance(1ms);
-  EXPECT_TRUE(h.session->saving());
+  h.session->save(true);
   h.settle();
   ASSERT_EQ(h.sent.size(), 1u);
   EXPECT_EQ(countOf(h.sent[0]), 3u);
-  EXPECT_TRUE(h.notices.isEmpty());
-  EXPECT_EQ(h.thumbnails, std::vector<bool>{false});
-  EXPECT_FALSE(h.session->unsaved());
-  EXPECT_FALSE(h.session->saving());
-  EXPECT_EQ(h.session->lastSaved(), h.sent[0].updatedAt);
-}
-
-TEST(ResearchBoardEditorSession, ManualSaveConfirmsAndForcesTheThumbnail) {
-  Harness h;
-  h.autoSave = false;
-  h.session->contentChanged(withNotes(1));
-  EXPECT_FALSE(h.session->timerRunning());
-  h.clock.advance(10s);
-  EXPECT_TRUE(h.sent.empty());
-  h.session->save(true);
-  h.settle();
   EXPECT_EQ(h.notices, QStringList{"Board saved"});
-  EXPECT_EQ(h.thumbnails, std::vector<bool>{true});
-}
 
-TEST(ResearchBoardEditorSession, ATimerStartedBeforeTheSwitchWentOffStillSavesOnce) {
-  Harness h;
-  h.session->contentChanged(withNotes(1));
-  h.autoSave = false;
-  h.clock.advance(2s);
-  h.settle();
-  EXPECT_EQ(h.sent.size(), 1u);
-  h.session->contentChanged(withNotes(2));
-  h.clock.advance(10s);
-  EXPECT_EQ(h.sent.size(), 1u);
-}
-
-TEST(ResearchBoardEditorSession, ClosingWithinTheDelayFlushesWithAForcedThumbnail) {
-  Harness h;
-  h.session->contentChanged(withNotes(2));
-  h.session->flushPendingSaves();
-  h.session->detach();
-  EXPECT_EQ(h.thumbnails, std::vector<bool>{true});
-  h.settle();
-  ASSERT_EQ(h.sent.size(), 1u);
-  EXPECT_EQ(countOf(h.sent[0]), 2u);
-  h.clock.advance(5s);  // the timer went with the flush
-  EXPECT_EQ(h.sent.size(), 1u);
-}
-
-TEST(ResearchBoardEditorSession, ClosingDuringASaveSendsTheLaterChangesAfterIt) {
-  Harness h;
-  h.session->contentChanged(withNotes(1));
-  h.session->save(false);
-  h.clock.advance(100ms);  // the first save is on its way
-  h.session->contentChanged(withNotes(4));
-  h.session->flushPendingSaves();
-  h.session->detach();
-  h.settle();
-  h.settle();
-  ASSERT_EQ(h.sent.size(), 2u);
-  EXPECT_EQ(countOf(h.sent[0]), 1u);
-  EXPECT_EQ(countOf(h.sent[1]), 4u);
-}
-
-TEST(ResearchBoardEditorSession, ThumbnailPathsWaitForTheRunningSave) {
-  Harness h;
-  h.session->contentChanged(withNotes(1));
-  h.session->save(false);
-  h.session->thumbnailStored(QStringLiteral("thumbs/lighthouse.png"));
-  h.settle();
-  EXPECT_EQ(h.sent.size(), 1u);  // one update in flight at a time
-  h.settle();
-  ASSERT_EQ(h.sent.size(), 2u);
-  EXPECT_EQ(h.sent[1].thumbnailPath, QStringLiteral("thumbs/lighthouse.png"));
-}
-
-TEST(ResearchBoardEditorSession, FailedSavesKeepChangesAndSaySo) {
-  Harness h;
   h.fail = true;
   h.session->contentChanged(withNotes(1));
-  h.session->flushPendingSaves();
+  h.session->save(false);
   h.settle();
   EXPECT_TRUE(h.session->unsaved());
-  EXPECT_FALSE(h.session->saving());
-  EXPECT_EQ(h.notices, QStringList{"Error saving board: The server is away"});
+  EXPECT_EQ(h.notices, (QStringList{"Board saved", "Error saving board: The server is away"}));
 }
 
-TEST(ResearchBoardEditorSession, UndecodableContentOpensNothingAndIsNeverOverwritten) {
+TEST(ResearchBoardEditorSession, UndecodableContentSaysTheBoardCannotOpen) {
   Harness h(QStringLiteral("{not a map"));
   ASSERT_TRUE(h.session->openError());
   EXPECT_TRUE(h.session->openError()->startsWith("Could not open research board: "));
   h.session->contentChanged(withNotes(1));
   h.session->save(true);
-  h.session->flushPendingSaves();
   h.clock.advance(10s);
   EXPECT_TRUE(h.sent.empty());
-  EXPECT_FALSE(h.session->timerRunning());
 }
 
 TEST(ResearchBoardEditorSession, HandedOverRecords) {
-  Harness h;  // never saved: no content
+  Harness h;  // never saved: no content, which equals the empty board
   EXPECT_FALSE(h.session->recordHandedOver(h.session->record()));
   EXPECT_EQ(h.session->reloadVersion(), 0);
 
@@ -182,17 +76,7 @@ TEST(ResearchBoardEditorSession, HandedOverRecords) {
   EXPECT_TRUE(h.session->recordHandedOver(remote));
   EXPECT_EQ(h.session->content().elements.size(), 2u);
   EXPECT_EQ(h.session->reloadVersion(), 1);
-
-  h.session->contentChanged(withNotes(5));  // unsaved: the local content wins
-  remote.content = withNotes(3).serialize();
   EXPECT_FALSE(h.session->recordHandedOver(remote));
-  EXPECT_EQ(h.session->content().elements.size(), 5u);
-
-  ResearchBoard other = sampleBoard(withNotes(1).serialize());
-  EXPECT_TRUE(h.session->recordHandedOver(other));
-  EXPECT_FALSE(h.session->unsaved());
-  EXPECT_FALSE(h.session->timerRunning());
-  EXPECT_EQ(h.session->content().elements.size(), 1u);
 }
 
 TEST(ResearchBoardEditorSession, TitlesAreRefreshedOnEveryLoadWithoutCountingAsAChange) {
