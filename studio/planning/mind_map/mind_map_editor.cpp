@@ -1,16 +1,15 @@
 #include "studio/planning/mind_map/mind_map_editor.h"
 
 #include "platform/async/user_action.h"
+#include "studio/components/canvas_editor/canvas_body.h"
+#include "studio/components/canvas_editor/canvas_session_deps.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/mind_map/mind_map_export.h"
-#include "studio/providers/auto_save_delay_notifier.h"
-#include "studio/providers/clock_provider.h"
 #include "studio/providers/mind_map_actions.h"
 #include "studio/providers/mind_map_auto_save_provider.h"
 
 #include <QBuffer>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -55,31 +54,14 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   if (!m_hooks.chooseExportPath) m_hooks.chooseExportPath = nativeSavePath;
 
   MindMapEditorSession::Deps deps;
-  deps.clock = ref.read(clockProvider);
-  const std::weak_ptr<state::Ref> weakRef = m_ref;
-  deps.update = [weakRef](MindMap map) -> QCoro::Task<MindMap> {
-    auto ref = weakRef.lock();
-    if (!ref) throw Error(QStringLiteral("The studio is closing"));
-    return MindMapActions::updateMindMap(*ref, std::move(map));
-  };
-  deps.autoSaveEnabled = [weakRef] {
-    auto ref = weakRef.lock();
-    return ref && ref->read(mindMapAutoSaveProvider);
-  };
-  deps.delaySeconds = [weakRef] {
-    auto ref = weakRef.lock();
-    return ref ? std::clamp(ref->read(autoSaveDelayProvider), 1, 60) : AutoSaveDelayNotifier::kDefault;
-  };
-  // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
-  QPointer<QWidget> window = parent ? parent->window() : nullptr;
   QPointer<MindMapEditor> self(this);
-  deps.notify = [self, window](const QString& text) {
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
-    if (anchor) SnackBarHost::showMessage(anchor, text);
-  };
-  deps.changed = [self] {
-    if (self) self->refreshToolbar();
-  };
+  // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
+  fillCanvasSessionDeps(
+      deps, ref, mindMapAutoSaveProvider,
+      [](state::Ref& ref, MindMap map) { return MindMapActions::updateMindMap(ref, std::move(map)); }, this, parent,
+      [self] {
+        if (self) self->refreshToolbar();
+      });
   deps.captureThumbnail = [self](bool force) {
     if (!self || !self->m_canvas || !self->m_hooks.captureThumbnail) return;
     std::weak_ptr<MindMapEditorSession> session = self->m_session;
@@ -105,10 +87,18 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   nameFont.setPixelSize(18);
   nameFont.setBold(true);
   m_name->setFont(nameFont);
-  m_lastSaved = new QLabel(toolbar);
-  m_lastSaved->setObjectName(QStringLiteral("mindMapLastSaved"));
+  m_saveControls = CanvasSaveControls::create(
+      toolbar,
+      {QStringLiteral("mindMapLastSaved"), QStringLiteral("mindMapSaving"), QStringLiteral("mindMapAutoSave"),
+       QStringLiteral("save_mind_map")},
+      [this](bool on) {
+        m_ref->notifier(mindMapAutoSaveProvider).setEnabled(on);
+        if (on && m_session->unsaved()) m_session->startAutosaveTimer();
+        refreshToolbar();
+      },
+      [this] { m_session->save(true); });
   names->addWidget(m_name);
-  names->addWidget(m_lastSaved);
+  names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names, 1);
   QToolButton* rename = toolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
   connect(rename, &QToolButton::clicked, this, [this] {
@@ -137,20 +127,7 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   auto* divider = new QFrame(toolbar);
   divider->setFrameShape(QFrame::VLine);
   row->addWidget(divider);
-  m_spinner = new QLabel(QStringLiteral("⟳"), toolbar);
-  m_spinner->setObjectName(QStringLiteral("mindMapSaving"));
-  row->addWidget(m_spinner);
-  m_autoSave = new QCheckBox(QStringLiteral("Auto Save"), toolbar);
-  m_autoSave->setObjectName(QStringLiteral("mindMapAutoSave"));
-  connect(m_autoSave, &QCheckBox::toggled, this, [this](bool on) {
-    m_ref->notifier(mindMapAutoSaveProvider).setEnabled(on);
-    if (on && m_session->unsaved()) m_session->startAutosaveTimer();
-    refreshToolbar();
-  });
-  row->addWidget(m_autoSave);
-  m_save = toolButton(toolbar, QStringLiteral("save_mind_map"), QStringLiteral("💾"), QString());
-  connect(m_save, &QToolButton::clicked, this, [this] { m_session->save(true); });
-  row->addWidget(m_save);
+  m_saveControls.addTo(row);
   QToolButton* help = toolButton(toolbar, QStringLiteral("mind_map_help"), QStringLiteral("?"), QStringLiteral("Mind map help"));
   connect(help, &QToolButton::clicked, this, [this, help] {
     auto* menu = new QMenu(this);
@@ -194,21 +171,8 @@ MindMapEditor::~MindMapEditor() {
 void MindMapEditor::buildCanvas() {
   if (m_builtVersion == m_session->reloadVersion() && (m_canvas || m_stack->count() > 0)) return;
   m_builtVersion = m_session->reloadVersion();
-  while (m_stack->count() > 0) {
-    QWidget* old = m_stack->widget(0);
-    m_stack->removeWidget(old);
-    old->deleteLater();
-  }
   m_canvas = nullptr;
-  if (const auto& error = m_session->openError()) {
-    // No canvas, no timer, no save: the stored text stays as it is.
-    auto* message = new QLabel(*error, m_body);
-    message->setObjectName(QStringLiteral("mindMapOpenError"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    m_stack->addWidget(message);
-    return;
-  }
+  if (!clearCanvasBody(m_stack, m_body, m_session->openError(), QStringLiteral("mindMapOpenError"))) return;
   MindMapWidget::Callbacks callbacks;
   QPointer<MindMapEditor> self(this);
   callbacks.onChanged = [self](const MindMapContent& content) {
@@ -236,35 +200,8 @@ void MindMapEditor::buildCanvas() {
 void MindMapEditor::refreshToolbar() {
   const MindMap& record = m_session->record();
   m_name->setText(record.name);
-  const auto& saved = m_session->lastSaved();
-  m_lastSaved->setVisible(saved.has_value() && !m_session->openError());
-  if (saved) {
-    const QTime time = saved->toDateTime().toLocalTime().time();
-    m_lastSaved->setText(QStringLiteral("Last saved: %1:%2:%3")
-                             .arg(time.hour())
-                             .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                             .arg(time.second(), 2, 10, QLatin1Char('0')));
-  }
-  const bool saving = m_session->saving();
-  const bool editable = !m_session->openError();
-  const bool autoSave = m_ref->read(mindMapAutoSaveProvider);
-  m_spinner->setVisible(saving);
-  m_autoSave->setVisible(!saving && editable);
-  m_save->setVisible(!saving && editable);
-  {
-    const QSignalBlocker blocker(m_autoSave);
-    m_autoSave->setChecked(autoSave);
-  }
-  if (autoSave) {
-    m_save->setToolTip(QStringLiteral("Auto Save is on"));
-    m_save->setEnabled(false);
-  } else if (m_session->unsaved()) {
-    m_save->setToolTip(QStringLiteral("Save"));
-    m_save->setEnabled(true);
-  } else {
-    m_save->setToolTip(QStringLiteral("No unsaved changes"));
-    m_save->setEnabled(false);
-  }
+  m_saveControls.render({m_session->lastSaved(), m_session->saving(), !m_session->openError(), m_session->unsaved(),
+                         m_ref->read(mindMapAutoSaveProvider)});
 }
 
 void MindMapEditor::recordHandedOver(const MindMap& record) {

@@ -9,6 +9,7 @@
 #include "studio/planning/mind_map/mind_map_editor_session.h"
 #endif
 #include "platform/state/ref.h"
+#include "studio/components/canvas_editor/canvas_save_controls.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
@@ -21,10 +22,8 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
 class QLabel;
 class QStackedLayout;
-class QToolButton;
 
 namespace qv {
 
@@ -85,10 +84,7 @@ class MindMapEditor : public QWidget, public WorkspaceDirtyAware {
   int m_builtVersion = -1;
 
   QLabel* m_name = nullptr;
-  QLabel* m_lastSaved = nullptr;
-  QCheckBox* m_autoSave = nullptr;
-  QToolButton* m_save = nullptr;
-  QLabel* m_spinner = nullptr;
+  CanvasSaveControls m_saveControls;
   QWidget* m_body = nullptr;
   QStackedLayout* m_stack = nullptr;
   MindMapWidget* m_canvas = nullptr;

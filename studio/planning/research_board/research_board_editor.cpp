@@ -3,20 +3,19 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/canvas_editor/canvas_body.h"
+#include "studio/components/canvas_editor/canvas_session_deps.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/research_board/entity_link_picker.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/planning/research_board/research_board_auto_save_notifier.h"
 #include "studio/planning/research_board/research_board_dialogs.h"
-#include "studio/providers/auto_save_delay_notifier.h"
-#include "studio/providers/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -79,34 +78,18 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   setAcceptDrops(true);
 
   ResearchBoardEditorSession::Deps deps;
-  deps.clock = ref.read(clockProvider);
+  QPointer<ResearchBoardEditor> self(this);
+  // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
+  fillCanvasSessionDeps(
+      deps, ref, researchBoardAutoSaveProvider,
+      [](state::Ref& ref, ResearchBoard board) { return ResearchBoardActions::updateResearchBoard(ref, std::move(board)); },
+      this, parent, [self] {
+        if (self) self->refreshToolbar();
+      });
   const std::weak_ptr<state::Ref> weakRef = m_ref;
-  deps.update = [weakRef](ResearchBoard board) -> QCoro::Task<ResearchBoard> {
-    auto ref = weakRef.lock();
-    if (!ref) throw Error(QStringLiteral("The studio is closing"));
-    return ResearchBoardActions::updateResearchBoard(*ref, std::move(board));
-  };
-  deps.autoSaveEnabled = [weakRef] {
-    auto ref = weakRef.lock();
-    return ref && ref->read(researchBoardAutoSaveProvider);
-  };
-  deps.delaySeconds = [weakRef] {
-    auto ref = weakRef.lock();
-    return ref ? std::clamp(ref->read(autoSaveDelayProvider), 1, 60) : AutoSaveDelayNotifier::kDefault;
-  };
   deps.refreshTitles = [weakRef](ResearchBoardContent& content) {
     auto ref = weakRef.lock();
     return ref && refreshEntityLinkTitles(*ref, content);
-  };
-  // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
-  QPointer<QWidget> window = parent ? parent->window() : nullptr;
-  QPointer<ResearchBoardEditor> self(this);
-  deps.notify = [self, window](const QString& text) {
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
-    if (anchor) SnackBarHost::showMessage(anchor, text);
-  };
-  deps.changed = [self] {
-    if (self) self->refreshToolbar();
   };
   deps.captureThumbnail = [self](bool force) {
     if (!self || !self->m_canvas) return;
@@ -142,10 +125,18 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   nameFont.setBold(true);
   m_name->setFont(nameFont);
   m_name->setMaximumWidth(260);
-  m_lastSaved = new QLabel(toolbar);
-  m_lastSaved->setObjectName(QStringLiteral("boardLastSaved"));
+  m_saveControls = CanvasSaveControls::create(
+      toolbar,
+      {QStringLiteral("boardLastSaved"), QStringLiteral("boardSaving"), QStringLiteral("boardAutoSave"),
+       QStringLiteral("saveBoard")},
+      [this](bool on) {
+        m_ref->notifier(researchBoardAutoSaveProvider).setEnabled(on);
+        if (on && m_session->unsaved()) m_session->startAutosaveTimer();
+        refreshToolbar();
+      },
+      [this] { m_session->save(true); });
   names->addWidget(m_name);
-  names->addWidget(m_lastSaved);
+  names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names);
   QToolButton* renameButton = toolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
   connect(renameButton, &QToolButton::clicked, this,
@@ -206,20 +197,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   auto* divider = new QFrame(toolbar);
   divider->setFrameShape(QFrame::VLine);
   row->addWidget(divider);
-  m_spinner = new QLabel(QStringLiteral("⟳"), toolbar);
-  m_spinner->setObjectName(QStringLiteral("boardSaving"));
-  row->addWidget(m_spinner);
-  m_autoSave = new QCheckBox(QStringLiteral("Auto Save"), toolbar);
-  m_autoSave->setObjectName(QStringLiteral("boardAutoSave"));
-  connect(m_autoSave, &QCheckBox::toggled, this, [this](bool on) {
-    m_ref->notifier(researchBoardAutoSaveProvider).setEnabled(on);
-    if (on && m_session->unsaved()) m_session->startAutosaveTimer();
-    refreshToolbar();
-  });
-  row->addWidget(m_autoSave);
-  m_save = toolButton(toolbar, QStringLiteral("saveBoard"), QStringLiteral("💾"), QString());
-  connect(m_save, &QToolButton::clicked, this, [this] { m_session->save(true); });
-  row->addWidget(m_save);
+  m_saveControls.addTo(row);
   layout->addWidget(toolbar);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
@@ -244,21 +222,8 @@ QToolButton* ResearchBoardEditor::button(const QString& name) const { return fin
 void ResearchBoardEditor::buildCanvas() {
   if (m_builtVersion == m_session->reloadVersion() && m_stack->count() > 0) return;
   m_builtVersion = m_session->reloadVersion();
-  while (m_stack->count() > 0) {
-    QWidget* old = m_stack->widget(0);
-    m_stack->removeWidget(old);
-    old->deleteLater();
-  }
   m_canvas = nullptr;
-  if (const auto& error = m_session->openError()) {
-    // No canvas, no timer, no save: the stored text stays as it is.
-    auto* message = new QLabel(*error, m_body);
-    message->setObjectName(QStringLiteral("boardOpenError"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    m_stack->addWidget(message);
-    return;
-  }
+  if (!clearCanvasBody(m_stack, m_body, m_session->openError(), QStringLiteral("boardOpenError"))) return;
   QPointer<ResearchBoardEditor> self(this);
   ResearchBoardCanvas::Callbacks callbacks;
   callbacks.onChanged = [self](const ResearchBoardContent& content) {
@@ -294,35 +259,8 @@ void ResearchBoardEditor::buildCanvas() {
 void ResearchBoardEditor::refreshToolbar() {
   const ResearchBoard& record = m_session->record();
   m_name->setText(QFontMetrics(m_name->font()).elidedText(record.name, Qt::ElideRight, 260));
-  const auto& saved = m_session->lastSaved();
-  m_lastSaved->setVisible(saved.has_value() && !m_session->openError());
-  if (saved) {
-    const QTime time = saved->toDateTime().toLocalTime().time();
-    m_lastSaved->setText(QStringLiteral("Last saved: %1:%2:%3")
-                             .arg(time.hour())
-                             .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                             .arg(time.second(), 2, 10, QLatin1Char('0')));
-  }
-  const bool saving = m_session->saving();
-  const bool editable = !m_session->openError();
-  const bool autoSave = m_ref->read(researchBoardAutoSaveProvider);
-  m_spinner->setVisible(saving);
-  m_autoSave->setVisible(!saving && editable);
-  m_save->setVisible(!saving && editable);
-  {
-    const QSignalBlocker blocker(m_autoSave);
-    m_autoSave->setChecked(autoSave);
-  }
-  if (autoSave) {
-    m_save->setToolTip(QStringLiteral("Auto Save is on"));
-    m_save->setEnabled(false);
-  } else if (m_session->unsaved()) {
-    m_save->setToolTip(QStringLiteral("Save"));
-    m_save->setEnabled(true);
-  } else {
-    m_save->setToolTip(QStringLiteral("No unsaved changes"));
-    m_save->setEnabled(false);
-  }
+  m_saveControls.render({m_session->lastSaved(), m_session->saving(), !m_session->openError(), m_session->unsaved(),
+                         m_ref->read(researchBoardAutoSaveProvider)});
   const QColor primary = activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue;
   button(QStringLiteral("snapToGrid"))
       ->setStyleSheet(m_snapToGrid ? QStringLiteral("QToolButton { color: %1; }").arg(primary.name()) : QString());

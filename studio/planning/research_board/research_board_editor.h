@@ -11,6 +11,7 @@
 #include "studio/planning/research_board/research_board_editor_session.h"
 #endif
 #include "platform/state/ref.h"
+#include "studio/components/canvas_editor/canvas_save_controls.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
@@ -73,9 +74,9 @@ class ResearchBoardEditor : public QWidget, public WorkspaceDirtyAware {
   ResearchBoardEditorSession& session() { return *m_session; }
   ResearchBoardCanvas* canvas() const { return m_canvas; }
   int canvasGeneration() const { return m_session->reloadVersion(); }
-  QLabel* lastSavedLabel() const { return m_lastSaved; }
+  QLabel* lastSavedLabel() const { return m_saveControls.lastSaved; }
   QToolButton* button(const QString& name) const;
-  QCheckBox* autoSaveBox() const { return m_autoSave; }
+  QCheckBox* autoSaveBox() const { return m_saveControls.autoSave; }
   QLineEdit* searchField() const { return m_search; }
   bool snapToGrid() const { return m_snapToGrid; }
 
@@ -108,10 +109,7 @@ class ResearchBoardEditor : public QWidget, public WorkspaceDirtyAware {
   bool m_snapToGrid = false;
 
   QLabel* m_name = nullptr;
-  QLabel* m_lastSaved = nullptr;
-  QCheckBox* m_autoSave = nullptr;
-  QToolButton* m_save = nullptr;
-  QLabel* m_spinner = nullptr;
+  CanvasSaveControls m_saveControls;
   QLineEdit* m_search = nullptr;
   QWidget* m_body = nullptr;
   QStackedLayout* m_stack = nullptr;
