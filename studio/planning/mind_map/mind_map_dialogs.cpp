@@ -1,8 +1,6 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 
 #include "platform/async/clock.h"
-#include "platform/async/user_action.h"
-#include "studio/components/snack_bar_host.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/mind_map_actions.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -10,7 +8,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -76,49 +73,29 @@ class PatternPreview : public QWidget {
   MindMapContent m_content;
 };
 
-QLineEdit* makeNameField(QWidget* parent, QLabel*& error) {
-  auto* field = new QLineEdit(parent);
-  field->setObjectName(QStringLiteral("mindMapNameField"));
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Mind Map Name"), QStringLiteral("e.g., Plot Connections"));
-  error = new QLabel(parent);
-  error->setObjectName(QStringLiteral("mindMapNameError"));
-  error->setStyleSheet(QStringLiteral("color: #C62828;"));
-  error->hide();
-  return field;
-}
-
-std::vector<QWidget*> actionPair(const QString& primary) {
-  return {QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
-          QuorvantaDialog::actionButton(primary, [] {}, true)};
-}
-
-QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
-  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-    if (button->property("actionKind").toString() == QLatin1String(kind)) return button;
-  }
-  return nullptr;
-}
-
-// "Please enter a name" under the field when the trimmed text is empty.
-bool validate(QLineEdit* field, QLabel* error) {
-  const bool ok = !field->text().trimmed().isEmpty();
-  error->setText(ok ? QString() : QStringLiteral("Please enter a name"));
-  error->setVisible(!ok);
-  return ok;
+// The name field of every mind-map dialog.
+CanvasNameDialog::Texts withMindMapField(CanvasNameDialog::Texts texts) {
+  texts.fieldLabel = QStringLiteral("Mind Map Name");
+  texts.fieldHint = QStringLiteral("e.g., Plot Connections");
+  texts.fieldName = QStringLiteral("mindMapNameField");
+  texts.errorName = QStringLiteral("mindMapNameError");
+  return texts;
 }
 
 }  // namespace
 
 NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New Mind Map"), new QWidget, actionPair(QStringLiteral("Create")), 660, parent),
+    : CanvasNameDialog(withMindMapField({.title = QStringLiteral("New Mind Map"),
+                                         .primary = QStringLiteral("Create"),
+                                         .width = 660,
+                                         .action = QStringLiteral("creating mind map"),
+                                         .errorPrefix = QStringLiteral("Error creating mind map: ")}),
+                       parent),
       m_ref(ref.shared_from_this()),
       m_projectId(projectId),
       m_created(std::make_shared<std::optional<MindMap>>()) {
   QWidget* body = content();
-  auto* layout = new QVBoxLayout(body);
-  m_name = makeNameField(body, m_error);
-  layout->addWidget(m_name);
-  layout->addWidget(m_error);
+  QVBoxLayout* layout = bodyLayout();
   auto* caption = new QLabel(QStringLiteral("STARTING PATTERN"), body);
   layout->addWidget(caption);
   auto* grid = new QGridLayout;
@@ -151,16 +128,7 @@ NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* par
   layout->addLayout(grid);
   selectPattern(0);
 
-  m_cancel = actionOfKind(this, "secondary");
-  m_create = actionOfKind(this, "primary");
-  m_create->setObjectName(QStringLiteral("createMindMap"));
-  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
-  connect(m_create, &QPushButton::clicked, this,
-          [this] { startUserAction(this, QStringLiteral("creating mind map"), handleCreate()); });
-  connect(m_name, &QLineEdit::returnPressed, this, [this] {
-    startUserAction(this, QStringLiteral("creating mind map"), handleCreate());
-  });
-  m_name->setFocus();
+  primaryButton()->setObjectName(QStringLiteral("createMindMap"));
 }
 
 const MindMapPatternTemplate& NewMindMapDialog::selectedPattern() const {
@@ -180,37 +148,16 @@ void NewMindMapDialog::selectPattern(int index) {
   }
 }
 
-void NewMindMapDialog::setBusy(bool busy) {
-  m_busy = busy;
-  m_name->setEnabled(!busy);
-  m_create->setEnabled(!busy);
-  m_cancel->setEnabled(!busy);
-}
-
-QCoro::Task<void> NewMindMapDialog::handleCreate() {
-  if (m_busy || !validate(m_name, m_error)) co_return;
-  setBusy(true);
-  const QString name = m_name->text().trimmed();
+QCoro::Task<void> NewMindMapDialog::save(QString name) {
   MindMap map{};
   map.projectId = m_projectId;
   map.name = name;
   if (selectedPattern().id != QStringLiteral("blank")) map.content = selectedPattern().build(name).serialize();
   map.createdAt = m_ref->read(clockProvider)->now();
-  QPointer<NewMindMapDialog> self(this);
-  std::exception_ptr failure;
-  try {
-    auto create = MindMapActions::createMindMap(*m_ref, map);
-    *m_created = co_await std::move(create);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  setBusy(false);
-  if (failure) {
-    SnackBarHost::showMessage(this, QStringLiteral("Error creating mind map: ") + describeException(failure));
-    co_return;
-  }
-  closeWith(true);
+  // Held here: the dialog may be gone when the map comes back.
+  const std::shared_ptr<std::optional<MindMap>> created = m_created;
+  auto create = MindMapActions::createMindMap(*m_ref, map);
+  *created = co_await std::move(create);
 }
 
 QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
@@ -224,55 +171,25 @@ QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, stat
 }
 
 RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap& mindMap, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Rename Mind Map"), new QWidget, actionPair(QStringLiteral("Rename")), 450, parent),
+    : CanvasNameDialog(withMindMapField({.title = QStringLiteral("Rename Mind Map"),
+                                         .primary = QStringLiteral("Rename"),
+                                         .action = QStringLiteral("renaming mind map"),
+                                         .errorPrefix = QStringLiteral("Error renaming mind map: "),
+                                         .currentName = [&mindMap] { return mindMap.name; }}),
+                       parent),
       m_ref(ref.shared_from_this()),
-      m_mindMap(mindMap) {
-  auto* layout = new QVBoxLayout(content());
-  m_name = makeNameField(content(), m_error);
-  m_name->setText(mindMap.name);
-  layout->addWidget(m_name);
-  layout->addWidget(m_error);
-  m_cancel = actionOfKind(this, "secondary");
-  m_rename = actionOfKind(this, "primary");
-  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
-  connect(m_rename, &QPushButton::clicked, this,
-          [this] { startUserAction(this, QStringLiteral("renaming mind map"), handleRename()); });
-  connect(m_name, &QLineEdit::returnPressed, this,
-          [this] { startUserAction(this, QStringLiteral("renaming mind map"), handleRename()); });
-  m_name->setFocus();
+      m_mindMap(mindMap) {}
+
+QCoro::Task<void> RenameMindMapDialog::save(QString name) {
+  // The open map keeps its stored name until the rename is saved, so a later save never carries a
+  // rename that failed.
+  MindMap renamed = m_mindMap;
+  renamed.name = std::move(name);
+  auto update = MindMapActions::updateMindMap(*m_ref, std::move(renamed));
+  co_await std::move(update);
 }
 
-QCoro::Task<void> RenameMindMapDialog::handleRename() {
-  if (m_busy || !validate(m_name, m_error)) co_return;
-  const QString name = m_name->text().trimmed();
-  if (name == m_mindMap.name) {
-    closeWith(false);
-    co_return;
-  }
-  m_busy = true;
-  m_name->setEnabled(false);
-  m_rename->setEnabled(false);
-  m_cancel->setEnabled(false);
-  m_mindMap.name = name;
-  QPointer<RenameMindMapDialog> self(this);
-  std::exception_ptr failure;
-  try {
-    auto update = MindMapActions::updateMindMap(*m_ref, m_mindMap);
-    co_await std::move(update);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  m_busy = false;
-  m_name->setEnabled(true);
-  m_rename->setEnabled(true);
-  m_cancel->setEnabled(true);
-  if (failure) {
-    SnackBarHost::showMessage(this, QStringLiteral("Error renaming mind map: ") + describeException(failure));
-    co_return;
-  }
-  closeWith(true);
-}
+void RenameMindMapDialog::saved(const QString& name) { m_mindMap.name = name; }
 
 QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::Ref& ref, MindMap& mindMap) {
   if (!anchor) co_return std::nullopt;

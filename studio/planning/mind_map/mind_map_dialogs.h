@@ -1,13 +1,13 @@
 #pragma once
 
 // The two dialogs of mind maps: naming a new map and choosing its starting pattern, and renaming a
-// map. Both save through MindMapActions and stay open with a snack bar when the save fails.
+// map. Both save through MindMapActions on the shared naming frame.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/mind_map.h"
 #endif
 #include "platform/state/ref.h"
-#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/canvas_editor/canvas_name_dialog.h"
 #include "studio/planning/mind_map/mind_map_patterns.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,8 +16,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace qv {
@@ -27,7 +25,7 @@ struct MindMap;
 // Columns of the pattern grid for the width it has: width / 140 rounded down, held within 2..4.
 int mindMapPatternColumns(double availableWidth);
 
-class NewMindMapDialog : public QuorvantaDialog {
+class NewMindMapDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
   NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
@@ -35,50 +33,40 @@ class NewMindMapDialog : public QuorvantaDialog {
   // The created map, or nothing when the user cancels or closes the dialog.
   static QCoro::Task<std::optional<MindMap>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
 
-  QLineEdit* nameField() const { return m_name; }
   const MindMapPatternTemplate& selectedPattern() const;
   void selectPattern(int index);
-  QCoro::Task<void> handleCreate();
   // The created map once Create succeeded; shared so it outlives the dialog, which deletes itself
   // when it closes.
   std::shared_ptr<std::optional<MindMap>> created() const { return m_created; }
 
- private:
-  void setBusy(bool busy);
+ protected:
+  QCoro::Task<void> save(QString name) override;
 
+ private:
   std::shared_ptr<state::Ref> m_ref;
   Uuid m_projectId;
-  QLineEdit* m_name = nullptr;
-  QLabel* m_error = nullptr;
   std::vector<QPushButton*> m_cards;
   int m_selected = 0;
-  bool m_busy = false;
-  QPushButton* m_create = nullptr;
-  QPushButton* m_cancel = nullptr;
   // Shared with show(), which reads it after the dialog has gone.
   std::shared_ptr<std::optional<MindMap>> m_created;
 };
 
-class RenameMindMapDialog : public QuorvantaDialog {
+class RenameMindMapDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
   RenameMindMapDialog(state::Ref& ref, MindMap& mindMap, QWidget* parent = nullptr);
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
-  // dialog was dismissed otherwise. The record takes the new name in place.
+  // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
   static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, MindMap& mindMap);
 
-  QLineEdit* nameField() const { return m_name; }
-  QCoro::Task<void> handleRename();
+ protected:
+  QCoro::Task<void> save(QString name) override;
+  void saved(const QString& name) override;
 
  private:
   std::shared_ptr<state::Ref> m_ref;
   MindMap& m_mindMap;
-  QLineEdit* m_name = nullptr;
-  QLabel* m_error = nullptr;
-  bool m_busy = false;
-  QPushButton* m_rename = nullptr;
-  QPushButton* m_cancel = nullptr;
 };
 
 }  // namespace qv

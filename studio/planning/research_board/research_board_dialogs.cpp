@@ -1,8 +1,6 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 
 #include "platform/async/clock.h"
-#include "platform/async/user_action.h"
-#include "studio/components/snack_bar_host.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -10,7 +8,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -98,49 +95,29 @@ class TemplatePreview : public QWidget {
   bool m_selected = false;
 };
 
-QLineEdit* makeNameField(QWidget* parent, QLabel*& error) {
-  auto* field = new QLineEdit(parent);
-  field->setObjectName(QStringLiteral("boardNameField"));
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Board Name"), QStringLiteral("e.g., Character Inspiration"));
-  error = new QLabel(parent);
-  error->setObjectName(QStringLiteral("boardNameError"));
-  error->setStyleSheet(QStringLiteral("color: #C62828;"));
-  error->hide();
-  return field;
-}
-
-std::vector<QWidget*> actionPair(const QString& primary) {
-  return {QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
-          QuorvantaDialog::actionButton(primary, [] {}, true)};
-}
-
-QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
-  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-    if (button->property("actionKind").toString() == QLatin1String(kind)) return button;
-  }
-  return nullptr;
-}
-
-bool validate(QLineEdit* field, QLabel* error) {
-  const bool ok = !field->text().trimmed().isEmpty();
-  error->setText(ok ? QString() : QStringLiteral("Please enter a name"));
-  error->setVisible(!ok);
-  return ok;
+// The name field of every research-board dialog.
+CanvasNameDialog::Texts withBoardField(CanvasNameDialog::Texts texts) {
+  texts.fieldLabel = QStringLiteral("Board Name");
+  texts.fieldHint = QStringLiteral("e.g., Character Inspiration");
+  texts.fieldName = QStringLiteral("boardNameField");
+  texts.errorName = QStringLiteral("boardNameError");
+  return texts;
 }
 
 }  // namespace
 
 NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New Research Board"), new QWidget, actionPair(QStringLiteral("Create")), 660,
-                      parent),
+    : CanvasNameDialog(withBoardField({.title = QStringLiteral("New Research Board"),
+                                       .primary = QStringLiteral("Create"),
+                                       .width = 660,
+                                       .action = QStringLiteral("creating research board"),
+                                       .errorPrefix = QStringLiteral("Error creating board: ")}),
+                       parent),
       m_ref(ref.shared_from_this()),
       m_projectId(projectId),
       m_created(std::make_shared<std::optional<ResearchBoard>>()) {
   QWidget* body = content();
-  auto* layout = new QVBoxLayout(body);
-  m_name = makeNameField(body, m_error);
-  layout->addWidget(m_name);
-  layout->addWidget(m_error);
+  QVBoxLayout* layout = bodyLayout();
   auto* caption = new QLabel(QStringLiteral("STARTING TEMPLATE"), body);
   QFont captionFont = caption->font();
   captionFont.setPixelSize(10);
@@ -181,15 +158,7 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
   layout->addLayout(grid);
   selectTemplate(0);
 
-  m_cancel = actionOfKind(this, "secondary");
-  m_create = actionOfKind(this, "primary");
-  m_create->setObjectName(QStringLiteral("createBoard"));
-  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
-  connect(m_create, &QPushButton::clicked, this,
-          [this] { startUserAction(this, QStringLiteral("creating research board"), handleCreate()); });
-  connect(m_name, &QLineEdit::returnPressed, this,
-          [this] { startUserAction(this, QStringLiteral("creating research board"), handleCreate()); });
-  m_name->setFocus();
+  primaryButton()->setObjectName(QStringLiteral("createBoard"));
 }
 
 const ResearchBoardTemplate& NewResearchBoardDialog::selectedTemplate() const {
@@ -218,38 +187,18 @@ void NewResearchBoardDialog::selectTemplate(int index) {
   }
 }
 
-void NewResearchBoardDialog::setBusy(bool busy) {
-  m_busy = busy;
-  m_name->setEnabled(!busy);
-  m_create->setEnabled(!busy);
-  m_cancel->setEnabled(!busy);
-}
-
-QCoro::Task<void> NewResearchBoardDialog::handleCreate() {
-  if (m_busy || !validate(m_name, m_error)) co_return;
-  setBusy(true);
+QCoro::Task<void> NewResearchBoardDialog::save(QString name) {
   ResearchBoard board{};
   board.id = Uuid::mint();
   board.projectId = m_projectId;
-  board.name = m_name->text().trimmed();
+  board.name = std::move(name);
   board.createdAt = m_ref->read(clockProvider)->now();
   // Built now, so every board made from a template gets its own element ids.
   if (selectedTemplate().id != QStringLiteral("blank")) board.content = selectedTemplate().build().serialize();
-  QPointer<NewResearchBoardDialog> self(this);
-  std::exception_ptr failure;
-  try {
-    auto create = ResearchBoardActions::createResearchBoard(*m_ref, board);
-    *m_created = co_await std::move(create);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  setBusy(false);
-  if (failure) {
-    SnackBarHost::showMessage(this, QStringLiteral("Error creating board: ") + describeException(failure));
-    co_return;
-  }
-  closeWith(true);
+  // Held here: the dialog may be gone when the board comes back.
+  const std::shared_ptr<std::optional<ResearchBoard>> created = m_created;
+  auto create = ResearchBoardActions::createResearchBoard(*m_ref, board);
+  *created = co_await std::move(create);
 }
 
 QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
@@ -264,60 +213,25 @@ QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* 
 }
 
 RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Rename Research Board"), new QWidget, actionPair(QStringLiteral("Rename")), 450,
-                      parent),
+    : CanvasNameDialog(withBoardField({.title = QStringLiteral("Rename Research Board"),
+                                       .primary = QStringLiteral("Rename"),
+                                       .action = QStringLiteral("renaming research board"),
+                                       .errorPrefix = QStringLiteral("Error renaming board: "),
+                                       .currentName = [&board] { return board.name; }}),
+                       parent),
       m_ref(ref.shared_from_this()),
-      m_board(board) {
-  auto* layout = new QVBoxLayout(content());
-  m_name = makeNameField(content(), m_error);
-  m_name->setText(board.name);
-  layout->addWidget(m_name);
-  layout->addWidget(m_error);
-  m_cancel = actionOfKind(this, "secondary");
-  m_rename = actionOfKind(this, "primary");
-  connect(m_cancel, &QPushButton::clicked, this, [this] { closeWith(false); });
-  connect(m_rename, &QPushButton::clicked, this,
-          [this] { startUserAction(this, QStringLiteral("renaming research board"), handleRename()); });
-  connect(m_name, &QLineEdit::returnPressed, this,
-          [this] { startUserAction(this, QStringLiteral("renaming research board"), handleRename()); });
-  m_name->setFocus();
-}
+      m_board(board) {}
 
-void RenameResearchBoardDialog::setBusy(bool busy) {
-  m_busy = busy;
-  m_name->setEnabled(!busy);
-  m_rename->setEnabled(!busy);
-  m_cancel->setEnabled(!busy);
-}
-
-QCoro::Task<void> RenameResearchBoardDialog::handleRename() {
-  if (m_busy || !validate(m_name, m_error)) co_return;
-  const QString name = m_name->text().trimmed();
-  if (name == m_board.name) {
-    closeWith(false);
-    co_return;
-  }
-  setBusy(true);
+QCoro::Task<void> RenameResearchBoardDialog::save(QString name) {
+  // The open board keeps its stored name until the rename is saved, so a later save does not carry a
+  // rename that failed.
   ResearchBoard renamed = m_board;
-  renamed.name = name;
-  QPointer<RenameResearchBoardDialog> self(this);
-  std::exception_ptr failure;
-  try {
-    auto update = ResearchBoardActions::updateResearchBoard(*m_ref, renamed);
-    co_await std::move(update);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!self) co_return;
-  setBusy(false);
-  if (failure) {
-    // The open board keeps its stored name, so a later save does not carry a rename that failed.
-    SnackBarHost::showMessage(this, QStringLiteral("Error renaming board: ") + describeException(failure));
-    co_return;
-  }
-  m_board.name = name;
-  closeWith(true);
+  renamed.name = std::move(name);
+  auto update = ResearchBoardActions::updateResearchBoard(*m_ref, std::move(renamed));
+  co_await std::move(update);
 }
+
+void RenameResearchBoardDialog::saved(const QString& name) { m_board.name = name; }
 
 QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
                                                                   ResearchBoard& board) {

@@ -1,14 +1,14 @@
 #pragma once
 
 // The two dialogs that name research boards: a new board with its starting template chosen from a
-// grid of small drawings, and renaming a board. Both save through ResearchBoardActions and stay open
-// with a snack bar when the save fails.
+// grid of small drawings, and renaming a board. Both save through ResearchBoardActions on the shared
+// naming frame.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/research_board.h"
 #endif
 #include "platform/state/ref.h"
-#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/canvas_editor/canvas_name_dialog.h"
 #include "studio/planning/research_board/research_board_templates.h"
 
 #include <QColor>
@@ -21,8 +21,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace qv {
@@ -41,7 +39,7 @@ struct TemplatePreviewShapes {
 };
 TemplatePreviewShapes templatePreviewShapes(const ResearchBoardContent& content, const QSizeF& area);
 
-class NewResearchBoardDialog : public QuorvantaDialog {
+class NewResearchBoardDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
   NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
@@ -49,29 +47,22 @@ class NewResearchBoardDialog : public QuorvantaDialog {
   // The created board, or nothing when the user cancels or closes the dialog.
   static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
 
-  QLineEdit* nameField() const { return m_name; }
-  QLabel* errorLabel() const { return m_error; }
   const ResearchBoardTemplate& selectedTemplate() const;
   void selectTemplate(int index);
-  QCoro::Task<void> handleCreate();
   std::shared_ptr<std::optional<ResearchBoard>> created() const { return m_created; }
 
- private:
-  void setBusy(bool busy);
+ protected:
+  QCoro::Task<void> save(QString name) override;
 
+ private:
   std::shared_ptr<state::Ref> m_ref;
   Uuid m_projectId;
-  QLineEdit* m_name = nullptr;
-  QLabel* m_error = nullptr;
   std::vector<QPushButton*> m_cards;
   int m_selected = 0;
-  bool m_busy = false;
-  QPushButton* m_create = nullptr;
-  QPushButton* m_cancel = nullptr;
   std::shared_ptr<std::optional<ResearchBoard>> m_created;
 };
 
-class RenameResearchBoardDialog : public QuorvantaDialog {
+class RenameResearchBoardDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
   RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent = nullptr);
@@ -80,20 +71,13 @@ class RenameResearchBoardDialog : public QuorvantaDialog {
   // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
   static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, ResearchBoard& board);
 
-  QLineEdit* nameField() const { return m_name; }
-  QLabel* errorLabel() const { return m_error; }
-  QCoro::Task<void> handleRename();
+ protected:
+  QCoro::Task<void> save(QString name) override;
+  void saved(const QString& name) override;
 
  private:
-  void setBusy(bool busy);
-
   std::shared_ptr<state::Ref> m_ref;
   ResearchBoard& m_board;
-  QLineEdit* m_name = nullptr;
-  QLabel* m_error = nullptr;
-  bool m_busy = false;
-  QPushButton* m_rename = nullptr;
-  QPushButton* m_cancel = nullptr;
 };
 
 }  // namespace qv

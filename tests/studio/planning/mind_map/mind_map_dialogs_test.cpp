@@ -16,14 +16,15 @@ using Reply = FakeServer::Reply;
 
 struct Dialogs {
   Dialogs() {
-    f.server.handle("mindMap", "createMindMap", [](const FakeServer::Call& call) {
-      return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
-    });
-    f.server.handle("mindMap", "updateMindMap", [](const FakeServer::Call& call) {
-      return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
-    });
+    for (const char* op : {"createMindMap", "updateMindMap"}) {
+      f.server.handle("mindMap", op, [this](const FakeServer::Call& call) {
+        if (fail) return Reply::statusOnly(500, "The shelf is full");
+        return Reply::json(dumpJson(parseJson(call.raw).begin().value()));
+      });
+    }
   }
   ManuscriptFixture f;
+  bool fail = false;
 };
 
 TEST(MindMapDialogs, PatternGridColumns) {
@@ -45,7 +46,7 @@ TEST(MindMapDialogs, CreateStoresTheTrimmedNameAndThePatternsContent) {
   EXPECT_EQ(blank->selectedPattern().id, QStringLiteral("blank"));
   blank->nameField()->setText(QStringLiteral("Empty one"));
   const auto blankResult = blank->created();
-  await(blank->handleCreate());
+  await(blank->handleSubmit());
   ASSERT_TRUE(*blankResult);
   EXPECT_FALSE((*blankResult)->content.has_value());
 
@@ -53,7 +54,7 @@ TEST(MindMapDialogs, CreateStoresTheTrimmedNameAndThePatternsContent) {
   radial->nameField()->setText(QStringLiteral("  Saga  "));
   radial->selectPattern(1);
   const auto radialResult = radial->created();
-  await(radial->handleCreate());
+  await(radial->handleSubmit());
   ASSERT_TRUE(*radialResult);
   EXPECT_EQ((*radialResult)->name, QStringLiteral("Saga"));
   const MindMapContent content = MindMapContent::deserialize(*(*radialResult)->content);
@@ -66,7 +67,7 @@ TEST(MindMapDialogs, BlankNamesAreRefused) {
   Dialogs d;
   QPointer<NewMindMapDialog> dialog = new NewMindMapDialog(d.f.ref(), kProjectId);
   dialog->nameField()->setText(QStringLiteral("   "));
-  await(dialog->handleCreate());
+  await(dialog->handleSubmit());
   ASSERT_TRUE(dialog);  // still open
   EXPECT_FALSE(*dialog->created());
   EXPECT_EQ(dialog->findChild<QLabel*>("mindMapNameError")->text(), QStringLiteral("Please enter a name"));
@@ -74,7 +75,7 @@ TEST(MindMapDialogs, BlankNamesAreRefused) {
   delete dialog;
 }
 
-TEST(MindMapDialogs, RenamingToTheSameNameSavesNothing) {
+TEST(MindMapDialogs, RenamingSavesOnlyARealChangeAndKeepsTheNameWhenItFails) {
   Dialogs d;
   MindMap map{};
   map.projectId = kProjectId;
@@ -82,14 +83,24 @@ TEST(MindMapDialogs, RenamingToTheSameNameSavesNothing) {
   map.createdAt = Timestamp::fromMillis(1);
   auto* same = new RenameMindMapDialog(d.f.ref(), map);
   same->nameField()->setText(QStringLiteral("  Harbour web "));
-  await(same->handleRename());
+  await(same->handleSubmit());
   EXPECT_TRUE(d.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
 
+  d.fail = true;
+  QPointer<RenameMindMapDialog> failing = new RenameMindMapDialog(d.f.ref(), map);
+  failing->nameField()->setText(QStringLiteral("Quay web"));
+  await(failing->handleSubmit());
+  ASSERT_TRUE(failing);  // still open
+  EXPECT_TRUE(failing->nameField()->isEnabled());
+  EXPECT_EQ(map.name, QStringLiteral("Harbour web"));  // a later save of the map carries no failed rename
+  delete failing;
+
+  d.fail = false;
   auto* other = new RenameMindMapDialog(d.f.ref(), map);
   other->nameField()->setText(QStringLiteral(" Quay web "));
-  await(other->handleRename());
+  await(other->handleSubmit());
   EXPECT_EQ(map.name, QStringLiteral("Quay web"));
-  EXPECT_EQ(d.f.server.callsOf("mindMap", "updateMindMap").size(), 1);
+  EXPECT_EQ(d.f.server.callsOf("mindMap", "updateMindMap").size(), 2);
 }
 
 }  // namespace

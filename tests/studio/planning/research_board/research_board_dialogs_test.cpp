@@ -65,7 +65,7 @@ TEST(ResearchBoardDialogs, CreateStoresTheTemplateWithFreshIds) {
   EXPECT_EQ(blank->selectedTemplate().name, QStringLiteral("Blank"));
   blank->nameField()->setText(QStringLiteral("  Empty wall "));
   const auto blankResult = blank->created();
-  await(blank->handleCreate());
+  await(blank->handleSubmit());
   ASSERT_TRUE(*blankResult);
   EXPECT_EQ((*blankResult)->name, QStringLiteral("Empty wall"));
   EXPECT_FALSE((*blankResult)->content.has_value());
@@ -76,7 +76,7 @@ TEST(ResearchBoardDialogs, CreateStoresTheTemplateWithFreshIds) {
     dialog->nameField()->setText(QStringLiteral("Cast"));
     dialog->selectTemplate(1);
     const auto result = dialog->created();
-    await(dialog->handleCreate());
+    await(dialog->handleSubmit());
     ASSERT_TRUE(*result);
     const ResearchBoardContent content = ResearchBoardContent::deserialize(*(*result)->content);
     ASSERT_FALSE(content.elements.empty());
@@ -92,13 +92,13 @@ TEST(ResearchBoardDialogs, FailuresAndBlankNamesKeepTheDialogOpen) {
   Dialogs d;
   QPointer<NewResearchBoardDialog> dialog = new NewResearchBoardDialog(d.f.ref(), kProjectId);
   dialog->nameField()->setText(QStringLiteral("   "));
-  await(dialog->handleCreate());
+  await(dialog->handleSubmit());
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("Please enter a name"));
   EXPECT_TRUE(d.f.server.callsOf("researchBoard", "createResearchBoard").isEmpty());
   d.fail = true;
   dialog->nameField()->setText(QStringLiteral("Harbour"));
-  await(dialog->handleCreate());
+  await(dialog->handleSubmit());
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(*dialog->created());
   EXPECT_TRUE(dialog->nameField()->isEnabled());
@@ -113,13 +113,13 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   board.createdAt = Timestamp::fromMillis(1);
   auto* same = new RenameResearchBoardDialog(d.f.ref(), board);
   same->nameField()->setText(QStringLiteral("  Clues "));
-  await(same->handleRename());
+  await(same->handleSubmit());
   EXPECT_TRUE(d.f.server.callsOf("researchBoard", "updateResearchBoard").isEmpty());
 
   d.fail = true;
   QPointer<RenameResearchBoardDialog> failing = new RenameResearchBoardDialog(d.f.ref(), board);
   failing->nameField()->setText(QStringLiteral("Suspects"));
-  await(failing->handleRename());
+  await(failing->handleSubmit());
   ASSERT_TRUE(failing);
   EXPECT_EQ(board.name, QStringLiteral("Clues"));  // a failed rename leaves the open board as it was
   delete failing;
@@ -127,7 +127,7 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   d.fail = false;
   auto* other = new RenameResearchBoardDialog(d.f.ref(), board);
   other->nameField()->setText(QStringLiteral(" Suspects "));
-  await(other->handleRename());
+  await(other->handleSubmit());
   EXPECT_EQ(board.name, QStringLiteral("Suspects"));
 }
 
