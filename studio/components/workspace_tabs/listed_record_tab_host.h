@@ -1,7 +1,7 @@
 #pragma once
 
 // The tab content of an editor whose record comes from the project's list of its kind (mind maps,
-// research boards): a spinner until the list loads, the list's error, the missing-item text when the
+// research boards, timelines): a spinner until the list loads, the list's error, the missing-item text when the
 // record is not in it, otherwise one editor that is handed each fresh record.
 
 #include "platform/state/ref.h"
@@ -17,27 +17,25 @@
 
 namespace qv {
 
-// Editor is built as Editor(ref, record, tabId, registry, closeSelf, hooks, parent) and takes later
-// copies of its record through recordHandedOver.
-template <class Record, class Editor, class Hooks>
+// Editor takes later copies of its record through recordHandedOver.
+template <class Record, class Editor>
 class ListedRecordTabHost : public QWidget {
  public:
   using Listing = state::AsyncValue<std::vector<Record>>;
   // Subscribes to the project's list, calling back with each value (the current one at once).
   using Listen =
       std::function<state::Subscription(state::Ref&, std::optional<Uuid> projectId, std::function<void(const Listing&)>)>;
+  // Builds the editor of the record, as a child of `parent`, the first time the list holds it.
+  using MakeEditor = std::function<Editor*(state::Ref&, const Record&, QWidget* parent)>;
 
   ListedRecordTabHost(const WorkspaceTabContentContext& context, WorkspaceTabKind kind, QString errorPrefix,
-                      const Listen& listen, Hooks hooks, QWidget* parent)
+                      const Listen& listen, MakeEditor makeEditor, QWidget* parent)
       : QWidget(parent),
         m_ref(context.ref->shared_from_this()),
-        m_tabId(context.tabId),
         m_targetId(context.targetId),
-        m_registry(context.editors),
-        m_closeSelf(context.closeSelf),
         m_kind(kind),
         m_errorPrefix(std::move(errorPrefix)),
-        m_hooks(std::move(hooks)) {
+        m_makeEditor(std::move(makeEditor)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_subscription = listen(*m_ref, context.projectId, [this](const Listing& next) { show(next); });
@@ -67,7 +65,7 @@ class ListedRecordTabHost : public QWidget {
       m_editor->recordHandedOver(*record);
       return;
     }
-    m_editor = new Editor(*m_ref, *record, m_tabId, m_registry, m_closeSelf, m_hooks, this);
+    m_editor = m_makeEditor(*m_ref, *record, this);
     replace(m_editor);
   }
 
@@ -78,13 +76,10 @@ class ListedRecordTabHost : public QWidget {
   }
 
   std::shared_ptr<state::Ref> m_ref;
-  QString m_tabId;
   Uuid m_targetId;
-  WorkspaceEditorRegistry* m_registry;
-  std::function<void()> m_closeSelf;
   WorkspaceTabKind m_kind;
   QString m_errorPrefix;
-  Hooks m_hooks;
+  MakeEditor m_makeEditor;
   QVBoxLayout* m_layout = nullptr;
   QPointer<QWidget> m_placeholder;
   Editor* m_editor = nullptr;

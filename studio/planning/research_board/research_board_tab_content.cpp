@@ -7,12 +7,15 @@ namespace qv {
 
 void addResearchBoardTabContent(WorkspaceTabContentBuilders& builders, ResearchBoardEditorHooks hooks) {
   builders.set(WorkspaceTabKind::researchBoard, [hooks = std::move(hooks)](const WorkspaceTabContentContext& context, QWidget* parent) {
-    using Host = ListedRecordTabHost<ResearchBoard, ResearchBoardEditor, ResearchBoardEditorHooks>;
+    using Host = ListedRecordTabHost<ResearchBoard, ResearchBoardEditor>;
     const Host::Listen listen = [](state::Ref& ref, std::optional<Uuid> projectId, std::function<void(const Host::Listing&)> onChange) {
       return ref.listen(researchBoardsProvider(projectId), [onChange](const auto*, const auto& next) { onChange(next); }, true);
     };
     // The host follows the list itself: a project reload needs no rebuild.
-    return WorkspaceTabContent{new Host(context, WorkspaceTabKind::researchBoard, QStringLiteral("Error loading research board: "), listen, hooks, parent),
+    const Host::MakeEditor make = [hooks, context](state::Ref& ref, const ResearchBoard& record, QWidget* parent) {
+      return new ResearchBoardEditor(ref, record, context.tabId, context.editors, context.closeSelf, hooks, parent);
+    };
+    return WorkspaceTabContent{new Host(context, WorkspaceTabKind::researchBoard, QStringLiteral("Error loading research board: "), listen, make, parent),
                                [](const WorkspaceTabContentContext&) {}};
   });
 }

@@ -212,7 +212,7 @@ TimelineEditor::~TimelineEditor() {
   if (m_registry) m_registry->unregisterDirtyAware(m_tabId, this);
 }
 
-void TimelineEditor::setTimeline(const Timeline& timeline) {
+void TimelineEditor::recordHandedOver(const Timeline& timeline) {
   m_timeline = normalizeTimelineForStudio(timeline);
   render();
 }

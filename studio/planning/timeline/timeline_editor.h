@@ -58,7 +58,7 @@ class TimelineEditor : public QWidget, public WorkspaceDirtyAware {
   ~TimelineEditor() override;
 
   // A record from the workspace (a reload of the project's timelines): replaces the working copy.
-  void setTimeline(const Timeline& timeline);
+  void recordHandedOver(const Timeline& timeline);
   const Timeline& timeline() const { return m_timeline; }
 
   bool hasUnsavedChanges() const override { return m_saving; }

@@ -101,7 +101,7 @@ TEST(TimelineEditor, ShowsLanesAndEventCardsByStart) {
 
   Timeline broken = withLanesAndEvents();
   (*broken.events)[0].startValue.reset();
-  f.editor->setTimeline(broken);
+  f.editor->recordHandedOver(broken);
   EXPECT_FALSE(f.editor->errorText().isEmpty());
 }
 
