@@ -697,19 +697,25 @@ QCoro::Task<void> PlottingEditor::createBook() {
                         PlotBookActions::createBook(*ref, projectId, std::move(request)));
 }
 
-QCoro::Task<void> PlottingEditor::renameBook(PlotBook book) {
+template <class Item>
+QCoro::Task<void> PlottingEditor::renameTitled(Item item, QString noun, std::function<QCoro::Task<Item>(Item renamed)> update) {
   QPointer<PlottingEditor> self(this);
-  const auto ref = m_ref;
-  const Plot current = plot();
-  const Uuid projectId = m_projectId;
-  auto asking = m_asks.text(QStringLiteral("Book title"), QStringLiteral("Rename Book"), book.title,
+  auto asking = m_asks.text(noun + QStringLiteral(" title"), QStringLiteral("Rename ") + noun, item.title,
                             QStringLiteral("Rename"));
   const std::optional<QString> title = trimmedAnswer(co_await std::move(asking));
-  if (!self || !title || title->isEmpty() || *title == book.title) co_return;
-  PlotBook renamed = book;
+  if (!self || !title || title->isEmpty() || *title == item.title) co_return;
+  Item renamed = item;
   renamed.title = *title;
-  co_await attemptValue(self, QStringLiteral("Could not rename book: "),
-                        PlotBookActions::updateBook(*ref, projectId, current.id, std::move(renamed)));
+  co_await attemptValue(self, QStringLiteral("Could not rename ") + noun.toLower() + QStringLiteral(": "),
+                        update(std::move(renamed)));
+}
+
+QCoro::Task<void> PlottingEditor::renameBook(PlotBook book) {
+  const auto ref = m_ref;
+  const Uuid projectId = m_projectId, plotId = plot().id;
+  return renameTitled<PlotBook>(std::move(book), QStringLiteral("Book"), [ref, projectId, plotId](PlotBook renamed) {
+    return PlotBookActions::updateBook(*ref, projectId, plotId, std::move(renamed));
+  });
 }
 
 QCoro::Task<void> PlottingEditor::deleteBook(PlotBook book) {
@@ -750,18 +756,11 @@ QCoro::Task<std::optional<PlotPart>> PlottingEditor::createPart(std::optional<Uu
 }
 
 QCoro::Task<void> PlottingEditor::renamePart(PlotPart part) {
-  QPointer<PlottingEditor> self(this);
   const auto ref = m_ref;
-  const Plot current = plot();
-  const Uuid projectId = m_projectId;
-  auto asking = m_asks.text(QStringLiteral("Part title"), QStringLiteral("Rename Part"), part.title,
-                            QStringLiteral("Rename"));
-  const std::optional<QString> title = trimmedAnswer(co_await std::move(asking));
-  if (!self || !title || title->isEmpty() || *title == part.title) co_return;
-  PlotPart renamed = part;
-  renamed.title = *title;
-  co_await attemptValue(self, QStringLiteral("Could not rename part: "),
-                        PlotPartActions::updatePart(*ref, projectId, current.id, std::move(renamed)));
+  const Uuid projectId = m_projectId, plotId = plot().id;
+  return renameTitled<PlotPart>(std::move(part), QStringLiteral("Part"), [ref, projectId, plotId](PlotPart renamed) {
+    return PlotPartActions::updatePart(*ref, projectId, plotId, std::move(renamed));
+  });
 }
 
 QCoro::Task<void> PlottingEditor::deletePart(PlotPart part) {
@@ -853,18 +852,11 @@ QCoro::Task<void> PlottingEditor::moveChapterToPart(PlotChapter chapter) {
 }
 
 QCoro::Task<void> PlottingEditor::renameChapter(PlotChapter chapter) {
-  QPointer<PlottingEditor> self(this);
   const auto ref = m_ref;
-  const Plot current = plot();
-  const Uuid projectId = m_projectId;
-  auto asking = m_asks.text(QStringLiteral("Chapter title"), QStringLiteral("Rename Chapter"), chapter.title,
-                            QStringLiteral("Rename"));
-  const std::optional<QString> title = trimmedAnswer(co_await std::move(asking));
-  if (!self || !title || title->isEmpty() || *title == chapter.title) co_return;
-  PlotChapter renamed = chapter;
-  renamed.title = *title;
-  co_await attemptValue(self, QStringLiteral("Could not rename chapter: "),
-                        PlotActions::updateChapter(*ref, projectId, current.id, std::move(renamed)));
+  const Uuid projectId = m_projectId, plotId = plot().id;
+  return renameTitled<PlotChapter>(std::move(chapter), QStringLiteral("Chapter"), [ref, projectId, plotId](PlotChapter renamed) {
+    return PlotActions::updateChapter(*ref, projectId, plotId, std::move(renamed));
+  });
 }
 
 QCoro::Task<void> PlottingEditor::deleteChapter(PlotChapter chapter) {

@@ -172,6 +172,10 @@ class PlottingEditor : public QWidget, public WorkspaceDirtyAware {
   QLabel* descriptionLabel() const { return m_description; }
 
  private:
+  // Asks for a new title of a book, part or chapter (`noun`, as the dialog names it) and saves a
+  // real change through `update`.
+  template <class Item>
+  QCoro::Task<void> renameTitled(Item item, QString noun, std::function<QCoro::Task<Item>(Item renamed)> update);
   void buildHeader(QWidget* into);
   void buildToolbar(QWidget* into);
   void refresh();
