@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
+#include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/clock_provider.h"
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,33 +127,6 @@ class CollapseToggle : public QWidget {
   std::unique_ptr<TimerHandle> m_timer;
 };
 
-class RailColumn : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-    gradient.setColorAt(1, QuorvantaColors::storm);
-    p.fillRect(rect(), gradient);
-  }
-};
-
-// Clips the panel to the animated width; the panel keeps its full width inside.
-class ClipArea : public QWidget {
- public:
-  using QWidget::QWidget;
-  QWidget* inner = nullptr;
-  int innerWidth = ScreenplayRightToolbar::kPanelWidth;
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (inner) inner->setGeometry(0, 0, innerWidth, height());
-  }
-};
-
 }  // namespace
 }  // namespace screenplay_right_toolbar_detail
 
@@ -183,8 +156,9 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   m_toggle = new srt::CollapseToggle(m_clock, [this] { toggleCollapsed(); }, this);
   row->addWidget(m_toggle);
 
-  auto* area = new srt::ClipArea(this);
+  auto* area = new RailClipArea(this);
   area->setObjectName(QStringLiteral("screenplayToolbarPanelArea"));
+  area->innerWidth = kPanelWidth;
   m_panelArea = area;
   m_panelFrame = new QWidget(area);
   m_panelFrame->setObjectName(QStringLiteral("screenplayToolbarPanel"));
@@ -223,25 +197,10 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("screenplayToolbarRailArea"));
-  auto* railClip = new QVBoxLayout(m_railArea);
-  railClip->setContentsMargins(0, 0, 0, 0);
-  auto* column = new srt::RailColumn(m_railArea);
-  railClip->addWidget(column);
-  auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(0, 8, 0, 12);
-  columnLayout->setSpacing(0);
-  auto* scroll = new QScrollArea(column);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* buttons = new QWidget(scroll);
-  m_buttons = new QVBoxLayout(buttons);
-  m_buttons->setContentsMargins(4, 0, 4, 0);
-  m_buttons->setSpacing(4);
+  m_buttons = RailColumn::fill(m_railArea,
+                               {.column = QMargins(0, 8, 0, 12), .list = QMargins(4, 0, 4, 0), .listSpacing = 4}, false)
+                  ->list();
   m_buttons->addStretch(1);
-  scroll->setWidget(buttons);
-  columnLayout->addWidget(scroll, 1);
   row->addWidget(m_railArea);
 
   m_panelWidth = new RailWidthAnimator(m_panelArea, m_clock, srt::kSlide);
@@ -367,7 +326,7 @@ void ScreenplayRightToolbar::render() {
   const double s = m_scale;
   m_toggle->setFixedWidth(toggleWidth());
   static_cast<srt::CollapseToggle*>(m_toggle)->setCollapsed(m_collapsed);
-  static_cast<srt::ClipArea*>(m_panelArea)->innerWidth = srt::scaled(kPanelWidth, s);
+  static_cast<RailClipArea*>(m_panelArea)->innerWidth = srt::scaled(kPanelWidth, s);
   m_panelFrame->setGeometry(0, 0, srt::scaled(kPanelWidth, s), m_panelArea->height());
   m_title->setText(screenplayToolbarPanelLabel(m_active));
 

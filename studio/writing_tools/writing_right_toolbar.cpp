@@ -4,6 +4,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
+#include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "studio/components/writing_tools/writing_tool_editor_access.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -217,33 +217,6 @@ class CollapseToggle : public QWidget {
 };
 
 // Keeps its one child at a fixed width and its own height; what lies beyond its width is clipped.
-class ClipArea : public QWidget {
- public:
-  using QWidget::QWidget;
-  QWidget* inner = nullptr;
-  int innerWidth = 0;
-  void place() {
-    if (inner) inner->setGeometry(0, 0, innerWidth, height());
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(); }
-};
-
-class RailColumn : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-    gradient.setColorAt(1, QuorvantaColors::storm);
-    p.fillRect(rect(), gradient);
-  }
-};
-
 class PanelFrame : public QWidget {
  public:
   using QWidget::QWidget;
@@ -534,7 +507,7 @@ void WritingRightToolbar::_build() {
   m_toggle = new CollapseToggle([this] { toggleRail(); }, clock, this);
   row->addWidget(m_toggle);
 
-  auto* area = new ClipArea(this);
+  auto* area = new RailClipArea(this);
   area->setObjectName(QStringLiteral("writingToolbarPanelArea"));
   m_panelArea = area;
   m_host = new ScaledPanelHost(kPanelWidth, area);
@@ -543,25 +516,11 @@ void WritingRightToolbar::_build() {
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("writingToolbarRailArea"));
-  auto* railLayout = new QVBoxLayout(m_railArea);
-  railLayout->setContentsMargins(0, 0, 0, 0);
-  auto* column = new RailColumn(m_railArea);
-  railLayout->addWidget(column);
-  auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(0, 8, 0, 12);
-  columnLayout->setSpacing(6);
-  auto* scroll = new QScrollArea(column);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* list = new QWidget(scroll);
-  auto* listLayout = new QVBoxLayout(list);
-  listLayout->setContentsMargins(0, 0, 0, 0);
-  listLayout->setSpacing(6);
-  scroll->setWidget(list);
-  columnLayout->addWidget(scroll, 1);
+  RailColumn* column =
+      RailColumn::fill(m_railArea, {.column = QMargins(0, 8, 0, 12), .columnSpacing = 6, .listSpacing = 6}, false);
+  QVBoxLayout* columnLayout = column->columnLayout();
+  QVBoxLayout* listLayout = column->list();
+  QWidget* list = listLayout->parentWidget();
 
   for (int i = 0; i < kWritingToolCount; ++i) {
     const WritingTool tool = *writingToolAt(i);
@@ -697,7 +656,7 @@ void WritingRightToolbar::_refreshSizes() {
   m_narrow = isMobileScreen(this);
   m_toggle->setFixedWidth(scaled(m_narrow ? 28 : 14, s));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed, s);
-  auto* area = static_cast<ClipArea*>(m_panelArea);
+  auto* area = static_cast<RailClipArea*>(m_panelArea);
   area->innerWidth = scaled(kPanelWidth, s);
   area->place();
   m_host->setScale(s);

@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
+#include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/settings/appearance/ui_scale.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,34 +60,6 @@ class CollapseToggle : public QWidget {
   bool m_collapsed = false;
 };
 
-class RailColumn : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-    gradient.setColorAt(1, QuorvantaColors::storm);
-    p.fillRect(rect(), gradient);
-    p.fillRect(QRect(0, 0, 1, height()), QuorvantaColors::deepSlate);
-  }
-};
-
-// Children outside the area's width are clipped: the panel keeps its full width inside.
-class ClipArea : public QWidget {
- public:
-  using QWidget::QWidget;
-  QWidget* inner = nullptr;
-  int innerWidth = 320;
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (inner) inner->setGeometry(0, 0, innerWidth, height());
-  }
-};
-
 QString darkLook() {
   const QString mist = cssColor(QuorvantaColors::mist);
   const QString secondary = cssColor(kSecondaryText);
@@ -130,8 +102,9 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
   m_toggle = toggle;
   row->addWidget(m_toggle);
 
-  auto* area = new ClipArea(this);
+  auto* area = new RailClipArea(this);
   area->setObjectName(QStringLiteral("editorToolbarPanelArea"));
+  area->innerWidth = 320;
   m_panelArea = area;
   m_panelFrame = new QWidget(area);
   m_panelFrame->setObjectName(QStringLiteral("editorToolbarPanel"));
@@ -170,25 +143,8 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("editorToolbarRailArea"));
-  auto* railClip = new QVBoxLayout(m_railArea);
-  railClip->setContentsMargins(0, 0, 0, 0);
-  auto* column = new RailColumn(m_railArea);
-  railClip->addWidget(column);
-  auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(0, 0, 0, 12);
-  columnLayout->setSpacing(0);
-  auto* scroll = new QScrollArea(column);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-  auto* buttons = new QWidget(scroll);
-  m_buttons = new QVBoxLayout(buttons);
-  m_buttons->setContentsMargins(0, 0, 0, 0);
-  m_buttons->setSpacing(0);
+  m_buttons = RailColumn::fill(m_railArea, {.column = QMargins(0, 0, 0, 12)}, true)->list();
   m_buttons->addStretch(1);
-  scroll->setWidget(buttons);
-  columnLayout->addWidget(scroll, 1);
   row->addWidget(m_railArea);
 
   m_panelWidth = new RailWidthAnimator(m_panelArea, clock, kSlide);
@@ -263,7 +219,7 @@ void EditorRightToolbar::render() {
   const double s = m_scale;
   m_toggle->setFixedWidth(scaled(20, s));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed);
-  static_cast<ClipArea*>(m_panelArea)->innerWidth = scaled(320, s);
+  static_cast<RailClipArea*>(m_panelArea)->innerWidth = scaled(320, s);
   m_panelFrame->setGeometry(0, 0, scaled(320, s), m_panelArea->height());
   m_header->setFixedHeight(scaled(48, s));
 
