@@ -45,10 +45,6 @@ constexpr double kCardPadding = 12;
 constexpr double kDragThreshold = 3;
 constexpr QRgb kDanger = 0xFF8A4A4Au;
 
-bool isCard(ElementType type) {
-  return type == ElementType::text || type == ElementType::image || type == ElementType::entityLink;
-}
-
 QColor alpha(QColor color, double opacity) {
   color.setAlphaF(float(opacity));
   return color;
