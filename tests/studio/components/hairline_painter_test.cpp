@@ -107,7 +107,7 @@ TEST(HairlinePainter, SplitsInkBetweenPixelsAndKeepsTranslucency) {
     paintHairlinePath(p, path, QColor(255, 0, 0, 64), layer);
   }
   EXPECT_NEAR(qRed(faint.pixel(30, 10)), 64, 1);
-  EXPECT_EQ(qRgb(0, 0, 0), faint.pixel(30, 20) & 0xFFFFFF);
+  EXPECT_EQ(faint.pixel(30, 20), qRgb(0, 0, 0));
 }
 
 }  // namespace
