@@ -20,14 +20,14 @@ using actions::fireEvent;
 using actions::logFailure;
 using actions::RefPtr;
 
-Json idJson(const Uuid& id) { return id.toString().toStdString(); }
+Json mindMapIdJson(const Uuid& id) { return id.toString().toStdString(); }
 
-QCoro::Task<void> queueWrite(RefPtr ref, OpType type, Json payload) {
+QCoro::Task<void> queueMindMapWrite(RefPtr ref, OpType type, Json payload) {
   OperationEntry entry = OperationEntry::make(*ref->read(clockProvider), type, std::move(payload));
   co_await ref->notifier(writeQueueProvider).enqueue(std::move(entry));
 }
 
-void invalidateList(state::Ref& ref, const Uuid& projectId) { ref.invalidate(mindMapsProvider(ListOwnerId(projectId))); }
+void invalidateMindMapList(state::Ref& ref, const Uuid& projectId) { ref.invalidate(mindMapsProvider(ListOwnerId(projectId))); }
 
 }  // namespace
 
@@ -47,23 +47,23 @@ QCoro::Task<MindMap> MindMapActions::createMindMap(state::Ref& r, MindMap mindMa
       std::rethrow_exception(failure);
     }
     fireEvent<MindMapCreatedEvent>(*ref, *created);
-    invalidateList(*ref, created->projectId);
+    invalidateMindMapList(*ref, created->projectId);
     co_return *created;
   }
   const Uuid tempId = Uuid::mint();
   Json json = toJson(mindMap);
-  json["id"] = idJson(tempId);
+  json["id"] = mindMapIdJson(tempId);
   const MindMap offline = fromJson<MindMap>(json);
   auto patched = _patchMindMapList(*ref, offline.projectId, Add{offline});
   co_await std::move(patched);
   json.erase("id");
   Json payload = Json::object();
-  payload["tempId"] = idJson(tempId);
-  payload["projectId"] = idJson(offline.projectId);
+  payload["tempId"] = mindMapIdJson(tempId);
+  payload["projectId"] = mindMapIdJson(offline.projectId);
   payload["mindMapJson"] = dumpJson(json).toStdString();
-  auto queued = queueWrite(ref, OpType::createMindMap, std::move(payload));
+  auto queued = queueMindMapWrite(ref, OpType::createMindMap, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, offline.projectId);
+  invalidateMindMapList(*ref, offline.projectId);
   co_return offline;
 }
 
@@ -84,18 +84,18 @@ QCoro::Task<MindMap> MindMapActions::updateMindMap(state::Ref& r, MindMap mindMa
       std::rethrow_exception(failure);
     }
     fireEvent<MindMapUpdatedEvent>(*ref, *saved);
-    invalidateList(*ref, saved->projectId);
+    invalidateMindMapList(*ref, saved->projectId);
     co_return *saved;
   }
   auto patched = _patchMindMapList(*ref, mindMap.projectId, Update{mindMap});
   co_await std::move(patched);
   Json payload = Json::object();
-  payload["id"] = idJson(mindMap.id);
-  payload["projectId"] = idJson(mindMap.projectId);
+  payload["id"] = mindMapIdJson(mindMap.id);
+  payload["projectId"] = mindMapIdJson(mindMap.projectId);
   payload["mindMapJson"] = dumpJson(toJson(mindMap)).toStdString();
-  auto queued = queueWrite(ref, OpType::updateMindMap, std::move(payload));
+  auto queued = queueMindMapWrite(ref, OpType::updateMindMap, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, mindMap.projectId);
+  invalidateMindMapList(*ref, mindMap.projectId);
   co_return mindMap;
 }
 
@@ -114,17 +114,17 @@ QCoro::Task<void> MindMapActions::deleteMindMap(state::Ref& r, MindMap mindMap) 
       std::rethrow_exception(failure);
     }
     fireEvent<MindMapDeletedEvent>(*ref, mindMap.name);
-    invalidateList(*ref, mindMap.projectId);
+    invalidateMindMapList(*ref, mindMap.projectId);
     co_return;
   }
   auto patched = _patchMindMapList(*ref, mindMap.projectId, Remove{mindMap.id});
   co_await std::move(patched);
   Json payload = Json::object();
-  payload["id"] = idJson(mindMap.id);
-  payload["projectId"] = idJson(mindMap.projectId);
-  auto queued = queueWrite(ref, OpType::deleteMindMap, std::move(payload));
+  payload["id"] = mindMapIdJson(mindMap.id);
+  payload["projectId"] = mindMapIdJson(mindMap.projectId);
+  auto queued = queueMindMapWrite(ref, OpType::deleteMindMap, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, mindMap.projectId);
+  invalidateMindMapList(*ref, mindMap.projectId);
 }
 
 QCoro::Task<void> MindMapActions::_patchMindMapList(state::Ref& r, Uuid projectId,

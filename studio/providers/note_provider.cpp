@@ -70,7 +70,7 @@ QCoro::Task<Note> NoteActions::createNote(state::Ref& r, Note note) {
       actions::logFailure(QStringLiteral("Error creating note: "), failure);
       std::rethrow_exception(failure);
     }
-    invalidateList(*ref, note.projectId);
+    note_provider::invalidateList(*ref, note.projectId);
     co_return *created;
   }
   const QString tempId = Uuid::mint().toString();
@@ -87,7 +87,7 @@ QCoro::Task<Note> NoteActions::createNote(state::Ref& r, Note note) {
   payload["noteJson"] = dumpJson(withoutId).toStdString();
   auto queued = enqueue(ref, OpType::createNote, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, note.projectId);
+  note_provider::invalidateList(*ref, note.projectId);
   co_return local;
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<Note> NoteActions::updateNote(state::Ref& r, Note note) {
       actions::logFailure(QStringLiteral("Error updating note: "), failure);
       std::rethrow_exception(failure);
     }
-    invalidateList(*ref, note.projectId);
+    note_provider::invalidateList(*ref, note.projectId);
     co_return *saved;
   }
   auto patched = _patchNoteList(*ref, note.projectId, Update{note});
@@ -119,7 +119,7 @@ QCoro::Task<Note> NoteActions::updateNote(state::Ref& r, Note note) {
   payload["noteJson"] = dumpJson(toJson(note)).toStdString();
   auto queued = enqueue(ref, OpType::updateNote, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, note.projectId);
+  note_provider::invalidateList(*ref, note.projectId);
   co_return note;
 }
 
@@ -136,10 +136,10 @@ QCoro::Task<void> NoteActions::deleteNote(state::Ref& r, Note note) {
     }
     if (failure) {
       actions::logFailure(QStringLiteral("Error deleting note: "), failure);
-      invalidateList(*ref, note.projectId);
+      note_provider::invalidateList(*ref, note.projectId);
       std::rethrow_exception(failure);
     }
-    invalidateList(*ref, note.projectId);
+    note_provider::invalidateList(*ref, note.projectId);
     co_return;
   }
   auto patched = _patchNoteList(*ref, note.projectId, Remove{note.id});
@@ -148,7 +148,7 @@ QCoro::Task<void> NoteActions::deleteNote(state::Ref& r, Note note) {
   payload["id"] = textOf(note.id);
   auto queued = enqueue(ref, OpType::deleteNote, std::move(payload));
   co_await std::move(queued);
-  invalidateList(*ref, note.projectId);
+  note_provider::invalidateList(*ref, note.projectId);
 }
 
 QCoro::Task<void> NoteActions::_patchNoteList(state::Ref& r, Uuid projectId, Patch patch) {

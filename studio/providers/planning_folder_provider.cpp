@@ -128,9 +128,9 @@ QCoro::Task<PlanningFolder> PlanningFolderActions::createFolder(state::Ref& r, P
   withoutId.erase("id");
   Json payload = Json::object();
   payload["tempId"] = tempId.toStdString();
-  payload["projectId"] = textOf(folder.projectId);
+  payload["projectId"] = planning_folder_provider::textOf(folder.projectId);
   payload["folderJson"] = dumpJson(withoutId).toStdString();
-  auto queued = enqueue(ref, OpType::createPlanningFolder, std::move(payload));
+  auto queued = planning_folder_provider::enqueue(ref, OpType::createPlanningFolder, std::move(payload));
   co_await std::move(queued);
   ref->invalidate(planningFoldersProvider(folder.projectId));
   co_return local;
@@ -148,10 +148,10 @@ QCoro::Task<PlanningFolder> PlanningFolderActions::updateFolder(state::Ref& r, P
   auto patched = _patchFolderList(*ref, folder.projectId, Update{folder});
   co_await std::move(patched);
   Json payload = Json::object();
-  payload["id"] = textOf(folder.id);
-  payload["projectId"] = textOf(folder.projectId);
+  payload["id"] = planning_folder_provider::textOf(folder.id);
+  payload["projectId"] = planning_folder_provider::textOf(folder.projectId);
   payload["folderJson"] = dumpJson(toJson(folder)).toStdString();
-  auto queued = enqueue(ref, OpType::updatePlanningFolder, std::move(payload));
+  auto queued = planning_folder_provider::enqueue(ref, OpType::updatePlanningFolder, std::move(payload));
   co_await std::move(queued);
   ref->invalidate(planningFoldersProvider(folder.projectId));
   co_return folder;
@@ -173,8 +173,8 @@ QCoro::Task<bool> PlanningFolderActions::deleteFolder(state::Ref& r, PlanningFol
   auto purged = _purgeItemsInFolders(*ref, folder.projectId, ids);
   co_await std::move(purged);
   Json payload = Json::object();
-  payload["id"] = textOf(folder.id);
-  auto queued = enqueue(ref, OpType::deletePlanningFolder, std::move(payload));
+  payload["id"] = planning_folder_provider::textOf(folder.id);
+  auto queued = planning_folder_provider::enqueue(ref, OpType::deletePlanningFolder, std::move(payload));
   co_await std::move(queued);
   _invalidateAll(*ref, folder.projectId);
   co_return true;

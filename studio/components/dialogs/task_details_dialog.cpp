@@ -73,9 +73,9 @@ TaskDetailsDialog::TaskDetailsDialog(state::Ref& ref, Task task, QWidget* parent
   m_start = new TaskDateButton(QStringLiteral("Select"), m_task.startTime, {}, dates);
   m_end = new TaskDateButton(QStringLiteral("Select"), m_task.endTime, {}, dates);
   m_due = new TaskDateButton(QStringLiteral("Select"), m_task.dueDate, {}, dates);
-  dateRow->addWidget(captioned(QStringLiteral("Start"), m_start, dates), 1);
-  dateRow->addWidget(captioned(QStringLiteral("End"), m_end, dates), 1);
-  dateRow->addWidget(captioned(QStringLiteral("Due"), m_due, dates), 1);
+  dateRow->addWidget(task_details_dialog::captioned(QStringLiteral("Start"), m_start, dates), 1);
+  dateRow->addWidget(task_details_dialog::captioned(QStringLiteral("End"), m_end, dates), 1);
+  dateRow->addWidget(task_details_dialog::captioned(QStringLiteral("Due"), m_due, dates), 1);
   form()->addWidget(dates);
 
   auto* caption = new QLabel(QStringLiteral("Description"), this);

@@ -11,11 +11,11 @@ namespace {
 
 using C = MindMapNodeColor;
 
-QString freshId() { return Uuid::mint().toString(); }
+QString freshPatternId() { return Uuid::mint().toString(); }
 
 MindMapNode _node(const QString& text, MindMapNodeColor color, double x, double y) {
   MindMapNode node;
-  node.id = freshId();
+  node.id = freshPatternId();
   node.text = text;
   node.colorKey = color;
   node.position = QPointF(x, y);
@@ -23,7 +23,7 @@ MindMapNode _node(const QString& text, MindMapNodeColor color, double x, double 
 }
 
 MindMapLink _link(const MindMapNode& parent, const MindMapNode& child) {
-  return MindMapLink{freshId(), parent.id, child.id};
+  return MindMapLink{freshPatternId(), parent.id, child.id};
 }
 
 // The i-th of n points on a circle around the canvas centre, point 0 straight above, then clockwise.

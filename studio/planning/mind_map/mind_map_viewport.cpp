@@ -62,4 +62,17 @@ bool mindMapFillIsDark(const QColor& fill) {
   return (l + 0.05) * (l + 0.05) <= 0.15;
 }
 
+MindMapDetail mindMapDetailAt(double scale) {
+  MindMapDetail detail;
+  detail.pixelGrid = scale < 1;
+  detail.gridCoverage = std::min(1.0, scale);
+  detail.hairlineLinks = 2 * scale < 1;
+  detail.linkCoverage = std::min(1.0, 2 * scale);
+  detail.plainShadows = 2 * scale >= 1;
+  detail.smoothBoxes = 8 * scale >= 3;
+  detail.nodeText = 16 * scale >= 3;
+  detail.badgeText = 10 * scale >= 3;
+  return detail;
+}
+
 }  // namespace qv

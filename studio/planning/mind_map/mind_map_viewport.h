@@ -45,4 +45,23 @@ QPointF mindMapEdgePoint(const QRectF& rect, const QPointF& toward);
 // luminance of the colour.
 bool mindMapFillIsDark(const QColor& fill);
 
+// What a frame draws in full at a zoom scale. Far out, strokes thinner than a device pixel and
+// offsets under one are drawn in a cheaper form that puts the same ink in the same place: grid lines
+// as one-pixel lines of the colour the faint stroke leaves on the background, links as one-pixel
+// hairlines with their opacity scaled by their width, and the faint 2-unit drop shadows of
+// unselected nodes left out. Node boxes and badge pills whose 8-unit corners round off under 3
+// pixels are filled without edge smoothing. Glyphs under 3 pixels tall cannot be read and are not
+// shaped; a badge without its glyph also drops its outline, then a third of a pixel wide.
+struct MindMapDetail {
+  bool pixelGrid = false;      // grid lines (1 unit) narrower than a pixel
+  double gridCoverage = 1;     // the part of a pixel a grid line covers when pixelGrid
+  bool hairlineLinks = false;  // links (2 units) narrower than a pixel
+  double linkCoverage = 1;     // the part of a pixel a link covers when hairlineLinks
+  bool plainShadows = true;    // unselected nodes' shadows drawn (their offset is a pixel or more)
+  bool smoothBoxes = true;     // node boxes and badges antialiased (corner radius 3 pixels or more)
+  bool nodeText = true;        // 16-pixel node text at least 3 pixels tall
+  bool badgeText = true;       // 10- and 11-pixel badge glyphs at least 3 pixels tall
+};
+MindMapDetail mindMapDetailAt(double scale);
+
 }  // namespace qv

@@ -1,7 +1,9 @@
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include "platform/async/user_action.h"
+#include "studio/components/banners/update_banner_style.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/hairline_painter.h"
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -349,21 +351,36 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
   // Only what can show is drawn: the canvas rectangle in view, with room for shadows and badges.
   const QRectF visible =
       QRectF(m_view.toCanvas(QPointF(0, 0)), m_view.toCanvas(QPointF(width(), height()))).adjusted(-40, -40, 40, 40);
-  // Below a few pixels on screen text cannot be read; it is drawn as a faint bar instead of being laid out.
-  const bool readable = m_view.scale * 16 >= 3;
+  const MindMapDetail detail = mindMapDetailAt(m_view.scale);
 
   // Grid every 50 units.
-  QPen grid(QColor(255, 255, 255, 13), 1);
-  grid.setCosmetic(false);
-  p.setPen(grid);
   const double gridLeft = std::max(0.0, std::floor(visible.left() / 50) * 50);
   const double gridTop = std::max(0.0, std::floor(visible.top() / 50) * 50);
   const double gridRight = std::min(double(kMindMapCanvasSize), visible.right());
   const double gridBottom = std::min(double(kMindMapCanvasSize), visible.bottom());
   const double spanTop = std::max(0.0, visible.top()), spanBottom = gridBottom;
   const double spanLeft = std::max(0.0, visible.left()), spanRight = gridRight;
-  for (double x = gridLeft; x < gridRight; x += 50) p.drawLine(QPointF(x, spanTop), QPointF(x, spanBottom));
-  for (double y = gridTop; y < gridBottom; y += 50) p.drawLine(QPointF(spanLeft, y), QPointF(spanRight, y));
+  if (detail.pixelGrid) {
+    // A line under a pixel wide only tints the pixels it crosses: filling one pixel column or row
+    // with the colour it leaves on the background shows the same and needs no blending.
+    const QColor line = blendOver(Qt::white, 13.0 / 255 * detail.gridCoverage, QuorvantaColors::midnight);
+    const auto device = [this](double canvas, double offset) { return int(std::floor(canvas * m_view.scale + offset)); };
+    const double tx = m_view.translation.x(), ty = m_view.translation.y();
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int top = device(spanTop, ty), bottom = device(spanBottom, ty);
+    const int left = device(spanLeft, tx), right = device(spanRight, tx);
+    for (double x = gridLeft; x < gridRight; x += 50) p.fillRect(QRect(device(x, tx), top, 1, bottom - top + 1), line);
+    for (double y = gridTop; y < gridBottom; y += 50) p.fillRect(QRect(left, device(y, ty), right - left + 1, 1), line);
+    p.restore();
+  } else {
+    QPen grid(QColor(255, 255, 255, 13), 1);
+    grid.setCosmetic(false);
+    p.setPen(grid);
+    for (double x = gridLeft; x < gridRight; x += 50) p.drawLine(QPointF(x, spanTop), QPointF(x, spanBottom));
+    for (double y = gridTop; y < gridBottom; y += 50) p.drawLine(QPointF(spanLeft, y), QPointF(spanRight, y));
+  }
 
   const MindMapContent& content = m_state.content();
   const QSet<QString>& hidden = m_state.hiddenIds();
@@ -372,9 +389,11 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
     if (!byId.contains(node.id)) byId.insert(node.id, &node);
   }
 
-  // Links.
+  // Links. Far out they are one-pixel hairlines with the ink of the thinner stroke, all in one path;
+  // near, each is its own stroke.
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(kLinkColour, 2));
+  QPainterPath farLinks;
   for (const MindMapLink& link : content.links) {
     if (hidden.contains(link.fromNodeId) || hidden.contains(link.toNodeId)) continue;
     const MindMapNode* from = byId.value(link.fromNodeId);
@@ -384,9 +403,19 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
     if (!a.united(b).intersects(visible)) continue;
     const QPointF p1 = mindMapEdgePoint(a, b.center()), p2 = mindMapEdgePoint(b, a.center());
     const double m = p1.x() + (p2.x() - p1.x()) / 2;
-    QPainterPath path(p1);
-    path.cubicTo(QPointF(m, p1.y()), QPointF(m, p2.y()), p2);
-    p.drawPath(path);
+    if (detail.hairlineLinks) {
+      farLinks.moveTo(p1);
+      farLinks.cubicTo(QPointF(m, p1.y()), QPointF(m, p2.y()), p2);
+    } else {
+      QPainterPath path(p1);
+      path.cubicTo(QPointF(m, p1.y()), QPointF(m, p2.y()), p2);
+      p.drawPath(path);
+    }
+  }
+  if (!farLinks.isEmpty()) {
+    QColor faint = kLinkColour;
+    faint.setAlphaF(float(kLinkColour.alphaF() * detail.linkCoverage));
+    paintHairlinePath(p, farLinks, faint, m_linkLayer);
   }
 
   // Box select.
@@ -402,6 +431,11 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
 
   // Nodes in list order, a later one above an earlier one.
   const QFont font = nodeFont();
+  QFont badgeFont = QGuiApplication::font();
+  badgeFont.setPixelSize(10);
+  badgeFont.setBold(true);
+  QFont entityFont = QGuiApplication::font();
+  entityFont.setPixelSize(11);
   QHash<QString, QStaticText> usedTexts;
   for (const MindMapNode& node : content.nodes) {
     if (hidden.contains(node.id)) continue;
@@ -420,15 +454,19 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       borderWidth = 2.5;
       shadowAlpha = 0.2;
     }
-    QColor shadow(0, 0, 0);
-    shadow.setAlphaF(shadowAlpha);
-    p.setPen(Qt::NoPen);
-    p.setBrush(shadow);
-    p.drawRoundedRect(box.translated(0, 2), 8, 8);
+    if (selected || grouped || detail.plainShadows) {
+      QColor shadow(0, 0, 0);
+      shadow.setAlphaF(shadowAlpha);
+      p.setPen(Qt::NoPen);
+      p.setBrush(shadow);
+      p.drawRoundedRect(box.translated(0, 2), 8, 8);
+    }
     const QColor fill = mindMapNodeColorValue(node.colorKey);
     p.setBrush(fill);
     p.setPen(border.alpha() ? QPen(border, borderWidth) : Qt::NoPen);
+    p.setRenderHint(QPainter::Antialiasing, detail.smoothBoxes || selected || grouped);
     p.drawRoundedRect(box, 8, 8);
+    p.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = mindMapFillIsDark(fill) ? QColor(Qt::white) : QuorvantaColors::inkBlack;
     QRectF textArea = box.adjusted(16, 8, -16, -8);
     p.setPen(ink);
@@ -440,7 +478,7 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       if (node.text.contains(QLatin1Char('\n'))) {
         p.setFont(font);
         p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, node.text);
-      } else if (readable) {
+      } else if (detail.nodeText) {
         auto cached = usedTexts.find(node.text);
         if (cached == usedTexts.end()) {
           QStaticText prepared = m_textCache.value(node.text);
@@ -465,31 +503,31 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
       QColor pill = QuorvantaColors::midnight;
       pill.setAlphaF(0.7);
       p.setBrush(pill);
-      p.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 0.8));
+      p.setPen(detail.badgeText ? QPen(QColor(0x9E, 0x9E, 0x9E), 0.8) : QPen(Qt::NoPen));
+      p.setRenderHint(QPainter::Antialiasing, detail.smoothBoxes);
       p.drawRoundedRect(badge, 10, 10);
-      QFont small = QGuiApplication::font();
-      small.setPixelSize(10);
-      small.setBold(true);
-      p.setFont(small);
-      p.setPen(Qt::white);
-      if (readable)
+      p.setRenderHint(QPainter::Antialiasing, true);
+      if (detail.badgeText) {
+        p.setFont(badgeFont);
+        p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter,
                  node.collapsed ? QStringLiteral("+%1").arg(m_state.descendantCount(node.id)) : QStringLiteral("−"));
+      }
     }
     if (node.hasEntityLink()) {
       const QRectF badge = entityBadgeRect(node);
       p.setBrush(QColor::fromRgba(0xFFC89D4A));
       p.setPen(Qt::NoPen);
       p.drawEllipse(badge);
-      QFont small = QGuiApplication::font();
-      small.setPixelSize(11);
-      p.setFont(small);
-      p.setPen(Qt::white);
-      if (readable) p.drawText(badge, Qt::AlignCenter, QStringLiteral("↗"));
+      if (detail.badgeText) {
+        p.setFont(entityFont);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, QStringLiteral("↗"));
+      }
     }
   }
   // Texts no longer on screen are dropped, so the cache never outgrows what one frame shows.
-  if (readable) m_textCache = std::move(usedTexts);
+  if (detail.nodeText) m_textCache = std::move(usedTexts);
 }
 
 // ---- overlays ----

@@ -101,6 +101,8 @@ class MindMapWidget : public QWidget {
   Callbacks m_callbacks;
   // Node texts laid out once and drawn as prepared glyph runs; a paint keeps the entries it used.
   QHash<QString, QStaticText> m_textCache;
+  // The far-out links are written into this layer each frame; kept to reuse its memory.
+  QImage m_linkLayer;
   MindMapView m_view;
   bool m_centred = false;
 

@@ -17,7 +17,7 @@ namespace qv::plotting {
 
 namespace {
 
-const QColor kDanger(0xFF8A4A4A);
+const QColor kPainterDanger(0xFF8A4A4A);
 constexpr double kIcon = 16;
 constexpr double kChapterPad = 14;
 constexpr double kScenePad = 12;
@@ -42,7 +42,7 @@ QColor frosted(double light) {
   return QColor::fromRgbF(mix(m.redF()), mix(m.greenF()), mix(m.blueF()), 0.92f);
 }
 
-QColor withAlpha(QColor c, double alpha) {
+QColor alphaOf(QColor c, double alpha) {
   c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
   return c;
 }
@@ -85,7 +85,7 @@ double drawChip(QPainter& p, QPointF at, const QString& text, const QColor& acce
   const double w = std::min(maxWidth, fm.horizontalAdvance(shown) + 12);
   const QRectF r(at, QSizeF(w, fm.height() + 4));
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(accent, 0.18));
+  p.setBrush(alphaOf(accent, 0.18));
   p.drawRoundedRect(r, 4, 4);
   p.setPen(accent);
   p.setFont(font);
@@ -293,9 +293,9 @@ void CanvasPainter::drawEdges(QPainter& p, const CanvasViewState& state, const Q
   chainPath.setFillRule(Qt::WindingFill);
   scenePaths.setFillRule(Qt::WindingFill);
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(accent, 0.25));
+  p.setBrush(alphaOf(accent, 0.25));
   p.drawPath(scenePaths);
-  p.setBrush(withAlpha(accent, 0.75));
+  p.setBrush(alphaOf(accent, 0.75));
   p.drawPath(chainPath);
 }
 
@@ -328,7 +328,7 @@ void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF
                                                            {ChapterNodeButton::actLabel, QStringLiteral("label")},
                                                            {ChapterNodeButton::remove, QStringLiteral("delete")}};
   for (const auto& [b, name] : buttons)
-    drawIcon(p, chapterButtonRect(b).translated(at), icon(name, b == ChapterNodeButton::remove ? kDanger : dim));
+    drawIcon(p, chapterButtonRect(b).translated(at), icon(name, b == ChapterNodeButton::remove ? kPainterDanger : dim));
 
   const QFont titleFont = pixelFont(17, true);
   p.setFont(titleFont);
@@ -368,7 +368,7 @@ void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, doub
   p.setBrush(port > 0 ? QColor::fromRgbF(1, 1, 1, float(port)) : QColor(QuorvantaColors::midnight));
   p.drawEllipse(out, portRadius, portRadius);
   if (port > 0) {
-    p.setPen(QPen(withAlpha(accent, port), 1.5));
+    p.setPen(QPen(alphaOf(accent, port), 1.5));
     p.drawLine(out - QPointF(3.5, 0), out + QPointF(3.5, 0));
     p.drawLine(out - QPointF(0, 3.5), out + QPointF(0, 3.5));
   }
@@ -379,7 +379,7 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
   const QRectF box(at, QSizeF(canvas::sceneWidth, canvas::sceneHeight));
   if (selected) {
     p.setPen(QPen(accent, 1.5));
-    p.setBrush(withAlpha(accent, 0.18));
+    p.setBrush(alphaOf(accent, 0.18));
     p.drawRoundedRect(box, kRadius, kRadius);
   } else if (hover > 0) {  // resting cards were filled together
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.12 + 0.16 * hover)), 1));
@@ -405,7 +405,7 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
   }
   drawIcon(p, sceneButtonRect(SceneNodeButton::edit).translated(at),
            icon(QStringLiteral("edit_note"), QColor::fromRgbF(1, 1, 1, 0.55f)));
-  drawIcon(p, sceneButtonRect(SceneNodeButton::remove).translated(at), icon(QStringLiteral("delete"), kDanger));
+  drawIcon(p, sceneButtonRect(SceneNodeButton::remove).translated(at), icon(QStringLiteral("delete"), kPainterDanger));
 
   const QFont titleFont = pixelFont(14, true);
   p.setFont(titleFont);

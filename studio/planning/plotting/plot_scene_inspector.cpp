@@ -23,7 +23,7 @@ namespace qv::plotting {
 
 namespace {
 
-const QColor kDanger(0xFF8A4A4A);
+const QColor kInspectorDanger(0xFF8A4A4A);
 constexpr int kPanelWidth = 380;
 constexpr int kCardWidth = 306;
 constexpr int kCardMaxHeight = 460;
@@ -72,7 +72,7 @@ QString firstLines(const QString& text, const QFont& font, double width, int lin
   return kept.join(QString());
 }
 
-QLabel* plainLabel(const QString& text, const QColor& color, int px, bool bold = false, bool italic = false) {
+QLabel* inspectorLabel(const QString& text, const QColor& color, int px, bool bold = false, bool italic = false) {
   auto* label = new QLabel;
   label->setTextFormat(Qt::PlainText);  // titles and names are the author's text, never markup
   label->setText(text);
@@ -88,7 +88,7 @@ QLabel* plainLabel(const QString& text, const QColor& color, int px, bool bold =
 }
 
 QLabel* fieldLabel(const QString& text, const Look& look) {
-  QLabel* label = plainLabel(text.toUpper(), look.soft(), 10, true);
+  QLabel* label = inspectorLabel(text.toUpper(), look.soft(), 10, true);
   QFont f = label->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   label->setFont(f);
@@ -105,7 +105,7 @@ QWidget* field(const QString& label, QWidget* child, const Look& look) {
   return box;
 }
 
-QLabel* faint(const QString& text, const Look& look) { return plainLabel(text, look.soft(), 13, false, true); }
+QLabel* faint(const QString& text, const Look& look) { return inspectorLabel(text, look.soft(), 13, false, true); }
 
 QWidget* valueChip(const QString& iconName, const QString& text, const Look& look, const QString& name) {
   auto* chip = new QFrame;
@@ -119,7 +119,7 @@ QWidget* valueChip(const QString& iconName, const QString& text, const Look& loo
   auto* icon = new QLabel;
   icon->setPixmap(materialIconPixmap(iconName, look.soft(), 14));
   h->addWidget(icon);
-  QLabel* value = plainLabel(text, look.text(), 13);
+  QLabel* value = inspectorLabel(text, look.text(), 13);
   value->setObjectName(name + QStringLiteral("Text"));
   value->setMinimumWidth(0);
   value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -129,7 +129,7 @@ QWidget* valueChip(const QString& iconName, const QString& text, const Look& loo
 }
 
 QWidget* beatTag(const QString& text, const QColor& accent) {
-  auto* chip = plainLabel(text, accent, 11, true);
+  auto* chip = inspectorLabel(text, accent, 11, true);
   chip->setObjectName(QStringLiteral("inspectorBeatTag"));
   QColor fill = accent;
   fill.setAlphaF(0.12f);
@@ -174,17 +174,17 @@ QWidget* gmcSection(const PlotScene& scene, const Look& look, double cardWidth) 
     auto* icon = new QLabel;
     icon->setPixmap(materialIconPixmap(QString::fromLatin1(row.icon), look.accent, 14));
     grid->addWidget(icon, r, 0, Qt::AlignTop);
-    QLabel* label = plainLabel(QString::fromLatin1(row.label), look.soft(), 10, true);
+    QLabel* label = inspectorLabel(QString::fromLatin1(row.label), look.soft(), 10, true);
     label->setFixedWidth(60);
     grid->addWidget(label, r, 1, Qt::AlignTop);
     QLabel* value = nullptr;
     if (!row.value) {
       value = faint(QStringLiteral("Add…"), look);
     } else if (look.dark) {
-      value = plainLabel(QString(), look.text(), 13);
+      value = inspectorLabel(QString(), look.text(), 13);
       value->setText(firstLines(*row.value, value->font(), cardWidth - 2 * kPad - 24 - 14 - 60 - 16, 2));
     } else {
-      value = plainLabel(*row.value, look.text(), 13);
+      value = inspectorLabel(*row.value, look.text(), 13);
     }
     value->setWordWrap(true);
     value->setObjectName(QStringLiteral("inspector") + QString::fromLatin1(row.label));
@@ -233,7 +233,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   v->setSpacing(look.dark ? 12 : 18);
 
   auto* header = new QHBoxLayout;
-  QLabel* badge = plainLabel(QStringLiteral("SCENE ") + QString::number(scene.sceneNumber), look.accent, 11, true);
+  QLabel* badge = inspectorLabel(QStringLiteral("SCENE ") + QString::number(scene.sceneNumber), look.accent, 11, true);
   badge->setObjectName(QStringLiteral("inspectorBadge"));
   header->addWidget(badge);
   header->addStretch(1);
@@ -249,7 +249,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   header->addWidget(close);
   v->addLayout(header);
 
-  QLabel* title = plainLabel(scene.title, look.text(), look.dark ? 17 : 22, true);
+  QLabel* title = inspectorLabel(scene.title, look.text(), look.dark ? 17 : 22, true);
   title->setObjectName(QStringLiteral("inspectorTitle"));
   title->setWordWrap(true);
   v->addWidget(title);
@@ -260,7 +260,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   status->setObjectName(QStringLiteral("inspectorStatus"));
 
   if (!look.dark) {
-    QLabel* summary = scene.summary && !scene.summary->isEmpty() ? plainLabel(*scene.summary, look.text(), 14)
+    QLabel* summary = scene.summary && !scene.summary->isEmpty() ? inspectorLabel(*scene.summary, look.text(), 14)
                                                                  : faint(QStringLiteral("Add a summary…"), look);
     summary->setObjectName(QStringLiteral("inspectorSummary"));
     summary->setWordWrap(true);
@@ -299,7 +299,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
     }
     v->addWidget(pair(field(QStringLiteral("Status"), status, look), beat));
     if (scene.summary && !scene.summary->isEmpty()) {
-      QLabel* summary = plainLabel(QString(), look.text(), 13);
+      QLabel* summary = inspectorLabel(QString(), look.text(), 13);
       summary->setText(firstLines(*scene.summary, summary->font(), cardWidth - 2 * kPad - 4, 4));
       summary->setObjectName(QStringLiteral("inspectorSummary"));
       summary->setWordWrap(true);
@@ -320,7 +320,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   }
 
   if (scene.targetWordCount) {
-    QLabel* target = plainLabel(fmt(*scene.targetWordCount) + QStringLiteral(" words"), look.text(), look.dark ? 15 : 20, true);
+    QLabel* target = inspectorLabel(fmt(*scene.targetWordCount) + QStringLiteral(" words"), look.text(), look.dark ? 15 : 20, true);
     target->setObjectName(QStringLiteral("inspectorTarget"));
     v->addWidget(field(QStringLiteral("Word target"), target, look));
   }
@@ -334,7 +334,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
     QPushButton* edit = actionButton(QStringLiteral("Edit scene"), QStringLiteral("edit_note"), look.accent, true, actions.edit);
     edit->setObjectName(QStringLiteral("inspectorEdit"));
     v->addWidget(edit);
-    QPushButton* remove = actionButton(QStringLiteral("Delete scene"), QStringLiteral("delete"), kDanger, false, actions.remove);
+    QPushButton* remove = actionButton(QStringLiteral("Delete scene"), QStringLiteral("delete"), kInspectorDanger, false, actions.remove);
     remove->setObjectName(QStringLiteral("inspectorDelete"));
     v->addWidget(remove);
   } else {
@@ -343,7 +343,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
     QPushButton* edit = actionButton(QStringLiteral("Edit scene"), QStringLiteral("edit_note"), look.accent, true, actions.edit);
     edit->setObjectName(QStringLiteral("inspectorEdit"));
     row->addWidget(edit, 1);
-    QPushButton* remove = actionButton(QStringLiteral("Delete"), QStringLiteral("delete"), kDanger, false, actions.remove);
+    QPushButton* remove = actionButton(QStringLiteral("Delete"), QStringLiteral("delete"), kInspectorDanger, false, actions.remove);
     remove->setObjectName(QStringLiteral("inspectorDelete"));
     row->addWidget(remove);
     v->addLayout(row);

@@ -42,7 +42,7 @@ namespace qv::plotting {
 
 namespace {
 
-const QColor kDanger = QColor::fromRgba(0xFF8A4A4A);
+const QColor kEditorDanger = QColor::fromRgba(0xFF8A4A4A);
 
 QString errorText() { return describeException(std::current_exception()); }
 
@@ -512,7 +512,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   auto* menu = new QMenu(m_options);
   QAction* rename = menu->addAction(materialIcon(QStringLiteral("edit"), QuorvantaColors::ink, 16),
                                     QStringLiteral("Rename"));
-  QAction* remove = menu->addAction(materialIcon(QStringLiteral("delete"), kDanger, 16), QStringLiteral("Delete"));
+  QAction* remove = menu->addAction(materialIcon(QStringLiteral("delete"), kEditorDanger, 16), QStringLiteral("Delete"));
   connect(rename, &QAction::triggered, this, [this] { fire(renamePlot()); });
   connect(remove, &QAction::triggered, this, [this] { fire(deletePlot()); });
   m_options->setMenu(menu);

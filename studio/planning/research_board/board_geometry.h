@@ -9,12 +9,21 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 
 #include <vector>
 
 namespace qv {
 
 inline constexpr double kBoardGridStep = 50;
+
+// Notes, images and entity links are cards; groups and shapes are not.
+inline bool isCard(ElementType type) {
+  return type == ElementType::text || type == ElementType::image || type == ElementType::entityLink;
+}
+
+// The zoom factor of a view transform (its larger axis scale).
+double scaleOf(const QTransform& t);
 // How close (inclusive) an edge or centre must be to another's to show a guide.
 inline constexpr double kGuideTolerance = 6;
 

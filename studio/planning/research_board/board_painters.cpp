@@ -1,5 +1,7 @@
 #include "studio/planning/research_board/board_painters.h"
 
+#include "studio/components/hairline_painter.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -94,20 +96,19 @@ std::optional<QPainterPath> ConnectionPainter::pendingPath() const {
   return bezierPath(from->center(), *_pointer);
 }
 
-void ConnectionPainter::paint(QPainter& painter, bool hairline) const {
-  // A hairline is one device pixel whatever the scale: far out it looks the same as two scene
-  // units and rasterises many times faster.
-  const auto pen = [hairline](const QColor& color) {
-    QPen p = strokePen(color, hairline ? 1 : 2);
-    p.setCosmetic(hairline);
-    return p;
-  };
+void ConnectionPainter::paint(QPainter& painter, QImage* hairlineLayer) const {
   painter.save();
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(pen(_color));
-  painter.drawPath(connectionsPath());
+  if (hairlineLayer) {
+    paintHairlinePath(painter, connectionsPath(), _color, *hairlineLayer);
+  } else {
+    painter.setPen(strokePen(_color, 2));
+    painter.drawPath(connectionsPath());
+  }
   if (const auto pending = pendingPath()) {
-    painter.setPen(pen(kPendingColor));
+    QPen pen = strokePen(kPendingColor, hairlineLayer ? 1 : 2);
+    pen.setCosmetic(hairlineLayer != nullptr);
+    painter.setPen(pen);
     painter.drawPath(*pending);
   }
   painter.restore();

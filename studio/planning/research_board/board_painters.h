@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace qv {
@@ -43,8 +44,9 @@ class ConnectionPainter {
   QPainterPath connectionsPath() const;
   // The connection being drawn; none without a pointer or a start element.
   std::optional<QPainterPath> pendingPath() const;
-  // `hairline`: one device pixel wide, for views zoomed far out.
-  void paint(QPainter& painter, bool hairline = false) const;
+  // With a layer, for views zoomed far out, the stored connections are antialiased hairlines one
+  // device pixel wide (paintHairlinePath, which keeps the layer's memory between frames).
+  void paint(QPainter& painter, QImage* hairlineLayer = nullptr) const;
 
  private:
   const std::vector<CanvasConnection>& _connections;

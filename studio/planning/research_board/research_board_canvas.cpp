@@ -45,10 +45,6 @@ constexpr double kCardPadding = 12;
 constexpr double kDragThreshold = 3;
 constexpr QRgb kDanger = 0xFF8A4A4Au;
 
-bool isCard(ElementType type) {
-  return type == ElementType::text || type == ElementType::image || type == ElementType::entityLink;
-}
-
 QColor alpha(QColor color, double opacity) {
   color.setAlphaF(float(opacity));
   return color;
@@ -281,7 +277,7 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p, 2 * m_transform.m11() < 1);
+      .paint(p, 2 * m_transform.m11() < 1 ? &m_hairlineLayer : nullptr);
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
     const CardLayout layout = layoutCard(e);

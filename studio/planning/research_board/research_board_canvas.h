@@ -147,6 +147,8 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   bool m_firstFrameDone = false;
   bool m_reportsQueued = false;
   QHash<QString, QSizeF> m_pendingSizes;
+  // The far-out connections are written into this layer each frame; kept to reuse its memory.
+  QImage m_hairlineLayer;
 
   // The pointer gesture in progress.
   std::optional<QPointF> m_pressPoint;

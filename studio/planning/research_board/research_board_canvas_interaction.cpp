@@ -10,12 +10,6 @@ namespace qv {
 
 namespace {
 
-double scaleOf(const QTransform& t) { return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())); }
-
-bool isCard(ElementType type) {
-  return type == ElementType::text || type == ElementType::image || type == ElementType::entityLink;
-}
-
 constexpr QRgb kDangerColor = 0xFF8A4A4Au;
 
 }  // namespace

@@ -235,10 +235,6 @@ void ResearchBoardCanvasState::centerNextMatch(const QString& query) {
   _centerOnElement(match);
 }
 
-namespace {
-double scaleOf(const QTransform& t) { return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())); }
-}  // namespace
-
 void ResearchBoardCanvasState::_centerOnElement(const CanvasElement& element) {
   const auto size = _viewport.laidOutSize();
   if (!size) return;

@@ -60,5 +60,28 @@ TEST(MindMapViewport, PanningShowsAtMostTwoThousandUnitsBeyondTheCanvas) {
   EXPECT_EQ(kept.translation, QPointF(2000, 800 - 7000));
 }
 
+// At scale 1 and above a frame draws everything as it is; each simplification starts only where
+// what it changes is under a pixel (or its glyphs under 3 pixels).
+TEST(MindMapViewport, SimplifiesOnlyWhatFallsUnderAPixel) {
+  struct Case {
+    double scale;
+    bool pixelGrid, hairlineLinks, plainShadows, smoothBoxes, nodeText, badgeText;
+  };
+  for (const Case& c : {Case{2.0, false, false, true, true, true, true}, Case{1.0, false, false, true, true, true, true},
+                        Case{0.5, true, false, true, true, true, true}, Case{0.375, true, true, false, true, true, true},
+                        Case{0.3, true, true, false, false, true, true}, Case{0.26, true, true, false, false, true, false},
+                        Case{0.1, true, true, false, false, false, false}}) {
+    const MindMapDetail d = mindMapDetailAt(c.scale);
+    EXPECT_EQ(d.pixelGrid, c.pixelGrid) << c.scale;
+    EXPECT_EQ(d.hairlineLinks, c.hairlineLinks) << c.scale;
+    EXPECT_EQ(d.plainShadows, c.plainShadows) << c.scale;
+    EXPECT_EQ(d.smoothBoxes, c.smoothBoxes) << c.scale;
+    EXPECT_EQ(d.nodeText, c.nodeText) << c.scale;
+    EXPECT_EQ(d.badgeText, c.badgeText) << c.scale;
+  }
+  EXPECT_DOUBLE_EQ(mindMapDetailAt(0.25).linkCoverage, 0.5);
+  EXPECT_DOUBLE_EQ(mindMapDetailAt(0.25).gridCoverage, 0.25);
+}
+
 }  // namespace
 }  // namespace qv
