@@ -1,5 +1,6 @@
 // The plot planner's hot paths. Building and painting one frame of the plot grid with 200 scenes
-// and 20 threads (every cell holding a note): target under 16 ms in Release. An offline scene update
+// and 20 threads (every cell holding a note of its own): target under 16 ms in Release, for the first
+// build of a grid just opened as for the rebuild of an open one. An offline scene update
 // on a cached plot of 100 chapters of 20 scenes, both cached copies read, patched and written back:
 // target under 30 ms. What the plot editor derives again on every reload of a plot of 5 books with 40
 // chapters of 10 scenes each (the sorted lists, the statistics and the acts of every scope): target
@@ -32,41 +33,63 @@ qv::Uuid planBenchId(int n) {
   return qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
 
-void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
+// 200 scenes in 20 chapters and 20 threads, every cell holding a note of its own.
+struct GridData {
   std::vector<qv::_SceneCol> columns;
-  for (int s = 0; s < 200; ++s) {
-    qv::Scene scene{};
-    scene.id = planBenchId(1000 + s);
-    scene.title = QStringLiteral("Scene %1 at the harbour").arg(s);
-    columns.push_back({scene, QStringLiteral("Chapter %1").arg(s / 10)});
-  }
   std::vector<qv::PlotThread> threads;
   std::vector<qv::PlotThreadCell> cells;
-  for (int t = 0; t < 20; ++t) {
-    qv::PlotThread thread{};
-    thread.id = planBenchId(t + 1);
-    thread.name = QStringLiteral("Thread %1").arg(t);
-    thread.color = qv::plot_grid::nextThreadColor(t);
-    threads.push_back(thread);
-    for (const auto& column : columns) {
-      qv::PlotThreadCell cell{};
-      cell.threadId = thread.id;
-      cell.sceneId = column.scene.id;
-      cell.note = QStringLiteral("The keeper hides lantern %1 before the storm reaches the bay and nobody sees")
-                      .arg(t * 1000 + int(cells.size()));
-      cells.push_back(cell);
+
+  GridData() {
+    for (int s = 0; s < 200; ++s) {
+      qv::Scene scene{};
+      scene.id = planBenchId(1000 + s);
+      scene.title = QStringLiteral("Scene %1 at the harbour").arg(s);
+      columns.push_back({scene, QStringLiteral("Chapter %1").arg(s / 10)});
+    }
+    for (int t = 0; t < 20; ++t) {
+      qv::PlotThread thread{};
+      thread.id = planBenchId(t + 1);
+      thread.name = QStringLiteral("Thread %1").arg(t);
+      thread.color = qv::plot_grid::nextThreadColor(t);
+      threads.push_back(thread);
+      for (const auto& column : columns) {
+        qv::PlotThreadCell cell{};
+        cell.threadId = thread.id;
+        cell.sceneId = column.scene.id;
+        cell.note = QStringLiteral("The keeper hides lantern %1 before the storm reaches the bay and nobody sees")
+                        .arg(t * 1000 + int(cells.size()));
+        cells.push_back(cell);
+      }
     }
   }
+};
+
+void buildAndPaint(qv::PlotGridCanvas& canvas, const GridData& data, QImage& frame) {
+  canvas.setGrid(data.columns, data.threads, qv::plot_grid::cellsByKey(data.cells));
+  QPainter painter(&frame);
+  canvas.render(&painter, QPoint(), QRegion(0, 0, frame.width(), frame.height()));
+  benchmark::DoNotOptimize(frame.bits());
+}
+
+// A rebuild of an open grid, as after every thread or note write.
+void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
+  const GridData data;
   qv::PlotGridCanvas canvas;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
-    canvas.setGrid(columns, threads, qv::plot_grid::cellsByKey(cells));
-    QPainter painter(&frame);
-    canvas.render(&painter, QPoint(), QRegion(0, 0, frame.width(), frame.height()));
-    benchmark::DoNotOptimize(frame.bits());
-  }
+  for (auto _ : state) buildAndPaint(canvas, data, frame);
 }
 BENCHMARK(BM_PlotGridBuildAndPaintOneFrame)->Unit(benchmark::kMillisecond);
+
+// The first build of a grid just opened: a new canvas every round, no text measured before.
+void BM_PlotGridFirstBuildAndPaint(benchmark::State& state) {
+  const GridData data;
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    qv::PlotGridCanvas canvas;
+    buildAndPaint(canvas, data, frame);
+  }
+}
+BENCHMARK(BM_PlotGridFirstBuildAndPaint)->Unit(benchmark::kMillisecond);
 
 qv::Plot largePlot(const qv::Uuid& projectId) {
   qv::Plot plot{};

@@ -46,17 +46,15 @@ QString nextThreadColor(int threadCount) {
   return palette[std::size_t(threadCount % int(palette.size()))];
 }
 
-QString cellKey(const Uuid& threadId, const Uuid& sceneId) {
-  QString key;
-  key.reserve(73);
-  key += threadId.toString();
-  key += QLatin1Char('|');
-  key += sceneId.toString();
-  return key;
+size_t qHash(const CellKey& key, size_t seed) noexcept {
+  const auto& thread = key.threadId.bytes();
+  const auto& scene = key.sceneId.bytes();
+  seed = qHashBits(thread.data(), thread.size(), seed);
+  return qHashBits(scene.data(), scene.size(), seed);
 }
 
-QHash<QString, PlotThreadCell> cellsByKey(const std::vector<PlotThreadCell>& cells) {
-  QHash<QString, PlotThreadCell> out;
+QHash<CellKey, PlotThreadCell> cellsByKey(const std::vector<PlotThreadCell>& cells) {
+  QHash<CellKey, PlotThreadCell> out;
   out.reserve(qsizetype(cells.size()));
   for (const PlotThreadCell& cell : cells) out.insert(cellKey(cell.threadId, cell.sceneId), cell);
   return out;
@@ -67,7 +65,7 @@ QString deleteThreadMessage(const QString& threadName) {
 }
 
 std::vector<int> rowHeights(const std::vector<PlotThread>& threads, const std::vector<_SceneCol>& columns,
-                            const QHash<QString, PlotThreadCell>& cells,
+                            const QHash<CellKey, PlotThreadCell>& cells,
                             const std::function<int(const QString& text, bool isName)>& cellHeight) {
   std::vector<int> heights;
   heights.reserve(threads.size());

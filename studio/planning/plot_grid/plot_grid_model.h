@@ -47,9 +47,18 @@ const std::vector<QString>& threadPalette();
 // The colour of a new thread when `threadCount` threads exist.
 QString nextThreadColor(int threadCount);
 
-QString cellKey(const Uuid& threadId, const Uuid& sceneId);
+// A cell's place: its thread and its scene. Ids are compared as values, which matches comparing their
+// texts ("thread|scene") since an id's text is always lower case.
+struct CellKey {
+  Uuid threadId;
+  Uuid sceneId;
+  bool operator==(const CellKey&) const = default;
+};
+size_t qHash(const CellKey& key, size_t seed = 0) noexcept;
+
+inline CellKey cellKey(const Uuid& threadId, const Uuid& sceneId) { return {threadId, sceneId}; }
 // The cells by key; of two with one key the later in the list wins.
-QHash<QString, PlotThreadCell> cellsByKey(const std::vector<PlotThreadCell>& cells);
+QHash<CellKey, PlotThreadCell> cellsByKey(const std::vector<PlotThreadCell>& cells);
 
 // The text under "Delete plot thread?".
 QString deleteThreadMessage(const QString& threadName);
@@ -57,7 +66,7 @@ QString deleteThreadMessage(const QString& threadName);
 // Each row's height: at least kMinRowHeight, else the tallest of its cells (`cellHeight` measures one
 // cell's content: the thread's name, then each column's note; an empty note measures 0).
 std::vector<int> rowHeights(const std::vector<PlotThread>& threads, const std::vector<_SceneCol>& columns,
-                            const QHash<QString, PlotThreadCell>& cells,
+                            const QHash<CellKey, PlotThreadCell>& cells,
                             const std::function<int(const QString& text, bool isName)>& cellHeight);
 
 }  // namespace plot_grid

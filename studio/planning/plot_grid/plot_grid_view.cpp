@@ -34,13 +34,16 @@ namespace {
 
 constexpr int kPadding = 12;
 constexpr int kBarWidth = 4;
+constexpr int kNameWidth = plot_grid::kThreadColumnWidth - 2 * kPadding - kBarWidth - 8;
+constexpr int kNoteWidth = plot_grid::kSceneColumnWidth - 2 * kPadding;
+// Word widths are kept across rebuilds (a write changes a few words at most) until this many distinct
+// words were measured; then the next build starts afresh.
+constexpr std::size_t kWordCacheLimit = 40000;
 
 QFont boldFont(QFont font) {
   font.setBold(true);
   return font;
 }
-
-int textHeight(int lines, const QFont& font) { return lines * QFontMetrics(font).lineSpacing(); }
 
 QColor tinted(const QColor& color, double opacity) {
   QColor c = color;
@@ -61,8 +64,10 @@ PlotGridCanvas::PlotGridCanvas(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PlotGridCanvas::~PlotGridCanvas() = default;
+
 void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThread> threads,
-                             QHash<QString, PlotThreadCell> cells) {
+                             QHash<plot_grid::CellKey, PlotThreadCell> cells) {
   m_columns = std::move(columns);
   m_threads = std::move(threads);
   m_cells = std::move(cells);
@@ -71,20 +76,25 @@ void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThr
     m_colors.push_back(plot_grid::parseColor(thread.color).value_or(activeAccentColor));
   const QFont noteFont = font();
   const QFont nameFont = boldFont(font());
-  // The lines each text is laid out in, kept for painting.
-  m_noteLines.clear();
-  m_nameLines.clear();
-  WordWrap noteWrap(noteFont);
-  WordWrap nameWrap(nameFont);
-  m_rowHeights = plot_grid::rowHeights(m_threads, m_columns, m_cells, [&](const QString& text, bool isName) {
-    if (isName) {
-      const int width = plot_grid::kThreadColumnWidth - 2 * kPadding - kBarWidth - 8;
-      const QStringList& lines = m_nameLines[text] = nameWrap.lines(text, width, plot_grid::kThreadNameMaxLines);
-      return textHeight(int(lines.size()), nameFont) + 2 * kPadding;
+  auto keep = [](std::unique_ptr<WordWrap>& wrap, const QFont& font) {
+    if (!wrap || wrap->font() != font || wrap->wordCount() > kWordCacheLimit) wrap = std::make_unique<WordWrap>(font);
+  };
+  keep(m_noteWrap, noteFont);
+  keep(m_nameWrap, nameFont);
+  // The words not seen before are measured together, then each row takes its tallest cell's height.
+  // The lines themselves are built when a cell is painted.
+  for (const PlotThread& thread : m_threads) {
+    m_nameWrap->prepare(thread.name);
+    for (const _SceneCol& column : m_columns) {
+      const auto found = m_cells.constFind(plot_grid::cellKey(thread.id, column.scene.id));
+      if (found != m_cells.constEnd()) m_noteWrap->prepare(found->note);
     }
-    const int width = plot_grid::kSceneColumnWidth - 2 * kPadding;
-    const QStringList& lines = m_noteLines[text] = noteWrap.lines(text, width, plot_grid::kNoteMaxLines);
-    return textHeight(int(lines.size()), noteFont) + 2 * kPadding;
+  }
+  const int nameLine = QFontMetrics(nameFont).lineSpacing();
+  const int noteLine = QFontMetrics(noteFont).lineSpacing();
+  m_rowHeights = plot_grid::rowHeights(m_threads, m_columns, m_cells, [&](const QString& text, bool isName) {
+    if (isName) return m_nameWrap->lineCount(text, kNameWidth, plot_grid::kThreadNameMaxLines) * nameLine + 2 * kPadding;
+    return m_noteWrap->lineCount(text, kNoteWidth, plot_grid::kNoteMaxLines) * noteLine + 2 * kPadding;
   });
   if (m_focus.first >= int(m_threads.size())) m_focus = {std::max(0, int(m_threads.size()) - 1), -1};
   if (m_focus.second >= int(m_columns.size())) m_focus.second = int(m_columns.size()) - 1;
@@ -184,7 +194,8 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
       p.fillRect(own, tinted(color, 0.08));
       p.fillRect(QRect(own.left() + kPadding, own.center().y() - 12, kBarWidth, 24), color);
       const QRect nameArea = own.adjusted(kPadding + kBarWidth + 8, 0, -kPadding, 0);
-      drawLines(m_nameLines.value(thread.name), nameFont, nameArea, QuorvantaColors::ink);
+      drawLines(m_nameWrap->lines(thread.name, kNameWidth, plot_grid::kThreadNameMaxLines), nameFont, nameArea,
+                QuorvantaColors::ink);
       drawBorders(own);
       for (int c = firstColumn; c <= lastColumn; ++c) {
         const QRect r(columnX(c), y, plot_grid::kSceneColumnWidth, height);
@@ -192,7 +203,8 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
         if (found != m_cells.constEnd() && !found->note.isEmpty()) {
           p.fillRect(r, tinted(color, 0.05));
           const QRect area = r.adjusted(kPadding, 0, -kPadding, 0);
-          drawLines(m_noteLines.value(found->note), noteFont, area, QuorvantaColors::ink);
+          drawLines(m_noteWrap->lines(found->note, kNoteWidth, plot_grid::kNoteMaxLines), noteFont, area,
+                    QuorvantaColors::ink);
         } else {
           p.drawPixmap(r.left() + kPadding, r.center().y() - 9, plus);
         }

@@ -27,6 +27,8 @@ class QStackedWidget;
 
 namespace qv {
 
+class WordWrap;
+
 namespace state {
 class ProviderWatcher;
 class Ref;
@@ -38,8 +40,9 @@ class PlotGridCanvas : public QWidget {
   Q_OBJECT
  public:
   explicit PlotGridCanvas(QWidget* parent = nullptr);
+  ~PlotGridCanvas() override;
 
-  void setGrid(std::vector<_SceneCol> columns, std::vector<PlotThread> threads, QHash<QString, PlotThreadCell> cells);
+  void setGrid(std::vector<_SceneCol> columns, std::vector<PlotThread> threads, QHash<plot_grid::CellKey, PlotThreadCell> cells);
   QSize sizeHint() const override;
 
   int rowHeight(int row) const { return m_rowHeights.at(std::size_t(row)); }
@@ -66,11 +69,12 @@ class PlotGridCanvas : public QWidget {
 
   std::vector<_SceneCol> m_columns;
   std::vector<PlotThread> m_threads;
-  QHash<QString, PlotThreadCell> m_cells;
+  QHash<plot_grid::CellKey, PlotThreadCell> m_cells;
   std::vector<int> m_rowHeights;
   std::vector<QColor> m_colors;
-  QHash<QString, QStringList> m_nameLines;
-  QHash<QString, QStringList> m_noteLines;
+  // The widths of the words of names and notes, kept from one build to the next.
+  std::unique_ptr<WordWrap> m_nameWrap;
+  std::unique_ptr<WordWrap> m_noteWrap;
   std::pair<int, int> m_focus{0, -1};
 };
 
@@ -113,7 +117,7 @@ class PlotGridView : public QWidget {
   PlotGridCanvas* m_canvas;
   std::vector<_SceneCol> m_columns;
   std::vector<PlotThread> m_threads;
-  QHash<QString, PlotThreadCell> m_cells;
+  QHash<plot_grid::CellKey, PlotThreadCell> m_cells;
   bool m_buildQueued = false;
 };
 

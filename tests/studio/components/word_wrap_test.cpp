@@ -47,5 +47,32 @@ TEST(WordWrap, ClampsToTheLineLimitWithAnEllipsisAndElidesOverlongWords) {
   EXPECT_EQ(overlong[2], "b");
 }
 
+TEST(WordWrap, CountsTheLinesItWouldBuild) {
+  WordWrap wrap(QApplication::font());
+  const qreal oneWord = wrap.width(u"harbour");
+  const QString overlong = QStringLiteral("a lighthousekeepersapprentice b");
+  const QString clamped = QStringLiteral("harbour lantern keeper storm bay tide");
+  const QString paragraphs = QStringLiteral("harbour\n\nlantern  keeper \n storm");
+  for (const QString& text : {QString(), overlong, clamped, paragraphs}) {
+    for (const qreal width : {oneWord - 1, oneWord + 2, 2 * oneWord, 1000.0}) {
+      for (const int maxLines : {0, 1, 2, 5}) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2 / %3").arg(text).arg(width).arg(maxLines).toStdString());
+        EXPECT_EQ(wrap.lineCount(text, width, maxLines), wrap.lines(text, width, maxLines).size());
+      }
+    }
+  }
+}
+
+TEST(WordWrap, WordsMeasuredTogetherMeasureAsTheyDoAlone) {
+  const QStringList words{"harbour", "Lantern", "1024", "keeper's", "storm-light", "AVATAR", "Tuesday,", "naïve", "Ωμέγα"};
+  WordWrap together(QApplication::font());
+  together.prepare(words.join(QLatin1Char(' ')) + QStringLiteral("\nفانوس"));
+  for (const QString& word : words + QStringList{"فانوس"}) {
+    WordWrap alone(QApplication::font());
+    EXPECT_NEAR(together.width(word), alone.width(word), 0.5) << word.toStdString();
+  }
+  EXPECT_EQ(together.wordCount(), std::size_t(words.size() + 1)) << "nothing measured twice";
+}
+
 }  // namespace
 }  // namespace qv

@@ -233,6 +233,28 @@ TEST(PlotGridView, GridRowsUseTheThreadColourAndAtLeastTheMinimumHeight) {
   EXPECT_EQ(f.view->canvas()->cellRect(0, 0), QRect(170, 74, 190, 74));
 }
 
+// The canvas keeps word widths from one build to the next: a changed note or font must still set the
+// row's height anew.
+TEST(PlotGridView, ARebuildFollowsChangedNotesAndFont) {
+  PlotGridCanvas canvas;
+  const PlotThread thread = threadRecord(1, "A-plot", std::nullopt);
+  const std::vector<_SceneCol> columns{{sceneRecord(11, idOf(1), "One", 0), "C"}, {sceneRecord(12, idOf(1), "Two", 1), "C"}};
+  const char* longNote = "The keeper hides the lantern before the storm reaches the bay and nobody sees it go dark";
+  auto build = [&](const char* note) {
+    canvas.setGrid(columns, {thread}, plot_grid::cellsByKey({cellRecord(thread.id, idOf(12), note)}));
+    return canvas.rowHeight(0);
+  };
+  EXPECT_EQ(build("dusk"), 74);
+  const int tall = build(longNote);
+  EXPECT_GT(tall, 74);
+  EXPECT_EQ(build("dusk"), 74);
+  EXPECT_EQ(build(longNote), tall);
+  QFont larger = canvas.font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.5);
+  canvas.setFont(larger);
+  EXPECT_GT(build(longNote), tall);
+}
+
 TEST(PlotGridView, AddingAThreadNamesItAndGivesItTheNextColour) {
   GridFixture f;
   f.open();
