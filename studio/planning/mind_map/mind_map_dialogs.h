@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/mind_map.h"
 #endif
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/planning/mind_map/mind_map_patterns.h"
 
@@ -33,7 +34,7 @@ class NewMindMapDialog : public QuorvantaDialog {
   NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
 
   // The created map, or nothing when the user cancels or closes the dialog.
-  static QCoro::Task<std::optional<MindMap>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<MindMap>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   QLineEdit* nameField() const { return m_name; }
   const MindMapPatternTemplate& selectedPattern() const;
@@ -66,7 +67,7 @@ class RenameMindMapDialog : public QuorvantaDialog {
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
   // dialog was dismissed otherwise. The record takes the new name in place.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, MindMap& mindMap);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, MindMap& mindMap);
 
   QLineEdit* nameField() const { return m_name; }
   QCoro::Task<void> handleRename();

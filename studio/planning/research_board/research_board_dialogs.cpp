@@ -252,10 +252,10 @@ QCoro::Task<void> NewResearchBoardDialog::handleCreate() {
   closeWith(true);
 }
 
-QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                        Uuid projectId) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new NewResearchBoardDialog(ref, projectId);
+  auto* dialog = new NewResearchBoardDialog(*ref, projectId);
   const std::shared_ptr<std::optional<ResearchBoard>> created = dialog->m_created;
   auto shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
@@ -319,10 +319,10 @@ QCoro::Task<void> RenameResearchBoardDialog::handleRename() {
   closeWith(true);
 }
 
-QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                   ResearchBoard& board) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(ref, board));
+  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(*ref, board));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

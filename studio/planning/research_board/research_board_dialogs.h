@@ -8,6 +8,7 @@
 #include "client/protocol/definitions/research_board.h"
 #endif
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/planning/research_board/research_board_templates.h"
 
@@ -47,7 +48,7 @@ class NewResearchBoardDialog : public QuorvantaDialog {
   NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
 
   // The created board, or nothing when the user cancels or closes the dialog.
-  static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   QLineEdit* nameField() const { return m_name; }
   QLabel* errorLabel() const { return m_error; }
@@ -78,7 +79,7 @@ class RenameResearchBoardDialog : public QuorvantaDialog {
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
   // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, ResearchBoard& board);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, ResearchBoard& board);
 
   QLineEdit* nameField() const { return m_name; }
   QLabel* errorLabel() const { return m_error; }
