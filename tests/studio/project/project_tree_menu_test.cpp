@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace qvtest::project_tree;
@@ -115,7 +117,7 @@ struct MenuFixture {
   std::vector<qv::WorldNode> worldNodes;
   std::vector<qv::Timeline> timelines;
   QStringList userErrors;
-  qv::UserErrorReporter previousReporter;
+  std::optional<qv::UserErrorReporterScope> reporter;
   QWidget window;
   qv::WorkspaceTree* tree = nullptr;
 
@@ -143,7 +145,7 @@ struct MenuFixture {
     };
     m.restart();
     m.loadProject();
-    previousReporter = qv::setUserErrorReporter([this](QObject*, const QString& message) { userErrors << message; });
+    reporter.emplace([this](QObject*, const QString& message) { userErrors << message; });
     window.resize(900, 700);
     auto* layout = new QVBoxLayout(&window);
     tree = new qv::WorkspaceTree(m.ref(), &window);
@@ -151,7 +153,6 @@ struct MenuFixture {
     window.show();
     EXPECT_TRUE(pumpUntil([&] { return tree->model(TreeSection::books)->indexForKey(qv::test::kBookId.toString()).isValid(); }));
   }
-  ~MenuFixture() { qv::setUserErrorReporter(previousReporter); }
 
   std::vector<qv::TreeMenuEntry> menu(const qv::WSNode& node, TreeSection section = TreeSection::books) {
     return tree->commands().menuEntriesFor(section, QModelIndex(), node);
