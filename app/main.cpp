@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
   loadFonts(assets);
 
   static qv::QtClock clock;
-  qv::setAppEventClock(&clock);
+  const qv::AppEventClockScope eventClock(&clock);
   qv::SettingsPreferences preferences(qv::SettingsPreferences::defaultPath());
   qv::DesktopUrlOpener urlOpener;
 
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
           });
         });
   };
-  qv::setUserErrorReporter([&windowGuard](QObject* context, const QString& message) {
+  const qv::UserErrorReporterScope errorReporter([&windowGuard](QObject* context, const QString& message) {
     QWidget* anchor = qobject_cast<QWidget*>(context);
     if (!anchor || !anchor->window()->isVisible()) anchor = windowGuard;
     if (anchor) qv::SnackBarHost::showMessage(anchor, message);

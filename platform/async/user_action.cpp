@@ -15,9 +15,10 @@ UserErrorReporter& reporterSlot() {
 
 }  // namespace
 
-UserErrorReporter setUserErrorReporter(UserErrorReporter reporter) {
-  return std::exchange(reporterSlot(), std::move(reporter));
-}
+UserErrorReporterScope::UserErrorReporterScope(UserErrorReporter reporter)
+    : m_previous(std::exchange(reporterSlot(), std::move(reporter))) {}
+
+UserErrorReporterScope::~UserErrorReporterScope() { reporterSlot() = std::move(m_previous); }
 
 QString describeException(const std::exception_ptr& error) {
   try {

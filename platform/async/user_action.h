@@ -16,9 +16,19 @@ namespace qv {
 // null when it is gone by the time the failure arrives.
 using UserErrorReporter = std::function<void(QObject* context, const QString& message)>;
 
-// Installs the reporter of user-action failures (the app shows them; tests record them) and returns
-// the previous one. Without one, failures go to the warning log.
-UserErrorReporter setUserErrorReporter(UserErrorReporter reporter);
+// Installs the reporter of user-action failures while the scope lives (the app shows them; tests
+// record them). Without one, failures go to the warning log. The previous reporter comes back when
+// the scope ends, so a test cannot leave its reporter to the next.
+class UserErrorReporterScope {
+ public:
+  explicit UserErrorReporterScope(UserErrorReporter reporter);
+  ~UserErrorReporterScope();
+  UserErrorReporterScope(const UserErrorReporterScope&) = delete;
+  UserErrorReporterScope& operator=(const UserErrorReporterScope&) = delete;
+
+ private:
+  UserErrorReporter m_previous;
+};
 
 // The readable text of an exception: qv::Error's message, what() of other exceptions.
 QString describeException(const std::exception_ptr& error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 namespace qv::state {
 
@@ -45,7 +46,8 @@ template <class S>
 class AsyncNotifier : public NotifierBase {
  public:
   using State = AsyncValue<S>;
-  virtual QCoro::Task<S> build(Ref& ref) = 0;
+  // Takes its Ref by value: the build may keep it across suspensions.
+  virtual QCoro::Task<S> build(SharedRef ref) = 0;
 
   const AsyncValue<S>& state() const {
     auto current = static_cast<const AsyncValue<S>*>(currentErased());

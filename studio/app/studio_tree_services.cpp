@@ -25,37 +25,37 @@
 
 namespace qv {
 
-QCoro::Task<void> StudioTreeServices::deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) {
+QCoro::Task<void> StudioTreeServices::deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
   const bool deleted = co_await FrontMatterActions::deletePage(ref, std::move(page), std::move(bookTitle));
   if (!deleted) throw Error(QStringLiteral("The server did not delete the page."));
 }
 
-QCoro::Task<std::optional<TreeWorldNodeChoice>> StudioTreeServices::askWorldNode(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<TreeWorldNodeChoice>> StudioTreeServices::askWorldNode(QWidget* anchor, state::SharedRef ref,
                                                                                  WorldNodeType preselected) {
-  const auto answer = co_await NewWorldNodeDialog::show(anchor, ref, preselected);
+  const auto answer = co_await NewWorldNodeDialog::show(anchor, *ref, preselected);
   if (!answer) co_return std::nullopt;
   co_return TreeWorldNodeChoice{answer->name, answer->type};
 }
 
-QCoro::Task<std::optional<QString>> StudioTreeServices::askWorldFolderName(QWidget* anchor, state::Ref& ref) {
-  return NewWorldFolderDialog::show(anchor, ref);
+QCoro::Task<std::optional<QString>> StudioTreeServices::askWorldFolderName(QWidget* anchor, state::SharedRef ref) {
+  return NewWorldFolderDialog::show(anchor, *ref);
 }
 
-QCoro::Task<void> StudioTreeServices::createWorldNode(state::Ref& ref, WorldNode node) {
+QCoro::Task<void> StudioTreeServices::createWorldNode(state::SharedRef ref, WorldNode node) {
   co_await WorldBuilderActions::createNode(ref, std::move(node));
 }
 
-QCoro::Task<void> StudioTreeServices::deleteWorldNode(state::Ref& ref, WorldNode node) {
+QCoro::Task<void> StudioTreeServices::deleteWorldNode(state::SharedRef ref, WorldNode node) {
   const bool deleted = co_await WorldBuilderActions::deleteNode(ref, std::move(node));
   if (!deleted) throw Error(QStringLiteral("The server did not delete the node."));
 }
 
-QCoro::Task<void> StudioTreeServices::renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node) {
-  co_await RenameWorldFolderDialog::show(anchor, ref, node);
+QCoro::Task<void> StudioTreeServices::renameWorldFolder(QWidget* anchor, state::SharedRef ref, WorldNode node) {
+  co_await RenameWorldFolderDialog::show(anchor, *ref, node);
 }
 
-QCoro::Task<void> StudioTreeServices::openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId) {
-  return WorldNodeTemplateManager::show(anchor, ref, projectId, std::nullopt);
+QCoro::Task<void> StudioTreeServices::openTemplateManager(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
+  return WorldNodeTemplateManager::show(anchor, *ref, projectId, std::nullopt);
 }
 
 namespace {
@@ -95,9 +95,9 @@ QCoro::Task<void> moveInto(RefPtr ref, const Family& family, Uuid id, Uuid proje
 
 }  // namespace
 
-QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newPlanningItem(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newPlanningItem(QWidget* anchor, state::SharedRef ref,
                                                                                 TreePlanningKind kind, Uuid projectId) {
-  const RefPtr shared = ref.shared_from_this();
+  const RefPtr shared = ref->shared_from_this();
   switch (kind) {
     case TreePlanningKind::mindMap: {
       auto ask = NewMindMapDialog::show(anchor, *shared, projectId);
@@ -128,10 +128,10 @@ QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newPlanningItem(
   }
 }
 
-QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind,
+QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind,
                                                          Uuid id, Uuid projectId) {
   QPointer<QWidget> guard(anchor);
-  const RefPtr shared = ref.shared_from_this();
+  const RefPtr shared = ref->shared_from_this();
   switch (kind) {
     case TreePlanningKind::mindMap: {
       auto find = findItem<MindMap>(shared, mindMapsProvider, id, projectId);
@@ -168,9 +168,9 @@ QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state:
   }
 }
 
-QCoro::Task<void> StudioTreeServices::deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id,
+QCoro::Task<void> StudioTreeServices::deletePlanningItem(state::SharedRef ref, TreePlanningKind kind, Uuid id,
                                                          Uuid projectId) {
-  const RefPtr shared = ref.shared_from_this();
+  const RefPtr shared = ref->shared_from_this();
   switch (kind) {
     case TreePlanningKind::mindMap: {
       auto find = findItem<MindMap>(shared, mindMapsProvider, id, projectId);
@@ -205,9 +205,9 @@ QCoro::Task<void> StudioTreeServices::deletePlanningItem(state::Ref& ref, TreePl
   }
 }
 
-QCoro::Task<void> StudioTreeServices::moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id,
+QCoro::Task<void> StudioTreeServices::moveItemToFolder(state::SharedRef ref, TreePlanningKind kind, Uuid id,
                                                        Uuid projectId, std::optional<Uuid> folderId) {
-  const RefPtr shared = ref.shared_from_this();
+  const RefPtr shared = ref->shared_from_this();
   switch (kind) {
     case TreePlanningKind::mindMap:
       co_await moveInto<MindMap>(shared, mindMapsProvider, id, projectId, folderId,
@@ -241,30 +241,30 @@ QCoro::Task<void> StudioTreeServices::moveItemToFolder(state::Ref& ref, TreePlan
   }
 }
 
-QCoro::Task<void> StudioTreeServices::moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId,
+QCoro::Task<void> StudioTreeServices::moveSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId,
                                                  std::int64_t sortOrder) {
   co_await ScreenplayActions::moveSeason(ref, projectId, seasonId, sortOrder);
 }
 
-QCoro::Task<void> StudioTreeServices::moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId,
+QCoro::Task<void> StudioTreeServices::moveEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId,
                                                   std::int64_t sortOrder) {
   co_await ScreenplayActions::moveEpisode(ref, projectId, episodeId, sortOrder);
 }
 
-QCoro::Task<void> StudioTreeServices::deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) {
+QCoro::Task<void> StudioTreeServices::deleteSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId) {
   co_await ScreenplayActions::deleteSeason(ref, projectId, seasonId);
 }
 
-QCoro::Task<void> StudioTreeServices::deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) {
+QCoro::Task<void> StudioTreeServices::deleteEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId) {
   co_await ScreenplayActions::deleteEpisode(ref, projectId, episodeId);
 }
 
-QCoro::Task<std::optional<NewTimelineResult>> StudioTreeServices::askNewTimeline(QWidget* anchor, state::Ref& ref) {
-  return NewTimelineDialog::show(anchor, ref);
+QCoro::Task<std::optional<NewTimelineResult>> StudioTreeServices::askNewTimeline(QWidget* anchor, state::SharedRef ref) {
+  return NewTimelineDialog::show(anchor, *ref);
 }
 
-QCoro::Task<void> StudioTreeServices::addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline) {
-  const RefPtr shared = ref.shared_from_this();
+QCoro::Task<void> StudioTreeServices::addTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline) {
+  const RefPtr shared = ref->shared_from_this();
   auto add = TimelineActions::addTimeline(*shared, projectId, std::move(timeline));
   co_await std::move(add);
 }

@@ -3,6 +3,8 @@
 // The project tree's services as the studio serves them: each method the feature that owns it has
 // landed is answered by that feature; the rest keep the tree's "not available" defaults.
 
+#include "platform/state/shared_ref.h"
+
 #include "studio/components/workspace_tabs/project_tree_services.h"
 
 namespace qv {
@@ -10,32 +12,32 @@ namespace qv {
 class StudioTreeServices : public ProjectTreeServices {
  public:
   // Deletes through the manuscript stores; a page the server did not delete is a failure.
-  QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override;
+  QCoro::Task<void> deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) override;
   // World building: its dialogs and store. A delete the server refuses is a failure.
-  QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::Ref& ref,
+  QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::SharedRef ref,
                                                                WorldNodeType preselected) override;
-  QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::Ref& ref) override;
-  QCoro::Task<void> createWorldNode(state::Ref& ref, WorldNode node) override;
-  QCoro::Task<void> deleteWorldNode(state::Ref& ref, WorldNode node) override;
-  QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node) override;
-  QCoro::Task<void> openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId) override;
+  QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::SharedRef ref) override;
+  QCoro::Task<void> createWorldNode(state::SharedRef ref, WorldNode node) override;
+  QCoro::Task<void> deleteWorldNode(state::SharedRef ref, WorldNode node) override;
+  QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::SharedRef ref, WorldNode node) override;
+  QCoro::Task<void> openTemplateManager(QWidget* anchor, state::SharedRef ref, Uuid projectId) override;
   // Planning items whose areas have landed (mind maps, plots, notes; research boards for delete and
   // move): their dialogs and stores. Other kinds keep the defaults.
-  QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind,
+  QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind,
                                                               Uuid projectId) override;
-  QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind, Uuid id,
+  QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind, Uuid id,
                                        Uuid projectId) override;
-  QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
-  QCoro::Task<void> moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId,
+  QCoro::Task<void> deletePlanningItem(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
+  QCoro::Task<void> moveItemToFolder(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId,
                                      std::optional<Uuid> folderId) override;
   // Seasons and episodes, through the screenplay store.
-  QCoro::Task<void> moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder) override;
-  QCoro::Task<void> moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder) override;
-  QCoro::Task<void> deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) override;
-  QCoro::Task<void> deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId) override;
+  QCoro::Task<void> moveSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder) override;
+  QCoro::Task<void> moveEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder) override;
+  QCoro::Task<void> deleteSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId) override;
+  QCoro::Task<void> deleteEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId) override;
   // Timelines: the New Timeline dialog and the timeline store.
-  QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::Ref& ref) override;
-  QCoro::Task<void> addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline) override;
+  QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::SharedRef ref) override;
+  QCoro::Task<void> addTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline) override;
 };
 
 state::Override studioTreeServicesOverride();

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStyle>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -45,7 +47,9 @@ QString withoutCodeNames(const QString& message) {
   return lead + detail;
 }
 
-void SnackBarHost::setClock(Clock* clock) { g_clock = clock; }
+SnackBarHost::ClockScope::ClockScope(Clock* clock) : m_previous(std::exchange(g_clock, clock)) {}
+
+SnackBarHost::ClockScope::~ClockScope() { g_clock = m_previous; }
 
 SnackBarHost* SnackBarHost::of(QWidget* anyWidget) {
   QWidget* window = anyWidget->window();

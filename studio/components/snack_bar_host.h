@@ -41,8 +41,18 @@ class SnackBarHost : public QWidget {
   // Hides the message showing, if any.
   static void hideCurrent(QWidget* anyWidget);
 
-  // The clock that times messages; the process clock unless a test sets another.
-  static void setClock(Clock* clock);
+  // The clock that times messages while the scope lives; the process clock otherwise. The previous
+  // clock comes back when the scope ends, so a test cannot leave its clock to the next.
+  class ClockScope {
+   public:
+    explicit ClockScope(Clock* clock);
+    ~ClockScope();
+    ClockScope(const ClockScope&) = delete;
+    ClockScope& operator=(const ClockScope&) = delete;
+
+   private:
+    Clock* m_previous;
+  };
 
   QString currentText() const;
   // The label of the showing message's action; empty when it has none.

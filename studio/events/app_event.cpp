@@ -49,7 +49,9 @@ void AppEvent::fire(state::Ref& ref, std::shared_ptr<const AppEvent> event) {
   }
 }
 
-Clock* setAppEventClock(Clock* clock) { return std::exchange(eventClockSlot(), clock); }
+AppEventClockScope::AppEventClockScope(Clock* clock) : m_previous(std::exchange(eventClockSlot(), clock)) {}
+
+AppEventClockScope::~AppEventClockScope() { eventClockSlot() = m_previous; }
 
 void setAppEventHook(AppEventHook hook) { hookSlot() = std::move(hook); }
 

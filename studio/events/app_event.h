@@ -48,9 +48,19 @@ class AppEvent {
 
 using AppEventPtr = std::shared_ptr<const AppEvent>;
 
-// The clock that stamps events. Start-up installs the studio's clock, tests a FakeClock; without one
-// events read the system time. Returns the previous clock.
-Clock* setAppEventClock(Clock* clock);
+// The clock that stamps events while the scope lives: start-up installs the studio's clock, tests a
+// FakeClock; without one events read the system time. The previous clock comes back when the scope
+// ends, so a test cannot leave its clock to the next.
+class AppEventClockScope {
+ public:
+  explicit AppEventClockScope(Clock* clock);
+  ~AppEventClockScope();
+  AppEventClockScope(const AppEventClockScope&) = delete;
+  AppEventClockScope& operator=(const AppEventClockScope&) = delete;
+
+ private:
+  Clock* m_previous;
+};
 
 // The one notification hook; empty at start. Installing replaces the previous hook; an empty
 // function removes it.

@@ -14,11 +14,6 @@ namespace qv {
 
 namespace {
 
-QString& assetDirectoryRef() {
-  static QString directory = QStringLiteral("assets/images/help");
-  return directory;
-}
-
 QColor withOpacity(QColor color, double opacity) {
   color.setAlphaF(opacity);
   return color;
@@ -169,8 +164,7 @@ HelpScreenshot::HelpScreenshot(const QString& fileName, QWidget* parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void HelpScreenshot::setAssetDirectory(const QString& directory) { assetDirectoryRef() = directory; }
-QString HelpScreenshot::assetDirectory() { return assetDirectoryRef(); }
+QString HelpScreenshot::assetDirectory() { return QStringLiteral("assets/images/help"); }
 
 QString HelpScreenshot::placeholderText() const {
   return QStringLiteral("Screenshot: ") + m_fileName;

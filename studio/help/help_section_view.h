@@ -27,9 +27,7 @@ class HelpScreenshot : public QWidget {
  public:
   explicit HelpScreenshot(const QString& fileName, QWidget* parent = nullptr);
 
-  // Where the help pictures are looked up; "assets/images/help" under the working directory unless
-  // the application sets its asset folder.
-  static void setAssetDirectory(const QString& directory);
+  // Where the help pictures are looked up: "assets/images/help" under the working directory.
   static QString assetDirectory();
 
   bool hasPicture() const { return !m_picture.isNull(); }

@@ -9,10 +9,10 @@ namespace {
 
 class StoredMatterPageWrites final : public FrontMatterWrites {
  public:
-  QCoro::Task<FrontMatterPage> createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override {
+  QCoro::Task<FrontMatterPage> createPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) override {
     return FrontMatterActions::createPage(ref, std::move(page), std::move(bookTitle));
   }
-  QCoro::Task<FrontMatterPage> updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle) override {
+  QCoro::Task<FrontMatterPage> updatePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) override {
     return FrontMatterActions::updatePage(ref, std::move(page), std::move(bookTitle));
   }
 };

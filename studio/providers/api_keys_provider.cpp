@@ -26,15 +26,15 @@ QCoro::Task<ToolPlatformPrefs> loadPrefs(Client* client) {
 }  // namespace api_keys_provider
 
 const state::FutureProvider<std::vector<UserApiKeyStatus>> apiKeysProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<UserApiKeyStatus>> {
-      if (!ref.watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noKeys();
-      return ref.read(serverClientProvider)->userApiKeys.listKeys();
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<UserApiKeyStatus>> {
+      if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noKeys();
+      return ref->read(serverClientProvider)->userApiKeys.listKeys();
     },
     {.name = QStringLiteral("apiKeysProvider"), .accountData = true});
 
-QCoro::Task<ToolPlatformPrefs> ToolPlatformPrefsNotifier::build(state::Ref& ref) {
-  if (!ref.watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noPrefs();
-  m_client = ref.read(serverClientProvider);
+QCoro::Task<ToolPlatformPrefs> ToolPlatformPrefsNotifier::build(state::SharedRef ref) {
+  if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noPrefs();
+  m_client = ref->read(serverClientProvider);
   return api_keys_provider::loadPrefs(m_client);
 }
 

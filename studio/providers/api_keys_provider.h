@@ -10,6 +10,7 @@
 #endif
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -28,7 +29,7 @@ extern const state::FutureProvider<std::vector<UserApiKeyStatus>> apiKeysProvide
 
 class ToolPlatformPrefsNotifier : public state::AsyncNotifier<ToolPlatformPrefs> {
  public:
-  QCoro::Task<ToolPlatformPrefs> build(state::Ref& ref) override;
+  QCoro::Task<ToolPlatformPrefs> build(state::SharedRef ref) override;
   // Stores the choice on the server; once it is stored the map holds it (no reload). A failure
   // reaches the caller and changes nothing.
   QCoro::Task<void> setPreference(QString toolKey, AiPlatform platform);

@@ -20,10 +20,10 @@ QCoro::Task<std::vector<ActivityLog>> loadActivities(std::shared_ptr<state::Ref>
 
 // Not cached: every fired event reloads it.
 const state::FutureProvider<std::vector<ActivityLog>> authorActivityLogProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<ActivityLog>> {
-      ref.watch(authorProfileProvider);
-      ref.watch(firedEventsProvider);
-      return loadActivities(ref.shared_from_this());
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<ActivityLog>> {
+      ref->watch(authorProfileProvider);
+      ref->watch(firedEventsProvider);
+      return loadActivities(ref->shared_from_this());
     },
     {.name = QStringLiteral("authorActivityLogProvider"), .accountData = true});
 

@@ -86,15 +86,15 @@ Uuid placeholderProfileId() { return Uuid::parse(QStringLiteral("00000000-0000-4
 QString placeholderPenName() { return QStringLiteral("New Author"); }
 
 const state::FutureProvider<AuthorProfile> authorProfileProvider(
-    [](state::Ref& ref) -> QCoro::Task<AuthorProfile> {
-      const auto& session = ref.watch(appSessionProvider);
-      const auto& impersonated = ref.watch(impersonatedProfileProvider);
+    [](state::SharedRef ref) -> QCoro::Task<AuthorProfile> {
+      const auto& session = ref->watch(appSessionProvider);
+      const auto& impersonated = ref->watch(impersonatedProfileProvider);
       if (impersonated) {
         if (session) session->appContext.profile = *impersonated;
         AuthorProfile profile = *impersonated;
         return [](AuthorProfile p) -> QCoro::Task<AuthorProfile> { co_return p; }(std::move(profile));
       }
-      return loadProfile(session, ref.read(cacheStoreProvider), ref.shared_from_this());
+      return loadProfile(session, ref->read(cacheStoreProvider), ref->shared_from_this());
     },
     {.name = QStringLiteral("authorProfileProvider"), .accountData = true});
 

@@ -88,26 +88,26 @@ const state::Family<state::FutureProvider<std::vector<BookCollaborator>>, Uuid> 
 
 QString collaboratorName(const BookCollaborator& collaborator) { return collaboratorLabel(collaborator); }
 
-QCoro::Task<BookCollaborator> CollaboratorActions::invite(state::Ref& ref, Uuid bookId, QString identifier,
+QCoro::Task<BookCollaborator> CollaboratorActions::invite(state::SharedRef ref, Uuid bookId, QString identifier,
                                                           BookCollaboratorRole role, QString bookTitle) {
-  return runInvite(ref.shared_from_this(), sharingClient(ref).collaborator.inviteCollaborator(bookId, identifier, role),
+  return runInvite(ref->shared_from_this(), sharingClient(*ref).collaborator.inviteCollaborator(bookId, identifier, role),
                    bookId, bookTitle);
 }
 
-QCoro::Task<BookCollaborator> CollaboratorActions::updateRole(state::Ref& ref, BookCollaborator collaborator,
+QCoro::Task<BookCollaborator> CollaboratorActions::updateRole(state::SharedRef ref, BookCollaborator collaborator,
                                                               BookCollaboratorRole role, QString bookTitle) {
-  return runUpdateRole(ref.shared_from_this(),
-                       sharingClient(ref).collaborator.updateRole(collaborator.id, role),
+  return runUpdateRole(ref->shared_from_this(),
+                       sharingClient(*ref).collaborator.updateRole(collaborator.id, role),
                        collaborator.bookId, bookTitle);
 }
 
-QCoro::Task<bool> CollaboratorActions::remove(state::Ref& ref, BookCollaborator collaborator, QString bookTitle) {
-  return runRemove(ref.shared_from_this(), sharingClient(ref).collaborator.removeCollaborator(collaborator.id),
+QCoro::Task<bool> CollaboratorActions::remove(state::SharedRef ref, BookCollaborator collaborator, QString bookTitle) {
+  return runRemove(ref->shared_from_this(), sharingClient(*ref).collaborator.removeCollaborator(collaborator.id),
                    collaborator, bookTitle);
 }
 
-QCoro::Task<BookCollaborator> CollaboratorActions::acceptInvite(state::Ref& ref, BookCollaborator collaborator) {
-  return runAccept(ref.shared_from_this(), sharingClient(ref).collaborator.acceptInvite(collaborator.id),
+QCoro::Task<BookCollaborator> CollaboratorActions::acceptInvite(state::SharedRef ref, BookCollaborator collaborator) {
+  return runAccept(ref->shared_from_this(), sharingClient(*ref).collaborator.acceptInvite(collaborator.id),
                    collaborator.bookId);
 }
 

@@ -5,6 +5,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <vector>
 
@@ -16,13 +17,13 @@ extern const state::Family<state::FutureProvider<std::vector<BookCollaborator>>,
 // debug line and reaches the caller. The book title only words the event.
 class CollaboratorActions {
  public:
-  static QCoro::Task<BookCollaborator> invite(state::Ref& ref, Uuid bookId, QString identifier,
+  static QCoro::Task<BookCollaborator> invite(state::SharedRef ref, Uuid bookId, QString identifier,
                                               BookCollaboratorRole role, QString bookTitle);
-  static QCoro::Task<BookCollaborator> updateRole(state::Ref& ref, BookCollaborator collaborator,
+  static QCoro::Task<BookCollaborator> updateRole(state::SharedRef ref, BookCollaborator collaborator,
                                                   BookCollaboratorRole role, QString bookTitle);
   // The server's answer; only a true one changes anything here.
-  static QCoro::Task<bool> remove(state::Ref& ref, BookCollaborator collaborator, QString bookTitle);
-  static QCoro::Task<BookCollaborator> acceptInvite(state::Ref& ref, BookCollaborator collaborator);
+  static QCoro::Task<bool> remove(state::SharedRef ref, BookCollaborator collaborator, QString bookTitle);
+  static QCoro::Task<BookCollaborator> acceptInvite(state::SharedRef ref, BookCollaborator collaborator);
 };
 
 // The pen name of a collaborator's profile, or "collaborator" when there is none.

@@ -277,11 +277,11 @@ const state::Family<state::FutureProvider<std::vector<CreativeRevision>>, Creati
     [](state::Ref& ref, CreativeTarget target) { return manuscript_stores::storeClient(ref).creativeReview.listRevisions(target); },
     {.name = QStringLiteral("creativeRevisionsProvider"), .accountData = true});
 
-QCoro::Task<SceneComment> CommentActions::createComment(state::Ref& ref, Uuid sceneId,
+QCoro::Task<SceneComment> CommentActions::createComment(state::SharedRef ref, Uuid sceneId,
                                                         std::optional<std::int64_t> anchorIndex,
                                                         std::optional<std::int64_t> anchorLength,
                                                         std::optional<QString> anchorQuote, QString body) {
-  const auto author = appContextAuthor(ref);
+  const auto author = appContextAuthor(*ref);
   // Fails before any call, and unlike a reply without a log line.
   if (!author) return manuscript_stores::failedWith<SceneComment>(std::make_exception_ptr(manuscript_stores::noAuthor()));
   SceneComment comment{};
@@ -292,57 +292,57 @@ QCoro::Task<SceneComment> CommentActions::createComment(state::Ref& ref, Uuid sc
   comment.anchorIndex = anchorIndex;
   comment.anchorLength = anchorLength;
   comment.anchorQuote = anchorQuote;
-  comment.createdAt = manuscript_stores::storeNow(ref);
-  return manuscript_stores::runCreateComment(ref.shared_from_this(), std::move(comment));
+  comment.createdAt = manuscript_stores::storeNow(*ref);
+  return manuscript_stores::runCreateComment(ref->shared_from_this(), std::move(comment));
 }
 
-QCoro::Task<SceneComment> CommentActions::reply(state::Ref& ref, Uuid parentId, QString body, Uuid sceneId) {
-  return manuscript_stores::runReply(ref.shared_from_this(), parentId, body, sceneId);
+QCoro::Task<SceneComment> CommentActions::reply(state::SharedRef ref, Uuid parentId, QString body, Uuid sceneId) {
+  return manuscript_stores::runReply(ref->shared_from_this(), parentId, body, sceneId);
 }
 
-QCoro::Task<bool> CommentActions::deleteComment(state::Ref& ref, SceneComment comment) {
-  return manuscript_stores::runDeleteComment(ref.shared_from_this(), std::move(comment));
+QCoro::Task<bool> CommentActions::deleteComment(state::SharedRef ref, SceneComment comment) {
+  return manuscript_stores::runDeleteComment(ref->shared_from_this(), std::move(comment));
 }
 
-QCoro::Task<SceneComment> CommentActions::resolve(state::Ref& ref, SceneComment comment) {
-  return manuscript_stores::runResolve(ref.shared_from_this(), std::move(comment), true);
+QCoro::Task<SceneComment> CommentActions::resolve(state::SharedRef ref, SceneComment comment) {
+  return manuscript_stores::runResolve(ref->shared_from_this(), std::move(comment), true);
 }
 
-QCoro::Task<SceneComment> CommentActions::unresolve(state::Ref& ref, SceneComment comment) {
-  return manuscript_stores::runResolve(ref.shared_from_this(), std::move(comment), false);
+QCoro::Task<SceneComment> CommentActions::unresolve(state::SharedRef ref, SceneComment comment) {
+  return manuscript_stores::runResolve(ref->shared_from_this(), std::move(comment), false);
 }
 
-QCoro::Task<void> SceneTagActions::addTagToScene(state::Ref& ref, Uuid sceneId, Uuid tagId) {
-  return manuscript_stores::runLink(ref.shared_from_this(), sceneId, tagId);
+QCoro::Task<void> SceneTagActions::addTagToScene(state::SharedRef ref, Uuid sceneId, Uuid tagId) {
+  return manuscript_stores::runLink(ref->shared_from_this(), sceneId, tagId);
 }
 
-QCoro::Task<void> SceneTagActions::createAndLinkTag(state::Ref& ref, Uuid projectId, Uuid sceneId, QString name) {
+QCoro::Task<void> SceneTagActions::createAndLinkTag(state::SharedRef ref, Uuid projectId, Uuid sceneId, QString name) {
   SceneTag tag{};
   tag.projectId = projectId;
   tag.name = name;
-  tag.createdAt = manuscript_stores::storeNow(ref);
-  return manuscript_stores::runCreateAndLink(ref.shared_from_this(), std::move(tag), sceneId);
+  tag.createdAt = manuscript_stores::storeNow(*ref);
+  return manuscript_stores::runCreateAndLink(ref->shared_from_this(), std::move(tag), sceneId);
 }
 
-QCoro::Task<void> SceneTagActions::removeTagFromScene(state::Ref& ref, Uuid sceneId, Uuid tagId) {
-  return manuscript_stores::runUnlink(ref.shared_from_this(), sceneId, tagId);
+QCoro::Task<void> SceneTagActions::removeTagFromScene(state::SharedRef ref, Uuid sceneId, Uuid tagId) {
+  return manuscript_stores::runUnlink(ref->shared_from_this(), sceneId, tagId);
 }
 
-QCoro::Task<FrontMatterPage> FrontMatterActions::createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) {
-  return manuscript_stores::runSavePage(ref.shared_from_this(), std::move(page), bookTitle, true);
+QCoro::Task<FrontMatterPage> FrontMatterActions::createPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
+  return manuscript_stores::runSavePage(ref->shared_from_this(), std::move(page), bookTitle, true);
 }
 
-QCoro::Task<FrontMatterPage> FrontMatterActions::updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle) {
-  return manuscript_stores::runSavePage(ref.shared_from_this(), std::move(page), bookTitle, false);
+QCoro::Task<FrontMatterPage> FrontMatterActions::updatePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
+  return manuscript_stores::runSavePage(ref->shared_from_this(), std::move(page), bookTitle, false);
 }
 
-QCoro::Task<bool> FrontMatterActions::deletePage(state::Ref& ref, FrontMatterPage page, QString bookTitle) {
-  return manuscript_stores::runDeletePage(ref.shared_from_this(), std::move(page), bookTitle);
+QCoro::Task<bool> FrontMatterActions::deletePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
+  return manuscript_stores::runDeletePage(ref->shared_from_this(), std::move(page), bookTitle);
 }
 
-QCoro::Task<CreativeReviewThread> CreativeReviewActions::createThread(state::Ref& ref, QString body,
+QCoro::Task<CreativeReviewThread> CreativeReviewActions::createThread(state::SharedRef ref, QString body,
                                                                       CreativeTarget target) {
-  const auto author = appContextAuthor(ref);
+  const auto author = appContextAuthor(*ref);
   if (!author) {
     return manuscript_stores::failedWith<CreativeReviewThread>(std::make_exception_ptr(manuscript_stores::noAuthor()));
   }
@@ -351,23 +351,23 @@ QCoro::Task<CreativeReviewThread> CreativeReviewActions::createThread(state::Ref
   thread.authorProfileId = author->id;
   thread.authorPenName = author->penName;
   thread.body = body;
-  thread.createdAt = manuscript_stores::storeNow(ref);
-  return manuscript_stores::runThreadWrite(ref.shared_from_this(), manuscript_stores::storeClient(ref).creativeReview.createThread(thread), target);
+  thread.createdAt = manuscript_stores::storeNow(*ref);
+  return manuscript_stores::runThreadWrite(ref->shared_from_this(), manuscript_stores::storeClient(*ref).creativeReview.createThread(thread), target);
 }
 
-QCoro::Task<CreativeReviewThread> CreativeReviewActions::reply(state::Ref& ref, QString body, Uuid parentId,
+QCoro::Task<CreativeReviewThread> CreativeReviewActions::reply(state::SharedRef ref, QString body, Uuid parentId,
                                                                CreativeTarget target) {
-  return manuscript_stores::runThreadWrite(ref.shared_from_this(), manuscript_stores::storeClient(ref).creativeReview.reply(parentId, body), target);
+  return manuscript_stores::runThreadWrite(ref->shared_from_this(), manuscript_stores::storeClient(*ref).creativeReview.reply(parentId, body), target);
 }
 
-QCoro::Task<CreativeReviewThread> CreativeReviewActions::resolve(state::Ref& ref, bool resolved, CreativeTarget target,
+QCoro::Task<CreativeReviewThread> CreativeReviewActions::resolve(state::SharedRef ref, bool resolved, CreativeTarget target,
                                                                  Uuid threadId) {
-  return manuscript_stores::runThreadWrite(ref.shared_from_this(), manuscript_stores::storeClient(ref).creativeReview.resolve(threadId, resolved), target);
+  return manuscript_stores::runThreadWrite(ref->shared_from_this(), manuscript_stores::storeClient(*ref).creativeReview.resolve(threadId, resolved), target);
 }
 
-QCoro::Task<CreativeRevision> CreativeReviewActions::createRevision(state::Ref& ref, QString payload,
+QCoro::Task<CreativeRevision> CreativeReviewActions::createRevision(state::SharedRef ref, QString payload,
                                                                    CreativeTarget target, QString title) {
-  return manuscript_stores::runCreateRevision(ref.shared_from_this(), std::move(target), title, payload);
+  return manuscript_stores::runCreateRevision(ref->shared_from_this(), std::move(target), title, payload);
 }
 
 }  // namespace qv

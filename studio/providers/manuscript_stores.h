@@ -8,6 +8,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -50,43 +51,43 @@ extern const state::Family<state::FutureProvider<std::vector<CreativeRevision>>,
 class CommentActions {
  public:
   // Without a selection the comment has no anchor: index, length and quote all absent.
-  static QCoro::Task<SceneComment> createComment(state::Ref& ref, Uuid sceneId, std::optional<std::int64_t> anchorIndex,
+  static QCoro::Task<SceneComment> createComment(state::SharedRef ref, Uuid sceneId, std::optional<std::int64_t> anchorIndex,
                                                  std::optional<std::int64_t> anchorLength,
                                                  std::optional<QString> anchorQuote, QString body);
-  static QCoro::Task<SceneComment> reply(state::Ref& ref, Uuid parentId, QString body, Uuid sceneId);
+  static QCoro::Task<SceneComment> reply(state::SharedRef ref, Uuid parentId, QString body, Uuid sceneId);
   // The server's answer; only a true one refreshes and fires.
-  static QCoro::Task<bool> deleteComment(state::Ref& ref, SceneComment comment);
-  static QCoro::Task<SceneComment> resolve(state::Ref& ref, SceneComment comment);
-  static QCoro::Task<SceneComment> unresolve(state::Ref& ref, SceneComment comment);
+  static QCoro::Task<bool> deleteComment(state::SharedRef ref, SceneComment comment);
+  static QCoro::Task<SceneComment> resolve(state::SharedRef ref, SceneComment comment);
+  static QCoro::Task<SceneComment> unresolve(state::SharedRef ref, SceneComment comment);
 };
 
 class SceneTagActions {
  public:
-  static QCoro::Task<void> addTagToScene(state::Ref& ref, Uuid sceneId, Uuid tagId);
+  static QCoro::Task<void> addTagToScene(state::SharedRef ref, Uuid sceneId, Uuid tagId);
   // Creates the tag, then links it. When the link fails the tag exists unlinked: the project's tag
   // list is refreshed anyway so that a second try picks the tag instead of making another.
-  static QCoro::Task<void> createAndLinkTag(state::Ref& ref, Uuid projectId, Uuid sceneId, QString name);
-  static QCoro::Task<void> removeTagFromScene(state::Ref& ref, Uuid sceneId, Uuid tagId);
+  static QCoro::Task<void> createAndLinkTag(state::SharedRef ref, Uuid projectId, Uuid sceneId, QString name);
+  static QCoro::Task<void> removeTagFromScene(state::SharedRef ref, Uuid sceneId, Uuid tagId);
 };
 
 // The book title only words the events.
 class FrontMatterActions {
  public:
-  static QCoro::Task<FrontMatterPage> createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
-  static QCoro::Task<FrontMatterPage> updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+  static QCoro::Task<FrontMatterPage> createPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle);
+  static QCoro::Task<FrontMatterPage> updatePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle);
   // The server's answer; only a true one refreshes and fires.
-  static QCoro::Task<bool> deletePage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+  static QCoro::Task<bool> deletePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle);
 };
 
 class CreativeReviewActions {
  public:
-  static QCoro::Task<CreativeReviewThread> createThread(state::Ref& ref, QString body, CreativeTarget target);
-  static QCoro::Task<CreativeReviewThread> reply(state::Ref& ref, QString body, Uuid parentId,
+  static QCoro::Task<CreativeReviewThread> createThread(state::SharedRef ref, QString body, CreativeTarget target);
+  static QCoro::Task<CreativeReviewThread> reply(state::SharedRef ref, QString body, Uuid parentId,
                                                  CreativeTarget target);
   // True resolves the thread, false opens it again.
-  static QCoro::Task<CreativeReviewThread> resolve(state::Ref& ref, bool resolved, CreativeTarget target,
+  static QCoro::Task<CreativeReviewThread> resolve(state::SharedRef ref, bool resolved, CreativeTarget target,
                                                    Uuid threadId);
-  static QCoro::Task<CreativeRevision> createRevision(state::Ref& ref, QString payload, CreativeTarget target,
+  static QCoro::Task<CreativeRevision> createRevision(state::SharedRef ref, QString payload, CreativeTarget target,
                                                       QString title);
 };
 

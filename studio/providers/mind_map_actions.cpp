@@ -31,8 +31,8 @@ void invalidateMindMapList(state::Ref& ref, const Uuid& projectId) { ref.invalid
 
 }  // namespace
 
-QCoro::Task<MindMap> MindMapActions::createMindMap(state::Ref& r, MindMap mindMap) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<MindMap> MindMapActions::createMindMap(state::SharedRef r, MindMap mindMap) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::optional<MindMap> created;
     std::exception_ptr failure;
@@ -67,8 +67,8 @@ QCoro::Task<MindMap> MindMapActions::createMindMap(state::Ref& r, MindMap mindMa
   co_return offline;
 }
 
-QCoro::Task<MindMap> MindMapActions::updateMindMap(state::Ref& r, MindMap mindMap) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<MindMap> MindMapActions::updateMindMap(state::SharedRef r, MindMap mindMap) {
+  const RefPtr ref = r->shared_from_this();
   ref->notifier(liveReloadProvider).markSelfSaved(mindMap.id);
   if (isOnlineNow(*ref)) {
     std::optional<MindMap> saved;
@@ -99,8 +99,8 @@ QCoro::Task<MindMap> MindMapActions::updateMindMap(state::Ref& r, MindMap mindMa
   co_return mindMap;
 }
 
-QCoro::Task<void> MindMapActions::deleteMindMap(state::Ref& r, MindMap mindMap) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> MindMapActions::deleteMindMap(state::SharedRef r, MindMap mindMap) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::exception_ptr failure;
     try {
@@ -127,9 +127,9 @@ QCoro::Task<void> MindMapActions::deleteMindMap(state::Ref& r, MindMap mindMap) 
   invalidateMindMapList(*ref, mindMap.projectId);
 }
 
-QCoro::Task<void> MindMapActions::_patchMindMapList(state::Ref& r, Uuid projectId,
+QCoro::Task<void> MindMapActions::_patchMindMapList(state::SharedRef r, Uuid projectId,
                                                      std::variant<Add, Update, Remove> change) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::mindMaps(projectId);
   const auto stored = co_await cache.get(key);

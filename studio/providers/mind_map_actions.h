@@ -6,6 +6,7 @@
 
 #include "client/protocol/definitions/mind_map.h"
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,10 +16,10 @@ namespace qv {
 
 class MindMapActions {
  public:
-  static QCoro::Task<MindMap> createMindMap(state::Ref& ref, MindMap mindMap);
+  static QCoro::Task<MindMap> createMindMap(state::SharedRef ref, MindMap mindMap);
   // Marks the save as the studio's own first, so its echo from the update stream reloads no tab.
-  static QCoro::Task<MindMap> updateMindMap(state::Ref& ref, MindMap mindMap);
-  static QCoro::Task<void> deleteMindMap(state::Ref& ref, MindMap mindMap);
+  static QCoro::Task<MindMap> updateMindMap(state::SharedRef ref, MindMap mindMap);
+  static QCoro::Task<void> deleteMindMap(state::SharedRef ref, MindMap mindMap);
 
   struct Add {
     MindMap mindMap;
@@ -30,7 +31,7 @@ class MindMapActions {
     Uuid id;
   };
   // Rewrites the project's cached list (a missing entry counts as empty).
-  static QCoro::Task<void> _patchMindMapList(state::Ref& ref, Uuid projectId, std::variant<Add, Update, Remove> change);
+  static QCoro::Task<void> _patchMindMapList(state::SharedRef ref, Uuid projectId, std::variant<Add, Update, Remove> change);
 };
 
 }  // namespace qv

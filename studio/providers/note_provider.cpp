@@ -54,8 +54,8 @@ const state::Family<state::FutureProvider<std::vector<Note>>, ListOwnerId> notes
     },
     {.name = QStringLiteral("notesProvider"), .accountData = true});
 
-QCoro::Task<Note> NoteActions::createNote(state::Ref& r, Note note) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Note> NoteActions::createNote(state::SharedRef r, Note note) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::optional<Note> created;
     std::exception_ptr failure;
@@ -91,8 +91,8 @@ QCoro::Task<Note> NoteActions::createNote(state::Ref& r, Note note) {
   co_return local;
 }
 
-QCoro::Task<Note> NoteActions::updateNote(state::Ref& r, Note note) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Note> NoteActions::updateNote(state::SharedRef r, Note note) {
+  const RefPtr ref = r->shared_from_this();
   ref->notifier(liveReloadProvider).markSelfSaved(note.id);
   if (isOnlineNow(*ref)) {
     std::optional<Note> saved;
@@ -123,8 +123,8 @@ QCoro::Task<Note> NoteActions::updateNote(state::Ref& r, Note note) {
   co_return note;
 }
 
-QCoro::Task<void> NoteActions::deleteNote(state::Ref& r, Note note) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> NoteActions::deleteNote(state::SharedRef r, Note note) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::exception_ptr failure;
     try {
@@ -151,8 +151,8 @@ QCoro::Task<void> NoteActions::deleteNote(state::Ref& r, Note note) {
   note_provider::invalidateList(*ref, note.projectId);
 }
 
-QCoro::Task<void> NoteActions::_patchNoteList(state::Ref& r, Uuid projectId, Patch patch) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> NoteActions::_patchNoteList(state::SharedRef r, Uuid projectId, Patch patch) {
+  const RefPtr ref = r->shared_from_this();
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::notes(projectId);
   // Read, change and write with no other wait in between: overlapping offline writes keep each

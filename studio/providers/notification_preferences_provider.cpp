@@ -56,10 +56,10 @@ NotificationPreferenceMap NotificationPreferencesNotifier::_merge(const std::vec
   return merged;
 }
 
-QCoro::Task<NotificationPreferenceMap> NotificationPreferencesNotifier::build(state::Ref& ref) {
-  const auto& profile = ref.watch(sessionAuthorProvider);
+QCoro::Task<NotificationPreferenceMap> NotificationPreferencesNotifier::build(state::SharedRef ref) {
+  const auto& profile = ref->watch(sessionAuthorProvider);
   if (!profile.hasValue()) return noPreferences();
-  m_client = ref.read(serverClientProvider);
+  m_client = ref->read(serverClientProvider);
   return loadPreferences(m_client);
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/notifier.h"
+#include "platform/state/shared_ref.h"
 
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ using NotificationPreferenceMap = std::vector<std::pair<NotificationEventGroup, 
 
 class NotificationPreferencesNotifier : public state::AsyncNotifier<NotificationPreferenceMap> {
  public:
-  QCoro::Task<NotificationPreferenceMap> build(state::Ref& ref) override;
+  QCoro::Task<NotificationPreferenceMap> build(state::SharedRef ref) override;
 
   // Shows the new channel at once and stores it. When the server refuses, the shown channel goes
   // back to what it was and the failure reaches the caller.

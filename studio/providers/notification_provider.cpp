@@ -31,10 +31,10 @@ QCoro::Task<void> nothingToDo() { co_return; }
 
 }  // namespace
 
-QCoro::Task<std::vector<AppNotification>> NotificationsNotifier::build(state::Ref& ref) {
-  const std::optional<AuthorProfile> author = appContextAuthor(ref);
+QCoro::Task<std::vector<AppNotification>> NotificationsNotifier::build(state::SharedRef ref) {
+  const std::optional<AuthorProfile> author = appContextAuthor(*ref);
   if (!author) return noNotifications();
-  return notificationClient(ref).notifications.getNotifications(author->id);
+  return notificationClient(*ref).notifications.getNotifications(author->id);
 }
 
 void NotificationsNotifier::addPushed(const AppNotification& notification) {
@@ -53,30 +53,30 @@ void NotificationsNotifier::addPushed(const AppNotification& notification) {
 const state::AsyncNotifierProvider<NotificationsNotifier> notificationsProvider(
     [] { return std::make_unique<NotificationsNotifier>(); }, {.name = QStringLiteral("notificationsProvider"), .accountData = true});
 
-QCoro::Task<void> NotificationActions::markAsRead(state::Ref& ref, Uuid notificationId) {
-  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.markAsRead(notificationId));
+QCoro::Task<void> NotificationActions::markAsRead(state::SharedRef ref, Uuid notificationId) {
+  return writeThenReload(ref->shared_from_this(), notificationClient(*ref).notifications.markAsRead(notificationId));
 }
 
-QCoro::Task<void> NotificationActions::markAllAsRead(state::Ref& ref) {
-  const auto author = appContextAuthor(ref);
+QCoro::Task<void> NotificationActions::markAllAsRead(state::SharedRef ref) {
+  const auto author = appContextAuthor(*ref);
   if (!author) return nothingToDo();
-  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.markAllAsRead(author->id));
+  return writeThenReload(ref->shared_from_this(), notificationClient(*ref).notifications.markAllAsRead(author->id));
 }
 
-QCoro::Task<void> NotificationActions::deleteNotification(state::Ref& ref, Uuid notificationId) {
-  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.deleteNotification(notificationId));
+QCoro::Task<void> NotificationActions::deleteNotification(state::SharedRef ref, Uuid notificationId) {
+  return writeThenReload(ref->shared_from_this(), notificationClient(*ref).notifications.deleteNotification(notificationId));
 }
 
-QCoro::Task<void> NotificationActions::deleteAll(state::Ref& ref) {
-  const auto author = appContextAuthor(ref);
+QCoro::Task<void> NotificationActions::deleteAll(state::SharedRef ref) {
+  const auto author = appContextAuthor(*ref);
   if (!author) return nothingToDo();
-  return writeThenReload(ref.shared_from_this(), notificationClient(ref).notifications.deleteAllNotifications(author->id));
+  return writeThenReload(ref->shared_from_this(), notificationClient(*ref).notifications.deleteAllNotifications(author->id));
 }
 
-QCoro::Task<void> NotificationActions::createFromEvent(state::Ref& ref, std::shared_ptr<const AppEvent> event) {
+QCoro::Task<void> NotificationActions::createFromEvent(state::SharedRef ref, std::shared_ptr<const AppEvent> event) {
   if (!event || (event->component() != EventComponent::task && event->component() != EventComponent::collaboration))
     return nothingToDo();
-  const auto author = appContextAuthor(ref);
+  const auto author = appContextAuthor(*ref);
   if (!author) return nothingToDo();
   AppNotification notification{.authorId = author->id,
                                 .author = *author,
@@ -87,8 +87,8 @@ QCoro::Task<void> NotificationActions::createFromEvent(state::Ref& ref, std::sha
                                 .createdAt = event->timestamp()};
   if (const QString second = event->subDescription(); !second.isEmpty()) notification.body = second;
   // The endpoint encodes its argument before returning, so the local record may go.
-  return writeThenReload(ref.shared_from_this(),
-                         discardResult(notificationClient(ref).notifications.createNotification(notification)));
+  return writeThenReload(ref->shared_from_this(),
+                         discardResult(notificationClient(*ref).notifications.createNotification(notification)));
 }
 
 void setupNotifications(state::Ref& ref) {

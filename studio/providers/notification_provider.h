@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/notifier.h"
+#include "platform/state/shared_ref.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ class NotificationsNotifier : public state::AsyncNotifier<std::vector<AppNotific
  public:
   static constexpr int kLimit = 20;
 
-  QCoro::Task<std::vector<AppNotification>> build(state::Ref& ref) override;
+  QCoro::Task<std::vector<AppNotification>> build(state::SharedRef ref) override;
   // Puts a pushed notification first, once; dropped while the list has no data.
   void addPushed(const AppNotification& notification);
 };
@@ -27,11 +28,11 @@ extern const state::AsyncNotifierProvider<NotificationsNotifier> notificationsPr
 // Notification writes report nothing: a failure leaves the list as it was.
 class NotificationActions {
  public:
-  static QCoro::Task<void> markAsRead(state::Ref& ref, Uuid notificationId);
-  static QCoro::Task<void> markAllAsRead(state::Ref& ref);
-  static QCoro::Task<void> deleteNotification(state::Ref& ref, Uuid notificationId);
-  static QCoro::Task<void> deleteAll(state::Ref& ref);
-  static QCoro::Task<void> createFromEvent(state::Ref& ref, std::shared_ptr<const AppEvent> event);
+  static QCoro::Task<void> markAsRead(state::SharedRef ref, Uuid notificationId);
+  static QCoro::Task<void> markAllAsRead(state::SharedRef ref);
+  static QCoro::Task<void> deleteNotification(state::SharedRef ref, Uuid notificationId);
+  static QCoro::Task<void> deleteAll(state::SharedRef ref);
+  static QCoro::Task<void> createFromEvent(state::SharedRef ref, std::shared_ptr<const AppEvent> event);
 };
 
 // Installs the one event hook: every fired event of the components task and collaboration becomes

@@ -109,8 +109,8 @@ std::set<QString> planningFolderSubtree(const std::vector<PlanningFolder>& folde
   return result;
 }
 
-QCoro::Task<PlanningFolder> PlanningFolderActions::createFolder(state::Ref& r, PlanningFolder folder) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlanningFolder> PlanningFolderActions::createFolder(state::SharedRef r, PlanningFolder folder) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     Client* client = &actions::clientOf(*ref);
     auto done = online(client->planningFolder.createFolder(folder), QStringLiteral("Error creating planning folder: "));
@@ -136,8 +136,8 @@ QCoro::Task<PlanningFolder> PlanningFolderActions::createFolder(state::Ref& r, P
   co_return local;
 }
 
-QCoro::Task<PlanningFolder> PlanningFolderActions::updateFolder(state::Ref& r, PlanningFolder folder) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlanningFolder> PlanningFolderActions::updateFolder(state::SharedRef r, PlanningFolder folder) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     Client* client = &actions::clientOf(*ref);
     auto done = online(client->planningFolder.updateFolder(folder), QStringLiteral("Error updating planning folder: "));
@@ -157,8 +157,8 @@ QCoro::Task<PlanningFolder> PlanningFolderActions::updateFolder(state::Ref& r, P
   co_return folder;
 }
 
-QCoro::Task<bool> PlanningFolderActions::deleteFolder(state::Ref& r, PlanningFolder folder) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<bool> PlanningFolderActions::deleteFolder(state::SharedRef r, PlanningFolder folder) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     Client* client = &actions::clientOf(*ref);
     auto done = online(client->planningFolder.deleteFolder(folder.id), QStringLiteral("Error deleting planning folder: "));
@@ -180,15 +180,15 @@ QCoro::Task<bool> PlanningFolderActions::deleteFolder(state::Ref& r, PlanningFol
   co_return true;
 }
 
-QCoro::Task<std::vector<PlanningFolder>> PlanningFolderActions::_readCachedFolders(state::Ref& r, Uuid projectId) {
-  const CacheStore cache = r.read(cacheStoreProvider);
+QCoro::Task<std::vector<PlanningFolder>> PlanningFolderActions::_readCachedFolders(state::SharedRef r, Uuid projectId) {
+  const CacheStore cache = r->read(cacheStoreProvider);
   const std::optional<QString> stored = co_await cache.get(CK::planningFolders(projectId));
   if (!stored) co_return std::vector<PlanningFolder>{};
   co_return decodeFolders(*stored);
 }
 
-QCoro::Task<void> PlanningFolderActions::_patchFolderList(state::Ref& r, Uuid projectId, Patch patch) {
-  const CacheStore cache = r.read(cacheStoreProvider);
+QCoro::Task<void> PlanningFolderActions::_patchFolderList(state::SharedRef r, Uuid projectId, Patch patch) {
+  const CacheStore cache = r->read(cacheStoreProvider);
   // Read, change and write with no other wait in between.
   const std::optional<QString> stored = co_await cache.get(CK::planningFolders(projectId));
   std::vector<PlanningFolder> folders = stored ? decodeFolders(*stored) : std::vector<PlanningFolder>{};
@@ -207,14 +207,14 @@ QCoro::Task<void> PlanningFolderActions::_patchFolderList(state::Ref& r, Uuid pr
   co_await cache.put(CK::planningFolders(projectId), foldersText(folders));
 }
 
-QCoro::Task<std::set<QString>> PlanningFolderActions::_subtreeIds(state::Ref& r, Uuid projectId, Uuid folderId) {
+QCoro::Task<std::set<QString>> PlanningFolderActions::_subtreeIds(state::SharedRef r, Uuid projectId, Uuid folderId) {
   auto read = _readCachedFolders(r, projectId);
   const std::vector<PlanningFolder> folders = co_await std::move(read);
   co_return planningFolderSubtree(folders, folderId.toString());
 }
 
-QCoro::Task<void> PlanningFolderActions::_purgeItemsInFolders(state::Ref& r, Uuid projectId, std::set<QString> ids) {
-  const CacheStore cache = r.read(cacheStoreProvider);
+QCoro::Task<void> PlanningFolderActions::_purgeItemsInFolders(state::SharedRef r, Uuid projectId, std::set<QString> ids) {
+  const CacheStore cache = r->read(cacheStoreProvider);
   const QString keys[] = {CK::mindMaps(projectId), CK::researchBoards(projectId), CK::timelines(projectId),
                           CK::plots(projectId), CK::notes(projectId)};
   for (const QString& key : keys) {

@@ -236,8 +236,8 @@ using namespace plot_actions;
 
 // ---- plots ----
 
-QCoro::Task<Plot> PlotActions::createPlot(state::Ref& r, NewPlotRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Plot> PlotActions::createPlot(state::SharedRef r, NewPlotRequest request) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.createPlotFromRequest(request);
     const auto projectId = request.projectId;
@@ -266,8 +266,8 @@ QCoro::Task<Plot> PlotActions::createPlot(state::Ref& r, NewPlotRequest request)
   co_return plot;
 }
 
-QCoro::Task<Plot> PlotActions::updatePlot(state::Ref& r, Uuid projectId, Plot plot) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Plot> PlotActions::updatePlot(state::SharedRef r, Uuid projectId, Plot plot) {
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, plot.id);
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.updatePlot(plot);
@@ -290,8 +290,8 @@ QCoro::Task<Plot> PlotActions::updatePlot(state::Ref& r, Uuid projectId, Plot pl
   co_return plot;
 }
 
-QCoro::Task<void> PlotActions::deletePlot(state::Ref& r, Uuid projectId, Uuid plotId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> PlotActions::deletePlot(state::SharedRef r, Uuid projectId, Uuid plotId) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     const std::optional<Plot> loaded = loadedPlot(*ref, projectId, plotId);
     const QString name = loaded ? loaded->name : QString();
@@ -316,19 +316,19 @@ QCoro::Task<void> PlotActions::deletePlot(state::Ref& r, Uuid projectId, Uuid pl
   co_await std::move(rest);
 }
 
-QCoro::Task<void> PlotActions::_patchPlotList(state::Ref& ref, Uuid projectId, ListEdit<Plot> edit) {
-  return patchPlotList(cacheOf(ref), projectId, std::move(edit));
+QCoro::Task<void> PlotActions::_patchPlotList(state::SharedRef ref, Uuid projectId, ListEdit<Plot> edit) {
+  return patchPlotList(cacheOf(*ref), projectId, std::move(edit));
 }
 
-QCoro::Task<void> PlotActions::_mutatePlot(state::Ref& ref, Uuid projectId, Uuid plotId,
+QCoro::Task<void> PlotActions::_mutatePlot(state::SharedRef ref, Uuid projectId, Uuid plotId,
                                            std::function<Plot(Plot)> change) {
-  return mutatePlot(cacheOf(ref), projectId, plotId, std::move(change));
+  return mutatePlot(cacheOf(*ref), projectId, plotId, std::move(change));
 }
 
 // ---- chapters ----
 
-QCoro::Task<PlotChapter> PlotActions::createChapter(state::Ref& r, Uuid projectId, NewPlotChapterRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotChapter> PlotActions::createChapter(state::SharedRef r, Uuid projectId, NewPlotChapterRequest request) {
+  const RefPtr ref = r->shared_from_this();
   const Uuid plotId = request.plotId;
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.createPlotChapterFromRequest(request);
@@ -347,8 +347,8 @@ QCoro::Task<PlotChapter> PlotActions::createChapter(state::Ref& r, Uuid projectI
   co_return chapter;
 }
 
-QCoro::Task<PlotChapter> PlotActions::updateChapter(state::Ref& r, Uuid projectId, Uuid plotId, PlotChapter chapter) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotChapter> PlotActions::updateChapter(state::SharedRef r, Uuid projectId, Uuid plotId, PlotChapter chapter) {
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, plotId);
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.updatePlotChapter(chapter);
@@ -365,8 +365,8 @@ QCoro::Task<PlotChapter> PlotActions::updateChapter(state::Ref& r, Uuid projectI
   co_return chapter;
 }
 
-QCoro::Task<void> PlotActions::deleteChapter(state::Ref& r, Uuid projectId, Uuid plotId, Uuid chapterId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> PlotActions::deleteChapter(state::SharedRef r, Uuid projectId, Uuid plotId, Uuid chapterId) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     const std::optional<Plot> loaded = loadedPlot(*ref, projectId, plotId);
     const QString title = loaded ? plotChapterTitle(*loaded, chapterId).value_or(QString()) : QString();
@@ -388,9 +388,9 @@ QCoro::Task<void> PlotActions::deleteChapter(state::Ref& r, Uuid projectId, Uuid
 
 // ---- scenes ----
 
-QCoro::Task<PlotScene> PlotActions::createScene(state::Ref& r, Uuid projectId, Uuid plotId,
+QCoro::Task<PlotScene> PlotActions::createScene(state::SharedRef r, Uuid projectId, Uuid plotId,
                                                 NewPlotSceneRequest request) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.createPlotSceneFromRequest(request);
     auto done = onlineWrite<PlotScene>(ref, std::move(call), fireWith<PlotSceneCreatedEvent, PlotScene>(), {},
@@ -414,8 +414,8 @@ QCoro::Task<PlotScene> PlotActions::createScene(state::Ref& r, Uuid projectId, U
   co_return scene;
 }
 
-QCoro::Task<PlotScene> PlotActions::updateScene(state::Ref& r, Uuid projectId, Uuid plotId, PlotScene scene) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotScene> PlotActions::updateScene(state::SharedRef r, Uuid projectId, Uuid plotId, PlotScene scene) {
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, plotId);
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.updatePlotScene(scene);
@@ -432,8 +432,8 @@ QCoro::Task<PlotScene> PlotActions::updateScene(state::Ref& r, Uuid projectId, U
   co_return scene;
 }
 
-QCoro::Task<void> PlotActions::deleteScene(state::Ref& r, Uuid projectId, Uuid plotId, Uuid sceneId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> PlotActions::deleteScene(state::SharedRef r, Uuid projectId, Uuid plotId, Uuid sceneId) {
+  const RefPtr ref = r->shared_from_this();
   const std::optional<Plot> loaded = loadedPlot(*ref, projectId, plotId);
   if (isOnlineNow(*ref)) {
     const QString title = loaded ? plotSceneTitle(*loaded, sceneId).value_or(QString()) : QString();
@@ -461,8 +461,8 @@ QCoro::Task<void> PlotActions::deleteScene(state::Ref& r, Uuid projectId, Uuid p
 
 // ---- plot books ----
 
-QCoro::Task<PlotBook> PlotBookActions::createBook(state::Ref& r, Uuid projectId, NewPlotBookRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotBook> PlotBookActions::createBook(state::SharedRef r, Uuid projectId, NewPlotBookRequest request) {
+  const RefPtr ref = r->shared_from_this();
   const Uuid plotId = request.plotId;
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.createPlotBookFromRequest(request);
@@ -479,8 +479,8 @@ QCoro::Task<PlotBook> PlotBookActions::createBook(state::Ref& r, Uuid projectId,
   co_return book;
 }
 
-QCoro::Task<PlotBook> PlotBookActions::updateBook(state::Ref& r, Uuid projectId, Uuid plotId, PlotBook book) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotBook> PlotBookActions::updateBook(state::SharedRef r, Uuid projectId, Uuid plotId, PlotBook book) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.updatePlotBook(book);
     auto done = onlineWrite<PlotBook>(ref, std::move(call), noEvent<PlotBook>(), {}, plotInvalidation(projectId, plotId));
@@ -495,8 +495,8 @@ QCoro::Task<PlotBook> PlotBookActions::updateBook(state::Ref& r, Uuid projectId,
   co_return book;
 }
 
-QCoro::Task<void> PlotBookActions::deleteBook(state::Ref& r, Uuid projectId, Uuid plotId, Uuid bookId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> PlotBookActions::deleteBook(state::SharedRef r, Uuid projectId, Uuid plotId, Uuid bookId) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.deletePlotBook(bookId);
     auto done = onlineWrite<bool>(ref, std::move(call), noEvent<bool>(), {}, plotInvalidation(projectId, plotId));
@@ -513,8 +513,8 @@ QCoro::Task<void> PlotBookActions::deleteBook(state::Ref& r, Uuid projectId, Uui
 
 // ---- parts ----
 
-QCoro::Task<PlotPart> PlotPartActions::createPart(state::Ref& r, Uuid projectId, NewPlotPartRequest request) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotPart> PlotPartActions::createPart(state::SharedRef r, Uuid projectId, NewPlotPartRequest request) {
+  const RefPtr ref = r->shared_from_this();
   const Uuid plotId = request.plotId;
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.createPlotPartFromRequest(request);
@@ -531,8 +531,8 @@ QCoro::Task<PlotPart> PlotPartActions::createPart(state::Ref& r, Uuid projectId,
   co_return part;
 }
 
-QCoro::Task<PlotPart> PlotPartActions::updatePart(state::Ref& r, Uuid projectId, Uuid plotId, PlotPart part) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<PlotPart> PlotPartActions::updatePart(state::SharedRef r, Uuid projectId, Uuid plotId, PlotPart part) {
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, plotId);
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.updatePlotPart(part);
@@ -548,8 +548,8 @@ QCoro::Task<PlotPart> PlotPartActions::updatePart(state::Ref& r, Uuid projectId,
   co_return part;
 }
 
-QCoro::Task<void> PlotPartActions::deletePart(state::Ref& r, Uuid projectId, Uuid plotId, Uuid partId) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<void> PlotPartActions::deletePart(state::SharedRef r, Uuid projectId, Uuid plotId, Uuid partId) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.deletePlotPart(partId);
     auto done = onlineWrite<bool>(ref, std::move(call), noEvent<bool>(), {}, plotInvalidation(projectId, plotId));
@@ -565,9 +565,9 @@ QCoro::Task<void> PlotPartActions::deletePart(state::Ref& r, Uuid projectId, Uui
   co_await std::move(write);
 }
 
-QCoro::Task<void> PlotPartActions::assignChapterToPart(state::Ref& r, Uuid projectId, Uuid plotId, Uuid chapterId,
+QCoro::Task<void> PlotPartActions::assignChapterToPart(state::SharedRef r, Uuid projectId, Uuid plotId, Uuid chapterId,
                                                        std::optional<Uuid> partId) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, plotId);
   if (isOnlineNow(*ref)) {
     auto call = clientOf(*ref).plot.assignChapterToPart(chapterId, partId);

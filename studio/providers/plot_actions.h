@@ -11,6 +11,8 @@
 // Every patch reads, changes and writes its cache entry with no other await in between (the cache
 // store completes on the UI thread), so overlapping offline writes never undo each other's patch.
 
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "studio/providers/plot_edits.h"
 
@@ -30,43 +32,43 @@ class PlotActions {
   PlotActions() = delete;
 
   // Plots. A create returns the server's plot, or offline the optimistic one under a temporary id.
-  static QCoro::Task<Plot> createPlot(state::Ref& ref, NewPlotRequest request);
-  static QCoro::Task<Plot> updatePlot(state::Ref& ref, Uuid projectId, Plot plot);
-  static QCoro::Task<void> deletePlot(state::Ref& ref, Uuid projectId, Uuid plotId);
+  static QCoro::Task<Plot> createPlot(state::SharedRef ref, NewPlotRequest request);
+  static QCoro::Task<Plot> updatePlot(state::SharedRef ref, Uuid projectId, Plot plot);
+  static QCoro::Task<void> deletePlot(state::SharedRef ref, Uuid projectId, Uuid plotId);
 
   // Chapters (the create takes its plot from the request) and scenes.
-  static QCoro::Task<PlotChapter> createChapter(state::Ref& ref, Uuid projectId, NewPlotChapterRequest request);
-  static QCoro::Task<PlotChapter> updateChapter(state::Ref& ref, Uuid projectId, Uuid plotId, PlotChapter chapter);
-  static QCoro::Task<void> deleteChapter(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid chapterId);
-  static QCoro::Task<PlotScene> createScene(state::Ref& ref, Uuid projectId, Uuid plotId, NewPlotSceneRequest request);
-  static QCoro::Task<PlotScene> updateScene(state::Ref& ref, Uuid projectId, Uuid plotId, PlotScene scene);
-  static QCoro::Task<void> deleteScene(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid sceneId);
+  static QCoro::Task<PlotChapter> createChapter(state::SharedRef ref, Uuid projectId, NewPlotChapterRequest request);
+  static QCoro::Task<PlotChapter> updateChapter(state::SharedRef ref, Uuid projectId, Uuid plotId, PlotChapter chapter);
+  static QCoro::Task<void> deleteChapter(state::SharedRef ref, Uuid projectId, Uuid plotId, Uuid chapterId);
+  static QCoro::Task<PlotScene> createScene(state::SharedRef ref, Uuid projectId, Uuid plotId, NewPlotSceneRequest request);
+  static QCoro::Task<PlotScene> updateScene(state::SharedRef ref, Uuid projectId, Uuid plotId, PlotScene scene);
+  static QCoro::Task<void> deleteScene(state::SharedRef ref, Uuid projectId, Uuid plotId, Uuid sceneId);
 
   // The project's cached plot list with one change; a missing list starts empty and is always
   // written back.
-  static QCoro::Task<void> _patchPlotList(state::Ref& ref, Uuid projectId, ListEdit<Plot> edit);
+  static QCoro::Task<void> _patchPlotList(state::SharedRef ref, Uuid projectId, ListEdit<Plot> edit);
   // Both cached copies of the plot changed by `change`: the list entry only when it holds the plot,
   // the plot's own entry only when it exists.
-  static QCoro::Task<void> _mutatePlot(state::Ref& ref, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change);
+  static QCoro::Task<void> _mutatePlot(state::SharedRef ref, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change);
 };
 
 class PlotBookActions {
  public:
   PlotBookActions() = delete;
-  static QCoro::Task<PlotBook> createBook(state::Ref& ref, Uuid projectId, NewPlotBookRequest request);
-  static QCoro::Task<PlotBook> updateBook(state::Ref& ref, Uuid projectId, Uuid plotId, PlotBook book);
-  static QCoro::Task<void> deleteBook(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid bookId);
+  static QCoro::Task<PlotBook> createBook(state::SharedRef ref, Uuid projectId, NewPlotBookRequest request);
+  static QCoro::Task<PlotBook> updateBook(state::SharedRef ref, Uuid projectId, Uuid plotId, PlotBook book);
+  static QCoro::Task<void> deleteBook(state::SharedRef ref, Uuid projectId, Uuid plotId, Uuid bookId);
 };
 
 class PlotPartActions {
  public:
   PlotPartActions() = delete;
-  static QCoro::Task<PlotPart> createPart(state::Ref& ref, Uuid projectId, NewPlotPartRequest request);
-  static QCoro::Task<PlotPart> updatePart(state::Ref& ref, Uuid projectId, Uuid plotId, PlotPart part);
+  static QCoro::Task<PlotPart> createPart(state::SharedRef ref, Uuid projectId, NewPlotPartRequest request);
+  static QCoro::Task<PlotPart> updatePart(state::SharedRef ref, Uuid projectId, Uuid plotId, PlotPart part);
   // The chapters filed under the part stay where they are, ungrouped.
-  static QCoro::Task<void> deletePart(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid partId);
+  static QCoro::Task<void> deletePart(state::SharedRef ref, Uuid projectId, Uuid plotId, Uuid partId);
   // No part: the chapter becomes ungrouped.
-  static QCoro::Task<void> assignChapterToPart(state::Ref& ref, Uuid projectId, Uuid plotId, Uuid chapterId,
+  static QCoro::Task<void> assignChapterToPart(state::SharedRef ref, Uuid projectId, Uuid plotId, Uuid chapterId,
                                                std::optional<Uuid> partId);
 };
 

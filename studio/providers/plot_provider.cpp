@@ -18,23 +18,23 @@ Plot plotOf(const Json& json) { return fromJson<Plot>(json); }
 
 QCoro::Task<std::vector<Plot>> noPlots() { co_return {}; }
 
-QCoro::Task<std::vector<Plot>> loadPlots(state::Ref& ref, ListOwnerId projectId) {
+QCoro::Task<std::vector<Plot>> loadPlots(state::SharedRef ref, ListOwnerId projectId) {
   if (!projectId) return noPlots();
-  Client* client = ref.read(serverClientProvider);
+  Client* client = ref->read(serverClientProvider);
   const Uuid id = *projectId;
   const std::function<QCoro::Task<std::vector<Plot>>()> call = [client, id] {
     return client->plot.getPlotsForProject(id);
   };
-  return fetchListWithCache<Plot>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::plots(id), call, plotOf,
+  return fetchListWithCache<Plot>(*ref->read(clockProvider), ref->read(cacheStoreProvider), CK::plots(id), call, plotOf,
                                   QStringLiteral("plots"), plotJson);
 }
 
-QCoro::Task<std::optional<Plot>> loadPlot(state::Ref& ref, Uuid plotId) {
-  Client* client = ref.read(serverClientProvider);
+QCoro::Task<std::optional<Plot>> loadPlot(state::SharedRef ref, Uuid plotId) {
+  Client* client = ref->read(serverClientProvider);
   const std::function<QCoro::Task<std::optional<Plot>>()> call = [client, plotId] {
     return client->plot.getPlot(plotId);
   };
-  return fetchWithCache<Plot>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::plot(plotId), call, plotOf,
+  return fetchWithCache<Plot>(*ref->read(clockProvider), ref->read(cacheStoreProvider), CK::plot(plotId), call, plotOf,
                               plotJson);
 }
 

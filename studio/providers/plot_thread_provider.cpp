@@ -49,25 +49,25 @@ const state::Family<state::FutureProvider<std::vector<PlotThreadCell>>, std::opt
     },
     {.name = QStringLiteral("plotThreadCellsProvider"), .accountData = true});
 
-QCoro::Task<void> PlotThreadActions::create(state::Ref& ref, Uuid projectId, QString name, QString color) {
-  auto call = actions::clientOf(ref).plotThread.createThread(projectId, std::move(name), std::move(color));
-  return plot_thread_provider::thenRefresh<PlotThread>(ref.shared_from_this(), std::move(call), projectId, false);
+QCoro::Task<void> PlotThreadActions::create(state::SharedRef ref, Uuid projectId, QString name, QString color) {
+  auto call = actions::clientOf(*ref).plotThread.createThread(projectId, std::move(name), std::move(color));
+  return plot_thread_provider::thenRefresh<PlotThread>(ref->shared_from_this(), std::move(call), projectId, false);
 }
 
-QCoro::Task<void> PlotThreadActions::update(state::Ref& ref, Uuid projectId, PlotThread thread) {
-  auto call = actions::clientOf(ref).plotThread.updateThread(thread);
-  return plot_thread_provider::thenRefresh<PlotThread>(ref.shared_from_this(), std::move(call), projectId, false);
+QCoro::Task<void> PlotThreadActions::update(state::SharedRef ref, Uuid projectId, PlotThread thread) {
+  auto call = actions::clientOf(*ref).plotThread.updateThread(thread);
+  return plot_thread_provider::thenRefresh<PlotThread>(ref->shared_from_this(), std::move(call), projectId, false);
 }
 
-QCoro::Task<void> PlotThreadActions::remove(state::Ref& ref, Uuid projectId, Uuid threadId) {
-  auto call = actions::clientOf(ref).plotThread.deleteThread(threadId);
-  return plot_thread_provider::thenRefresh<void>(ref.shared_from_this(), std::move(call), projectId, false);
+QCoro::Task<void> PlotThreadActions::remove(state::SharedRef ref, Uuid projectId, Uuid threadId) {
+  auto call = actions::clientOf(*ref).plotThread.deleteThread(threadId);
+  return plot_thread_provider::thenRefresh<void>(ref->shared_from_this(), std::move(call), projectId, false);
 }
 
-QCoro::Task<void> PlotThreadActions::setCell(state::Ref& ref, Uuid projectId, Uuid threadId, Uuid sceneId,
+QCoro::Task<void> PlotThreadActions::setCell(state::SharedRef ref, Uuid projectId, Uuid threadId, Uuid sceneId,
                                              QString note) {
-  auto call = actions::clientOf(ref).plotThread.setCell(threadId, sceneId, std::move(note));
-  return plot_thread_provider::thenRefresh<std::optional<PlotThreadCell>>(ref.shared_from_this(), std::move(call),
+  auto call = actions::clientOf(*ref).plotThread.setCell(threadId, sceneId, std::move(note));
+  return plot_thread_provider::thenRefresh<std::optional<PlotThreadCell>>(ref->shared_from_this(), std::move(call),
                                                                           projectId, true);
 }
 

@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -29,12 +30,12 @@ extern const state::Family<state::FutureProvider<std::vector<PlotThreadCell>>, s
 class PlotThreadActions {
  public:
   PlotThreadActions() = delete;
-  static QCoro::Task<void> create(state::Ref& ref, Uuid projectId, QString name, QString color);
+  static QCoro::Task<void> create(state::SharedRef ref, Uuid projectId, QString name, QString color);
   // Sends the thread as given (the caller passes a copy with its changes).
-  static QCoro::Task<void> update(state::Ref& ref, Uuid projectId, PlotThread thread);
-  static QCoro::Task<void> remove(state::Ref& ref, Uuid projectId, Uuid threadId);
+  static QCoro::Task<void> update(state::SharedRef ref, Uuid projectId, PlotThread thread);
+  static QCoro::Task<void> remove(state::SharedRef ref, Uuid projectId, Uuid threadId);
   // The note as entered; an empty one clears the cell.
-  static QCoro::Task<void> setCell(state::Ref& ref, Uuid projectId, Uuid threadId, Uuid sceneId, QString note);
+  static QCoro::Task<void> setCell(state::SharedRef ref, Uuid projectId, Uuid threadId, Uuid sceneId, QString note);
   static void _refresh(state::Ref& ref, Uuid projectId);
 };
 

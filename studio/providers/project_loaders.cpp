@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/json/json.h"
+#include "platform/state/shared_ref.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
@@ -106,60 +107,60 @@ std::vector<Scene> scenesOfProject(const Project& project) {
 }
 
 const state::FutureProvider<std::optional<Project>> initialLoadProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::optional<Project>> {
-      const auto profile = watchedProfile(ref);
+    [](state::SharedRef ref) -> QCoro::Task<std::optional<Project>> {
+      const auto profile = watchedProfile(*ref);
       if (!profile) return readyValue<std::optional<Project>>(std::nullopt);
-      return loadCurrentProject(&loaderClient(ref), ref.read(cacheStoreProvider), profile->id);
+      return loadCurrentProject(&loaderClient(*ref), ref->read(cacheStoreProvider), profile->id);
     },
     {.name = QStringLiteral("initialLoadProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> projectListProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
-      const auto profile = watchedProfile(ref);
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<Project>> {
+      const auto profile = watchedProfile(*ref);
       if (!profile) return readyValue(std::vector<Project>{});
-      return loadProjectList(&loaderClient(ref), ref.read(cacheStoreProvider), *profile);
+      return loadProjectList(&loaderClient(*ref), ref->read(cacheStoreProvider), *profile);
     },
     {.name = QStringLiteral("projectListProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> projectFullListProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
-      const auto profile = watchedProfile(ref);
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<Project>> {
+      const auto profile = watchedProfile(*ref);
       if (!profile) return readyValue(std::vector<Project>{});
-      return loaderClient(ref).projects.getFullProjectsForAuthor(profile->id);
+      return loaderClient(*ref).projects.getFullProjectsForAuthor(profile->id);
     },
     {.name = QStringLiteral("projectFullListProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> pinnedProjectsProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<Project>> {
-      ref.watch(projectListProvider);
-      return pinnedOf(ref.shared_from_this());
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<Project>> {
+      ref->watch(projectListProvider);
+      return pinnedOf(ref->shared_from_this());
     },
     {.name = QStringLiteral("pinnedProjectsProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Book>>, OptionalId> projectBooksProvider(
-    [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Book>> {
+    [](state::SharedRef ref, OptionalId projectId) -> QCoro::Task<std::vector<Book>> {
       if (!projectId) return readyValue(std::vector<Book>{});
-      return loaderClient(ref).projects.getBooksForProject(*projectId);
+      return loaderClient(*ref).projects.getBooksForProject(*projectId);
     },
     {.name = QStringLiteral("projectBooksProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Draft>>, OptionalId> bookDraftsProvider(
-    [](state::Ref& ref, OptionalId bookId) -> QCoro::Task<std::vector<Draft>> {
+    [](state::SharedRef ref, OptionalId bookId) -> QCoro::Task<std::vector<Draft>> {
       if (!bookId) return readyValue(std::vector<Draft>{});
-      return loaderClient(ref).projects.getDraftsForBook(*bookId);
+      return loaderClient(*ref).projects.getDraftsForBook(*bookId);
     },
     {.name = QStringLiteral("bookDraftsProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Chapter>>, OptionalId> draftChaptersAndScenesProvider(
-    [](state::Ref& ref, OptionalId draftId) -> QCoro::Task<std::vector<Chapter>> {
+    [](state::SharedRef ref, OptionalId draftId) -> QCoro::Task<std::vector<Chapter>> {
       if (!draftId) return readyValue(std::vector<Chapter>{});
-      return loaderClient(ref).projects.getChaptersAndScenesForDraft(*draftId);
+      return loaderClient(*ref).projects.getChaptersAndScenesForDraft(*draftId);
     },
     {.name = QStringLiteral("draftChaptersAndScenesProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allScenesProvider(
-    [](state::Ref& ref, OptionalId projectId) -> QCoro::Task<std::vector<Scene>> {
-      const auto& current = ref.watch(initialLoadProvider);
+    [](state::SharedRef ref, OptionalId projectId) -> QCoro::Task<std::vector<Scene>> {
+      const auto& current = ref->watch(initialLoadProvider);
       if (!projectId || !current.hasData() || !*current.value || (**current.value).id != *projectId)
         return readyValue(std::vector<Scene>{});
       return readyValue(scenesOfProject(**current.value));
@@ -167,58 +168,58 @@ const state::Family<state::FutureProvider<std::vector<Scene>>, OptionalId> allSc
     {.name = QStringLiteral("allScenesProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneContentProvider(
-    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
+    [](state::SharedRef ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
       if (!sceneId) return readyValue<std::optional<QString>>(std::nullopt);
-      Client* client = &loaderClient(ref);
+      Client* client = &loaderClient(*ref);
       const Uuid id = *sceneId;
       std::function<QCoro::Task<std::optional<QString>>()> call = [client, id] {
         return client->projects.getSceneContent(id);
       };
-      return loadSceneText(ref.read(pendingSceneSavesProvider), ref.read(clockProvider), ref.read(cacheStoreProvider),
+      return loadSceneText(ref->read(pendingSceneSavesProvider), ref->read(clockProvider), ref->read(cacheStoreProvider),
                            id, std::move(call));
     },
     {.name = QStringLiteral("sceneContentProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> sceneLastUpdatedProvider(
-    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
+    [](state::SharedRef ref, OptionalId sceneId) -> QCoro::Task<std::optional<QString>> {
       if (!sceneId) return readyValue<std::optional<QString>>(std::nullopt);
-      return loaderClient(ref).projects.getSceneLastUpdated(*sceneId);
+      return loaderClient(*ref).projects.getSceneLastUpdated(*sceneId);
     },
     {.name = QStringLiteral("sceneLastUpdatedProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<WorldNode>>, OptionalId> linkedWorldNodesProvider(
-    [](state::Ref& ref, OptionalId sceneId) -> QCoro::Task<std::vector<WorldNode>> {
+    [](state::SharedRef ref, OptionalId sceneId) -> QCoro::Task<std::vector<WorldNode>> {
       if (!sceneId) return readyValue(std::vector<WorldNode>{});
-      return loaderClient(ref).worldNodeMention.getMentionedWorldNodes(*sceneId);
+      return loaderClient(*ref).worldNodeMention.getMentionedWorldNodes(*sceneId);
     },
     {.name = QStringLiteral("linkedWorldNodesProvider"), .accountData = true});
 
 const state::FutureProvider<std::pair<std::int64_t, std::int64_t>> projectWordCountProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::pair<std::int64_t, std::int64_t>> {
-      const auto profile = watchedProfile(ref);
+    [](state::SharedRef ref) -> QCoro::Task<std::pair<std::int64_t, std::int64_t>> {
+      const auto profile = watchedProfile(*ref);
       if (!profile) return readyValue(std::pair<std::int64_t, std::int64_t>{0, 0});
       // TODO: the server call takes a project id; a profile without a current project asks with none
       // once the endpoint accepts a missing id. Until then such a profile counts nothing.
       if (!profile->currentProjectId) return readyValue(std::pair<std::int64_t, std::int64_t>{0, 0});
-      return loaderClient(ref).projects.getProjectWordCount(*profile->currentProjectId);
+      return loaderClient(*ref).projects.getProjectWordCount(*profile->currentProjectId);
     },
     {.name = QStringLiteral("projectWordCountProvider"), .accountData = true});
 
 const state::FutureProvider<std::optional<AuthorWordGoal>> authorDailyWordGoalProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::optional<AuthorWordGoal>> {
-      const auto profile = watchedProfile(ref);
+    [](state::SharedRef ref) -> QCoro::Task<std::optional<AuthorWordGoal>> {
+      const auto profile = watchedProfile(*ref);
       if (!profile) return readyValue<std::optional<AuthorWordGoal>>(std::nullopt);
-      return loaderClient(ref).projects.getTodaysWordGoal(profile->id);
+      return loaderClient(*ref).projects.getTodaysWordGoal(profile->id);
     },
     {.name = QStringLiteral("authorDailyWordGoalProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<AuthorWordGoal>> authorWordGoalHistoryProvider(
-    [](state::Ref& ref) -> QCoro::Task<std::vector<AuthorWordGoal>> {
-      const auto& profile = ref.watch(sessionAuthorProvider);
+    [](state::SharedRef ref) -> QCoro::Task<std::vector<AuthorWordGoal>> {
+      const auto& profile = ref->watch(sessionAuthorProvider);
       if (profile.hasError()) std::rethrow_exception(profile.error);
       // Watching the profile loads the history again once it arrives.
       if (!profile.value) return readyValue(std::vector<AuthorWordGoal>{});
-      return loaderClient(ref).projects.getWordGoalHistory(profile.value->id);
+      return loaderClient(*ref).projects.getWordGoalHistory(profile.value->id);
     },
     {.name = QStringLiteral("authorWordGoalHistoryProvider"), .accountData = true});
 

@@ -23,11 +23,11 @@ state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(co
       {.name = QString::fromLatin1(name), .accountData = true});
 }
 
-QCoro::Task<std::vector<MindMap>> loadMindMaps(state::Ref& ref, ListOwnerId projectId) {
+QCoro::Task<std::vector<MindMap>> loadMindMaps(state::SharedRef ref, ListOwnerId projectId) {
   if (!projectId) co_return std::vector<MindMap>{};
-  Clock* clock = ref.read(clockProvider);
-  const CacheStore cache = ref.read(cacheStoreProvider);
-  Client* client = ref.read(serverClientProvider);
+  Clock* clock = ref->read(clockProvider);
+  const CacheStore cache = ref->read(cacheStoreProvider);
+  Client* client = ref->read(serverClientProvider);
   const Uuid id = *projectId;
   const std::function<QCoro::Task<std::vector<MindMap>>()> call = [client, id] {
     return client->mindMap.getMindMapsForProject(id);

@@ -87,9 +87,9 @@ class InstalledUpdateProviders final : public ProjectUpdateProviders {
   void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
     if (const UpdateTargetRefresh* refresh = updateTargetRefresh(target)) refresh->invalidate(ref, member);
   }
-  QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) override {
+  QCoro::Task<void> awaitFresh(state::SharedRef ref, UpdateTarget target, std::optional<Uuid> member) override {
     if (const UpdateTargetRefresh* refresh = updateTargetRefresh(target))
-      return refresh->awaitFresh(ref.shared_from_this(), member);
+      return refresh->awaitFresh(ref->shared_from_this(), member);
     return nothingToAwait();
   }
 };

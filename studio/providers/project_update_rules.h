@@ -5,6 +5,7 @@
 
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -71,7 +72,7 @@ class ProjectUpdateProviders {
   virtual ~ProjectUpdateProviders() = default;
   virtual void invalidate(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) = 0;
   // Completes when the provider holds a fresh value; fails with the load's error.
-  virtual QCoro::Task<void> awaitFresh(state::Ref& ref, UpdateTarget target, std::optional<Uuid> member) = 0;
+  virtual QCoro::Task<void> awaitFresh(state::SharedRef ref, UpdateTarget target, std::optional<Uuid> member) = 0;
 };
 
 // How one target's provider is refreshed: `invalidate` drops the member for the id given, or the

@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/json/json.h"
+#include "platform/state/shared_ref.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/fetch_with_cache.h"
@@ -27,9 +28,9 @@ QCoro::Task<std::vector<ResearchBoard>> loadBoards(Client* client, Clock* clock,
 }  // namespace
 
 const state::Family<state::FutureProvider<std::vector<ResearchBoard>>, std::optional<Uuid>> researchBoardsProvider(
-    [](state::Ref& ref, std::optional<Uuid> projectId) -> QCoro::Task<std::vector<ResearchBoard>> {
+    [](state::SharedRef ref, std::optional<Uuid> projectId) -> QCoro::Task<std::vector<ResearchBoard>> {
       if (!projectId) return noBoards();
-      return loadBoards(ref.read(serverClientProvider), ref.read(clockProvider), ref.read(cacheStoreProvider),
+      return loadBoards(ref->read(serverClientProvider), ref->read(clockProvider), ref->read(cacheStoreProvider),
                         *projectId);
     },
     {.name = QStringLiteral("researchBoardsProvider"), .accountData = true});

@@ -31,7 +31,7 @@ const state::Family<state::FutureProvider<std::vector<SceneRevision>>, Uuid> sce
     [](state::Ref& ref, Uuid sceneId) { return actions::clientOf(ref).sceneRevisions.getRevisionsForScene(sceneId); },
     {.name = QStringLiteral("sceneRevisionsProvider"), .accountData = true});
 
-QCoro::Task<SceneRevision> SceneRevisionActions::createRevision(state::Ref& ref, std::optional<QString> content,
+QCoro::Task<SceneRevision> SceneRevisionActions::createRevision(state::SharedRef ref, std::optional<QString> content,
                                                                 Uuid sceneId, QString title, std::int64_t wordCount) {
   SceneRevision revision{};
   revision.id = Uuid::mint();
@@ -39,13 +39,13 @@ QCoro::Task<SceneRevision> SceneRevisionActions::createRevision(state::Ref& ref,
   revision.title = title;
   revision.content = std::move(content);
   revision.wordCount = wordCount;
-  revision.createdAt = ref.read(clockProvider)->now();
+  revision.createdAt = ref->read(clockProvider)->now();
   revision.kind = SceneRevisionKind::manual;
-  return scene_revision_actions::runCreate(ref.shared_from_this(), std::move(revision));
+  return scene_revision_actions::runCreate(ref->shared_from_this(), std::move(revision));
 }
 
-QCoro::Task<void> SceneRevisionActions::deleteRevision(state::Ref& ref, Uuid revisionId, Uuid sceneId, QString title) {
-  return scene_revision_actions::runDelete(ref.shared_from_this(), revisionId, sceneId, title);
+QCoro::Task<void> SceneRevisionActions::deleteRevision(state::SharedRef ref, Uuid revisionId, Uuid sceneId, QString title) {
+  return scene_revision_actions::runDelete(ref->shared_from_this(), revisionId, sceneId, title);
 }
 
 }  // namespace qv

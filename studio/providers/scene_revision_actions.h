@@ -5,6 +5,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -21,9 +22,9 @@ extern const state::Family<state::FutureProvider<std::vector<SceneRevision>>, Uu
 // reach the caller and change nothing here.
 class SceneRevisionActions {
  public:
-  static QCoro::Task<SceneRevision> createRevision(state::Ref& ref, std::optional<QString> content, Uuid sceneId,
+  static QCoro::Task<SceneRevision> createRevision(state::SharedRef ref, std::optional<QString> content, Uuid sceneId,
                                                    QString title, std::int64_t wordCount);
-  static QCoro::Task<void> deleteRevision(state::Ref& ref, Uuid revisionId, Uuid sceneId, QString title);
+  static QCoro::Task<void> deleteRevision(state::SharedRef ref, Uuid revisionId, Uuid sceneId, QString title);
 };
 
 }  // namespace qv

@@ -98,10 +98,10 @@ std::vector<Task> replaceTaskById(std::vector<Task> list, const Task& task) {
   return list;
 }
 
-QCoro::Task<std::vector<Task>> TasksNotifier::build(state::Ref& ref) {
+QCoro::Task<std::vector<Task>> TasksNotifier::build(state::SharedRef ref) {
   // A new author (sign-in, impersonation) loads the list again.
-  ref.watch(authorProfileProvider);
-  return loadTasks(ref.shared_from_this());
+  ref->watch(authorProfileProvider);
+  return loadTasks(ref->shared_from_this());
 }
 
 std::vector<Task> TasksNotifier::_currentList() const {
@@ -166,8 +166,8 @@ const state::Family<state::FutureProvider<std::vector<Task>>, Uuid> teamTasksPro
     [](state::Ref& ref, Uuid teamId) { return loadTeamTasks(ref.shared_from_this(), teamId); },
     {.name = QStringLiteral("teamTasksProvider"), .accountData = true});
 
-QCoro::Task<Task> TaskActions::createTask(state::Ref& r, Task task) {
-  const RefPtr ref = r.shared_from_this();
+QCoro::Task<Task> TaskActions::createTask(state::SharedRef r, Task task) {
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::optional<Task> created;
     std::exception_ptr failure;
@@ -204,9 +204,9 @@ QCoro::Task<Task> TaskActions::createTask(state::Ref& r, Task task) {
   co_return local;
 }
 
-QCoro::Task<std::optional<Task>> TaskActions::updateTask(state::Ref& r, Task task,
+QCoro::Task<std::optional<Task>> TaskActions::updateTask(state::SharedRef r, Task task,
                                                          std::optional<QString> previousStatus) {
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   std::optional<Task> updated;
   std::exception_ptr failure;
   try {

@@ -7,6 +7,7 @@
 #include "platform/state/family.h"
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ namespace qv {
 // else the stored list, else an empty list. A stored list that does not decode is the error state.
 class TasksNotifier : public state::AsyncNotifier<std::vector<Task>> {
  public:
-  QCoro::Task<std::vector<Task>> build(state::Ref& ref) override;
+  QCoro::Task<std::vector<Task>> build(state::SharedRef ref) override;
   // The board's drop of a card on another column. Online the list shows its loading state until the
   // server answered; then only this task is replaced in the list as it is at that moment. A failure
   // puts the task back as it was, keeps the list and reaches the caller. Offline the list changes at
@@ -41,11 +42,11 @@ class TaskActions {
  public:
   // Online: the server's task, TaskCreatedEvent fired. Offline: a local copy under a temporary id,
   // appended to the stored list, with a queued create; no event. Both reload the lists it is in.
-  static QCoro::Task<Task> createTask(state::Ref& ref, Task task);
+  static QCoro::Task<Task> createTask(state::SharedRef ref, Task task);
   // Online only. A returned task is announced on the event bus (not fired: the activity list is not
   // reloaded); `previousStatus` is the status the task had before this write, so that listeners
   // count a completion only when the status changes into "completed".
-  static QCoro::Task<std::optional<Task>> updateTask(state::Ref& ref, Task task,
+  static QCoro::Task<std::optional<Task>> updateTask(state::SharedRef ref, Task task,
                                                      std::optional<QString> previousStatus = std::nullopt);
 };
 

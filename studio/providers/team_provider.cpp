@@ -130,76 +130,76 @@ void TeamActions::_invalidateAll(state::Ref& ref, std::optional<Uuid> teamId) {
   if (teamId) ref.invalidate(teamProjectsProvider(*teamId));
 }
 
-QCoro::Task<Team> TeamActions::createTeam(state::Ref& ref, QString name, std::optional<QString> description) {
+QCoro::Task<Team> TeamActions::createTeam(state::SharedRef ref, QString name, std::optional<QString> description) {
   const std::function<AppEventPtr(const Team&)> event = [](const Team& team) {
     return std::make_shared<const TeamCreatedEvent>(team);
   };
-  return runTeamWrite<Team>(ref.shared_from_this(), QStringLiteral("createTeam"),
-                            teamClient(ref).team.createTeam(name, description), event, std::nullopt);
+  return runTeamWrite<Team>(ref->shared_from_this(), QStringLiteral("createTeam"),
+                            teamClient(*ref).team.createTeam(name, description), event, std::nullopt);
 }
 
-QCoro::Task<Team> TeamActions::updateTeam(state::Ref& ref, Uuid teamId, QString name,
+QCoro::Task<Team> TeamActions::updateTeam(state::SharedRef ref, Uuid teamId, QString name,
                                           std::optional<QString> description) {
   const std::function<AppEventPtr(const Team&)> event = [](const Team& team) {
     return std::make_shared<const TeamUpdatedEvent>(team);
   };
-  return runTeamWrite<Team>(ref.shared_from_this(), QStringLiteral("updateTeam"),
-                            teamClient(ref).team.updateTeam(teamId, name, description), event, std::nullopt);
+  return runTeamWrite<Team>(ref->shared_from_this(), QStringLiteral("updateTeam"),
+                            teamClient(*ref).team.updateTeam(teamId, name, description), event, std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::deleteTeam(state::Ref& ref, Uuid teamId, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("deleteTeam"), teamClient(ref).team.deleteTeam(teamId),
+QCoro::Task<void> TeamActions::deleteTeam(state::SharedRef ref, Uuid teamId, QString teamName) {
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("deleteTeam"), teamClient(*ref).team.deleteTeam(teamId),
                           eventOf<TeamDeletedEvent>(teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::inviteMember(state::Ref& ref, Uuid teamId, QString identifier, TeamMemberRole role,
+QCoro::Task<void> TeamActions::inviteMember(state::SharedRef ref, Uuid teamId, QString identifier, TeamMemberRole role,
                                             QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("inviteMember"),
-                          discardResult(teamClient(ref).team.inviteMember(teamId, identifier, role)),
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("inviteMember"),
+                          discardResult(teamClient(*ref).team.inviteMember(teamId, identifier, role)),
                           eventOf<TeamMemberInvitedEvent>(identifier, teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::updateMemberRole(state::Ref& ref, Uuid memberId, TeamMemberRole role,
+QCoro::Task<void> TeamActions::updateMemberRole(state::SharedRef ref, Uuid memberId, TeamMemberRole role,
                                                 QString memberName, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("updateMemberRole"),
-                          discardResult(teamClient(ref).team.updateMemberRole(memberId, role)),
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("updateMemberRole"),
+                          discardResult(teamClient(*ref).team.updateMemberRole(memberId, role)),
                           eventOf<TeamMemberRoleUpdatedEvent>(memberName, teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::removeMember(state::Ref& ref, Uuid memberId, QString memberName, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("removeMember"),
-                          teamClient(ref).team.removeMember(memberId),
+QCoro::Task<void> TeamActions::removeMember(state::SharedRef ref, Uuid memberId, QString memberName, QString teamName) {
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("removeMember"),
+                          teamClient(*ref).team.removeMember(memberId),
                           eventOf<TeamMemberRemovedEvent>(memberName, teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::acceptInvite(state::Ref& ref, Uuid memberId, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("acceptInvite"),
-                          discardResult(teamClient(ref).team.acceptInvite(memberId)),
+QCoro::Task<void> TeamActions::acceptInvite(state::SharedRef ref, Uuid memberId, QString teamName) {
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("acceptInvite"),
+                          discardResult(teamClient(*ref).team.acceptInvite(memberId)),
                           eventOf<TeamInviteAcceptedEvent>(teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::declineInvite(state::Ref& ref, Uuid memberId, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("declineInvite"),
-                          teamClient(ref).team.declineInvite(memberId), eventOf<TeamInviteDeclinedEvent>(teamName),
+QCoro::Task<void> TeamActions::declineInvite(state::SharedRef ref, Uuid memberId, QString teamName) {
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("declineInvite"),
+                          teamClient(*ref).team.declineInvite(memberId), eventOf<TeamInviteDeclinedEvent>(teamName),
                           std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::leaveTeam(state::Ref& ref, Uuid teamId, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("leaveTeam"), teamClient(ref).team.leaveTeam(teamId),
+QCoro::Task<void> TeamActions::leaveTeam(state::SharedRef ref, Uuid teamId, QString teamName) {
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("leaveTeam"), teamClient(*ref).team.leaveTeam(teamId),
                           eventOf<TeamLeftEvent>(teamName), std::nullopt);
 }
 
-QCoro::Task<void> TeamActions::addProjectToTeam(state::Ref& ref, Uuid teamId, Uuid projectId, QString projectName,
+QCoro::Task<void> TeamActions::addProjectToTeam(state::SharedRef ref, Uuid teamId, Uuid projectId, QString projectName,
                                                 QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("addProjectToTeam"),
-                          discardResult(teamClient(ref).team.addProjectToTeam(teamId, projectId)),
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("addProjectToTeam"),
+                          discardResult(teamClient(*ref).team.addProjectToTeam(teamId, projectId)),
                           eventOf<TeamProjectAddedEvent>(projectName, teamName), teamId);
 }
 
-QCoro::Task<void> TeamActions::removeProjectFromTeam(state::Ref& ref, Uuid teamProjectId, Uuid teamId,
+QCoro::Task<void> TeamActions::removeProjectFromTeam(state::SharedRef ref, Uuid teamProjectId, Uuid teamId,
                                                      QString projectName, QString teamName) {
-  return runTeamWriteVoid(ref.shared_from_this(), QStringLiteral("removeProjectFromTeam"),
-                          teamClient(ref).team.removeProjectFromTeam(teamProjectId),
+  return runTeamWriteVoid(ref->shared_from_this(), QStringLiteral("removeProjectFromTeam"),
+                          teamClient(*ref).team.removeProjectFromTeam(teamProjectId),
                           eventOf<TeamProjectRemovedEvent>(projectName, teamName), teamId);
 }
 

@@ -6,6 +6,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <vector>
 
@@ -32,21 +33,21 @@ std::vector<AuthorProfile> teamMemberProfiles(const std::vector<Team>* owned,
 // line and reaches the caller. The name arguments only word the events.
 class TeamActions {
  public:
-  static QCoro::Task<Team> createTeam(state::Ref& ref, QString name, std::optional<QString> description);
-  static QCoro::Task<Team> updateTeam(state::Ref& ref, Uuid teamId, QString name, std::optional<QString> description);
-  static QCoro::Task<void> deleteTeam(state::Ref& ref, Uuid teamId, QString teamName = {});
-  static QCoro::Task<void> inviteMember(state::Ref& ref, Uuid teamId, QString identifier, TeamMemberRole role,
+  static QCoro::Task<Team> createTeam(state::SharedRef ref, QString name, std::optional<QString> description);
+  static QCoro::Task<Team> updateTeam(state::SharedRef ref, Uuid teamId, QString name, std::optional<QString> description);
+  static QCoro::Task<void> deleteTeam(state::SharedRef ref, Uuid teamId, QString teamName = {});
+  static QCoro::Task<void> inviteMember(state::SharedRef ref, Uuid teamId, QString identifier, TeamMemberRole role,
                                         QString teamName = {});
-  static QCoro::Task<void> updateMemberRole(state::Ref& ref, Uuid memberId, TeamMemberRole role,
+  static QCoro::Task<void> updateMemberRole(state::SharedRef ref, Uuid memberId, TeamMemberRole role,
                                             QString memberName = {}, QString teamName = {});
-  static QCoro::Task<void> removeMember(state::Ref& ref, Uuid memberId, QString memberName = {},
+  static QCoro::Task<void> removeMember(state::SharedRef ref, Uuid memberId, QString memberName = {},
                                         QString teamName = {});
-  static QCoro::Task<void> acceptInvite(state::Ref& ref, Uuid memberId, QString teamName = {});
-  static QCoro::Task<void> declineInvite(state::Ref& ref, Uuid memberId, QString teamName = {});
-  static QCoro::Task<void> leaveTeam(state::Ref& ref, Uuid teamId, QString teamName = {});
-  static QCoro::Task<void> addProjectToTeam(state::Ref& ref, Uuid teamId, Uuid projectId, QString projectName = {},
+  static QCoro::Task<void> acceptInvite(state::SharedRef ref, Uuid memberId, QString teamName = {});
+  static QCoro::Task<void> declineInvite(state::SharedRef ref, Uuid memberId, QString teamName = {});
+  static QCoro::Task<void> leaveTeam(state::SharedRef ref, Uuid teamId, QString teamName = {});
+  static QCoro::Task<void> addProjectToTeam(state::SharedRef ref, Uuid teamId, Uuid projectId, QString projectName = {},
                                             QString teamName = {});
-  static QCoro::Task<void> removeProjectFromTeam(state::Ref& ref, Uuid teamProjectId, Uuid teamId,
+  static QCoro::Task<void> removeProjectFromTeam(state::SharedRef ref, Uuid teamProjectId, Uuid teamId,
                                                  QString projectName = {}, QString teamName = {});
 
   static void _invalidateAll(state::Ref& ref, std::optional<Uuid> teamId = std::nullopt);

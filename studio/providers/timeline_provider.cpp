@@ -40,12 +40,12 @@ QCoro::Task<std::vector<Timeline>> fetchNormalised(Client* client, Uuid projectI
   co_return timelines;
 }
 
-QCoro::Task<std::vector<Timeline>> loadTimelines(state::Ref& ref, ListOwnerId projectId) {
+QCoro::Task<std::vector<Timeline>> loadTimelines(state::SharedRef ref, ListOwnerId projectId) {
   if (!projectId) return noTimelines();
-  Client* client = ref.read(serverClientProvider);
+  Client* client = ref->read(serverClientProvider);
   const Uuid id = *projectId;
   const std::function<QCoro::Task<std::vector<Timeline>>()> call = [client, id] { return fetchNormalised(client, id); };
-  return fetchListWithCache<Timeline>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::timelines(id), call,
+  return fetchListWithCache<Timeline>(*ref->read(clockProvider), ref->read(cacheStoreProvider), CK::timelines(id), call,
                                       timelineOf, QStringLiteral("timelines"), timelineJson);
 }
 
@@ -161,9 +161,9 @@ TimelineEvent TimelineActions::_withRelationshipLinks(const TimelineEvent& event
   return out;
 }
 
-QCoro::Task<Timeline> TimelineActions::addTimeline(state::Ref& r, Uuid projectId, Timeline timeline) {
+QCoro::Task<Timeline> TimelineActions::addTimeline(state::SharedRef r, Uuid projectId, Timeline timeline) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   const Timeline normalised = normalizeTimelineForStudio(timeline);
   if (isOnlineNow(*ref)) {
     std::optional<Timeline> created;
@@ -211,9 +211,9 @@ QCoro::Task<Timeline> TimelineActions::addTimeline(state::Ref& r, Uuid projectId
   co_return stored;
 }
 
-QCoro::Task<void> TimelineActions::updateTimeline(state::Ref& r, Uuid projectId, Timeline timeline) {
+QCoro::Task<void> TimelineActions::updateTimeline(state::SharedRef r, Uuid projectId, Timeline timeline) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   const Timeline normalised = normalizeTimelineForStudio(timeline);
   markSelfSaved(*ref, normalised.id);
   if (isOnlineNow(*ref)) {
@@ -244,9 +244,9 @@ QCoro::Task<void> TimelineActions::updateTimeline(state::Ref& r, Uuid projectId,
   invalidateList(*ref, projectId);
 }
 
-QCoro::Task<void> TimelineActions::deleteTimeline(state::Ref& r, Uuid projectId, Uuid timelineId) {
+QCoro::Task<void> TimelineActions::deleteTimeline(state::SharedRef r, Uuid projectId, Uuid timelineId) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     QString name;
     const auto& held = ref->read(timelinesProvider(ListOwnerId(projectId)));
@@ -298,10 +298,10 @@ QCoro::Task<void> TimelineActions::deleteTimeline(state::Ref& r, Uuid projectId,
   timeline_provider::invalidateList(*ref, projectId);    \
   if (failure) std::rethrow_exception(failure);
 
-QCoro::Task<TimelineEvent> TimelineActions::addEvent(state::Ref& r, Uuid projectId, Uuid timelineId, TimelineEvent event,
+QCoro::Task<TimelineEvent> TimelineActions::addEvent(state::SharedRef r, Uuid projectId, Uuid timelineId, TimelineEvent event,
                                                      std::vector<Uuid> sceneIds, std::vector<Uuid> worldNodeIds) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, timelineId);
   if (isOnlineNow(*ref)) {
     const TimelineEvent fresh = _eventWithFreshId(event, timelineId);
@@ -323,10 +323,10 @@ QCoro::Task<TimelineEvent> TimelineActions::addEvent(state::Ref& r, Uuid project
   co_return stored;
 }
 
-QCoro::Task<TimelineEvent> TimelineActions::updateEvent(state::Ref& r, Uuid projectId, TimelineEvent event,
+QCoro::Task<TimelineEvent> TimelineActions::updateEvent(state::SharedRef r, Uuid projectId, TimelineEvent event,
                                                         std::vector<Uuid> sceneIds, std::vector<Uuid> worldNodeIds) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, event.timelineId);
   if (isOnlineNow(*ref)) {
     QV_TIMELINE_ONLINE_CALL(std::optional<TimelineEvent> result,
@@ -344,9 +344,9 @@ QCoro::Task<TimelineEvent> TimelineActions::updateEvent(state::Ref& r, Uuid proj
   co_return stored;
 }
 
-QCoro::Task<void> TimelineActions::deleteEvent(state::Ref& r, Uuid projectId, Uuid timelineId, Uuid eventId) {
+QCoro::Task<void> TimelineActions::deleteEvent(state::SharedRef r, Uuid projectId, Uuid timelineId, Uuid eventId) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, timelineId);
   if (isOnlineNow(*ref)) {
     QV_TIMELINE_ONLINE_CALL(std::optional<bool> result, actions::clientOf(*ref).timeline.deleteTimelineEvent(eventId))
@@ -361,9 +361,9 @@ QCoro::Task<void> TimelineActions::deleteEvent(state::Ref& r, Uuid projectId, Uu
   invalidateList(*ref, projectId);
 }
 
-QCoro::Task<TimelineLane> TimelineActions::addLane(state::Ref& r, Uuid projectId, Uuid timelineId, TimelineLane lane) {
+QCoro::Task<TimelineLane> TimelineActions::addLane(state::SharedRef r, Uuid projectId, Uuid timelineId, TimelineLane lane) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, timelineId);
   if (isOnlineNow(*ref)) {
     TimelineLane sent = lane;
@@ -384,9 +384,9 @@ QCoro::Task<TimelineLane> TimelineActions::addLane(state::Ref& r, Uuid projectId
   co_return stored;
 }
 
-QCoro::Task<void> TimelineActions::updateLane(state::Ref& r, Uuid projectId, TimelineLane lane) {
+QCoro::Task<void> TimelineActions::updateLane(state::SharedRef r, Uuid projectId, TimelineLane lane) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, lane.timelineId);
   if (isOnlineNow(*ref)) {
     QV_TIMELINE_ONLINE_CALL(std::optional<TimelineLane> result, actions::clientOf(*ref).timeline.updateTimelineLane(lane))
@@ -401,9 +401,9 @@ QCoro::Task<void> TimelineActions::updateLane(state::Ref& r, Uuid projectId, Tim
   invalidateList(*ref, projectId);
 }
 
-QCoro::Task<void> TimelineActions::deleteLane(state::Ref& r, Uuid projectId, Uuid timelineId, Uuid laneId) {
+QCoro::Task<void> TimelineActions::deleteLane(state::SharedRef r, Uuid projectId, Uuid timelineId, Uuid laneId) {
   using namespace timeline_provider;
-  const RefPtr ref = r.shared_from_this();
+  const RefPtr ref = r->shared_from_this();
   markSelfSaved(*ref, timelineId);
   if (isOnlineNow(*ref)) {
     QV_TIMELINE_ONLINE_CALL(std::optional<bool> result, actions::clientOf(*ref).timeline.deleteTimelineLane(laneId))
@@ -420,9 +420,9 @@ QCoro::Task<void> TimelineActions::deleteLane(state::Ref& r, Uuid projectId, Uui
 
 #undef QV_TIMELINE_ONLINE_CALL
 
-QCoro::Task<void> TimelineActions::_patchTimelineList(state::Ref& r, Uuid projectId,
+QCoro::Task<void> TimelineActions::_patchTimelineList(state::SharedRef r, Uuid projectId,
                                                       std::variant<Add, Update, RemoveId> change) {
-  const timeline_provider::RefPtr ref = r.shared_from_this();
+  const timeline_provider::RefPtr ref = r->shared_from_this();
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::timelines(projectId);
   const auto stored = co_await cache.get(key);
@@ -447,9 +447,9 @@ QCoro::Task<void> TimelineActions::_patchTimelineList(state::Ref& r, Uuid projec
   co_await cache.put(key, next);
 }
 
-QCoro::Task<void> TimelineActions::_patchTimelineChildren(state::Ref& r, Uuid projectId, Uuid timelineId,
+QCoro::Task<void> TimelineActions::_patchTimelineChildren(state::SharedRef r, Uuid projectId, Uuid timelineId,
                                                           ChildChange change) {
-  const timeline_provider::RefPtr ref = r.shared_from_this();
+  const timeline_provider::RefPtr ref = r->shared_from_this();
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::timelines(projectId);
   const auto stored = co_await cache.get(key);

@@ -10,6 +10,7 @@
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/providers/project_tree_lists.h"
 
 #include <qcoro/qcorotask.h>
@@ -40,17 +41,17 @@ Timeline replaceTimelineEvent(const Timeline& timeline, const TimelineEvent& eve
 
 class TimelineActions {
  public:
-  static QCoro::Task<Timeline> addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline);
-  static QCoro::Task<void> updateTimeline(state::Ref& ref, Uuid projectId, Timeline timeline);
-  static QCoro::Task<void> deleteTimeline(state::Ref& ref, Uuid projectId, Uuid timelineId);
-  static QCoro::Task<TimelineEvent> addEvent(state::Ref& ref, Uuid projectId, Uuid timelineId, TimelineEvent event,
+  static QCoro::Task<Timeline> addTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline);
+  static QCoro::Task<void> updateTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline);
+  static QCoro::Task<void> deleteTimeline(state::SharedRef ref, Uuid projectId, Uuid timelineId);
+  static QCoro::Task<TimelineEvent> addEvent(state::SharedRef ref, Uuid projectId, Uuid timelineId, TimelineEvent event,
                                              std::vector<Uuid> sceneIds, std::vector<Uuid> worldNodeIds);
-  static QCoro::Task<TimelineEvent> updateEvent(state::Ref& ref, Uuid projectId, TimelineEvent event,
+  static QCoro::Task<TimelineEvent> updateEvent(state::SharedRef ref, Uuid projectId, TimelineEvent event,
                                                 std::vector<Uuid> sceneIds, std::vector<Uuid> worldNodeIds);
-  static QCoro::Task<void> deleteEvent(state::Ref& ref, Uuid projectId, Uuid timelineId, Uuid eventId);
-  static QCoro::Task<TimelineLane> addLane(state::Ref& ref, Uuid projectId, Uuid timelineId, TimelineLane lane);
-  static QCoro::Task<void> updateLane(state::Ref& ref, Uuid projectId, TimelineLane lane);
-  static QCoro::Task<void> deleteLane(state::Ref& ref, Uuid projectId, Uuid timelineId, Uuid laneId);
+  static QCoro::Task<void> deleteEvent(state::SharedRef ref, Uuid projectId, Uuid timelineId, Uuid eventId);
+  static QCoro::Task<TimelineLane> addLane(state::SharedRef ref, Uuid projectId, Uuid timelineId, TimelineLane lane);
+  static QCoro::Task<void> updateLane(state::SharedRef ref, Uuid projectId, TimelineLane lane);
+  static QCoro::Task<void> deleteLane(state::SharedRef ref, Uuid projectId, Uuid timelineId, Uuid laneId);
 
   // The copy an online addEvent sends: no id (a fresh one), no scene fields or links, this timeline.
   static TimelineEvent _eventWithFreshId(const TimelineEvent& event, Uuid timelineId);
@@ -69,7 +70,7 @@ class TimelineActions {
   };
   // Rewrites the project's cached list (a missing entry counts as empty). Reads and writes the cache
   // with no other wait in between, so two offline writes never lose a patch.
-  static QCoro::Task<void> _patchTimelineList(state::Ref& ref, Uuid projectId, std::variant<Add, Update, RemoveId> change);
+  static QCoro::Task<void> _patchTimelineList(state::SharedRef ref, Uuid projectId, std::variant<Add, Update, RemoveId> change);
 
   struct AddEvent {
     TimelineEvent event;
@@ -91,7 +92,7 @@ class TimelineActions {
   };
   using ChildChange = std::variant<AddEvent, UpdateEvent, RemoveEventId, AddLane, UpdateLane, RemoveLaneId>;
   // Changes one cached timeline's lanes or events; nothing when the list or the timeline is not cached.
-  static QCoro::Task<void> _patchTimelineChildren(state::Ref& ref, Uuid projectId, Uuid timelineId, ChildChange change);
+  static QCoro::Task<void> _patchTimelineChildren(state::SharedRef ref, Uuid projectId, Uuid timelineId, ChildChange change);
 };
 
 }  // namespace qv

@@ -28,14 +28,14 @@ Json idJson(const Uuid& id) { return id.toString().toStdString(); }
 
 QCoro::Task<std::vector<WorldNode>> noNodes() { co_return {}; }
 
-QCoro::Task<std::vector<WorldNode>> loadNodes(state::Ref& ref, ListOwnerId projectId) {
+QCoro::Task<std::vector<WorldNode>> loadNodes(state::SharedRef ref, ListOwnerId projectId) {
   if (!projectId) return noNodes();
-  Client* client = ref.read(serverClientProvider);
+  Client* client = ref->read(serverClientProvider);
   const Uuid id = *projectId;
   const std::function<QCoro::Task<std::vector<WorldNode>>()> call = [client, id] { return client->world.getAllNodes(id); };
   const std::function<WorldNode(const Json&)> read = [](const Json& json) { return fromJson<WorldNode>(json); };
   const std::function<Json(const WorldNode&)> write = [](const WorldNode& node) { return toJson(node); };
-  return fetchListWithCache<WorldNode>(*ref.read(clockProvider), ref.read(cacheStoreProvider), CK::worldNodes(id), call,
+  return fetchListWithCache<WorldNode>(*ref->read(clockProvider), ref->read(cacheStoreProvider), CK::worldNodes(id), call,
                                        read, QStringLiteral("worldNodes"), write);
 }
 
@@ -165,8 +165,8 @@ const state::Family<state::FutureProvider<std::vector<WorldNodeTemplate>>, Uuid>
 using world_node_store::idJson;
 using world_node_store::queueWrite;
 
-QCoro::Task<WorldNode> WorldBuilderActions::createNode(state::Ref& r, WorldNode node) {
-  const actions::RefPtr ref = r.shared_from_this();
+QCoro::Task<WorldNode> WorldBuilderActions::createNode(state::SharedRef r, WorldNode node) {
+  const actions::RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     std::optional<WorldNode> created;
     std::exception_ptr failure;
@@ -202,8 +202,8 @@ QCoro::Task<WorldNode> WorldBuilderActions::createNode(state::Ref& r, WorldNode 
   co_return local;
 }
 
-QCoro::Task<WorldNode> WorldBuilderActions::updateNode(state::Ref& r, WorldNode node) {
-  const actions::RefPtr ref = r.shared_from_this();
+QCoro::Task<WorldNode> WorldBuilderActions::updateNode(state::SharedRef r, WorldNode node) {
+  const actions::RefPtr ref = r->shared_from_this();
   ref->notifier(liveReloadProvider).markSelfSaved(node.id);
   if (isOnlineNow(*ref)) {
     std::optional<WorldNode> saved;
@@ -234,8 +234,8 @@ QCoro::Task<WorldNode> WorldBuilderActions::updateNode(state::Ref& r, WorldNode 
   co_return node;
 }
 
-QCoro::Task<bool> WorldBuilderActions::deleteNode(state::Ref& r, WorldNode node) {
-  const actions::RefPtr ref = r.shared_from_this();
+QCoro::Task<bool> WorldBuilderActions::deleteNode(state::SharedRef r, WorldNode node) {
+  const actions::RefPtr ref = r->shared_from_this();
   if (isOnlineNow(*ref)) {
     bool deleted = false;
     std::exception_ptr failure;
@@ -266,20 +266,20 @@ QCoro::Task<bool> WorldBuilderActions::deleteNode(state::Ref& r, WorldNode node)
   co_return true;
 }
 
-QCoro::Task<std::vector<WorldNodeTemplate>> WorldBuilderActions::getTemplates(state::Ref& ref, Uuid projectId) {
-  return actions::clientOf(ref).world.getTemplates(projectId);
+QCoro::Task<std::vector<WorldNodeTemplate>> WorldBuilderActions::getTemplates(state::SharedRef ref, Uuid projectId) {
+  return actions::clientOf(*ref).world.getTemplates(projectId);
 }
 
-QCoro::Task<WorldNodeTemplate> WorldBuilderActions::saveTemplate(state::Ref& r, WorldNodeTemplate nodeTemplate) {
-  const actions::RefPtr ref = r.shared_from_this();
+QCoro::Task<WorldNodeTemplate> WorldBuilderActions::saveTemplate(state::SharedRef r, WorldNodeTemplate nodeTemplate) {
+  const actions::RefPtr ref = r->shared_from_this();
   auto call = actions::clientOf(*ref).world.saveTemplate(nodeTemplate);
   const WorldNodeTemplate saved = co_await std::move(call);
   actions::fireEvent<WorldNodeTemplateSavedEvent>(*ref, saved);
   co_return saved;
 }
 
-QCoro::Task<bool> WorldBuilderActions::deleteTemplate(state::Ref& r, WorldNodeTemplate nodeTemplate) {
-  const actions::RefPtr ref = r.shared_from_this();
+QCoro::Task<bool> WorldBuilderActions::deleteTemplate(state::SharedRef r, WorldNodeTemplate nodeTemplate) {
+  const actions::RefPtr ref = r->shared_from_this();
   bool deleted = false;
   std::exception_ptr failure;
   try {
@@ -297,9 +297,9 @@ QCoro::Task<bool> WorldBuilderActions::deleteTemplate(state::Ref& r, WorldNodeTe
   co_return deleted;
 }
 
-QCoro::Task<std::vector<Scene>> WorldBuilderActions::getMentionedScenes(state::Ref& ref, Uuid worldNodeId) {
-  if (!appContextAuthor(ref)) co_return std::vector<Scene>{};
-  auto call = actions::clientOf(ref).worldNodeMention.getMentionedScenes(worldNodeId);
+QCoro::Task<std::vector<Scene>> WorldBuilderActions::getMentionedScenes(state::SharedRef ref, Uuid worldNodeId) {
+  if (!appContextAuthor(*ref)) co_return std::vector<Scene>{};
+  auto call = actions::clientOf(*ref).worldNodeMention.getMentionedScenes(worldNodeId);
   co_return co_await std::move(call);
 }
 
@@ -310,9 +310,9 @@ void WorldBuilderActions::invalidateWorldNodeCache(state::Ref& ref, Uuid project
   ref.invalidate(searchWorldNodesProvider);
 }
 
-QCoro::Task<void> WorldBuilderActions::_patchWorldNodeList(state::Ref& r, Uuid projectId,
+QCoro::Task<void> WorldBuilderActions::_patchWorldNodeList(state::SharedRef r, Uuid projectId,
                                                           std::variant<Add, Update, Remove> change) {
-  const actions::RefPtr ref = r.shared_from_this();
+  const actions::RefPtr ref = r->shared_from_this();
   const CacheStore cache = ref->read(cacheStoreProvider);
   const QString key = CK::worldNodes(projectId);
   const auto stored = co_await cache.get(key);

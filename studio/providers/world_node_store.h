@@ -11,6 +11,7 @@
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/providers/project_tree_lists.h"
 
 #include <QString>
@@ -59,23 +60,23 @@ class WorldBuilderActions {
  public:
   // Online the server's record; offline the cached copy under a new temporary id (the caller's id is
   // dropped), which the event carries too.
-  static QCoro::Task<WorldNode> createNode(state::Ref& ref, WorldNode node);
+  static QCoro::Task<WorldNode> createNode(state::SharedRef ref, WorldNode node);
   // Marks the save as the studio's own before anything else, so its echo reloads no tab. Online the
   // server's record, offline the node given.
-  static QCoro::Task<WorldNode> updateNode(state::Ref& ref, WorldNode node);
+  static QCoro::Task<WorldNode> updateNode(state::SharedRef ref, WorldNode node);
   // Online the server's answer (a false one fires and reloads nothing); offline true. Only the node
   // itself leaves the cached list.
-  static QCoro::Task<bool> deleteNode(state::Ref& ref, WorldNode node);
+  static QCoro::Task<bool> deleteNode(state::SharedRef ref, WorldNode node);
 
   // Straight from the server, no cache.
-  static QCoro::Task<std::vector<WorldNodeTemplate>> getTemplates(state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::vector<WorldNodeTemplate>> getTemplates(state::SharedRef ref, Uuid projectId);
   // Template writes reload nothing: their callers ask for the list again.
-  static QCoro::Task<WorldNodeTemplate> saveTemplate(state::Ref& ref, WorldNodeTemplate nodeTemplate);
+  static QCoro::Task<WorldNodeTemplate> saveTemplate(state::SharedRef ref, WorldNodeTemplate nodeTemplate);
   // Fails (and logs) for a template without an id.
-  static QCoro::Task<bool> deleteTemplate(state::Ref& ref, WorldNodeTemplate nodeTemplate);
+  static QCoro::Task<bool> deleteTemplate(state::SharedRef ref, WorldNodeTemplate nodeTemplate);
 
   // The scenes whose text mentions the node; empty, without a call, while nobody is signed in.
-  static QCoro::Task<std::vector<Scene>> getMentionedScenes(state::Ref& ref, Uuid worldNodeId);
+  static QCoro::Task<std::vector<Scene>> getMentionedScenes(state::SharedRef ref, Uuid worldNodeId);
 
   // Reloads the project's node list and the lists that follow it.
   static void invalidateWorldNodeCache(state::Ref& ref, Uuid projectId);
@@ -91,7 +92,7 @@ class WorldBuilderActions {
   };
   // Rewrites the project's cached list; a missing entry counts as empty, an update of a node the list
   // does not hold leaves it as it is.
-  static QCoro::Task<void> _patchWorldNodeList(state::Ref& ref, Uuid projectId, std::variant<Add, Update, Remove> change);
+  static QCoro::Task<void> _patchWorldNodeList(state::SharedRef ref, Uuid projectId, std::variant<Add, Update, Remove> change);
 };
 
 }  // namespace qv

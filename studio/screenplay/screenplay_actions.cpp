@@ -235,22 +235,22 @@ QCoro::Task<ScreenplayDocument> importFountain(RefPtr ref, Uuid projectId, Scrip
 // The entity dialogs' writes.
 class StoreWrites final : public ScreenplayWrites {
  public:
-  QCoro::Task<ScreenplayDocument> createDocument(state::Ref& ref, Uuid projectId, QString title) override {
+  QCoro::Task<ScreenplayDocument> createDocument(state::SharedRef ref, Uuid projectId, QString title) override {
     return ScreenplayActions::createDocument(ref, projectId, std::move(title));
   }
-  QCoro::Task<ScreenplaySeason> createSeason(state::Ref& ref, QString name, Uuid projectId,
+  QCoro::Task<ScreenplaySeason> createSeason(state::SharedRef ref, QString name, Uuid projectId,
                                              std::int64_t sortOrder) override {
     return ScreenplayActions::createSeason(ref, projectId, std::move(name), sortOrder);
   }
-  QCoro::Task<ScreenplaySeason> updateSeason(state::Ref& ref, QString name, Uuid projectId, Uuid seasonId) override {
+  QCoro::Task<ScreenplaySeason> updateSeason(state::SharedRef ref, QString name, Uuid projectId, Uuid seasonId) override {
     return ScreenplayActions::updateSeason(ref, projectId, seasonId, std::move(name));
   }
-  QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::Ref& ref, QString code, Uuid projectId, Uuid seasonId,
+  QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::SharedRef ref, QString code, Uuid projectId, Uuid seasonId,
                                                         std::int64_t sortOrder, QString title) override {
     return ScreenplayActions::createEpisodeDocument(ref, projectId, seasonId, std::move(code), std::move(title),
                                                     sortOrder);
   }
-  QCoro::Task<ScreenplayEpisode> updateEpisode(state::Ref& ref, QString code, Uuid episodeId, QString logline,
+  QCoro::Task<ScreenplayEpisode> updateEpisode(state::SharedRef ref, QString code, Uuid episodeId, QString logline,
                                                QString productionNotes, Uuid projectId, QString status,
                                                QString storyNotes, QString title) override {
     return ScreenplayActions::updateEpisode(ref, projectId, episodeId, std::move(code), std::move(title),
@@ -264,63 +264,63 @@ class StoreWrites final : public ScreenplayWrites {
 
 namespace sa = screenplay_actions;
 
-QCoro::Task<ScreenplayDocument> ScreenplayActions::createDocument(state::Ref& ref, Uuid projectId, QString title) {
-  return sa::createDocument(ref.shared_from_this(), projectId, std::move(title));
+QCoro::Task<ScreenplayDocument> ScreenplayActions::createDocument(state::SharedRef ref, Uuid projectId, QString title) {
+  return sa::createDocument(ref->shared_from_this(), projectId, std::move(title));
 }
-QCoro::Task<ScreenplayDocument> ScreenplayActions::importFdx(state::Ref& ref, Uuid projectId,
+QCoro::Task<ScreenplayDocument> ScreenplayActions::importFdx(state::SharedRef ref, Uuid projectId,
                                                              std::map<QString, QString> resolutions, QString xml) {
-  return sa::importFdx(ref.shared_from_this(), projectId, std::move(resolutions), std::move(xml));
+  return sa::importFdx(ref->shared_from_this(), projectId, std::move(resolutions), std::move(xml));
 }
-QCoro::Task<ScreenplaySeason> ScreenplayActions::createSeason(state::Ref& ref, Uuid projectId, QString name,
+QCoro::Task<ScreenplaySeason> ScreenplayActions::createSeason(state::SharedRef ref, Uuid projectId, QString name,
                                                               std::int64_t sortOrder) {
-  return sa::createSeason(ref.shared_from_this(), projectId, std::move(name), sortOrder);
+  return sa::createSeason(ref->shared_from_this(), projectId, std::move(name), sortOrder);
 }
-QCoro::Task<ScreenplaySeason> ScreenplayActions::updateSeason(state::Ref& ref, Uuid projectId, Uuid seasonId,
+QCoro::Task<ScreenplaySeason> ScreenplayActions::updateSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId,
                                                               QString name) {
-  return sa::updateSeason(ref.shared_from_this(), projectId, seasonId, std::move(name));
+  return sa::updateSeason(ref->shared_from_this(), projectId, seasonId, std::move(name));
 }
-QCoro::Task<void> ScreenplayActions::deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId) {
-  return sa::deleteSeason(ref.shared_from_this(), projectId, seasonId);
+QCoro::Task<void> ScreenplayActions::deleteSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId) {
+  return sa::deleteSeason(ref->shared_from_this(), projectId, seasonId);
 }
-QCoro::Task<ScreenplaySeason> ScreenplayActions::moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId,
+QCoro::Task<ScreenplaySeason> ScreenplayActions::moveSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId,
                                                             std::int64_t toSortOrder) {
-  return sa::moveSeason(ref.shared_from_this(), projectId, seasonId, toSortOrder);
+  return sa::moveSeason(ref->shared_from_this(), projectId, seasonId, toSortOrder);
 }
-QCoro::Task<ScreenplayDocument> ScreenplayActions::createEpisodeDocument(state::Ref& ref, Uuid projectId,
+QCoro::Task<ScreenplayDocument> ScreenplayActions::createEpisodeDocument(state::SharedRef ref, Uuid projectId,
                                                                          Uuid seasonId, QString code, QString title,
                                                                          std::int64_t sortOrder) {
-  return sa::createEpisodeDocument(ref.shared_from_this(), projectId, seasonId, std::move(code), std::move(title),
+  return sa::createEpisodeDocument(ref->shared_from_this(), projectId, seasonId, std::move(code), std::move(title),
                                    sortOrder);
 }
-QCoro::Task<ScreenplayEpisode> ScreenplayActions::updateEpisode(state::Ref& ref, Uuid projectId, Uuid episodeId,
+QCoro::Task<ScreenplayEpisode> ScreenplayActions::updateEpisode(state::SharedRef ref, Uuid projectId, Uuid episodeId,
                                                                 QString code, QString title, QString status,
                                                                 QString logline, QString storyNotes,
                                                                 QString productionNotes) {
-  return sa::updateEpisode(ref.shared_from_this(), projectId, episodeId, std::move(code), std::move(title),
+  return sa::updateEpisode(ref->shared_from_this(), projectId, episodeId, std::move(code), std::move(title),
                            std::move(status), std::move(logline), std::move(storyNotes), std::move(productionNotes));
 }
-QCoro::Task<void> ScreenplayActions::deleteEpisode(state::Ref& ref, Uuid projectId, Uuid episodeId) {
-  return sa::deleteEpisode(ref.shared_from_this(), projectId, episodeId);
+QCoro::Task<void> ScreenplayActions::deleteEpisode(state::SharedRef ref, Uuid projectId, Uuid episodeId) {
+  return sa::deleteEpisode(ref->shared_from_this(), projectId, episodeId);
 }
-QCoro::Task<ScreenplayEpisode> ScreenplayActions::moveEpisode(state::Ref& ref, Uuid projectId, Uuid episodeId,
+QCoro::Task<ScreenplayEpisode> ScreenplayActions::moveEpisode(state::SharedRef ref, Uuid projectId, Uuid episodeId,
                                                               std::int64_t toSortOrder) {
-  return sa::moveEpisode(ref.shared_from_this(), projectId, episodeId, toSortOrder);
+  return sa::moveEpisode(ref->shared_from_this(), projectId, episodeId, toSortOrder);
 }
-QCoro::Task<ScreenplayDocument> ScreenplayActions::saveTitlePage(state::Ref& ref, Uuid documentId,
+QCoro::Task<ScreenplayDocument> ScreenplayActions::saveTitlePage(state::SharedRef ref, Uuid documentId,
                                                                  std::optional<QString> titlePageJson) {
-  return sa::saveTitlePage(ref.shared_from_this(), documentId, std::move(titlePageJson));
+  return sa::saveTitlePage(ref->shared_from_this(), documentId, std::move(titlePageJson));
 }
-QCoro::Task<ScreenplayBibleEntry> ScreenplayActions::upsertBibleEntry(state::Ref& ref, Uuid projectId, QString kind,
+QCoro::Task<ScreenplayBibleEntry> ScreenplayActions::upsertBibleEntry(state::SharedRef ref, Uuid projectId, QString kind,
                                                                       QString name, QString body) {
-  return sa::upsertBibleEntry(ref.shared_from_this(), projectId, std::move(kind), std::move(name), std::move(body));
+  return sa::upsertBibleEntry(ref->shared_from_this(), projectId, std::move(kind), std::move(name), std::move(body));
 }
-QCoro::Task<ScreenplayDocument> ScreenplayActions::saveBlocks(state::Ref& ref, std::vector<ScreenplayBlock> blocks,
+QCoro::Task<ScreenplayDocument> ScreenplayActions::saveBlocks(state::SharedRef ref, std::vector<ScreenplayBlock> blocks,
                                                               Uuid documentId) {
-  return sa::saveBlocks(ref.shared_from_this(), std::move(blocks), documentId);
+  return sa::saveBlocks(ref->shared_from_this(), std::move(blocks), documentId);
 }
-QCoro::Task<ScreenplayDocument> ScreenplayActions::importFountain(state::Ref& ref, Uuid projectId,
+QCoro::Task<ScreenplayDocument> ScreenplayActions::importFountain(state::SharedRef ref, Uuid projectId,
                                                                   ScriptDocument script, QString title) {
-  return sa::importFountain(ref.shared_from_this(), projectId, std::move(script), std::move(title));
+  return sa::importFountain(ref->shared_from_this(), projectId, std::move(script), std::move(title));
 }
 QString ScreenplayActions::screenplayRevisionToken(const std::vector<ScreenplayBlock>& blocks) {
   return qv::screenplayRevisionToken(blocks);

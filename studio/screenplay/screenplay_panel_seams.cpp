@@ -88,7 +88,7 @@ ScreenplayWorkspaceSeams panelSeams() {
       w->setDocument(next.script);
     });
   };
-  seams.editTitlePage = [](QWidget* anchor, state::Ref&,
+  seams.editTitlePage = [](QWidget* anchor, state::SharedRef,
                            std::optional<QString> titlePageJson) -> QCoro::Task<std::optional<QString>> {
     const std::optional<ScreenplayTitlePageData> edited =
         co_await ScreenplayTitlePageDialog::show(anchor, ScreenplayTitlePageData::fromJson(titlePageJson));

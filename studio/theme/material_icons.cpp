@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <utility>
+
 namespace qv {
 namespace {
 
@@ -96,8 +98,13 @@ QIcon materialIcon(const QString& name, const QColor& color, int logicalSize, Ic
   return icon;
 }
 
-void setMaterialIconDirectory(const QString& directory) {
-  _iconDirectoryOverride() = directory;
+MaterialIconDirectoryScope::MaterialIconDirectoryScope(QString directory)
+    : m_previous(std::exchange(_iconDirectoryOverride(), std::move(directory))) {
+  _pixmapCache().clear();
+}
+
+MaterialIconDirectoryScope::~MaterialIconDirectoryScope() {
+  _iconDirectoryOverride() = std::move(m_previous);
   _pixmapCache().clear();
 }
 

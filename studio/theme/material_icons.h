@@ -28,8 +28,18 @@ QPixmap materialIconPixmap(const QString& name, const QColor& color, int logical
 QIcon materialIcon(const QString& name, const QColor& color, int logicalSize,
                    IconStyle style = IconStyle::filled, const QColor& activeColor = QColor());
 
-// Where the set is looked up: "icons" under the assets directory unless a test sets another folder
-// (an empty string restores the default).
-void setMaterialIconDirectory(const QString& directory);
+// Where the set is looked up: "icons" under the assets directory, or the folder a test names while
+// the scope lives. The previous folder comes back when the scope ends, so a test cannot leave its
+// icons to the next.
+class MaterialIconDirectoryScope {
+ public:
+  explicit MaterialIconDirectoryScope(QString directory);
+  ~MaterialIconDirectoryScope();
+  MaterialIconDirectoryScope(const MaterialIconDirectoryScope&) = delete;
+  MaterialIconDirectoryScope& operator=(const MaterialIconDirectoryScope&) = delete;
+
+ private:
+  QString m_previous;
+};
 
 }  // namespace qv

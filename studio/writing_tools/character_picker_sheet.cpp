@@ -80,8 +80,8 @@ CharacterPickerSheet::CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWid
   QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(); });
 }
 
-QCoro::Task<std::optional<WorldNode>> CharacterPickerSheet::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
-  auto* sheet = new CharacterPickerSheet(ref, projectId);
+QCoro::Task<std::optional<WorldNode>> CharacterPickerSheet::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
+  auto* sheet = new CharacterPickerSheet(*ref, projectId);
   QPointer<CharacterPickerSheet> guard(sheet);
   auto chosen = std::make_shared<std::optional<WorldNode>>();
   connect(sheet, &OverlayDialog::finished, sheet, [sheet, chosen](const std::optional<QVariant>&) { *chosen = sheet->chosen(); });

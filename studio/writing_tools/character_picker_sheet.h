@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "platform/core/uuid.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 
 #include <qcoro/qcorotask.h>
@@ -36,7 +37,7 @@ class CharacterPickerSheet : public OverlayDialog {
   CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
 
   // Opens over `anchor`'s window; the chosen character, or nothing when dismissed.
-  static QCoro::Task<std::optional<WorldNode>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<WorldNode>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   QLineEdit* searchField() const { return m_search; }
   QStringList rowNames() const;

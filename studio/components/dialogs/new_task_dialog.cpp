@@ -205,8 +205,8 @@ QCoro::Task<QVariant> NewTaskDialog::_create(std::shared_ptr<state::Ref> ref, Ta
   co_return QVariant(true);
 }
 
-QCoro::Task<std::optional<Task>> NewTaskDialog::show(QWidget* anchor, state::Ref& ref) {
-  auto* dialog = new NewTaskDialog(ref);
+QCoro::Task<std::optional<Task>> NewTaskDialog::show(QWidget* anchor, state::SharedRef ref) {
+  auto* dialog = new NewTaskDialog(*ref);
   const std::shared_ptr<std::optional<Task>> created = dialog->created();
   QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);

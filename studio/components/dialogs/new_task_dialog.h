@@ -4,6 +4,8 @@
 // linked element of the current project and a rich-text description.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -42,7 +44,7 @@ class NewTaskDialog : public EntityDialog {
  public:
   NewTaskDialog(state::Ref& ref, QWidget* parent = nullptr);
   // The created task (the local copy when offline), or nothing when closed otherwise.
-  static QCoro::Task<std::optional<Task>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<Task>> show(QWidget* anchor, state::SharedRef ref);
 
   EntityTextField* titleField() const { return m_title; }
   TaskDateButton* startDate() const { return m_start; }

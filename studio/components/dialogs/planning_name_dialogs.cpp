@@ -57,8 +57,8 @@ void NewNoteDialog::onSubmit() {
   runWrite(QStringLiteral("Error creating note: "), createNote(sharedRef(), std::move(note), m_created));
 }
 
-QCoro::Task<std::optional<Note>> NewNoteDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
-  auto* dialog = new NewNoteDialog(ref, projectId);
+QCoro::Task<std::optional<Note>> NewNoteDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
+  auto* dialog = new NewNoteDialog(*ref, projectId);
   const auto created = dialog->created();
   QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
@@ -86,8 +86,8 @@ void RenameNoteDialog::onSubmit() {
   runWrite(QStringLiteral("Error renaming note: "), renameNote(sharedRef(), std::move(renamed)));
 }
 
-QCoro::Task<std::optional<bool>> RenameNoteDialog::show(QWidget* anchor, state::Ref& ref, Note note) {
-  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new RenameNoteDialog(ref, std::move(note)));
+QCoro::Task<std::optional<bool>> RenameNoteDialog::show(QWidget* anchor, state::SharedRef ref, Note note) {
+  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new RenameNoteDialog(*ref, std::move(note)));
   co_return boolResult(co_await std::move(shown));
 }
 
@@ -104,8 +104,8 @@ NewPlanningFolderDialog::NewPlanningFolderDialog(state::Ref& ref, QWidget* paren
 
 void NewPlanningFolderDialog::onSubmit() { closeWith(m_name->trimmed()); }
 
-QCoro::Task<std::optional<QString>> NewPlanningFolderDialog::show(QWidget* anchor, state::Ref& ref) {
-  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewPlanningFolderDialog(ref));
+QCoro::Task<std::optional<QString>> NewPlanningFolderDialog::show(QWidget* anchor, state::SharedRef ref) {
+  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewPlanningFolderDialog(*ref));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
@@ -131,10 +131,10 @@ void RenamePlanningFolderDialog::onSubmit() {
   runWrite(QStringLiteral("Error renaming folder: "), renameFolder(sharedRef(), std::move(renamed)));
 }
 
-QCoro::Task<std::optional<bool>> RenamePlanningFolderDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<bool>> RenamePlanningFolderDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                    PlanningFolder folder) {
   QCoro::Task<std::optional<QVariant>> shown =
-      showEntityDialog(anchor, new RenamePlanningFolderDialog(ref, std::move(folder)));
+      showEntityDialog(anchor, new RenamePlanningFolderDialog(*ref, std::move(folder)));
   co_return boolResult(co_await std::move(shown));
 }
 

@@ -4,6 +4,8 @@
 // with "Please enter a name", and a rename to the same name closes with false without writing.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -17,7 +19,7 @@ class NewNoteDialog : public EntityDialog {
  public:
   NewNoteDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
   // The created note, or nothing when closed without creating.
-  static QCoro::Task<std::optional<Note>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<Note>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
   EntityTextField* nameField() const { return m_name; }
   std::shared_ptr<std::optional<Note>> created() const { return m_created; }
 
@@ -35,7 +37,7 @@ class RenameNoteDialog : public EntityDialog {
  public:
   RenameNoteDialog(state::Ref& ref, Note note, QWidget* parent = nullptr);
   // True after a rename, false when cancelled or unchanged, nothing when dismissed.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Note note);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Note note);
   EntityTextField* nameField() const { return m_name; }
 
  protected:
@@ -52,7 +54,7 @@ class NewPlanningFolderDialog : public EntityDialog {
  public:
   explicit NewPlanningFolderDialog(state::Ref& ref, QWidget* parent = nullptr);
   // The trimmed name, or nothing when cancelled.
-  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, state::SharedRef ref);
   EntityTextField* nameField() const { return m_name; }
 
  protected:
@@ -67,7 +69,7 @@ class RenamePlanningFolderDialog : public EntityDialog {
  public:
   RenamePlanningFolderDialog(state::Ref& ref, PlanningFolder folder, QWidget* parent = nullptr);
   // True after a rename, false when cancelled or unchanged, nothing when dismissed.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, PlanningFolder folder);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, PlanningFolder folder);
   EntityTextField* nameField() const { return m_name; }
 
  protected:

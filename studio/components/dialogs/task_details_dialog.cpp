@@ -122,8 +122,8 @@ QCoro::Task<QVariant> TaskDetailsDialog::_save(std::shared_ptr<state::Ref> ref, 
   co_return QVariant(true);
 }
 
-QCoro::Task<void> TaskDetailsDialog::show(QWidget* anchor, state::Ref& ref, Task task) {
-  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new TaskDetailsDialog(ref, std::move(task)));
+QCoro::Task<void> TaskDetailsDialog::show(QWidget* anchor, state::SharedRef ref, Task task) {
+  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new TaskDetailsDialog(*ref, std::move(task)));
   co_await std::move(shown);
 }
 

@@ -4,6 +4,8 @@
 // server; the status, the linked element, the author and the creation time stay as they are.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -21,7 +23,7 @@ class TaskDetailsDialog : public EntityDialog {
  public:
   TaskDetailsDialog(state::Ref& ref, Task task, QWidget* parent = nullptr);
   // Completes when the dialog closes.
-  static QCoro::Task<void> show(QWidget* anchor, state::Ref& ref, Task task);
+  static QCoro::Task<void> show(QWidget* anchor, state::SharedRef ref, Task task);
 
   QLineEdit* titleEdit() const;
   QComboBox* priorityChoice() const { return m_priority; }

@@ -545,11 +545,11 @@ QCoro::Task<void> EditProfileDialog::_runSave(QPointer<EditProfileDialog> self, 
   self->closeWith(true);
 }
 
-QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::Ref& ref, AuthorProfile profile,
+QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::SharedRef ref, AuthorProfile profile,
                                         ProfileSaveCallback save) {
   if (!anchor) co_return false;
   QPointer<QWidget> window = anchor->window();
-  auto* dialog = new EditProfileDialog(ref, profile, std::move(save), {});
+  auto* dialog = new EditProfileDialog(*ref, profile, std::move(save), {});
   // Messages outlive the dialog (a failed save may report after it closed): they go to the window.
   QObject::connect(dialog, &EditProfileDialog::messageRequested, window, [window](const QString& text) {
     if (window) SnackBarHost::showMessage(window, text);

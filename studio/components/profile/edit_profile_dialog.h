@@ -1,6 +1,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "studio/components/profile/profile_save.h"
 #endif
@@ -153,7 +155,7 @@ class EditProfileDialog : public QuorvantaDialog {
 
 // Shows the dialog over `anchor`'s window; its messages go to the window's snack bar. Completes when
 // the dialog closes, with true after a successful save.
-QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::Ref& ref, AuthorProfile profile,
+QCoro::Task<bool> showEditProfileDialog(QWidget* anchor, state::SharedRef ref, AuthorProfile profile,
                                         ProfileSaveCallback save);
 
 }  // namespace qv

@@ -17,101 +17,101 @@ namespace {
 }  // namespace project_tree_services
 
 
-QCoro::Task<std::optional<TreeWorldNodeChoice>> ProjectTreeServices::askWorldNode(QWidget*, state::Ref&, WorldNodeType) {
+QCoro::Task<std::optional<TreeWorldNodeChoice>> ProjectTreeServices::askWorldNode(QWidget*, state::SharedRef, WorldNodeType) {
   co_return std::nullopt;
 }
-QCoro::Task<std::optional<QString>> ProjectTreeServices::askWorldFolderName(QWidget*, state::Ref&) {
+QCoro::Task<std::optional<QString>> ProjectTreeServices::askWorldFolderName(QWidget*, state::SharedRef) {
   co_return std::nullopt;
 }
-QCoro::Task<void> ProjectTreeServices::createWorldNode(state::Ref&, WorldNode) {
+QCoro::Task<void> ProjectTreeServices::createWorldNode(state::SharedRef, WorldNode) {
   project_tree_services::notAvailable(QStringLiteral("World building"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::deleteWorldNode(state::Ref&, WorldNode) {
+QCoro::Task<void> ProjectTreeServices::deleteWorldNode(state::SharedRef, WorldNode) {
   project_tree_services::notAvailable(QStringLiteral("World building"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::renameWorldFolder(QWidget*, state::Ref&, WorldNode) { co_return; }
-QCoro::Task<void> ProjectTreeServices::openTemplateManager(QWidget*, state::Ref&, Uuid) { co_return; }
+QCoro::Task<void> ProjectTreeServices::renameWorldFolder(QWidget*, state::SharedRef, WorldNode) { co_return; }
+QCoro::Task<void> ProjectTreeServices::openTemplateManager(QWidget*, state::SharedRef, Uuid) { co_return; }
 
-QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPlanningItem(QWidget*, state::Ref&,
+QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPlanningItem(QWidget*, state::SharedRef,
                                                                                  TreePlanningKind, Uuid) {
   co_return std::nullopt;
 }
-QCoro::Task<std::optional<NewTimelineResult>> ProjectTreeServices::askNewTimeline(QWidget*, state::Ref&) {
+QCoro::Task<std::optional<NewTimelineResult>> ProjectTreeServices::askNewTimeline(QWidget*, state::SharedRef) {
   co_return std::nullopt;
 }
-QCoro::Task<void> ProjectTreeServices::addTimeline(state::Ref&, Uuid, Timeline) {
+QCoro::Task<void> ProjectTreeServices::addTimeline(state::SharedRef, Uuid, Timeline) {
   project_tree_services::notAvailable(QStringLiteral("Timelines"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget*, state::Ref&, TreePlanningKind, Uuid, Uuid) {
+QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget*, state::SharedRef, TreePlanningKind, Uuid, Uuid) {
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::Ref&, TreePlanningKind, Uuid, Uuid) {
+QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::SharedRef, TreePlanningKind, Uuid, Uuid) {
   project_tree_services::notAvailable(QStringLiteral("Planning"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::Ref&, TreePlanningKind, Uuid, Uuid, std::optional<Uuid>) {
+QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::SharedRef, TreePlanningKind, Uuid, Uuid, std::optional<Uuid>) {
   project_tree_services::notAvailable(QStringLiteral("Planning"));
   co_return;
 }
 // Planning folders are served by their own store and dialogs.
-QCoro::Task<std::optional<QString>> ProjectTreeServices::askPlanningFolderName(QWidget* anchor, state::Ref& ref) {
-  return NewPlanningFolderDialog::show(anchor, ref);
+QCoro::Task<std::optional<QString>> ProjectTreeServices::askPlanningFolderName(QWidget* anchor, state::SharedRef ref) {
+  return NewPlanningFolderDialog::show(anchor, *ref);
 }
-QCoro::Task<void> ProjectTreeServices::createPlanningFolder(state::Ref& ref, PlanningFolder folder) {
+QCoro::Task<void> ProjectTreeServices::createPlanningFolder(state::SharedRef ref, PlanningFolder folder) {
   auto write = PlanningFolderActions::createFolder(ref, std::move(folder));
   co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::updatePlanningFolder(state::Ref& ref, PlanningFolder folder) {
+QCoro::Task<void> ProjectTreeServices::updatePlanningFolder(state::SharedRef ref, PlanningFolder folder) {
   auto write = PlanningFolderActions::updateFolder(ref, std::move(folder));
   co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::deletePlanningFolder(state::Ref& ref, PlanningFolder folder) {
+QCoro::Task<void> ProjectTreeServices::deletePlanningFolder(state::SharedRef ref, PlanningFolder folder) {
   auto write = PlanningFolderActions::deleteFolder(ref, std::move(folder));
   co_await std::move(write);
 }
-QCoro::Task<void> ProjectTreeServices::renamePlanningFolder(QWidget* anchor, state::Ref& ref, PlanningFolder folder) {
-  auto shown = RenamePlanningFolderDialog::show(anchor, ref, std::move(folder));
+QCoro::Task<void> ProjectTreeServices::renamePlanningFolder(QWidget* anchor, state::SharedRef ref, PlanningFolder folder) {
+  auto shown = RenamePlanningFolderDialog::show(anchor, *ref, std::move(folder));
   co_await std::move(shown);
 }
 
-QCoro::Task<void> ProjectTreeServices::moveSeason(state::Ref&, Uuid, Uuid, std::int64_t) {
+QCoro::Task<void> ProjectTreeServices::moveSeason(state::SharedRef, Uuid, Uuid, std::int64_t) {
   project_tree_services::notAvailable(QStringLiteral("Moving seasons"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::moveEpisode(state::Ref&, Uuid, Uuid, std::int64_t) {
+QCoro::Task<void> ProjectTreeServices::moveEpisode(state::SharedRef, Uuid, Uuid, std::int64_t) {
   project_tree_services::notAvailable(QStringLiteral("Moving episodes"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::deleteSeason(state::Ref&, Uuid, Uuid) {
+QCoro::Task<void> ProjectTreeServices::deleteSeason(state::SharedRef, Uuid, Uuid) {
   project_tree_services::notAvailable(QStringLiteral("Deleting seasons"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::deleteEpisode(state::Ref&, Uuid, Uuid) {
+QCoro::Task<void> ProjectTreeServices::deleteEpisode(state::SharedRef, Uuid, Uuid) {
   project_tree_services::notAvailable(QStringLiteral("Deleting episodes"));
   co_return;
 }
 
-QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPictureBook(QWidget*, state::Ref&, Uuid) {
+QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPictureBook(QWidget*, state::SharedRef, Uuid) {
   co_return std::nullopt;
 }
-QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newComicBook(QWidget*, state::Ref&, Uuid) {
+QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newComicBook(QWidget*, state::SharedRef, Uuid) {
   co_return std::nullopt;
 }
-QCoro::Task<Uuid> ProjectTreeServices::addPictureBookPage(state::Ref&, Uuid) {
+QCoro::Task<Uuid> ProjectTreeServices::addPictureBookPage(state::SharedRef, Uuid) {
   project_tree_services::notAvailable(QStringLiteral("The picture book studio"));
   co_return Uuid();
 }
-QCoro::Task<std::optional<std::optional<Uuid>>> ProjectTreeServices::deletePictureBookPage(state::Ref&, Uuid, Uuid) {
+QCoro::Task<std::optional<std::optional<Uuid>>> ProjectTreeServices::deletePictureBookPage(state::SharedRef, Uuid, Uuid) {
   project_tree_services::notAvailable(QStringLiteral("The picture book studio"));
   co_return std::nullopt;
 }
 
-QCoro::Task<void> ProjectTreeServices::previewBook(QWidget*, state::Ref&, Book, Draft) { co_return; }
-QCoro::Task<void> ProjectTreeServices::bookFormat(QWidget*, state::Ref&, Book) { co_return; }
-QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::Ref&, FrontMatterPage, QString) {
+QCoro::Task<void> ProjectTreeServices::previewBook(QWidget*, state::SharedRef, Book, Draft) { co_return; }
+QCoro::Task<void> ProjectTreeServices::bookFormat(QWidget*, state::SharedRef, Book) { co_return; }
+QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::SharedRef, FrontMatterPage, QString) {
   project_tree_services::notAvailable(QStringLiteral("Deleting matter pages"));
   co_return;
 }

@@ -10,6 +10,7 @@
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -57,54 +58,54 @@ class ProjectTreeServices {
   virtual ~ProjectTreeServices() = default;
 
   // World building. Dialogs answer none when cancelled.
-  virtual QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::Ref& ref,
+  virtual QCoro::Task<std::optional<TreeWorldNodeChoice>> askWorldNode(QWidget* anchor, state::SharedRef ref,
                                                                        WorldNodeType preselected);
-  virtual QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::Ref& ref);
-  virtual QCoro::Task<void> createWorldNode(state::Ref& ref, WorldNode node);
-  virtual QCoro::Task<void> deleteWorldNode(state::Ref& ref, WorldNode node);
-  virtual QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::Ref& ref, WorldNode node);
-  virtual QCoro::Task<void> openTemplateManager(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  virtual QCoro::Task<std::optional<QString>> askWorldFolderName(QWidget* anchor, state::SharedRef ref);
+  virtual QCoro::Task<void> createWorldNode(state::SharedRef ref, WorldNode node);
+  virtual QCoro::Task<void> deleteWorldNode(state::SharedRef ref, WorldNode node);
+  virtual QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::SharedRef ref, WorldNode node);
+  virtual QCoro::Task<void> openTemplateManager(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   // Planning items. The map, board and note dialogs create the item and answer it; the plot dialog
   // asks and creates; the timeline dialog only asks.
-  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::Ref& ref,
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::SharedRef ref,
                                                                       TreePlanningKind kind, Uuid projectId);
-  virtual QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::Ref& ref);
-  virtual QCoro::Task<void> addTimeline(state::Ref& ref, Uuid projectId, Timeline timeline);
+  virtual QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::SharedRef ref);
+  virtual QCoro::Task<void> addTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline);
   // Looks the item up and shows its rename dialog; nothing when it is not found.
-  virtual QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::Ref& ref, TreePlanningKind kind, Uuid id,
+  virtual QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind, Uuid id,
                                                Uuid projectId);
   // Looks the item up (nothing when not found) and deletes it.
-  virtual QCoro::Task<void> deletePlanningItem(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId);
+  virtual QCoro::Task<void> deletePlanningItem(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId);
   // Looks the item up and writes it with `folderId`, also when it already sits there.
-  virtual QCoro::Task<void> moveItemToFolder(state::Ref& ref, TreePlanningKind kind, Uuid id, Uuid projectId,
+  virtual QCoro::Task<void> moveItemToFolder(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId,
                                              std::optional<Uuid> folderId);
-  virtual QCoro::Task<std::optional<QString>> askPlanningFolderName(QWidget* anchor, state::Ref& ref);
-  virtual QCoro::Task<void> createPlanningFolder(state::Ref& ref, PlanningFolder folder);
-  virtual QCoro::Task<void> updatePlanningFolder(state::Ref& ref, PlanningFolder folder);
-  virtual QCoro::Task<void> deletePlanningFolder(state::Ref& ref, PlanningFolder folder);
-  virtual QCoro::Task<void> renamePlanningFolder(QWidget* anchor, state::Ref& ref, PlanningFolder folder);
+  virtual QCoro::Task<std::optional<QString>> askPlanningFolderName(QWidget* anchor, state::SharedRef ref);
+  virtual QCoro::Task<void> createPlanningFolder(state::SharedRef ref, PlanningFolder folder);
+  virtual QCoro::Task<void> updatePlanningFolder(state::SharedRef ref, PlanningFolder folder);
+  virtual QCoro::Task<void> deletePlanningFolder(state::SharedRef ref, PlanningFolder folder);
+  virtual QCoro::Task<void> renamePlanningFolder(QWidget* anchor, state::SharedRef ref, PlanningFolder folder);
 
   // Seasons and episodes.
-  virtual QCoro::Task<void> moveSeason(state::Ref& ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder);
-  virtual QCoro::Task<void> moveEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder);
-  virtual QCoro::Task<void> deleteSeason(state::Ref& ref, Uuid projectId, Uuid seasonId);
-  virtual QCoro::Task<void> deleteEpisode(state::Ref& ref, Uuid episodeId, Uuid projectId);
+  virtual QCoro::Task<void> moveSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder);
+  virtual QCoro::Task<void> moveEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder);
+  virtual QCoro::Task<void> deleteSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId);
+  virtual QCoro::Task<void> deleteEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId);
 
   // Picture and comic books.
-  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPictureBook(QWidget* anchor, state::Ref& ref, Uuid projectId);
-  virtual QCoro::Task<std::optional<TreeCreatedItem>> newComicBook(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newPictureBook(QWidget* anchor, state::SharedRef ref, Uuid projectId);
+  virtual QCoro::Task<std::optional<TreeCreatedItem>> newComicBook(QWidget* anchor, state::SharedRef ref, Uuid projectId);
   // Appends a spread holding one new page to the latest layout; answers the new page's id.
-  virtual QCoro::Task<Uuid> addPictureBookPage(state::Ref& ref, Uuid pictureBookId);
+  virtual QCoro::Task<Uuid> addPictureBookPage(state::SharedRef ref, Uuid pictureBookId);
   // Removes the page from the latest layout. None when no spread holds it; else the first page left
   // (none inside when no page is left).
-  virtual QCoro::Task<std::optional<std::optional<Uuid>>> deletePictureBookPage(state::Ref& ref, Uuid pictureBookId,
+  virtual QCoro::Task<std::optional<std::optional<Uuid>>> deletePictureBookPage(state::SharedRef ref, Uuid pictureBookId,
                                                                                 Uuid pageId);
 
   // Books and their matter pages.
-  virtual QCoro::Task<void> previewBook(QWidget* anchor, state::Ref& ref, Book book, Draft draft);
-  virtual QCoro::Task<void> bookFormat(QWidget* anchor, state::Ref& ref, Book book);
-  virtual QCoro::Task<void> deleteMatterPage(state::Ref& ref, FrontMatterPage page, QString bookTitle);
+  virtual QCoro::Task<void> previewBook(QWidget* anchor, state::SharedRef ref, Book book, Draft draft);
+  virtual QCoro::Task<void> bookFormat(QWidget* anchor, state::SharedRef ref, Book book);
+  virtual QCoro::Task<void> deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle);
 };
 
 extern const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesProvider;

@@ -160,9 +160,9 @@ QCoro::Task<void> NewMindMapDialog::save(QString name) {
   *created = co_await std::move(create);
 }
 
-QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
+QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new NewMindMapDialog(ref, projectId);
+  auto* dialog = new NewMindMapDialog(*ref, projectId);
   const std::shared_ptr<std::optional<MindMap>> created = dialog->m_created;
   auto shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
@@ -191,9 +191,9 @@ QCoro::Task<void> RenameMindMapDialog::save(QString name) {
 
 void RenameMindMapDialog::saved(const QString& name) { m_mindMap.name = name; }
 
-QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::Ref& ref, MindMap& mindMap) {
+QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap& mindMap) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(ref, mindMap));
+  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(*ref, mindMap));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

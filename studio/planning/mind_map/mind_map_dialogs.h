@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/mind_map.h"
 #endif
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/canvas_editor/canvas_name_dialog.h"
 #include "studio/planning/mind_map/mind_map_patterns.h"
 
@@ -31,7 +32,7 @@ class NewMindMapDialog : public CanvasNameDialog {
   NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
 
   // The created map, or nothing when the user cancels or closes the dialog.
-  static QCoro::Task<std::optional<MindMap>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<MindMap>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   const MindMapPatternTemplate& selectedPattern() const;
   void selectPattern(int index);
@@ -58,7 +59,7 @@ class RenameMindMapDialog : public CanvasNameDialog {
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
   // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, MindMap& mindMap);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, MindMap& mindMap);
 
  protected:
   QCoro::Task<void> save(QString name) override;

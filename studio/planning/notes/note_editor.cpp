@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "platform/state/provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/rich_text_field.h"
@@ -29,6 +30,15 @@
 
 namespace qv {
 
+class NoteWriteChain;
+
+namespace {
+// The write chain of each note with writes running, per container.
+using NoteWriteChains = QHash<QString, std::weak_ptr<NoteWriteChain>>;
+const state::Provider<std::shared_ptr<NoteWriteChains>> noteWriteChainsProvider(
+    [](state::Ref&) { return std::make_shared<NoteWriteChains>(); }, {.name = QStringLiteral("noteWriteChainsProvider")});
+}  // namespace
+
 // The writes of one note, one at a time in the order they were asked for. Shared by every editor
 // of the note (a reloaded tab makes a new editor while the old one's flush may still run) and kept
 // alive by the writes it holds.
@@ -36,8 +46,8 @@ class NoteWriteChain : public std::enable_shared_from_this<NoteWriteChain> {
  public:
   using Done = std::function<void(std::exception_ptr)>;
 
-  static std::shared_ptr<NoteWriteChain> forNote(const Uuid& noteId) {
-    static QHash<QString, std::weak_ptr<NoteWriteChain>> chains;
+  static std::shared_ptr<NoteWriteChain> forNote(state::Ref& ref, const Uuid& noteId) {
+    NoteWriteChains& chains = *ref.read(noteWriteChainsProvider);
     const QString key = noteId.toString();
     if (auto existing = chains.value(key).lock()) return existing;
     auto fresh = std::make_shared<NoteWriteChain>();
@@ -95,7 +105,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
       m_note(std::move(note)),
       m_tabId(std::move(tabId)),
       m_editors(editors),
-      m_chain(NoteWriteChain::forNote(m_note.id)) {
+      m_chain(NoteWriteChain::forNote(ref, m_note.id)) {
   setObjectName(QStringLiteral("noteEditor"));
   setAttribute(Qt::WA_StyledBackground, true);
   // A light page that does not follow the theme.

@@ -355,10 +355,10 @@ void CopyPlotToBookDialog::renderButtons() {
   if (m_busy) m_copySpinner->move((m_copy->width() - 16) / 2, (m_copy->height() - 16) / 2);
 }
 
-QCoro::Task<std::optional<Draft>> CopyPlotToBookDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
+QCoro::Task<std::optional<Draft>> CopyPlotToBookDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
   if (!anchor) co_return std::nullopt;
   auto result = std::make_shared<std::optional<Draft>>();
-  auto shown = showOverlayDialog(anchor, new CopyPlotToBookDialog(ref, projectId, result));
+  auto shown = showOverlayDialog(anchor, new CopyPlotToBookDialog(*ref, projectId, result));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return *result;

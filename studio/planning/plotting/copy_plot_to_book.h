@@ -7,6 +7,7 @@
 #endif
 #include "platform/state/async_value.h"
 #include "platform/state/provider_core.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
 #include <QPushButton>
@@ -54,7 +55,7 @@ class CopyPlotToBookDialog : public QuorvantaDialog {
   CopyPlotToBookDialog(state::Ref& ref, Uuid projectId, std::shared_ptr<std::optional<Draft>> result,
                        QWidget* parent = nullptr);
   ~CopyPlotToBookDialog() override;
-  static QCoro::Task<std::optional<Draft>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<Draft>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   int step() const { return m_step; }
   std::optional<Book> selectedBook() const { return m_selectedBook; }

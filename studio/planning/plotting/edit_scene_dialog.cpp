@@ -442,15 +442,15 @@ void EditSceneDialog::onDeletePressed() {
   if (onDelete) onDelete();
 }
 
-QCoro::Task<std::optional<PlotScene>> EditSceneDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<PlotScene>> EditSceneDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                             PlotScene scene, std::function<void()> onDelete) {
-  return show(anchor, ref, projectId, std::move(scene), std::move(onDelete), defaultSceneWorldNodes());
+  return show(anchor, *ref, projectId, std::move(scene), std::move(onDelete), defaultSceneWorldNodes());
 }
 
-QCoro::Task<std::optional<PlotScene>> EditSceneDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<PlotScene>> EditSceneDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                             PlotScene scene, std::function<void()> onDelete,
                                                             SceneWorldNodes nodes) {
-  auto shown = showEntityDialog(anchor, new EditSceneDialog(ref, projectId, std::move(scene), std::move(onDelete),
+  auto shown = showEntityDialog(anchor, new EditSceneDialog(*ref, projectId, std::move(scene), std::move(onDelete),
                                                             std::move(nodes)));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer || !answer->canConvert<PlotScene>()) co_return std::nullopt;

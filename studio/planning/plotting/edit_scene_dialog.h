@@ -3,6 +3,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -112,10 +114,10 @@ class EditSceneDialog : public EntityDialog {
                   SceneWorldNodes nodes = defaultSceneWorldNodes(), QWidget* parent = nullptr);
 
   // The edited copy after Save; nothing after Cancel or Delete (Delete then runs `onDelete` once).
-  static QCoro::Task<std::optional<PlotScene>> show(QWidget* anchor, state::Ref& ref, Uuid projectId, PlotScene scene,
+  static QCoro::Task<std::optional<PlotScene>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId, PlotScene scene,
                                                     std::function<void()> onDelete);
   // The same dialog with another source of world nodes.
-  static QCoro::Task<std::optional<PlotScene>> show(QWidget* anchor, state::Ref& ref, Uuid projectId, PlotScene scene,
+  static QCoro::Task<std::optional<PlotScene>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId, PlotScene scene,
                                                     std::function<void()> onDelete, SceneWorldNodes nodes);
 
   // The fields as typed now.

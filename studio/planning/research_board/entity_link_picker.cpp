@@ -253,9 +253,9 @@ void EntityLinkPickerDialog::rebuild() {
   }
 }
 
-QCoro::Task<std::optional<EntityLinkTarget>> showEntityLinkPicker(QWidget* anchor, state::Ref& ref) {
+QCoro::Task<std::optional<EntityLinkTarget>> showEntityLinkPicker(QWidget* anchor, state::SharedRef ref) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new EntityLinkPickerDialog(ref);
+  auto* dialog = new EntityLinkPickerDialog(*ref);
   const auto picked = dialog->picked();
   auto shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);

@@ -7,6 +7,7 @@
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
 #include "studio/planning/research_board/research_board_entity_link.h"
@@ -100,6 +101,6 @@ class EntityLinkPickerDialog : public QuorvantaDialog {
 };
 
 // Opens the picker over `anchor`; the picked target, or nothing when cancelled.
-QCoro::Task<std::optional<EntityLinkTarget>> showEntityLinkPicker(QWidget* anchor, state::Ref& ref);
+QCoro::Task<std::optional<EntityLinkTarget>> showEntityLinkPicker(QWidget* anchor, state::SharedRef ref);
 
 }  // namespace qv

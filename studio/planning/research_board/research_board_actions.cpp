@@ -150,20 +150,20 @@ QCoro::Task<void> runPatch(RefPtr ref, Uuid projectId, BoardListPatch patch) {
 
 }  // namespace
 
-QCoro::Task<ResearchBoard> ResearchBoardActions::createResearchBoard(state::Ref& ref, ResearchBoard board) {
-  return runCreate(ref.shared_from_this(), std::move(board));
+QCoro::Task<ResearchBoard> ResearchBoardActions::createResearchBoard(state::SharedRef ref, ResearchBoard board) {
+  return runCreate(ref->shared_from_this(), std::move(board));
 }
 
-QCoro::Task<ResearchBoard> ResearchBoardActions::updateResearchBoard(state::Ref& ref, ResearchBoard board) {
-  return runUpdate(ref.shared_from_this(), std::move(board));
+QCoro::Task<ResearchBoard> ResearchBoardActions::updateResearchBoard(state::SharedRef ref, ResearchBoard board) {
+  return runUpdate(ref->shared_from_this(), std::move(board));
 }
 
-QCoro::Task<void> ResearchBoardActions::deleteResearchBoard(state::Ref& ref, ResearchBoard board) {
-  return runDelete(ref.shared_from_this(), std::move(board));
+QCoro::Task<void> ResearchBoardActions::deleteResearchBoard(state::SharedRef ref, ResearchBoard board) {
+  return runDelete(ref->shared_from_this(), std::move(board));
 }
 
-QCoro::Task<void> ResearchBoardActions::_patchBoardList(state::Ref& ref, Uuid projectId, BoardListPatch patch) {
-  return runPatch(ref.shared_from_this(), projectId, std::move(patch));
+QCoro::Task<void> ResearchBoardActions::_patchBoardList(state::SharedRef ref, Uuid projectId, BoardListPatch patch) {
+  return runPatch(ref->shared_from_this(), projectId, std::move(patch));
 }
 
 }  // namespace qv

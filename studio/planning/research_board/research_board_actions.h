@@ -4,6 +4,8 @@
 // change and refreshes the project's board list; offline it patches the cached list and queues the
 // write for when the server can be reached. Online failures are logged and passed on.
 
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/research_board.h"
 
 #include <qcoro/qcorotask.h>
@@ -28,12 +30,12 @@ class ResearchBoardActions {
   ResearchBoardActions() = delete;
 
   // The board the server made; offline the given board under a new temporary id.
-  static QCoro::Task<ResearchBoard> createResearchBoard(state::Ref& ref, ResearchBoard board);
+  static QCoro::Task<ResearchBoard> createResearchBoard(state::SharedRef ref, ResearchBoard board);
   // The server's copy; offline the given board.
-  static QCoro::Task<ResearchBoard> updateResearchBoard(state::Ref& ref, ResearchBoard board);
-  static QCoro::Task<void> deleteResearchBoard(state::Ref& ref, ResearchBoard board);
+  static QCoro::Task<ResearchBoard> updateResearchBoard(state::SharedRef ref, ResearchBoard board);
+  static QCoro::Task<void> deleteResearchBoard(state::SharedRef ref, ResearchBoard board);
   // The offline change of the cached list of the project's boards.
-  static QCoro::Task<void> _patchBoardList(state::Ref& ref, Uuid projectId, BoardListPatch patch);
+  static QCoro::Task<void> _patchBoardList(state::SharedRef ref, Uuid projectId, BoardListPatch patch);
 };
 
 }  // namespace qv

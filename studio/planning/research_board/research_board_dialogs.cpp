@@ -201,10 +201,10 @@ QCoro::Task<void> NewResearchBoardDialog::save(QString name) {
   *created = co_await std::move(create);
 }
 
-QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                        Uuid projectId) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new NewResearchBoardDialog(ref, projectId);
+  auto* dialog = new NewResearchBoardDialog(*ref, projectId);
   const std::shared_ptr<std::optional<ResearchBoard>> created = dialog->m_created;
   auto shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
@@ -233,10 +233,10 @@ QCoro::Task<void> RenameResearchBoardDialog::save(QString name) {
 
 void RenameResearchBoardDialog::saved(const QString& name) { m_board.name = name; }
 
-QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                   ResearchBoard& board) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(ref, board));
+  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(*ref, board));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

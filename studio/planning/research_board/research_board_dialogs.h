@@ -8,6 +8,7 @@
 #include "client/protocol/definitions/research_board.h"
 #endif
 #include "platform/state/ref.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/canvas_editor/canvas_name_dialog.h"
 #include "studio/planning/research_board/research_board_templates.h"
 
@@ -45,7 +46,7 @@ class NewResearchBoardDialog : public CanvasNameDialog {
   NewResearchBoardDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
 
   // The created board, or nothing when the user cancels or closes the dialog.
-  static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<ResearchBoard>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
   const ResearchBoardTemplate& selectedTemplate() const;
   void selectTemplate(int index);
@@ -69,7 +70,7 @@ class RenameResearchBoardDialog : public CanvasNameDialog {
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
   // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, ResearchBoard& board);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, ResearchBoard& board);
 
  protected:
   QCoro::Task<void> save(QString name) override;

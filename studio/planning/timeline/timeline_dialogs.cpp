@@ -405,8 +405,8 @@ NewTimelineDialog::NewTimelineDialog(state::Ref& ref, TimelinePickers pickers)
     : TimelineFormDialog(ref, QStringLiteral("New Timeline"), QStringLiteral("Create"), nowLocal(ref),
                          nowLocal(ref).addSecs(2592000), TimelineCoordinateMode::timestamp, false, std::move(pickers)) {}
 
-QCoro::Task<std::optional<NewTimelineResult>> NewTimelineDialog::show(QWidget* anchor, state::Ref& ref) {
-  auto* dialog = new NewTimelineDialog(ref);
+QCoro::Task<std::optional<NewTimelineResult>> NewTimelineDialog::show(QWidget* anchor, state::SharedRef ref) {
+  auto* dialog = new NewTimelineDialog(*ref);
   const auto result = dialog->result();
   const std::optional<QVariant> answer = co_await showEntityDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;
@@ -456,9 +456,9 @@ EditTimelineSettingsDialog::EditTimelineSettingsDialog(state::Ref& ref, const Ti
   form()->addLayout(extras());
 }
 
-QCoro::Task<std::optional<TimelineSettingsResult>> EditTimelineSettingsDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<TimelineSettingsResult>> EditTimelineSettingsDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                                       Timeline timeline) {
-  auto* dialog = new EditTimelineSettingsDialog(ref, timeline);
+  auto* dialog = new EditTimelineSettingsDialog(*ref, timeline);
   const auto result = dialog->result();
   const std::optional<QVariant> answer = co_await showEntityDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;
@@ -813,9 +813,9 @@ void EditTimelineEventDialog::onSubmit() {
   closeWith(true);
 }
 
-QCoro::Task<std::optional<EditTimelineEventResult>> EditTimelineEventDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<EditTimelineEventResult>> EditTimelineEventDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                                  EditTimelineEventOptions options) {
-  auto* dialog = new EditTimelineEventDialog(ref, std::move(options));
+  auto* dialog = new EditTimelineEventDialog(*ref, std::move(options));
   const auto result = dialog->result();
   const std::optional<QVariant> answer = co_await showEntityDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;
@@ -920,9 +920,9 @@ void EditTimelineLaneDialog::onSubmit() {
   closeWith(true);
 }
 
-QCoro::Task<std::optional<TimelineLaneResult>> EditTimelineLaneDialog::show(QWidget* anchor, state::Ref& ref, QString name,
+QCoro::Task<std::optional<TimelineLaneResult>> EditTimelineLaneDialog::show(QWidget* anchor, state::SharedRef ref, QString name,
                                                                             std::optional<QString> color, bool isNew) {
-  auto* dialog = new EditTimelineLaneDialog(ref, name, color, isNew);
+  auto* dialog = new EditTimelineLaneDialog(*ref, name, color, isNew);
   const auto result = dialog->result();
   const std::optional<QVariant> answer = co_await showEntityDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;

@@ -5,6 +5,8 @@
 // typed; numbers are typed and checked when the primary action is pressed.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #endif
@@ -158,14 +160,14 @@ class NewTimelineDialog : public TimelineFormDialog {
   Q_OBJECT
  public:
   NewTimelineDialog(state::Ref& ref, TimelinePickers pickers = TimelinePickers::studio());
-  static QCoro::Task<std::optional<NewTimelineResult>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<NewTimelineResult>> show(QWidget* anchor, state::SharedRef ref);
 };
 
 class EditTimelineSettingsDialog : public TimelineFormDialog {
   Q_OBJECT
  public:
   EditTimelineSettingsDialog(state::Ref& ref, const Timeline& timeline, TimelinePickers pickers = TimelinePickers::studio());
-  static QCoro::Task<std::optional<TimelineSettingsResult>> show(QWidget* anchor, state::Ref& ref, Timeline timeline);
+  static QCoro::Task<std::optional<TimelineSettingsResult>> show(QWidget* anchor, state::SharedRef ref, Timeline timeline);
   QCheckBox* mainRowSwitch() const { return m_mainRow; }
   QLabel* lockNote() const { return m_lockNote; }
 
@@ -226,7 +228,7 @@ class EditTimelineEventDialog : public EntityDialog {
   EditTimelineEventDialog(state::Ref& ref, EditTimelineEventOptions options,
                           TimelinePickers pickers = TimelinePickers::studio());
   ~EditTimelineEventDialog() override;
-  static QCoro::Task<std::optional<EditTimelineEventResult>> show(QWidget* anchor, state::Ref& ref,
+  static QCoro::Task<std::optional<EditTimelineEventResult>> show(QWidget* anchor, state::SharedRef ref,
                                                                   EditTimelineEventOptions options);
 
   EntityTextField* titleField() const { return m_title; }
@@ -296,7 +298,7 @@ class EditTimelineLaneDialog : public EntityDialog {
  public:
   EditTimelineLaneDialog(state::Ref& ref, const QString& name = {}, std::optional<QString> color = std::nullopt,
                          bool isNew = true);
-  static QCoro::Task<std::optional<TimelineLaneResult>> show(QWidget* anchor, state::Ref& ref, QString name = {},
+  static QCoro::Task<std::optional<TimelineLaneResult>> show(QWidget* anchor, state::SharedRef ref, QString name = {},
                                                              std::optional<QString> color = std::nullopt,
                                                              bool isNew = true);
   EntityTextField* nameField() const { return m_name; }

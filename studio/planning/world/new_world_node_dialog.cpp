@@ -54,9 +54,9 @@ void NewWorldNodeDialog::onSubmit() {
   closeWith(QVariant::fromValue(QStringList{m_name->trimmed(), QString::number(int(m_type))}));
 }
 
-QCoro::Task<std::optional<NewWorldNodeResult>> NewWorldNodeDialog::show(QWidget* anchor, state::Ref& ref,
+QCoro::Task<std::optional<NewWorldNodeResult>> NewWorldNodeDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                         WorldNodeType initialType) {
-  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewWorldNodeDialog(ref, initialType));
+  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewWorldNodeDialog(*ref, initialType));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   const QStringList parts = answer->toStringList();

@@ -4,6 +4,8 @@
 // folder included, is offered.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -22,7 +24,7 @@ class NewWorldNodeDialog : public EntityDialog {
  public:
   NewWorldNodeDialog(state::Ref& ref, WorldNodeType initialType, QWidget* parent = nullptr);
   // The name and type, or nothing when cancelled or dismissed.
-  static QCoro::Task<std::optional<NewWorldNodeResult>> show(QWidget* anchor, state::Ref& ref,
+  static QCoro::Task<std::optional<NewWorldNodeResult>> show(QWidget* anchor, state::SharedRef ref,
                                                              WorldNodeType initialType);
 
   EntityTextField* nameField() const { return m_name; }

@@ -33,8 +33,8 @@ NewWorldFolderDialog::NewWorldFolderDialog(state::Ref& ref, QWidget* parent)
 
 void NewWorldFolderDialog::onSubmit() { closeWith(m_name->trimmed()); }
 
-QCoro::Task<std::optional<QString>> NewWorldFolderDialog::show(QWidget* anchor, state::Ref& ref) {
-  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewWorldFolderDialog(ref));
+QCoro::Task<std::optional<QString>> NewWorldFolderDialog::show(QWidget* anchor, state::SharedRef ref) {
+  QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, new NewWorldFolderDialog(*ref));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
@@ -61,8 +61,8 @@ void RenameWorldFolderDialog::onSubmit() {
            world_folder_dialogs::saveRenamed(sharedRef(), std::move(renamed), m_saved));
 }
 
-QCoro::Task<std::optional<bool>> RenameWorldFolderDialog::show(QWidget* anchor, state::Ref& ref, WorldNode& folder) {
-  auto* dialog = new RenameWorldFolderDialog(ref, folder);
+QCoro::Task<std::optional<bool>> RenameWorldFolderDialog::show(QWidget* anchor, state::SharedRef ref, WorldNode& folder) {
+  auto* dialog = new RenameWorldFolderDialog(*ref, folder);
   const auto saved = dialog->savedName();
   QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, dialog);
   const std::optional<bool> answer = boolResult(co_await std::move(shown));

@@ -4,6 +4,8 @@
 // and the rename of a folder, which saves through the world-building store itself.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -18,7 +20,7 @@ class NewWorldFolderDialog : public EntityDialog {
  public:
   explicit NewWorldFolderDialog(state::Ref& ref, QWidget* parent = nullptr);
   // The trimmed name, or nothing when cancelled or dismissed.
-  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, state::SharedRef ref);
   EntityTextField* nameField() const { return m_name; }
 
  protected:
@@ -35,7 +37,7 @@ class RenameWorldFolderDialog : public EntityDialog {
   // True after the new name was saved, false after Cancel or without a change, nothing when
   // dismissed. A copy is saved; `folder` (which must outlive the call) takes the new name only once
   // the save succeeded, so a failed save never leaves a name that was not stored.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, WorldNode& folder);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, WorldNode& folder);
   EntityTextField* nameField() const { return m_name; }
   // The name saved, once a save succeeded.
   std::shared_ptr<std::optional<QString>> savedName() const { return m_saved; }

@@ -253,10 +253,10 @@ QCoro::Task<void> TemplateEditorDialog::_save(QPointer<TemplateEditorDialog> sel
   if (saved) self->closeWith(true);
 }
 
-QCoro::Task<bool> TemplateEditorDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<bool> TemplateEditorDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                              std::optional<WorldNodeTemplate> nodeTemplate,
                                              std::optional<WorldNodeType> initialType) {
-  auto* dialog = new TemplateEditorDialog(ref, projectId, std::move(nodeTemplate), initialType);
+  auto* dialog = new TemplateEditorDialog(*ref, projectId, std::move(nodeTemplate), initialType);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   co_return answer && answer->toBool();
 }
@@ -481,9 +481,9 @@ void WorldNodeTemplateManager::rebuildRows() {
   }
 }
 
-QCoro::Task<void> WorldNodeTemplateManager::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<void> WorldNodeTemplateManager::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                  std::optional<WorldNodeType> nodeType) {
-  co_await showOverlayDialog(anchor, new WorldNodeTemplateManager(ref, projectId, nodeType));
+  co_await showOverlayDialog(anchor, new WorldNodeTemplateManager(*ref, projectId, nodeType));
 }
 
 }  // namespace qv

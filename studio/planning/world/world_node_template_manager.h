@@ -5,6 +5,8 @@
 // working on copies of its fields so nothing changes until it is saved.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -35,7 +37,7 @@ class TemplateEditorDialog : public QuorvantaDialog {
   TemplateEditorDialog(state::Ref& ref, Uuid projectId, std::optional<WorldNodeTemplate> nodeTemplate,
                        std::optional<WorldNodeType> initialType, QWidget* parent = nullptr);
   // True after a save; false when cancelled or dismissed.
-  static QCoro::Task<bool> show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+  static QCoro::Task<bool> show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                 std::optional<WorldNodeTemplate> nodeTemplate, std::optional<WorldNodeType> initialType);
 
   // The key a typed internal name is stored under: lower-cased, every space made "_".
@@ -81,7 +83,7 @@ class WorldNodeTemplateManager : public QuorvantaDialog {
   WorldNodeTemplateManager(state::Ref& ref, Uuid projectId, std::optional<WorldNodeType> nodeType,
                            QWidget* parent = nullptr);
   // Shows the manager and waits until it closes.
-  static QCoro::Task<void> show(QWidget* anchor, state::Ref& ref, Uuid projectId, std::optional<WorldNodeType> nodeType);
+  static QCoro::Task<void> show(QWidget* anchor, state::SharedRef ref, Uuid projectId, std::optional<WorldNodeType> nodeType);
 
   // "World Node Templates", or "<type label> Templates" with a filter.
   static QString titleFor(std::optional<WorldNodeType> nodeType);

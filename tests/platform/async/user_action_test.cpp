@@ -32,14 +32,8 @@ struct Reported {
 
 class UserActionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_previous = setUserErrorReporter([this](QObject* c, const QString& m) { reports.push_back({c, m}); });
-  }
-  void TearDown() override { setUserErrorReporter(m_previous); }
+  UserErrorReporterScope m_reporter{[this](QObject* c, const QString& m) { reports.push_back({c, m}); }};
   std::vector<Reported> reports;
-
- private:
-  UserErrorReporter m_previous;
 };
 
 TEST_F(UserActionTest, ReportsAFailureWithWhatTheUserWasDoing) {

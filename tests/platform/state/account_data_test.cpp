@@ -4,6 +4,7 @@
 #include "platform/state/provider.h"
 
 #include "platform/async/fake_clock.h"
+#include "platform/state/shared_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ struct AccountServer {
 };
 AccountServer* g_server = nullptr;
 
-QCoro::Task<QString> loadPenName(Ref&) {
+QCoro::Task<QString> loadPenName(SharedRef) {
   AccountServer* server = g_server;
   const QString asked = server->account;  // the account signed in when the load started
   ++server->loads;
@@ -31,7 +32,7 @@ QCoro::Task<QString> loadPenName(Ref&) {
 }
 const FutureProvider<QString> penNameProvider(loadPenName, {.name = QStringLiteral("penName"), .accountData = true});
 
-QCoro::Task<QString> loadChapter(Ref&, int number) {
+QCoro::Task<QString> loadChapter(SharedRef, int number) {
   const QString asked = g_server->account;
   co_await g_server->clock.delay(100ms);
   co_return QStringLiteral("chapter %1 of ").arg(number) + asked;
@@ -171,8 +172,8 @@ class InUseNotifier : public Notifier<QString> {
 };
 const NotifierProvider<InUseNotifier> inUseProvider;
 
-QCoro::Task<QString> loadSignature(Ref& ref) {
-  const QString who = ref.watch(inUseProvider);
+QCoro::Task<QString> loadSignature(SharedRef ref) {
+  const QString who = ref->watch(inUseProvider);
   co_await g_server->clock.delay(100ms);
   co_return QStringLiteral("signed ") + who;
 }

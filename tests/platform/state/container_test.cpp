@@ -6,6 +6,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
+#include "platform/state/shared_ref.h"
 #include "tests/support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ struct Backend {
 };
 Backend* g_backend = nullptr;
 
-QCoro::Task<int> loadNumber(Ref&) {
+QCoro::Task<int> loadNumber(SharedRef) {
   Backend* backend = g_backend;
   const int call = ++backend->calls;
   co_await backend->clock.delay(100ms);
@@ -227,7 +228,7 @@ TEST_F(FutureProviderTest, FutureOfAFailedLoadThrowsItsError) {
 
 class BooksNotifier : public AsyncNotifier<QStringList> {
  public:
-  QCoro::Task<QStringList> build(Ref&) override { co_return QStringList{"One"}; }
+  QCoro::Task<QStringList> build(SharedRef) override { co_return QStringList{"One"}; }
   void add(const QString& title) {
     auto books = *state().value;
     books << title;

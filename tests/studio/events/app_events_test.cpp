@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qv {
 namespace {
 
@@ -208,13 +210,19 @@ TEST(AppEvents, EveryEventHasItsTextSecondLineAndArea) {
 
 TEST(AppEvents, TimestampComesFromTheEventClockAtConstruction) {
   FakeClock clock(Timestamp::fromMillis(1'700'000'000'123));
-  Clock* previous = setAppEventClock(&clock);
-  const SceneDeletedEvent first("a");
-  clock.advance(std::chrono::seconds(2));
-  const SceneDeletedEvent second("b");
-  setAppEventClock(previous);
-  EXPECT_EQ(first.timestamp().toIso(), "2023-11-14T22:13:20.123Z");
-  EXPECT_EQ(second.timestamp().micros() - first.timestamp().micros(), 2'000'000);
+  std::optional<SceneDeletedEvent> first;
+  std::optional<SceneDeletedEvent> second;
+  {
+    const AppEventClockScope scope(&clock);
+    first.emplace("a");
+    clock.advance(std::chrono::seconds(2));
+    second.emplace("b");
+  }
+  EXPECT_EQ(first->timestamp().toIso(), "2023-11-14T22:13:20.123Z");
+  EXPECT_EQ(second->timestamp().micros() - first->timestamp().micros(), 2'000'000);
+  // The scope gave the clock back: later events read the system time again.
+  const SceneDeletedEvent later("c");
+  EXPECT_GT(later.timestamp().micros(), second->timestamp().micros() + 1'000'000'000);
 }
 
 }  // namespace

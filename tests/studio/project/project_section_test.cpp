@@ -245,10 +245,11 @@ TEST(ProjectSection, ExportSaysItIsNotAvailableUntilItsAreaInstallsIt) {
   SectionFixture f;
   ASSERT_TRUE(f.loaded());
   QString reported;
-  const UserErrorReporter previous = setUserErrorReporter([&](QObject*, const QString& message) { reported = message; });
-  f.chooseFromMenu(f.card(QStringLiteral("Saga")), QStringLiteral("Export"));
-  EXPECT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
-  setUserErrorReporter(previous);
+  {
+    const UserErrorReporterScope reporter([&](QObject*, const QString& message) { reported = message; });
+    f.chooseFromMenu(f.card(QStringLiteral("Saga")), QStringLiteral("Export"));
+    EXPECT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
+  }
   EXPECT_EQ(reported, QStringLiteral("Error exporting project: Project export is not available in this version"));
 }
 

@@ -1,6 +1,7 @@
 #include "studio/project/project_tree_commands.h"
 
 #include "platform/async/user_action.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace qvtest::project_tree;
@@ -34,45 +37,45 @@ struct RecordingServices : qv::ProjectTreeServices {
   std::optional<qv::TreeCreatedItem> created;
   bool failCreate = false;
 
-  QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::Ref&,
+  QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::SharedRef,
                                                                    qv::WorldNodeType type) override {
     log << "askWorldNode " + QString::number(int(type));
     co_return worldAnswer;
   }
-  QCoro::Task<void> createWorldNode(qv::state::Ref&, qv::WorldNode node) override {
+  QCoro::Task<void> createWorldNode(qv::state::SharedRef, qv::WorldNode node) override {
     log << QStringLiteral("createWorldNode %1 %2 %3 %4")
                .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
                     QString::number(node.sortOrder));
     if (failCreate) throw qv::Error("the server is away");
     co_return;
   }
-  QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::Ref&, qv::TreePlanningKind kind,
+  QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::SharedRef, qv::TreePlanningKind kind,
                                                                   qv::Uuid) override {
     log << "new " + QString::number(int(kind));
     co_return created;
   }
-  QCoro::Task<std::optional<qv::NewTimelineResult>> askNewTimeline(QWidget*, qv::state::Ref&) override {
+  QCoro::Task<std::optional<qv::NewTimelineResult>> askNewTimeline(QWidget*, qv::state::SharedRef) override {
     co_return timelineAnswer;
   }
-  QCoro::Task<void> addTimeline(qv::state::Ref&, qv::Uuid, qv::Timeline timeline) override {
+  QCoro::Task<void> addTimeline(qv::state::SharedRef, qv::Uuid, qv::Timeline timeline) override {
     log << "addTimeline " + timeline.name + " " + (timeline.folderId ? timeline.folderId->toString() : "root");
     co_return;
   }
-  QCoro::Task<void> moveItemToFolder(qv::state::Ref&, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid,
+  QCoro::Task<void> moveItemToFolder(qv::state::SharedRef, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid,
                                      std::optional<qv::Uuid> folder) override {
     log << QStringLiteral("file %1 %2 %3").arg(QString::number(int(kind)), id.toString(),
                                                 folder ? folder->toString() : "root");
     co_return;
   }
-  QCoro::Task<void> deletePlanningItem(qv::state::Ref&, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid) override {
+  QCoro::Task<void> deletePlanningItem(qv::state::SharedRef, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid) override {
     log << "delete " + QString::number(int(kind)) + " " + id.toString();
     co_return;
   }
-  QCoro::Task<void> updatePlanningFolder(qv::state::Ref&, qv::PlanningFolder folder) override {
+  QCoro::Task<void> updatePlanningFolder(qv::state::SharedRef, qv::PlanningFolder folder) override {
     log << "moveFolder " + folder.id.toString() + " " + (folder.parentId ? folder.parentId->toString() : "root");
     co_return;
   }
-  QCoro::Task<void> deletePlanningFolder(qv::state::Ref&, qv::PlanningFolder folder) override {
+  QCoro::Task<void> deletePlanningFolder(qv::state::SharedRef, qv::PlanningFolder folder) override {
     log << "deleteFolder " + folder.id.toString();
     co_return;
   }
@@ -114,7 +117,7 @@ struct MenuFixture {
   std::vector<qv::WorldNode> worldNodes;
   std::vector<qv::Timeline> timelines;
   QStringList userErrors;
-  qv::UserErrorReporter previousReporter;
+  std::optional<qv::UserErrorReporterScope> reporter;
   QWidget window;
   qv::WorkspaceTree* tree = nullptr;
 
@@ -142,7 +145,7 @@ struct MenuFixture {
     };
     m.restart();
     m.loadProject();
-    previousReporter = qv::setUserErrorReporter([this](QObject*, const QString& message) { userErrors << message; });
+    reporter.emplace([this](QObject*, const QString& message) { userErrors << message; });
     window.resize(900, 700);
     auto* layout = new QVBoxLayout(&window);
     tree = new qv::WorkspaceTree(m.ref(), &window);
@@ -150,7 +153,6 @@ struct MenuFixture {
     window.show();
     EXPECT_TRUE(pumpUntil([&] { return tree->model(TreeSection::books)->indexForKey(qv::test::kBookId.toString()).isValid(); }));
   }
-  ~MenuFixture() { qv::setUserErrorReporter(previousReporter); }
 
   std::vector<qv::TreeMenuEntry> menu(const qv::WSNode& node, TreeSection section = TreeSection::books) {
     return tree->commands().menuEntriesFor(section, QModelIndex(), node);

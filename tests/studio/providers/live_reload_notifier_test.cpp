@@ -6,6 +6,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "platform/state/container.h"
+#include "platform/state/shared_ref.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
@@ -53,7 +54,7 @@ class FakeRefresh : public ProjectUpdateProviders {
   void invalidate(state::Ref&, UpdateTarget t, std::optional<Uuid> member) override {
     log << "invalidate " + name(t, member);
   }
-  QCoro::Task<void> awaitFresh(state::Ref&, UpdateTarget t, std::optional<Uuid> member) override {
+  QCoro::Task<void> awaitFresh(state::SharedRef, UpdateTarget t, std::optional<Uuid> member) override {
     log << "await " + name(t, member);
     co_return;
   }

@@ -343,8 +343,7 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   Client client{server.apiUrl().toString(), &clock};
   const Uuid projectId = Uuid::mint();
   const auto reported = std::make_shared<QStringList>();
-  const UserErrorReporter previous =
-      setUserErrorReporter([reported](QObject*, const QString& message) { *reported << message; });
+  const UserErrorReporterScope reporter([reported](QObject*, const QString& message) { *reported << message; });
   SeriesBiblePanel panel(projectId, {}, [&](SeriesBibleEntryDraft draft) {
     return storeEntry(&client, &clock, std::move(draft));
   });
@@ -392,7 +391,6 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   EXPECT_TRUE(panel.bodyField()->toPlainText().isEmpty());
   EXPECT_EQ(panel.kindField()->currentText(), "location");
   EXPECT_EQ(parseJson(server.callsOf("screenplay", "upsertBibleEntry").back().raw)["body"], "");
-  setUserErrorReporter(previous);
 }
 
 TEST(SeriesBiblePanel, ListsEntriesAsCards) {

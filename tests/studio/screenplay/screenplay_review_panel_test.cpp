@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qv::test {
 namespace {
 
@@ -104,7 +106,7 @@ struct ReviewFixture : ManuscriptFixture {
   bool failThreads = false;
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
   QStringList reported;
-  UserErrorReporter previous;
+  std::optional<UserErrorReporterScope> reporter;
   QWidget window;
 
   ReviewFixture() {
@@ -117,11 +119,10 @@ struct ReviewFixture : ManuscriptFixture {
       return listOf(target["nodeType"] == "block" ? blockThreads : documentThreads);
     });
     server.handle("creativeReview", "listRevisions", [this](const FakeServer::Call&) { return listOf(revisions); });
-    previous = setUserErrorReporter([this](QObject*, const QString& message) { reported << message; });
+    reporter.emplace([this](QObject*, const QString& message) { reported << message; });
     window.resize(900, 700);
     window.show();
   }
-  ~ReviewFixture() { setUserErrorReporter(previous); }
 
   std::unique_ptr<ScreenplayReviewPanel> panel(std::optional<Uuid> blockId, std::vector<ScreenplayBlock> blocks) {
     auto p = std::make_unique<ScreenplayReviewPanel>(ref(), kProjectId, kDocumentId, blockId, std::move(blocks), &window);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qvtest {
 namespace {
 using namespace qv;
@@ -25,9 +27,9 @@ struct IconSet {
     QFile outside(dir.path() + "/secret.svg");
     outside.open(QIODevice::WriteOnly);
     outside.write("<svg/>");
-    setMaterialIconDirectory(dir.path());
+    scope.emplace(dir.path());
   }
-  ~IconSet() { setMaterialIconDirectory(QString()); }
+  std::optional<MaterialIconDirectoryScope> scope;
 };
 
 TEST(MaterialIcons, PaintsTheIconsShapeInTheAskedColourAtTheAskedRatio) {

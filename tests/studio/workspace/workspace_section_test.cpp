@@ -52,6 +52,7 @@ struct KeyCounter : QObject {
 struct Section : ::testing::Test {
   qv::MemoryPreferences prefs;
   qv::FakeClock clock;
+  qv::SnackBarHost::ClockScope snackClock{&clock};
   std::optional<qv::Project> project = sampleProject(1);
   qv::state::Container c{{
       qv::preferencesProvider.overrideWithValue(&prefs),
@@ -66,7 +67,6 @@ struct Section : ::testing::Test {
   qv::WorkspaceSection* section = nullptr;
 
   void SetUp() override {
-    qv::SnackBarHost::setClock(&clock);
     window.resize(1200, 800);
     auto* layout = new QVBoxLayout(&window);
     sections = new QStackedWidget(&window);
@@ -83,7 +83,6 @@ struct Section : ::testing::Test {
     ASSERT_TRUE(qvtest::pumpUntil([&] { return controller().projectId().has_value(); }));
     field->setFocus();
   }
-  void TearDown() override { qv::SnackBarHost::setClock(nullptr); }
 
   qv::WorkspaceController& controller() { return c.notifier(qv::workspaceControllerProvider); }
   std::optional<QString> active() { return c.read(qv::workspaceControllerProvider).activeTabId; }

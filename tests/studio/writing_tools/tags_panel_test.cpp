@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/state/provider_watcher.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/writing_tools/tags_panel.h"
 #include "tests/studio/providers/manuscript_fixture.h"
@@ -24,31 +25,31 @@ using Reply = FakeServer::Reply;
 
 // The tag lists the panel reads, loaded from the server like the studio's own.
 const state::Family<state::FutureProvider<SceneTagList>, std::optional<Uuid>> testSceneTagsProvider(
-    [](state::Ref& ref, std::optional<Uuid> sceneId) -> QCoro::Task<SceneTagList> {
+    [](state::SharedRef ref, std::optional<Uuid> sceneId) -> QCoro::Task<SceneTagList> {
       if (!sceneId) return [] -> QCoro::Task<SceneTagList> { co_return SceneTagList{}; }();
-      return ref.read(serverClientProvider)->sceneTags.getTagsForScene(*sceneId);
+      return ref->read(serverClientProvider)->sceneTags.getTagsForScene(*sceneId);
     },
     {.name = QStringLiteral("testSceneTagsProvider")});
 const state::Family<state::FutureProvider<SceneTagList>, Uuid> testProjectTagsProvider(
     [](state::Ref& ref, Uuid projectId) { return ref.read(serverClientProvider)->sceneTags.getAllTags(projectId); },
     {.name = QStringLiteral("testProjectTagsProvider")});
 
-QCoro::Task<void> link(state::Ref& ref, Uuid sceneId, Uuid tagId) {
-  co_await ref.read(serverClientProvider)->sceneTags.linkTagToScene(sceneId, tagId);
-  ref.invalidate(testSceneTagsProvider(sceneId));
+QCoro::Task<void> link(state::SharedRef ref, Uuid sceneId, Uuid tagId) {
+  co_await ref->read(serverClientProvider)->sceneTags.linkTagToScene(sceneId, tagId);
+  ref->invalidate(testSceneTagsProvider(sceneId));
 }
-QCoro::Task<void> unlink(state::Ref& ref, Uuid sceneId, Uuid tagId) {
-  co_await ref.read(serverClientProvider)->sceneTags.unlinkTagFromScene(sceneId, tagId);
-  ref.invalidate(testSceneTagsProvider(sceneId));
+QCoro::Task<void> unlink(state::SharedRef ref, Uuid sceneId, Uuid tagId) {
+  co_await ref->read(serverClientProvider)->sceneTags.unlinkTagFromScene(sceneId, tagId);
+  ref->invalidate(testSceneTagsProvider(sceneId));
 }
-QCoro::Task<void> createAndLink(state::Ref& ref, Uuid projectId, Uuid sceneId, QString name) {
+QCoro::Task<void> createAndLink(state::SharedRef ref, Uuid projectId, Uuid sceneId, QString name) {
   SceneTag tag{};
   tag.projectId = projectId;
   tag.name = name;
   tag.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  const SceneTag made = co_await ref.read(serverClientProvider)->sceneTags.createTag(tag);
-  ref.invalidate(testProjectTagsProvider(projectId));
-  co_await link(ref, sceneId, made.id);
+  const SceneTag made = co_await ref->read(serverClientProvider)->sceneTags.createTag(tag);
+  ref->invalidate(testProjectTagsProvider(projectId));
+  co_await link(*ref, sceneId, made.id);
 }
 
 WritingToolSources serverTagSources() {

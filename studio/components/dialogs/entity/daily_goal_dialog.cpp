@@ -54,8 +54,8 @@ void DailyGoalSettingsDialog::onSubmit() {
   runWrite(QStringLiteral("Error updating daily goal: "), daily_goal_dialog::storeGoal(sharedRef(), goal));
 }
 
-QCoro::Task<std::optional<bool>> DailyGoalSettingsDialog::show(QWidget* anchor, state::Ref& ref, std::int64_t currentGoal) {
-  return showEntityDialogForBool(anchor, new DailyGoalSettingsDialog(ref, currentGoal));
+QCoro::Task<std::optional<bool>> DailyGoalSettingsDialog::show(QWidget* anchor, state::SharedRef ref, std::int64_t currentGoal) {
+  return showEntityDialogForBool(anchor, new DailyGoalSettingsDialog(*ref, currentGoal));
 }
 
 }  // namespace qv

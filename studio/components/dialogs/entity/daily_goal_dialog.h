@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/shared_ref.h"
+
 #include "studio/components/dialogs/entity/entity_dialog.h"
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class DailyGoalSettingsDialog : public EntityDialog {
   Q_OBJECT
  public:
   DailyGoalSettingsDialog(state::Ref& ref, std::int64_t currentGoal, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, std::int64_t currentGoal);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, std::int64_t currentGoal);
 
   EntityTextField* goalField() const { return m_goal; }
 

@@ -428,9 +428,9 @@ void EditBookDialog::openCoverDesigner() {
   startUserAction(this, QStringLiteral("opening the Cover Designer"), workflow->design(this, m_book));
 }
 
-QCoro::Task<std::optional<bool>> EditBookDialog::show(QWidget* anchor, state::Ref& ref, Book book, ImagePicker picker) {
+QCoro::Task<std::optional<bool>> EditBookDialog::show(QWidget* anchor, state::SharedRef ref, Book book, ImagePicker picker) {
   const bool narrow = anchor && anchor->window()->width() < edit_book_dialog::kWideFrom;
-  return showEntityDialogForBool(anchor, new EditBookDialog(ref, std::move(book), narrow, std::move(picker)));
+  return showEntityDialogForBool(anchor, new EditBookDialog(*ref, std::move(book), narrow, std::move(picker)));
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 // and the two cover images, with the book's deletion. Resolves to true after a save or a delete.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "studio/providers/project_actions.h"
 #endif
@@ -47,7 +49,7 @@ class EditBookDialog : public EntityDialog {
   EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePicker picker = {}, QWidget* parent = nullptr);
   ~EditBookDialog() override;
   // The layout follows the window: narrow below 720 logical pixels.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Book book, ImagePicker picker = {});
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Book book, ImagePicker picker = {});
 
   // A whole number as typed in the year and target fields: an optional sign and digits within the
   // integer range; nothing for anything else.

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/state/provider.h"
+#include "platform/state/shared_ref.h"
 
 #include <QString>
 
@@ -31,8 +32,8 @@ class Ref;
 class FrontMatterWrites {
  public:
   virtual ~FrontMatterWrites() = default;
-  virtual QCoro::Task<FrontMatterPage> createPage(state::Ref& ref, FrontMatterPage page, QString bookTitle) = 0;
-  virtual QCoro::Task<FrontMatterPage> updatePage(state::Ref& ref, FrontMatterPage page, QString bookTitle) = 0;
+  virtual QCoro::Task<FrontMatterPage> createPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) = 0;
+  virtual QCoro::Task<FrontMatterPage> updatePage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) = 0;
 };
 extern const state::Provider<std::shared_ptr<FrontMatterWrites>> frontMatterWritesProvider;
 
@@ -41,14 +42,14 @@ extern const state::Provider<std::shared_ptr<FrontMatterWrites>> frontMatterWrit
 class ScreenplayWrites {
  public:
   virtual ~ScreenplayWrites() = default;
-  virtual QCoro::Task<ScreenplayDocument> createDocument(state::Ref& ref, Uuid projectId, QString title) = 0;
-  virtual QCoro::Task<ScreenplaySeason> createSeason(state::Ref& ref, QString name, Uuid projectId,
+  virtual QCoro::Task<ScreenplayDocument> createDocument(state::SharedRef ref, Uuid projectId, QString title) = 0;
+  virtual QCoro::Task<ScreenplaySeason> createSeason(state::SharedRef ref, QString name, Uuid projectId,
                                                      std::int64_t sortOrder) = 0;
-  virtual QCoro::Task<ScreenplaySeason> updateSeason(state::Ref& ref, QString name, Uuid projectId, Uuid seasonId) = 0;
-  virtual QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::Ref& ref, QString code, Uuid projectId,
+  virtual QCoro::Task<ScreenplaySeason> updateSeason(state::SharedRef ref, QString name, Uuid projectId, Uuid seasonId) = 0;
+  virtual QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::SharedRef ref, QString code, Uuid projectId,
                                                                 Uuid seasonId, std::int64_t sortOrder,
                                                                 QString title) = 0;
-  virtual QCoro::Task<ScreenplayEpisode> updateEpisode(state::Ref& ref, QString code, Uuid episodeId, QString logline,
+  virtual QCoro::Task<ScreenplayEpisode> updateEpisode(state::SharedRef ref, QString code, Uuid episodeId, QString logline,
                                                        QString productionNotes, Uuid projectId, QString status,
                                                        QString storyNotes, QString title) = 0;
 };

@@ -97,8 +97,8 @@ void NewBookDialog::onSubmit() {
            manuscript_dialogs::createBook(sharedRef(), std::move(request), m_project.id));
 }
 
-QCoro::Task<std::optional<bool>> NewBookDialog::show(QWidget* anchor, state::Ref& ref, Project project) {
-  return showEntityDialogForBool(anchor, new NewBookDialog(ref, std::move(project)));
+QCoro::Task<std::optional<bool>> NewBookDialog::show(QWidget* anchor, state::SharedRef ref, Project project) {
+  return showEntityDialogForBool(anchor, new NewBookDialog(*ref, std::move(project)));
 }
 
 // New Draft -----------------------------------------------------------------------------------------
@@ -153,8 +153,8 @@ void NewDraftDialog::onSubmit() {
   runWrite(QStringLiteral("Error creating draft: "), manuscript_dialogs::createDraft(sharedRef(), std::move(request)));
 }
 
-QCoro::Task<std::optional<bool>> NewDraftDialog::show(QWidget* anchor, state::Ref& ref, Uuid bookId) {
-  return showEntityDialogForBool(anchor, new NewDraftDialog(ref, bookId));
+QCoro::Task<std::optional<bool>> NewDraftDialog::show(QWidget* anchor, state::SharedRef ref, Uuid bookId) {
+  return showEntityDialogForBool(anchor, new NewDraftDialog(*ref, bookId));
 }
 
 // New Part ------------------------------------------------------------------------------------------
@@ -174,8 +174,8 @@ void NewPartDialog::onSubmit() {
   runWrite(QStringLiteral("Error creating part: "), manuscript_dialogs::createPart(sharedRef(), m_draftId, m_name->trimmed()));
 }
 
-QCoro::Task<std::optional<bool>> NewPartDialog::show(QWidget* anchor, state::Ref& ref, Uuid draftId) {
-  return showEntityDialogForBool(anchor, new NewPartDialog(ref, draftId));
+QCoro::Task<std::optional<bool>> NewPartDialog::show(QWidget* anchor, state::SharedRef ref, Uuid draftId) {
+  return showEntityDialogForBool(anchor, new NewPartDialog(*ref, draftId));
 }
 
 // New Chapter ---------------------------------------------------------------------------------------
@@ -199,8 +199,8 @@ void NewChapterDialog::onSubmit() {
            manuscript_dialogs::createChapter(sharedRef(), std::move(request)));
 }
 
-QCoro::Task<std::optional<bool>> NewChapterDialog::show(QWidget* anchor, state::Ref& ref, Uuid draftId) {
-  return showEntityDialogForBool(anchor, new NewChapterDialog(ref, draftId));
+QCoro::Task<std::optional<bool>> NewChapterDialog::show(QWidget* anchor, state::SharedRef ref, Uuid draftId) {
+  return showEntityDialogForBool(anchor, new NewChapterDialog(*ref, draftId));
 }
 
 // New Scene -----------------------------------------------------------------------------------------
@@ -222,8 +222,8 @@ void NewSceneDialog::onSubmit() {
   runWrite(QStringLiteral("Error creating scene: "), manuscript_dialogs::createScene(sharedRef(), std::move(request)));
 }
 
-QCoro::Task<std::optional<bool>> NewSceneDialog::show(QWidget* anchor, state::Ref& ref, Uuid chapterId) {
-  return showEntityDialogForBool(anchor, new NewSceneDialog(ref, chapterId));
+QCoro::Task<std::optional<bool>> NewSceneDialog::show(QWidget* anchor, state::SharedRef ref, Uuid chapterId) {
+  return showEntityDialogForBool(anchor, new NewSceneDialog(*ref, chapterId));
 }
 
 }  // namespace qv

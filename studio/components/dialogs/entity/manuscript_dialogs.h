@@ -4,6 +4,8 @@
 // to true after the record was created and to nothing when dismissed.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -26,7 +28,7 @@ class NewBookDialog : public EntityDialog {
   Q_OBJECT
  public:
   NewBookDialog(state::Ref& ref, Project project, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Project project);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Project project);
 
   EntityTextField* titleField() const { return m_title; }
   EntityTextField* subtitleField() const { return m_subtitle; }
@@ -46,7 +48,7 @@ class NewDraftDialog : public EntityDialog {
   Q_OBJECT
  public:
   NewDraftDialog(state::Ref& ref, Uuid bookId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid bookId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid bookId);
 
   EntityTextField* nameField() const { return m_name; }
   // Hidden while the book's drafts load, when they fail and when there are none.
@@ -73,7 +75,7 @@ class NewPartDialog : public EntityDialog {
   Q_OBJECT
  public:
   NewPartDialog(state::Ref& ref, Uuid draftId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid draftId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid draftId);
   EntityTextField* nameField() const { return m_name; }
 
  protected:
@@ -88,7 +90,7 @@ class NewChapterDialog : public EntityDialog {
   Q_OBJECT
  public:
   NewChapterDialog(state::Ref& ref, Uuid draftId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid draftId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid draftId);
   EntityTextField* nameField() const { return m_name; }
 
  protected:
@@ -103,7 +105,7 @@ class NewSceneDialog : public EntityDialog {
   Q_OBJECT
  public:
   NewSceneDialog(state::Ref& ref, Uuid chapterId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid chapterId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid chapterId);
   EntityTextField* titleField() const { return m_title; }
 
  protected:

@@ -375,8 +375,8 @@ QCoro::Task<QVariant> NewCustomPageDialog::_save(std::shared_ptr<state::Ref> ref
   co_return QVariant(true);
 }
 
-QCoro::Task<std::optional<FrontMatterPage>> NewCustomPageDialog::show(QWidget* anchor, state::Ref& ref, Options options) {
-  auto* dialog = new NewCustomPageDialog(ref, std::move(options));
+QCoro::Task<std::optional<FrontMatterPage>> NewCustomPageDialog::show(QWidget* anchor, state::SharedRef ref, Options options) {
+  auto* dialog = new NewCustomPageDialog(*ref, std::move(options));
   const std::shared_ptr<std::optional<FrontMatterPage>> saved = dialog->m_saved;
   QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);

@@ -4,6 +4,8 @@
 // title and a rich-text body. Resolves to the page as stored, or nothing when dismissed.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -36,7 +38,7 @@ class NewCustomPageDialog : public EntityDialog {
 
   NewCustomPageDialog(state::Ref& ref, Options options, QWidget* parent = nullptr);
   ~NewCustomPageDialog() override;
-  static QCoro::Task<std::optional<FrontMatterPage>> show(QWidget* anchor, state::Ref& ref, Options options);
+  static QCoro::Task<std::optional<FrontMatterPage>> show(QWidget* anchor, state::SharedRef ref, Options options);
 
   // The kinds offered, in the enumeration's order: Blank Page and Custom always, the group's own
   // kinds when unused or the edited page's.

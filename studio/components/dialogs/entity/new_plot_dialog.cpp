@@ -48,8 +48,8 @@ void NewPlotDialog::onSubmit() {
   closeWith(result);
 }
 
-QCoro::Task<std::optional<NewPlotDialogResult>> NewPlotDialog::show(QWidget* anchor, state::Ref& ref) {
-  auto shown = showEntityDialog(anchor, new NewPlotDialog(ref));
+QCoro::Task<std::optional<NewPlotDialogResult>> NewPlotDialog::show(QWidget* anchor, state::SharedRef ref) {
+  auto shown = showEntityDialog(anchor, new NewPlotDialog(*ref));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer || answer->typeId() != QMetaType::QVariantMap) co_return std::nullopt;
   const QVariantMap map = answer->toMap();

@@ -4,6 +4,8 @@
 // opener, which creates the plot (and reports a failure) itself. The dialog writes nothing.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -32,7 +34,7 @@ class NewPlotDialog : public EntityDialog {
   explicit NewPlotDialog(state::Ref& ref, QWidget* parent = nullptr);
 
   // The result, or nothing when the dialog was cancelled or dismissed.
-  static QCoro::Task<std::optional<NewPlotDialogResult>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<NewPlotDialogResult>> show(QWidget* anchor, state::SharedRef ref);
   // The request that creates the plot of `result` in the project; no book and no colour.
   static NewPlotRequest toRequest(Uuid projectId, const NewPlotDialogResult& result);
   // The templates offered, in order: key and label.

@@ -418,10 +418,10 @@ void ProjectDetailsDialog::fitTo(const QSize& window) {
   setFixedHeight(std::max(0, std::min({sizeHint().height(), maxHeight, window.height()})));
 }
 
-QCoro::Task<void> ProjectDetailsDialog::show(QWidget* anchor, state::Ref& ref, Project project, Figures figures) {
+QCoro::Task<void> ProjectDetailsDialog::show(QWidget* anchor, state::SharedRef ref, Project project, Figures figures) {
   if (!anchor) co_return;
   QCoro::Task<std::optional<QVariant>> shown =
-      showOverlayDialog(anchor, new ProjectDetailsDialog(ref, std::move(project), std::move(figures)));
+      showOverlayDialog(anchor, new ProjectDetailsDialog(*ref, std::move(project), std::move(figures)));
   co_await std::move(shown);
 }
 

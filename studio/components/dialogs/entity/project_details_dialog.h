@@ -4,6 +4,8 @@
 // adding a book, editing a book and editing the project.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -37,7 +39,7 @@ class ProjectDetailsDialog : public OverlayDialog {
 
   ProjectDetailsDialog(state::Ref& ref, Project project, Figures figures, QWidget* parent = nullptr);
   ~ProjectDetailsDialog() override;
-  static QCoro::Task<void> show(QWidget* anchor, state::Ref& ref, Project project, Figures figures);
+  static QCoro::Task<void> show(QWidget* anchor, state::SharedRef ref, Project project, Figures figures);
 
   // "50.0% complete" for 0.5; the share limited to 0..100 with one decimal.
   static QString percentText(double progress);

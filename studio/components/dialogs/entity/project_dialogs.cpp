@@ -83,8 +83,8 @@ void NewProjectDialog::onSubmit() {
            project_dialogs::createProject(sharedRef(), m_name->trimmed(), project_dialogs::chosenType(m_type)));
 }
 
-QCoro::Task<std::optional<bool>> NewProjectDialog::show(QWidget* anchor, state::Ref& ref) {
-  return showEntityDialogForBool(anchor, new NewProjectDialog(ref));
+QCoro::Task<std::optional<bool>> NewProjectDialog::show(QWidget* anchor, state::SharedRef ref) {
+  return showEntityDialogForBool(anchor, new NewProjectDialog(*ref));
 }
 
 EditProjectDialog::EditProjectDialog(state::Ref& ref, Project project, QWidget* parent)
@@ -109,8 +109,8 @@ void EditProjectDialog::onSubmit() {
   runWrite(QStringLiteral("Error updating project: "), project_dialogs::updateProject(sharedRef(), std::move(request)));
 }
 
-QCoro::Task<std::optional<bool>> EditProjectDialog::show(QWidget* anchor, state::Ref& ref, Project project) {
-  return showEntityDialogForBool(anchor, new EditProjectDialog(ref, std::move(project)));
+QCoro::Task<std::optional<bool>> EditProjectDialog::show(QWidget* anchor, state::SharedRef ref, Project project) {
+  return showEntityDialogForBool(anchor, new EditProjectDialog(*ref, std::move(project)));
 }
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 // and to nothing when dismissed.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -20,7 +22,7 @@ class NewProjectDialog : public EntityDialog {
   Q_OBJECT
  public:
   explicit NewProjectDialog(state::Ref& ref, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref);
 
   EntityTextField* nameField() const { return m_name; }
   QComboBox* typeChoice() const { return m_type; }
@@ -37,7 +39,7 @@ class EditProjectDialog : public EntityDialog {
   Q_OBJECT
  public:
   EditProjectDialog(state::Ref& ref, Project project, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Project project);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Project project);
 
   EntityTextField* nameField() const { return m_name; }
   QComboBox* typeChoice() const { return m_type; }

@@ -48,12 +48,12 @@ const OneFieldRenameDialog::Texts kSceneTexts{QStringLiteral("Rename Scene"), QS
                                               QStringLiteral("Please enter a name"),
                                               QStringLiteral("Error renaming scene: ")};
 
-QCoro::Task<void> writeBook(state::Ref& ref, Uuid id, QString text) { return ProjectActions::renameBook(ref, id, std::move(text)); }
-QCoro::Task<void> writeDraft(state::Ref& ref, Uuid id, QString text) { return ProjectActions::renameDraft(ref, id, std::move(text)); }
-QCoro::Task<void> writeChapter(state::Ref& ref, Uuid id, QString text) {
+QCoro::Task<void> writeBook(state::SharedRef ref, Uuid id, QString text) { return ProjectActions::renameBook(ref, id, std::move(text)); }
+QCoro::Task<void> writeDraft(state::SharedRef ref, Uuid id, QString text) { return ProjectActions::renameDraft(ref, id, std::move(text)); }
+QCoro::Task<void> writeChapter(state::SharedRef ref, Uuid id, QString text) {
   return ProjectActions::renameChapter(ref, id, std::move(text));
 }
-QCoro::Task<void> writeScene(state::Ref& ref, Uuid id, QString text) { return ProjectActions::renameScene(ref, id, std::move(text)); }
+QCoro::Task<void> writeScene(state::SharedRef ref, Uuid id, QString text) { return ProjectActions::renameScene(ref, id, std::move(text)); }
 
 }  // namespace
 }  // namespace rename_dialogs
@@ -94,8 +94,8 @@ RenameBookDialog::RenameBookDialog(state::Ref& ref, Uuid bookId, QString title, 
   setObjectName(QStringLiteral("renameBookDialog"));
 }
 
-QCoro::Task<std::optional<bool>> RenameBookDialog::show(QWidget* anchor, state::Ref& ref, Uuid bookId, QString title) {
-  return showEntityDialogForBool(anchor, new RenameBookDialog(ref, bookId, std::move(title)));
+QCoro::Task<std::optional<bool>> RenameBookDialog::show(QWidget* anchor, state::SharedRef ref, Uuid bookId, QString title) {
+  return showEntityDialogForBool(anchor, new RenameBookDialog(*ref, bookId, std::move(title)));
 }
 
 RenameDraftDialog::RenameDraftDialog(state::Ref& ref, Uuid draftId, QString name, QWidget* parent)
@@ -104,8 +104,8 @@ RenameDraftDialog::RenameDraftDialog(state::Ref& ref, Uuid draftId, QString name
   setObjectName(QStringLiteral("renameDraftDialog"));
 }
 
-QCoro::Task<std::optional<bool>> RenameDraftDialog::show(QWidget* anchor, state::Ref& ref, Uuid draftId, QString name) {
-  return showEntityDialogForBool(anchor, new RenameDraftDialog(ref, draftId, std::move(name)));
+QCoro::Task<std::optional<bool>> RenameDraftDialog::show(QWidget* anchor, state::SharedRef ref, Uuid draftId, QString name) {
+  return showEntityDialogForBool(anchor, new RenameDraftDialog(*ref, draftId, std::move(name)));
 }
 
 RenameChapterDialog::RenameChapterDialog(state::Ref& ref, Uuid chapterId, QString title, QWidget* parent)
@@ -114,9 +114,9 @@ RenameChapterDialog::RenameChapterDialog(state::Ref& ref, Uuid chapterId, QStrin
   setObjectName(QStringLiteral("renameChapterDialog"));
 }
 
-QCoro::Task<std::optional<bool>> RenameChapterDialog::show(QWidget* anchor, state::Ref& ref, Uuid chapterId,
+QCoro::Task<std::optional<bool>> RenameChapterDialog::show(QWidget* anchor, state::SharedRef ref, Uuid chapterId,
                                                            QString title) {
-  return showEntityDialogForBool(anchor, new RenameChapterDialog(ref, chapterId, std::move(title)));
+  return showEntityDialogForBool(anchor, new RenameChapterDialog(*ref, chapterId, std::move(title)));
 }
 
 RenameSceneDialog::RenameSceneDialog(state::Ref& ref, Uuid sceneId, QString title, QWidget* parent)
@@ -125,8 +125,8 @@ RenameSceneDialog::RenameSceneDialog(state::Ref& ref, Uuid sceneId, QString titl
   setObjectName(QStringLiteral("renameSceneDialog"));
 }
 
-QCoro::Task<std::optional<bool>> RenameSceneDialog::show(QWidget* anchor, state::Ref& ref, Uuid sceneId, QString title) {
-  return showEntityDialogForBool(anchor, new RenameSceneDialog(ref, sceneId, std::move(title)));
+QCoro::Task<std::optional<bool>> RenameSceneDialog::show(QWidget* anchor, state::SharedRef ref, Uuid sceneId, QString title) {
+  return showEntityDialogForBool(anchor, new RenameSceneDialog(*ref, sceneId, std::move(title)));
 }
 
 // Rename Part ---------------------------------------------------------------------------------------
@@ -150,9 +150,9 @@ void RenamePartDialog::onSubmit() {
            rename_dialogs::renamePart(sharedRef(), m_partId, m_title->trimmed(), m_subtitle->trimmed()));
 }
 
-QCoro::Task<std::optional<bool>> RenamePartDialog::show(QWidget* anchor, state::Ref& ref, Uuid partId, QString title,
+QCoro::Task<std::optional<bool>> RenamePartDialog::show(QWidget* anchor, state::SharedRef ref, Uuid partId, QString title,
                                                         std::optional<QString> subtitle) {
-  return showEntityDialogForBool(anchor, new RenamePartDialog(ref, partId, std::move(title), std::move(subtitle)));
+  return showEntityDialogForBool(anchor, new RenamePartDialog(*ref, partId, std::move(title), std::move(subtitle)));
 }
 
 // Move to Part --------------------------------------------------------------------------------------
@@ -249,8 +249,8 @@ void MoveToPartDialog::onSubmit() {
   runWrite(QStringLiteral("Error moving chapter: "), rename_dialogs::moveChapter(sharedRef(), m_chapterId, m_chosen));
 }
 
-QCoro::Task<std::optional<bool>> MoveToPartDialog::show(QWidget* anchor, state::Ref& ref, Uuid chapterId, Uuid draftId) {
-  return showEntityDialogForBool(anchor, new MoveToPartDialog(ref, chapterId, draftId));
+QCoro::Task<std::optional<bool>> MoveToPartDialog::show(QWidget* anchor, state::SharedRef ref, Uuid chapterId, Uuid draftId) {
+  return showEntityDialogForBool(anchor, new MoveToPartDialog(*ref, chapterId, draftId));
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // record itself is never touched here: a new name reaches it only through a successful write.
 
 #include "platform/core/uuid.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
 
 class QButtonGroup;
@@ -31,7 +32,7 @@ class OneFieldRenameDialog : public EntityDialog {
     QString validation;
     QString errorPrefix;
   };
-  using Write = QCoro::Task<void> (*)(state::Ref& ref, Uuid id, QString text);
+  using Write = QCoro::Task<void> (*)(state::SharedRef ref, Uuid id, QString text);
 
   OneFieldRenameDialog(state::Ref& ref, const Texts& texts, Write write, Uuid id, QString current,
                        QWidget* parent = nullptr);
@@ -54,28 +55,28 @@ class RenameBookDialog : public OneFieldRenameDialog {
   Q_OBJECT
  public:
   RenameBookDialog(state::Ref& ref, Uuid bookId, QString title, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid bookId, QString title);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid bookId, QString title);
 };
 
 class RenameDraftDialog : public OneFieldRenameDialog {
   Q_OBJECT
  public:
   RenameDraftDialog(state::Ref& ref, Uuid draftId, QString name, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid draftId, QString name);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid draftId, QString name);
 };
 
 class RenameChapterDialog : public OneFieldRenameDialog {
   Q_OBJECT
  public:
   RenameChapterDialog(state::Ref& ref, Uuid chapterId, QString title, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid chapterId, QString title);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid chapterId, QString title);
 };
 
 class RenameSceneDialog : public OneFieldRenameDialog {
   Q_OBJECT
  public:
   RenameSceneDialog(state::Ref& ref, Uuid sceneId, QString title, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid sceneId, QString title);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid sceneId, QString title);
 };
 
 // Title and subtitle of a part, both starting from what the part holds. Save always writes.
@@ -84,7 +85,7 @@ class RenamePartDialog : public EntityDialog {
  public:
   RenamePartDialog(state::Ref& ref, Uuid partId, QString title, std::optional<QString> subtitle,
                    QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid partId, QString title,
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid partId, QString title,
                                                std::optional<QString> subtitle);
   EntityTextField* titleField() const { return m_title; }
   EntityTextField* subtitleField() const { return m_subtitle; }
@@ -103,7 +104,7 @@ class MoveToPartDialog : public EntityDialog {
   Q_OBJECT
  public:
   MoveToPartDialog(state::Ref& ref, Uuid chapterId, Uuid draftId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Uuid chapterId, Uuid draftId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Uuid chapterId, Uuid draftId);
 
   // The rows' labels in order ("None (ungrouped)" first); empty when the draft has no parts.
   QStringList choices() const;

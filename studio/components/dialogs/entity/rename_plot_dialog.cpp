@@ -35,8 +35,8 @@ QCoro::Task<QVariant> RenamePlotDialog::_write(std::shared_ptr<state::Ref> ref, 
   co_return QVariant(true);
 }
 
-QCoro::Task<std::optional<bool>> RenamePlotDialog::show(QWidget* anchor, state::Ref& ref, Plot plot, Uuid projectId) {
-  return showEntityDialogForBool(anchor, new RenamePlotDialog(ref, std::move(plot), projectId));
+QCoro::Task<std::optional<bool>> RenamePlotDialog::show(QWidget* anchor, state::SharedRef ref, Plot plot, Uuid projectId) {
+  return showEntityDialogForBool(anchor, new RenamePlotDialog(*ref, std::move(plot), projectId));
 }
 
 }  // namespace qv

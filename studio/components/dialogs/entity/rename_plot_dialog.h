@@ -5,6 +5,8 @@
 // or a name equal to the current one (letter case counts); nothing when dismissed.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -16,7 +18,7 @@ class RenamePlotDialog : public EntityDialog {
   Q_OBJECT
  public:
   RenamePlotDialog(state::Ref& ref, Plot plot, Uuid projectId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::Ref& ref, Plot plot, Uuid projectId);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, Plot plot, Uuid projectId);
 
   EntityTextField* nameField() const { return m_name; }
 

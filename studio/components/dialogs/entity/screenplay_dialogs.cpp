@@ -154,8 +154,8 @@ void NewScreenplayDialog::onSubmit() {
                                       m_result));
 }
 
-QCoro::Task<std::optional<ScreenplayDocument>> NewScreenplayDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId) {
-  auto* dialog = new NewScreenplayDialog(ref, projectId);
+QCoro::Task<std::optional<ScreenplayDocument>> NewScreenplayDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
+  auto* dialog = new NewScreenplayDialog(*ref, projectId);
   return screenplay_dialogs::showFor(anchor, dialog, dialog->m_result);
 }
 
@@ -189,9 +189,9 @@ void NewSeasonDialog::onSubmit() {
                                       m_result));
 }
 
-QCoro::Task<std::optional<ScreenplaySeason>> NewSeasonDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<ScreenplaySeason>> NewSeasonDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                                    std::int64_t existingSeasonCount) {
-  auto* dialog = new NewSeasonDialog(ref, projectId, existingSeasonCount);
+  auto* dialog = new NewSeasonDialog(*ref, projectId, existingSeasonCount);
   return screenplay_dialogs::showFor(anchor, dialog, dialog->m_result);
 }
 
@@ -221,9 +221,9 @@ void EditSeasonDialog::onSubmit() {
       screenplay_dialogs::updateSeason(sharedRef(), m_name->trimmed(), m_projectId, m_seasonId), m_result));
 }
 
-QCoro::Task<std::optional<ScreenplaySeason>> EditSeasonDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<ScreenplaySeason>> EditSeasonDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                                     ScreenplaySeason season) {
-  auto* dialog = new EditSeasonDialog(ref, projectId, std::move(season));
+  auto* dialog = new EditSeasonDialog(*ref, projectId, std::move(season));
   return screenplay_dialogs::showFor(anchor, dialog, dialog->m_result);
 }
 
@@ -262,9 +262,9 @@ void NewEpisodeDialog::onSubmit() {
                                       m_result));
 }
 
-QCoro::Task<std::optional<ScreenplayDocument>> NewEpisodeDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<ScreenplayDocument>> NewEpisodeDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                                       Uuid seasonId, std::int64_t existingEpisodeCount) {
-  auto* dialog = new NewEpisodeDialog(ref, projectId, seasonId, existingEpisodeCount);
+  auto* dialog = new NewEpisodeDialog(*ref, projectId, seasonId, existingEpisodeCount);
   return screenplay_dialogs::showFor(anchor, dialog, dialog->m_result);
 }
 
@@ -314,9 +314,9 @@ void EditEpisodeDialog::onSubmit() {
       screenplay_dialogs::updateEpisode(sharedRef(), m_episodeId, m_projectId, std::move(edit)), m_result));
 }
 
-QCoro::Task<std::optional<ScreenplayEpisode>> EditEpisodeDialog::show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+QCoro::Task<std::optional<ScreenplayEpisode>> EditEpisodeDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                                       ScreenplayEpisode episode) {
-  auto* dialog = new EditEpisodeDialog(ref, projectId, std::move(episode));
+  auto* dialog = new EditEpisodeDialog(*ref, projectId, std::move(episode));
   return screenplay_dialogs::showFor(anchor, dialog, dialog->m_result);
 }
 

@@ -4,6 +4,8 @@
 // their messages inside the dialog, and close with the record the server stored.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "platform/state/shared_ref.h"
+
 #include "client/protocol/definitions/all_records.h"
 #endif
 
@@ -59,7 +61,7 @@ class NewScreenplayDialog : public ScreenplayDialog {
   Q_OBJECT
  public:
   NewScreenplayDialog(state::Ref& ref, Uuid projectId, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<ScreenplayDocument>> show(QWidget* anchor, state::Ref& ref, Uuid projectId);
+  static QCoro::Task<std::optional<ScreenplayDocument>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId);
   EntityTextField* titleField() const { return m_title; }
   std::shared_ptr<std::optional<ScreenplayDocument>> result() const { return m_result; }
 
@@ -77,7 +79,7 @@ class NewSeasonDialog : public ScreenplayDialog {
   Q_OBJECT
  public:
   NewSeasonDialog(state::Ref& ref, Uuid projectId, std::int64_t existingSeasonCount, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<ScreenplaySeason>> show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+  static QCoro::Task<std::optional<ScreenplaySeason>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                            std::int64_t existingSeasonCount);
   EntityTextField* nameField() const { return m_name; }
 
@@ -97,7 +99,7 @@ class EditSeasonDialog : public ScreenplayDialog {
   Q_OBJECT
  public:
   EditSeasonDialog(state::Ref& ref, Uuid projectId, ScreenplaySeason season, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<ScreenplaySeason>> show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+  static QCoro::Task<std::optional<ScreenplaySeason>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                            ScreenplaySeason season);
   EntityTextField* nameField() const { return m_name; }
 
@@ -117,7 +119,7 @@ class NewEpisodeDialog : public ScreenplayDialog {
  public:
   NewEpisodeDialog(state::Ref& ref, Uuid projectId, Uuid seasonId, std::int64_t existingEpisodeCount,
                    QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<ScreenplayDocument>> show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+  static QCoro::Task<std::optional<ScreenplayDocument>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                              Uuid seasonId, std::int64_t existingEpisodeCount);
   EntityTextField* codeField() const { return m_code; }
   EntityTextField* titleField() const { return m_title; }
@@ -139,7 +141,7 @@ class EditEpisodeDialog : public ScreenplayDialog {
   Q_OBJECT
  public:
   EditEpisodeDialog(state::Ref& ref, Uuid projectId, ScreenplayEpisode episode, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<ScreenplayEpisode>> show(QWidget* anchor, state::Ref& ref, Uuid projectId,
+  static QCoro::Task<std::optional<ScreenplayEpisode>> show(QWidget* anchor, state::SharedRef ref, Uuid projectId,
                                                             ScreenplayEpisode episode);
   EntityTextField* codeField() const { return m_code; }
   EntityTextField* titleField() const { return m_title; }

@@ -8,6 +8,7 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/matter_page_dialog.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
@@ -44,13 +45,13 @@ class FakeMatterWrites : public FrontMatterWrites {
   std::vector<std::pair<FrontMatterPage, QString>> created, updated;
   std::optional<QString> failure;
   Gate gate;
-  QCoro::Task<FrontMatterPage> createPage(state::Ref&, FrontMatterPage page, QString bookTitle) override {
+  QCoro::Task<FrontMatterPage> createPage(state::SharedRef, FrontMatterPage page, QString bookTitle) override {
     co_await gate.pass();
     if (failure) throw Error(*failure);
     created.emplace_back(page, bookTitle);
     co_return page;
   }
-  QCoro::Task<FrontMatterPage> updatePage(state::Ref&, FrontMatterPage page, QString bookTitle) override {
+  QCoro::Task<FrontMatterPage> updatePage(state::SharedRef, FrontMatterPage page, QString bookTitle) override {
     co_await gate.pass();
     if (failure) throw Error(*failure);
     updated.emplace_back(page, bookTitle);
@@ -227,14 +228,14 @@ class FakeScreenplayWrites : public ScreenplayWrites {
     co_await gate.pass();
     if (failure) throw Error(*failure);
   }
-  QCoro::Task<ScreenplayDocument> createDocument(state::Ref&, Uuid projectId, QString title) override {
+  QCoro::Task<ScreenplayDocument> createDocument(state::SharedRef, Uuid projectId, QString title) override {
     co_await step(QStringLiteral("createDocument ") + title);
     ScreenplayDocument d{};
     d.projectId = projectId;
     d.title = title;
     co_return d;
   }
-  QCoro::Task<ScreenplaySeason> createSeason(state::Ref&, QString name, Uuid projectId, std::int64_t sortOrder) override {
+  QCoro::Task<ScreenplaySeason> createSeason(state::SharedRef, QString name, Uuid projectId, std::int64_t sortOrder) override {
     sortOrders.push_back(sortOrder);
     co_await step(QStringLiteral("createSeason ") + name);
     ScreenplaySeason s{};
@@ -243,7 +244,7 @@ class FakeScreenplayWrites : public ScreenplayWrites {
     s.sortOrder = sortOrder;
     co_return s;
   }
-  QCoro::Task<ScreenplaySeason> updateSeason(state::Ref&, QString name, Uuid projectId, Uuid seasonId) override {
+  QCoro::Task<ScreenplaySeason> updateSeason(state::SharedRef, QString name, Uuid projectId, Uuid seasonId) override {
     co_await step(QStringLiteral("updateSeason ") + name);
     ScreenplaySeason s{};
     s.id = seasonId;
@@ -252,7 +253,7 @@ class FakeScreenplayWrites : public ScreenplayWrites {
     s.sortOrder = 0;
     co_return s;
   }
-  QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::Ref&, QString code, Uuid projectId, Uuid, std::int64_t sortOrder,
+  QCoro::Task<ScreenplayDocument> createEpisodeDocument(state::SharedRef, QString code, Uuid projectId, Uuid, std::int64_t sortOrder,
                                                         QString title) override {
     sortOrders.push_back(sortOrder);
     co_await step(QStringLiteral("createEpisode ") + code + QLatin1Char(' ') + title);
@@ -261,7 +262,7 @@ class FakeScreenplayWrites : public ScreenplayWrites {
     d.title = title;
     co_return d;
   }
-  QCoro::Task<ScreenplayEpisode> updateEpisode(state::Ref&, QString code, Uuid episodeId, QString logline,
+  QCoro::Task<ScreenplayEpisode> updateEpisode(state::SharedRef, QString code, Uuid episodeId, QString logline,
                                                QString productionNotes, Uuid, QString status, QString storyNotes,
                                                QString title) override {
     episodeEdits.push_back({code, title, status, logline, storyNotes, productionNotes});

@@ -25,9 +25,7 @@ struct StateFixture {
   Client client{server.apiUrl().toString(), &clock};
   BugReportsState state{client};
   QStringList reported;
-  UserErrorReporter previous =
-      setUserErrorReporter([this](QObject*, const QString& message) { reported << message; });
-  ~StateFixture() { setUserErrorReporter(previous); }
+  UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
 };
 
 BugReport report(const char* title) {

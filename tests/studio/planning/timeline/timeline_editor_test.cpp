@@ -5,6 +5,7 @@
 #include "studio/services/thumbnail_service.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
+#include "platform/state/shared_ref.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,12 +47,12 @@ struct EditorFixture : EntityDialogFixture {
       server.handle("timeline", method, [](const FakeServer::Call&) { return Reply::json("true"); });
 
     TimelineEditorDialogs d;
-    d.editSettings = [this](QWidget*, state::Ref&, Timeline) -> QCoro::Task<std::optional<TimelineSettingsResult>> {
+    d.editSettings = [this](QWidget*, state::SharedRef, Timeline) -> QCoro::Task<std::optional<TimelineSettingsResult>> {
       co_return std::optional(settingsAnswer);  // a copy: co_return of a member would move it
     };
-    d.editLane = [this](QWidget*, state::Ref&, QString, std::optional<QString>,
+    d.editLane = [this](QWidget*, state::SharedRef, QString, std::optional<QString>,
                         bool) -> QCoro::Task<std::optional<TimelineLaneResult>> { co_return std::optional(laneAnswer); };
-    d.editEvent = [this](QWidget*, state::Ref&,
+    d.editEvent = [this](QWidget*, state::SharedRef,
                          EditTimelineEventOptions o) -> QCoro::Task<std::optional<EditTimelineEventResult>> {
       eventAsked = o;
       co_return std::optional(eventAnswer);

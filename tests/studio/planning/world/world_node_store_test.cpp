@@ -4,6 +4,7 @@
 #include "studio/local/operation_queue.h"
 #include "studio/providers/project_update_rules.h"
 #include "tests/studio/planning/world/world_fixture.h"
+#include "platform/state/shared_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,11 @@ TEST(WorldNodeStore, OnlineFailuresAreLoggedAndPassedOnNeverQueued) {
   const WorldNode node = worldNode("Mirela");
   const Case cases[] = {
       {"createNode", "log Error creating world node: ",
-       [&](state::Ref& r) -> QCoro::Task<void> { co_await WorldBuilderActions::createNode(r, node); }},
+       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::createNode(r, node); }},
       {"updateNode", "log Error updating world node: ",
-       [&](state::Ref& r) -> QCoro::Task<void> { co_await WorldBuilderActions::updateNode(r, node); }},
+       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::updateNode(r, node); }},
       {"deleteNode", "log Error deleting world node: ",
-       [&](state::Ref& r) -> QCoro::Task<void> { co_await WorldBuilderActions::deleteNode(r, node); }},
+       [&](state::SharedRef r) -> QCoro::Task<void> { co_await WorldBuilderActions::deleteNode(r, node); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
