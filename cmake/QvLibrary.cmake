@@ -8,11 +8,18 @@ set(QV_PCH_HEADERS
     <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton> <QToolButton> <QVBoxLayout>
     <QWidget>)
 
-# Each top-level folder is one static library made of every source below it, so a new file needs no
-# edit of a shared list. Unity builds keep cold builds short once a library grows.
+# Each top-level folder is one library made of every source below it, so a new file needs no edit of a
+# shared list. Unity builds keep cold builds short once a library grows.
 function(qv_add_library name dir)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  add_library(${name} STATIC ${_sources})
+  if(QV_SHARED_LIBS)
+    add_library(${name} SHARED ${_sources})
+    # Compiled exactly as for the static library, so the compiler cache serves either: no export macro,
+    # and no second -fPIC (Qt already makes everything that uses it, all four libraries, position-independent).
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" POSITION_INDEPENDENT_CODE OFF)
+  else()
+    add_library(${name} STATIC ${_sources})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   list(LENGTH _sources _count)
   if(QV_UNITY AND _count GREATER 100)
