@@ -3,6 +3,7 @@
 #include "studio/theme/material_icons.h"
 
 #include "client/protocol/client.h"
+#include "platform/async/next_turn.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/collaboration/team_chat_format.h"
@@ -34,7 +35,6 @@
 #include <utility>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace qv {
 
@@ -323,10 +323,7 @@ QCoro::Task<void> ProfileCard::_runMenu(QPointer<ProfileCard> self) {
   // choice is read one turn of the loop later.
   menu->popup(top->mapToGlobal(QPoint(cardTop.x(), y)));
   if (menu->isVisible()) co_await qCoro(menu.data(), &QMenu::aboutToHide);
-  QTimer settle;
-  settle.setSingleShot(true);
-  settle.start(0);
-  co_await settle;
+  co_await nextTurn();
   if (menu) menu->deleteLater();
   if (!self) co_return;
   self->m_menu = nullptr;

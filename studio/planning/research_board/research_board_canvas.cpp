@@ -1,5 +1,6 @@
 #include "studio/planning/research_board/research_board_canvas.h"
 
+#include "platform/async/next_turn.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/components/avatar/avatar_image_loader.h"
@@ -32,7 +33,6 @@
 #include <QWheelEvent>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <cmath>
 
@@ -931,10 +931,7 @@ QCoro::Task<std::optional<QString>> ResearchBoardCanvas::choose(QPoint at, std::
   menu->popup(mapToGlobal(at));
   if (menu->isVisible()) co_await qCoro(menu.data(), &QMenu::aboutToHide);
   // The menu hides before it reports the chosen entry.
-  QTimer settle;
-  settle.setSingleShot(true);
-  settle.start(0);
-  co_await settle;
+  co_await nextTurn();
   if (menu) menu->deleteLater();
   co_return *choice;
 }

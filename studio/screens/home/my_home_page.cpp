@@ -27,6 +27,7 @@
 #include "studio/providers/presence_provider.h"
 #include "studio/project/project_section_new.h"
 #include "studio/services/update_providers.h"
+#include "studio/services/url_opener.h"
 #include "studio/screens/palette/power_bar_launcher.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
@@ -140,6 +141,10 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   if (!m_services.commandPalette) {
     m_ownPalette = std::make_unique<PowerBarLauncher>(ref);
     m_services.commandPalette = m_ownPalette.get();
+  }
+  if (!m_services.urlOpener) {
+    m_ownUrlOpener = std::make_unique<DesktopUrlOpener>();
+    m_services.urlOpener = m_ownUrlOpener.get();
   }
   setObjectName(QStringLiteral("myHomePage"));
   m_watcher = new state::ProviderWatcher(ref, this, [this] { build(); });

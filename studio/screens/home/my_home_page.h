@@ -102,6 +102,7 @@ class MyHomePage : public QWidget {
   std::shared_ptr<state::Ref> m_ref;
   Services m_services;
   std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
+  std::unique_ptr<UrlOpener> m_ownUrlOpener;  // the desktop's, when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
   SplashScreen* m_splash;
