@@ -58,11 +58,12 @@ TEST(WorldNodeStore, AListThatNeverLoadsAndWasNeverCachedIsEmpty) {
   ManuscriptFixture f;
   f.server.handle("world", "getAllNodes", [](const FakeServer::Call&) { return Reply::statusOnly(500); });
   // The loader's three attempts with their waits are checked in the fetch-with-cache tests over a fake
-  // call. Here the replies cross a real socket while the test moves the fake clock, so an attempt can run
-  // into its reply limit before the server sees it: the store's part is that the list ends empty after
-  // reaching the server.
-  EXPECT_TRUE(awaitAdvancing(f, f.c().future(characterNodesProvider(kProjectId))).empty());
-  EXPECT_GE(f.server.callsOf("world", "getAllNodes").size(), 1u);
+  // call. Here the replies cross a real socket while the test moves the fake clock, so the clock stays
+  // put until the first attempt has reached the server (on a loaded machine it could otherwise time the
+  // attempt out first): the store's part is that the list ends empty after reaching the server.
+  auto load = f.c().future(characterNodesProvider(kProjectId));
+  ASSERT_TRUE(pumpUntil([&] { return !f.server.callsOf("world", "getAllNodes").empty(); }));
+  EXPECT_TRUE(awaitAdvancing(f, std::move(load)).empty());
 }
 
 TEST(WorldNodeStore, OnlineWritesReachTheServerFireEventsAndReloadTheList) {
