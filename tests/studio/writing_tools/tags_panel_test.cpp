@@ -193,7 +193,8 @@ TEST(TagsPanel, AFailedCreateSaysWhyAndGivesTheNameBack) {
   TagsFixture f;
   f.tags.failCreate = true;
   TagsPanel* panel = f.panel();
-  ASSERT_TRUE(pumpUntil([&] { return !panel->linkedMessage().isEmpty(); }));
+  // A name is submitted only once the project is known; on a busy machine it can load after the scene's tags.
+  ASSERT_TRUE(pumpUntil([&] { return !panel->linkedMessage().isEmpty() && panel->projectSectionShown(); }));
   panel->nameField()->setText(QStringLiteral("Betrayal"));
   panel->addButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return panel->errorText().startsWith(QStringLiteral("Error: ")); }));
