@@ -2,6 +2,7 @@
 
 #include "studio/planning/plotting/plot_canvas_state.h"
 #include "studio/planning/plotting/plot_structure.h"
+#include "studio/planning/plotting/plot_view_pieces.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -42,11 +43,6 @@ QColor frosted(double light) {
   return QColor::fromRgbF(mix(m.redF()), mix(m.greenF()), mix(m.blueF()), 0.92f);
 }
 
-QColor alphaOf(QColor c, double alpha) {
-  c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-  return c;
-}
-
 // A straight axis-aligned stroke of `width` with square caps, as the rectangle it covers. Joined end to
 // end, such rectangles also give mitred corners, and filling them is far cheaper than stroking.
 void addSegment(QPainterPath& path, QPointF from, QPointF to, double width) {
@@ -85,7 +81,7 @@ double drawChip(QPainter& p, QPointF at, const QString& text, const QColor& acce
   const double w = std::min(maxWidth, fm.horizontalAdvance(shown) + 12);
   const QRectF r(at, QSizeF(w, fm.height() + 4));
   p.setPen(Qt::NoPen);
-  p.setBrush(alphaOf(accent, 0.18));
+  p.setBrush(withAlpha(accent, 0.18));
   p.drawRoundedRect(r, 4, 4);
   p.setPen(accent);
   p.setFont(font);
@@ -293,9 +289,9 @@ void CanvasPainter::drawEdges(QPainter& p, const CanvasViewState& state, const Q
   chainPath.setFillRule(Qt::WindingFill);
   scenePaths.setFillRule(Qt::WindingFill);
   p.setPen(Qt::NoPen);
-  p.setBrush(alphaOf(accent, 0.25));
+  p.setBrush(withAlpha(accent, 0.25));
   p.drawPath(scenePaths);
-  p.setBrush(alphaOf(accent, 0.75));
+  p.setBrush(withAlpha(accent, 0.75));
   p.drawPath(chainPath);
 }
 
@@ -368,7 +364,7 @@ void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, doub
   p.setBrush(port > 0 ? QColor::fromRgbF(1, 1, 1, float(port)) : QColor(QuorvantaColors::midnight));
   p.drawEllipse(out, portRadius, portRadius);
   if (port > 0) {
-    p.setPen(QPen(alphaOf(accent, port), 1.5));
+    p.setPen(QPen(withAlpha(accent, port), 1.5));
     p.drawLine(out - QPointF(3.5, 0), out + QPointF(3.5, 0));
     p.drawLine(out - QPointF(0, 3.5), out + QPointF(0, 3.5));
   }
@@ -379,7 +375,7 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
   const QRectF box(at, QSizeF(canvas::sceneWidth, canvas::sceneHeight));
   if (selected) {
     p.setPen(QPen(accent, 1.5));
-    p.setBrush(alphaOf(accent, 0.18));
+    p.setBrush(withAlpha(accent, 0.18));
     p.drawRoundedRect(box, kRadius, kRadius);
   } else if (hover > 0) {  // resting cards were filled together
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.12 + 0.16 * hover)), 1));
