@@ -77,5 +77,37 @@ function(qv_add_test_suite name)
   # their properties one value each: an ENVIRONMENT list would reach them as its first entry only.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  if(QV_TEST_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  else()
+    set_property(GLOBAL APPEND PROPERTY QV_TEST_SUITES ${name})
+  endif()
+endfunction()
+
+# Registers the test executable name as CTest entries of about QV_TEST_CASES_PER_SHARD cases each: every
+# entry runs one shard of the executable (GoogleTest's own sharding splits the cases round-robin), so a
+# run starts a few dozen processes instead of one per case, whose start-up was most of the suite's time.
+# Called once every folder has added its files, as the case count decides the number of shards.
+set(QV_TEST_CASES_PER_SHARD 30)
+function(qv_add_test_shards name)
+  get_target_property(_sources ${name} SOURCES)
+  set(_cases 0)
+  foreach(_source IN LISTS _sources)
+    if(_source MATCHES "_test\\.cpp$")
+      file(STRINGS ${_source} _found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH _found _count)
+      math(EXPR _cases "${_cases} + ${_count}")
+    endif()
+  endforeach()
+  math(EXPR _shards "(${_cases} + ${QV_TEST_CASES_PER_SHARD} - 1) / ${QV_TEST_CASES_PER_SHARD}")
+  if(_shards LESS 1)
+    set(_shards 1)
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_index RANGE ${_last})
+    add_test(NAME ${name}/${_index} COMMAND ${name} WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+    # Shards of the larger executables go first, so the last minute of a run is not one long shard.
+    set_tests_properties(${name}/${_index} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}" COST ${_shards})
+  endforeach()
 endfunction()
