@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks scripts/moc-cache with a stand-in moc that counts its runs: a second build is served from the
-cache, a changed header or a changed file the header includes runs moc again, and a checkout in another
-folder is served with its own paths in the output and dependency file."""
+cache, a changed header or a changed file the header includes runs moc again, a checkout in another
+folder is served with its own paths in the output and dependency file, and a build folder at another
+depth (whose output names the header by another relative path) is not served."""
 
 import os
 import subprocess
@@ -17,7 +18,7 @@ with open(os.path.join(os.environ["MOC_RUNS"]), "a") as f:
     f.write("run\n")
 text = open(header).read()
 with open(out, "w") as f:
-    f.write("// moc of %s\n%s" % (header, text))
+    f.write("// moc of %s\n#include \"%s\"\n%s" % (header, os.path.relpath(header, os.path.dirname(out)), text))
 with open(out + ".d", "w") as f:
     f.write("%s: %s \\\n  %s\n" % (out, header, os.path.join(folder, "base.h")))
 sys.stderr.write("Note: read %s\n" % header)
@@ -44,10 +45,11 @@ def main():
                 f.write("#define BASE 1\n")
             return source
 
-        def build(source):
+        def build(source, folder="build"):
             before = open(runs).read().count("run") if os.path.exists(runs) else 0
-            out = os.path.join(source, "build", "moc_widget.cpp")
-            result = subprocess.run([sys.executable, script, source, os.path.join(source, "build"), moc,
+            os.makedirs(os.path.join(source, folder), exist_ok=True)
+            out = os.path.join(source, folder, "moc_widget.cpp")
+            result = subprocess.run([sys.executable, script, source, os.path.join(source, folder), moc,
                                      "-I" + source, "--output-dep-file", "-o", out,
                                      os.path.join(source, "widget.h")], env=env, capture_output=True, text=True)
             ran = open(runs).read().count("run") - before
@@ -77,6 +79,8 @@ def main():
         expect("a checkout in another folder is served", ran == 0)
         expect("a served output names its own checkout", second in output and first not in output)
         expect("a served dependency file names its own checkout", second in deps and first not in deps)
+        _, ran, output, _ = build(second, os.path.join("build", "release"))
+        expect("a build folder at another depth runs moc itself", ran == 1 and '"../../widget.h"' in output)
 
     for failure in failures:
         print("moc cache: expected that " + failure)
