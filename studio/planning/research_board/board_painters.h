@@ -17,10 +17,11 @@
 #include <optional>
 #include <vector>
 
-class QImage;
 class QPainter;
 
 namespace qv {
+
+class HairlineLayer;
 
 // Lines every 50 units over a surface of `size`, white at 5 %.
 class BoardGridPainter {
@@ -46,7 +47,7 @@ class ConnectionPainter {
   std::optional<QPainterPath> pendingPath() const;
   // With a layer, for views zoomed far out, the stored connections are antialiased hairlines one
   // device pixel wide (paintHairlinePath, which keeps the layer's memory between frames).
-  void paint(QPainter& painter, QImage* hairlineLayer = nullptr) const;
+  void paint(QPainter& painter, HairlineLayer* hairlineLayer = nullptr) const;
 
  private:
   const std::vector<CanvasConnection>& _connections;
