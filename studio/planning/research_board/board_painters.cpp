@@ -101,7 +101,9 @@ void ConnectionPainter::paint(QPainter& painter, HairlineLayer* hairlineLayer) c
   painter.setBrush(Qt::NoBrush);
   if (hairlineLayer) {
     // Each connection leaves the ink of its 2-unit stroke, as the painter's own thin stroke does.
-    const double share = std::min(1.0, 2 * scaleOf(painter.combinedTransform()));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double devicePixels = scaleOf(painter.combinedTransform()) * ratio;
+    const double share = std::min(1.0, 2 * devicePixels);
     paintHairlinePath(painter, connectionsPath(), withOpacity(_color, _color.alphaF() * share), *hairlineLayer);
   } else {
     painter.setPen(strokePen(_color, 2));

@@ -46,7 +46,8 @@ class ConnectionPainter {
   // The connection being drawn; none without a pointer or a start element.
   std::optional<QPainterPath> pendingPath() const;
   // With a layer, for views zoomed far out, the stored connections are antialiased hairlines one
-  // device pixel wide (paintHairlinePath, which keeps the layer's memory between frames).
+  // device pixel wide with the ink of their 2-unit stroke (paintHairlinePath, which keeps the
+  // layer's memory between frames).
   void paint(QPainter& painter, HairlineLayer* hairlineLayer = nullptr) const;
 
  private:

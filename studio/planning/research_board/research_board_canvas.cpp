@@ -285,7 +285,7 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p, 2 * m_transform.m11() < 1 ? &m_hairlineLayer : nullptr);
+      .paint(p, 2 * scaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
     const CardLayout layout = layoutCard(e);
@@ -325,7 +325,7 @@ void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
   // frames before it of the same colour, and their titles follow once the layer is drawn. The
   // layer is drawn early when a frame would cover a title still to come, so everything still
   // lands in list order.
-  const double scale = scaleOf(m_transform);
+  const double scale = scaleOf(m_transform) * devicePixelRatioF();  // device pixels per unit
   std::vector<const CanvasElement*> titles;
   std::vector<QRectF> titleBoxes;
   const auto flush = [&] {
