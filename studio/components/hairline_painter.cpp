@@ -37,7 +37,7 @@ void flattenCubic(QPointF p0, QPointF p1, QPointF p2, QPointF p3, std::vector<QP
 
 }  // namespace
 
-void HairlineLayer::begin(QPainter& painter, QRgb rgb) {
+void HairlinePainter::begin(QPainter& painter, QRgb rgb) {
   // Marks never flushed are dropped, so the buffer is clear again.
   for (int y = m_top; y <= m_bottom; ++y) {
     std::fill_n(m_coverage.data() + qsizetype(y) * m_size.width() + m_left, m_right - m_left + 1, uchar(0));
@@ -64,19 +64,19 @@ void HairlineLayer::begin(QPainter& painter, QRgb rgb) {
   m_active = true;
 }
 
-void HairlineLayer::touch(int left, int top, int right, int bottom) {
+void HairlinePainter::touch(int left, int top, int right, int bottom) {
   m_left = std::min(m_left, left);
   m_top = std::min(m_top, top);
   m_right = std::max(m_right, right);
   m_bottom = std::max(m_bottom, bottom);
 }
 
-QRect HairlineLayer::touched() const {
+QRect HairlinePainter::touched() const {
   if (!m_active || m_right < m_left || m_bottom < m_top) return {};
   return QRect(QPoint(m_left, m_top), QPoint(m_right, m_bottom));
 }
 
-inline void HairlineLayer::light(uchar& pixel, uint coverage) const {
+inline void HairlinePainter::light(uchar& pixel, uint coverage) const {
   pixel = uchar(pixel + ((255u - pixel) * m_source[coverage] + 127) / 255);
 }
 
@@ -84,7 +84,7 @@ inline void HairlineLayer::light(uchar& pixel, uint coverage) const {
 // it lights the two nearest pixels in proportion. Columns are half-open, so segments that continue
 // one another do not light the same column twice. The crossing walks in 32.32 fixed point. The
 // caller marks the pixels touched.
-void HairlineLayer::plotSegment(QPointF a, QPointF b) {
+void HairlinePainter::plotSegment(QPointF a, QPointF b) {
   const bool steep = std::abs(b.y() - a.y()) > std::abs(b.x() - a.x());
   if (steep) {
     a = QPointF(a.y(), a.x());
@@ -142,7 +142,7 @@ void HairlineLayer::plotSegment(QPointF a, QPointF b) {
   }
 }
 
-void HairlineLayer::addPath(const QPainterPath& path, int alpha) {
+void HairlinePainter::addPath(const QPainterPath& path, int alpha) {
   if (!m_active || alpha <= 0 || path.isEmpty()) return;
   alpha = std::min(alpha, 255);
   for (uint coverage = 0; coverage < 256; ++coverage) m_source[coverage] = (uint(alpha) * coverage + 127) / 255;
@@ -197,7 +197,7 @@ void HairlineLayer::addPath(const QPainterPath& path, int alpha) {
         std::min(m_size.height() - 1, floorToInt(clampTo(bottom, m_size.height())) + 1));
 }
 
-bool HairlineLayer::addRoundedRect(const QRectF& rect, double radius, int alpha) {
+bool HairlinePainter::addRoundedRect(const QRectF& rect, double radius, int alpha) {
   if (m_toDevice.type() > QTransform::TxScale) return false;
   if (!m_active || alpha <= 0) return true;
   const QRectF shape = m_toDevice.mapRect(rect.normalized());
@@ -206,10 +206,11 @@ bool HairlineLayer::addRoundedRect(const QRectF& rect, double radius, int alpha)
   const double rx = std::clamp(radius * std::abs(m_toDevice.m11()), 0.0, shape.width() / 2);
   const double ry = std::clamp(radius * std::abs(m_toDevice.m22()), 0.0, shape.height() / 2);
   const bool rounded = rx > 0 && ry > 0;
-  const int left = std::max(0, int(std::floor(shape.left())));
-  const int right = std::min(m_size.width() - 1, int(std::ceil(shape.right())) - 1);
-  const int top = std::max(0, int(std::floor(shape.top())));
-  const int bottom = std::min(m_size.height() - 1, int(std::ceil(shape.bottom())) - 1);
+  const auto within = [](double v, int end) { return std::clamp(v, -1.0, end + 1.0); };
+  const int left = std::max(0, int(std::floor(within(shape.left(), m_size.width()))));
+  const int right = std::min(m_size.width() - 1, int(std::ceil(within(shape.right(), m_size.width()))) - 1);
+  const int top = std::max(0, int(std::floor(within(shape.top(), m_size.height()))));
+  const int bottom = std::min(m_size.height() - 1, int(std::ceil(within(shape.bottom(), m_size.height()))) - 1);
   if (left > right || top > bottom) return true;
   touch(left, top, right, bottom);
   alpha = std::min(alpha, 255);
@@ -286,7 +287,7 @@ bool HairlineLayer::addRoundedRect(const QRectF& rect, double radius, int alpha)
   return true;
 }
 
-void HairlineLayer::flush(QPainter& painter) {
+void HairlinePainter::flush(QPainter& painter) {
   const QRect box = touched();
   m_active = false;
   if (box.isEmpty()) return;
@@ -326,7 +327,7 @@ void HairlineLayer::flush(QPainter& painter) {
   painter.restore();
 }
 
-void paintHairlinePath(QPainter& painter, const QPainterPath& path, const QColor& color, HairlineLayer& layer) {
+void paintHairlinePath(QPainter& painter, const QPainterPath& path, const QColor& color, HairlinePainter& layer) {
   if (path.isEmpty() || color.alpha() == 0) return;
   layer.begin(painter, color.rgb());
   layer.addPath(path, color.alpha());

@@ -22,8 +22,8 @@ namespace qv {
 // such marks a few pixels per call (and hand big fills to other threads). Every mark brings its own
 // opacity; marks over one another leave the colour at opacity 1 - (1 - a1)(1 - a2)..., exactly as
 // drawing them one after another would, so the order of the marks does not matter. The caller keeps
-// one layer between frames so its memory is reused.
-class HairlineLayer {
+// one between frames so its memory is reused.
+class HairlinePainter {
  public:
   // Starts a batch over the painter's device in `rgb` (its alpha is ignored), through the painter's
   // present transform; marks not flushed before are dropped.
@@ -34,8 +34,9 @@ class HairlineLayer {
   // (0–255). Curves are followed to within a twentieth of a pixel.
   void addPath(const QPainterPath& path, int alpha);
   // `rect` with corners rounded by `radius` (as QPainterPath::addRoundedRect makes them), filled
-  // antialiased at `alpha` (0–255) with each pixel's exact share of the shape. Only for a transform
-  // that scales and translates: returns false, and writes nothing, for any other.
+  // antialiased at `alpha` (0–255) with each pixel's share of the shape: exact along the straight
+  // edges, summed over sixteenths of a pixel's height through the corners. Only for a transform that
+  // scales and translates: returns false, and writes nothing, for any other.
   bool addRoundedRect(const QRectF& rect, double radius, int alpha);
   // The device pixels written since begin; empty for none.
   QRect touched() const;
@@ -60,6 +61,6 @@ class HairlineLayer {
 };
 
 // One path in `color` (its alpha included) through its own batch of `layer`: see addPath.
-void paintHairlinePath(QPainter& painter, const QPainterPath& path, const QColor& color, HairlineLayer& layer);
+void paintHairlinePath(QPainter& painter, const QPainterPath& path, const QColor& color, HairlinePainter& layer);
 
 }  // namespace qv

@@ -103,7 +103,7 @@ class MindMapWidget : public QWidget {
   // Node texts laid out once and drawn as prepared glyph runs; a paint keeps the entries it used.
   QHash<QString, QStaticText> m_textCache;
   // The far-out links are written into this layer each frame; kept to reuse its memory.
-  HairlineLayer m_linkLayer;
+  HairlinePainter m_linkLayer;
   MindMapView m_view;
   bool m_centred = false;
 

@@ -96,7 +96,7 @@ std::optional<QPainterPath> ConnectionPainter::pendingPath() const {
   return bezierPath(from->center(), *_pointer);
 }
 
-void ConnectionPainter::paint(QPainter& painter, HairlineLayer* hairlineLayer) const {
+void ConnectionPainter::paint(QPainter& painter, HairlinePainter* hairlineLayer) const {
   painter.save();
   painter.setBrush(Qt::NoBrush);
   if (hairlineLayer) {

@@ -21,7 +21,7 @@ class QPainter;
 
 namespace qv {
 
-class HairlineLayer;
+class HairlinePainter;
 
 // Lines every 50 units over a surface of `size`, white at 5 %.
 class BoardGridPainter {
@@ -48,7 +48,7 @@ class ConnectionPainter {
   // With a layer, for views zoomed far out, the stored connections are antialiased hairlines one
   // device pixel wide with the ink of their 2-unit stroke (paintHairlinePath, which keeps the
   // layer's memory between frames).
-  void paint(QPainter& painter, HairlineLayer* hairlineLayer = nullptr) const;
+  void paint(QPainter& painter, HairlinePainter* hairlineLayer = nullptr) const;
 
  private:
   const std::vector<CanvasConnection>& _connections;

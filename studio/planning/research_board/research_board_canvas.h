@@ -166,7 +166,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   QHash<QString, QSizeF> m_pendingSizes;
   // Far out, group frames and connections are written into this layer each frame; kept to reuse
   // its memory.
-  HairlineLayer m_hairlineLayer;
+  HairlinePainter m_hairlineLayer;
 
   // The pointer gesture in progress.
   std::optional<QPointF> m_pressPoint;

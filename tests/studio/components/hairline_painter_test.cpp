@@ -40,7 +40,7 @@ TEST(HairlinePainter, LightsThePixelsOfTheStrokeThroughTheTransform) {
   path.cubicTo(QPointF(10, 2), QPointF(10, 12), QPointF(26, 12));
   for (const QTransform& view : {QTransform(), QTransform::fromScale(2, 2), QTransform(1.5, 0, 0, 1.5, -3.25, 2.5)}) {
     QImage ours = blank();
-    HairlineLayer layer;
+    HairlinePainter layer;
     {
       QPainter p(&ours);
       p.setTransform(view);
@@ -81,7 +81,7 @@ TEST(HairlinePainter, LightsThePixelsOfTheStrokeThroughTheTransform) {
 // A horizontal line at a pixel centre fills that row; between two rows it splits its ink; and a
 // translucent colour composites over what is there.
 TEST(HairlinePainter, SplitsInkBetweenPixelsAndKeepsTranslucency) {
-  HairlineLayer layer;
+  HairlinePainter layer;
   QImage image = blank();
   {
     QPainter p(&image);
@@ -116,7 +116,7 @@ TEST(HairlinePainter, SplitsInkBetweenPixelsAndKeepsTranslucency) {
 
 // A curve whose control points all lie on one row (or one column) is drawn like any other.
 TEST(HairlinePainter, DrawsLevelAndUprightCurves) {
-  HairlineLayer layer;
+  HairlinePainter layer;
   QImage image = blank();
   {
     QPainter p(&image);
@@ -153,7 +153,7 @@ TEST(HairlinePainter, FillsRoundedRectanglesAsThePainterDoes) {
     {
       QPainter p(&ours);
       p.setTransform(c.view);
-      HairlineLayer layer;
+      HairlinePainter layer;
       layer.begin(p, qRgb(255, 0, 0));
       ASSERT_TRUE(layer.addRoundedRect(c.rect, c.radius, 255));
       layer.flush(p);
@@ -187,7 +187,7 @@ TEST(HairlinePainter, FillsRoundedRectanglesAsThePainterDoes) {
   QImage image = blank();
   {
     QPainter p(&image);
-    HairlineLayer layer;
+    HairlinePainter layer;
     layer.begin(p, qRgb(255, 0, 0));
     layer.addRoundedRect(QRectF(0, 0, 30, 40), 0, 128);
     layer.addRoundedRect(QRectF(10, 0, 30, 40), 0, 128);
@@ -201,7 +201,7 @@ TEST(HairlinePainter, FillsRoundedRectanglesAsThePainterDoes) {
   // Only a transform that scales and translates is taken.
   QPainter p(&image);
   p.rotate(10);
-  HairlineLayer layer;
+  HairlinePainter layer;
   layer.begin(p, qRgb(255, 0, 0));
   EXPECT_FALSE(layer.addRoundedRect(QRectF(0, 0, 10, 10), 2, 255));
 }

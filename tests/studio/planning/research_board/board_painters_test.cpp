@@ -103,7 +103,7 @@ TEST(BoardPainters, FarOutConnectionsLeaveTheInkOfTheirStroke) {
                                             box("d", {2200, 500})};
   const std::vector<CanvasConnection> connections{join("a", "b"), join("a", "d"), join("c", "b"), join("c", "d")};
   const QTransform view(0.12, 0, 0, 0.12, 3.3, 5.6);
-  const auto draw = [&](HairlineLayer* layer) {
+  const auto draw = [&](HairlinePainter* layer) {
     QImage image = canvas(300, 140);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -111,7 +111,7 @@ TEST(BoardPainters, FarOutConnectionsLeaveTheInkOfTheirStroke) {
     ConnectionPainter(elements, connections, std::nullopt, std::nullopt, QColor(0, 255, 0)).paint(p, layer);
     return image;
   };
-  HairlineLayer layer;
+  HairlinePainter layer;
   const QImage ours = draw(&layer), theirs = draw(nullptr);
   long oursInk = 0, theirsInk = 0;
   for (int y = 0; y < ours.height(); ++y) {
