@@ -5,6 +5,7 @@
 // content it was given in place (through MindMapCanvasState) and reports every change through
 // `onChanged`; a host that must show other content builds a new canvas.
 
+#include "studio/components/hairline_painter.h"
 #include "studio/planning/mind_map/mind_map_canvas_state.h"
 #include "studio/planning/mind_map/mind_map_viewport.h"
 
@@ -102,7 +103,7 @@ class MindMapWidget : public QWidget {
   // Node texts laid out once and drawn as prepared glyph runs; a paint keeps the entries it used.
   QHash<QString, QStaticText> m_textCache;
   // The far-out links are written into this layer each frame; kept to reuse its memory.
-  QImage m_linkLayer;
+  HairlinePainter m_linkLayer;
   MindMapView m_view;
   bool m_centred = false;
 

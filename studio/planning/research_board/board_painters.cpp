@@ -96,11 +96,15 @@ std::optional<QPainterPath> ConnectionPainter::pendingPath() const {
   return bezierPath(from->center(), *_pointer);
 }
 
-void ConnectionPainter::paint(QPainter& painter, QImage* hairlineLayer) const {
+void ConnectionPainter::paint(QPainter& painter, HairlinePainter* hairlineLayer) const {
   painter.save();
   painter.setBrush(Qt::NoBrush);
   if (hairlineLayer) {
-    paintHairlinePath(painter, connectionsPath(), _color, *hairlineLayer);
+    // Each connection leaves the ink of its 2-unit stroke, as the painter's own thin stroke does.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double devicePixels = scaleOf(painter.combinedTransform()) * ratio;
+    const double share = std::min(1.0, 2 * devicePixels);
+    paintHairlinePath(painter, connectionsPath(), withOpacity(_color, _color.alphaF() * share), *hairlineLayer);
   } else {
     painter.setPen(strokePen(_color, 2));
     painter.drawPath(connectionsPath());

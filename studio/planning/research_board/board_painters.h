@@ -17,10 +17,11 @@
 #include <optional>
 #include <vector>
 
-class QImage;
 class QPainter;
 
 namespace qv {
+
+class HairlinePainter;
 
 // Lines every 50 units over a surface of `size`, white at 5 %.
 class BoardGridPainter {
@@ -45,8 +46,9 @@ class ConnectionPainter {
   // The connection being drawn; none without a pointer or a start element.
   std::optional<QPainterPath> pendingPath() const;
   // With a layer, for views zoomed far out, the stored connections are antialiased hairlines one
-  // device pixel wide (paintHairlinePath, which keeps the layer's memory between frames).
-  void paint(QPainter& painter, QImage* hairlineLayer = nullptr) const;
+  // device pixel wide with the ink of their 2-unit stroke (paintHairlinePath, which keeps the
+  // layer's memory between frames).
+  void paint(QPainter& painter, HairlinePainter* hairlineLayer = nullptr) const;
 
  private:
   const std::vector<CanvasConnection>& _connections;

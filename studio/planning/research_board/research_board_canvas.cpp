@@ -43,6 +43,7 @@ namespace {
 constexpr double kCardMinWidth = 250;
 constexpr double kCardPadding = 12;
 constexpr double kDragThreshold = 3;
+constexpr double kGroupCornerRadius = 16;
 constexpr QRgb kDanger = 0xFF8A4A4Au;
 
 QColor alpha(QColor color, double opacity) {
@@ -183,7 +184,7 @@ ResearchBoardCanvas::CardLayout ResearchBoardCanvas::layoutCard(const CanvasElem
       } else if (element.content.trimmed().isEmpty()) {
         y += 18;
       } else {
-        y += std::ceil(noteDocument(element, inner).size().height());
+        y += std::ceil(noteSize(element, inner).height());
       }
     }
   }
@@ -203,15 +204,24 @@ ResearchBoardCanvas::CardLayout ResearchBoardCanvas::layoutCard(const CanvasElem
   return layout;
 }
 
-QTextDocument& ResearchBoardCanvas::noteDocument(const CanvasElement& note, double width) const {
+ResearchBoardCanvas::NoteLayoutCache& ResearchBoardCanvas::noteLayout(const CanvasElement& note, double width) const {
   NoteLayoutCache& cached = m_noteCache[note.id];
   if (!cached.document || cached.text != note.content || cached.width != width) {
     cached.document = std::make_shared<ResourceFreeTextDocument>();
     prepareNoteDocument(*cached.document, note.content, width);
     cached.text = note.content;
     cached.width = width;
+    cached.size = cached.document->size();
   }
-  return *cached.document;
+  return cached;
+}
+
+QTextDocument& ResearchBoardCanvas::noteDocument(const CanvasElement& note, double width) const {
+  return *noteLayout(note, width).document;
+}
+
+QSizeF ResearchBoardCanvas::noteSize(const CanvasElement& note, double width) const {
+  return noteLayout(note, width).size;
 }
 
 QRectF ResearchBoardCanvas::checkboxRect(const QString& noteId, int k) const {
@@ -269,15 +279,13 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   // Lines closer than a few pixels only tint the background; leaving them out keeps zoomed-out
   // frames fast.
   if (kBoardGridStep * m_transform.m11() >= 8) BoardGridPainter::paint(p, scene, exposed);
-  for (const CanvasElement& e : m_content.elements) {
-    if (e.type == ElementType::group && exposed.intersects(e.rect())) paintGroup(p, e);
-  }
+  paintGroups(p, exposed);
   for (const CanvasElement& e : m_content.elements) {
     if (e.type == ElementType::shape && exposed.intersects(e.rect().adjusted(0, 0, 0, 24))) paintShape(p, e);
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p, 2 * m_transform.m11() < 1 ? &m_hairlineLayer : nullptr);
+      .paint(p, 2 * scaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
     const CardLayout layout = layoutCard(e);
@@ -312,25 +320,84 @@ void ResearchBoardCanvas::scheduleSizeReports() {
   });
 }
 
-void ResearchBoardCanvas::paintGroup(QPainter& p, const CanvasElement& e) {
-  const QColor c = e.color ? QColor::fromRgba(*e.color) : primary();
-  const bool selected = m_state->isSelectedForDisplay(e);
-  p.save();
-  p.setOpacity(m_state->_matchesSearch(e) ? 1.0 : 0.25);
-  QPainterPath frame;
-  frame.addRoundedRect(e.rect(), 16, 16);
-  p.fillPath(frame, alpha(c, 0.10));
-  p.strokePath(frame, QPen(selected ? c : alpha(c, 0.2), selected ? 2 : 1));
-  if (!(m_titleField && m_titleField->isVisible() && m_toolbarFor == e.id)) {
-    QFont font;
-    font.setPixelSize(12);
-    font.setBold(true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    p.setFont(font);
-    p.setPen(alpha(c, 0.8));
-    p.drawText(QRectF(e.position.x() + 8, e.position.y() + 8, e.size.width() - 16, 20), Qt::AlignHCenter | Qt::AlignTop,
-               e.content);
+void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
+  // A frame whose outline is narrower than a pixel is written into the far-out layer with the
+  // frames before it of the same colour, and their titles follow once the layer is drawn. The
+  // layer is drawn early when a frame would cover a title still to come, so everything still
+  // lands in list order.
+  const double scale = scaleOf(m_transform) * devicePixelRatioF();  // device pixels per unit
+  std::vector<const CanvasElement*> titles;
+  std::vector<QRectF> titleBoxes;
+  const auto flush = [&] {
+    if (m_hairlineLayer.isActive()) m_hairlineLayer.flush(p);
+    for (const CanvasElement* e : titles) paintGroupTitle(p, *e);
+    titles.clear();
+    titleBoxes.clear();
+  };
+  for (const CanvasElement& e : m_content.elements) {
+    if (e.type != ElementType::group || !exposed.intersects(e.rect())) continue;
+    const GroupLook look = groupLook(e);
+    if (look.outlineWidth * scale >= 1 || m_transform.type() > QTransform::TxScale) {
+      flush();
+      paintGroupFrame(p, e, look);
+      paintGroupTitle(p, e);
+      continue;
+    }
+    const QRectF box = m_transform.mapRect(e.rect()).adjusted(-1, -1, 1, 1);
+    const bool coversTitle =
+        std::any_of(titleBoxes.cbegin(), titleBoxes.cend(), [&](const QRectF& t) { return t.intersects(box); });
+    if (m_hairlineLayer.isActive() && (m_hairlineLayer.rgb() != look.color.rgb() || coversTitle)) flush();
+    if (!m_hairlineLayer.isActive()) m_hairlineLayer.begin(p, look.color.rgb());
+    QPainterPath frame;
+    frame.addRoundedRect(e.rect(), kGroupCornerRadius, kGroupCornerRadius);
+    m_hairlineLayer.addRoundedRect(e.rect(), kGroupCornerRadius, qRound(look.fill.alphaF() * look.opacity * 255));
+    // An outline narrower than a pixel leaves the ink of its width, as the painter's own does.
+    const double share = std::min(1.0, look.outlineWidth * scale);
+    m_hairlineLayer.addPath(frame, qRound(look.outline.alphaF() * look.opacity * share * 255));
+    titles.push_back(&e);
+    titleBoxes.push_back(m_transform.mapRect(groupTitleRect(e)).adjusted(-1, -1, 1, 1));
   }
+  flush();
+}
+
+ResearchBoardCanvas::GroupLook ResearchBoardCanvas::groupLook(const CanvasElement& e) const {
+  GroupLook look;
+  look.color = e.color ? QColor::fromRgba(*e.color) : primary();
+  const bool selected = m_state->isSelectedForDisplay(e);
+  look.opacity = m_state->_matchesSearch(e) ? 1.0 : 0.25;
+  look.fill = alpha(look.color, 0.10);
+  look.outline = selected ? look.color : alpha(look.color, 0.2);
+  look.outlineWidth = selected ? 2 : 1;
+  return look;
+}
+
+QRectF ResearchBoardCanvas::groupTitleRect(const CanvasElement& e) {
+  return QRectF(e.position.x() + 8, e.position.y() + 8, e.size.width() - 16, 20);
+}
+
+void ResearchBoardCanvas::paintGroupFrame(QPainter& p, const CanvasElement& e, const GroupLook& look) {
+  p.save();
+  p.setOpacity(look.opacity);
+  QPainterPath frame;
+  frame.addRoundedRect(e.rect(), kGroupCornerRadius, kGroupCornerRadius);
+  p.fillPath(frame, look.fill);
+  p.strokePath(frame, QPen(look.outline, look.outlineWidth));
+  p.restore();
+}
+
+void ResearchBoardCanvas::paintGroupTitle(QPainter& p, const CanvasElement& e) {
+  if (m_titleField && m_titleField->isVisible() && m_toolbarFor == e.id) return;  // the title field covers it
+  const GroupLook look = groupLook(e);
+  p.save();
+  p.setOpacity(look.opacity);
+  QFont font;
+  font.setPixelSize(12);
+  font.setBold(true);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  p.setFont(font);
+  p.setPen(alpha(look.color, 0.8));
+  // Clipped to its box, so nothing of it lands outside.
+  p.drawText(groupTitleRect(e), Qt::AlignHCenter | Qt::AlignTop, e.content);
   p.restore();
 }
 
@@ -499,7 +566,7 @@ void ResearchBoardCanvas::paintDistantCard(QPainter& p, const CanvasElement& e, 
   const double inner = layout.size.width() - 2 * kCardPadding;
   const QColor bar(255, 255, 255, dimmed ? 15 : 60);
   if (e.type == ElementType::text && !e.content.trimmed().isEmpty()) {
-    const double height = noteDocument(e, inner).size().height();
+    const double height = noteSize(e, inner).height();
     const int lines = std::max(1, int(height / 18));
     for (int i = 0; i < lines; ++i) {
       p.fillRect(QRectF(box.x() + kCardPadding, box.y() + layout.bodyTop + i * 18 + 4,

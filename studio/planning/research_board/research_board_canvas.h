@@ -6,6 +6,7 @@
 // (through ResearchBoardCanvasState) and reports every change through `onChanged`; a host that must
 // show other content builds a new canvas.
 
+#include "studio/components/hairline_painter.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
 #include "studio/planning/research_board/research_board_canvas_state.h"
@@ -120,7 +121,19 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   void paintDistantCard(QPainter& p, const CanvasElement& element, const CardLayout& layout, bool selected,
                         bool source);
   void paintShape(QPainter& p, const CanvasElement& element);
-  void paintGroup(QPainter& p, const CanvasElement& element);
+  // How a group's frame is drawn.
+  struct GroupLook {
+    QColor color;  // the group's own colour
+    QColor fill;
+    QColor outline;
+    double outlineWidth = 1;
+    double opacity = 1;  // dimmed when a search passes it over
+  };
+  GroupLook groupLook(const CanvasElement& group) const;
+  static QRectF groupTitleRect(const CanvasElement& group);
+  void paintGroups(QPainter& p, const QRectF& exposed);
+  void paintGroupFrame(QPainter& p, const CanvasElement& group, const GroupLook& look);
+  void paintGroupTitle(QPainter& p, const CanvasElement& group);
   void scheduleSizeReports();
   void buildOverlays();
   void placeOverlays();
@@ -130,14 +143,18 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   QCoro::Task<std::optional<QString>> choose(QPoint at, std::vector<MenuItem> items);
   void tapAt(const QPointF& viewportPoint, bool shift);
   QImage webImage(const std::optional<QString>& url, bool* failed) const;
-  // The rendered text of a note at a width, laid out once per text and width.
-  QTextDocument& noteDocument(const CanvasElement& note, double width) const;
-
+  // The rendered text of a note at a width, laid out once per text and width (the cards of a
+  // frame only look up its size).
   struct NoteLayoutCache {
     QString text;
     double width = 0;
     std::shared_ptr<QTextDocument> document;
+    QSizeF size;  // the document's, taken when it was laid out
   };
+  NoteLayoutCache& noteLayout(const CanvasElement& note, double width) const;
+  QTextDocument& noteDocument(const CanvasElement& note, double width) const;
+  QSizeF noteSize(const CanvasElement& note, double width) const;
+
   mutable QHash<QString, NoteLayoutCache> m_noteCache;
 
   ResearchBoardContent& m_content;
@@ -147,8 +164,9 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   bool m_firstFrameDone = false;
   bool m_reportsQueued = false;
   QHash<QString, QSizeF> m_pendingSizes;
-  // The far-out connections are written into this layer each frame; kept to reuse its memory.
-  QImage m_hairlineLayer;
+  // Far out, group frames and connections are written into this layer each frame; kept to reuse
+  // its memory.
+  HairlinePainter m_hairlineLayer;
 
   // The pointer gesture in progress.
   std::optional<QPointF> m_pressPoint;

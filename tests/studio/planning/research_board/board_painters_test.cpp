@@ -1,5 +1,7 @@
 #include "studio/planning/research_board/board_painters.h"
 
+#include "studio/components/hairline_painter.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -91,6 +93,38 @@ TEST(BoardPainters, ConnectionsAreDrawnInThePrimaryColourAndTheNewOneInBlue) {
   EXPECT_NEAR(around(image, 15, 90, &QColor::blue), 0xF3 / 2, 3);
   EXPECT_NEAR(around(image, 15, 90, &QColor::red), 0x21 / 2, 3);
   EXPECT_EQ(image.pixelColor(100, 50), QColor(Qt::black));
+}
+
+// Far out, the stored connections go through the hairline layer: one pixel wide with the ink of
+// their 2-unit stroke, close to where and how much the painter's own stroke puts down, level ones
+// included.
+TEST(BoardPainters, FarOutConnectionsLeaveTheInkOfTheirStroke) {
+  const std::vector<CanvasElement> elements{box("a", {0, 0}), box("b", {1500, 0}), box("c", {300, 900}),
+                                            box("d", {2200, 500})};
+  const std::vector<CanvasConnection> connections{join("a", "b"), join("a", "d"), join("c", "b"), join("c", "d")};
+  const QTransform view(0.12, 0, 0, 0.12, 3.3, 5.6);
+  const auto draw = [&](HairlinePainter* layer) {
+    QImage image = canvas(300, 140);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(view);
+    ConnectionPainter(elements, connections, std::nullopt, std::nullopt, QColor(0, 255, 0)).paint(p, layer);
+    return image;
+  };
+  HairlinePainter layer;
+  const QImage ours = draw(&layer), theirs = draw(nullptr);
+  long oursInk = 0, theirsInk = 0;
+  for (int y = 0; y < ours.height(); ++y) {
+    for (int x = 0; x < ours.width(); ++x) {
+      oursInk += qGreen(ours.pixel(x, y));
+      theirsInk += qGreen(theirs.pixel(x, y));
+      if (qGreen(ours.pixel(x, y)) > 2) {
+        EXPECT_GT(around(theirs, x, y, &QColor::green), 0) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_NEAR(double(oursInk), double(theirsInk), theirsInk * 0.15);
+  EXPECT_GT(around(ours, int(0.12 * 800 + 3.3), int(0.12 * 25 + 5.6), &QColor::green), 0);  // the level a–b
 }
 
 TEST(BoardPainters, GridLinesEveryFiftyUnitsOnlyWhereExposed) {

@@ -1,11 +1,16 @@
 #include "studio/planning/research_board/research_board_canvas.h"
 
+#include "studio/theme/quorvanta_colors.h"
 #include "tests/support/await_task.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qv {
 namespace {
@@ -148,6 +153,91 @@ TEST(ResearchBoardCanvas, ARenderedCheckboxFlipsItsOwnTask) {
   QTest::mouseClick(c.canvas.get(), Qt::LeftButton, {}, second.center().toPoint());
   EXPECT_EQ(c.content.find("n")->content, QStringLiteral("```\n- [ ] not a task\n```\n\n- [ ] one\n- [x] two"));
   EXPECT_FALSE(c.canvas->state().editingNoteId());
+}
+
+
+// Frames keep each note's laid-out text; an edit lays the note out again.
+TEST(ResearchBoardCanvas, AnEditedNoteIsLaidOutAgain) {
+  Canvas c;
+  c.add(ElementType::text, "n", QPointF(40, 40), QSizeF(250, 40), "One line");
+  c.build();
+  QImage frame(c.canvas->size(), QImage::Format_ARGB32_Premultiplied);
+  c.canvas->render(&frame);
+  const double oneLine = c.canvas->drawnRect("n").height();
+  c.canvas->state().noteTextChanged("n", "One line\n\nTwo\n\nThree\n\nFour\n\nFive");
+  c.canvas->render(&frame);
+  const double fiveLines = c.canvas->drawnRect("n").height();
+  EXPECT_GT(fiveLines, oneLine + 4 * 14);
+  // A wider card wraps a long line into fewer rows.
+  c.canvas->state().noteTextChanged("n", QString("word ").repeated(60));
+  c.canvas->render(&frame);
+  const double narrow = c.canvas->drawnRect("n").height();
+  c.content.find("n")->size = QSizeF(600, 40);
+  c.canvas->render(&frame);
+  EXPECT_LT(c.canvas->drawnRect("n").height(), narrow);
+}
+
+// Far out, where a frame's outline is narrower than a pixel, group frames are written into one
+// layer. They look as the painter's own fill and stroke of the same frames do: the same tint away
+// from the outlines (nested, selected and dimmed frames included), about the same ink on them.
+TEST(ResearchBoardCanvas, FarOutGroupFramesLookAsTheExactPaintDoes) {
+  Canvas c;
+  c.add(ElementType::group, "outer", QPointF(0, 0), QSizeF(3000, 2000));
+  c.add(ElementType::group, "inner", QPointF(600, 500), QSizeF(1500, 1100), "", "outer");
+  c.add(ElementType::group, "side", QPointF(3400, 400), QSizeF(1800, 3000)).color = 0xFFE06040u;
+  c.add(ElementType::group, "low", QPointF(200, 2600), QSizeF(2500, 1300));
+  c.build();
+  c.canvas->state().fitToView();
+  ASSERT_LT(c.canvas->state().scale(), 0.16);  // no grid, outlines under a pixel
+  c.canvas->state().tapElement("side", false);
+  for (const QString& query : {QString(), QStringLiteral("zz")}) {
+    c.canvas->setSearchQuery(query);
+    QImage ours(c.canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    c.canvas->render(&ours, QPoint(), QRegion(), {});
+    const auto exact = [&](bool outlines) {
+      QImage image(c.canvas->size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(QuorvantaColors::midnight);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(c.canvas->viewTransform());
+      p.setOpacity(query.isEmpty() ? 1 : 0.25);
+      for (const CanvasElement& e : c.content.elements) {
+        const QColor color = QColor::fromRgba(e.color.value_or(0xFF3366CCu));
+        const bool selected = e.id == u"side";
+        QColor fill = color, outline = color;
+        fill.setAlphaF(0.1f);
+        if (!selected) outline.setAlphaF(0.2f);
+        QPainterPath frame;
+        frame.addRoundedRect(e.rect(), 16, 16);
+        p.fillPath(frame, fill);
+        if (outlines) p.strokePath(frame, QPen(outline, selected ? 2 : 1));
+      }
+      return image;
+    };
+    const QImage theirs = exact(true), fills = exact(false);
+    const auto ink = [](QRgb a, QRgb b) {
+      return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    long oursInk = 0, theirsInk = 0, band = 0;
+    for (int y = 1; y + 1 < ours.height(); ++y) {
+      for (int x = 1; x + 1 < ours.width(); ++x) {
+        bool nearOutline = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) nearOutline |= theirs.pixel(x + dx, y + dy) != fills.pixel(x + dx, y + dy);
+        }
+        if (!nearOutline) {
+          ASSERT_LE(ink(ours.pixel(x, y), theirs.pixel(x, y)), 6) << x << "," << y << " " << query.toStdString();
+        } else {
+          ++band;
+          oursInk += ink(ours.pixel(x, y), fills.pixel(x, y));
+          theirsInk += ink(theirs.pixel(x, y), fills.pixel(x, y));
+        }
+      }
+    }
+    EXPECT_GT(theirsInk, 0);
+    // The layer keeps a mark's opacity to whole 1/255 steps, which shows on the faintest outlines.
+    EXPECT_NEAR(double(oursInk), double(theirsInk), theirsInk * 0.2 + band) << query.toStdString();
+  }
 }
 
 }  // namespace
