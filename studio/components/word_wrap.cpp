@@ -98,6 +98,9 @@ void WordWrap::measureRun(const QString& joined, const std::vector<int>& starts,
   // Said outright: left to guess, every position read off the line scans the whole run for its direction.
   option.setTextDirection(Qt::LeftToRight);
   layout.setTextOption(option);
+  // Kept past the layout: the positions below are read off the very glyphs it shaped, which the layout
+  // would otherwise drop at its end and shape again.
+  layout.setCacheEnabled(true);
   layout.beginLayout();
   QTextLine line = layout.createLine();
   line.setLineWidth(1e6);
