@@ -102,16 +102,22 @@ QCoro::Task<void> patchPlotList(CacheStore cache, Uuid projectId, ListEdit<Plot>
 QCoro::Task<void> mutatePlot(CacheStore cache, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change) {
   const QString listKey = CK::plots(projectId);
   const std::optional<QByteArray> listed = co_await cache.getUtf8(listKey);
-  // Where the plot stands in the list, and the list as written.
+  // Where the plot stands in the list, and its text in the list as written.
   std::optional<qsizetype> index;
   QByteArray written;
+  QByteArrayView after;
   if (listed) {
     std::vector<Plot> plots = plotListFromUtf8(*listed, listKey);
     const auto found = std::find_if(plots.begin(), plots.end(), [&](const Plot& plot) { return plot.id == plotId; });
     if (found != plots.end()) {
       *found = change(std::move(*found));
-      index = qsizetype(found - plots.begin());
-      written = plotListUtf8(plots);
+      const std::size_t at = std::size_t(found - plots.begin());
+      index = qsizetype(at);
+      std::vector<qsizetype> starts;
+      written = plotListUtf8(plots, starts);
+      // The plot's text ends at the comma before the next plot's, or at the closing bracket.
+      const qsizetype end = at + 1 < starts.size() ? starts[at + 1] - 1 : written.size() - 1;
+      after = QByteArrayView(written).sliced(starts[at], end - starts[at]);
       co_await cache.putUtf8(listKey, written);
     }
   }
@@ -122,9 +128,8 @@ QCoro::Task<void> mutatePlot(CacheStore cache, Uuid projectId, Uuid plotId, std:
   // so the change gives the plot the list now holds, already written out there.
   if (index) {
     const std::optional<QByteArrayView> before = jsonArrayElement(*listed, *index);
-    const std::optional<QByteArrayView> after = jsonArrayElement(written, *index);
-    if (before && after && *before == QByteArrayView(*own)) {
-      co_await cache.putUtf8(plotKey, after->toByteArray());
+    if (before && *before == QByteArrayView(*own)) {
+      co_await cache.putUtf8(plotKey, after.toByteArray());
       co_return;
     }
   }
