@@ -2,20 +2,41 @@
 
 #include "platform/core/errors.h"
 
+#include <cstring>
+
 namespace qv {
+
+namespace json_scan {
+namespace {
+
+// The offset of the quote closing the string whose content starts at `from`, or the text's size when
+// it is not closed. A quote closes the string unless an odd run of backslashes stands right before it.
+qsizetype stringEnd(QByteArrayView text, qsizetype from) {
+  const char* const begin = text.data();
+  const qsizetype size = text.size();
+  while (from < size) {
+    const void* found = std::memchr(begin + from, '"', std::size_t(size - from));
+    if (!found) return size;
+    const qsizetype quote = static_cast<const char*>(found) - begin;
+    qsizetype backslashes = 0;
+    for (qsizetype i = quote - 1; i >= from && begin[i] == '\\'; --i) ++backslashes;
+    if (backslashes % 2 == 0) return quote;
+    from = quote + 1;
+  }
+  return size;
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+}  // namespace json_scan
 
 int jsonNestingDepth(QByteArrayView text, int stopAt) {
   int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    switch (text[i]) {
+      case '"': i = json_scan::stringEnd(text, i + 1); break;
       case '[':
       case '{':
         if (++depth > deepest) {
@@ -31,6 +52,44 @@ int jsonNestingDepth(QByteArrayView text, int stopAt) {
     }
   }
   return deepest;
+}
+
+std::optional<QByteArrayView> jsonArrayElement(QByteArrayView text, qsizetype index) {
+  using json_scan::isJsonSpace;
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  while (i < size && isJsonSpace(text[i])) ++i;
+  if (i == size || text[i] != '[' || index < 0) return std::nullopt;
+  ++i;
+  qsizetype element = 0;
+  qsizetype start = -1;  // where the current element's text starts
+  qsizetype end = -1;    // just past its last character other than a space
+  int depth = 0;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (depth == 0 && (c == ',' || c == ']')) {
+      if (element == index) {
+        if (start < 0) return std::nullopt;
+        return text.sliced(start, end - start);
+      }
+      if (c == ']') return std::nullopt;
+      ++element;
+      start = -1;
+      continue;
+    }
+    if (isJsonSpace(c)) continue;
+    if (start < 0) start = i;
+    switch (c) {
+      case '"': i = json_scan::stringEnd(text, i + 1); break;
+      case '[':
+      case '{': ++depth; break;
+      case ']':
+      case '}': --depth; break;
+      default: break;
+    }
+    end = i + 1;
+  }
+  return std::nullopt;
 }
 
 Json parseJson(QByteArrayView text) {

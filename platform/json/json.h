@@ -4,9 +4,12 @@
 #include "platform/json/json_fwd.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace qv {
 
@@ -22,6 +25,11 @@ inline constexpr int kMaxJsonDepth = 512;
 // The deepest nesting of arrays and objects in JSON text, counting brackets outside strings. Stops
 // counting once it passes `stopAt`.
 int jsonNestingDepth(QByteArrayView text, int stopAt = kMaxJsonDepth);
+
+// The text of the element at `index` of a JSON array, without the spaces around it; none when the text
+// is not an array or has fewer elements. Meant for text already known to be valid JSON (parsed or
+// written by the studio): it finds the elements' bounds and checks nothing else.
+std::optional<QByteArrayView> jsonArrayElement(QByteArrayView text, qsizetype index);
 
 // Parses text into Json; throws FormatError on malformed input, on nesting deeper than kMaxJsonDepth
 // and on numbers out of range. Every text from outside the process (server replies, stream messages,

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace qv {
@@ -33,9 +33,11 @@ class WordWrap {
   QStringList lines(const QString& text, qreal width, int maxLines = 0);
   // How many lines `lines` gives, without building them.
   int lineCount(QStringView text, qreal width, int maxLines = 0);
+  // `lineCount` of many texts at once: each word is looked up once, the new ones measured together.
+  std::vector<int> lineCounts(const std::vector<QStringView>& texts, qreal width, int maxLines = 0);
 
   // The distinct words measured or queued so far, and forgetting them all.
-  std::size_t wordCount() const { return m_words.size(); }
+  std::size_t wordCount() const { return m_entries.size(); }
   void clear();
 
  private:
@@ -46,26 +48,27 @@ class WordWrap {
     qsizetype restFrom = -1;  // the last line allowed: where the text it holds (elided) starts
     bool elidedWord = false;  // a word wider than the line, standing alone
   };
-  template <class Emit>
-  int layOut(QStringView text, qreal width, int maxLines, Emit&& emit);
+  template <class WidthOf, class Emit>
+  int layOut(QStringView text, qreal width, int maxLines, WidthOf&& widthOf, Emit&& emit);
   qreal wordWidth(QStringView word);
   void measureQueued();
 
   QFont m_font;
   QFontMetricsF m_metrics;
   qreal m_space;
-  // Looked up by view, so a known word costs no allocation.
-  struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+  // The words measured or queued, in an open-addressed table of indexes into `m_entries`: a known word
+  // costs a short hash and one comparison, and no allocation.
+  struct _Entry {
+    QString word;
+    qreal width;  // negative: queued, not measured yet
   };
-  struct ViewEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
-  };
-  using Words = std::unordered_map<QString, qreal, ViewHash, ViewEqual>;
-  Words m_words;  // a negative width: queued, not measured yet
-  std::vector<Words::value_type*> m_queued;  // elements keep their place when the map grows
+  std::size_t find(QStringView word, std::size_t hash) const;  // an index into m_entries, or std::size_t(-1)
+  std::size_t add(QStringView word, std::size_t hash, qreal width);
+  static std::size_t hashOf(QStringView word);
+  void measureRun(const QString& joined, const std::vector<int>& starts, const std::vector<std::size_t>& run);
+  std::vector<_Entry> m_entries;
+  std::vector<std::uint32_t> m_slots;  // 0: free; otherwise an index into m_entries plus one
+  std::vector<std::size_t> m_queued;
 };
 
 }  // namespace qv

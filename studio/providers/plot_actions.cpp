@@ -97,20 +97,43 @@ QCoro::Task<void> patchPlotList(CacheStore cache, Uuid projectId, ListEdit<Plot>
   co_await cache.putUtf8(key, plotListUtf8(plots));
 }
 
+// Patches the plot in the project's list and in its own entry, each read, changed and written back with
+// no other wait in between, so overlapping writes never undo each other's patch.
 QCoro::Task<void> mutatePlot(CacheStore cache, Uuid projectId, Uuid plotId, std::function<Plot(Plot)> change) {
   const QString listKey = CK::plots(projectId);
   const std::optional<QByteArray> listed = co_await cache.getUtf8(listKey);
+  // Where the plot stands in the list, and its text in the list as written.
+  std::optional<qsizetype> index;
+  QByteArray written;
+  QByteArrayView after;
   if (listed) {
     std::vector<Plot> plots = plotListFromUtf8(*listed, listKey);
     const auto found = std::find_if(plots.begin(), plots.end(), [&](const Plot& plot) { return plot.id == plotId; });
     if (found != plots.end()) {
       *found = change(std::move(*found));
-      co_await cache.putUtf8(listKey, plotListUtf8(plots));
+      const std::size_t at = std::size_t(found - plots.begin());
+      index = qsizetype(at);
+      std::vector<qsizetype> starts;
+      written = plotListUtf8(plots, starts);
+      // The plot's text ends at the comma before the next plot's, or at the closing bracket.
+      const qsizetype end = at + 1 < starts.size() ? starts[at + 1] - 1 : written.size() - 1;
+      after = QByteArrayView(written).sliced(starts[at], end - starts[at]);
+      co_await cache.putUtf8(listKey, written);
     }
   }
   const QString plotKey = CK::plot(plotId);
   const std::optional<QByteArray> own = co_await cache.getUtf8(plotKey);
-  if (own) co_await cache.putUtf8(plotKey, plotUtf8(change(plotFromUtf8(*own, plotKey))));
+  if (!own) co_return;
+  // The own entry usually holds the very text the list held for the plot: it reads as the same plot,
+  // so the change gives the plot the list now holds, already written out there.
+  if (index) {
+    const std::optional<QByteArrayView> before = jsonArrayElement(*listed, *index);
+    if (before && *before == QByteArrayView(*own)) {
+      co_await cache.putUtf8(plotKey, after.toByteArray());
+      co_return;
+    }
+  }
+  co_await cache.putUtf8(plotKey, plotUtf8(change(plotFromUtf8(*own, plotKey))));
 }
 
 // The offline road after the record's own patch: the queued write, then the invalidations.

@@ -67,9 +67,22 @@ Plot plotFromUtf8(QByteArrayView utf8, const QString& key) {
 QString plotListText(const std::vector<Plot>& plots) { return QString::fromUtf8(plotListUtf8(plots)); }
 
 QByteArray plotListUtf8(const std::vector<Plot>& plots) {
-  Json list = Json::array();
-  for (const Plot& plot : plots) list.push_back(toJson(plot));
-  return dumpJson(list);
+  std::vector<qsizetype> starts;
+  return plotListUtf8(plots, starts);
+}
+
+QByteArray plotListUtf8(const std::vector<Plot>& plots, std::vector<qsizetype>& starts) {
+  // The compact text of an array is its elements' texts between brackets, joined by commas: each plot
+  // is written on its own, so no array of every plot's Json is built.
+  QByteArray text(1, '[');
+  starts.clear();
+  for (std::size_t i = 0; i < plots.size(); ++i) {
+    if (i > 0) text += ',';
+    starts.push_back(text.size());
+    text += plotUtf8(plots[i]);
+  }
+  text += ']';
+  return text;
 }
 
 std::vector<Plot> plotListFromText(const QString& text, const QString& key) {

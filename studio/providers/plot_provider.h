@@ -31,6 +31,8 @@ std::vector<Plot> plotListFromText(const QString& text, const QString& key);
 QByteArray plotUtf8(const Plot& plot);
 Plot plotFromUtf8(QByteArrayView utf8, const QString& key);
 QByteArray plotListUtf8(const std::vector<Plot>& plots);
+// The same, and where in it each plot's own text (as plotUtf8 writes it) starts.
+QByteArray plotListUtf8(const std::vector<Plot>& plots, std::vector<qsizetype>& starts);
 std::vector<Plot> plotListFromUtf8(QByteArrayView utf8, const QString& key);
 
 }  // namespace qv

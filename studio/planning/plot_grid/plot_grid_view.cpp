@@ -81,20 +81,39 @@ void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThr
   };
   keep(m_noteWrap, noteFont);
   keep(m_nameWrap, nameFont);
-  // The words not seen before are measured together, then each row takes its tallest cell's height.
-  // The lines themselves are built when a cell is painted.
+  // Every name's and note's lines are counted in one go (the words not seen before measured together),
+  // then each row takes its tallest cell's height. The lines themselves are built when a cell is painted.
+  std::vector<QStringView> names;
+  std::vector<QStringView> notes;
+  names.reserve(m_threads.size());
+  notes.reserve(m_threads.size() * m_columns.size());
   for (const PlotThread& thread : m_threads) {
-    m_nameWrap->prepare(thread.name);
+    names.push_back(thread.name);
     for (const _SceneCol& column : m_columns) {
       const auto found = m_cells.constFind(plot_grid::cellKey(thread.id, column.scene.id));
-      if (found != m_cells.constEnd()) m_noteWrap->prepare(found->note);
+      if (found != m_cells.constEnd() && !found->note.isEmpty()) notes.push_back(found->note);
     }
   }
+  const std::vector<int> nameLines = m_nameWrap->lineCounts(names, kNameWidth, plot_grid::kThreadNameMaxLines);
+  const std::vector<int> noteLines = m_noteWrap->lineCounts(notes, kNoteWidth, plot_grid::kNoteMaxLines);
+  // The counts by the text they were counted for (a string's characters, shared by its copies): the
+  // heights below ask for the very same strings.
+  QHash<const QChar*, int> nameLinesOf;
+  QHash<const QChar*, int> noteLinesOf;
+  nameLinesOf.reserve(qsizetype(names.size()));
+  noteLinesOf.reserve(qsizetype(notes.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) nameLinesOf.insert(names[i].data(), nameLines[i]);
+  for (std::size_t i = 0; i < notes.size(); ++i) noteLinesOf.insert(notes[i].data(), noteLines[i]);
   const int nameLine = QFontMetrics(nameFont).lineSpacing();
   const int noteLine = QFontMetrics(noteFont).lineSpacing();
   m_rowHeights = plot_grid::rowHeights(m_threads, m_columns, m_cells, [&](const QString& text, bool isName) {
-    if (isName) return m_nameWrap->lineCount(text, kNameWidth, plot_grid::kThreadNameMaxLines) * nameLine + 2 * kPadding;
-    return m_noteWrap->lineCount(text, kNoteWidth, plot_grid::kNoteMaxLines) * noteLine + 2 * kPadding;
+    const QHash<const QChar*, int>& counts = isName ? nameLinesOf : noteLinesOf;
+    const auto counted = counts.constFind(QStringView(text).data());
+    const int lines = counted != counts.constEnd()
+                          ? *counted
+                          : isName ? m_nameWrap->lineCount(text, kNameWidth, plot_grid::kThreadNameMaxLines)
+                                   : m_noteWrap->lineCount(text, kNoteWidth, plot_grid::kNoteMaxLines);
+    return lines * (isName ? nameLine : noteLine) + 2 * kPadding;
   });
   if (m_focus.first >= int(m_threads.size())) m_focus = {std::max(0, int(m_threads.size()) - 1), -1};
   if (m_focus.second >= int(m_columns.size())) m_focus.second = int(m_columns.size()) - 1;

@@ -52,6 +52,36 @@ TEST(JsonLimits, NestingPastTheLimitIsRefusedAndUpToItIsRead) {
   }
 }
 
+TEST(JsonLimits, AnArraysElementIsFoundByItsIndexAndStringsAreText) {
+  struct Case {
+    const char* name;
+    QByteArray text;
+    qsizetype index;
+    std::optional<QByteArray> element;
+  };
+  const Case cases[] = {
+      {"first of three", R"([{"a":[1,2]},2,"x"])", 0, QByteArray(R"({"a":[1,2]})")},
+      {"middle", R"([{"a":[1,2]},2,"x"])", 1, QByteArray("2")},
+      {"last", R"([{"a":[1,2]},2,"x"])", 2, QByteArray(R"("x")")},
+      {"past the end", R"([{"a":[1,2]},2,"x"])", 3, std::nullopt},
+      {"negative", "[1]", -1, std::nullopt},
+      {"empty array", "[]", 0, std::nullopt},
+      {"spaces around", " [ 1 , { \"b\" : 2 } ] ", 1, QByteArray(R"({ "b" : 2 })")},
+      {"not an array", R"({"a":1})", 0, std::nullopt},
+      {"commas and brackets in strings", R"(["a,]\"],[\\",2])", 1, QByteArray("2")},
+      {"escaped backslash ends the string", R"(["\\",3])", 1, QByteArray("3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QByteArrayView> found = jsonArrayElement(c.text, c.index);
+    ASSERT_EQ(found.has_value(), c.element.has_value());
+    if (found) EXPECT_EQ(found->toByteArray(), *c.element);
+  }
+  // The nesting scan reads strings the same way: brackets in them, escaped quotes or not, are text.
+  EXPECT_EQ(jsonNestingDepth(R"(["[[\"[[",["\\"],"]]"])"), 2);
+  EXPECT_EQ(jsonNestingDepth(R"(["\\\"[[["])"), 1);
+}
+
 TEST(JsonLimits, NumbersOutOfRangeFailAsTheStudiosFormatError) {
   for (const char* text : {"1e400", "[-1e400]", "{\"wordCount\":1e99999}"}) {
     SCOPED_TRACE(text);

@@ -61,17 +61,31 @@ TEST(WordWrap, CountsTheLinesItWouldBuild) {
       }
     }
   }
+  // All at once, each text as alone, with a word first seen here among them.
+  const std::vector<QStringView> texts{QStringView(), overlong, clamped, paragraphs, u"tide harbour", u"unseenword here"};
+  for (const int maxLines : {0, 2}) {
+    const std::vector<int> counts = wrap.lineCounts(texts, 2 * oneWord, maxLines);
+    ASSERT_EQ(counts.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(texts[i].toString().toStdString());
+      EXPECT_EQ(counts[i], WordWrap(QApplication::font()).lineCount(texts[i], 2 * oneWord, maxLines));
+    }
+  }
 }
 
 TEST(WordWrap, WordsMeasuredTogetherMeasureAsTheyDoAlone) {
-  const QStringList words{"harbour", "Lantern", "1024", "keeper's", "storm-light", "AVATAR", "Tuesday,", "naïve", "Ωμέγα"};
-  WordWrap together(QApplication::font());
-  together.prepare(words.join(QLatin1Char(' ')) + QStringLiteral("\nفانوس"));
-  for (const QString& word : words + QStringList{"فانوس"}) {
-    WordWrap alone(QApplication::font());
-    EXPECT_NEAR(together.width(word), alone.width(word), 0.5) << word.toStdString();
+  // Plain words, then words with marks and a no-break space, which are read position by position.
+  const QStringList plain{"harbour", "Lantern", "1024", "keeper's", "storm-light", "AVATAR", "Tuesday,", "naïve", "Ωμέγα", "office"};
+  const QStringList marked{"harbour", "e\u0301te\u0301", "lantern\u00A0keeper", "Tovarish"};
+  for (const QStringList& words : {plain, marked}) {
+    WordWrap together(QApplication::font());
+    together.prepare(words.join(QLatin1Char(' ')) + QStringLiteral("\nفانوس"));
+    for (const QString& word : words + QStringList{"فانوس"}) {
+      WordWrap alone(QApplication::font());
+      EXPECT_NEAR(together.width(word), alone.width(word), 0.5) << word.toStdString();
+    }
+    EXPECT_EQ(together.wordCount(), std::size_t(words.size() + 1)) << "nothing measured twice";
   }
-  EXPECT_EQ(together.wordCount(), std::size_t(words.size() + 1)) << "nothing measured twice";
 }
 
 }  // namespace

@@ -406,6 +406,41 @@ TEST(PlotStore, AnElementWriteLeavesAListThatDoesNotHoldThePlotUntouched) {
   EXPECT_TRUE(f.cached(CK::plot(kPlotId)).is_null());
 }
 
+// The plot's own entry is patched from its own text, whether or not it holds what the list holds.
+TEST(PlotStore, AnElementWritePatchesThePlotsOwnEntryFromItsOwnText) {
+  PlotFixture f;
+  f.loadPlots();
+  f.goOffline();
+  NewPlotPartRequest request{};
+  request.plotId = kPlotId;
+  request.title = QStringLiteral("Coda");
+  auto listed = [&] {
+    for (const Json& plot : f.cached(CK::plots(kProjectId)))
+      if (plot["id"] == idText(kPlotId)) return plot;
+    return Json();
+  };
+
+  // The same text in both: the own entry ends as the list's copy, byte for byte.
+  await(PlotPartActions::createPart(f.ref(), kProjectId, request));
+  EXPECT_EQ(await(f.cache.getUtf8(CK::plot(kPlotId))).value_or(QByteArray()), dumpJson(listed()));
+  EXPECT_EQ(listed()["parts"][1]["title"], "Coda");
+
+  // A different text in the own entry (renamed, and once written with spaces): each copy keeps its own.
+  for (const char* spacing : {"", " "}) {
+    SCOPED_TRACE(spacing);
+    const QByteArray own = dumpJson(toJson(renamedPlot(samplePlot(), "Own Arc"))) + spacing;
+    await(f.cache.put(CK::plot(kPlotId), QString::fromUtf8(own)));
+    await(PlotPartActions::createPart(f.ref(), kProjectId, request));
+    const Json plot = f.cached(CK::plot(kPlotId));
+    EXPECT_EQ(plot["name"], "Own Arc");
+    ASSERT_EQ(plot["parts"].size(), 2u);
+    EXPECT_EQ(plot["parts"][1]["title"], "Coda");
+    EXPECT_EQ(listed()["name"], "Main Arc");
+  }
+  // The list kept every part it was given, one per write.
+  EXPECT_EQ(listed()["parts"].size(), 4u);
+}
+
 TEST(PlotStore, AnUnreadableCachedListFailsTheOfflineWrite) {
   PlotFixture f;
   f.goOffline();
