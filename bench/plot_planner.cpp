@@ -124,7 +124,7 @@ qv::Plot largePlot(const qv::Uuid& projectId) {
   return plot;
 }
 
-QCoro::Task<void> runPatch(qv::state::Ref& ref, qv::Uuid projectId, qv::Uuid plotId, qv::PlotScene scene,
+QCoro::Task<void> runPatch(qv::state::SharedRef ref, qv::Uuid projectId, qv::Uuid plotId, qv::PlotScene scene,
                            std::shared_ptr<bool> done) {
   std::function<qv::Plot(qv::Plot)> change = [scene](qv::Plot plot) {
     return qv::editPlotScenes(std::move(plot), scene.plotChapterId, qv::ListEdit<qv::PlotScene>::updating(scene));

@@ -4,7 +4,7 @@
 A coroutine (a function, function pointer type or lambda returning `QCoro::Task<...>`) keeps its
 parameters across its suspensions. A `state::Ref&` parameter would dangle when the caller (often a
 widget) goes away mid-await, so coroutines take `state::SharedRef` by value instead. Every .h and
-.cpp file under studio/ and tests/ is read; each offending parameter list is printed as file:line
+.cpp file under studio/, tests/ and bench/ is read; each offending parameter list is printed as file:line
 and the script exits 1 when there is any. Before the scan it checks itself on a small sample.
 
 Usage: check_coroutine_refs.py [source root] [folder ...]
@@ -164,7 +164,7 @@ def self_test():
 def main(argv):
     root = os.path.abspath(argv[1]) if len(argv) > 1 else os.path.dirname(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    folders = argv[2:] or ["studio", "tests"]
+    folders = argv[2:] or ["studio", "tests", "bench"]
     if not self_test():
         return 1
     problems = []
