@@ -113,7 +113,6 @@ TEST(HairlinePainter, SplitsInkBetweenPixelsAndKeepsTranslucency) {
   EXPECT_EQ(faint.pixel(30, 20), qRgb(0, 0, 0));
 }
 
-
 // A curve whose control points all lie on one row (or one column) is drawn like any other.
 TEST(HairlinePainter, DrawsLevelAndUprightCurves) {
   HairlinePainter layer;
