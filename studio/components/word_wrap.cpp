@@ -25,6 +25,18 @@ bool runnable(QStringView word) {
   return std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
 }
 
+// Calls `visit` with each word of `text` in order, split at spaces and line breaks as the layout
+// splits them, empty ones (between two separators) included.
+template <class Visit>
+void forEachWord(QStringView text, Visit&& visit) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('\n')) continue;
+    visit(text.mid(start, i - start));
+    start = i + 1;
+  }
+}
+
 }  // namespace
 }  // namespace word_wrap
 
@@ -78,17 +90,20 @@ std::size_t WordWrap::add(QStringView word, std::size_t hash, qreal width) {
   return m_entries.size() - 1;
 }
 
-void WordWrap::prepare(QStringView text) {
-  qsizetype start = 0;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('\n')) continue;
-    const QStringView word = text.mid(start, i - start);
-    start = i + 1;
-    if (word.isEmpty()) continue;
-    const std::size_t hash = hashOf(word);
-    if (find(word, hash) != kNotFound) continue;
-    m_queued.push_back(add(word, hash, kQueued));
+std::size_t WordWrap::entryFor(QStringView word) {
+  const std::size_t hash = hashOf(word);
+  std::size_t entry = find(word, hash);
+  if (entry == kNotFound) {
+    entry = add(word, hash, kQueued);
+    m_queued.push_back(entry);
   }
+  return entry;
+}
+
+void WordWrap::prepare(QStringView text) {
+  forEachWord(text, [this](QStringView word) {
+    if (!word.isEmpty()) entryFor(word);
+  });
 }
 
 void WordWrap::measureRun(const QString& joined, const std::vector<int>& starts, const std::vector<std::size_t>& run) {
@@ -304,23 +319,7 @@ std::vector<int> WordWrap::lineCounts(const std::vector<QStringView>& texts, qre
   firstWord.reserve(texts.size());
   for (const QStringView text : texts) {
     firstWord.push_back(words.size());
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QLatin1Char('\n')) continue;
-      const QStringView word = text.mid(start, i - start);
-      start = i + 1;
-      if (word.isEmpty()) {
-        words.push_back(kNotFound);
-        continue;
-      }
-      const std::size_t hash = hashOf(word);
-      std::size_t entry = find(word, hash);
-      if (entry == kNotFound) {
-        entry = add(word, hash, kQueued);
-        m_queued.push_back(entry);
-      }
-      words.push_back(entry);
-    }
+    forEachWord(text, [&](QStringView word) { words.push_back(word.isEmpty() ? kNotFound : entryFor(word)); });
   }
   if (!m_queued.empty()) measureQueued();
   std::vector<int> counts;

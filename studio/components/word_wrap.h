@@ -64,6 +64,8 @@ class WordWrap {
   };
   std::size_t find(QStringView word, std::size_t hash) const;  // an index into m_entries, or std::size_t(-1)
   std::size_t add(QStringView word, std::size_t hash, qreal width);
+  // The entry of a word, added and queued for measuring when new.
+  std::size_t entryFor(QStringView word);
   static std::size_t hashOf(QStringView word);
   void measureRun(const QString& joined, const std::vector<int>& starts, const std::vector<std::size_t>& run);
   std::vector<_Entry> m_entries;
