@@ -86,6 +86,12 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::mi
   if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
 }
 
+// A task that finishes at once with value: a stand-in for a load or a question in a test.
+template <class T>
+QCoro::Task<T> readyTask(T value) {
+  co_return value;
+}
+
 }  // namespace qvtest
 
 // The data-layer suites spell it qv::test::await.

@@ -1,4 +1,5 @@
 #include "client/protocol/record_codec.h"
+#include "tests/client/protocol/protocol_test_text.h"
 #include "tests/support/error_message.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@ QV_INSTANTIATE_ENUM(qvtest::Shade);
 namespace qvtest {
 namespace {
 
-Json parse(const char* text) { return parseJson(QByteArray(text)); }
 std::string dump(const Json& j) { return j.dump(); }
 
 constexpr const char* kUuid = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";

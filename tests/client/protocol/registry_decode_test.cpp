@@ -6,6 +6,7 @@
 #include "tests/support/error_message.h"
 #include "client/protocol/definitions/all_records.h"
 #include "client/protocol/record_codec.h"
+#include "tests/client/protocol/protocol_test_text.h"
 
 namespace qvtest {
 
@@ -22,10 +23,6 @@ struct qv::ModuleRecord<qvtest::ModuleUser> : std::true_type {};
 namespace qvtest {
 namespace {
 using namespace qv;
-
-Json parse(const char* text) { return parseJson(QByteArray(text)); }
-
-const Protocol& protocol() { return Protocol::instance(); }
 
 constexpr const char* kTeam =
     R"({"__className__":"Team","ownerId":"6f1c2a4e-8b3d-4c5e-9f70-112233445566","name":"Ink"})";

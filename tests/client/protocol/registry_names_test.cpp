@@ -7,14 +7,11 @@
 #include "tests/support/error_message.h"
 #include "client/protocol/greeting.h"
 #include "client/protocol/record_codec.h"
+#include "tests/client/protocol/protocol_test_text.h"
 
 namespace qvtest {
 namespace {
 using namespace qv;
-
-Json parse(const char* text) { return parseJson(QByteArray(text)); }
-
-const Protocol& protocol() { return Protocol::instance(); }
 
 // Every wire class name the server shares with the studio.
 const std::array<const char*, 176> kWireNames = {

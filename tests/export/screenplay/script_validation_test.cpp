@@ -12,7 +12,7 @@ struct El {
   const char* text;
 };
 
-ScriptDocument scriptOf(ScriptFormatProfile profile, std::initializer_list<El> elements) {
+ScriptDocument profileScript(ScriptFormatProfile profile, std::initializer_list<El> elements) {
   std::vector<ScriptBlock> blocks;
   int n = 0;
   for (const El& e : elements) blocks.emplace_back(QStringLiteral("b%1").arg(n++), e.type, QString::fromUtf8(e.text));
@@ -33,30 +33,30 @@ TEST(ValidateScriptDocument, FindsStructuralFaultsInStepOrder) {
     std::vector<Finding> findings;
   };
   const Case cases[] = {
-      {"empty script", scriptOf(screen, {}), {}},
+      {"empty script", profileScript(screen, {}), {}},
       {"cue survives an action",
-       scriptOf(screen, {{T::sceneHeading, "INT. MILL"}, {T::character, "OSWIN"}, {T::dialogue, "Hi."},
+       profileScript(screen, {{T::sceneHeading, "INT. MILL"}, {T::character, "OSWIN"}, {T::dialogue, "Hi."},
                          {T::action, "He sits."}, {T::dialogue, "Again."}}),
        {}},
       {"heading clears the cue",
-       scriptOf(screen, {{T::sceneHeading, "INT. MILL"}, {T::character, "OSWIN"}, {T::dialogue, "Hi."},
+       profileScript(screen, {{T::sceneHeading, "INT. MILL"}, {T::character, "OSWIN"}, {T::dialogue, "Hi."},
                          {T::sceneHeading, "EXT. YARD"}, {T::dialogue, "Who?"}}),
        {{"dialogue_without_character", "b4"}}},
       {"parenthetical before any cue",
-       scriptOf(screen, {{T::sceneHeading, "INT. MILL"}, {T::parenthetical, "(softly)"}}),
+       profileScript(screen, {{T::sceneHeading, "INT. MILL"}, {T::parenthetical, "(softly)"}}),
        {{"dialogue_without_character", "b1"}}},
       {"stage action before the first act",
-       scriptOf(stage, {{T::action, "Lights up."}, {T::act, "ACT ONE"}}),
+       profileScript(stage, {{T::action, "Lights up."}, {T::act, "ACT ONE"}}),
        {{"no_fdx_mapping", "b0"}, {"missing_scene_heading", "b0"}}},
       {"stage parenthetical without cue",
-       scriptOf(stage, {{T::act, "ACT ONE"}, {T::parenthetical, "(aside)"}}),
+       profileScript(stage, {{T::act, "ACT ONE"}, {T::parenthetical, "(aside)"}}),
        {{"dialogue_without_character", "b1"}, {"no_fdx_mapping", "b1"}}},
       {"blank action before heading, action after",
-       scriptOf(screen, {{T::action, " \n "}, {T::sceneHeading, "INT. MILL"}, {T::action, "Dust."}}),
+       profileScript(screen, {{T::action, " \n "}, {T::sceneHeading, "INT. MILL"}, {T::action, "Dust."}}),
        {}},
-      {"stage dialogue after a cue", scriptOf(stage, {{T::scene, "SCENE 1"}, {T::character, "IDA"}, {T::dialogue, "No."}}),
+      {"stage dialogue after a cue", profileScript(stage, {{T::scene, "SCENE 1"}, {T::character, "IDA"}, {T::dialogue, "No."}}),
        {}},
-      {"song lyric in a screenplay", scriptOf(screen, {{T::sceneHeading, "INT. HALL"}, {T::songLyric, "La la"}}),
+      {"song lyric in a screenplay", profileScript(screen, {{T::sceneHeading, "INT. HALL"}, {T::songLyric, "La la"}}),
        {{"no_fdx_mapping", "b1"}}},
   };
   for (const Case& c : cases) {
@@ -72,13 +72,13 @@ TEST(ValidateScriptDocument, FindsStructuralFaultsInStepOrder) {
 
 TEST(ValidateScriptDocument, MessagesReadAsWritten) {
   const auto speech = validateScriptDocument(
-      scriptOf(ScriptFormatProfile::screen, {{T::parenthetical, " (softly) "}, {T::songLyric, "La"}, {T::action, "Fog."}}));
+      profileScript(ScriptFormatProfile::screen, {{T::parenthetical, " (softly) "}, {T::songLyric, "La"}, {T::action, "Fog."}}));
   ASSERT_EQ(speech.size(), 3u);
   EXPECT_EQ(speech[0].message, "Parenthetical \" (softly) \" has no preceding character cue.");
   EXPECT_EQ(speech[1].message, "Song/lyric is not part of the screen profile and has no direct FDX mapping.");
   EXPECT_EQ(speech[2].message, "Action \"...\" appears before the first scene heading.");
   EXPECT_EQ(speech[2].code, "missing_scene_heading");
-  const auto stage = validateScriptDocument(scriptOf(ScriptFormatProfile::stage, {{T::shot, "Close"}}));
+  const auto stage = validateScriptDocument(profileScript(ScriptFormatProfile::stage, {{T::shot, "Close"}}));
   ASSERT_EQ(stage.size(), 1u);
   EXPECT_EQ(stage[0].message, "Shot is not part of the stage profile and has no direct FDX mapping.");
   EXPECT_EQ(stage[0].toString(),

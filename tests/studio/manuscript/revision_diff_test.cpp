@@ -15,6 +15,8 @@ namespace qv::test {
 namespace {
 
 using namespace revision_diff;
+// Not the local store's operation kind (studio/local/op_type.h), which other tests bring in.
+using revision_diff::OpType;
 
 // "=tok", "-tok", "+tok" joined by "|".
 QString describe(const std::vector<DiffOp>& ops) {

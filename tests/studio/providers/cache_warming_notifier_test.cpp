@@ -46,8 +46,6 @@ Project projectWithScenes(int count) {
   return project;
 }
 
-QCoro::Task<std::optional<Project>> loadProject(std::optional<Project> project) { co_return project; }
-
 struct Fixture {
   QTemporaryDir dir;
   CacheStore cache{dir.path()};
@@ -70,7 +68,7 @@ struct Fixture {
         clockProvider.overrideWithValue(&clock),
         cacheStoreProvider.overrideWithValue(cache),
         connectivitySourceProvider.overrideWithValue(network),
-        initialLoadProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
+        initialLoadProvider.overrideWith([this](state::Ref&) { return qvtest::readyTask(project); }),
     });
     sub = c->listen(cacheWarmingProvider, [this](const auto*, const WarmingState& s) { states.push_back(s); });
   }

@@ -82,9 +82,7 @@ Project sampleProject() {
   return project;
 }
 
-QCoro::Task<std::optional<Project>> loadProject(std::optional<Project> project) { co_return project; }
-
-struct Fixture {
+struct ReloadFixture {
   FakeServer server;
   FakeClock clock;
   Client client{server.apiUrl().toString(), &clock};
@@ -96,7 +94,7 @@ struct Fixture {
       clockProvider.overrideWithValue(&clock),
       workspaceTabsProvider.overrideWithValue(tabs),
       projectUpdateProvidersProvider.overrideWithValue(refresh),
-      initialLoadProvider.overrideWith([this](state::Ref&) { return loadProject(project); }),
+      initialLoadProvider.overrideWith([this](state::Ref&) { return qvtest::readyTask(project); }),
   }};
   std::vector<LiveReloadEvent> events;
   state::Subscription sub = c.listen(liveReloadProvider, [this](const auto*, const LiveReloadState& next) {
@@ -112,7 +110,7 @@ struct Fixture {
 };
 
 TEST(LiveReload, FollowsTheLoadedProjectsStream) {
-  Fixture f;
+  ReloadFixture f;
   ASSERT_TRUE(f.connected());
   EXPECT_EQ(f.server.opens()[0].en, "projectUpdates");
   EXPECT_EQ(f.server.opens()[0].args, R"({"projectId":"aaaaaaaa-0000-4000-8000-000000000001"})");
@@ -120,7 +118,7 @@ TEST(LiveReload, FollowsTheLoadedProjectsStream) {
 }
 
 TEST(LiveReload, AnEchoOfAnOwnSaveWithinFiveSecondsIsIgnoredAndHandledAfter) {
-  Fixture f;
+  ReloadFixture f;
   f.tabs->open = {"scene:" + kScene.toString()};
   ASSERT_TRUE(f.connected());
   f.notifier().markSelfSaved(kScene);
@@ -142,7 +140,7 @@ TEST(LiveReload, AnEchoOfAnOwnSaveWithinFiveSecondsIsIgnoredAndHandledAfter) {
 }
 
 TEST(LiveReload, ARemoteSceneChangeReloadsTheSceneTabThenItsChapterTab) {
-  Fixture f;
+  ReloadFixture f;
   const QString sceneTab = "scene:" + kScene.toString(), chapterTab = "chapter:" + kChapter.toString();
   f.tabs->open = {sceneTab, chapterTab};
   f.tabs->cleanManuscript = {sceneTab};
@@ -154,7 +152,7 @@ TEST(LiveReload, ARemoteSceneChangeReloadsTheSceneTabThenItsChapterTab) {
 }
 
 TEST(LiveReload, ARemoteChangeToADirtyTabIsReportedNotReloaded) {
-  Fixture f;
+  ReloadFixture f;
   const QString sceneTab = "scene:" + kScene.toString();
   const Uuid node = Uuid::mint();
   const QString nodeTab = "worldNode:" + node.toString();
@@ -174,7 +172,7 @@ TEST(LiveReload, ARemoteChangeToADirtyTabIsReportedNotReloaded) {
 }
 
 TEST(LiveReload, KindsWithoutAnOpenTabOnlyRefreshAndUnknownKindsAreItems) {
-  Fixture f;
+  ReloadFixture f;
   const Uuid doc = Uuid::mint(), other = Uuid::mint();
   f.tabs->open = {"screenplayDocument:" + doc.toString(), "comicPage:" + other.toString()};
   ASSERT_TRUE(f.connected());
@@ -187,7 +185,7 @@ TEST(LiveReload, KindsWithoutAnOpenTabOnlyRefreshAndUnknownKindsAreItems) {
 }
 
 TEST(LiveReload, ReconnectsAfterADropWithDoublingWaitsResetByAMessage) {
-  Fixture f;
+  ReloadFixture f;
   ASSERT_TRUE(f.connected(1));
   auto dropAndExpectReopenAfter = [&](std::chrono::seconds wait, int opens) {
     f.server.closeStream(f.server.opens().last(), "error");
@@ -207,7 +205,7 @@ TEST(LiveReload, ReconnectsAfterADropWithDoublingWaitsResetByAMessage) {
 }
 
 TEST(LiveReload, ASiblingSaveReloadsTheOtherViewsOfTheSceneOnly) {
-  Fixture f;
+  ReloadFixture f;
   const QString sceneTab = "scene:" + kScene.toString(), chapterTab = "chapter:" + kChapter.toString();
   f.tabs->open = {sceneTab, chapterTab};
   ASSERT_TRUE(f.connected());

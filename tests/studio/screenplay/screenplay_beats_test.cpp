@@ -2,28 +2,19 @@
 
 #include "export/screenplay/screenplay_paginator.h"
 #include "platform/json/json.h"
+#include "tests/studio/screenplay/script_samples.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
+using test::el;
+using test::scriptOf;
+using test::words;
+
 using T = ScriptElementType;
 using S = ScreenplayBeatStatus;
-
-ScriptBlock el(const char* id, T type, const QString& text, const char* metadata = "{}") {
-  return ScriptBlock(QString::fromUtf8(id), type, text, parseJson(metadata));
-}
-
-ScriptDocument scriptOf(std::vector<ScriptBlock> blocks) {
-  return ScriptDocument(ScriptFormatProfile::screen, std::move(blocks));
-}
-
-QString words(int count) {
-  QStringList all;
-  for (int i = 0; i < count; ++i) all << QStringLiteral("tide");
-  return all.join(u' ');
-}
 
 TEST(ScreenplayBeatStatus, ReadsStoredValuesExactlyAndUntrimmed) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "studio/screenplay/season_board.h"
 #include "studio/screenplay/series_bible_panel.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "tests/studio/screenplay/script_samples.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -30,23 +31,13 @@
 namespace qv {
 namespace {
 
+using test::el;
+using test::idsOf;
+using test::scriptOf;
+
 using T = ScriptElementType;
 using S = ScreenplayBeatStatus;
 using qvtest::pumpUntil;
-
-ScriptBlock el(const char* id, T type, const QString& text, const char* metadata = "{}") {
-  return ScriptBlock(QString::fromUtf8(id), type, text, parseJson(metadata));
-}
-
-ScriptDocument scriptOf(std::vector<ScriptBlock> blocks) {
-  return ScriptDocument(ScriptFormatProfile::screen, std::move(blocks));
-}
-
-QStringList idsOf(const ScriptDocument& document) {
-  QStringList ids;
-  for (const ScriptBlock& block : document.blocks()) ids << block.id();
-  return ids;
-}
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, 4)); }
 

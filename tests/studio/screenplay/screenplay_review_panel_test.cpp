@@ -30,7 +30,7 @@ using qvtest::FakeServer;
 using qvtest::pumpUntil;
 using Reply = FakeServer::Reply;
 
-const Uuid kDocumentId = fixedId("5c000000-0000-4000-8000-000000000001");
+const Uuid kReviewedDocumentId = fixedId("5c000000-0000-4000-8000-000000000001");
 const Uuid kHeadingId = fixedId("b1000000-0000-4000-8000-000000000001");
 const Uuid kDialogueId = fixedId("b2000000-0000-4000-8000-000000000002");
 const Uuid kUnsavedId = fixedId("b9000000-0000-4000-8000-000000000009");
@@ -47,7 +47,7 @@ class RecordingClipboard : public TextClipboard {
 ScreenplayBlock block(Uuid id, const char* type, const char* text, std::optional<QString> metadata = {}) {
   ScreenplayBlock b{};
   b.id = id;
-  b.documentId = kDocumentId;
+  b.documentId = kReviewedDocumentId;
   b.sortOrder = 0;
   b.elementType = QString::fromUtf8(type);
   b.text = QString::fromUtf8(text);
@@ -64,7 +64,7 @@ std::vector<ScreenplayBlock> twoBlocks() {
 CreativeReviewThread thread(const char* body, std::optional<Uuid> parentId = {}, bool resolved = false,
                             std::optional<QString> penName = QStringLiteral("Ada Quill")) {
   CreativeReviewThread t{};
-  t.target = ScreenplayReviewPanel::targetFor(kProjectId, kDocumentId, kDialogueId);
+  t.target = ScreenplayReviewPanel::targetFor(kProjectId, kReviewedDocumentId, kDialogueId);
   t.authorProfileId = kProfileId;
   t.authorPenName = std::move(penName);
   t.parentId = parentId;
@@ -76,7 +76,7 @@ CreativeReviewThread thread(const char* body, std::optional<Uuid> parentId = {},
 
 CreativeRevision revision(const char* title, const QString& payload) {
   CreativeRevision r{};
-  r.target = ScreenplayReviewPanel::targetFor(kProjectId, kDocumentId, std::nullopt);
+  r.target = ScreenplayReviewPanel::targetFor(kProjectId, kReviewedDocumentId, std::nullopt);
   r.title = QString::fromUtf8(title);
   r.payload = payload;
   r.digest = QStringLiteral("d");
@@ -125,7 +125,7 @@ struct ReviewFixture : ManuscriptFixture {
   }
 
   std::unique_ptr<ScreenplayReviewPanel> panel(std::optional<Uuid> blockId, std::vector<ScreenplayBlock> blocks) {
-    auto p = std::make_unique<ScreenplayReviewPanel>(ref(), kProjectId, kDocumentId, blockId, std::move(blocks), &window);
+    auto p = std::make_unique<ScreenplayReviewPanel>(ref(), kProjectId, kReviewedDocumentId, blockId, std::move(blocks), &window);
     p->resize(400, 650);
     p->show();
     return p;
@@ -172,13 +172,13 @@ TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsSta
   EXPECT_EQ(panel->scopeLabel()->text(), "Document");
   EXPECT_EQ(panel->target().nodeType, CreativeNodeType::document);
   EXPECT_EQ(panel->target().assetType, CreativeAssetType::screenplay);
-  EXPECT_EQ(panel->target().assetId, kDocumentId);
+  EXPECT_EQ(panel->target().assetId, kReviewedDocumentId);
   ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 1; }));
   EXPECT_EQ(panel->threadRows()[0]->body(), "Whole script note.");
 
-  panel->setInputs(kProjectId, kDocumentId, kDialogueId, twoBlocks());
+  panel->setInputs(kProjectId, kReviewedDocumentId, kDialogueId, twoBlocks());
   EXPECT_EQ(panel->scopeLabel()->text(), "Active block \u00B7 dialogue");
-  EXPECT_EQ(panel->target(), ScreenplayReviewPanel::targetFor(kProjectId, kDocumentId, kDialogueId));
+  EXPECT_EQ(panel->target(), ScreenplayReviewPanel::targetFor(kProjectId, kReviewedDocumentId, kDialogueId));
   ASSERT_TRUE(f.loaded(*panel));
   ASSERT_TRUE(pumpUntil([&] { return panel->threadRows().size() == 1 && panel->threadRows()[0]->body() == "Cut this line."; }));
   const Json asked = f.lastCall("listThreads")["target"];
@@ -187,7 +187,7 @@ TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsSta
 
   // New blocks with the same ids: the same target, no second load.
   const auto listed = f.server.callsOf("creativeReview", "listThreads").size();
-  panel->setInputs(kProjectId, kDocumentId, kDialogueId, {block(kDialogueId, "action", "Changed.")});
+  panel->setInputs(kProjectId, kReviewedDocumentId, kDialogueId, {block(kDialogueId, "action", "Changed.")});
   EXPECT_EQ(panel->scopeLabel()->text(), "Active block \u00B7 action");
   EXPECT_EQ(panel->threadRows().size(), 1);  // still shown: nothing started loading again
   EXPECT_EQ(panel->commentsMessage(), "");
@@ -195,7 +195,7 @@ TEST(ScreenplayReviewPanel, FollowsTheActiveBlockAndKeepsItsTargetWhileTheIdsSta
 
   // A block the saved record does not hold yet: the header says "Document", comments go to the block.
   f.server.expect("creativeReview", "createThread", replyOf(thread("On the new block")));
-  panel->setInputs(kProjectId, kDocumentId, kUnsavedId, twoBlocks());
+  panel->setInputs(kProjectId, kReviewedDocumentId, kUnsavedId, twoBlocks());
   EXPECT_EQ(panel->scopeLabel()->text(), "Document");
   panel->commentField()->setPlainText(QStringLiteral("  On the new block \n"));
   panel->sendButton()->click();
@@ -242,7 +242,7 @@ TEST(ScreenplayReviewPanel, SnapshotsStoreTheSavedBlocksInTokenOrder) {
 
   EXPECT_EQ(panel->snapshotNameField()->placeholderText(), "Snapshot name");
   f.server.expect("creativeReview", "createRevision", replyOf(revision("Before the storm", "[]")));
-  panel->setInputs(kProjectId, kDocumentId, kHeadingId, twoBlocks());
+  panel->setInputs(kProjectId, kReviewedDocumentId, kHeadingId, twoBlocks());
   panel->snapshotNameField()->setText(QStringLiteral(" Before the storm "));
   panel->createSnapshot();
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("creativeReview", "createRevision").size() == 2; }));

@@ -1,25 +1,22 @@
 #include "studio/screenplay/screenplay_statistics.h"
 
 #include "studio/screenplay/screenplay_statistics_bar.h"
+#include "tests/studio/screenplay/script_samples.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
+using test::words;
+
 using T = ScriptElementType;
 
-ScriptDocument scriptOf(std::vector<std::pair<T, QString>> elements) {
+ScriptDocument typedScript(std::vector<std::pair<T, QString>> elements) {
   std::vector<ScriptBlock> blocks;
   int n = 0;
   for (auto& [type, text] : elements) blocks.emplace_back(QStringLiteral("b%1").arg(n++), type, text);
   return ScriptDocument(ScriptFormatProfile::screen, std::move(blocks));
-}
-
-QString words(int count) {
-  QStringList all;
-  for (int i = 0; i < count; ++i) all << QStringLiteral("gull");
-  return all.join(u' ');
 }
 
 TEST(ScreenplayStatistics, CountsScenesCuesDialogueWordsAndPages) {
@@ -58,16 +55,16 @@ TEST(ScreenplayStatistics, CountsScenesCuesDialogueWordsAndPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(calculateScreenplayStatistics(scriptOf(c.elements)), c.expected);
+    EXPECT_EQ(calculateScreenplayStatistics(typedScript(c.elements)), c.expected);
   }
 }
 
 TEST(ScreenplayStatisticsBar, ShowsTheFiveCountsInOrderAndFollowsTheScript) {
-  ScreenplayStatisticsBar bar(scriptOf({{T::sceneHeading, QStringLiteral("EXT. PIER - DAY")},
+  ScreenplayStatisticsBar bar(typedScript({{T::sceneHeading, QStringLiteral("EXT. PIER - DAY")},
                                         {T::character, QStringLiteral("ODO")},
                                         {T::dialogue, QStringLiteral("Fair winds.")}}));
   EXPECT_EQ(bar.texts(), (QStringList{"1 Scenes", "1 Characters", "1 Dialogue", "1 Est. pages", "7 Words"}));
-  bar.setDocument(scriptOf({}));
+  bar.setDocument(typedScript({}));
   EXPECT_EQ(bar.texts(), (QStringList{"0 Scenes", "0 Characters", "0 Dialogue", "0 Est. pages", "0 Words"}));
 }
 

@@ -3,6 +3,7 @@
 #include "export/screenplay/script_profile_rules.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
+#include "tests/studio/screenplay/script_samples.h"
 
 #include <QStringList>
 
@@ -11,6 +12,8 @@
 namespace qv {
 namespace {
 
+using test::idsOf;
+
 using T = ScriptElementType;
 
 struct El {
@@ -18,16 +21,10 @@ struct El {
   T type;
 };
 
-ScriptDocument scriptOf(std::initializer_list<El> elements, ScriptFormatProfile profile = ScriptFormatProfile::screen) {
+ScriptDocument idScript(std::initializer_list<El> elements, ScriptFormatProfile profile = ScriptFormatProfile::screen) {
   std::vector<ScriptBlock> blocks;
   for (const El& e : elements) blocks.emplace_back(QString::fromUtf8(e.id), e.type, QString::fromUtf8(e.id));
   return ScriptDocument(profile, std::move(blocks));
-}
-
-QStringList idsOf(const ScriptEditorController& c) {
-  QStringList ids;
-  for (const ScriptBlock& b : c.document().blocks()) ids << b.id();
-  return ids;
 }
 
 QString focusOf(const ScriptEditorController& c) { return c.focusedBlockId().value_or(QStringLiteral("<none>")); }
@@ -37,7 +34,7 @@ struct ControllerTest : ::testing::Test {
 };
 
 TEST_F(ControllerTest, EmptyDocumentStartsWithoutFocusAndTakesAFirstElement) {
-  ScriptEditorController c(scriptOf({}), clock);
+  ScriptEditorController c(idScript({}), clock);
   EXPECT_EQ(c.focusedBlockId(), std::nullopt);
   EXPECT_EQ(c.focusedIndex(), -1);
   c.moveFocus(1);
@@ -62,7 +59,7 @@ TEST_F(ControllerTest, MoveFocusWraps) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.from ? k.from : "lost") + " by " + std::to_string(k.delta));
-    ScriptEditorController c(scriptOf({{"a", T::action}, {"b", T::action}, {"c", T::action}}), clock);
+    ScriptEditorController c(idScript({{"a", T::action}, {"b", T::action}, {"c", T::action}}), clock);
     if (k.from) {
       c.focusBlock(QString::fromUtf8(k.from));
     } else {
@@ -76,7 +73,7 @@ TEST_F(ControllerTest, MoveFocusWraps) {
 }
 
 TEST_F(ControllerTest, ChangesWithoutEffectTakeNoSnapshot) {
-  ScriptEditorController c(scriptOf({{"a", T::shot}, {"b", T::action}}), clock);
+  ScriptEditorController c(idScript({{"a", T::shot}, {"b", T::action}}), clock);
   c.replaceText(QStringLiteral("a"), QStringLiteral("a"));
   c.changeType(QStringLiteral("a"), T::shot);
   c.replaceText(QStringLiteral("zz"), QStringLiteral("text"));
@@ -96,7 +93,7 @@ TEST_F(ControllerTest, ChangesWithoutEffectTakeNoSnapshot) {
 }
 
 TEST_F(ControllerTest, KeepsTheLatestHundredStepsAndRedoIsClearedByANewChange) {
-  ScriptEditorController c(scriptOf({{"a", T::action}}), clock);
+  ScriptEditorController c(idScript({{"a", T::action}}), clock);
   for (int i = 1; i <= 101; ++i) c.replaceText(QStringLiteral("a"), QString::number(i));
   EXPECT_EQ(c.undoDepth(), 100u);
   int undone = 0;
@@ -116,7 +113,7 @@ TEST_F(ControllerTest, KeepsTheLatestHundredStepsAndRedoIsClearedByANewChange) {
 }
 
 TEST_F(ControllerTest, UndoRestoresDocumentAndFocusAndRedoGivesThemBack) {
-  ScriptEditorController c(scriptOf({{"a", T::character}, {"b", T::action}}), clock);
+  ScriptEditorController c(idScript({{"a", T::character}, {"b", T::action}}), clock);
   const ScriptDocument before = c.document();
   c.insertNewBlockAfter(QStringLiteral("a"));
   const ScriptDocument after = c.document();
@@ -169,7 +166,7 @@ TEST_F(ControllerTest, NewElementsAndFocusAfterEachOperation) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    ScriptEditorController c(scriptOf({{"a", T::character}, {"b", T::dialogue}, {"c", T::action}}, k.profile), clock);
+    ScriptEditorController c(idScript({{"a", T::character}, {"b", T::dialogue}, {"c", T::action}}, k.profile), clock);
     k.act(c);
     EXPECT_EQ(idsOf(c), k.ids);
     EXPECT_EQ(focusOf(c), QString::fromUtf8(k.focus));
@@ -177,7 +174,7 @@ TEST_F(ControllerTest, NewElementsAndFocusAfterEachOperation) {
 }
 
 TEST_F(ControllerTest, TextEditsReachTheRightElementAfterIdCollisions) {
-  ScriptEditorController c(scriptOf({{"a", T::character}}), clock);
+  ScriptEditorController c(idScript({{"a", T::character}}), clock);
   c.insertNewBlockAfter(QStringLiteral("a"));
   c.focusBlock(QStringLiteral("a"));
   c.insertNewBlockAfter(QStringLiteral("a"));
@@ -237,7 +234,7 @@ TEST_F(ControllerTest, TabCycleChangesTheFocusedElementOnly) {
 }
 
 TEST_F(ControllerTest, RemovingTheOnlyElementLeavesNoFocus) {
-  ScriptEditorController c(scriptOf({{"a", T::action}}), clock);
+  ScriptEditorController c(idScript({{"a", T::action}}), clock);
   c.removeBlock(QStringLiteral("a"));
   EXPECT_EQ(c.focusedBlockId(), std::nullopt);
   c.cycleTypeForward();
@@ -265,7 +262,7 @@ TEST_F(ControllerTest, MovesWholeScenes) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    ScriptEditorController c(scriptOf({{"pre", T::action},
+    ScriptEditorController c(idScript({{"pre", T::action},
                                        {"A", T::sceneHeading},
                                        {"a1", T::dialogue},
                                        {"a2", T::action},
@@ -290,7 +287,7 @@ TEST_F(ControllerTest, MovesWholeScenes) {
 }
 
 TEST_F(ControllerTest, ActsAndScenesMoveAlikeInAStagePlay) {
-  ScriptEditorController c(scriptOf({{"I", T::act}, {"s1", T::scene}, {"d", T::dialogue}, {"s2", T::scene}},
+  ScriptEditorController c(idScript({{"I", T::act}, {"s1", T::scene}, {"d", T::dialogue}, {"s2", T::scene}},
                                     ScriptFormatProfile::stage),
                            clock);
   c.moveScene(QStringLiteral("s2"), 0);

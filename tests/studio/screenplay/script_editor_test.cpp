@@ -8,6 +8,7 @@
 #include "studio/screenplay/script_check_dialog.h"
 #include "studio/screenplay/script_editor_controller.h"
 #include "studio/screenplay/script_find_dialog.h"
+#include "tests/studio/screenplay/script_samples.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -30,23 +31,25 @@
 namespace qv {
 namespace {
 
+using test::idsOf;
+
 using T = ScriptElementType;
 using qvtest::pumpUntil;
 
-struct El {
+struct TextEl {
   const char* id;
   T type;
   const char* text;
 };
 
-ScriptDocument scriptOf(std::initializer_list<El> elements) {
+ScriptDocument textScript(std::initializer_list<TextEl> elements) {
   std::vector<ScriptBlock> blocks;
-  for (const El& e : elements) blocks.emplace_back(QString::fromUtf8(e.id), e.type, QString::fromUtf8(e.text));
+  for (const TextEl& e : elements) blocks.emplace_back(QString::fromUtf8(e.id), e.type, QString::fromUtf8(e.text));
   return ScriptDocument(ScriptFormatProfile::screen, std::move(blocks));
 }
 
 ScriptDocument threeElements() {
-  return scriptOf({{"h", T::sceneHeading, "INT. MILL - DAY"}, {"c", T::character, "OSWIN"}, {"d", T::dialogue, "Hello."}});
+  return textScript({{"h", T::sceneHeading, "INT. MILL - DAY"}, {"c", T::character, "OSWIN"}, {"d", T::dialogue, "Hello."}});
 }
 
 // The editor in a window of its own, over a controller the test owns as the workspace would.
@@ -91,12 +94,6 @@ struct EditorHarness {
   int saves = 0;
 };
 
-QStringList idsOf(const ScriptEditorController& c) {
-  QStringList ids;
-  for (const ScriptBlock& b : c.document().blocks()) ids << b.id();
-  return ids;
-}
-
 TEST(ScriptEditor, NarrowToolbarKeepsOnlyTheMenus) {
   EditorHarness h(threeElements(), {500, 600});
   EXPECT_TRUE(h.editor->isCompact());
@@ -127,7 +124,7 @@ TEST(ScriptEditor, CommandsAreEnabledByFocusAndHistory) {
                         {nullptr, false, false, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.focus ? k.focus : "empty");
-    EditorHarness h(k.focus ? threeElements() : scriptOf({}));
+    EditorHarness h(k.focus ? threeElements() : textScript({}));
     if (k.focus) {
       h.controller.focusBlock(QString::fromUtf8(k.focus));
       h.editor->rebuild();
@@ -153,7 +150,7 @@ TEST(ScriptEditor, CommandsAreEnabledByFocusAndHistory) {
 }
 
 TEST(ScriptEditor, AddsElementsAfterTheFocusOrAtTheTop) {
-  EditorHarness empty(scriptOf({}));
+  EditorHarness empty(textScript({}));
   EXPECT_TRUE(empty.editor->emptyLabel()->isVisible());
   EXPECT_EQ(empty.editor->emptyLabel()->text(), "Add a script element to begin writing.");
   ASSERT_EQ(empty.editor->addElementMenu()->actions().size(), 12);
@@ -163,7 +160,7 @@ TEST(ScriptEditor, AddsElementsAfterTheFocusOrAtTheTop) {
   EXPECT_EQ(empty.controller.document().blocks()[0].type(), T::action);
   EXPECT_FALSE(empty.editor->emptyLabel()->isVisible());
 
-  EditorHarness h(scriptOf({{"a", T::action, "A"}, {"b", T::action, "B"}, {"c", T::action, "C"}, {"d", T::action, "D"}}));
+  EditorHarness h(textScript({{"a", T::action, "A"}, {"b", T::action, "B"}, {"c", T::action, "C"}, {"d", T::action, "D"}}));
   h.controller.focusBlock(QStringLiteral("c"));
   h.editor->addElementMenu()->actions()[6]->trigger();  // Shot
   ASSERT_EQ(h.controller.document().blocks().size(), 5u);
@@ -223,7 +220,7 @@ TEST(ScriptEditor, KeysFollowTheEditorRules) {
 }
 
 TEST(ScriptEditor, CommandEnterWithoutFocusIsConsumedAndChangesNothing) {
-  EditorHarness h(scriptOf({}));
+  EditorHarness h(textScript({}));
   EXPECT_TRUE(h.press(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r")));
   EXPECT_TRUE(h.controller.document().blocks().empty());
   EXPECT_FALSE(h.controller.canUndo());
@@ -259,7 +256,7 @@ TEST(ScriptEditor, CommandKeysWinOverShortcutsOfTheWindow) {
 }
 
 TEST(ScriptEditor, TypingGoesToTheControllerAndCapitalsFollow) {
-  EditorHarness h(scriptOf({{"h", T::sceneHeading, ""}, {"d", T::dialogue, ""}}));
+  EditorHarness h(textScript({{"h", T::sceneHeading, ""}, {"d", T::dialogue, ""}}));
   ASSERT_TRUE(pumpUntil([&] { return h.editor->fieldFor(QStringLiteral("h"))->textField()->hasFocus(); }));
   QTest::keyClicks(h.editor->fieldFor(QStringLiteral("h"))->textField(), QStringLiteral("int. barn"));
   QTextEdit* heading = h.editor->fieldFor(QStringLiteral("h"))->textField();
@@ -348,7 +345,7 @@ TEST(ScriptEditor, CheckDialogCountsFindingsAndFocusesTheChosenOne) {
   EXPECT_EQ(ScriptCheckDialog::titleFor(1), "1 script finding");
   EXPECT_EQ(ScriptCheckDialog::titleFor(2), "2 script findings");
 
-  EditorHarness h(scriptOf({{"h", T::sceneHeading, "INT. MILL"}, {"c", T::character, "OSWIN"}, {"d", T::dialogue, "Hi."}}));
+  EditorHarness h(textScript({{"h", T::sceneHeading, "INT. MILL"}, {"c", T::character, "OSWIN"}, {"d", T::dialogue, "Hi."}}));
   EXPECT_NE(h.editor->checkIconColor(), ScriptEditor::kFindingColor);
   h.editor->addElementMenu()->actions()[11]->trigger();  // a song lyric has no place in a screenplay
   EXPECT_EQ(h.editor->checkIconColor(), ScriptEditor::kFindingColor);

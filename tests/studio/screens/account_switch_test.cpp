@@ -8,6 +8,7 @@
 #include "studio/screens/sign_in/email_sign_in_controller.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
+#include "tests/studio/screens/sign_in_studio.h"
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
@@ -23,17 +24,7 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-struct Studio : RootViewFixture {
-  RecordingUrlOpener opener;
-  Studio() { start({.opener = &opener}); }
-  ~Studio() { stop(); }
-  SignInScreen* screen() const { return app->homePage()->signInScreen(); }
-  void signIn(const char* email, const char* password) {
-    auto* panel = screen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(email));
-    panel->passwordField()->setText(QString::fromLatin1(password));
-    QTest::keyClick(panel->passwordField(), Qt::Key_Return);
-  }
+struct AccountStudio : SignInStudio {
   bool profileIs(const QString& penName) {
     const auto& profile = container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->penName == penName;
@@ -55,7 +46,7 @@ struct Published {
     return v.value ? text(*v.value) : QStringLiteral("<nothing>");
   }
 
-  void watch(Studio& s, std::optional<Uuid> firstProjectId = std::nullopt) {
+  void watch(AccountStudio& s, std::optional<Uuid> firstProjectId = std::nullopt) {
     auto& ref = s.container->ref();
     auto inUse = [&s] {
       const auto& profile = s.session->appContext.profile;
@@ -99,7 +90,7 @@ void expectNothingOf(const QStringList& world, const QStringList& seen) {
 }
 
 TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
-  Studio s;
+  AccountStudio s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.currentProjectIs("Salt Roads of Vennick"); }));
   const Uuid firstProject = (**s.container->ref().read(initialLoadProvider).value).id;
@@ -129,7 +120,7 @@ TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
 }
 
 TEST(AccountSwitch, ViewingAnotherAuthorStartsFromNothingAndSoDoesComingBack) {
-  Studio s;
+  AccountStudio s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.currentProjectIs("Salt Roads of Vennick"); }));
   // The support user's own data may come back while they view someone else, so only what shows the
@@ -154,7 +145,7 @@ TEST(AccountSwitch, ViewingAnotherAuthorStartsFromNothingAndSoDoesComingBack) {
 }
 
 TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {
-  Studio s;
+  AccountStudio s;
   auto* panel = s.screen()->formPanel();
   panel->passwordField()->toggleAction()->trigger();
   ASSERT_TRUE(panel->passwordField()->isTextShown());
@@ -174,7 +165,7 @@ TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {
 }
 
 TEST(ProfileAutoSaveDelay, TheProfilesDelayReachesTheEditorsFromTheServerAndFromTheStoredCopy) {
-  Studio s;
+  AccountStudio s;
   s.demo.account(QString::fromLatin1(DemoServer::kDemoEmail)).autoSaveDelaySeconds = 7;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn() && s.profileIs("Ada Quill"); }));
@@ -208,7 +199,7 @@ QPushButton* buttonWith(QWidget* panel, const QString& text) {
 // The form's own pages, clicked through against the demo server: a forgotten password is reset with
 // the e-mailed code, and the new one signs in.
 TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
-  Studio s;
+  AccountStudio s;
   auto* panel = s.screen()->formPanel();
   ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
   panel->emailField()->setText(QString::fromLatin1(DemoServer::kSecondEmail));
@@ -237,7 +228,7 @@ TEST(PasswordReset, TheFormResetsAForgottenPasswordAndTheNewOneSignsIn) {
 // Registration happens on the web site, but the server double answers it all the same, so a client of
 // the sign-in module can go through it.
 TEST(PasswordReset, AWrongCodeIsRefusedAndRegistrationCompletesWithTheRightOne) {
-  Studio s;
+  AccountStudio s;
   EmailSignInController& flow = s.screen()->formPanel()->controller();
   flow.email = QStringLiteral("newcomer@quorvanta.test");
   await(flow.startRegistration());

@@ -16,6 +16,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "tests/studio/screens/sign_in_studio.h"
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/memory_secure_store.h"
@@ -34,27 +35,8 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-// The studio's root view over the demo server, signed out, in a window of its own.
-struct Studio : RootViewFixture {
-  RecordingUrlOpener opener;
-
-  // With `restoredEmail` the stored sign-in of that account is restored first, as at a restart.
-  explicit Studio(const char* restoredEmail = nullptr) { start({.opener = &opener, .restoredEmail = restoredEmail}); }
-  ~Studio() { stop(); }
-  SignInScreen* screen() const { return app->homePage()->signInScreen(); }
-  void signIn(const char* email, const char* password) {
-    auto* panel = screen()->formPanel();
-    panel->emailField()->setText(QString::fromLatin1(email));
-    panel->passwordField()->setText(QString::fromLatin1(password));
-    QTest::keyClick(panel->passwordField(), Qt::Key_Return);
-  }
-  ForcePasswordChangeDialog* passwordDialog() const {
-    return app->findChild<ForcePasswordChangeDialog*>();
-  }
-};
-
 TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
-  Studio s;
+  SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   EXPECT_FALSE(s.screen()->isSignedIn());
   s.signIn(DemoServer::kDemoEmail, "not-the-password");
@@ -66,7 +48,7 @@ TEST(SignInFlow, AWrongPasswordKeepsTheFormAndSaysWhy) {
 }
 
 TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
-  Studio s;
+  SignInStudio s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   EXPECT_EQ(s.app->homePage()->currentSection(), QuorvantaSection::dashboard);
@@ -76,7 +58,7 @@ TEST(SignInFlow, TheRightPasswordShowsTheHomeFrameWithTheDashboard) {
 }
 
 TEST(SignInFlow, AForcedChangeMustBeAnsweredBeforeTheHomeFrameShows) {
-  Studio s;
+  SignInStudio s;
   s.signIn(DemoServer::kResetEmail, DemoServer::kResetPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   auto* dialog = s.passwordDialog();
@@ -104,7 +86,7 @@ void setNewPassword(ForcePasswordChangeDialog* dialog, const char* password) {
 
 // A restart skips the interactive checks; the profile's demand must still be met before work goes on.
 TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
-  Studio s(DemoServer::kResetEmail);
+  SignInStudio s(DemoServer::kResetEmail);
   EXPECT_TRUE(s.screen()->isSignedIn()) << "a restored session shows the home frame without the form";
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::keyClick(s.passwordDialog(), Qt::Key_Escape);
@@ -131,7 +113,7 @@ TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
 }
 
 TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWithoutTheExpiryMessage) {
-  Studio s(DemoServer::kResetEmail);
+  SignInStudio s(DemoServer::kResetEmail);
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::mouseClick(s.passwordDialog()->signOutButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return !s.screen()->isSignedIn(); }));
@@ -142,7 +124,7 @@ TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWi
 }
 
 TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
-  Studio s;
+  SignInStudio s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   AuthorProfile viewed{};
@@ -160,7 +142,7 @@ TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
 }
 
 TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWithEnter) {
-  Studio s;
+  SignInStudio s;
   s.signIn(DemoServer::kDemoEmail, DemoServer::kDemoPassword);
   ASSERT_TRUE(pumpUntil([&] { return s.screen()->isSignedIn(); }));
   await(s.session->signIn->signOutDevice());
@@ -175,7 +157,7 @@ TEST(SignInFlow, ASessionEndingUnderTheHomeFrameSaysSoAndTheFormSignsInAgainWith
 }
 
 TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {
-  Studio s;
+  SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   auto* panel = s.screen()->formPanel();
   panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
@@ -191,7 +173,7 @@ TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {
 }
 
 TEST(SignInFlow, ANarrowWindowShowsOnlyTheFormAtFullWidth) {
-  Studio s;
+  SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   auto* panel = s.screen()->formPanel();
   auto* branding = s.screen()->findChild<QWidget*>(QStringLiteral("brandingPanel"));
@@ -222,7 +204,7 @@ TEST(PasswordRules, TwelveCharactersWithEveryKindPassElevenDoNot) {
 }
 
 TEST(DisplayScale, SwitchingScaleAndPaletteRestylesWithoutLosingTypedText) {
-  Studio s;
+  SignInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return !s.app->homePage()->isShowingSplash(); }));
   QLineEdit* email = s.screen()->formPanel()->emailField();
   QTest::keyClicks(email, "half typed");

@@ -12,8 +12,6 @@ using namespace qvtest::workspace;
 using qv::WorkspaceTabKind;
 using K = qv::WorkspaceTabKind;
 
-QString idOf(K kind, int target) { return tab(kind, target).id(); }
-
 struct Controller : ::testing::Test, ControllerFixture {};
 using Instance = ControllerFixture;
 

@@ -53,6 +53,8 @@ inline qv::WorkspaceTab tab(qv::WorkspaceTabKind kind, int target, QString title
   return qv::WorkspaceTab{kind, uuid(target), title.isEmpty() ? QStringLiteral("T%1").arg(target) : title, {}};
 }
 
+inline QString idOf(qv::WorkspaceTabKind kind, int target) { return tab(kind, target).id(); }
+
 // Logs "flush <tab>" when asked to save.
 struct FakeDocumentEditor : qv::WorkspaceDocumentEditor {
   QStringList* log = nullptr;

@@ -27,8 +27,6 @@ using namespace qvtest::workspace;
 using K = qv::WorkspaceTabKind;
 using A = qv::WorkspaceShortcutAction;
 
-QString idOf(K kind, int target) { return tab(kind, target).id(); }
-
 // Reports what the test hands it; follows no server.
 class QuietLiveReload : public qv::LiveReloadNotifier {
  public:

@@ -1,5 +1,7 @@
 #include "tests/support/server_double/plot_server.h"
 
+#include "tests/support/server_double/route_json.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
@@ -58,13 +60,9 @@ struct PlotServer::State {
 namespace {
 
 using Reply = FakeServer::Reply;
+using namespace route_json;
 
-Json args(const FakeServer::Call& call) { return qv::parseJson(call.raw); }
-std::string text(const Json& j, const char* key) { return j.at(key).get<std::string>(); }
 bool has(const Json& j, const char* key) { return j.contains(key) && !j[key].is_null(); }
-Reply record(const Json& json) { return Reply::json(QByteArray::fromStdString(qv::dumpJson(json).toStdString())); }
-Reply notFound() { return Reply::statusOnly(404, "{\"message\":\"not found\"}"); }
-qv::Timestamp now() { return qv::Timestamp::fromMicros(1772359200000000LL); }
 std::optional<QString> optText(const Json& j, const char* key) {
   return has(j, key) ? std::optional<QString>(qv::jsonToQString(text(j, key))) : std::nullopt;
 }
@@ -87,7 +85,7 @@ PlotServer::PlotServer(FakeServer& server, const QString& projectId) : m_state(s
         --left;
         return Reply::statusOnly(500, "{\"message\":\"server trouble\"}");
       }
-      return fn(*state, args(call));
+      return fn(*state, body(call));
     });
   };
   const QString P = QStringLiteral("plot");

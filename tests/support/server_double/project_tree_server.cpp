@@ -1,5 +1,7 @@
 #include "tests/support/server_double/project_tree_server.h"
 
+#include "tests/support/server_double/route_json.h"
+
 #include "client/protocol/definitions/all_records.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
@@ -59,12 +61,7 @@ struct ProjectTreeServer::State {
 namespace {
 
 using Reply = FakeServer::Reply;
-
-Json args(const FakeServer::Call& call) { return qv::parseJson(call.raw); }
-std::string text(const Json& j, const char* key) { return j.at(key).get<std::string>(); }
-Reply record(const Json& json) { return Reply::json(QByteArray::fromStdString(qv::dumpJson(json).toStdString())); }
-Reply notFound() { return Reply::statusOnly(404, "{\"message\":\"not found\"}"); }
-qv::Timestamp now() { return qv::Timestamp::fromMicros(1772359200000000LL); }
+using namespace route_json;
 
 }  // namespace
 
@@ -81,7 +78,7 @@ ProjectTreeServer::ProjectTreeServer(FakeServer& server, const Json& project) : 
         --left;
         return Reply::statusOnly(500, "{\"message\":\"server trouble\"}");
       }
-      return fn(*state, args(call));
+      return fn(*state, body(call));
     });
   };
   const QString P = QStringLiteral("projects");

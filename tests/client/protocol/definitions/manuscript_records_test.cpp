@@ -6,20 +6,19 @@
 namespace qvtest {
 namespace {
 
-const Json& samples() {
+const Json& manuscriptSamples() {
   static const Json json = loadSamples("manuscript_samples.json");
   return json;
 }
 
-constexpr const char* kId = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
 constexpr const char* kTime = "2024-03-05T14:07:09.000Z";
 
 TEST(ManuscriptRecords, EverySampleRoundTripsAndMinimalOnesNeedEachKey) {
-  checkAllSamples(ManuscriptRecords{}, samples());
+  checkAllSamples(ManuscriptRecords{}, manuscriptSamples());
 }
 
 TEST(ManuscriptRecords, WholeProjectTreeRoundTripsByteForByte) {
-  Json in = samples()["project"];
+  Json in = manuscriptSamples()["project"];
   canonicaliseAccountRecords(in);
   const Project project = fromJson<Project>(in);
   ASSERT_TRUE(project.books.has_value());
@@ -32,7 +31,7 @@ TEST(ManuscriptRecords, WholeProjectTreeRoundTripsByteForByte) {
 }
 
 TEST(ManuscriptRecords, CopiesShareNoNestedRecordListOrMap) {
-  Json in = samples()["project"];
+  Json in = manuscriptSamples()["project"];
   canonicaliseAccountRecords(in);
   const Project original = fromJson<Project>(in);
   const std::string before = toJson(original).dump();
@@ -108,14 +107,14 @@ TEST(ManuscriptRecords, ProjectListsKeepAbsentApartFromEmptyAndFollowTheFieldOrd
 }
 
 TEST(ManuscriptRecords, FalseFlagsAndOptionalRequestFieldsAreWritten) {
-  Draft draft = fromJson<Draft>(samples()["minimal"]["Draft"]);
+  Draft draft = fromJson<Draft>(manuscriptSamples()["minimal"]["Draft"]);
   draft.isActive = false;
   draft.isLocked = false;
   const Json out = toJson(draft);
   EXPECT_EQ(out["isActive"], false);
   EXPECT_EQ(out["isLocked"], false);
 
-  NewBookRequest request = fromJson<NewBookRequest>(samples()["minimal"]["NewBookRequest"]);
+  NewBookRequest request = fromJson<NewBookRequest>(manuscriptSamples()["minimal"]["NewBookRequest"]);
   EXPECT_EQ(keysOf(toJson(request)), (std::vector<std::string>{"__className__", "project", "title"}));
   request.skipInitialDraft = false;
   EXPECT_EQ(toJson(request)["skipInitialDraft"], false);
@@ -123,20 +122,20 @@ TEST(ManuscriptRecords, FalseFlagsAndOptionalRequestFieldsAreWritten) {
   const Json update = parse(std::string(R"({"projectId":")") + kId + R"(","name":"n","type":null})");
   EXPECT_EQ(keysOf(roundTrip<UpdateProjectRequest>(update)),
             (std::vector<std::string>{"__className__", "projectId", "name"}));
-  const Json create = roundTrip<NewProjectRequest>(samples()["minimal"]["NewProjectRequest"]);
+  const Json create = roundTrip<NewProjectRequest>(manuscriptSamples()["minimal"]["NewProjectRequest"]);
   EXPECT_EQ(create["type"], "fiction");
-  EXPECT_TRUE(roundTrip<NewSceneRequest>(samples()["minimal"]["NewSceneRequest"]).contains("name"));
+  EXPECT_TRUE(roundTrip<NewSceneRequest>(manuscriptSamples()["minimal"]["NewSceneRequest"]).contains("name"));
   EXPECT_EQ(roundTrip<ReorderRequest>(parse(R"({"ids":[]})"))["ids"].dump(), "[]");
 }
 
 TEST(ManuscriptRecords, ClearingAnOptionalTakesItOutButRequiredFieldsStay) {
-  Chapter chapter = fromJson<Chapter>(samples()["full"]["Chapter"]);
+  Chapter chapter = fromJson<Chapter>(manuscriptSamples()["full"]["Chapter"]);
   Chapter moved = chapter;
   moved.partId.reset();
   EXPECT_FALSE(toJson(moved).contains("partId"));
   EXPECT_TRUE(toJson(chapter).contains("partId"));
 
-  SceneComment comment = fromJson<SceneComment>(samples()["minimal"]["SceneComment"]);
+  SceneComment comment = fromJson<SceneComment>(manuscriptSamples()["minimal"]["SceneComment"]);
   const Json open = toJson(comment);
   for (const char* key : {"anchorIndex", "anchorLength", "anchorQuote", "parentId", "resolvedAt"}) {
     EXPECT_FALSE(open.contains(key)) << key;
@@ -160,7 +159,7 @@ TEST(ManuscriptRecords, SceneChainNestsEveryLevel) {
 }
 
 TEST(ManuscriptRecords, RevisionsCommentsAndMatterPagesKeepTheirDefaultsAndMembers) {
-  const Json revision = roundTrip<SceneRevision>(samples()["minimal"]["SceneRevision"]);
+  const Json revision = roundTrip<SceneRevision>(manuscriptSamples()["minimal"]["SceneRevision"]);
   EXPECT_EQ(revision["kind"], "manual");
   Json automatic = revision;
   automatic["kind"] = "automatic";
@@ -169,7 +168,7 @@ TEST(ManuscriptRecords, RevisionsCommentsAndMatterPagesKeepTheirDefaultsAndMembe
   EXPECT_EQ(messageOf<ArgumentError>([&] { fromJson<SceneRevision>(automatic); }),
             "Value \"Automatic\" cannot be converted to \"SceneRevisionKind\"");
 
-  Json page = samples()["minimal"]["FrontMatterPage"];
+  Json page = manuscriptSamples()["minimal"]["FrontMatterPage"];
   const Json written = roundTrip<FrontMatterPage>(page);
   EXPECT_EQ(written["placement"], "front");
   EXPECT_EQ(written["isEnabled"], true);
@@ -190,7 +189,7 @@ TEST(ManuscriptRecords, RevisionsCommentsAndMatterPagesKeepTheirDefaultsAndMembe
   EXPECT_EQ(enumValues<BookCollaboratorRole>(),
             (std::vector<BookCollaboratorRole>{BookCollaboratorRole::owner, BookCollaboratorRole::coAuthor,
                                                BookCollaboratorRole::editor, BookCollaboratorRole::viewer}));
-  Json collaborator = samples()["minimal"]["BookCollaborator"];
+  Json collaborator = manuscriptSamples()["minimal"]["BookCollaborator"];
   collaborator["role"] = "viewer";
   EXPECT_EQ(fromJson<BookCollaborator>(collaborator).role, BookCollaboratorRole::viewer);
   EXPECT_FALSE(roundTrip<BookCollaborator>(collaborator).contains("acceptedAt"));
@@ -242,19 +241,19 @@ TEST(ManuscriptRecords, CreativeRecordsFollowTheirOwnDefaults) {
   EXPECT_EQ(keysOf(roundTrip<CreativeTarget>(target)),
             (std::vector<std::string>{"__className__", "projectId", "assetType", "assetId", "nodeType"}));
 
-  Json progress = samples()["minimal"]["CreativeProgress"];
+  Json progress = manuscriptSamples()["minimal"]["CreativeProgress"];
   progress["unitKind"] = nullptr;
   const Json written = roundTrip<CreativeProgress>(progress);
   EXPECT_EQ(written["unitKind"], "pages");
   EXPECT_FALSE(written.contains("wordTarget"));
   EXPECT_FALSE(written.contains("unitTarget"));
 
-  Json snapshot = samples()["minimal"]["CreativeProgressSnapshot"];
+  Json snapshot = manuscriptSamples()["minimal"]["CreativeProgressSnapshot"];
   snapshot["wordCount"] = 0;
   snapshot["unitCount"] = 0;
   EXPECT_EQ(roundTrip<CreativeProgressSnapshot>(snapshot)["unitCount"], 0);
 
-  Json revision = samples()["minimal"]["CreativeRevision"];
+  Json revision = manuscriptSamples()["minimal"]["CreativeRevision"];
   revision["kind"] = "restore";
   EXPECT_EQ(fromJson<CreativeRevision>(revision).kind, CreativeRevisionKind::restore);
 
@@ -276,7 +275,7 @@ TEST(ManuscriptRecords, CreativeRecordsFollowTheirOwnDefaults) {
 }
 
 TEST(ManuscriptRecords, FlatReviewThreadSpellsOutTheTargetInItsPlace) {
-  const Json thread = roundTrip<CreativeReviewThread>(samples()["full"]["CreativeReviewThread"]);
+  const Json thread = roundTrip<CreativeReviewThread>(manuscriptSamples()["full"]["CreativeReviewThread"]);
   Json flat = Json::object();
   for (const auto& [key, value] : thread.items()) {
     if (key == "__className__") {

@@ -3,23 +3,21 @@
 namespace qvtest {
 namespace {
 
-const Json& samples() {
+const Json& planningSamples() {
   static const Json json = loadSamples("planning_samples.json");
   return json;
 }
 
-Json minimal(const char* record) { return samples()["minimal"][record]; }
-
-constexpr const char* kId = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
+Json planningMinimal(const char* record) { return planningSamples()["minimal"][record]; }
 
 TEST(PlanningRecords, EverySampleRoundTripsAndMinimalOnesNeedEachKey) {
-  checkAllSamples(PlanningRecords{}, samples());
+  checkAllSamples(PlanningRecords{}, planningSamples());
 }
 
 TEST(PlanningRecords, ArchivedFlagsAndStringsAreAlwaysWritten) {
   for (const char* record : {"Plot", "PlotThread"}) {
     SCOPED_TRACE(record);
-    Json in = minimal(record);
+    Json in = planningMinimal(record);
     in["isArchived"] = nullptr;
     in["__className__"] = record;
     const auto value = Protocol::instance().deserializeByClassName(Json::object({{"className", record}, {"data", in}}));
@@ -27,29 +25,29 @@ TEST(PlanningRecords, ArchivedFlagsAndStringsAreAlwaysWritten) {
                                                    : toJson(std::any_cast<PlotThread>(value));
     EXPECT_EQ(out["isArchived"], false);
   }
-  const Json thread = roundTrip<PlotThread>(minimal("PlotThread"));
+  const Json thread = roundTrip<PlotThread>(planningMinimal("PlotThread"));
   for (const char* key : {"bookId", "color", "description"}) EXPECT_FALSE(thread.contains(key)) << key;
 
-  Json cell = minimal("PlotThreadCell");
+  Json cell = planningMinimal("PlotThreadCell");
   cell["note"] = "";
   EXPECT_EQ(roundTrip<PlotThreadCell>(cell)["note"], "");
 }
 
 TEST(PlanningRecords, RequestsWriteOnlyWhatWasGiven) {
-  EXPECT_FALSE(roundTrip<NewPlotBookRequest>(minimal("NewPlotBookRequest")).contains("bookNumber"));
-  EXPECT_FALSE(fromJson<NewPlotBookRequest>(minimal("NewPlotBookRequest")).bookNumber.has_value());
-  Json chapter = minimal("NewPlotChapterRequest");
+  EXPECT_FALSE(roundTrip<NewPlotBookRequest>(planningMinimal("NewPlotBookRequest")).contains("bookNumber"));
+  EXPECT_FALSE(fromJson<NewPlotBookRequest>(planningMinimal("NewPlotBookRequest")).bookNumber.has_value());
+  Json chapter = planningMinimal("NewPlotChapterRequest");
   chapter["actLabel"] = "Act II";
   EXPECT_EQ(keysOf(roundTrip<NewPlotChapterRequest>(chapter)),
             (std::vector<std::string>{"__className__", "plotId", "title", "actLabel"}));
   // The plot book record needs the number its request may leave out.
-  Json book = minimal("PlotBook");
+  Json book = planningMinimal("PlotBook");
   book.erase("bookNumber");
   EXPECT_EQ(failureOf([&] { fromJson<PlotBook>(book); }), "TypeError");
 }
 
 TEST(PlanningRecords, PlanningDocumentsShareOneShape) {
-  Json board = samples()["full"]["ResearchBoard"];
+  Json board = planningSamples()["full"]["ResearchBoard"];
   Json note = board;
   note["__className__"] = "Note";
   Json boardOut = roundTrip<ResearchBoard>(board);
@@ -58,16 +56,16 @@ TEST(PlanningRecords, PlanningDocumentsShareOneShape) {
   noteOut["__className__"] = "ResearchBoard";
   EXPECT_EQ(noteOut.dump(), boardOut.dump());
 
-  EXPECT_FALSE(roundTrip<Note>(minimal("Note")).contains("content"));
-  EXPECT_FALSE(fromJson<Note>(minimal("Note")).content.has_value());
-  Json map = minimal("MindMap");
+  EXPECT_FALSE(roundTrip<Note>(planningMinimal("Note")).contains("content"));
+  EXPECT_FALSE(fromJson<Note>(planningMinimal("Note")).content.has_value());
+  Json map = planningMinimal("MindMap");
   EXPECT_FALSE(roundTrip<MindMap>(map).contains("nodeCount"));
   map["nodeCount"] = 0;
   EXPECT_EQ(roundTrip<MindMap>(map)["nodeCount"], 0);
 
   EXPECT_EQ(keysOf(roundTrip<LinkMetadata>(parse(R"({"url":"https://example.org"})"))),
             (std::vector<std::string>{"__className__", "url"}));
-  const Json task = roundTrip<Task>(minimal("Task"));
+  const Json task = roundTrip<Task>(planningMinimal("Task"));
   for (const char* key : {"authorProfile", "team", "assignedToProfile"}) EXPECT_FALSE(task.contains(key)) << key;
   for (const char* key : {"authorProfileId", "title", "description", "status", "priority"}) {
     EXPECT_TRUE(task.contains(key)) << key;
@@ -90,7 +88,7 @@ TEST(PlanningRecords, SelfNestingRecordsRoundTripInTheirShape) {
     node[down] = Json::array({child, grandParent});
     return node;
   };
-  Json folder = minimal("PlanningFolder");
+  Json folder = planningMinimal("PlanningFolder");
   folder["id"] = kId;
   const Json folders = chain("PlanningFolder", folder, "parent", "children");
   const Json folderOut = roundTrip<PlanningFolder>(folders);
@@ -99,7 +97,7 @@ TEST(PlanningRecords, SelfNestingRecordsRoundTripInTheirShape) {
   EXPECT_EQ(folderOut["children"][0]["children"][0]["children"].dump(), "[]");
   EXPECT_FALSE(folderOut["children"][1].contains("children"));
 
-  const Json nodes = chain("WorldNode", samples()["full"]["WorldNode"], "parent", "children");
+  const Json nodes = chain("WorldNode", planningSamples()["full"]["WorldNode"], "parent", "children");
   const Json nodeOut = roundTrip<WorldNode>(nodes);
   EXPECT_EQ(nodeOut.dump(), roundTrip<WorldNode>(nodeOut).dump());
   EXPECT_EQ(nodeOut["parent"]["parent"]["name"], nodes["name"]);
@@ -108,9 +106,9 @@ TEST(PlanningRecords, SelfNestingRecordsRoundTripInTheirShape) {
 }
 
 TEST(PlanningRecords, CopiedFoldersAndNodesAreIndependent) {
-  Json folderJson = minimal("PlanningFolder");
-  folderJson["parent"] = minimal("PlanningFolder");
-  folderJson["children"] = Json::array({minimal("PlanningFolder")});
+  Json folderJson = planningMinimal("PlanningFolder");
+  folderJson["parent"] = planningMinimal("PlanningFolder");
+  folderJson["children"] = Json::array({planningMinimal("PlanningFolder")});
   const PlanningFolder folder = fromJson<PlanningFolder>(folderJson);
   const std::string folderBefore = toJson(folder).dump();
   PlanningFolder folderCopy = folder;
@@ -118,7 +116,7 @@ TEST(PlanningRecords, CopiedFoldersAndNodesAreIndependent) {
   folderCopy.parent->name = "changed";
   EXPECT_EQ(toJson(folder).dump(), folderBefore);
 
-  const WorldNode node = fromJson<WorldNode>(samples()["full"]["WorldNode"]);
+  const WorldNode node = fromJson<WorldNode>(planningSamples()["full"]["WorldNode"]);
   const std::string nodeBefore = toJson(node).dump();
   WorldNode nodeCopy = node;
   nodeCopy.extraFields->emplace_back("added", "x");
@@ -131,7 +129,7 @@ TEST(PlanningRecords, CopiedFoldersAndNodesAreIndependent) {
 }
 
 TEST(PlanningRecords, TimelinesReadBothScalesAndDefaultToTimestamps) {
-  Json timeline = minimal("Timeline");
+  Json timeline = planningMinimal("Timeline");
   timeline["coordinateMode"] = nullptr;
   timeline["delineationsCount"] = 0;
   Json out = roundTrip<Timeline>(timeline);
@@ -154,7 +152,7 @@ TEST(PlanningRecords, TimelinesReadBothScalesAndDefaultToTimestamps) {
   EXPECT_EQ(messageOf<ArgumentError>([&] { fromJson<Timeline>(timeline); }),
             "Value \"Numeric\" cannot be converted to \"TimelineCoordinateMode\"");
 
-  Json event = minimal("TimelineEvent");
+  Json event = planningMinimal("TimelineEvent");
   event["startValue"] = 3;
   EXPECT_EQ(fromJson<TimelineEvent>(event).startValue, 3.0);
   EXPECT_FALSE(roundTrip<TimelineEvent>(event).contains("laneId"));
@@ -162,19 +160,19 @@ TEST(PlanningRecords, TimelinesReadBothScalesAndDefaultToTimestamps) {
   event["sceneLinks"] = Json::array();
   EXPECT_EQ(roundTrip<TimelineEvent>(event)["sceneLinks"].dump(), "[]");
 
-  TimelineEvent withEnd = fromJson<TimelineEvent>(samples()["full"]["TimelineEvent"]);
+  TimelineEvent withEnd = fromJson<TimelineEvent>(planningSamples()["full"]["TimelineEvent"]);
   TimelineEvent copy = withEnd;
   copy.endTimestamp.reset();
   copy.sceneLinks->at(0).createdAt = Timestamp();
   EXPECT_TRUE(withEnd.endTimestamp.has_value());
-  EXPECT_EQ(toJson(withEnd).dump(), roundTrip<TimelineEvent>(samples()["full"]["TimelineEvent"]).dump());
+  EXPECT_EQ(toJson(withEnd).dump(), roundTrip<TimelineEvent>(planningSamples()["full"]["TimelineEvent"]).dump());
 
-  EXPECT_EQ(keysOf(roundTrip<TimelineEventWorldNodeLink>(minimal("TimelineEventWorldNodeLink"))),
+  EXPECT_EQ(keysOf(roundTrip<TimelineEventWorldNodeLink>(planningMinimal("TimelineEventWorldNodeLink"))),
             (std::vector<std::string>{"__className__", "id", "eventId", "worldNodeId", "createdAt"}));
 }
 
 TEST(PlanningRecords, WorldTemplatesKeepTheirMissingIdAndFields) {
-  const Json in = minimal("WorldNodeTemplate");
+  const Json in = planningMinimal("WorldNodeTemplate");
   for (int i = 0; i < 2; ++i) {
     const WorldNodeTemplate t = fromJson<WorldNodeTemplate>(in);
     EXPECT_FALSE(t.id.has_value());
@@ -185,23 +183,23 @@ TEST(PlanningRecords, WorldTemplatesKeepTheirMissingIdAndFields) {
   noFields.erase("fields");
   EXPECT_EQ(failureOf([&] { fromJson<WorldNodeTemplate>(noFields); }), "TypeError");
 
-  EXPECT_EQ(keysOf(roundTrip<WorldNodeTemplateField>(minimal("WorldNodeTemplateField"))),
+  EXPECT_EQ(keysOf(roundTrip<WorldNodeTemplateField>(planningMinimal("WorldNodeTemplateField"))),
             (std::vector<std::string>{"__className__", "name", "label", "fieldType"}));
 
-  Json node = minimal("WorldNode");
+  Json node = planningMinimal("WorldNode");
   node["extraFields"] = Json::object();
   node["tags"] = Json::array();
   Json out = roundTrip<WorldNode>(node);
   EXPECT_EQ(out["extraFields"].dump(), "{}");
   EXPECT_EQ(out["tags"].dump(), "[]");
-  out = roundTrip<WorldNode>(minimal("WorldNode"));
+  out = roundTrip<WorldNode>(planningMinimal("WorldNode"));
   EXPECT_FALSE(out.contains("extraFields"));
   EXPECT_FALSE(out.contains("tags"));
   // Custom fields keep the order the author gave them.
   node["extraFields"] = parse(R"({"zeta":"1","alpha":"true"})");
   EXPECT_EQ(roundTrip<WorldNode>(node)["extraFields"].dump(), R"({"zeta":"1","alpha":"true"})");
 
-  Json mention = minimal("WorldNodeMention");
+  Json mention = planningMinimal("WorldNodeMention");
   EXPECT_EQ(keysOf(roundTrip<WorldNodeMention>(mention)),
             (std::vector<std::string>{"__className__", "id", "worldNodeId", "sceneId", "projectId", "charOffset",
                                       "charLength", "matchedText", "updatedAt"}));

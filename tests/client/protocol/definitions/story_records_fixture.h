@@ -6,6 +6,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
+#include "tests/client/protocol/protocol_test_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@
 namespace qvtest {
 using namespace qv;
 
-inline Json parse(std::string_view text) { return Json::parse(text); }
+// The id the hand-written record texts use.
+inline constexpr const char* kId = "6f1c2a4e-8b3d-4c5e-9f70-112233445566";
 
 inline std::vector<std::string> keysOf(const Json& object) {
   std::vector<std::string> keys;

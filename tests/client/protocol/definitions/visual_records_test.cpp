@@ -5,14 +5,14 @@
 namespace qvtest {
 namespace {
 
-const Json& samples() {
+const Json& visualSamples() {
   static const Json json = loadSamples("visual_samples.json");
   return json;
 }
 
-Json minimal(const char* record) { return samples()["minimal"][record]; }
+Json visualMinimal(const char* record) { return visualSamples()["minimal"][record]; }
 
-TEST(VisualRecords, EverySampleRoundTripsAndMinimalOnesNeedEachKey) { checkAllSamples(VisualRecords{}, samples()); }
+TEST(VisualRecords, EverySampleRoundTripsAndMinimalOnesNeedEachKey) { checkAllSamples(VisualRecords{}, visualSamples()); }
 
 TEST(VisualRecords, BookDocumentsFromTheirRequiredKeysWriteTheGoldenKeys) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(VisualRecords, BookDocumentsFromTheirRequiredKeysWriteTheGoldenKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
-    Json in = minimal(c.record);
+    Json in = visualMinimal(c.record);
     EXPECT_EQ(keysOf(c.roundTrip(in)), c.keys);
     if (std::string(c.record) == "PictureBookDocument") {
       // A picture book has no reading direction or revision of its own: such keys are dropped.
@@ -44,12 +44,12 @@ TEST(VisualRecords, BookDocumentsFromTheirRequiredKeysWriteTheGoldenKeys) {
     EXPECT_EQ(keysOf(c.roundTrip(in)), c.keys);
   }
 
-  const std::string comic = roundTrip<ComicBookDocument>(minimal("ComicBookDocument")).dump();
+  const std::string comic = roundTrip<ComicBookDocument>(visualMinimal("ComicBookDocument")).dump();
   for (const char* piece : {R"("language":"en")", R"("bleedPt":0.0,"safeMarginPt":0.0,"defaultBackground":"#FFFFFF")",
                             R"("readingDirection":"leftToRight","revision":0)"}) {
     EXPECT_NE(comic.find(piece), std::string::npos) << piece;
   }
-  const std::string script = roundTrip<ScreenplayDocument>(minimal("ScreenplayDocument")).dump();
+  const std::string script = roundTrip<ScreenplayDocument>(visualMinimal("ScreenplayDocument")).dump();
   EXPECT_NE(script.find(R"("profile":"screen","title":"","status":"draft","pageCount":0)"), std::string::npos);
 }
 
@@ -69,51 +69,51 @@ TEST(VisualRecords, WholeNumbersInPointAndCostFieldsAreWrittenAsDoubles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.record) + "." + c.key);
-    Json in = minimal(c.record);
+    Json in = visualMinimal(c.record);
     in[c.key] = 432;
     EXPECT_EQ(c.roundTrip(in)[c.key].dump(), "432.0");
   }
-  const Json provenance = roundTrip<IllustrationProvenance>(minimal("IllustrationProvenance"));
+  const Json provenance = roundTrip<IllustrationProvenance>(visualMinimal("IllustrationProvenance"));
   EXPECT_FALSE(provenance.contains("seed"));
   EXPECT_FALSE(provenance.contains("costEstimateUsd"));
 }
 
 TEST(VisualRecords, SpreadsPagesAndElementsKeepTheirDefaultsAndLists) {
-  EXPECT_EQ(roundTrip<ComicBookSpread>(minimal("ComicBookSpread"))["layout"], "single");
-  EXPECT_EQ(roundTrip<PictureBookSpread>(minimal("PictureBookSpread"))["layout"], "single");
-  EXPECT_EQ(roundTrip<ComicBookPage>(minimal("ComicBookPage"))["backgroundColor"], "#FFFFFF");
-  EXPECT_EQ(roundTrip<PictureBookPage>(minimal("PictureBookPage"))["backgroundColor"], "#FFFFFF");
+  EXPECT_EQ(roundTrip<ComicBookSpread>(visualMinimal("ComicBookSpread"))["layout"], "single");
+  EXPECT_EQ(roundTrip<PictureBookSpread>(visualMinimal("PictureBookSpread"))["layout"], "single");
+  EXPECT_EQ(roundTrip<ComicBookPage>(visualMinimal("ComicBookPage"))["backgroundColor"], "#FFFFFF");
+  EXPECT_EQ(roundTrip<PictureBookPage>(visualMinimal("PictureBookPage"))["backgroundColor"], "#FFFFFF");
 
-  Json page = minimal("ComicBookPage");
+  Json page = visualMinimal("ComicBookPage");
   EXPECT_FALSE(roundTrip<ComicBookPage>(page).contains("panels"));
   page["panels"] = Json::array();
   EXPECT_EQ(roundTrip<ComicBookPage>(page)["panels"].dump(), "[]");
   EXPECT_FALSE(roundTrip<ComicBookPage>(page).contains("elements"));
 
   // The studio edits layouts in place: new lists and layout on the records it holds.
-  ComicBookSpread spread = fromJson<ComicBookSpread>(minimal("ComicBookSpread"));
+  ComicBookSpread spread = fromJson<ComicBookSpread>(visualMinimal("ComicBookSpread"));
   spread.layout = "facing";
-  spread.pages = std::vector<ComicBookPage>{fromJson<ComicBookPage>(minimal("ComicBookPage"))};
+  spread.pages = std::vector<ComicBookPage>{fromJson<ComicBookPage>(visualMinimal("ComicBookPage"))};
   EXPECT_EQ(roundTrip<ComicBookSpread>(toJson(spread))["pages"][0]["backgroundColor"], "#FFFFFF");
 
-  ComicElement element = fromJson<ComicElement>(samples()["full"]["ComicElement"]);
+  ComicElement element = fromJson<ComicElement>(visualSamples()["full"]["ComicElement"]);
   ComicElement loose = element;
   loose.panelId.reset();
   EXPECT_FALSE(toJson(loose).contains("panelId"));
   EXPECT_TRUE(toJson(element).contains("panelId"));
 
-  const Json asset = roundTrip<IllustrationAsset>(minimal("IllustrationAsset"));
+  const Json asset = roundTrip<IllustrationAsset>(visualMinimal("IllustrationAsset"));
   for (const char* key : {"altText", "status", "updatedAt", "provenance"}) EXPECT_FALSE(asset.contains(key)) << key;
 
-  Json result = minimal("IllustrationGenerationResult");
+  Json result = visualMinimal("IllustrationGenerationResult");
   result.erase("assets");
   EXPECT_EQ(failureOf([&] { fromJson<IllustrationGenerationResult>(result); }), "TypeError");
 }
 
 TEST(VisualRecords, NestedChainsDecodeAsDeepAsTheJsonGoes) {
-  Json sheet = minimal("CharacterSheet");
+  Json sheet = visualMinimal("CharacterSheet");
   sheet["__className__"] = "CharacterSheet";
-  Json trait = minimal("VisualTrait");
+  Json trait = visualMinimal("VisualTrait");
   trait["__className__"] = "VisualTrait";
   Json innerSheet = sheet;
   Json innerTrait = trait;
@@ -124,11 +124,11 @@ TEST(VisualRecords, NestedChainsDecodeAsDeepAsTheJsonGoes) {
   const Json out = roundTrip<CharacterSheet>(sheet);
   EXPECT_EQ(out, roundTrip<CharacterSheet>(out));
   EXPECT_EQ(out["traits"][0]["characterSheet"]["traits"][0]["characterSheet"]["name"], sheet["name"]);
-  EXPECT_FALSE(roundTrip<CharacterSheet>(minimal("CharacterSheet")).contains("traits"));
+  EXPECT_FALSE(roundTrip<CharacterSheet>(visualMinimal("CharacterSheet")).contains("traits"));
 
-  Json episode = minimal("ScreenplayEpisode");
-  Json document = minimal("ScreenplayDocument");
-  Json innerEpisode = minimal("ScreenplayEpisode");
+  Json episode = visualMinimal("ScreenplayEpisode");
+  Json document = visualMinimal("ScreenplayDocument");
+  Json innerEpisode = visualMinimal("ScreenplayEpisode");
   innerEpisode["code"] = "S01E02";
   document["episode"] = innerEpisode;
   episode["document"] = document;
@@ -139,16 +139,16 @@ TEST(VisualRecords, NestedChainsDecodeAsDeepAsTheJsonGoes) {
   EXPECT_EQ(decoded.document->episode->code, "S01E02");
   EXPECT_EQ(decoded.title, "");
   EXPECT_EQ(decoded.status, "draft");
-  EXPECT_EQ(fromJson<ScreenplayBibleEntry>(minimal("ScreenplayBibleEntry")).body, "");
+  EXPECT_EQ(fromJson<ScreenplayBibleEntry>(visualMinimal("ScreenplayBibleEntry")).body, "");
 
-  Json blocks = minimal("ScreenplayDocument");
+  Json blocks = visualMinimal("ScreenplayDocument");
   blocks["blocks"] = Json::array();
   EXPECT_EQ(roundTrip<ScreenplayDocument>(blocks)["blocks"].dump(), "[]");
-  EXPECT_FALSE(roundTrip<ScreenplayBlock>(minimal("ScreenplayBlock")).contains("metadataJson"));
+  EXPECT_FALSE(roundTrip<ScreenplayBlock>(visualMinimal("ScreenplayBlock")).contains("metadataJson"));
 }
 
 TEST(VisualRecords, StorySourcesAndHistoriesReadAsSent) {
-  Json beat = minimal("StoryBeat");
+  Json beat = visualMinimal("StoryBeat");
   beat["sortOrder"] = 2.0;
   EXPECT_EQ(failureOf([&] { fromJson<StoryBeat>(beat); }), "TypeError");
   beat["sortOrder"] = 2;
@@ -156,7 +156,7 @@ TEST(VisualRecords, StorySourcesAndHistoriesReadAsSent) {
   const Json plainBeat = roundTrip<StoryBeat>(beat);
   for (const char* key : {"actor", "bodyJson", "sourceSpanJson"}) EXPECT_FALSE(plainBeat.contains(key)) << key;
 
-  Json source = minimal("StorySource");
+  Json source = visualMinimal("StorySource");
   EXPECT_FALSE(roundTrip<StorySource>(source).contains("beats"));
   source["beats"] = Json::array({beat});
   source["updatedAt"] = "2024-01-02T03:04:05.000Z";
@@ -165,12 +165,12 @@ TEST(VisualRecords, StorySourcesAndHistoriesReadAsSent) {
   EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()), (std::vector<std::string>{"updatedAt", "beats"}));
   EXPECT_EQ(written["beats"][0]["__className__"], "StoryBeat");
 
-  Json cover = minimal("CoverArtGeneratorHistory");
+  Json cover = visualMinimal("CoverArtGeneratorHistory");
   cover["isBackCover"] = nullptr;
   const Json coverOut = roundTrip<CoverArtGeneratorHistory>(cover);
   EXPECT_EQ(coverOut["isBackCover"], false);
   EXPECT_FALSE(coverOut.contains("createdAt"));
-  EXPECT_FALSE(roundTrip<NameGeneratorHistory>(minimal("NameGeneratorHistory")).contains("createdAt"));
+  EXPECT_FALSE(roundTrip<NameGeneratorHistory>(visualMinimal("NameGeneratorHistory")).contains("createdAt"));
 }
 
 // Saving keeps the ids of blocks the last saved copy holds, so review threads stay on their blocks.

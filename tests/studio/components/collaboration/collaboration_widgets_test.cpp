@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 // A confirmation that answers at once.
 QCoro::Task<bool> answerWith(bool answer) { co_return answer; }
 
-QByteArray chatMessage(const char* id, const char* authorJson, const Timestamp& sentAt, const char* content) {
+QByteArray chatMessageWithAuthor(const char* id, const char* authorJson, const Timestamp& sentAt, const char* content) {
   return QStringLiteral(R"({"id":"%1","teamId":"%2",%3"content":"%4","sentAt":"%5"})")
       .arg(QString::fromLatin1(id), QString::fromLatin1(kTeamId), QString::fromLatin1(authorJson),
            QString::fromLatin1(content), sentAt.toIso())
@@ -110,13 +110,13 @@ TEST(TeamChatPanel, ShowsMessagesOnceWithTheirAuthorsAndTheErrorStrip) {
   const QString named = QStringLiteral(R"("authorId":"%1","author":{"id":"%1","authUserId":"00000000-0000-4000-8000-000000000001","penName":"%2"},)");
   const Timestamp at = f.clock.now();
   f.server.push(chat, "ChatMessage",
-                chatMessage("a0000000-0000-4000-8000-000000000001",
+                chatMessageWithAuthor("a0000000-0000-4000-8000-000000000001",
                             named.arg(kOtherId, "<b>Ann</b>").toLatin1().constData(), at, "<i>hi</i>"));
   f.server.push(chat, "ChatMessage",
-                chatMessage("a0000000-0000-4000-8000-000000000002", named.arg(kOtherId, "").toLatin1().constData(),
+                chatMessageWithAuthor("a0000000-0000-4000-8000-000000000002", named.arg(kOtherId, "").toLatin1().constData(),
                             at, "blank name"));
-  f.server.push(chat, "ChatMessage", chatMessage("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
-  f.server.push(chat, "ChatMessage", chatMessage("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
+  f.server.push(chat, "ChatMessage", chatMessageWithAuthor("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
+  f.server.push(chat, "ChatMessage", chatMessageWithAuthor("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
   ASSERT_TRUE(pumpUntil([&] { return labelTexts(&panel, "chatContent").size() == 3; }));
   pump();
   EXPECT_EQ(labelTexts(&panel, "chatContent"), (QStringList{"<i>hi</i>", "blank name", "nobody"}));
@@ -202,7 +202,7 @@ TEST(TeamChatButton, ShowsUnreadCountAndClearsItWhenOpened) {
   ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 1; }));
   f.clock.advance(1s);
   f.server.push(f.opensOf("chat").first(), "ChatMessage",
-                chatMessage("a0000000-0000-4000-8000-000000000009",
+                chatMessageWithAuthor("a0000000-0000-4000-8000-000000000009",
                             QStringLiteral(R"("authorId":"%1",)").arg(kOtherId).toLatin1().constData(), f.clock.now(),
                             "new"));
   ASSERT_TRUE(pumpUntil([&] { return badge->text() == "4"; }));

@@ -10,6 +10,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/services/url_opener.h"
+#include "tests/studio/components/feedback/bug_report_sample.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 #include "tests/support/recording_url_opener.h"
 
@@ -57,14 +58,6 @@ struct DialogFixture {
   }
 };
 
-BugReport report(const char* title) {
-  BugReport r{};
-  r.title = QString::fromLatin1(title);
-  r.description = QStringLiteral("plain words");
-  r.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  return r;
-}
-
 BugReportAttachment attachmentOf(const BugReport& r, const char* name, const char* url) {
   BugReportAttachment a{};
   a.bugReportId = r.id;
@@ -79,9 +72,9 @@ BugReportAttachment attachmentOf(const BugReport& r, const char* name, const cha
 
 TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
   DialogFixture f;
-  const BugReport old = report("Old one");
+  const BugReport old = sampleReport("Old one");
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[" + dumpJson(toJson(old)) + "]"));
-  BugReport created = report("Crash on save");
+  BugReport created = sampleReport("Crash on save");
   created.description = QStringLiteral(R"([{"insert":"\n"}])");
   f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
   f.server.handle("bugReport", "uploadAttachment",
@@ -166,7 +159,7 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   EXPECT_EQ(dialog.pendingFiles().size(), 1u);
   EXPECT_TRUE(dialog.submitButton()->isEnabled());
 
-  BugReport created = report("Dark mode");
+  BugReport created = sampleReport("Dark mode");
   f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
   f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
   dialog._submit();
@@ -243,7 +236,7 @@ TEST(BugReportsDialog, AStrayClickOrEscapeKeepsWhatTheAuthorTyped) {
 
 TEST(BugReportsDialog, SpinnersShowWhileLoadingAndCommentsWearTheirInitial) {
   DialogFixture f;
-  BugReport r = report("Slow export");
+  BugReport r = sampleReport("Slow export");
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::hanging());
   QWidget window;
   auto* dialog = f.showIn(window, QSize(1200, 800));
@@ -321,8 +314,8 @@ TEST(BugReportsDialog, TypeChipsAndTheNewButtonEndMarkedExactlyOnceAfterClicks) 
 
 TEST(BugReportsDialog, TheReportOnShowIsTheOnlyMarkedTileThroughRefills) {
   DialogFixture f;
-  const BugReport first = report("First");
-  const BugReport second = report("Second");
+  const BugReport first = sampleReport("First");
+  const BugReport second = sampleReport("Second");
   const QByteArray list = "[" + dumpJson(toJson(first)) + "," + dumpJson(toJson(second)) + "]";
   f.server.handle("bugReport", "listMyReports", [list](const FakeServer::Call&) { return FakeServer::Reply::json(list); });
   f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });

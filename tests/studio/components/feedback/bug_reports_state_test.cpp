@@ -5,6 +5,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "tests/studio/components/feedback/bug_report_sample.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -28,14 +29,6 @@ struct StateFixture {
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported << message; }};
 };
 
-BugReport report(const char* title) {
-  BugReport r{};
-  r.title = QString::fromLatin1(title);
-  r.description = QStringLiteral("plain words");
-  r.createdAt = Timestamp::fromMillis(1'700'000'000'000);
-  return r;
-}
-
 BugReportComment commentOn(const BugReport& r, const char* body) {
   BugReportComment c{};
   c.bugReportId = r.id;
@@ -50,7 +43,7 @@ QByteArray listOf(const BugReport& r) { return "[" + dumpJson(toJson(r)) + "]"; 
 }  // namespace
 
 TEST(BugReportsState, EachFailedLoadOrPostEndsItsSpinnerAndTellsTheAuthor) {
-  const BugReport shown = report("Slow export");
+  const BugReport shown = sampleReport("Slow export");
   struct Case {
     const char* method;
     const char* message;
@@ -97,8 +90,8 @@ TEST(BugReportsState, EachFailedLoadOrPostEndsItsSpinnerAndTellsTheAuthor) {
 
 TEST(BugReportsState, RepliesForAReportNoLongerShownAreDropped) {
   StateFixture f;
-  const BugReport first = report("First");
-  const BugReport second = report("Second");
+  const BugReport first = sampleReport("First");
+  const BugReport second = sampleReport("Second");
   // The first report's calls fail at once; the second's answer a little later, so the failures are in
   // before the second report's spinners stop.
   auto handler = [&](const char* comment) {
@@ -124,7 +117,7 @@ TEST(BugReportsState, RepliesForAReportNoLongerShownAreDropped) {
 TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
   StateFixture f;
   QTemporaryDir dir;
-  const BugReport old = report("Old one");
+  const BugReport old = sampleReport("Old one");
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json(listOf(old)));
   f.state.loadReports();
   ASSERT_TRUE(pumpUntil([&] { return !f.state.isLoadingReports(); }));
@@ -150,7 +143,7 @@ TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
   EXPECT_EQ(f.state.reports().size(), 1u);
   EXPECT_EQ(submitted.size(), 0);
 
-  const BugReport created = report("Dark mode");
+  const BugReport created = sampleReport("Dark mode");
   f.server.expect("bugReport", "submit", FakeServer::Reply::json(dumpJson(toJson(created))));
   f.server.expect("bugReport", "listAttachments", FakeServer::Reply::json("[]"));
   ASSERT_TRUE(f.state.submit(QStringLiteral(" Dark mode "), QStringLiteral(R"([{"insert":"\n"}])")));
@@ -169,7 +162,7 @@ TEST(BugReportsState, AFailedSubmitKeepsTheFormAndAStoredOneLeadsTheList) {
 
 TEST(BugReportsState, APostedCommentJoinsTheReportOnShow) {
   StateFixture f;
-  const BugReport shown = report("Slow export");
+  const BugReport shown = sampleReport("Slow export");
   f.server.handle("bugReport", "listComments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   f.server.handle("bugReport", "listAttachments", [](const FakeServer::Call&) { return FakeServer::Reply::json("[]"); });
   f.server.expect("bugReport", "addComment", FakeServer::Reply::json(dumpJson(toJson(commentOn(shown, "Same here")))));

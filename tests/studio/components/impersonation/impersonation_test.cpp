@@ -33,7 +33,7 @@ namespace {
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
-AuthorProfile author(std::optional<QString> penName) {
+AuthorProfile authorWithLogin(std::optional<QString> penName) {
   AuthorProfile p{};
   p.id = Uuid::mint();
   p.authUserId = Uuid::mint();
@@ -73,7 +73,7 @@ TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
   for (const int status : {200, 500}) {
     SCOPED_TRACE(status);
     server.expect("admin", "logImpersonationStart", Reply::json("null", status));
-    const AuthorProfile target = author(QStringLiteral("Mara"));
+    const AuthorProfile target = authorWithLogin(QStringLiteral("Mara"));
     const int before = projectLoads;
     const int calls = int(server.callsOf("admin", "logImpersonationStart").size());
     qvtest::await(startImpersonation(ref(), target));
@@ -91,7 +91,7 @@ TEST_F(ImpersonationTest, StartTellsTheServerButGoesAheadWhenThatFails) {
 
 TEST_F(ImpersonationTest, StopReturnsToTheSignedInAuthorWithoutTellingTheServer) {
   server.expect("admin", "logImpersonationStart", Reply::json("null"));
-  qvtest::await(startImpersonation(ref(), author(QStringLiteral("Mara"))));
+  qvtest::await(startImpersonation(ref(), authorWithLogin(QStringLiteral("Mara"))));
   qvtest::await(container.future(initialLoadProvider));
   const int before = projectLoads;
   const int serverCalls = int(server.calls().size());
@@ -117,7 +117,7 @@ TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
                         {QStringLiteral("<i>Ann</i>"), "<i>Ann</i>"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    qvtest::await(startImpersonation(ref(), author(c.penName)));
+    qvtest::await(startImpersonation(ref(), authorWithLogin(c.penName)));
     test::pump();
     EXPECT_FALSE(banner.isHidden());
     EXPECT_EQ(banner.fullText(), QStringLiteral("Viewing as ") + QString::fromUtf8(c.shown) +
@@ -137,7 +137,7 @@ TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
   server.expect("admin", "logImpersonationStart", Reply::json("null"));
   ImpersonationBanner banner(container.ref(), &window);
   banner.resize(300, 32);
-  qvtest::await(startImpersonation(ref(), author(QString(60, QChar('W')))));
+  qvtest::await(startImpersonation(ref(), authorWithLogin(QString(60, QChar('W')))));
   test::pump();
   banner.resize(301, 32);
   test::pump();
@@ -148,8 +148,8 @@ TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
 }
 
 TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersonatesAndCloses) {
-  const AuthorProfile nameless = author(std::nullopt);
-  const AuthorProfile mara = author(QStringLiteral("Mara"));
+  const AuthorProfile nameless = authorWithLogin(std::nullopt);
+  const AuthorProfile mara = authorWithLogin(QStringLiteral("Mara"));
   server.expect("admin", "searchAuthors",
                 Reply::json("[" + dumpJson(toJson(nameless)) + "," + dumpJson(toJson(mara)) + "]"));
   server.expect("admin", "logImpersonationStart", Reply::json("null"));
@@ -188,9 +188,9 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
 
 TEST_F(ImpersonationTest, ResultRowsShowTheAuthorsPictureOnceItArrivesAndThePersonIconOtherwise) {
   qvtest::PictureHost host(qvtest::pngBytes(Qt::red));
-  AuthorProfile pictured = author(QStringLiteral("Mara"));
+  AuthorProfile pictured = authorWithLogin(QStringLiteral("Mara"));
   pictured.avatarUrl = host.url("mara.png");
-  AuthorProfile plain = author(QStringLiteral("Nell"));
+  AuthorProfile plain = authorWithLogin(QStringLiteral("Nell"));
   server.expect("admin", "searchAuthors",
                 Reply::json("[" + dumpJson(toJson(pictured)) + "," + dumpJson(toJson(plain)) + "]"));
   auto* dialog = new ImpersonateAuthorDialog(container.ref());

@@ -19,8 +19,8 @@ struct Fixture {
   MindMapCanvasState state;
 };
 
-MindMapContent mapOf(std::initializer_list<std::tuple<const char*, double, double>> nodes,
-                     std::initializer_list<std::pair<const char*, const char*>> links = {}) {
+MindMapContent placedMap(std::initializer_list<std::tuple<const char*, double, double>> nodes,
+                         std::initializer_list<std::pair<const char*, const char*>> links = {}) {
   MindMapContent content;
   for (const auto& [id, x, y] : nodes) content.nodes.push_back(MindMapNode{.id = id, .text = id, .position = {x, y}});
   int n = 0;
@@ -31,7 +31,7 @@ MindMapContent mapOf(std::initializer_list<std::tuple<const char*, double, doubl
 QPointF positionOf(const MindMapCanvasState& state, const char* id) { return state.content().nodeById(id)->position; }
 
 TEST(MindMapCanvasState, UndoKeepsAHundredStepsAndRedoFollowsTheRules) {
-  Fixture f(mapOf({{"a", 0, 0}}));
+  Fixture f(placedMap({{"a", 0, 0}}));
   for (int i = 1; i <= 101; ++i) f.state.updateNodeColor("a", MindMapNodeColor::gold);
   EXPECT_EQ(f.state.undoDepth(), 100);
   EXPECT_EQ(f.changes, 101);
@@ -55,7 +55,7 @@ TEST(MindMapCanvasState, UndoKeepsAHundredStepsAndRedoFollowsTheRules) {
 }
 
 TEST(MindMapCanvasState, UndoThatRemovesTheSelectionClearsIt) {
-  Fixture f(mapOf({{"a", 0, 0}}));
+  Fixture f(placedMap({{"a", 0, 0}}));
   f.state.selectNode("a");
   const QString added = f.state.addNode({10, 10});
   EXPECT_EQ(f.state.editingNodeId(), added);
@@ -69,7 +69,7 @@ TEST(MindMapCanvasState, UndoThatRemovesTheSelectionClearsIt) {
 }
 
 TEST(MindMapCanvasState, ADragIsOneStepReportedAtItsEnd) {
-  Fixture f(mapOf({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}}, {{"a", "b"}}));
+  Fixture f(placedMap({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}}, {{"a", "b"}}));
   f.state.secondaryTapNode("a");  // a and b
   f.state.dragStart("b");
   f.state.dragMove("b", {5, 5});
@@ -98,7 +98,7 @@ TEST(MindMapCanvasState, ADragIsOneStepReportedAtItsEnd) {
 }
 
 TEST(MindMapCanvasState, RightClickAndMarqueeSelectGroups) {
-  MindMapContent content = mapOf({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}, {"far", 1000, 1000}},
+  MindMapContent content = placedMap({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}, {"far", 1000, 1000}},
                                  {{"a", "b"}, {"b", "c"}});
   content.nodes[0].collapsed = true;
   Fixture f(std::move(content));
@@ -128,7 +128,7 @@ TEST(MindMapCanvasState, RightClickAndMarqueeSelectGroups) {
 }
 
 TEST(MindMapCanvasState, EditingCommitsOnlyChangedText) {
-  Fixture f(mapOf({{"a", 0, 0}}));
+  Fixture f(placedMap({{"a", 0, 0}}));
   f.state.startEditing("a");
   f.state.stopEditing();
   EXPECT_EQ(f.state.undoDepth(), 0);
@@ -145,7 +145,7 @@ TEST(MindMapCanvasState, EditingCommitsOnlyChangedText) {
 }
 
 TEST(MindMapCanvasState, ChildrenFanOutAroundTheParentsDirection) {
-  Fixture f(mapOf({{"p", 2500, 2500}}));
+  Fixture f(placedMap({{"p", 2500, 2500}}));
   f.state.content();
   const double pi = std::acos(-1.0);
   const double angles[] = {0, -pi / 6, pi / 6, -pi / 3};
@@ -159,7 +159,7 @@ TEST(MindMapCanvasState, ChildrenFanOutAroundTheParentsDirection) {
   EXPECT_EQ(f.state.content().links.size(), 4u);
 
   // A parent up and to the left of the centre sends its first child further that way.
-  Fixture g(mapOf({{"p", 2400, 2400}}));
+  Fixture g(placedMap({{"p", 2400, 2400}}));
   g.state.selectNode("p");
   g.state.addChildNode();
   const QPointF child = g.state.content().nodes.back().position;
@@ -168,7 +168,7 @@ TEST(MindMapCanvasState, ChildrenFanOutAroundTheParentsDirection) {
 }
 
 TEST(MindMapCanvasState, AddingAChildExpandsOutsideTheUndoStep) {
-  MindMapContent content = mapOf({{"p", 2500, 2500}, {"k", 2600, 2600}}, {{"p", "k"}});
+  MindMapContent content = placedMap({{"p", 2500, 2500}, {"k", 2600, 2600}}, {{"p", "k"}});
   content.nodes[0].colorKey = MindMapNodeColor::red;
   content.nodes[0].collapsed = true;
   Fixture f(std::move(content));
@@ -181,7 +181,7 @@ TEST(MindMapCanvasState, AddingAChildExpandsOutsideTheUndoStep) {
 }
 
 TEST(MindMapCanvasState, DeletePromptCountsTheWholeBranch) {
-  Fixture f(mapOf({{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}, {"d", 0, 0}}, {{"a", "b"}, {"c", "d"}, {"b", "c"}}));
+  Fixture f(placedMap({{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}, {"d", 0, 0}}, {{"a", "b"}, {"c", "d"}, {"b", "c"}}));
   const auto single = f.state.deletePrompt("d");
   EXPECT_EQ(single->title, QStringLiteral("Delete node?"));
   EXPECT_EQ(single->message, QStringLiteral("This node will be removed from the mind map."));
@@ -197,7 +197,7 @@ TEST(MindMapCanvasState, DeletePromptCountsTheWholeBranch) {
 }
 
 TEST(MindMapCanvasState, ExpandingPushesOthersAsideInOneStep) {
-  MindMapContent content = mapOf({{"p", 0, 0}, {"k", 0, 300}, {"other", 0, 310}}, {{"p", "k"}});
+  MindMapContent content = placedMap({{"p", 0, 0}, {"k", 0, 300}, {"other", 0, 310}}, {{"p", "k"}});
   content.nodes[0].collapsed = true;
   Fixture f(std::move(content));
   f.state.toggleCollapse("p");
@@ -213,7 +213,7 @@ TEST(MindMapCanvasState, ExpandingPushesOthersAsideInOneStep) {
 }
 
 TEST(MindMapCanvasState, LinkingRules) {
-  Fixture f(mapOf({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}}, {{"b", "a"}}));
+  Fixture f(placedMap({{"a", 0, 0}, {"b", 200, 0}, {"c", 400, 0}}, {{"b", "a"}}));
   f.state.toggleLink();  // nothing selected: nothing happens
   EXPECT_FALSE(f.state.linkMode());
 
@@ -240,7 +240,7 @@ TEST(MindMapCanvasState, LinkingRules) {
 }
 
 TEST(MindMapCanvasState, ColoursEntitiesAndAutoLayoutAreSteps) {
-  Fixture f(mapOf({{"r", 0, 0}, {"a", 0, 0}}, {{"r", "a"}}));
+  Fixture f(placedMap({{"r", 0, 0}, {"a", 0, 0}}, {{"r", "a"}}));
   f.state.updateNodeColor("r", MindMapNodeColor::primary);  // same colour still counts
   EXPECT_EQ(f.state.undoDepth(), 1);
   f.state.linkEntity("a", {"scene", "0f1e2d3c-0000-4000-8000-000000000001", "Harbour Night", std::nullopt});
@@ -257,7 +257,7 @@ TEST(MindMapCanvasState, ColoursEntitiesAndAutoLayoutAreSteps) {
 }
 
 TEST(MindMapCanvasState, FindCyclesMatchesAndRevealsHiddenOnes) {
-  MindMapContent content = mapOf({{"r", 0, 0}, {"x", 0, 0}, {"y", 0, 0}, {"z", 0, 0}}, {{"r", "x"}, {"x", "y"}});
+  MindMapContent content = placedMap({{"r", 0, 0}, {"x", 0, 0}, {"y", 0, 0}, {"z", 0, 0}}, {{"r", "x"}, {"x", "y"}});
   content.nodes[0].text = "Harbour";
   content.nodes[1].text = "Old harbour";
   content.nodes[1].collapsed = true;
@@ -297,7 +297,7 @@ TEST(MindMapCanvasState, FindCyclesMatchesAndRevealsHiddenOnes) {
 }
 
 TEST(MindMapCanvasState, HitTestSkipsHiddenNodesAndPrefersLaterOnes) {
-  MindMapContent content = mapOf({{"a", 0, 0}, {"b", 50, 0}, {"c", 300, 0}}, {{"c", "b"}});
+  MindMapContent content = placedMap({{"a", 0, 0}, {"b", 50, 0}, {"c", 300, 0}}, {{"c", "b"}});
   Fixture f(std::move(content));
   EXPECT_EQ(f.state.nodeAt({60, 10})->id, QStringLiteral("b"));
   f.state.toggleCollapse("c");

@@ -7,8 +7,8 @@
 namespace qv {
 namespace {
 
-MindMapContent mapOf(std::initializer_list<std::pair<const char*, const char*>> nodes,
-                     std::initializer_list<std::pair<const char*, const char*>> links) {
+MindMapContent textMap(std::initializer_list<std::pair<const char*, const char*>> nodes,
+                       std::initializer_list<std::pair<const char*, const char*>> links) {
   MindMapContent content;
   for (const auto& [id, text] : nodes) content.nodes.push_back(MindMapNode{.id = id, .text = QString::fromUtf8(text)});
   int n = 0;
@@ -38,13 +38,13 @@ TEST(MindMapExport, MermaidOfAnEmptyMapNamesTheRootAfterTheMap) {
 
 TEST(MindMapExport, MermaidIndentsByDepth) {
   const MindMapContent content =
-      mapOf({{"s", "Story"}, {"a", "A"}, {"b", "B"}, {"c", "C"}}, {{"s", "a"}, {"s", "b"}, {"b", "c"}});
+      textMap({{"s", "Story"}, {"a", "A"}, {"b", "B"}, {"c", "C"}}, {{"s", "a"}, {"s", "b"}, {"b", "c"}});
   EXPECT_EQ(buildMindMapMermaid(content, "ignored"),
             QStringLiteral("mindmap\n   root((Story))\n     A\n     B\n       C\n"));
 }
 
 TEST(MindMapExport, MermaidEscapesLabelsAndWritesEveryNodeOnce) {
-  const MindMapContent content = mapOf(
+  const MindMapContent content = textMap(
       {{"r", "Say \"hi\" \\ now\nthen"}, {"a", "A"}, {"b", "B"}, {"shared", "Shared (x)"}, {"loose", "Loose"},
        {"kid", "Kid"}},
       {{"r", "a"}, {"r", "b"}, {"a", "shared"}, {"b", "shared"}, {"loose", "kid"}, {"r", "ghost"}});
@@ -59,7 +59,7 @@ TEST(MindMapExport, MermaidEscapesLabelsAndWritesEveryNodeOnce) {
 }
 
 TEST(MindMapExport, BranchOutlineListsEachNodeOnceIndentedByDepth) {
-  const MindMapContent content = mapOf({{"r", "  Plot  "}, {"a", ""}, {"b", "Twist"}},
+  const MindMapContent content = textMap({{"r", "  Plot  "}, {"a", ""}, {"b", "Twist"}},
                                        {{"r", "a"}, {"a", "b"}, {"b", "r"}, {"r", "ghost"}});
   const MindMapOutline outline = mindMapBranchOutline(content, "r");
   EXPECT_EQ(outline.title, QStringLiteral("Plot Outline"));
@@ -67,7 +67,7 @@ TEST(MindMapExport, BranchOutlineListsEachNodeOnceIndentedByDepth) {
             parseJson(QByteArray(R"([{"insert":"  Plot  "},{"insert":"\n","attributes":{"list":"bullet"}},)"
                                  R"({"insert":" "},{"insert":"\n","attributes":{"list":"bullet","indent":1}},)"
                                  R"({"insert":"Twist"},{"insert":"\n","attributes":{"list":"bullet","indent":2}}])")));
-  EXPECT_EQ(mindMapBranchOutline(mapOf({{"r", " "}}, {}), "r").title, QStringLiteral("Mind Map Outline"));
+  EXPECT_EQ(mindMapBranchOutline(textMap({{"r", " "}}, {}), "r").title, QStringLiteral("Mind Map Outline"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "studio/services/thumbnail_service.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
+#include "tests/support/server_double/route_json.h"
 #include "platform/state/shared_ref.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ using qvtest::EntityDialogFixture;
 using qvtest::FakeServer;
 using Reply = FakeServer::Reply;
 
-Json body(const FakeServer::Call& call) { return parseJson(call.raw); }
+using qvtest::route_json::body;
 
 // The editor over the server double, with its dialogs answering what the test sets.
 struct EditorFixture : EntityDialogFixture {

@@ -6,6 +6,7 @@
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/route_json.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ std::vector<Timeline> cachedTimelines(ManuscriptFixture& f) {
   return text ? timelineListFromText(*text) : std::vector<Timeline>{};
 }
 
-Json body(const FakeServer::Call& call) { return parseJson(call.raw); }
+using qvtest::route_json::body;
 
 // The server echoes what it is sent; a created timeline gets the id `createdId`.
 void echoTimelineWrites(ManuscriptFixture& f, const Uuid& createdId) {
