@@ -24,12 +24,16 @@ std::optional<AuthorProfile> watchedProfile(state::Ref& ref) {
 
 Client& loaderClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
 
-// A save of the scene still in flight is waited for, so the text read is never older than it.
+// A save of the scene still in flight is waited for, so the text read is never older than it. A load
+// whose provider went away meanwhile (its studio closed, or the scene's text asked for again) reads
+// nothing: its result would be dropped, and the client and clock it was given may be gone.
 QCoro::Task<std::optional<QString>> loadSceneText(std::shared_ptr<PendingSceneSaves> saves, Clock* clock,
                                                   CacheStore cache, Uuid id,
-                                                  std::function<QCoro::Task<std::optional<QString>>()> call) {
+                                                  std::function<QCoro::Task<std::optional<QString>>()> call,
+                                                  std::shared_ptr<const bool> disposed) {
   auto wait = PendingSceneSaves::waitFor(saves, id);
   co_await std::move(wait);
+  if (*disposed) co_return std::nullopt;
   auto fetch = fetchStringWithCache(*clock, cache, CK::sceneContent(id), std::move(call));
   co_return co_await std::move(fetch);
 }
@@ -175,8 +179,10 @@ const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> s
       std::function<QCoro::Task<std::optional<QString>>()> call = [client, id] {
         return client->projects.getSceneContent(id);
       };
+      auto disposed = std::make_shared<bool>(false);
+      ref->onDispose([disposed] { *disposed = true; });
       return loadSceneText(ref->read(pendingSceneSavesProvider), ref->read(clockProvider), ref->read(cacheStoreProvider),
-                           id, std::move(call));
+                           id, std::move(call), disposed);
     },
     {.name = QStringLiteral("sceneContentProvider"), .accountData = true});
 

@@ -264,6 +264,27 @@ TEST_F(DocumentEditorSavingTest, ReopeningDuringASaveShowsTheTextBeingSaved) {
   EXPECT_FALSE(again.hasUnsavedChanges());
 }
 
+// A load that waits for a save and is dropped meanwhile (asked for again, or its studio closed) asks the
+// server nothing once the save is done: only the load that replaced it reads the scene.
+TEST_F(DocumentEditorSavingTest, ALoadDroppedWhileASaveIsPendingAsksTheServerNothing) {
+  EditorFixture f;
+  DocumentEditor& first = f.openScene();
+  f.slowSaves(300);
+  EditorFixture::type(first, kSceneId, QStringLiteral(" newest"));
+  f.close(first);
+  ASSERT_TRUE(f.c().read(pendingSceneSavesProvider)->isPending(kSceneId));
+  auto reads = [&] { return f.server.callsOf(QStringLiteral("projects"), QStringLiteral("getSceneContent")).size(); };
+  const auto readsBefore = reads();
+  const state::Subscription held = f.c().listen(sceneContentProvider(kSceneId), [](const auto*, const auto&) {});
+  pump();
+  f.c().invalidate(sceneContentProvider(kSceneId));
+  ASSERT_TRUE(pumpUntil([&] {
+    return !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId) && !f.c().read(sceneContentProvider(kSceneId)).isLoading();
+  }));
+  pump();
+  EXPECT_EQ(reads(), readsBefore + 1);
+}
+
 TEST_F(DocumentEditorSavingTest, AFailedLoadIsReadOnlyNeverSavedAndRetryLoadsIt) {
   EditorFixture f;
   f.tree.setReachable(false);
