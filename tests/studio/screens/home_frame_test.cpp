@@ -41,7 +41,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace qvtest {
 namespace {
@@ -151,9 +153,30 @@ void press(QuorvantaDialog* dialog, const QString& label) {
   ADD_FAILURE() << "no button " << label.toStdString();
 }
 
-// The world editor's save, held until `gate` fires.
-QCoro::Task<void> heldSave(QTimer* gate, int* saves) {
-  co_await qCoro(gate, &QTimer::timeout);
+// Holds the world editor's save until the test opens it. (Not a QTimer's timeout awaited through QCoro:
+// QCoro hands a private signal's tag on as a reference to nothing, which the undefined-behaviour
+// sanitizer stops at.)
+struct Gate {
+  std::vector<std::coroutine_handle<>> waiting;
+
+  struct Passage {
+    Gate* gate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { gate->waiting.push_back(handle); }
+    void await_resume() const noexcept {}
+  };
+  Passage passage() { return Passage{this}; }
+
+  // Lets every held save go on, from the event loop as a reply would.
+  void open() {
+    QTimer::singleShot(0, [held = std::exchange(waiting, {})] {
+      for (auto handle : held) handle.resume();
+    });
+  }
+};
+
+QCoro::Task<void> heldSave(Gate* gate, int* saves) {
+  co_await gate->passage();
   ++*saves;
 }
 
@@ -161,8 +184,7 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
   auto& guard = s.container->ref().notifier(worldBuildingGuardProvider);
-  QTimer gate;
-  gate.setSingleShot(true);
+  Gate gate;
   int saves = 0;
   guard.markDirty([&gate, &saves] { return heldSave(&gate, &saves); });
 
@@ -187,7 +209,7 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   press(unsavedChangesDialog(s), QStringLiteral("Save"));
   pump();
   EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
-  gate.start(0);
+  gate.open();
   ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::dashboard; }));
   EXPECT_EQ(saves, 1);
   EXPECT_FALSE(s.container->ref().read(worldBuildingGuardProvider));
