@@ -251,12 +251,17 @@ TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtO
   EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three first second third fourth")));
 }
 
+// Types into the scene and closes its editor while the save of what was typed is still on its way.
+void closeDuringASave(EditorFixture& f) {
+  DocumentEditor& editor = f.openScene();
+  f.slowSaves(300);
+  EditorFixture::type(editor, kSceneId, QStringLiteral(" newest"));
+  f.close(editor);
+}
+
 TEST_F(DocumentEditorSavingTest, ReopeningDuringASaveShowsTheTextBeingSaved) {
   EditorFixture f;
-  DocumentEditor& first = f.openScene();
-  f.slowSaves(300);
-  EditorFixture::type(first, kSceneId, QStringLiteral(" newest"));
-  f.close(first);
+  closeDuringASave(f);
   ASSERT_TRUE(f.c().read(pendingSceneSavesProvider)->isPending(kSceneId));
   f.c().invalidate(sceneContentProvider(kSceneId));
   DocumentEditor& again = f.openScene();
@@ -268,10 +273,7 @@ TEST_F(DocumentEditorSavingTest, ReopeningDuringASaveShowsTheTextBeingSaved) {
 // server nothing once the save is done: only the load that replaced it reads the scene.
 TEST_F(DocumentEditorSavingTest, ALoadDroppedWhileASaveIsPendingAsksTheServerNothing) {
   EditorFixture f;
-  DocumentEditor& first = f.openScene();
-  f.slowSaves(300);
-  EditorFixture::type(first, kSceneId, QStringLiteral(" newest"));
-  f.close(first);
+  closeDuringASave(f);
   ASSERT_TRUE(f.c().read(pendingSceneSavesProvider)->isPending(kSceneId));
   auto reads = [&] { return f.server.callsOf(QStringLiteral("projects"), QStringLiteral("getSceneContent")).size(); };
   const auto readsBefore = reads();
