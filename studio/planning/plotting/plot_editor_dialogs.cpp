@@ -37,15 +37,6 @@ void focusSoon(QWidget* widget) {
   });
 }
 
-QWidget* column(QVBoxLayout*& layout) {
-  auto* body = new QWidget;
-  body->setAttribute(Qt::WA_TranslucentBackground);
-  layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-  return body;
-}
-
 QFrame* divider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);

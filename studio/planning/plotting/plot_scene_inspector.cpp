@@ -11,8 +11,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextLayout>
@@ -40,18 +38,6 @@ struct Look {
     return c;
   }
 };
-
-QPixmap dot(const QColor& color, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  p.drawEllipse(QRectF(0, 0, size, size));
-  return pm;
-}
 
 // The first `lines` lines of `text` wrapped at `width`, the last one cut with an ellipsis.
 QString firstLines(const QString& text, const QFont& font, double width, int lines) {

@@ -3,6 +3,7 @@
 // a reloaded plot touch only the widgets whose records changed.
 #pragma once
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -16,7 +17,6 @@
 #include <map>
 #include <vector>
 
-class QBoxLayout;
 class QLabel;
 class QMenu;
 
