@@ -15,9 +15,9 @@ namespace qv {
 namespace project_export {
 namespace {
 
-// Nested folders below a category's folder. Stored trees may be deeper (a chain of ten thousand
-// nodes has been seen in damaged data); below this depth children are written into their parent's
-// folder, so every path stays short enough to extract.
+// Nested folders below a category's folder. Nothing limits how deep a stored parent chain goes;
+// below this depth children are written into their parent's folder, so every path stays short
+// enough to extract.
 constexpr int kMaxFolderDepth = 32;
 
 const QString kSlash = QStringLiteral("/");

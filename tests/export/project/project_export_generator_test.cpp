@@ -204,7 +204,7 @@ TEST(ProjectExportGenerator, KeepsRecordsTheTreeCannotReach) {
 
 TEST(ProjectExportGenerator, CutsLongNamesBeforeMakingThemUnique) {
   ProjectExportInput input = projectNamed(QString(300, QChar(0x6D77)));  // 900 bytes of UTF-8
-  const QString longTitle = QString(250, QLatin1Char('w'));
+  const QString longTitle = QString(296, QLatin1Char('w'));  // 300 bytes with " one"
   input.notes = {note(longTitle + QStringLiteral(" one")), note(longTitle + QStringLiteral(" two"))};
   const QStringList names = entryNames(generate(input));
   const QString root = QString(66, QChar(0x6D77));
