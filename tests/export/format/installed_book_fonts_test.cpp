@@ -1,0 +1,78 @@
+// Every face of every book font, and the ornament symbol font, as scripts/install-fonts leaves them in
+// assets/fonts: each loads and is the family and style its record promises.
+
+#include "export/format/folder_font_loader.h"
+#include "export/format/font_library.h"
+#include "platform/core/errors.h"
+#include "tests/support/await_task.h"
+#include "tests/support/error_message.h"
+#include "tests/support/required_asset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QRawFont>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+QString fontsFolder() { return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts"); }
+
+TEST(InstalledBookFonts, EveryFaceLoadsAsItsFamilyAndStyle) {
+  QV_REQUIRE_INSTALLED(QFile::exists(fontsFolder() + QStringLiteral("/LiberationSerif-Regular.ttf")),
+                       "assets/fonts (scripts/install-fonts)");
+  FolderFontLoader loader(fontsFolder());
+  for (const BookFont& font : FontLibrary::all()) {
+    const struct {
+      const QString& file;
+      bool bold;
+      bool italic;
+    } faces[] = {{font.regularFile, false, false},
+                 {font.boldFile, true, false},
+                 {font.italicFile, false, true},
+                 {font.boldItalicFile, true, true}};
+    for (std::size_t i = 0; i < std::size(faces); ++i) {
+      const auto& face = faces[i];
+      SCOPED_TRACE(face.file.toStdString());
+      QByteArray bytes;
+      ASSERT_NO_THROW(bytes = qvtest::await(loader.load(face.file)));
+      const QRawFont raw(bytes, 12);
+      ASSERT_TRUE(raw.isValid());
+      EXPECT_EQ(raw.familyName(), font.family);
+      // A face that repeats an earlier face's file stands in for a face the family lacks.
+      bool repeated = false;
+      for (std::size_t j = 0; j < i; ++j) repeated = repeated || faces[j].file == face.file;
+      if (repeated) continue;
+      EXPECT_EQ(raw.weight() >= QFont::Bold, face.bold) << "weight " << raw.weight();
+      EXPECT_EQ(raw.style() != QFont::StyleNormal, face.italic);
+    }
+  }
+  const QRawFont symbols(qvtest::await(loader.load(QStringLiteral("NotoSansSymbols2-Regular.ttf"))), 12);
+  ASSERT_TRUE(symbols.isValid());
+  EXPECT_TRUE(symbols.supportsCharacter(QChar(0x2767)));  // the fleuron
+}
+
+TEST(FolderFontLoader, MissingFilesAndPathsFailWithTheFileName) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QDir dir(root.path());
+  ASSERT_TRUE(dir.mkdir(QStringLiteral("fonts")));
+  const auto write = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("font bytes") == 10;
+  };
+  ASSERT_TRUE(write(dir.filePath(QStringLiteral("fonts/Present-Regular.ttf"))));
+  ASSERT_TRUE(write(dir.filePath(QStringLiteral("outside.ttf"))));  // there, but not in the folder
+  FolderFontLoader loader(dir.filePath(QStringLiteral("fonts")));
+  EXPECT_EQ(qvtest::await(loader.load(QStringLiteral("Present-Regular.ttf"))), QByteArray("font bytes"));
+  for (const char* name : {"Absent-Regular.ttf", "", "..", "sub/Present-Regular.ttf", "../outside.ttf"}) {
+    EXPECT_EQ(qvtest::messageOf<Error>([&] { qvtest::await(loader.load(QString::fromUtf8(name))); }),
+              QStringLiteral("The font file \"%1\" could not be read.").arg(QString::fromUtf8(name)));
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
