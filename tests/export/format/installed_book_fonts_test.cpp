@@ -1,8 +1,9 @@
-// Every face of every book font, and the ornament symbol font, as scripts/install-fonts leaves them in
-// assets/fonts: each loads and is the family and style its record promises.
+// The font files scripts/install-fonts leaves in assets/fonts: every face of every book font loads and
+// is the family and style its record promises, and the ornament fonts hold every ornament's characters.
 
 #include "export/format/folder_font_loader.h"
 #include "export/format/font_library.h"
+#include "export/format/scene_break_ornaments.h"
 #include "platform/core/errors.h"
 #include "tests/support/await_task.h"
 #include "tests/support/error_message.h"
@@ -50,9 +51,28 @@ TEST(InstalledBookFonts, EveryFaceLoadsAsItsFamilyAndStyle) {
       EXPECT_EQ(raw.style() != QFont::StyleNormal, face.italic);
     }
   }
-  const QRawFont symbols(qvtest::await(loader.load(QStringLiteral("NotoSansSymbols2-Regular.ttf"))), 12);
-  ASSERT_TRUE(symbols.isValid());
-  EXPECT_TRUE(symbols.supportsCharacter(QChar(0x2767)));  // the fleuron
+}
+
+TEST(InstalledBookFonts, TheOrnamentFontsDrawEveryOrnament) {
+  QV_REQUIRE_INSTALLED(QFile::exists(fontsFolder() + QStringLiteral("/NotoSansSymbols2-Regular.ttf")),
+                       "assets/fonts (scripts/install-fonts)");
+  // The symbol font, then the two that hold what it lacks: the asterism and reference mark, and the
+  // full-width asterisk of the dinkus.
+  FolderFontLoader loader(fontsFolder());
+  std::vector<QRawFont> chain;
+  for (const char* file : {"NotoSansSymbols2-Regular.ttf", "NotoSans-Regular.ttf", "DroidSansFallbackFull.ttf"}) {
+    QByteArray bytes;
+    ASSERT_NO_THROW(bytes = qvtest::await(loader.load(QString::fromUtf8(file)))) << file;
+    chain.emplace_back(bytes, 12);
+    ASSERT_TRUE(chain.back().isValid()) << file;
+  }
+  for (const SceneBreakOrnament& ornament : SceneBreakOrnaments::all()) {
+    for (const QChar c : ornament.glyph) {
+      if (c == QLatin1Char(' ')) continue;
+      const bool drawn = std::any_of(chain.begin(), chain.end(), [c](const QRawFont& f) { return f.supportsCharacter(c); });
+      EXPECT_TRUE(drawn) << ornament.key.toStdString() << " U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+  }
 }
 
 TEST(FolderFontLoader, MissingFilesAndPathsFailWithTheFileName) {
