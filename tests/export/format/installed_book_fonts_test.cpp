@@ -13,18 +13,34 @@
 #include <QFile>
 #include <QFont>
 #include <QRawFont>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
 
 QString fontsFolder() { return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/assets/fonts"); }
 
+// What scripts/install-fonts has not put there of `files`, for the message of a skipped or failed test.
+std::string missingFonts(const QStringList& files) {
+  QStringList missing;
+  for (const QString& file : files) {
+    if (!QFile::exists(fontsFolder() + QLatin1Char('/') + file) && !missing.contains(file)) missing << file;
+  }
+  return missing.isEmpty() ? std::string() : "assets/fonts/" + missing.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST(InstalledBookFonts, EveryFaceLoadsAsItsFamilyAndStyle) {
-  QV_REQUIRE_INSTALLED(QFile::exists(fontsFolder() + QStringLiteral("/LiberationSerif-Regular.ttf")),
-                       "assets/fonts (scripts/install-fonts)");
+  QStringList files;
+  for (const BookFont& f : FontLibrary::all()) files << f.regularFile << f.boldFile << f.italicFile << f.boldItalicFile;
+  const std::string missing = missingFonts(files);
+  QV_REQUIRE_INSTALLED(missing.empty(), missing);
   FolderFontLoader loader(fontsFolder());
   for (const BookFont& font : FontLibrary::all()) {
     const struct {
@@ -54,17 +70,18 @@ TEST(InstalledBookFonts, EveryFaceLoadsAsItsFamilyAndStyle) {
 }
 
 TEST(InstalledBookFonts, TheOrnamentFontsDrawEveryOrnament) {
-  QV_REQUIRE_INSTALLED(QFile::exists(fontsFolder() + QStringLiteral("/NotoSansSymbols2-Regular.ttf")),
-                       "assets/fonts (scripts/install-fonts)");
   // The symbol font, then the two that hold what it lacks: the asterism and reference mark, and the
   // full-width asterisk of the dinkus.
+  const QStringList files = {"NotoSansSymbols2-Regular.ttf", "NotoSans-Regular.ttf", "DroidSansFallbackFull.ttf"};
+  const std::string missing = missingFonts(files);
+  QV_REQUIRE_INSTALLED(missing.empty(), missing);
   FolderFontLoader loader(fontsFolder());
   std::vector<QRawFont> chain;
-  for (const char* file : {"NotoSansSymbols2-Regular.ttf", "NotoSans-Regular.ttf", "DroidSansFallbackFull.ttf"}) {
+  for (const QString& file : files) {
     QByteArray bytes;
-    ASSERT_NO_THROW(bytes = qvtest::await(loader.load(QString::fromUtf8(file)))) << file;
+    ASSERT_NO_THROW(bytes = qvtest::await(loader.load(file))) << file.toStdString();
     chain.emplace_back(bytes, 12);
-    ASSERT_TRUE(chain.back().isValid()) << file;
+    ASSERT_TRUE(chain.back().isValid()) << file.toStdString();
   }
   for (const SceneBreakOrnament& ornament : SceneBreakOrnaments::all()) {
     for (const QChar c : ornament.glyph) {
