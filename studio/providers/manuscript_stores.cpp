@@ -228,17 +228,6 @@ QString familyKey(const CreativeTarget& target) {
 
 std::size_t qHash(const CreativeTarget& target, std::size_t seed) { return ::qHash(familyKey(target), seed); }
 
-std::vector<FrontMatterPage> orderBookMatterPages(const std::vector<FrontMatterPage>& pages) {
-  std::vector<FrontMatterPage> out = pages;
-  std::sort(out.begin(), out.end(), [](const FrontMatterPage& a, const FrontMatterPage& b) {
-    if (a.placement != b.placement) return int(a.placement) < int(b.placement);
-    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-    if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
-    return a.id.toString() < b.id.toString();
-  });
-  return out;
-}
-
 const state::Family<state::FutureProvider<std::vector<SceneComment>>, Uuid> sceneCommentsProvider(
     [](state::Ref& ref, Uuid sceneId) { return manuscript_stores::storeClient(ref).comment.getCommentsForScene(sceneId); },
     {.name = QStringLiteral("sceneCommentsProvider"), .accountData = true});
@@ -260,12 +249,8 @@ const state::Family<state::FutureProvider<std::vector<FrontMatterPage>>, Uuid> f
 const state::Family<state::Provider<BookMatterSections>, Uuid> bookMatterSectionsProvider(
     [](state::Ref& ref, Uuid bookId) {
       const auto& pages = ref.watch(frontMatterPagesProvider(bookId));
-      BookMatterSections sections;
-      if (pages.hasError() || !pages.value) return sections;
-      for (const FrontMatterPage& page : orderBookMatterPages(*pages.value)) {
-        (page.placement == BookMatterPlacement::front ? sections.front : sections.back).push_back(page);
-      }
-      return sections;
+      if (pages.hasError() || !pages.value) return BookMatterSections{};
+      return splitBookMatterPages(*pages.value);
     },
     {.name = QStringLiteral("bookMatterSectionsProvider")});
 

@@ -6,6 +6,7 @@
 // Nothing is patched into a cache or queued.
 
 #include "client/protocol/definitions/all_records.h"
+#include "export/format/book_matter_pages.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"
@@ -25,15 +26,9 @@ std::size_t qHash(const CreativeTarget& target, std::size_t seed = 0);
 // The family key of a target: every field, so equal targets give equal keys and unequal ones differ.
 QString familyKey(const CreativeTarget& target);
 
-// A book's matter pages split by placement, each part in page order.
-struct BookMatterSections {
-  std::vector<FrontMatterPage> front;
-  std::vector<FrontMatterPage> back;
-};
-
-// The pages sorted by placement (front first), sort order, creation time and id text. The input is
-// left as it is.
-std::vector<FrontMatterPage> orderBookMatterPages(const std::vector<FrontMatterPage>& pages);
+// A book's matter pages split by placement, each part in page order (the order of
+// orderBookMatterPages, which the exports print in too).
+using BookMatterSections = BookMatterPageSections;
 
 extern const state::Family<state::FutureProvider<std::vector<SceneComment>>, Uuid> sceneCommentsProvider;
 // A null scene gives an empty list without asking the server.

@@ -1,5 +1,9 @@
-// Mutated stored scene texts for the Delta reader and the editor that shows them.
+// Mutated stored scene texts for the Delta reader, the editor that shows them and the line walker the
+// export writers read them with; the same texts as page-element payloads.
 
+#include "export/delta_lines.h"
+#include "export/element_payload.h"
+#include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
@@ -29,6 +33,19 @@ int main(int argc, char** argv) {
       qvfuzz::fuzzFail("a written document reads back with another length", input);
     // The editor is slow next to the reader; it sees every 16th input.
     if (++n % 16 == 0) editor.load(document);
+    // The writers' walk ends, or stops at an operation whose attributes are no map.
+    try {
+      qv::DeltaLineWalker lines(text);
+      while (lines.next()) {
+      }
+    } catch (const qv::TypeError&) {
+    }
+    // A payload that is no JSON object reads as an empty one; nothing is thrown.
+    try {
+      (void)qv::decodeElementPayload(text);
+    } catch (const std::exception&) {
+      qvfuzz::fuzzFail("reading an element payload failed", input);
+    }
     (void)qv::deltaFromJson(qv::parseJson(input));
   });
 }
