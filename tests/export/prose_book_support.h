@@ -1,0 +1,147 @@
+#pragma once
+
+// Small books for the Word and e-book writers' tests, with invented names: records, rich-text contents
+// built from (text, attributes) pieces, pictures in several formats, the entries of a written package,
+// and running the command-line checkers over a folder of written files.
+
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/scene.h"
+#include "platform/archive/zip_archive.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qv::test {
+
+using SceneTexts = std::unordered_map<Uuid, std::optional<QString>>;
+
+inline Book proseBook(const QString& title = QStringLiteral("The Lantern Orchard")) {
+  Book b{};
+  b.id = Uuid::parse(QStringLiteral("0b6f1c2e-7d1a-4c55-9a3e-1f2d3c4b5a69"));
+  b.title = title;
+  return b;
+}
+
+inline Scene proseScene(std::int64_t sortOrder) {
+  Scene s{};
+  s.sortOrder = sortOrder;
+  return s;
+}
+
+inline Chapter proseChapter(const QString& title, std::int64_t sortOrder, std::vector<Scene> scenes = {},
+                            std::optional<Uuid> partId = std::nullopt) {
+  Chapter c{};
+  c.title = title;
+  c.sortOrder = sortOrder;
+  c.partId = partId;
+  c.scenes = std::move(scenes);
+  return c;
+}
+
+inline BookPart prosePart(const QString& title, std::optional<QString> subtitle = std::nullopt) {
+  BookPart p{};
+  p.title = title;
+  p.subtitle = std::move(subtitle);
+  return p;
+}
+
+inline FrontMatterPage matterPage(FrontMatterPageType type, std::optional<QString> title,
+                                  std::optional<QString> content, std::int64_t sortOrder,
+                                  BookMatterPlacement placement = BookMatterPlacement::front) {
+  FrontMatterPage p{};
+  p.pageType = type;
+  p.title = std::move(title);
+  p.content = std::move(content);
+  p.sortOrder = sortOrder;
+  p.placement = placement;
+  return p;
+}
+
+// One operation of a rich-text content: its text and its attributes as a JSON object text ("" for none).
+struct Op {
+  QString text;
+  QByteArray attributes = {};
+};
+
+inline QString delta(const std::vector<Op>& ops) {
+  QJsonArray array;
+  for (const Op& op : ops) {
+    QJsonObject o{{QStringLiteral("insert"), op.text}};
+    if (!op.attributes.isEmpty()) o[QStringLiteral("attributes")] = QJsonDocument::fromJson(op.attributes).object();
+    array.append(o);
+  }
+  return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+inline QByteArray pictureBytes(int width, int height, const char* format) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// Every entry of a package by name, and the names in the package's order.
+struct Package {
+  std::vector<QString> names;
+  std::map<QString, QByteArray> entries;
+
+  QString text(const QString& name) const {
+    const auto it = entries.find(name);
+    return it == entries.end() ? QString() : QString::fromUtf8(it->second);
+  }
+  bool has(const QString& name) const { return entries.count(name) > 0; }
+};
+
+inline Package openPackage(const QByteArray& bytes) {
+  Package package;
+  ZipReader reader(bytes);
+  package.names = reader.entryNames();
+  for (std::int64_t i = 0; i < std::int64_t(package.names.size()); ++i)
+    package.entries[package.names[std::size_t(i)]] = reader.read(i, 64 << 20);
+  return package;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct ProcessResult {
+  int exitCode = -1;
+  QString output;
+};
+
+inline ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 240000,
+                                const QString& workingDirectory = {}) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+  process.start(program, arguments);
+  process.waitForFinished(timeoutMs);
+  ProcessResult result;
+  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.output = QString::fromUtf8(process.readAll());
+  return result;
+}
+
+}  // namespace qv::test
