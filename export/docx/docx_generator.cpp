@@ -34,10 +34,7 @@ constexpr std::int64_t kOrnamentFallbackWidthEmu = 1097280;  // 1.2 inches
 // XML cannot hold dropped, and a leading or trailing blank kept from Word's white-space folding.
 QString _t(const QString& text) {
   const QString clean = withoutXmlIllegalCharacters(text);
-  QString escaped = clean;
-  escaped.replace(u'&', QStringLiteral("&amp;"));
-  escaped.replace(u'<', QStringLiteral("&lt;"));
-  escaped.replace(u'>', QStringLiteral("&gt;"));
+  const QString escaped = escapeXmlElementText(clean);
   const bool preserve = !clean.isEmpty() && (clean.front().isSpace() || clean.back().isSpace());
   return (preserve ? QStringLiteral(R"(<w:t xml:space="preserve">)") : QStringLiteral("<w:t>")) + escaped +
          QStringLiteral("</w:t>");
@@ -139,19 +136,8 @@ std::optional<PixelSize> _pngSize(const QByteArray& bytes) {
   return PixelSize{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
 }
 
-bool isTrue(const Attributes& attributes, std::string_view key) {
-  const Json* value = attributes.find(key);
-  return value && value->is_boolean() && value->get<bool>();
-}
-
-std::optional<QString> nonEmptyText(const Attributes& attributes, std::string_view key) {
-  const Json* value = attributes.find(key);
-  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
-  return QString::fromStdString(value->get_ref<const std::string&>());
-}
-
 QString justification(const Attributes& attributes) {
-  const std::optional<QString> align = nonEmptyText(attributes, "align");
+  const std::optional<QString> align = deltaText(attributes, "align");
   if (align == QLatin1String("center")) return QStringLiteral("center");
   if (align == QLatin1String("right")) return QStringLiteral("right");
   if (align == QLatin1String("justify")) return QStringLiteral("both");
@@ -215,10 +201,10 @@ class BodyWriter {
     QString runs;
     for (std::size_t i = 0; i < line.runs.size(); ++i) {
       const DeltaRun& run = line.runs[i];
-      const RunLook look{.bold = isTrue(run.attributes, "bold"),
-                         .italic = isTrue(run.attributes, "italic"),
-                         .strike = isTrue(run.attributes, "strike"),
-                         .underline = isTrue(run.attributes, "underline")};
+      const RunLook look{.bold = deltaFlag(run.attributes, "bold"),
+                         .italic = deltaFlag(run.attributes, "italic"),
+                         .strike = deltaFlag(run.attributes, "strike"),
+                         .underline = deltaFlag(run.attributes, "underline")};
       if (i == 0 && m_runInPending && !run.text.trimmed().isEmpty()) {
         m_runInPending = false;
         const QStringList words = run.text.split(u' ');
@@ -228,7 +214,7 @@ class BodyWriter {
       } else {
         runs += _run(run.text, m_font, look);
       }
-      if (const std::optional<QString> note = nonEmptyText(run.attributes, "footnote")) {
+      if (const std::optional<QString> note = deltaText(run.attributes, "footnote")) {
         m_footnotes.push_back(*note);
         runs += QStringLiteral(
                     R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/><w:vertAlign w:val="superscript"/></w:rPr>)"
