@@ -9,6 +9,7 @@
 #include "client/protocol/definitions/chapter.h"
 #include "client/protocol/definitions/front_matter_page.h"
 #include "client/protocol/definitions/scene.h"
+#include "export/format/format_spec.h"
 #include "platform/archive/zip_archive.h"
 
 #include <QBuffer>
@@ -142,6 +143,101 @@ inline ProcessResult runProcess(const QString& program, const QStringList& argum
   result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   result.output = QString::fromUtf8(process.readAll());
   return result;
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// A whole book as both writers take it, in the variants the command-line checkers read.
+struct ProseBookInput {
+  std::optional<QString> author = QStringLiteral("Mara Vell");
+  Book book = proseBook();
+  std::vector<Chapter> chapters;
+  FormatSpec format;
+  std::vector<FrontMatterPage> pages;
+  std::vector<BookPart> parts;
+  std::optional<QByteArray> ornament;
+  QByteArray cover = pictureBytes(60, 90, "PNG");
+  SceneTexts texts;
+
+  void addChapter(const QString& title, const std::vector<QString>& sceneTexts,
+                  std::optional<Uuid> partId = std::nullopt) {
+    std::vector<Scene> scenes;
+    for (std::size_t i = 0; i < sceneTexts.size(); ++i) {
+      scenes.push_back(proseScene(std::int64_t(i)));
+      texts[scenes.back().id] = sceneTexts[i];
+    }
+    chapters.push_back(proseChapter(title, std::int64_t(chapters.size()), std::move(scenes), partId));
+  }
+};
+
+inline QString sampleParagraphs(int count, const QString& seed) {
+  std::vector<Op> ops;
+  for (int i = 0; i < count; ++i) {
+    ops.push_back({seed + QStringLiteral(" walked the harbour road as the lamps came on, "), {}});
+    ops.push_back({QStringLiteral("counting"), R"({"italic":true})"});
+    ops.push_back({QStringLiteral(" the boats & the gulls.\n"), {}});
+  }
+  return delta(ops);
+}
+
+// "plain": two chapters of two scenes. "rich": parts A, B, A, footnotes over two scenes, drop cap and
+// opening small capitals, a PNG ornament, a hyphenated ISBN, an empty chapter title, headings, every
+// matter type. "long": a hundred chapters, a JPEG ornament and a WebP cover.
+inline ProseBookInput sampleBook(const QString& variant) {
+  ProseBookInput in;
+  if (variant == QLatin1String("plain")) {
+    in.addChapter(QStringLiteral("The Harbour"), {sampleParagraphs(3, "Ilse"), sampleParagraphs(2, "Tomas")});
+    in.addChapter(QStringLiteral("The Hill"), {sampleParagraphs(2, "Ilse"), sampleParagraphs(2, "Wren")});
+    return in;
+  }
+  if (variant == QLatin1String("rich")) {
+    in.book.subtitle = QStringLiteral("A Novel in Three Tides");
+    in.book.isbn = QStringLiteral("978-0-306-40615-7");
+    in.book.description = QStringLiteral("A ferry, a lighthouse & two sisters.");
+    in.book.genre = QStringLiteral("Literary");
+    in.book.yearPublished = 2027;
+    in.format = FormatSpec{.dropCapEnabled = true, .firstLineSmallCapsWords = 3,
+                           .sceneBreakStyle = SceneBreakStyle::custom, .trimSize = TrimSize::s6x9};
+    in.ornament = pictureBytes(300, 100, "PNG");
+    const BookPart a = prosePart(QStringLiteral("Ebb"), QStringLiteral("Before the storm"));
+    const BookPart b = prosePart(QStringLiteral("Flood"));
+    in.parts = {a, b};
+    const QString noted =
+        delta({{QStringLiteral("Once upon a time there was a ferry")},
+               {QStringLiteral("."), R"({"footnote":"The ferry ran twice a day."})"},
+               {QStringLiteral("\n")},
+               {QStringLiteral("A heading")},
+               {QStringLiteral("\n"), R"({"header":2})"},
+               {QStringLiteral("Centred"), R"({"bold":true})"},
+               {QStringLiteral("\n"), R"({"align":"center"})"},
+               {QStringLiteral("Struck and underlined"), R"({"strike":true,"underline":true})"},
+               {QStringLiteral("\n\n")}});
+    const QString second = delta({{QStringLiteral("The light"), {}},
+                                  {QStringLiteral(" turned."), R"({"footnote":"Every nine seconds."})"},
+                                  {QStringLiteral("\n")}});
+    in.addChapter(QStringLiteral("Low Water"), {noted, second}, a.id);
+    in.addChapter(QString(), {sampleParagraphs(2, "Wren")}, b.id);
+    in.addChapter(QStringLiteral("High Water"), {sampleParagraphs(1, "Ilse"), sampleParagraphs(1, "Tomas")}, a.id);
+    std::int64_t order = 0;
+    for (std::size_t t = 0; t < 15; ++t) {
+      const auto type = FrontMatterPageType(t);
+      const bool back = type == FrontMatterPageType::epilogue || type == FrontMatterPageType::afterword ||
+                        type == FrontMatterPageType::aboutAuthor;
+      in.pages.push_back(matterPage(type, t % 2 ? std::optional<QString>(QStringLiteral("Page %1").arg(t)) : std::nullopt,
+                                    delta({{QStringLiteral("Matter text"), R"({"footnote":"Dropped in e-books."})"},
+                                           {QStringLiteral("\n")}}),
+                                    order++, back ? BookMatterPlacement::back : BookMatterPlacement::front));
+    }
+    return in;
+  }
+  in.cover = pictureBytes(60, 90, "WEBP");
+  in.format.sceneBreakStyle = SceneBreakStyle::custom;
+  in.ornament = pictureBytes(200, 100, "JPEG");
+  for (int i = 0; i < 100; ++i)
+    in.addChapter(QStringLiteral("Chapter %1").arg(i + 1), {sampleParagraphs(1, "Ilse"), sampleParagraphs(1, "Wren")});
+  return in;
 }
 
 }  // namespace qv::test
