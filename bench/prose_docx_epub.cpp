@@ -5,6 +5,7 @@
 // is timed too (the writers should be at least ten times faster); without it those runs are skipped
 // with a message.
 
+#include "bench/sample_words.h"
 #include "export/delta_convert.h"
 #include "export/docx/docx_generator.h"
 #include "export/epub/epub_generator.h"
@@ -21,19 +22,7 @@
 
 namespace {
 
-const QString kWords[] = {QStringLiteral("salt"),    QStringLiteral("harbor"), QStringLiteral("the"),
-                          QStringLiteral("lantern"), QStringLiteral("and"),    QStringLiteral("tide"),
-                          QStringLiteral("wind"),    QStringLiteral("over"),   QStringLiteral("rope"),
-                          QStringLiteral("gull")};
-
-QString words(int count, int seed) {
-  QString out;
-  for (int i = 0; i < count; ++i) {
-    if (i) out += QLatin1Char(' ');
-    out += kWords[(i * 7 + seed) % 10];
-  }
-  return out;
-}
+using qv::bench::seaWords;
 
 // A scene of about `wordCount` words: paragraphs of 60 words, each with an italic word, and one footnote.
 QString sceneDelta(int wordCount, int seed) {
@@ -43,7 +32,7 @@ QString sceneDelta(int wordCount, int seed) {
   for (int written = 2; written < wordCount; written += 60) {
     ops += QStringLiteral(",{\"insert\":\" %1 \"},{\"insert\":\"slowly\",\"attributes\":{\"italic\":true}},"
                           "{\"insert\":\" %2\\n\"}")
-               .arg(words(30, seed + written), words(std::min(60, wordCount - written) - 31, seed + written + 3));
+               .arg(seaWords(30, seed + written), seaWords(std::min(60, wordCount - written) - 31, seed + written + 3));
   }
   return ops + QLatin1Char(']');
 }

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -161,16 +162,31 @@ struct ProseBookInput {
   QByteArray cover = pictureBytes(60, 90, "PNG");
   SceneTexts texts;
 
+  // A chapter whose scenes hold the given contents in this order. They are stored last first: the
+  // writers sort scenes by their sort order.
   void addChapter(const QString& title, const std::vector<QString>& sceneTexts,
                   std::optional<Uuid> partId = std::nullopt) {
     std::vector<Scene> scenes;
     for (std::size_t i = 0; i < sceneTexts.size(); ++i) {
-      scenes.push_back(proseScene(std::int64_t(i)));
-      texts[scenes.back().id] = sceneTexts[i];
+      scenes.insert(scenes.begin(), proseScene(std::int64_t(i)));
+      texts[scenes.front().id] = sceneTexts[i];
     }
     chapters.push_back(proseChapter(title, std::int64_t(chapters.size()), std::move(scenes), partId));
   }
 };
+
+// Writes the XML parts of a package (by their name's ending) below `folder` and adds their paths to
+// `paths`, for one run of xmllint over several packages.
+inline bool writeXmlParts(const Package& package, const QString& folder, QStringList& paths) {
+  for (const auto& [name, bytes] : package.entries) {
+    static const QStringList endings = {".xml", ".rels", ".xhtml", ".opf"};
+    if (std::none_of(endings.begin(), endings.end(), [&name](const QString& e) { return name.endsWith(e); })) continue;
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!writeFile(path, bytes)) return false;
+    paths << path;
+  }
+  return true;
+}
 
 inline QString sampleParagraphs(int count, const QString& seed) {
   std::vector<Op> ops;

@@ -13,30 +13,9 @@ namespace {
 
 using test::Op;
 
-struct DocxBook {
-  std::optional<QString> author = QStringLiteral("Mara Vell");
-  Book book = test::proseBook();
-  std::vector<Chapter> chapters;
-  FormatSpec spec;
-  std::vector<FrontMatterPage> pages;
-  std::vector<BookPart> parts;
-  std::optional<QByteArray> ornament;
-  test::SceneTexts texts;
-
-  // A chapter whose scenes hold the given contents, in order.
-  Chapter& addChapter(const QString& title, const std::vector<QString>& sceneTexts,
-                      std::optional<Uuid> partId = std::nullopt) {
-    std::vector<Scene> scenes;
-    for (std::size_t i = 0; i < sceneTexts.size(); ++i) {
-      scenes.push_back(test::proseScene(std::int64_t(i)));
-      texts[scenes.back().id] = sceneTexts[i];
-    }
-    chapters.push_back(test::proseChapter(title, std::int64_t(chapters.size()), std::move(scenes), partId));
-    return chapters.back();
-  }
-
+struct DocxBook : test::ProseBookInput {
   QByteArray bytes() const {
-    return DocxGenerator::generate(author, book, chapters, spec, pages, parts, ornament, texts);
+    return DocxGenerator::generate(author, book, chapters, format, pages, parts, ornament, texts);
   }
   test::Package package() const { return test::openPackage(bytes()); }
   QString document() const { return package().text(QStringLiteral("word/document.xml")); }
@@ -78,7 +57,7 @@ TEST(DocxGeneratorTest, PageSizeFollowsTheTrimSizeWhileMarginsAndFooterNeverChan
   std::optional<QString> footer;
   for (const Case& c : cases) {
     DocxBook book;
-    book.spec = FormatSpec{.trimSize = c.trim, .marginTopPt = 30, .marginInsidePt = 99, .mirrorMargins = true,
+    book.format = FormatSpec{.trimSize = c.trim, .marginTopPt = 30, .marginInsidePt = 99, .mirrorMargins = true,
                            .runningHeaderEnabled = true, .pageNumbersEnabled = false,
                            .pageNumberPosition = PageNumberPosition::footerOuter};
     const test::Package package = book.package();
@@ -111,7 +90,7 @@ TEST(DocxGeneratorTest, FootnotesAndTheOrnamentAddTheirPartsOnlyWhenPresent) {
                                     : test::delta({{"Rain\n"}});
     book.addChapter(QStringLiteral("One"), {text, test::delta({{"Sun\n"}})});
     if (c.ornament) {
-      book.spec.sceneBreakStyle = SceneBreakStyle::custom;
+      book.format.sceneBreakStyle = SceneBreakStyle::custom;
       book.ornament = test::pictureBytes(30, 10, "PNG");
     }
     const test::Package package = book.package();
@@ -147,11 +126,11 @@ TEST(DocxGeneratorTest, FootnotesAndTheOrnamentAddTheirPartsOnlyWhenPresent) {
 
 TEST(DocxGeneratorTest, OneFontNamesTheStylesTheFontTableAndEveryRun) {
   DocxBook book;
-  book.spec.bodyFont = FontLibrary::byKey(QStringLiteral("openSans"));
-  book.spec.dropCapEnabled = true;
+  book.format.bodyFont = FontLibrary::byKey(QStringLiteral("openSans"));
+  book.format.dropCapEnabled = true;
   book.addChapter(QStringLiteral("One"), {test::delta({{"Once there was a path.\n"}})});
   const test::Package package = book.package();
-  const QString font = book.spec.bodyFont.docxFontName;
+  const QString font = book.format.bodyFont.docxFontName;
   ASSERT_FALSE(font.isEmpty());
   static const QRegularExpression named(QStringLiteral(R"re(w:(?:ascii|hAnsi|cs|name)="([^"]*)")re"));
   int count = 0;
@@ -223,8 +202,8 @@ TEST(DocxGeneratorTest, BodyBlocksFollowTheBookOrder) {
       {"upper-case headings, scene breaks between scenes and an unknown part",
        [](DocxBook& b) {
          b.author.reset();
-         b.spec.chapterHeadingStyle = ChapterHeadingStyle::smallCaps;
-         b.spec.sceneBreakGlyph = QStringLiteral("~");
+         b.format.chapterHeadingStyle = ChapterHeadingStyle::smallCaps;
+         b.format.sceneBreakGlyph = QStringLiteral("~");
          b.addChapter(QStringLiteral("Night Harbour"), {test::delta({{"A\n"}}), test::delta({{"B\n"}}), {}},
                       Uuid::mint());
        },
@@ -264,7 +243,7 @@ TEST(DocxGeneratorTest, BodyBlocksFollowTheBookOrder) {
 TEST(DocxGeneratorTest, RichTextBecomesParagraphsAndRuns) {
   struct Case {
     const char* name;
-    FormatSpec spec;
+    FormatSpec format;
     QString content;
     std::vector<const char*> expected;  // substrings, in this order
     std::vector<const char*> absent = {};
@@ -321,7 +300,7 @@ TEST(DocxGeneratorTest, RichTextBecomesParagraphsAndRuns) {
     SCOPED_TRACE(c.name);
     DocxBook book;
     book.author.reset();
-    book.spec = c.spec;
+    book.format = c.format;
     book.addChapter(QStringLiteral("Ch"), {c.content});
     const QString body = book.body();
     const QString chapterBody = body.mid(body.indexOf(QStringLiteral("<w:t>Ch</w:t>")) + 13);
@@ -370,7 +349,7 @@ TEST(DocxGeneratorTest, OrnamentWidthFollowsThePictureAndOtherFormatsBecomePng) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocxBook book;
-    book.spec.sceneBreakStyle = SceneBreakStyle::custom;
+    book.format.sceneBreakStyle = SceneBreakStyle::custom;
     book.ornament = c.bytes;
     book.addChapter(QStringLiteral("One"), {test::delta({{"A\n"}}), test::delta({{"B\n"}})});
     const test::Package package = book.package();

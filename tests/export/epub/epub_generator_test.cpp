@@ -14,29 +14,8 @@ namespace {
 
 using test::Op;
 
-struct EpubBook {
-  std::optional<QString> author = QStringLiteral("Mara Vell");
-  Book book = test::proseBook();
-  std::vector<Chapter> chapters;
-  QByteArray cover = test::pictureBytes(60, 90, "PNG");
-  FormatSpec format;
-  std::vector<FrontMatterPage> pages;
-  std::vector<BookPart> parts;
-  std::optional<QByteArray> ornament;
-  test::SceneTexts texts;
+struct EpubBook : test::ProseBookInput {
   FakeClock clock{Timestamp::parseIso(QStringLiteral("2026-03-04T05:06:07.890Z"))};
-
-  Chapter& addChapter(const QString& title, const std::vector<QString>& sceneTexts,
-                      std::optional<Uuid> partId = std::nullopt) {
-    std::vector<Scene> scenes;
-    for (std::size_t i = 0; i < sceneTexts.size(); ++i) {
-      // Stored out of order: the writer sorts them.
-      scenes.insert(scenes.begin(), test::proseScene(std::int64_t(i)));
-      texts[scenes.front().id] = sceneTexts[i];
-    }
-    chapters.push_back(test::proseChapter(title, std::int64_t(chapters.size()), std::move(scenes), partId));
-    return chapters.back();
-  }
 
   QByteArray bytes() const {
     return EpubGenerator::generate(author, book, chapters, cover, format, pages, parts, ornament, texts, clock);

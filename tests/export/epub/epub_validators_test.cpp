@@ -52,15 +52,8 @@ TEST(EpubValidatorsTest, EveryXmlPartIsWellFormed) {
   ASSERT_TRUE(dir.isValid());
   QStringList arguments{QStringLiteral("--noout"), QStringLiteral("--nonet")};
   for (const QString& variant : {QStringLiteral("plain"), QStringLiteral("rich")}) {
-    const test::Package package = test::openPackage(epubOf(test::sampleBook(variant)));
-    for (const auto& [name, bytes] : package.entries) {
-      if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".xhtml")) &&
-          !name.endsWith(QLatin1String(".opf")))
-        continue;
-      const QString path = dir.filePath(variant + QLatin1Char('/') + name);
-      ASSERT_TRUE(test::writeFile(path, bytes));
-      arguments << path;
-    }
+    ASSERT_TRUE(test::writeXmlParts(test::openPackage(epubOf(test::sampleBook(variant))), dir.filePath(variant),
+                                    arguments));
   }
   ASSERT_GT(arguments.size(), 20);
   const test::ProcessResult result = test::runProcess(xmllint, arguments);
