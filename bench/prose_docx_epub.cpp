@@ -119,8 +119,8 @@ void BM_Docx(benchmark::State& state) {
 }
 BENCHMARK(BM_Docx)->Unit(benchmark::kMillisecond);
 
-// pandoc converting the novel as Markdown; `slower_x` is pandoc's time over the writer's own (target:
-// at least 10).
+// pandoc converting the novel as Markdown; `slower_x` is pandoc's time over the writer's own, to be at
+// least `target_x`.
 void pandocRun(benchmark::State& state, const char* extension, QByteArray (*writer)()) {
   const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
   if (pandoc.isEmpty()) {
@@ -152,9 +152,14 @@ void pandocRun(benchmark::State& state, const char* extension, QByteArray (*writ
     process.start(pandoc, {markdownPath, QStringLiteral("-o"), dir.filePath(QStringLiteral("novel.") + extension)});
     process.waitForFinished(120000);
     pandocMs = double(timer.nsecsElapsed()) / 1e6;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      state.SkipWithError("pandoc failed to convert the novel");
+      return;
+    }
   }
   state.counters["own_ms"] = ownMs;
   state.counters["slower_x"] = pandocMs / ownMs;
+  state.counters["target_x"] = 10;
 }
 
 void BM_PandocEpub(benchmark::State& state) { pandocRun(state, "epub", &epub); }
