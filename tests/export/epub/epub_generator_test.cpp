@@ -105,7 +105,11 @@ TEST(EpubGeneratorTest, ChapterNumbersWidenPastTwoDigits) {
   EpubBook book;
   for (int i = 0; i < 100; ++i) book.addChapter(QStringLiteral("Chapter %1").arg(i + 1), {});
   const test::Package package = book.package();
+  EXPECT_TRUE(package.has("OEBPS/chapter_01.xhtml"));
   EXPECT_TRUE(package.has("OEBPS/chapter_09.xhtml"));
+  EXPECT_TRUE(std::none_of(package.names.begin(), package.names.end(),
+                           [](const QString& name) { return name.contains(QLatin1String("part_")); }));
+  EXPECT_FALSE(package.text("OEBPS/content.opf").contains(R"(id="pt)"));
   EXPECT_TRUE(package.has("OEBPS/chapter_100.xhtml"));
   EXPECT_TRUE(package.text("OEBPS/content.opf").contains(R"(<itemref idref="ch100"/>)"));
 }
@@ -176,7 +180,11 @@ TEST(EpubGeneratorTest, TheCoverIsStoredByWhatItsBytesHold) {
     EXPECT_TRUE(package.text("OEBPS/content.opf")
                     .contains(QStringLiteral(R"(href="%1" media-type="%2" properties="cover-image")")
                                   .arg(href, QString::fromUtf8(c.mediaType))));
-    EXPECT_TRUE(package.text("OEBPS/cover.xhtml").contains(QStringLiteral(R"(<img src="%1" alt="The Lantern Orchard"/>)").arg(href)));
+    const QString page = package.text("OEBPS/cover.xhtml");
+    EXPECT_TRUE(page.contains(QStringLiteral(R"(<img src="%1" alt="The Lantern Orchard"/>)").arg(href)));
+    EXPECT_TRUE(page.contains(
+        R"(<style type="text/css">body{margin:0;padding:0;}img{width:100%;height:auto;display:block;}</style>)"));
+    EXPECT_TRUE(page.contains(R"(<body epub:type="cover">)"));
   }
   EpubBook unreadable;
   unreadable.cover = QByteArray("these bytes are no picture");
