@@ -2,32 +2,21 @@
 // counter target_ms): three books of 100,000 words in rich text, 1,000 world nodes and 300 planning
 // items among which a 2,000-node mind map and a 500-event timeline.
 
+#include "bench/sample_words.h"
 #include "export/project/project_export_generator.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const QString kWords[] = {QStringLiteral("salt"),    QStringLiteral("harbor"), QStringLiteral("the"),
-                          QStringLiteral("lantern"), QStringLiteral("and"),    QStringLiteral("tide"),
-                          QStringLiteral("wind"),    QStringLiteral("over"),   QStringLiteral("rope"),
-                          QStringLiteral("gull")};
-
-QString words(int count, int seed) {
-  QString out;
-  for (int i = 0; i < count; ++i) {
-    if (i) out += QLatin1Char(' ');
-    out += kWords[(i * 7 + seed) % 10];
-  }
-  return out;
-}
+using qv::bench::seaWords;
 
 // A scene of `wordCount` words: paragraphs of 60 words with one bold word, and a heading.
 QString sceneDelta(int wordCount, int seed) {
   QString ops = QStringLiteral("[{\"insert\":\"Part %1\"},{\"insert\":\"\\n\",\"attributes\":{\"header\":2}}").arg(seed);
   for (int written = 0; written < wordCount; written += 60) {
     ops += QStringLiteral(",{\"insert\":\"Mara \",\"attributes\":{\"bold\":true}},{\"insert\":\"%1\\n\"}")
-               .arg(words(std::min(60, wordCount - written) - 1, seed + written));
+               .arg(seaWords(std::min(60, wordCount - written) - 1, seed + written));
   }
   return ops + QLatin1Char(']');
 }
@@ -168,7 +157,7 @@ qv::ProjectExportInput project() {
       qv::PlotChapter chapter{};
       chapter.title = QStringLiteral("Beat %1").arg(c);
       chapter.sortOrder = c;
-      chapter.summary = words(30, c);
+      chapter.summary = seaWords(30, c);
       qv::PlotScene scene{};
       scene.title = QStringLiteral("Moment");
       scene.povCharacter = QStringLiteral("Mara");

@@ -30,6 +30,17 @@ Attributes attributesOf(const Json& op) {
 }  // namespace
 }  // namespace delta_lines
 
+bool deltaFlag(const Attributes& attributes, std::string_view key) {
+  const Json* value = attributes.find(key);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
+std::optional<QString> deltaText(const Attributes& attributes, std::string_view key) {
+  const Json* value = attributes.find(key);
+  if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return std::nullopt;
+  return jsonToQString(value->get_ref<const std::string&>());
+}
+
 DeltaLineWalker::DeltaLineWalker(const std::optional<QString>& deltaJson) : m_state(std::make_unique<State>()) {
   if (!deltaJson || deltaJson->trimmed().isEmpty()) return;
   Json doc;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -26,6 +27,11 @@ struct DeltaLine {
   std::vector<DeltaRun> runs;
   Attributes attributes;
 };
+
+// Whether a run's attribute is exactly true ("bold": "yes" is not).
+bool deltaFlag(const Attributes& attributes, std::string_view key);
+// A run's attribute when it is non-empty text ("footnote", "align"), else none.
+std::optional<QString> deltaText(const Attributes& attributes, std::string_view key);
 
 class DeltaLineWalker {
  public:

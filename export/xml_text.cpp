@@ -11,6 +11,14 @@ QString escapeXmlText(const QString& text) {
   return out;
 }
 
+QString escapeXmlElementText(const QString& text) {
+  QString out = text;
+  out.replace(u'&', QStringLiteral("&amp;"));
+  out.replace(u'<', QStringLiteral("&lt;"));
+  out.replace(u'>', QStringLiteral("&gt;"));
+  return out;
+}
+
 QString withoutXmlIllegalCharacters(const QString& text) {
   QString out;
   out.reserve(text.size());

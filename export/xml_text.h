@@ -8,6 +8,9 @@ namespace qv {
 // quote. The apostrophe stays as it is. The Word and e-book writers share it.
 QString escapeXmlText(const QString& text);
 
+// Escapes text for XML element content only: "&", "<" and ">"; quotes stay as they are.
+QString escapeXmlElementText(const QString& text);
+
 // The text without the characters XML 1.0 cannot hold (control characters other than tab, line feed and
 // carriage return, lone surrogates, U+FFFE and U+FFFF), which would make the written file unreadable.
 QString withoutXmlIllegalCharacters(const QString& text);
