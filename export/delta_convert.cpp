@@ -1,6 +1,7 @@
 #include "export/delta_convert.h"
 
 #include "export/delta_lines.h"
+#include "export/xml_text.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
@@ -13,18 +14,9 @@ namespace qv {
 namespace delta_convert {
 namespace {
 
-bool flag(const Attributes& attributes, const char* key) {
-  const Json* value = attributes.find(key);
-  return value && value->is_boolean() && value->get<bool>();
-}
+bool flag(const Attributes& attributes, const char* key) { return deltaFlag(attributes, key); }
 
-std::optional<QString> link(const Attributes& attributes) {
-  const Json* value = attributes.find("link");
-  if (!value || !value->is_string()) return std::nullopt;
-  QString target = jsonToQString(value->get<std::string>());
-  if (target.isEmpty()) return std::nullopt;
-  return target;
-}
+std::optional<QString> link(const Attributes& attributes) { return deltaText(attributes, "link"); }
 
 // "ordered", "bullet", another text, or none.
 std::optional<QString> listKind(const Attributes& attributes) {
@@ -49,12 +41,7 @@ QString trimmedEnd(QString text) {
   return text;
 }
 
-QString escapeHtml(QString text) {
-  text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-  text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-  text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-  return text;
-}
+QString escapeHtml(const QString& text) { return escapeXmlElementText(text); }
 
 QString markdownInline(const DeltaRun& s) {
   QString t = s.text;

@@ -3,10 +3,7 @@
 namespace qv {
 
 QString escapeXmlText(const QString& text) {
-  QString out = text;
-  out.replace(u'&', QStringLiteral("&amp;"));
-  out.replace(u'<', QStringLiteral("&lt;"));
-  out.replace(u'>', QStringLiteral("&gt;"));
+  QString out = escapeXmlElementText(text);
   out.replace(u'"', QStringLiteral("&quot;"));
   return out;
 }
