@@ -22,10 +22,6 @@ class FountainCodec {
   // INT, EXT, EST, INT./EXT or I/E at the start, in any case, followed by an optional "." and the end of a
   // word (ASCII word characters): "INT. HOUSE", "i/e car", not "INTERIOR". `line` is already trimmed.
   static bool isSceneHeading(QStringView line);
-
- private:
-  static bool _isCharacter(QStringView line, const QStringList& lines, qsizetype index);
-  static bool _isTransition(QStringView line);
 };
 
 }  // namespace qv

@@ -247,7 +247,7 @@ void ScriptEditor::_rebuild() {
   _layoutPage();
 }
 
-void ScriptEditor::_refreshToolbar() {
+void ScriptEditor::_refreshToolbar(bool estimateNow) {
   const ScriptDocument& document = m_controller.document();
   const int focused = m_controller.focusedIndex();
   const int count = int(document.blocks().size());
@@ -259,10 +259,17 @@ void ScriptEditor::_refreshToolbar() {
   m_pageIcon->setVisible(!m_compact);
   m_pageCount->setVisible(!m_compact);
   for (QToolButton* button : m_wideButtons) button->setVisible(!m_compact);
+  if (estimateNow) {
+    m_estimateTimer.reset();
+    _showPageEstimate();
+  } else {
+    // Restarted by every keystroke: the count follows once typing pauses.
+    m_estimateTimer = m_clock.singleShot(std::chrono::milliseconds(kEstimatePauseMillis), [this] {
+      m_estimateTimer.reset();
+      _showPageEstimate();
+    });
+  }
   if (!m_compact) {
-    const auto pages = ScreenplayPaginator::paginate(document).size();
-    m_pageCount->setText(QStringLiteral("%1 %2").arg(pages).arg(pages == 1 ? QStringLiteral("page")
-                                                                           : QStringLiteral("pages")));
     const bool findings = !validateScriptDocument(document).empty();
     const QColor color = findings ? kFindingColor : QuorvantaColors::softInk;
     if (color != m_checkColor) {
@@ -287,6 +294,13 @@ void ScriptEditor::_refreshToolbar() {
     else if (value == u"down") enabled = canDown;
     action->setEnabled(enabled);
   }
+}
+
+void ScriptEditor::_showPageEstimate() {
+  if (m_compact) return;
+  const auto pages = ScreenplayPaginator::paginate(m_controller.document()).size();
+  m_pageCount->setText(QStringLiteral("%1 %2").arg(pages).arg(pages == 1 ? QStringLiteral("page")
+                                                                         : QStringLiteral("pages")));
 }
 
 int ScriptEditor::_estimatedHeight(int index) const {
@@ -323,7 +337,7 @@ ScriptBlockWidget* ScriptEditor::_ensureField(int index) {
         break;
       }
     }
-    _refreshToolbar();
+    _refreshToolbar(false);
     _scheduleLayout();
     if (m_callbacks.onChanged) m_callbacks.onChanged();
   };
