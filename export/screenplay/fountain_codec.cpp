@@ -249,6 +249,12 @@ class TextCleaner {
     bool hidden = false;
     qsizetype pos = 0;
     const qsizetype size = line.size();
+    // Each search starts where the last one of its kind left off, and a closing mark is looked for only
+    // when one lies ahead, so a line full of opening marks is still read in one pass.
+    const qsizetype lastBoneClose = line.lastIndexOf(u"*/");
+    const qsizetype lastNoteClose = line.lastIndexOf(u"]]");
+    qsizetype bone = -2;  // not looked for yet; -1: none left on the line
+    qsizetype note = -2;
     while (pos < size) {
       if (m_inBoneyard) {
         const qsizetype close = line.indexOf(u"*/", pos);
@@ -277,8 +283,8 @@ class TextCleaner {
         }
         continue;
       }
-      const qsizetype bone = line.indexOf(u"/*", pos);
-      const qsizetype note = line.indexOf(u"[[", pos);
+      if (bone != -1 && bone < pos) bone = line.indexOf(u"/*", pos);
+      if (note != -1 && note < pos) note = line.indexOf(u"[[", pos);
       if (bone < 0 && note < 0) {
         kept += QStringView(line).sliced(pos);
         break;
@@ -287,7 +293,7 @@ class TextCleaner {
       const qsizetype at = isBone ? bone : note;
       kept += QStringView(line).sliced(pos, at - pos);
       if (isBone) {
-        const qsizetype close = line.indexOf(u"*/", at + 2);
+        const qsizetype close = lastBoneClose >= at + 2 ? line.indexOf(u"*/", at + 2) : -1;
         if (close >= 0) {
           hidden = true;
           pos = close + 2;
@@ -300,7 +306,7 @@ class TextCleaner {
           pos = at + 2;
         }
       } else {
-        const qsizetype close = line.indexOf(u"]]", at + 2);
+        const qsizetype close = lastNoteClose >= at + 2 ? line.indexOf(u"]]", at + 2) : -1;
         if (close >= 0) {
           hidden = true;
           notes << scriptTrimmed(QStringView(line).sliced(at + 2, close - at - 2)).toString();
@@ -464,7 +470,8 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
                        fountain_codec::continuesSpeech(fountain_codec::firstLineOf(QStringView(text).sliced(firstLine.size() + 1)));
     const K kind = classify(scriptTrimmed(firstLine), [below] { return below; });
     const bool lost = kind == K::forcedAction || kind == K::pageBreak || kind == K::synopsis || kind == K::section;
-    const bool misread = kind != K::action && kind != K::empty;
+    // An action whose first line is empty would lose that line, and the block's id with it.
+    const bool misread = kind != K::action;
     return (onlyWhenLost ? lost : misread) ? QStringLiteral("!") + text : text;
   };
   // Inside a speech an empty line would end it; a line of two spaces keeps it going.

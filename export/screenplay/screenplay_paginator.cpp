@@ -241,10 +241,14 @@ QStringList ScreenplayPaginator::wrapText(const QString& text, int width) {
   return std::move(builder.lines);
 }
 
-int ScreenplayPaginator::estimatedLines(const ScriptBlock& block) {
+int ScreenplayPaginator::wrappedLineCount(QStringView text, int width) {
   screenplay_paginator::LineCounter counter;
-  if (!screenplay_paginator::wrapInto(block.text(), charsPerLine(block.type()), counter)) return 1;
+  if (!screenplay_paginator::wrapInto(text, width, counter)) return 1;
   return std::max(1, counter.lines);
+}
+
+int ScreenplayPaginator::estimatedLines(const ScriptBlock& block) {
+  return wrappedLineCount(block.text(), charsPerLine(block.type()));
 }
 
 std::vector<ScreenplayPaginator::PageLayout> ScreenplayPaginator::layOutPages(const ScriptDocument& document) {

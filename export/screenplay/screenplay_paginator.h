@@ -3,6 +3,7 @@
 #include "export/screenplay/script_document.h"
 
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -44,6 +45,8 @@ class ScreenplayPaginator {
   // each line feed starts a new line (an empty one between two line feeds). Never empty: a text without
   // words gives one empty line.
   static QStringList wrapText(const QString& text, int width);
+  // The number of lines of wrapText, counted without building them.
+  static int wrappedLineCount(QStringView text, int width);
   static int estimatedLines(const ScriptBlock& block);
 };
 

@@ -311,7 +311,7 @@ int ScriptEditor::_estimatedHeight(int index) const {
   const int textWidth =
       std::max(1, m_page->width() - int(placement.indent * ScriptBlockWidget::kPixelsPerInch) - 12);
   const int perLine = std::max(1, textWidth / std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))));
-  const int lines = int(ScreenplayPaginator::wrapText(block.text(), perLine).size());
+  const int lines = ScreenplayPaginator::wrappedLineCount(block.text(), perLine);
   return lines * metrics.height() * kScriptLineHeightPercent / 100 + 12;
 }
 
