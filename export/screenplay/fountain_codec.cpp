@@ -551,7 +551,13 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
     if (!speechContinues) lines << QString();
   }
   const QString joined = lines.join(QChar(u'\n'));
-  return scriptTrimmedEnd(joined).toString() + QChar(u'\n');
+  // A speech that ends the script with an empty line keeps that line, or its cue would read as action.
+  const bool endsInEmptySpeechLine = !blocks.empty() && blocks.back().type() == T::dialogue &&
+                                     blocks.size() >= 2 &&
+                                     (blocks[blocks.size() - 2].type() == T::character ||
+                                      fountain_codec::isSpeechPart(blocks[blocks.size() - 2].type())) &&
+                                     scriptTrimmed(blocks.back().text()).isEmpty();
+  return scriptTrimmedEnd(joined).toString() + (endsInEmptySpeechLine ? QStringLiteral("\n  \n") : QStringLiteral("\n"));
 }
 
 ScriptDocument FountainCodec::decode(const QString& text) {

@@ -8,9 +8,12 @@
 #include "platform/core/errors.h"
 #include "tests/fuzz/fuzz_driver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
+#include <cstdio>
 #include <optional>
 #include <random>
 
@@ -33,6 +36,17 @@ const char* const kFinalDraftMarks[] = {
     "<Paragraph><DualDialogue><Paragraph Type=\"Character\"><Text>A</Text></Paragraph></DualDialogue></Paragraph>",
     "<Paragraph Type=\"Act\"><Text>ACT I</Text></Paragraph>", "<![CDATA[ a ]]>", "&amp;", "&#x1F3AC;", "&lt;", " ",
     "\n", "<Paragraph>", "</Paragraph>", "<Text>", "</DualDialogue>", "&#0;"};
+
+// Fails with the whole input kept in a file (the report shows only its start), for reading it again.
+[[noreturn]] void fail(const char* what, const QByteArray& input) {
+  QFile kept(QDir::temp().filePath(QStringLiteral("qv-fuzz-screenplay-fault.txt")));
+  if (kept.open(QIODevice::WriteOnly)) {
+    kept.write(input);
+    kept.close();
+    std::fprintf(stderr, "whole input in %s\n", qPrintable(kept.fileName()));
+  }
+  qvfuzz::fuzzFail(what, input);
+}
 
 std::vector<std::string> describe(const ScriptDocument& document) {
   std::vector<std::string> out;
@@ -66,10 +80,10 @@ bool holdsUnwritableMarks(const ScriptDocument& document) {
 void checkRoundTrip(const ScriptDocument& read, const QByteArray& input) {
   const QString written = qv::FountainCodec::encode(read, QStringLiteral("Fuzz"));
   if (!written.endsWith(u'\n') || written.endsWith(QStringLiteral("\n\n"))) {
-    qvfuzz::fuzzFail("the Fountain writer does not end in exactly one line feed", input);
+    fail("the Fountain writer does not end in exactly one line feed", input);
   }
   const ScriptDocument again = qv::FountainCodec::decode(written);
-  if (!hasUniqueIds(again)) qvfuzz::fuzzFail("a written script reads back with an id twice", input);
+  if (!hasUniqueIds(again)) fail("a written script reads back with an id twice", input);
   if (holdsUnwritableMarks(read)) return;
   QHash<QString, ScriptElementType> back;
   for (const qv::ScriptBlock& block : again.blocks()) back.insert(block.id(), block.type());
@@ -78,7 +92,7 @@ void checkRoundTrip(const ScriptDocument& read, const QByteArray& input) {
     const auto at = back.constFind(block.id());
     if (at == back.constEnd()) {
       if (!qv::scriptTrimmed(block.text()).isEmpty()) {
-        qvfuzz::fuzzFail(("a written block does not read back: " + block.id() + u'|' +
+        fail(("a written block does not read back: " + block.id() + u'|' +
                           qv::scriptElementTypeName(block.type()) + u'|' + block.text())
                              .toUtf8()
                              .constData(),
@@ -89,7 +103,7 @@ void checkRoundTrip(const ScriptDocument& read, const QByteArray& input) {
     ++found;
     // A lyric is written as plain text, which comes back as whatever element its text reads as.
     if (block.type() != ScriptElementType::songLyric && *at != block.type()) {
-      qvfuzz::fuzzFail(("a written block reads back as another type: " + block.id() + u'|' +
+      fail(("a written block reads back as another type: " + block.id() + u'|' +
                         qv::scriptElementTypeName(block.type()) + u'|' + block.text() + QStringLiteral(" -> ") +
                         qv::scriptElementTypeName(*at))
                            .toUtf8()
@@ -98,13 +112,13 @@ void checkRoundTrip(const ScriptDocument& read, const QByteArray& input) {
     }
   }
   // Blocks the reader did not have are only the further lines of a text split on reading.
-  if (describe(again).size() < found) qvfuzz::fuzzFail("a written script reads back with fewer blocks", input);
+  if (describe(again).size() < found) fail("a written script reads back with fewer blocks", input);
 }
 
 void fountain(const QString& text, const QByteArray& input) {
   const ScriptDocument read = qv::FountainCodec::decode(text);
-  if (read.profile() != qv::ScriptFormatProfile::screen) qvfuzz::fuzzFail("a Fountain script is not a screenplay", input);
-  if (!hasUniqueIds(read)) qvfuzz::fuzzFail("a Fountain script reads with an id twice", input);
+  if (read.profile() != qv::ScriptFormatProfile::screen) fail("a Fountain script is not a screenplay", input);
+  if (!hasUniqueIds(read)) fail("a Fountain script reads with an id twice", input);
   checkRoundTrip(read, input);
 }
 
@@ -115,22 +129,22 @@ void finalDraft(const QString& text, const QByteArray& input) {
   } catch (const qv::Error&) {
     throw;  // refused with a readable error, which the driver counts
   } catch (const std::exception&) {
-    qvfuzz::fuzzFail("reading a Final Draft file failed with an unexpected error", input);
+    fail("reading a Final Draft file failed with an unexpected error", input);
   }
   const qv::FdxImportReview& review = *read;
   QSet<QString> ids;
   for (const qv::ScriptBlock& block : review.document.blocks()) ids.insert(block.id());
   for (const qv::FdxUnresolvedParagraph& paragraph : review.unresolved) {
-    if (!ids.contains(paragraph.blockId)) qvfuzz::fuzzFail("an unresolved paragraph names no block", input);
+    if (!ids.contains(paragraph.blockId)) fail("an unresolved paragraph names no block", input);
   }
   const qv::FdxExportResult preflight = qv::FdxCodec::encodeWithWarnings(review.document, QStringLiteral("Fuzz"));
   if (preflight.warnings.size() > review.document.blocks().size()) {
-    qvfuzz::fuzzFail("the export preflight warns more than once for a block", input);
+    fail("the export preflight warns more than once for a block", input);
   }
   // A file read for review can be written as Fountain and read again.
   const ScriptDocument again =
       qv::FountainCodec::decode(qv::FountainCodec::encode(review.document, QStringLiteral("Fuzz")));
-  if (!hasUniqueIds(again)) qvfuzz::fuzzFail("a Final Draft file written as Fountain reads with an id twice", input);
+  if (!hasUniqueIds(again)) fail("a Final Draft file written as Fountain reads with an id twice", input);
 }
 
 }  // namespace

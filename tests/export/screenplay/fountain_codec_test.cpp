@@ -307,6 +307,9 @@ TEST(FountainEncode, ForcesWhatWouldBeMisread) {
        lines({"/* @quorvanta:t */", "> INTO:", ""})},
       {"an empty line inside a speech", {{"c", T::character, "VESNA"}, {"d", T::dialogue, "One.\n\nTwo."}},
        lines({"/* @quorvanta:c */", "VESNA", "/* @quorvanta:d */", "One.", "  ", "Two.", ""})},
+      {"a speech that ends the script with an empty line", {{"c", T::character, "VESNA"}, {"d", T::dialogue, " "}},
+       lines({"/* @quorvanta:c */", "VESNA", "/* @quorvanta:d */", "  ", ""})},
+      {"an action without text", {{"a", T::action, ""}}, lines({"/* @quorvanta:a */", "!", ""})},
       {"other plain text that would be dropped", {{"s", T::shot, "= wide"}, {"l", T::songLyric, "### la"}},
        lines({"/* @quorvanta:s */", "!= wide", "", "/* @quorvanta:l */", "!### la", ""})},
   };
