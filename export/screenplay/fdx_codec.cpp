@@ -65,6 +65,12 @@ struct XmlParagraph {
   bool hasNumber = false;
   Json attributes = Json::object();  // the others, in the element's order
   QString text;
+  // A paragraph without a Type around a DualDialogue is only the frame of the two speeches: its inner
+  // paragraphs are the blocks, and it is none itself unless it has text of its own.
+  bool wrapsDualDialogue = false;
+  bool hasOwnText = false;
+
+  bool isDualDialogueFrame() const { return !hasType && wrapsDualDialogue && !hasOwnText; }
 
   Json metadata() const {
     Json out = Json::object();
@@ -74,7 +80,7 @@ struct XmlParagraph {
 };
 
 XmlParagraph paragraphFrom(const QXmlStreamReader& reader, qsizetype slot) {
-  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}};
+  XmlParagraph p{slot, {}, false, {}, false, Json::object(), {}, false, false};
   for (const QXmlStreamAttribute& attribute : reader.attributes()) {
     const QString name = attribute.name().toString();  // without any prefix
     if (name == u"Type") {
@@ -112,6 +118,8 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
           done.emplace_back();
         } else if (reader.name() == u"Text") {
           ++textDepth;
+        } else if (reader.name() == u"DualDialogue" && !open.empty()) {
+          open.back().wrapsDualDialogue = true;
         }
         break;
       case QXmlStreamReader::EndElement:
@@ -127,6 +135,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
       case QXmlStreamReader::Characters:  // text and CDATA alike
         if (textDepth > 0) {
           for (XmlParagraph& p : open) p.text += reader.text();
+          if (!open.empty() && !reader.isWhitespace()) open.back().hasOwnText = true;
         }
         break;
       default:
@@ -140,7 +149,7 @@ FdxImportReview FdxCodec::decodeWithReview(const QString& xml) {
   int generatedIds = 0;
   bool stagePlay = false;
   for (const std::optional<XmlParagraph>& read : done) {
-    if (!read) continue;
+    if (!read || read->isDualDialogueFrame()) continue;
     const XmlParagraph& p = *read;
     const QString style = p.hasType ? p.type : QStringLiteral("Action");
     const QString id = p.hasNumber ? p.number : QString::number(++generatedIds);

@@ -1,10 +1,13 @@
 #include "export/screenplay/fountain_codec.h"
 
 #include "export/screenplay/script_text.h"
+#include "platform/json/json.h"
 #include "platform/richtext/document_text.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
+#include <map>
 #include <optional>
 
 namespace qv {
@@ -12,12 +15,14 @@ namespace qv {
 namespace fountain_codec {
 namespace {
 
+using T = ScriptElementType;
+
 const QString kIdPrefix = QStringLiteral("@quorvanta:");
 
-// The block id of a trimmed line "/* @quorvanta:<id> */"; white space is allowed after "/*" and before
-// "*/". The id is taken as written and never spans a line separator.
-std::optional<QString> idCommentOf(QStringView line) {
-  if (line.size() < 4 || !line.startsWith(u"/*") || !line.endsWith(u"*/")) return std::nullopt;
+// The block id of a trimmed line "/* @quorvanta:<id> */", as a part of that line; white space is allowed
+// after "/*" and before "*/". The id is taken as written and never spans a line separator.
+std::optional<QStringView> idCommentSpan(QStringView line) {
+  if (line.size() < 4 || line[0] != u'/' || line[1] != u'*' || !line.endsWith(u"*/")) return std::nullopt;
   QStringView inner = line.sliced(2, line.size() - 4);
   qsizetype start = 0;
   while (start < inner.size() && isWordSeparator(inner[start].unicode())) ++start;
@@ -31,13 +36,28 @@ std::optional<QString> idCommentOf(QStringView line) {
   const QStringView id = rest.first(end > 0 ? end : 1);
   for (QChar c : id)
     if (c == QChar(0x2028) || c == QChar(0x2029)) return std::nullopt;
-  return id.toString();
+  return id;
 }
 
+std::optional<QString> idCommentOf(QStringView line) {
+  if (const auto span = idCommentSpan(line)) return span->toString();
+  return std::nullopt;
+}
+
+bool isIdComment(QStringView line) { return idCommentSpan(scriptTrimmed(line)).has_value(); }
+
+// A title-page line "Key: value". Besides the usual keys, any key of a few words that is not written
+// in capitals ("Notes:", "Copyright:"), so a script opening with "FADE IN:" is not taken for one.
 bool isTitleKey(QStringView line) {
-  static const QRegularExpression pattern(QStringLiteral("^(Title|Credit|Author|Source|Draft date|Contact):"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  return pattern.match(line).hasMatch();
+  static const QRegularExpression known(QStringLiteral("^(Title|Credit|Author|Source|Draft date|Contact):"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression other(QStringLiteral("^[A-Za-z][A-Za-z0-9 _'\\-]{0,39}:"));
+  if (known.match(line).hasMatch()) return true;
+  if (!other.match(line).hasMatch()) return false;
+  const QStringView key = line.first(line.indexOf(u':'));
+  for (QChar c : key)
+    if (c.isLower()) return true;
+  return false;
 }
 
 // A transition's text without one trailing "TO:" and the white space around it: "CUT TO:" gives "CUT".
@@ -68,78 +88,542 @@ bool isUpperCase(QStringView line) {
   return true;
 }
 
+bool hasLetter(QStringView line) {
+  for (QChar c : line) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')) return true;
+    if (u >= 0x80 && c.isLetter()) return true;
+  }
+  return false;
+}
+
 bool isSpeechPart(ScriptElementType type) {
   return type == ScriptElementType::parenthetical || type == ScriptElementType::dialogue;
 }
 
+// Three or more "=" and nothing else; "***" is read as a page break too.
+bool isPageBreak(QStringView line) {
+  if (line == u"***") return true;
+  if (line.size() < 3) return false;
+  for (QChar c : line)
+    if (c != u'=') return false;
+  return true;
+}
+
+// A cue line without its dual-dialogue mark: "IDA ^" is the cue "IDA" beside the speech before it.
+struct CueLine {
+  QStringView name;
+  bool dual = false;
+};
+
+CueLine cueLineOf(QStringView line) {
+  if (!line.endsWith(u'^')) return {line, false};
+  return {scriptTrimmedEnd(line.first(line.size() - 1)), true};
+}
+
+// A heading's trailing scene number "#12#" ("#1A#", "#I-2#"), split from its text.
+struct HeadingLine {
+  QString text;
+  std::optional<QString> number;
+};
+
+HeadingLine headingLineOf(QStringView text) {
+  if (text.size() >= 3 && text.endsWith(u'#')) {
+    const qsizetype open = text.lastIndexOf(u'#', text.size() - 2);
+    if (open >= 0 && open < text.size() - 2) {
+      const QStringView number = text.sliced(open + 1, text.size() - open - 2);
+      bool valid = true;
+      for (QChar c : number) {
+        const char16_t u = c.unicode();
+        valid = valid && ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                          u == u'.' || u == u'-');
+      }
+      if (valid) return {scriptTrimmedEnd(text.first(open)).toString(), number.toString()};
+    }
+  }
+  return {text.toString(), std::nullopt};
+}
+
+bool isTransitionLine(QStringView line) {
+  // No letter but ASCII ones upper-cases to a letter of " TO:" or "FADE OUT.", so a case-blind
+  // comparison is the same as comparing the upper-cased line.
+  return line.endsWith(u" TO:", Qt::CaseInsensitive) || line.compare(u"FADE OUT.", Qt::CaseInsensitive) == 0;
+}
+
+// A cue's name: at least one letter, in capitals, at most 45 characters, no ":", not a heading or a
+// transition. An extension in parentheses at the end may be in any case ("MARA (on the radio)").
+bool isCueName(QStringView name) {
+  if (name.isEmpty() || name.startsWith(u'(') || name.contains(u':')) return false;
+  if (name.size() > 45 || !hasLetter(name)) return false;
+  const qsizetype open = name.indexOf(u'(');
+  const QStringView capitals = open > 0 && name.endsWith(u')') ? name.first(open) : name;
+  if (!isUpperCase(capitals)) return false;
+  return !FountainCodec::isSceneHeading(name) && !isTransitionLine(name);
+}
+
+// A line of two spaces or more and nothing else: inside a speech it stands for an empty line.
+bool isSpeechSpacer(QStringView line) {
+  if (line.size() < 2) return false;
+  for (QChar c : line)
+    if (c != u' ') return false;
+  return true;
+}
+
+// Whether a line below a cue gives it a speech: any text, or a spacer.
+bool continuesSpeech(QStringView line) { return !scriptTrimmed(line).isEmpty() || isSpeechSpacer(line); }
+
+QStringView firstLineOf(QStringView text) {
+  const qsizetype end = text.indexOf(u'\n');
+  return end < 0 ? text : text.first(end);
+}
+
+// What a line opening a paragraph is read as, in the order the rules are tried.
+enum class LineKind {
+  empty,
+  idComment,
+  forcedAction,      // "!"
+  pageBreak,         // "===", "***"
+  synopsis,          // "="
+  section,           // "#"
+  forcedCharacter,   // "@" with a speech below
+  lyric,             // "~"
+  forcedHeading,     // "." not followed by another "."
+  sceneHeading,      // INT., EXT., …
+  centered,          // "> … <"
+  forcedTransition,  // ">"
+  transition,        // "… TO:", "FADE OUT."
+  character,         // a cue with a speech below
+  action,
+};
+
 }  // namespace
 }  // namespace fountain_codec
 
+namespace {
+
+// Boneyard ("/* … */", also across lines) and notes ("[[ … ]]", within a paragraph) taken out of the
+// text before it is read. Id comment lines stay as they are. A line that held only hidden text is
+// dropped, so hiding part of a paragraph or a speech does not split it. An opening mark without a
+// closing one is plain text.
+struct CleanedText {
+  QStringList lines;
+  // The notes found on or just before a line, by the index of that line in `lines` (one past the last
+  // line for notes at the very end).
+  std::map<qsizetype, QStringList> notes;
+};
+
+// Whether the line holds "/*" or "[[". Single-character searches are much faster than two-character ones.
+bool hasHidingMark(QStringView line) {
+  for (const auto& [first, second] : {std::pair{u'/', u'*'}, std::pair{u'[', u'['}}) {
+    for (qsizetype at = line.indexOf(QChar(first)); at >= 0 && at + 1 < line.size(); at = line.indexOf(QChar(first), at + 1)) {
+      if (line[at + 1] == QChar(second)) return true;
+    }
+  }
+  return false;
+}
+
+class TextCleaner {
+ public:
+  explicit TextCleaner(const QStringList& raw) : m_raw(raw) {}
+
+  CleanedText run() {
+    for (m_row = 0; m_row < m_raw.size(); ++m_row) cleanLine(m_raw[m_row]);
+    if (!m_changed) m_out.lines = m_raw;  // nothing hidden: the lines as they came, not copied
+    if (!m_dropped.isEmpty()) m_out.notes[m_out.lines.size()] << m_dropped;
+    return std::move(m_out);
+  }
+
+ private:
+  void cleanLine(const QString& line) {
+    if (!m_inBoneyard && !m_inNote) {
+      if (!hasHidingMark(line) || fountain_codec::isIdComment(line)) {
+        keepAsIs(line);
+        return;
+      }
+    } else if (m_inBoneyard && fountain_codec::isIdComment(line)) {
+      change();
+      return;  // hidden with the rest of the boneyard; it does not close it
+    }
+    QString kept;
+    QStringList notes;
+    bool hidden = false;
+    qsizetype pos = 0;
+    const qsizetype size = line.size();
+    // Each search starts where the last one of its kind left off, and a closing mark is looked for only
+    // when one lies ahead, so a line full of opening marks is still read in one pass.
+    const qsizetype lastBoneClose = line.lastIndexOf(u"*/");
+    const qsizetype lastNoteClose = line.lastIndexOf(u"]]");
+    qsizetype bone = -2;  // not looked for yet; -1: none left on the line
+    qsizetype note = -2;
+    while (pos < size) {
+      if (m_inBoneyard) {
+        const qsizetype close = line.indexOf(u"*/", pos);
+        hidden = true;
+        if (close < 0) {
+          pos = size;
+        } else {
+          m_inBoneyard = false;
+          pos = close + 2;
+        }
+        continue;
+      }
+      if (m_inNote) {
+        const qsizetype close = line.indexOf(u"]]", pos);
+        hidden = true;
+        if (close < 0) {
+          m_note += QStringView(line).sliced(pos);
+          m_note += u'\n';
+          pos = size;
+        } else {
+          m_note += QStringView(line).sliced(pos, close - pos);
+          notes << scriptTrimmed(m_note).toString();
+          m_note.clear();
+          m_inNote = false;
+          pos = close + 2;
+        }
+        continue;
+      }
+      if (bone != -1 && bone < pos) bone = line.indexOf(u"/*", pos);
+      if (note != -1 && note < pos) note = line.indexOf(u"[[", pos);
+      if (bone < 0 && note < 0) {
+        kept += QStringView(line).sliced(pos);
+        break;
+      }
+      const bool isBone = note < 0 || (bone >= 0 && bone < note);
+      const qsizetype at = isBone ? bone : note;
+      kept += QStringView(line).sliced(pos, at - pos);
+      if (isBone) {
+        const qsizetype close = lastBoneClose >= at + 2 ? line.indexOf(u"*/", at + 2) : -1;
+        if (close >= 0) {
+          hidden = true;
+          pos = close + 2;
+        } else if (boneyardClosesAfter(m_row)) {
+          hidden = true;
+          m_inBoneyard = true;
+          pos = size;
+        } else {
+          kept += u"/*";
+          pos = at + 2;
+        }
+      } else {
+        const qsizetype close = lastNoteClose >= at + 2 ? line.indexOf(u"]]", at + 2) : -1;
+        if (close >= 0) {
+          hidden = true;
+          notes << scriptTrimmed(QStringView(line).sliced(at + 2, close - at - 2)).toString();
+          pos = close + 2;
+        } else if (noteClosesAfter(m_row)) {
+          hidden = true;
+          m_inNote = true;
+          m_note = QStringView(line).sliced(at + 2).toString() + u'\n';
+          pos = size;
+        } else {
+          kept += u"[[";
+          pos = at + 2;
+        }
+      }
+    }
+    if (!hidden) {
+      keepAsIs(line);
+      return;
+    }
+    change();
+    if (scriptTrimmed(kept).isEmpty() && !scriptTrimmed(line).isEmpty()) {
+      m_dropped << notes;
+      return;
+    }
+    if (!m_dropped.isEmpty()) {
+      notes = m_dropped + notes;
+      m_dropped.clear();
+    }
+    if (!notes.isEmpty()) m_out.notes[m_out.lines.size()] = std::move(notes);
+    m_out.lines << kept;
+  }
+
+  // Until the first line that changes, the lines are not copied: most scripts hide nothing.
+  void keepAsIs(const QString& line) {
+    if (!m_changed) {
+      if (!m_dropped.isEmpty()) {
+        m_out.notes[m_row] = std::move(m_dropped);
+        m_dropped.clear();
+      }
+      return;
+    }
+    if (!m_dropped.isEmpty()) {
+      m_out.notes[m_out.lines.size()] = std::move(m_dropped);
+      m_dropped.clear();
+    }
+    m_out.lines << line;
+  }
+
+  void change() {
+    if (m_changed) return;
+    m_changed = true;
+    m_out.lines = m_raw.mid(0, m_row);
+  }
+
+  // Whether a "*/" that is not the end of an id comment line follows the given line. Found once, from
+  // the end of the text, the first time a boneyard stays open at the end of a line.
+  bool boneyardClosesAfter(qsizetype row) {
+    if (!m_lastBoneyardClose) {
+      m_lastBoneyardClose = -1;
+      for (qsizetype r = m_raw.size() - 1; r >= 0; --r) {
+        if (m_raw[r].contains(u"*/") && !fountain_codec::isIdComment(m_raw[r])) {
+          m_lastBoneyardClose = r;
+          break;
+        }
+      }
+    }
+    return *m_lastBoneyardClose > row;
+  }
+
+  // Whether a "]]" follows the given line before the paragraph ends (an empty line). The answer for the
+  // rest of a paragraph is kept, so each line is looked at once.
+  bool noteClosesAfter(qsizetype row) {
+    if (row < m_noNoteCloseBefore) return false;
+    for (qsizetype r = row + 1; r < m_raw.size(); ++r) {
+      if (scriptTrimmed(m_raw[r]).isEmpty()) {
+        m_noNoteCloseBefore = r;
+        return false;
+      }
+      if (m_raw[r].contains(u"]]")) return true;
+    }
+    m_noNoteCloseBefore = m_raw.size();
+    return false;
+  }
+
+  const QStringList& m_raw;
+  CleanedText m_out;
+  qsizetype m_row = 0;
+  bool m_changed = false;
+  bool m_inBoneyard = false;
+  bool m_inNote = false;
+  QString m_note;
+  QStringList m_dropped;  // notes of dropped lines, for the next kept line
+  std::optional<qsizetype> m_lastBoneyardClose;
+  qsizetype m_noNoteCloseBefore = -1;
+};
+
+// Whether a non-empty line, id comment lines skipped, follows the one at `index`.
+bool speechFollows(const QStringList& lines, qsizetype index) {
+  qsizetype next = index + 1;
+  while (next < lines.size() && fountain_codec::isIdComment(lines[next])) ++next;
+  return next < lines.size() && fountain_codec::continuesSpeech(lines[next]);
+}
+
+// `speechBelow()` tells whether a non-empty line follows; it is asked only for lines that could be cues.
+template <typename SpeechBelow>
+fountain_codec::LineKind classify(QStringView line, SpeechBelow speechBelow) {
+  using K = fountain_codec::LineKind;
+  if (line.isEmpty()) return K::empty;
+  const char16_t first = line.front().unicode();
+  switch (first) {
+    case u'/':
+      if (fountain_codec::idCommentSpan(line)) return K::idComment;
+      break;
+    case u'!':
+      return K::forcedAction;
+    case u'=':
+      return fountain_codec::isPageBreak(line) ? K::pageBreak : K::synopsis;
+    case u'#':
+      return K::section;
+    case u'@':
+      if (!scriptTrimmed(fountain_codec::cueLineOf(line.sliced(1)).name).isEmpty() && speechBelow()) {
+        return K::forcedCharacter;
+      }
+      break;
+    case u'~':
+      return K::lyric;
+    case u'.':
+      if (line.size() >= 2 && line[1] != u'.') return K::forcedHeading;
+      break;
+    case u'*':
+      if (fountain_codec::isPageBreak(line)) return K::pageBreak;
+      break;
+    default:
+      break;
+  }
+  if (FountainCodec::isSceneHeading(line)) return K::sceneHeading;
+  if (first == u'>') {
+    if (line.endsWith(u'<') && line.size() >= 2) return K::centered;
+    if (!scriptTrimmed(line.sliced(1)).isEmpty()) return K::forcedTransition;
+  }
+  if (fountain_codec::isTransitionLine(line)) return K::transition;
+  if (fountain_codec::isCueName(fountain_codec::cueLineOf(line).name) && speechBelow()) return K::character;
+  return K::action;
+}
+
+}  // namespace
+
 QString FountainCodec::encode(const ScriptDocument& document, const QString& title) {
   using T = ScriptElementType;
+  using K = fountain_codec::LineKind;
   QStringList lines;
   const QStringView trimmedTitle = scriptTrimmed(title);
   if (!trimmedTitle.isEmpty()) {
     lines << QStringLiteral("Title: ") + trimmedTitle.toString() << QString() << QString();
   }
+  // A line a reader would take for something else, or drop, is written with a "!" that forces it to
+  // be read as text.
+  const auto forcedUnlessPlain = [](const QString& text, bool onlyWhenLost) -> QString {
+    const QStringView firstLine = fountain_codec::firstLineOf(text);
+    const bool below = firstLine.size() < text.size() &&
+                       fountain_codec::continuesSpeech(fountain_codec::firstLineOf(QStringView(text).sliced(firstLine.size() + 1)));
+    const K kind = classify(scriptTrimmed(firstLine), [below] { return below; });
+    const bool lost = kind == K::forcedAction || kind == K::pageBreak || kind == K::synopsis || kind == K::section;
+    // An action whose first line is empty would lose that line, and the block's id with it.
+    const bool misread = kind != K::action;
+    return (onlyWhenLost ? lost : misread) ? QStringLiteral("!") + text : text;
+  };
+  // Inside a speech an empty line would end it; a line of two spaces keeps it going.
+  const auto speechLines = [](QString text) {
+    if (scriptTrimmed(text).isEmpty()) return QStringLiteral("  ");
+    QStringList parts = text.split(u'\n');
+    for (QString& part : parts)
+      if (scriptTrimmed(part).isEmpty()) part = QStringLiteral("  ");
+    return parts.join(u'\n');
+  };
   const std::vector<ScriptBlock>& blocks = document.blocks();
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const ScriptBlock& block = blocks[i];
     lines << QStringLiteral("/* ") + fountain_codec::kIdPrefix + block.id() + QStringLiteral(" */");
     const QString& text = block.text();
+    const bool inSpeech = i > 0 && fountain_codec::isSpeechPart(block.type()) &&
+                          (blocks[i - 1].type() == T::character || fountain_codec::isSpeechPart(blocks[i - 1].type()));
+    const bool speechBelow = i + 1 < blocks.size() && fountain_codec::isSpeechPart(blocks[i + 1].type());
     switch (block.type()) {
       case T::sceneHeading: {
         // A heading the reader would not recognise by its prefix is forced with a leading ".", so it comes
         // back as a heading rather than as action.
         const QString upper = text.toUpper();
         const QStringView trimmed = scriptTrimmed(upper);
-        lines << (trimmed.isEmpty() || isSceneHeading(trimmed) ? upper : QStringLiteral(".") + upper);
+        if (trimmed.isEmpty() || isSceneHeading(trimmed)) {
+          lines << upper;
+        } else {
+          // ". " keeps a heading that starts with "." from reading as "..", which is not a heading.
+          lines << (upper.startsWith(u'.') ? QStringLiteral(". ") : QStringLiteral(".")) + upper;
+        }
         break;
       }
-      case T::character:
+      case T::character: {
+        // A cue the reader would not take for one ("42!", "DR. NO: THE SEQUEL") is forced with "@".
+        const QString upper = text.toUpper();
+        const QString line = speechBelow ? speechLines(upper) : upper;
+        const bool misread =
+            speechBelow && classify(scriptTrimmed(fountain_codec::firstLineOf(upper)), [] { return true; }) != K::character;
+        lines << (misread ? QStringLiteral("@") + line : line);
+        break;
+      }
       case T::scene:
-        lines << text.toUpper();
+        lines << forcedUnlessPlain(text.toUpper(), true);
         break;
       case T::parenthetical: {
         const QString trimmed = scriptTrimmed(text).toString();
-        lines << (trimmed.startsWith(u'(') ? trimmed : QStringLiteral("(") + trimmed + QStringLiteral(")"));
+        const QString line =
+            trimmed.startsWith(u'(') ? trimmed : QStringLiteral("(") + trimmed + QStringLiteral(")");
+        lines << (inSpeech ? speechLines(line) : line);
         break;
       }
-      case T::transition:
-        lines << fountain_codec::transitionLine(text);
+      case T::transition: {
+        const QString line = fountain_codec::transitionLine(text);
+        const bool read = classify(scriptTrimmed(line), [] { return false; }) == K::transition;
+        lines << (read ? line : QStringLiteral("> ") + line);
         break;
+      }
       case T::centeredText:
         lines << QStringLiteral("> ") + text + QStringLiteral(" <");
         break;
       case T::action:
+        lines << forcedUnlessPlain(text, false);
+        break;
       case T::dialogue:
+        lines << (inSpeech ? speechLines(text) : forcedUnlessPlain(text, true));
+        break;
       case T::shot:
       case T::act:
       case T::stageDirection:
       case T::songLyric:
-        lines << text;
+        lines << forcedUnlessPlain(text, true);
         break;
     }
     // The lines of one speech stay together; everything else is followed by an empty line.
-    const bool speechContinues = (block.type() == T::character || fountain_codec::isSpeechPart(block.type())) &&
-                                 i + 1 < blocks.size() && fountain_codec::isSpeechPart(blocks[i + 1].type());
+    const bool speechContinues =
+        (block.type() == T::character || fountain_codec::isSpeechPart(block.type())) && speechBelow;
     if (!speechContinues) lines << QString();
   }
   const QString joined = lines.join(QChar(u'\n'));
-  return scriptTrimmedEnd(joined).toString() + QChar(u'\n');
+  // A speech that ends the script with an empty line keeps that line, or its cue would read as action.
+  const bool endsInEmptySpeechLine = !blocks.empty() && blocks.back().type() == T::dialogue &&
+                                     blocks.size() >= 2 &&
+                                     (blocks[blocks.size() - 2].type() == T::character ||
+                                      fountain_codec::isSpeechPart(blocks[blocks.size() - 2].type())) &&
+                                     scriptTrimmed(blocks.back().text()).isEmpty();
+  return scriptTrimmedEnd(joined).toString() + (endsInEmptySpeechLine ? QStringLiteral("\n  \n") : QStringLiteral("\n"));
 }
 
 ScriptDocument FountainCodec::decode(const QString& text) {
   using T = ScriptElementType;
-  const QStringList lines = scriptLines(text);
+  using K = fountain_codec::LineKind;
+  const CleanedText cleaned = TextCleaner(scriptLines(text)).run();
+  const QStringList& lines = cleaned.lines;
   const qsizetype count = lines.size();
-  std::vector<ScriptBlock> blocks;
+
+  // Blocks are collected first and given their ids at the end: an id comment names the next block, the
+  // others get "1", "2", … skipping every id a comment took, so no id appears twice.
+  struct Made {
+    std::optional<QString> id;
+    T type;
+    QString text;
+    Json metadata;
+  };
+  std::vector<Made> made;
+  made.reserve(std::size_t(count / 2));
+  QSet<QString> takenIds;
+  takenIds.reserve(count / 2);
   std::optional<QString> pendingId;
-  int generated = 0;
-  const auto make = [&](T type, QString blockText) {
-    QString id = pendingId ? *pendingId : QString::number(++generated);
+  QStringList pendingNotes;
+  bool afterSection = false;
+  auto notesAt = cleaned.notes.begin();
+  // Every line read passes here, so its notes go to the block it ends up in (or the next one).
+  const auto consume = [&](qsizetype index) {
+    while (notesAt != cleaned.notes.end() && notesAt->first <= index) {
+      pendingNotes << notesAt->second;
+      ++notesAt;
+    }
+  };
+  const auto make = [&](T type, QString blockText) -> Made& {
+    std::optional<QString> id;
+    if (pendingId && !takenIds.contains(*pendingId)) {
+      takenIds.insert(*pendingId);
+      id = std::move(pendingId);
+    }
     pendingId.reset();
-    blocks.emplace_back(std::move(id), type, std::move(blockText));
+    afterSection = false;
+    Json metadata;  // null until a key is set: most blocks have none
+    if (!pendingNotes.isEmpty()) {
+      metadata["notes"] = pendingNotes.join(QStringLiteral("\n\n")).toStdString();
+      pendingNotes.clear();
+    }
+    made.push_back(Made{std::move(id), type, std::move(blockText), std::move(metadata)});
+    return made.back();
+  };
+  const auto readSpeech = [&](qsizetype& i) {
+    for (++i; i < count; ++i) {
+      const QString& line = lines[i];
+      const QStringView part = scriptTrimmed(line);
+      consume(i);
+      if (part.isEmpty()) {
+        // A line of two spaces (or more) keeps the speech going, as an empty line of dialogue.
+        if (fountain_codec::isSpeechSpacer(line)) {
+          make(T::dialogue, QString());
+          continue;
+        }
+        break;
+      }
+      if (auto id = fountain_codec::idCommentOf(part))
+        pendingId = std::move(id);
+      else
+        make(part.startsWith(u'(') ? T::parenthetical : T::dialogue, part.toString());
+    }
   };
 
   // A title page is the leading run of key lines ("Title: …") and their indented continuations, up to the
@@ -151,61 +635,131 @@ ScriptDocument FountainCodec::decode(const QString& text) {
       const QStringView trimmed = scriptTrimmed(line);
       if (trimmed.isEmpty()) break;
       if (!fountain_codec::isTitleKey(trimmed) && !isTrimmedSpace(line[0].unicode())) break;
+      consume(i);
       ++i;
     }
+    pendingNotes.clear();  // notes on the title page belong to no block
   }
 
   while (i < count) {
     const QString& line = lines[i];
     const QStringView trimmed = scriptTrimmed(line);
-    if (trimmed.isEmpty()) {
-      ++i;
-      continue;
-    }
-    if (auto id = fountain_codec::idCommentOf(trimmed)) {
-      pendingId = std::move(id);
-      ++i;
-      continue;
-    }
-    if (trimmed == u"===" || trimmed == u"***") {
-      ++i;
-      continue;
-    }
-    if (trimmed.startsWith(u'.') && trimmed.size() >= 2) {
-      make(T::sceneHeading, scriptTrimmedStart(trimmed.sliced(1)).toString());
-      ++i;
-      continue;
-    }
-    if (isSceneHeading(trimmed)) {
-      make(T::sceneHeading, trimmed.toString());
-      ++i;
-      continue;
-    }
-    if (trimmed.startsWith(u'>') && trimmed.endsWith(u'<')) {
-      make(T::centeredText, scriptTrimmed(trimmed.sliced(1, trimmed.size() - 2)).toString());
-      ++i;
-      continue;
-    }
-    if (_isTransition(trimmed)) {
-      make(T::transition, fountain_codec::withoutTrailingTo(trimmed));
-      ++i;
-      continue;
-    }
-    if (_isCharacter(trimmed, lines, i)) {
-      make(T::character, trimmed.toString());
-      for (++i; i < count; ++i) {
-        const QStringView part = scriptTrimmed(lines[i]);
-        if (part.isEmpty()) break;
-        if (auto id = fountain_codec::idCommentOf(part))
-          pendingId = std::move(id);
-        else
-          make(part.startsWith(u'(') ? T::parenthetical : T::dialogue, part.toString());
+    consume(i);
+    if (trimmed.startsWith(u'/')) {
+      if (const auto span = fountain_codec::idCommentSpan(trimmed)) {
+        pendingId = span->toString();
+        ++i;
+        continue;
       }
-      continue;
     }
-    QStringList paragraph{scriptTrimmedEnd(line).toString()};
-    for (++i; i < count && !scriptTrimmed(lines[i]).isEmpty(); ++i) paragraph << scriptTrimmedEnd(lines[i]).toString();
+    const K kind = classify(trimmed, [&] { return speechFollows(lines, i); });
+    switch (kind) {
+      case K::empty:
+        ++i;
+        continue;
+      case K::idComment:
+        pendingId = fountain_codec::idCommentOf(trimmed);
+        ++i;
+        continue;
+      case K::pageBreak:
+        ++i;
+        continue;
+      case K::section:
+        afterSection = true;
+        ++i;
+        continue;
+      case K::synopsis: {
+        // A synopsis belongs to the scene heading just above it; one under a section goes with it.
+        const QString synopsis = scriptTrimmed(trimmed.sliced(1)).toString();
+        if (!afterSection && !made.empty() && made.back().type == T::sceneHeading && !synopsis.isEmpty()) {
+          Json& metadata = made.back().metadata;
+          const auto found = metadata.find("synopsis");
+          metadata["synopsis"] = found == metadata.end()
+                                     ? synopsis.toStdString()
+                                     : found->get<std::string>() + "\n" + synopsis.toStdString();
+        }
+        ++i;
+        continue;
+      }
+      case K::forcedHeading:
+      case K::sceneHeading: {
+        const QStringView heading = kind == K::forcedHeading ? scriptTrimmedStart(trimmed.sliced(1)) : trimmed;
+        fountain_codec::HeadingLine parts = fountain_codec::headingLineOf(heading);
+        Made& block = make(T::sceneHeading, std::move(parts.text));
+        if (parts.number) block.metadata["sceneNumber"] = parts.number->toStdString();
+        ++i;
+        continue;
+      }
+      case K::centered:
+        make(T::centeredText, scriptTrimmed(trimmed.sliced(1, trimmed.size() - 2)).toString());
+        ++i;
+        continue;
+      case K::forcedTransition:
+        make(T::transition, fountain_codec::withoutTrailingTo(scriptTrimmed(trimmed.sliced(1))));
+        ++i;
+        continue;
+      case K::transition:
+        make(T::transition, fountain_codec::withoutTrailingTo(trimmed));
+        ++i;
+        continue;
+      case K::lyric: {
+        // Consecutive "~" lines are one lyric.
+        QStringList lyric{scriptTrimmedStart(trimmed.sliced(1)).toString()};
+        for (++i; i < count; ++i) {
+          const QStringView next = scriptTrimmed(lines[i]);
+          if (!next.startsWith(u'~')) break;
+          consume(i);
+          lyric << scriptTrimmedStart(next.sliced(1)).toString();
+        }
+        make(T::songLyric, lyric.join(u'\n'));
+        continue;
+      }
+      case K::forcedCharacter:
+      case K::character: {
+        const fountain_codec::CueLine cue =
+            fountain_codec::cueLineOf(kind == K::forcedCharacter ? trimmed.sliced(1) : trimmed);
+        Made& block = make(T::character, scriptTrimmed(cue.name).toString());
+        if (cue.dual) block.metadata["dualDialogue"] = true;
+        readSpeech(i);
+        continue;
+      }
+      case K::forcedAction:
+      case K::action:
+        break;
+    }
+    // An action paragraph: this line and the next ones up to an empty line, whatever they hold.
+    QString first = scriptTrimmedEnd(line).toString();
+    if (kind == K::forcedAction) first.remove(first.indexOf(u'!'), 1);
+    QStringList paragraph{first};
+    for (++i; i < count && !scriptTrimmed(lines[i]).isEmpty(); ++i) {
+      consume(i);
+      paragraph << scriptTrimmedEnd(lines[i]).toString();
+    }
     make(T::action, paragraph.join(QChar(u'\n')));
+  }
+  consume(count);
+  if (!pendingNotes.isEmpty() && !made.empty()) {
+    Json& metadata = made.back().metadata;
+    if (metadata.is_null()) metadata = Json::object();
+    const QString joined = pendingNotes.join(QStringLiteral("\n\n"));
+    const auto found = metadata.find("notes");
+    metadata["notes"] = found == metadata.end() ? joined.toStdString()
+                                                : found->get<std::string>() + "\n\n" + joined.toStdString();
+  }
+
+  std::vector<ScriptBlock> blocks;
+  blocks.reserve(made.size());
+  int generated = 0;
+  for (Made& m : made) {
+    QString id;
+    if (m.id) {
+      id = std::move(*m.id);
+    } else {
+      do {
+        id = QString::number(++generated);
+      } while (takenIds.contains(id));
+    }
+    blocks.emplace_back(std::move(id), m.type, std::move(m.text), m.metadata);
   }
   return ScriptDocument(ScriptFormatProfile::screen, std::move(blocks));
 }
@@ -220,21 +774,6 @@ bool FountainCodec::isSceneHeading(QStringView line) {
   const char16_t first = line.front().unicode();
   if (first != u'I' && first != u'i' && first != u'E' && first != u'e') return false;
   return pattern.match(line).hasMatch();
-}
-
-bool FountainCodec::_isCharacter(QStringView line, const QStringList& lines, qsizetype index) {
-  if (line.startsWith(u'(') || line.contains(u':')) return false;
-  if (line.size() > 45 || !fountain_codec::isUpperCase(line)) return false;
-  qsizetype next = index + 1;
-  while (next < lines.size() && fountain_codec::idCommentOf(scriptTrimmed(lines[next]))) ++next;
-  if (next >= lines.size() || scriptTrimmed(lines[next]).isEmpty()) return false;
-  return !isSceneHeading(line) && !_isTransition(line);
-}
-
-bool FountainCodec::_isTransition(QStringView line) {
-  // No letter but ASCII ones upper-cases to a letter of " TO:" or "FADE OUT.", so a case-blind
-  // comparison is the same as comparing the upper-cased line.
-  return line.endsWith(u" TO:", Qt::CaseInsensitive) || line.compare(u"FADE OUT.", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include "export/screenplay/script_document.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 namespace qv {
@@ -14,18 +13,18 @@ namespace qv {
 class FountainCodec {
  public:
   // The Fountain text, ending in exactly one line feed. A non-blank title opens it with a "Title:" line.
+  // A line another reader would take for a different element is forced ("!" action, "@" cue, ">"
+  // transition, "." heading), and an empty line inside a speech is written as two spaces.
   static QString encode(const ScriptDocument& document, const QString& title);
-  // Never fails: every line lands in some block or is skipped. Always a screenplay; blocks without an id
-  // comment get "1", "2", … and no metadata.
+  // Never fails: every line lands in some block or is skipped. Always a screenplay. Boneyard, sections,
+  // page breaks and the title page are skipped; notes ("notes"), synopses under a heading ("synopsis"),
+  // scene numbers ("sceneNumber") and dual-dialogue marks ("dualDialogue") become block metadata. Blocks
+  // without an id comment get "1", "2", … skipping the ids the comments give, so no id appears twice.
   static ScriptDocument decode(const QString& text);
 
   // INT, EXT, EST, INT./EXT or I/E at the start, in any case, followed by an optional "." and the end of a
   // word (ASCII word characters): "INT. HOUSE", "i/e car", not "INTERIOR". `line` is already trimmed.
   static bool isSceneHeading(QStringView line);
-
- private:
-  static bool _isCharacter(QStringView line, const QStringList& lines, qsizetype index);
-  static bool _isTransition(QStringView line);
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "platform/text/number_text.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace qv {
 
@@ -28,9 +29,102 @@ bool keepsWithNext(ScriptElementType type) {
          type == ScriptElementType::scene;
 }
 
+// Whether a line feed (or another paragraph break) ends a line of the element here.
+bool isLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+
+// The wrapping of one text, handed to a sink word by word: `word(piece, true)` starts a line with the
+// piece, `word(piece, false)` adds it to the current line after a blank, and `blank()` is an empty line
+// (an empty paragraph between line feeds). Returns whether the text held any word; a text without one
+// is a single empty line, which the callers give it themselves.
+template <typename Sink>
+bool wrapInto(QStringView text, int width, Sink& sink) {
+  width = std::max(1, width);
+  bool anyWord = false;
+  bool paragraphHasLine = false;
+  qsizetype lineLength = -1;  // -1: no current line in this paragraph
+  const auto addWord = [&](QStringView word) {
+    anyWord = true;
+    paragraphHasLine = true;
+    while (word.size() > width) {
+      sink.word(word.first(width), true);
+      lineLength = width;  // nothing fits after a cut piece
+      word = word.sliced(width);
+    }
+    if (word.isEmpty()) return;
+    if (lineLength < 0 || lineLength + 1 + word.size() > width) {
+      sink.word(word, true);
+      lineLength = word.size();
+    } else {
+      sink.word(word, false);
+      lineLength += 1 + word.size();
+    }
+  };
+  const auto endParagraph = [&] {
+    if (!paragraphHasLine) sink.blank();
+    paragraphHasLine = false;
+    lineLength = -1;
+  };
+  qsizetype wordStart = -1;
+  const qsizetype size = text.size();
+  for (qsizetype at = 0; at <= size; ++at) {
+    const char16_t c = at == size ? u'\n' : text[at].unicode();
+    const bool lineBreak = isLineBreak(c);
+    if (lineBreak || isWordSeparator(c)) {
+      if (wordStart >= 0) addWord(text.sliced(wordStart, at - wordStart));
+      wordStart = -1;
+      if (lineBreak) {
+        endParagraph();
+        if (c == u'\r' && at + 1 < size && text[at + 1] == u'\n') ++at;  // CR LF is one break
+      }
+    } else if (wordStart < 0) {
+      wordStart = at;
+    }
+  }
+  return anyWord;
+}
+
+struct LineCounter {
+  int lines = 0;
+  void word(QStringView, bool startsLine) { lines += startsLine ? 1 : 0; }
+  void blank() { ++lines; }
+};
+
+struct LineBuilder {
+  QStringList lines;
+  void word(QStringView piece, bool startsLine) {
+    if (startsLine) {
+      lines.push_back(piece.toString());
+    } else {
+      lines.back() += u' ';
+      lines.back() += piece;
+    }
+  }
+  void blank() { lines.push_back(QString()); }
+};
+
+// No blank line separates a cue, its parentheticals and its dialogue; every other element stands a
+// blank line below the one before it.
+int gapBetween(ScriptElementType before, ScriptElementType after) {
+  const bool speechBefore = before == ScriptElementType::character || before == ScriptElementType::parenthetical ||
+                            before == ScriptElementType::dialogue;
+  const bool speechAfter = after == ScriptElementType::parenthetical || after == ScriptElementType::dialogue;
+  return speechBefore && speechAfter ? 0 : 1;
+}
+
+// One element still to be placed. A broken element keeps its wrapped lines, made once, and how many
+// of them earlier pages took, so each further page takes its piece without wrapping the rest again.
 struct Item {
-  ScriptBlock block;
+  const ScriptBlock* source;
   int lines;
+  std::shared_ptr<const QStringList> wrapped{};
+  int taken = 0;
+
+  ScriptElementType type() const { return source->type(); }
+  // The block as it stands on a page: the element itself, or what earlier pages left of it.
+  ScriptBlock block() const {
+    if (!wrapped) return *source;
+    return source->copyWith({.text = QStringList(wrapped->mid(taken)).join(u'\n')});
+  }
 };
 
 struct BuiltPage {
@@ -39,16 +133,21 @@ struct BuiltPage {
   std::optional<ScriptBlock> cueToRepeat;
 };
 
-// Splits the item at `position` after `keep` lines: the page gets the first piece, the item list the
-// rest. The pieces hold their lines joined by single blanks.
+// Takes the first `keep` lines of the item at `position` for the page; the item keeps the rest. The
+// pieces hold their lines joined by line feeds, so a piece counts the lines it was cut to.
 ScriptBlock takePiece(std::vector<Item>& items, std::size_t position, int keep) {
   Item& item = items[position];
-  const QStringList lines =
-      ScreenplayPaginator::wrapText(item.block.text(), ScreenplayPaginator::charsPerLine(item.block.type()));
-  const int total = int(lines.size());
-  keep = std::min(keep, total);
-  ScriptBlock piece = item.block.copyWith({.text = lines.mid(0, keep).join(u' ')});
-  item = Item{item.block.copyWith({.text = lines.mid(keep).join(u' ')}), std::max(1, total - keep)};
+  if (!item.wrapped) {
+    LineBuilder builder;
+    const int width = ScreenplayPaginator::charsPerLine(item.type());
+    if (!wrapInto(item.source->text(), width, builder)) builder.lines = QStringList{QString()};
+    item.wrapped = std::make_shared<const QStringList>(std::move(builder.lines));
+  }
+  const int total = int(item.wrapped->size());
+  keep = std::clamp(keep, 0, total - item.taken);
+  ScriptBlock piece = item.source->copyWith({.text = QStringList(item.wrapped->mid(item.taken, keep)).join(u'\n')});
+  item.taken += keep;
+  item.lines = std::max(1, total - item.taken);
   return piece;
 }
 
@@ -66,20 +165,21 @@ BuiltPage buildPage(std::vector<Item>& items, std::size_t start, const std::opti
   bool endedInSpeech = false;
   while (i < items.size()) {
     const Item& item = items[i];
-    const ScriptElementType type = item.block.type();
-    const int gap = blocks.empty() ? 0 : 1;
+    const ScriptElementType type = item.type();
+    const int gap = blocks.empty() ? 0 : gapBetween(blocks.back().type(), type);
     const int after = used + item.lines + gap;
     // A page always takes its first item, so the estimate moves on even when the keep-with-next rule
     // would hold that item back (a heading above a very long action at the top of a page).
     const bool firstItem = i == start;
 
     bool heldBack = false;
-    if (keepsWithNext(type) && i + 1 < items.size() && after + 1 + items[i + 1].lines > kPage) {
-      if (type == ScriptElementType::character && items[i + 1].block.type() == ScriptElementType::dialogue &&
+    if (keepsWithNext(type) && i + 1 < items.size() &&
+        after + gapBetween(type, items[i + 1].type()) + items[i + 1].lines > kPage) {
+      if (type == ScriptElementType::character && items[i + 1].type() == ScriptElementType::dialogue &&
           kPage - after >= 2) {
         used = after;
-        currentCue = item.block;
-        blocks.push_back(item.block);
+        currentCue = item.block();
+        blocks.push_back(item.block());
         ++i;
         continue;
       }
@@ -93,11 +193,9 @@ BuiltPage buildPage(std::vector<Item>& items, std::size_t start, const std::opti
         used = kPage;
         break;
       }
-      const int room = kPage - used - 1;
+      const int room = kPage - used - gap;
       if (type == ScriptElementType::dialogue && currentCue && room >= 2) {
-        const int total = int(ScreenplayPaginator::wrapText(item.block.text(),
-                                                            ScreenplayPaginator::charsPerLine(type)).size());
-        if (total > room) {
+        if (item.lines > room) {
           blocks.push_back(takePiece(items, i, room));
           used = kPage;
           endedInSpeech = true;
@@ -114,8 +212,8 @@ BuiltPage buildPage(std::vector<Item>& items, std::size_t start, const std::opti
     }
 
     used = after;
-    if (type == ScriptElementType::character) currentCue = item.block;
-    blocks.push_back(item.block);
+    if (type == ScriptElementType::character) currentCue = item.block();
+    blocks.push_back(item.block());
     ++i;
   }
   page.next = i;
@@ -138,54 +236,26 @@ int ScreenplayPaginator::charsPerLine(ScriptElementType type) {
 }
 
 QStringList ScreenplayPaginator::wrapText(const QString& text, int width) {
-  width = std::max(1, width);
-  QStringList lines;
-  QString current;
-  const auto close = [&] {
-    lines.push_back(current);
-    current.clear();
-  };
-  const auto addWord = [&](QStringView word) {
-    while (word.size() > width) {
-      if (!current.isEmpty()) close();
-      lines.push_back(word.left(width).toString());
-      word = word.mid(width);
-    }
-    if (word.isEmpty()) return;
-    if (current.isEmpty()) {
-      current = word.toString();
-    } else if (current.size() + 1 + word.size() <= width) {
-      current += u' ';
-      current += word;
-    } else {
-      close();
-      current = word.toString();
-    }
-  };
-  qsizetype wordStart = -1;
-  for (qsizetype at = 0; at <= text.size(); ++at) {
-    const bool separator = at == text.size() || isWordSeparator(text[at].unicode());
-    if (separator) {
-      if (wordStart >= 0) addWord(QStringView(text).mid(wordStart, at - wordStart));
-      wordStart = -1;
-    } else if (wordStart < 0) {
-      wordStart = at;
-    }
-  }
-  if (!current.isEmpty()) close();
-  if (lines.isEmpty()) lines.push_back(QString());
-  return lines;
+  screenplay_paginator::LineBuilder builder;
+  if (!screenplay_paginator::wrapInto(text, width, builder)) return QStringList{QString()};
+  return std::move(builder.lines);
+}
+
+int ScreenplayPaginator::wrappedLineCount(QStringView text, int width) {
+  screenplay_paginator::LineCounter counter;
+  if (!screenplay_paginator::wrapInto(text, width, counter)) return 1;
+  return std::max(1, counter.lines);
 }
 
 int ScreenplayPaginator::estimatedLines(const ScriptBlock& block) {
-  return std::max(1, int(wrapText(block.text(), charsPerLine(block.type())).size()));
+  return wrappedLineCount(block.text(), charsPerLine(block.type()));
 }
 
 std::vector<ScreenplayPaginator::PageLayout> ScreenplayPaginator::layOutPages(const ScriptDocument& document) {
   using namespace screenplay_paginator;
   std::vector<Item> items;
   items.reserve(document.blocks().size());
-  for (const ScriptBlock& block : document.blocks()) items.push_back(Item{block, estimatedLines(block)});
+  for (const ScriptBlock& block : document.blocks()) items.push_back(Item{&block, estimatedLines(block)});
 
   std::vector<PageLayout> pages;
   std::size_t start = 0;

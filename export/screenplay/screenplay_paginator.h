@@ -3,6 +3,7 @@
 #include "export/screenplay/script_document.h"
 
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -17,8 +18,8 @@ struct PageFragment {
 };
 
 // Estimates how many pages a script fills in the usual screenplay page (55 lines, a blank line between
-// elements, a column width per type) by counting wrapped lines. Pure and synchronous; lengths count
-// UTF-16 units.
+// elements but none inside a speech, a column width per type, a new line at each line feed) by counting
+// wrapped lines. Pure, synchronous and linear in the length of the text; lengths count UTF-16 units.
 class ScreenplayPaginator {
  public:
   static constexpr int kLinesPerPage = 55;
@@ -40,9 +41,12 @@ class ScreenplayPaginator {
   // Characters on one line of an element of this type: 30 for a cue, 35 for dialogue, 25 for a
   // parenthetical, 20 for a transition, 60 for the rest.
   static int charsPerLine(ScriptElementType type);
-  // The text broken into lines of at most `width` characters at white space; longer words are cut.
-  // Never empty: no words give one empty line.
+  // The text broken into lines of at most `width` characters at white space; longer words are cut, and
+  // each line feed starts a new line (an empty one between two line feeds). Never empty: a text without
+  // words gives one empty line.
   static QStringList wrapText(const QString& text, int width);
+  // The number of lines of wrapText, counted without building them.
+  static int wrappedLineCount(QStringView text, int width);
   static int estimatedLines(const ScriptBlock& block);
 };
 

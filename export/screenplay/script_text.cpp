@@ -19,6 +19,18 @@ QStringView scriptTrimmedStart(QStringView text) {
 }
 
 QStringList scriptLines(const QString& text) {
+  QStringList lines;
+  const QStringView view(text);
+  // Most texts end their lines in LF alone; they are cut at each LF without a normalised copy.
+  if (!view.contains(QChar(u'\r'))) {
+    qsizetype start = 0;
+    for (qsizetype end = view.indexOf(QChar(u'\n')); end >= 0; end = view.indexOf(QChar(u'\n'), start)) {
+      lines.push_back(view.sliced(start, end - start).toString());
+      start = end + 1;
+    }
+    lines.push_back(view.sliced(start).toString());
+    return lines;
+  }
   QString normalized = text;
   normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   normalized.replace(QChar(u'\r'), QChar(u'\n'));

@@ -247,7 +247,7 @@ void ScriptEditor::_rebuild() {
   _layoutPage();
 }
 
-void ScriptEditor::_refreshToolbar() {
+void ScriptEditor::_refreshToolbar(bool estimateNow) {
   const ScriptDocument& document = m_controller.document();
   const int focused = m_controller.focusedIndex();
   const int count = int(document.blocks().size());
@@ -259,10 +259,17 @@ void ScriptEditor::_refreshToolbar() {
   m_pageIcon->setVisible(!m_compact);
   m_pageCount->setVisible(!m_compact);
   for (QToolButton* button : m_wideButtons) button->setVisible(!m_compact);
+  if (estimateNow) {
+    m_estimateTimer.reset();
+    _showPageEstimate();
+  } else {
+    // Restarted by every keystroke: the count follows once typing pauses.
+    m_estimateTimer = m_clock.singleShot(std::chrono::milliseconds(kEstimatePauseMillis), [this] {
+      m_estimateTimer.reset();
+      _showPageEstimate();
+    });
+  }
   if (!m_compact) {
-    const auto pages = ScreenplayPaginator::paginate(document).size();
-    m_pageCount->setText(QStringLiteral("%1 %2").arg(pages).arg(pages == 1 ? QStringLiteral("page")
-                                                                           : QStringLiteral("pages")));
     const bool findings = !validateScriptDocument(document).empty();
     const QColor color = findings ? kFindingColor : QuorvantaColors::softInk;
     if (color != m_checkColor) {
@@ -289,6 +296,13 @@ void ScriptEditor::_refreshToolbar() {
   }
 }
 
+void ScriptEditor::_showPageEstimate() {
+  if (m_compact) return;
+  const auto pages = ScreenplayPaginator::paginate(m_controller.document()).size();
+  m_pageCount->setText(QStringLiteral("%1 %2").arg(pages).arg(pages == 1 ? QStringLiteral("page")
+                                                                         : QStringLiteral("pages")));
+}
+
 int ScriptEditor::_estimatedHeight(int index) const {
   const ScriptBlock& block = m_controller.document().blocks()[std::size_t(index)];
   if (const auto measured = m_measured.find(block.id()); measured != m_measured.end()) return measured.value();
@@ -297,7 +311,7 @@ int ScriptEditor::_estimatedHeight(int index) const {
   const int textWidth =
       std::max(1, m_page->width() - int(placement.indent * ScriptBlockWidget::kPixelsPerInch) - 12);
   const int perLine = std::max(1, textWidth / std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))));
-  const int lines = int(ScreenplayPaginator::wrapText(block.text(), perLine).size());
+  const int lines = ScreenplayPaginator::wrappedLineCount(block.text(), perLine);
   return lines * metrics.height() * kScriptLineHeightPercent / 100 + 12;
 }
 
@@ -323,7 +337,7 @@ ScriptBlockWidget* ScriptEditor::_ensureField(int index) {
         break;
       }
     }
-    _refreshToolbar();
+    _refreshToolbar(false);
     _scheduleLayout();
     if (m_callbacks.onChanged) m_callbacks.onChanged();
   };

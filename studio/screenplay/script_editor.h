@@ -42,6 +42,8 @@ class ScriptEditor : public QWidget {
   static constexpr int kCompactBelow = 520;
   static constexpr int kMaxPageWidth = 920;
   static constexpr int kScrollMillis = 180;
+  // Typing recounts the pages once the author has paused this long, not at every keystroke.
+  static constexpr int kEstimatePauseMillis = 400;
   static inline const QColor kFindingColor = QColor::fromRgba(0xFFB88A3B);
 
   ScriptEditor(ScriptEditorController& controller, Clock& clock, Callbacks callbacks,
@@ -85,7 +87,9 @@ class ScriptEditor : public QWidget {
   bool _handleKey(QKeyEvent* event);
   void _notify();
   void _rebuild();
-  void _refreshToolbar();
+  // `estimateNow` false leaves the page estimate to the pause timer (typing).
+  void _refreshToolbar(bool estimateNow = true);
+  void _showPageEstimate();
   void _layoutPage();
   void _scheduleLayout();
   int _estimatedHeight(int index) const;
@@ -135,6 +139,7 @@ class ScriptEditor : public QWidget {
   bool m_layoutQueued = false;
   bool m_laying = false;
   std::unique_ptr<TimerHandle> m_scrollTimer;
+  std::unique_ptr<TimerHandle> m_estimateTimer;
 };
 
 }  // namespace qv

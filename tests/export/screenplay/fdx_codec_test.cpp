@@ -85,6 +85,40 @@ TEST(FdxDecode, AStageElementMakesAStagePlay) {
   EXPECT_TRUE(review.unresolved.empty());
 }
 
+// Files as other tools write them, each with the blocks it gives.
+TEST(FdxDecode, ReadsDualDialogueAndOtherShapes) {
+  struct Case {
+    const char* what;
+    const char* content;
+    std::vector<Block> blocks;
+  };
+  const Case cases[] = {
+      {"a dual-dialogue frame yields its speeches only",
+       R"(<Content><Paragraph Type="Action"><Text>Both talk.</Text></Paragraph>)"
+       R"(<Paragraph><DualDialogue>)"
+       R"(<Paragraph Type="Character"><Text>VESNA</Text></Paragraph><Paragraph Type="Dialogue"><Text>Now!</Text></Paragraph>)"
+       R"(<Paragraph Type="Character"><Text>TOMO</Text></Paragraph><Paragraph Type="Dialogue"><Text>Later!</Text></Paragraph>)"
+       R"(</DualDialogue></Paragraph>)"
+       R"(<Paragraph Type="Action"><Text>Silence.</Text></Paragraph></Content>)",
+       {{"1", T::action, "Both talk."}, {"2", T::character, "VESNA"}, {"3", T::dialogue, "Now!"},
+        {"4", T::character, "TOMO"}, {"5", T::dialogue, "Later!"}, {"6", T::action, "Silence."}}},
+      {"a frame with white space between its parts is still only a frame",
+       "<Content><Paragraph>\n  <DualDialogue>\n    <Paragraph Type=\"Character\"><Text>VESNA</Text></Paragraph>\n"
+       "  </DualDialogue>\n</Paragraph></Content>",
+       {{"1", T::character, "VESNA"}}},
+      {"a paragraph without a Type around other elements is still action",
+       R"(<Content><Paragraph><Text>Hay.</Text><DynamicLabel/></Paragraph></Content>)", {{"1", T::action, "Hay."}}},
+      {"split runs and styled runs join", R"(<Content><Paragraph Type="Dialogue"><Text>No</Text><Text Style="Bold">w!</Text></Paragraph></Content>)",
+       {{"1", T::dialogue, "Now!"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FdxImportReview review = FdxCodec::decodeWithReview(fdx(c.content));
+    EXPECT_EQ(describe(review.document), describe(c.blocks));
+    EXPECT_TRUE(review.unresolved.empty());
+  }
+}
+
 TEST(FdxDecode, HostileOrEmptyFiles) {
   const FdxImportReview empty = FdxCodec::decodeWithReview(fdx("<Content/>"));
   EXPECT_TRUE(empty.document.blocks().empty());

@@ -25,7 +25,8 @@ TEST(FountainEncode, WritesEachTypeInItsForm) {
   const Case cases[] = {
       {T::sceneHeading, "int. mill - day", "INT. MILL - DAY"},
       {T::sceneHeading, "the roof", ".THE ROOF"},
-      {T::sceneHeading, ".hall", "..HALL"},
+      // ".." opens no heading, so a heading that starts with "." is forced with ". ".
+      {T::sceneHeading, ".hall", ". .HALL"},
       {T::character, "oswin", "OSWIN"},
       {T::scene, "scene two", "SCENE TWO"},
       {T::action, "  He waits.", "  He waits."},
@@ -109,19 +110,22 @@ TEST(FountainDecode, AppliesTheFirstRuleThatFits) {
       {"indented lines without a title page are action",
        lines({"   Mill Lane 4", "Title: late"}),
        {{"1", T::action, "   Mill Lane 4\nTitle: late"}}},
-      {"id comments name the next block; generated ids count on their own",
+      {"id comments name the next block; generated ids skip the ids comments take",
        lines({"Dust.", "", "/*  @quorvanta:h-9  */", "INT. MILL", "", "/* @quorvanta:1 */", "More dust.", "",
               "Flour."}),
-       {{"1", T::action, "Dust."}, {"h-9", T::sceneHeading, "INT. MILL"}, {"1", T::action, "More dust."},
-        {"2", T::action, "Flour."}}},
-      {"comments that are not id comments are text",
+       {{"2", T::action, "Dust."}, {"h-9", T::sceneHeading, "INT. MILL"}, {"1", T::action, "More dust."},
+        {"3", T::action, "Flour."}}},
+      {"an id taken twice names only its first block",
+       lines({"/* @quorvanta:a */", "Dust.", "", "/* @quorvanta:a */", "Flour."}),
+       {{"a", T::action, "Dust."}, {"1", T::action, "Flour."}}},
+      {"comments that are not id comments are boneyard",
        lines({"/* @quorvanta:*/", "", "/* @Quorvanta:x */", "", "/*@quorvanta:a b*/", "Dust."}),
-       {{"1", T::action, "/* @quorvanta:*/"}, {"2", T::action, "/* @Quorvanta:x */"}, {"a b", T::action, "Dust."}}},
+       {{"a b", T::action, "Dust."}}},
       {"page breaks are skipped", lines({"===", "***", "Dust."}), {{"1", T::action, "Dust."}}},
       {"centred text", lines({">  THE END  <", "", "><"}),
        {{"1", T::centeredText, "THE END"}, {"2", T::centeredText, ""}}},
-      {"an unclosed centre marker followed by text is a cue", lines({"> THE END", "Bye."}),
-       {{"1", T::character, "> THE END"}, {"2", T::dialogue, "Bye."}}},
+      {"an unclosed centre marker forces a transition", lines({"> THE END", "Bye."}),
+       {{"1", T::transition, "THE END"}, {"2", T::action, "Bye."}}},
       {"transitions lose one trailing TO:",
        lines({"CUT TO:", "", "cut  to:", "", "FADE OUT.", "", "fade out.", "", "CUT TO: TO:"}),
        {{"1", T::transition, "CUT"}, {"2", T::transition, "cut"}, {"3", T::transition, "FADE OUT."},
@@ -138,8 +142,8 @@ TEST(FountainDecode, AppliesTheFirstRuleThatFits) {
       {"lines that are not cues",
        lines({"(BEAT)", "x", "", "NOTE: LOUD", "x", "", "Ida", "x"}),
        {{"1", T::action, "(BEAT)\nx"}, {"2", T::action, "NOTE: LOUD\nx"}, {"3", T::action, "Ida\nx"}}},
-      {"digits and punctuation alone make a cue", lines({"42!", "Yes."}),
-       {{"1", T::character, "42!"}, {"2", T::dialogue, "Yes."}}},
+      {"a cue needs a letter", lines({"42!", "Yes.", "", "R2", "Beep."}),
+       {{"1", T::action, "42!\nYes."}, {"2", T::character, "R2"}, {"3", T::dialogue, "Beep."}}},
       {"a cue of 45 characters", lines({"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRS", "Hi."}),
        {{"1", T::character, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRS"}, {"2", T::dialogue, "Hi."}}},
       {"46 upper-case characters make an action paragraph",
@@ -194,14 +198,155 @@ TEST(FountainDecode, RecognisesSceneHeadings) {
     const char* line;
     const char* text;
   };
-  const Forced forced[] = {{".THE ROOF", "THE ROOF"}, {".   the roof", "the roof"}, {"...", ".."}, {" .5", "5"}};
+  const Forced forced[] = {{".THE ROOF", "THE ROOF"}, {".   the roof", "the roof"}, {". .HALL", ".HALL"}, {" .5", "5"}};
   for (const Forced& f : forced) {
     SCOPED_TRACE(f.line);
     EXPECT_EQ(describe(FountainCodec::decode(QString::fromUtf8(f.line))),
               describe(std::vector<Block>{{"1", T::sceneHeading, f.text}}));
   }
-  // A lone "." is not a heading.
+  // A lone "." is not a heading, and neither is a line starting "..".
   EXPECT_EQ(describe(FountainCodec::decode(QStringLiteral("."))), describe(std::vector<Block>{{"1", T::action, "."}}));
+  EXPECT_EQ(describe(FountainCodec::decode(QStringLiteral("..."))), describe(std::vector<Block>{{"1", T::action, "..."}}));
+  EXPECT_EQ(describe(FountainCodec::decode(lines({"...", "and then"}))),
+            describe(std::vector<Block>{{"1", T::action, "...\nand then"}}));
+}
+
+// "id|type|text" and, when the block has any, its metadata as JSON.
+std::vector<std::string> describeWithMetadata(const ScriptDocument& document) {
+  std::vector<std::string> out;
+  for (const ScriptBlock& block : document.blocks()) {
+    std::string line = describe(block.id(), block.type(), block.text());
+    if (!block.metadata().empty()) line += "|" + block.metadata().dump();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Scripts as other tools write them, in the public Fountain markup.
+TEST(FountainDecode, ReadsTheMarkupOfOtherTools) {
+  struct Case {
+    const char* what;
+    QString text;
+    std::vector<std::string> blocks;  // "id|type|text" with "|{metadata}" where there is any
+  };
+  const Case cases[] = {
+      {"a boneyard across lines hides everything in it",
+       lines({"INT. BARN - DAY", "", "/*", "EXT. FIELD - NIGHT", "", "VESNA", "Cut this.", "*/", "", "Hay everywhere."}),
+       {"1|sceneHeading|INT. BARN - DAY", "2|action|Hay everywhere."}},
+      {"a boneyard inside a paragraph or a speech keeps it whole",
+       lines({"Hay /* old", "idea */ falls.", "", "VESNA", "/* (angry) */", "Go."}),
+       {"1|action|Hay\n falls.", "2|character|VESNA", "3|dialogue|Go."}},
+      {"an id comment inside a boneyard is hidden too; one outside still names its block",
+       lines({"/*", "/* @quorvanta:gone */", "Old.", "*/", "/* @quorvanta:kept */", "New."}),
+       {"kept|action|New."}},
+      {"an unclosed boneyard mark is text", lines({"Path /* nowhere"}), {"1|action|Path /* nowhere"}},
+      {"forced action, cue, transition and lyrics",
+       lines({"!SUDDENLY", "the lights", "", "@McAlister", "Evening.", "", "> SMASH TO BLACK", "", "~Row the boat",
+              "~gently down"}),
+       {"1|action|SUDDENLY\nthe lights", "2|character|McAlister", "3|dialogue|Evening.",
+        "4|transition|SMASH TO BLACK", "5|songLyric|Row the boat\ngently down"}},
+      {"sections and synopses are outline, never text",
+       lines({"# Act One", "", "= Vesna finds the letter", "", "## The barn", "", "INT. BARN - DAY", "",
+              "= The letter burns", "", "Smoke."}),
+       {"1|sceneHeading|INT. BARN - DAY|{\"synopsis\":\"The letter burns\"}", "2|action|Smoke."}},
+      {"page breaks are three or more =, two are a synopsis",
+       lines({"Smoke.", "", "=====", "", "==", "", "Ash."}), {"1|action|Smoke.", "2|action|Ash."}},
+      {"notes go into metadata",
+       lines({"Smoke rises.[[make it black]]", "", "[[a note alone", "over two lines]]", "", "VESNA",
+              "Fire! [[louder]]"}),
+       {"1|action|Smoke rises.|{\"notes\":\"make it black\"}",
+        "2|character|VESNA|{\"notes\":\"a note alone\\nover two lines\"}",
+        "3|dialogue|Fire!|{\"notes\":\"louder\"}"}},
+      {"an unclosed note is text", lines({"A [[ stray", "", "Smoke."}),
+       {"1|action|A [[ stray", "2|action|Smoke."}},
+      {"a title page may carry any keys and indented values",
+       lines({"Title:", "    The Barn", "Credit: written by", "Author: Vesna Horvat", "Notes: a draft", "Copyright: 2031",
+              "", "INT. BARN - DAY"}),
+       {"1|sceneHeading|INT. BARN - DAY"}},
+      {"FADE IN: at the top is no title page", lines({"FADE IN:", "", "Smoke."}),
+       {"1|action|FADE IN:", "2|action|Smoke."}},
+      {"a cue may carry an extension in lower case", lines({"VESNA (on the radio)", "Over."}),
+       {"1|character|VESNA (on the radio)", "2|dialogue|Over."}},
+      {"a line of two spaces keeps a speech going",
+       lines({"VESNA", "First verse.", "  ", "Second verse.", "", "Smoke."}),
+       {"1|character|VESNA", "2|dialogue|First verse.", "3|dialogue|", "4|dialogue|Second verse.", "5|action|Smoke."}},
+      {"dual dialogue and scene numbers are metadata",
+       lines({"INT. BARN - DAY #12A#", "", "VESNA", "Now!", "", "TOMO ^", "Not now!", "", ".THE LOFT #13#"}),
+       {"1|sceneHeading|INT. BARN - DAY|{\"sceneNumber\":\"12A\"}", "2|character|VESNA", "3|dialogue|Now!",
+        "4|character|TOMO|{\"dualDialogue\":true}", "5|dialogue|Not now!",
+        "6|sceneHeading|THE LOFT|{\"sceneNumber\":\"13\"}"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(describeWithMetadata(FountainCodec::decode(c.text)), c.blocks);
+  }
+}
+
+// What another reader would misread is forced, so it reads back as written.
+TEST(FountainEncode, ForcesWhatWouldBeMisread) {
+  struct Case {
+    const char* what;
+    std::vector<Block> blocks;
+    QString text;
+  };
+  const Case cases[] = {
+      {"action that would read as a cue, heading, transition or outline",
+       {{"a", T::action, "TOMO\nleaves."}, {"b", T::action, "CUT TO:"}, {"c", T::action, "INT. nothing"},
+        {"d", T::action, "# one"}, {"e", T::action, "!bang"}, {"f", T::action, "> here"}, {"g", T::action, "~hum"},
+        {"h", T::action, "TOMO"}},
+       lines({"/* @quorvanta:a */", "!TOMO", "leaves.", "", "/* @quorvanta:b */", "!CUT TO:", "",
+              "/* @quorvanta:c */", "!INT. nothing", "", "/* @quorvanta:d */", "!# one", "", "/* @quorvanta:e */",
+              "!!bang", "", "/* @quorvanta:f */", "!> here", "", "/* @quorvanta:g */", "!~hum", "",
+              "/* @quorvanta:h */", "TOMO", ""})},
+      {"a cue that would not read as one",
+       {{"c", T::character, "42"}, {"d", T::dialogue, "Yes."}, {"e", T::character, "dr. no: again"},
+        {"f", T::dialogue, "No."}},
+       lines({"/* @quorvanta:c */", "@42", "/* @quorvanta:d */", "Yes.", "", "/* @quorvanta:e */",
+              "@DR. NO: AGAIN", "/* @quorvanta:f */", "No.", ""})},
+      {"a transition the reader would not see", {{"t", T::transition, "into:"}},
+       lines({"/* @quorvanta:t */", "> INTO:", ""})},
+      {"an empty line inside a speech", {{"c", T::character, "VESNA"}, {"d", T::dialogue, "One.\n\nTwo."}},
+       lines({"/* @quorvanta:c */", "VESNA", "/* @quorvanta:d */", "One.", "  ", "Two.", ""})},
+      {"a speech that ends the script with an empty line", {{"c", T::character, "VESNA"}, {"d", T::dialogue, " "}},
+       lines({"/* @quorvanta:c */", "VESNA", "/* @quorvanta:d */", "  ", ""})},
+      {"an action without text", {{"a", T::action, ""}}, lines({"/* @quorvanta:a */", "!", ""})},
+      {"other plain text that would be dropped", {{"s", T::shot, "= wide"}, {"l", T::songLyric, "### la"}},
+       lines({"/* @quorvanta:s */", "!= wide", "", "/* @quorvanta:l */", "!### la", ""})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FountainCodec::encode(scriptOf(c.blocks), {}).toStdString(), c.text.toStdString());
+  }
+}
+
+TEST(FountainRoundTrip, ForcedElementsReadBackAsWritten) {
+  const ScriptDocument written = scriptOf({{"a1", T::action, "TOMO\nleaves."},
+                                           {"a2", T::action, "CUT TO:"},
+                                           {"a3", T::action, "# one\ntwo"},
+                                           {"a4", T::action, "...and then"},
+                                           {"a5", T::action, "=== ="},
+                                           {"a6", T::action, "@home"},
+                                           {"c1", T::character, "R2 ^"},
+                                           {"d1", T::dialogue, "Beep.\n\nBoop."},
+                                           {"c2", T::character, "42"},
+                                           {"d2", T::dialogue, ""},
+                                           {"s1", T::sceneHeading, ".loft"},
+                                           {"t1", T::transition, "into:"}});
+  const ScriptDocument read = FountainCodec::decode(FountainCodec::encode(written, QStringLiteral("Hay")));
+  EXPECT_EQ(describe(read), describe(std::vector<Block>{{"a1", T::action, "TOMO\nleaves."},
+                                                        {"a2", T::action, "CUT TO:"},
+                                                        {"a3", T::action, "# one\ntwo"},
+                                                        {"a4", T::action, "...and then"},
+                                                        {"a5", T::action, "=== ="},
+                                                        {"a6", T::action, "@home"},
+                                                        {"c1", T::character, "R2"},
+                                                        {"d1", T::dialogue, "Beep."},
+                                                        {"1", T::dialogue, ""},
+                                                        {"2", T::dialogue, "Boop."},
+                                                        {"c2", T::character, "42"},
+                                                        {"d2", T::dialogue, ""},
+                                                        {"s1", T::sceneHeading, ".LOFT"},
+                                                        {"t1", T::transition, "INTO:"}}));
 }
 
 TEST(FountainRoundTrip, KeepsIdsAndTypes) {

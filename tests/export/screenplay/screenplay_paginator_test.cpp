@@ -43,6 +43,9 @@ TEST(ScreenplayPaginator, WrapsAtWhiteSpaceAndCutsLongWords) {
       {QStringLiteral("ab abcdefgh"), 4, {"ab", "abcd", "efgh"}},
       // Non-breaking and ideographic spaces separate words like the ASCII blank.
       {QStringLiteral("aa\u00a0bb\u2003cc"), 5, {"aa bb", "cc"}},
+      // A line feed starts a new line; two of them leave an empty one between.
+      {QStringLiteral("a\nb\n\nc d"), 60, {"a", "b", "", "c d"}},
+      {QStringLiteral("a\r\nb\u2029c"), 60, {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -89,6 +92,9 @@ TEST(ScreenplayPaginator, PageCounts) {
       {"27 and 27", scriptOf({{T::action, 27}, {T::action, 27}}), 1},
       {"27 and 28", scriptOf({{T::action, 27}, {T::action, 28}}), 2},
       {"long action 120 lines", scriptOf({{T::action, 120}}), 3},
+      {"56 short lines split by line feeds", ScriptDocument(ScriptFormatProfile::screen,
+                                                           {ScriptBlock("a", T::action, QString("Go.\n").repeated(55) + "Go.")}),
+       2},
       // A heading at the top of a page above an action too long to join it still makes progress.
       {"heading over 54-line action", scriptOf({{T::sceneHeading, 1}, {T::action, 54}}), 2},
       {"heading over 60-line action", scriptOf({{T::sceneHeading, 1}, {T::action, 60}}), 3},
@@ -98,6 +104,28 @@ TEST(ScreenplayPaginator, PageCounts) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ScreenplayPaginator::paginate(c.document).size(), c.pages);
   }
+}
+
+// A script laid out by hand in the usual page: every page a heading, an action of five short lines
+// and eight speeches of a cue, a parenthetical and three lines of dialogue, split by line feeds. With
+// the blank lines between elements (none inside a speech) each page holds exactly 55 lines.
+TEST(ScreenplayPaginator, CountsAScriptBuiltPageByPageInTheUsualLayout) {
+  constexpr int kPages = 120;
+  std::vector<ScriptBlock> blocks;
+  int n = 0;
+  const auto add = [&](T type, const QString& text) { blocks.emplace_back(QString::number(n++), type, text); };
+  for (int page = 0; page < kPages; ++page) {
+    add(T::sceneHeading, QStringLiteral("INT. GRANARY %1 - DAY").arg(page));  // 1
+    add(T::action, QStringLiteral("Dust.\nMore dust.\nA cat.\nThe cat sneezes.\nSilence."));  // + 1 + 5
+    for (int speech = 0; speech < 8; ++speech) {  // 8 x (1 + 1 + 1 + 3)
+      add(T::character, speech % 2 ? QStringLiteral("VESNA") : QStringLiteral("TOMO"));
+      add(T::parenthetical, QStringLiteral("(quietly)"));
+      add(T::dialogue, QStringLiteral("Shh.\nListen.\nThere."));
+    }
+  }
+  const std::size_t pages = ScreenplayPaginator::paginate(ScriptDocument(ScriptFormatProfile::screen, blocks)).size();
+  EXPECT_LE(pages, std::size_t(kPages * 105 / 100));
+  EXPECT_GE(pages, std::size_t(kPages * 95 / 100));
 }
 
 TEST(ScreenplayPaginator, FiftySixLinesLeaveOneLineOnPageTwo) {
@@ -123,24 +151,24 @@ TEST(ScreenplayPaginator, HeadingKeepsWithTheElementAfterIt) {
 }
 
 TEST(ScreenplayPaginator, SpeechBreaksWithTheCueRepeatedOnTheNextPageOnly) {
-  // 20 lines used; the cue stays (22), 32 speech lines stay, 8 move on.
+  // 20 lines used; the cue stays (22), 33 speech lines stay right under it, 7 move on.
   const auto pages = ScreenplayPaginator::layOutPages(
       scriptOf({{T::action, 20}, {T::character, 1}, {T::dialogue, 40}, {T::action, 50}}));
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].linesUsed, 55);
   EXPECT_TRUE(pages[0].endsInSpeech);
   EXPECT_EQ(pages[0].continuedCue, QStringLiteral("MARGO"));
-  EXPECT_EQ(ScreenplayPaginator::estimatedLines(pages[0].blocks.back()), 32);
+  EXPECT_EQ(ScreenplayPaginator::estimatedLines(pages[0].blocks.back()), 33);
 
   ASSERT_GE(pages[1].blocks.size(), 2u);
   EXPECT_EQ(pages[1].blocks[0].type(), T::character);
   EXPECT_EQ(pages[1].blocks[0].text(), "MARGO");
-  EXPECT_EQ(ScreenplayPaginator::estimatedLines(pages[1].blocks[1]), 8);
+  EXPECT_EQ(ScreenplayPaginator::estimatedLines(pages[1].blocks[1]), 7);
   EXPECT_EQ(pages[1].continuedCue, QStringLiteral("MARGO"));
   EXPECT_FALSE(pages[1].endsInSpeech);
-  // Cue (1) + blank + 8, then the 50-line action does not fit and starts the third page.
+  // Cue (1) + 7, then the 50-line action does not fit and starts the third page.
   EXPECT_EQ(pages[1].blocks.size(), 2u);
-  EXPECT_EQ(pages[1].linesUsed, 10);
+  EXPECT_EQ(pages[1].linesUsed, 8);
 
   EXPECT_EQ(pages[2].continuedCue, std::nullopt);
   EXPECT_NE(pages[2].blocks[0].type(), T::character);
@@ -159,8 +187,9 @@ TEST(ScreenplayPaginator, SpeechMovesWholeWithoutCueOrRoom) {
   const Case cases[] = {
       // No cue on the page: the speech goes whole to the next page.
       {"no cue", scriptOf({{T::action, 30}, {T::dialogue, 30}}), 30},
-      // The cue stays at 53 lines, but after the blank only one speech line would fit.
-      {"too little room", scriptOf({{T::action, 51}, {T::character, 1}, {T::dialogue, 10}}), 53},
+      // The page's cue is further up; after the action and its blank line only one speech line would fit.
+      {"too little room",
+       scriptOf({{T::action, 40}, {T::character, 1}, {T::dialogue, 1}, {T::action, 9}, {T::dialogue, 10}}), 53},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,12 +203,12 @@ TEST(ScreenplayPaginator, SpeechMovesWholeWithoutCueOrRoom) {
 
 TEST(ScreenplayPaginator, LongSpeechRunsOverSeveralPagesRepeatingItsCue) {
   const auto pages = ScreenplayPaginator::layOutPages(scriptOf({{T::character, 1}, {T::dialogue, 150}}));
-  // 53 + 53 + 44 speech lines.
+  // 54 + 54 + 42 speech lines, each page's right under the cue.
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[1].blocks[0].text(), "MARGO");
   EXPECT_TRUE(pages[1].endsInSpeech);
   EXPECT_EQ(pages[2].blocks[0].text(), "MARGO");
-  EXPECT_EQ(pages[2].linesUsed, 1 + 1 + 44);
+  EXPECT_EQ(pages[2].linesUsed, 1 + 42);
 }
 
 }  // namespace

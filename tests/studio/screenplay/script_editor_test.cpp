@@ -276,6 +276,35 @@ TEST(ScriptEditor, TypingGoesToTheControllerAndCapitalsFollow) {
   EXPECT_EQ(h.editor->fieldFor(QStringLiteral("d"))->textField()->toPlainText(), "Hi ther");
 }
 
+TEST(ScriptEditor, TypingRecountsThePagesOnceTheAuthorPauses) {
+  // 55 full lines: one page; two more characters at the end make a 56th line.
+  QStringList words;
+  for (int i = 0; i < 55; ++i) words << QString(60, QChar(u'a' + i % 26));
+  EditorHarness h(ScriptDocument(ScriptFormatProfile::screen, {ScriptBlock("a", T::action, words.join(u' '))}));
+  EXPECT_EQ(h.editor->pageEstimateLabel()->text(), "1 page");
+  h.editor->focusElement(QStringLiteral("a"));
+  QTextEdit* field = h.editor->fieldFor(QStringLiteral("a"))->textField();
+  ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+  field->moveCursor(QTextCursor::End);
+
+  QTest::keyClicks(field, QStringLiteral(" x"));
+  ASSERT_TRUE(h.controller.document().blocks()[0].text().endsWith(u" x"));
+  EXPECT_EQ(h.editor->pageEstimateLabel()->text(), "1 page");
+  // Each keystroke starts the pause again.
+  h.clock.advance(std::chrono::milliseconds(ScriptEditor::kEstimatePauseMillis - 100));
+  QTest::keyClicks(field, QStringLiteral("y"));
+  h.clock.advance(std::chrono::milliseconds(ScriptEditor::kEstimatePauseMillis - 1));
+  EXPECT_EQ(h.editor->pageEstimateLabel()->text(), "1 page");
+  h.clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(h.editor->pageEstimateLabel()->text(), "2 pages");
+
+  // A change that is not typing recounts at once.
+  h.command("undo")->trigger();
+  h.command("undo")->trigger();
+  h.command("undo")->trigger();
+  EXPECT_EQ(h.editor->pageEstimateLabel()->text(), "1 page");
+}
+
 TEST(ScriptEditor, DeleteAsksAndRemovesTheElementFocusedWhenAsked) {
   EditorHarness h(threeElements());
   h.controller.focusBlock(QStringLiteral("c"));
