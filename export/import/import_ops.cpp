@@ -65,6 +65,7 @@ ImportOpsText importOpsText(const QString& content) {
       if (insert == op.end() || !insert->is_string()) continue;
       QString text = jsonToQString(insert->get_ref<const std::string&>());
       out.characters += int(text.size() - text.count(u'\n'));
+      out.joined += text;
       text.replace(u'\n', u' ');
       out.text += text;
     }

@@ -37,9 +37,11 @@ QString cutImportTitle(const QString& text);
 // surrogate pair.
 QString cutWithoutSplittingPair(const QString& text, qsizetype units);
 
-// The text of the inserts of a stored operation list, each line feed as a blank, and the number of
-// inserted UTF-16 units without line feeds; both zero/empty when the text is not a JSON list.
+// The text of the inserts of a stored operation list (as they stand, and with each line feed as a
+// blank) and the number of inserted UTF-16 units without line feeds; all empty or zero when the text
+// is not a JSON list.
 struct ImportOpsText {
+  QString joined;
   QString text;
   int characters = 0;
 };

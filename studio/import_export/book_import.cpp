@@ -4,6 +4,7 @@
 #include "export/import/docx_parser.h"
 #include "export/import/markdown_parser.h"
 #include "platform/richtext/document_text.h"
+#include "studio/events/app_event.h"
 #include "studio/events/tool_events.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/project_actions.h"
@@ -14,8 +15,6 @@ namespace qv {
 
 namespace book_import_detail {
 namespace {
-
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 bool isBlank(const QString& text) { return trimForCounts(text).isEmpty(); }
 

@@ -6,11 +6,10 @@
 
 #include "export/import/docx_parser.h"
 #include "export/import/markdown_parser.h"
+#include "tests/studio/import_export/import_test_print.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 using namespace qv;
 using namespace qv::test;
