@@ -27,16 +27,6 @@ QStringView attribute(const QXmlStreamReader& xml, const char* qualifiedName) {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-bool matchesAsciiNoCase(QStringView text, qsizetype at, QLatin1StringView word) {
-  if (at + word.size() > text.size()) return false;
-  for (qsizetype k = 0; k < word.size(); ++k) {
-    const char16_t c = text[at + k].unicode();
-    const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    if (lower != char16_t(word[k].unicode())) return false;
-  }
-  return true;
-}
-
 // "heading" in any letter case, any white space, then one digit: anywhere in a style's name.
 std::optional<int> headingLevelInName(QStringView name) {
   for (qsizetype i = 0; i < name.size(); ++i) {

@@ -54,6 +54,16 @@ QString cutImportTitle(const QString& text) {
   return cutWithoutSplittingPair(text, 57) + QStringLiteral("…");
 }
 
+bool matchesAsciiNoCase(QStringView text, qsizetype at, QLatin1StringView word) {
+  if (at < 0 || at + word.size() > text.size()) return false;
+  for (qsizetype k = 0; k < word.size(); ++k) {
+    char16_t c = text[at + k].unicode();
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    if (c != char16_t(word[k].unicode())) return false;
+  }
+  return true;
+}
+
 ImportOpsText importOpsText(const QString& content) {
   ImportOpsText out;
   try {

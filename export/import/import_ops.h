@@ -37,6 +37,10 @@ QString cutImportTitle(const QString& text);
 // surrogate pair.
 QString cutWithoutSplittingPair(const QString& text, qsizetype units);
 
+// Whether `word` (lower-case ASCII) stands in `text` at `at`, ASCII letters in any case. Other
+// characters match only themselves, as a case-insensitive pattern over ASCII words matches them.
+bool matchesAsciiNoCase(QStringView text, qsizetype at, QLatin1StringView word);
+
 // The text of the inserts of a stored operation list (as they stand, and with each line feed as a
 // blank) and the number of inserted UTF-16 units without line feeds; all empty or zero when the text
 // is not a JSON list.

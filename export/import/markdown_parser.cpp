@@ -64,16 +64,6 @@ bool isRule(QStringView line) {
   return true;
 }
 
-bool startsWithAsciiNoCase(QStringView text, qsizetype at, QLatin1StringView word) {
-  if (at + word.size() > text.size()) return false;
-  for (qsizetype k = 0; k < word.size(); ++k) {
-    char16_t c = text[at + k].unicode();
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    if (c != char16_t(word[k].unicode())) return false;
-  }
-  return true;
-}
-
 bool isAsciiDigitAt(QStringView text, qsizetype at) {
   return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
 }
@@ -87,13 +77,13 @@ qsizetype skipSeparators(QStringView text, qsizetype at) {
 // anywhere and in any letter case.
 bool looksLikeChapter(QStringView title) {
   for (qsizetype i = 0; i < title.size(); ++i) {
-    if (startsWithAsciiNoCase(title, i, QLatin1StringView("chapter"))) return true;
-    if (startsWithAsciiNoCase(title, i, QLatin1StringView("ch"))) {
+    if (matchesAsciiNoCase(title, i, QLatin1StringView("chapter"))) return true;
+    if (matchesAsciiNoCase(title, i, QLatin1StringView("ch"))) {
       qsizetype j = i + 2;
       if (j < title.size() && title[j] == u'.') ++j;
       if (isAsciiDigitAt(title, skipSeparators(title, j))) return true;
     }
-    if (startsWithAsciiNoCase(title, i, QLatin1StringView("part")) &&
+    if (matchesAsciiNoCase(title, i, QLatin1StringView("part")) &&
         isAsciiDigitAt(title, skipSeparators(title, i + 4)))
       return true;
   }

@@ -206,8 +206,9 @@ QCoro::Task<std::optional<ScrivenerImportReport>> ScrivenerImport::run(state::Sh
     status(QStringLiteral("Creating research board…"));
     try {
       const std::shared_ptr<ResearchBoardMaker> maker = ref->read(researchBoardMakerProvider);
-      co_await maker->createNotesBoard(ref, project.id, report.bookTitle + QStringLiteral(" Research"),
-                                       researchBoardNotes(scrivener.research));
+      QCoro::Task<void> creating = maker->createNotesBoard(ref, project.id, report.bookTitle + QStringLiteral(" Research"),
+                                                            researchBoardNotes(scrivener.research));
+      co_await std::move(creating);
       report.boardCreated = true;
     } catch (...) {
       report.failures << QStringLiteral("Research board");

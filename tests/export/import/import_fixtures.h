@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/archive/zip_archive.h"
+#include "tests/support/qstring_print.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +13,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace qv::import_test {
 

@@ -6,7 +6,7 @@
 
 #include "export/import/docx_parser.h"
 #include "export/import/markdown_parser.h"
-#include "tests/studio/import_export/import_test_print.h"
+#include "tests/support/qstring_print.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>

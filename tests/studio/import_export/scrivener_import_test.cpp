@@ -5,7 +5,7 @@
 #include "studio/import_export/scrivener_import.h"
 
 #include "export/import/rtf_to_quill.h"
-#include "tests/studio/import_export/import_test_print.h"
+#include "tests/support/qstring_print.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>

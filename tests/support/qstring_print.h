@@ -4,5 +4,5 @@
 
 #include <ostream>
 
-// Failures show texts as text.
+// GoogleTest failures show QString values as their text instead of as bytes.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
