@@ -201,5 +201,19 @@ TEST(DocxParser, ReadsADocumentWrittenByAWordProcessorLibrary) {
   for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(sections[i].id, QString::number(i));
 }
 
+TEST(DocxParser, ReadsADocumentWrittenByLibreOffice) {
+  // LibreOffice names its body style "Body Text" (id "TextBody") and also writes a style named
+  // "Heading" without a level; only the numbered headings start sections.
+  const std::vector<DocxSection> sections = DocxParser::parse(import_test::readFixture("office_sample.docx"));
+  EXPECT_EQ(describe(sections),
+            (QStringList{"S:Opening words before any heading.=" + doc({plain("Opening words before any heading."), kEnd}),
+                         "C:The Tidewater=" + doc({plain("Ana crossed the "), R"({"insert":"bridge","attributes":{"bold":true}})",
+                                                   plain(" at "), R"({"insert":"dusk","attributes":{"italic":true}})",
+                                                   plain("."), kEnd}),
+                         "S:Low Water=" + doc({plain("Gulls over the flats."), kEnd}),
+                         "S:Deeper Still=" + doc({plain("Mud and rope."), kEnd}),
+                         "C:The Lighthouse=" + doc({plain("Keeper\u2019s log, day one."), kEnd})}));
+}
+
 }  // namespace
 }  // namespace qv
