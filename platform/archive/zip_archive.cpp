@@ -142,7 +142,7 @@ QByteArray ZipReader::read(std::int64_t index, std::int64_t maxBytes) const {
     }
     if (n == 0) break;
     if (out.size() + n > maxBytes) {
-      throw FormatError(QStringLiteral("The archive holds a part larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+      throw ZipEntryTooLargeError(QStringLiteral("The archive holds a part larger than %1 MB").arg(maxBytes / (1024 * 1024)));
     }
     out.append(chunk, static_cast<qsizetype>(n));
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/errors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,6 +32,13 @@ class ZipWriter {
   std::vector<Entry> m_entries;
 };
 
+// An entry that inflates past the size its reader accepts (a FormatError, so callers that catch any
+// damage still do; readers that must tell a zip bomb from a damaged file catch this first).
+class ZipEntryTooLargeError : public FormatError {
+ public:
+  using FormatError::FormatError;
+};
+
 // Reads entries of a ZIP archive held in memory. Nothing is written to disk.
 class ZipReader {
  public:
@@ -43,8 +52,8 @@ class ZipReader {
   std::vector<QString> entryNames() const;
   // Index of the first entry whose name is exactly `name`, if any.
   std::optional<std::int64_t> find(const QString& name) const;
-  // The entry's uncompressed bytes. Throws FormatError when it is damaged or would grow past
-  // `maxBytes` (the size a header claims is not trusted; reading stops at the cap).
+  // The entry's uncompressed bytes. Throws FormatError when it is damaged, ZipEntryTooLargeError when
+  // it would grow past `maxBytes` (the size a header claims is not trusted; reading stops at the cap).
   QByteArray read(std::int64_t index, std::int64_t maxBytes) const;
 
  private:

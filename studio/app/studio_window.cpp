@@ -36,6 +36,7 @@
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_tab_content.h"
+#include "studio/planning/research_board/research_notes_board_maker.h"
 #include "studio/planning/research_board/research_board_tab_content.h"
 #include "studio/planning/plot_grid/plot_grid_tab_content.h"
 #include "studio/planning/plotting/plotting_tab_content.h"
@@ -276,6 +277,7 @@ QCoro::Task<void> StudioWindow::start() {
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
                                          studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
+                                         researchBoardMakerOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

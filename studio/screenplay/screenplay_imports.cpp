@@ -5,6 +5,7 @@
 #include "export/screenplay/markdown_screenplay_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "platform/text/utf8_text.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
@@ -49,13 +50,6 @@ QString screenplayImportTitle(ScreenplayImportKind kind, const QString& fileName
     }
   }
   return name.trimmed().isEmpty() ? format.fallbackTitle : name;
-}
-
-QString decodeUtf8Strictly(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder(bytes);
-  if (decoder.hasError()) throw FormatError(QStringLiteral("The file is not UTF-8 text."));
-  return text;
 }
 
 ScriptDocument decodeScreenplayFile(ScreenplayImportKind kind, const QByteArray& bytes) {

@@ -47,8 +47,6 @@ const ScreenplayImportFormat& screenplayImportFormat(ScreenplayImportKind kind);
 // stands, or the format's fallback when nothing but white space is left.
 QString screenplayImportTitle(ScreenplayImportKind kind, const QString& fileName);
 
-// The file's text when it is valid UTF-8; throws otherwise (no silent replacement characters).
-QString decodeUtf8Strictly(const QByteArray& bytes);
 // The script of a Word, Markdown or Fountain file. Throws when it cannot be read.
 ScriptDocument decodeScreenplayFile(ScreenplayImportKind kind, const QByteArray& bytes);
 

@@ -2,6 +2,7 @@
 
 #include "studio/events/app_event_bus.h"
 #include "studio/planning/research_board/research_board_auto_save_notifier.h"
+#include "studio/planning/research_board/research_notes_board_maker.h"
 #include "studio/providers/research_board_provider.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
@@ -186,6 +187,32 @@ TEST(ResearchBoardStore, AutoSaveSwitchIsOnUntilTurnedOffAndRemembered) {
   EXPECT_EQ(f.prefs.getBool("research_board_auto_save_enabled"), std::optional<bool>(false));
   f.restart();
   EXPECT_FALSE(f.c().read(researchBoardAutoSaveProvider));
+}
+
+// The board of notes another feature asks for (the Scrivener import) is written by the board's own
+// model: it reads back as a board of text notes at the asked places.
+TEST(ResearchNotesBoardMaker, StoresTheNotesAsABoardOfTextElements) {
+  ManuscriptFixture f;
+  f.server.handle("researchBoard", "createResearchBoard", [](const FakeServer::Call& call) {
+    return FakeServer::Reply::json(dumpJson(parseJson(call.raw).at("researchBoard")));
+  });
+  ResearchNotesBoardMaker maker;
+  qvtest::await(maker.createNotesBoard(state::SharedRef(f.ref()), kProjectId, QStringLiteral("Saga Research"),
+                                       {{QStringLiteral("Tides\n\nHigh at noon"), QPointF(80, 80), QSizeF(250, 160)},
+                                        {QStringLiteral("Boats"), QPointF(354, 80), QSizeF(250, 160)}}));
+  const auto calls = f.server.callsOf("researchBoard", "createResearchBoard");
+  ASSERT_EQ(calls.size(), 1);
+  const Json board = parseJson(calls.first().raw).at("researchBoard");
+  EXPECT_EQ(board.value("name", Json()), Json("Saga Research"));
+  EXPECT_EQ(board.value("projectId", Json()), Json(kProjectId.toString().toStdString()));
+  const ResearchBoardContent content =
+      ResearchBoardContent::deserialize(jsonToQString(board.at("content").get<std::string>()));
+  ASSERT_EQ(content.elements.size(), 2u);
+  EXPECT_TRUE(content.connections.empty());
+  EXPECT_EQ(content.elements[0].type, ElementType::text);
+  EXPECT_EQ(content.elements[0].content, "Tides\n\nHigh at noon");
+  EXPECT_EQ(content.elements[1].rect(), QRectF(354, 80, 250, 160));
+  EXPECT_NE(content.elements[0].id, content.elements[1].id);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "export/import/section_kind.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// One section of an imported Word document: a heading and the paragraphs up to the next one.
+struct DocxSection {
+  QString id;       // position among the sections: "0", "1", …
+  QString title;    // never empty
+  QString content;  // JSON list of Delta inserts ending with a bare "\n"
+  SectionKind kind = SectionKind::scene;
+
+  // Words of the inserted text (line feeds as blanks); 0 when the content does not decode.
+  int wordCount() const;
+  // UTF-16 units of the inserted text without line feeds; blanks count.
+  int charCount() const;
+};
+
+// Reads the paragraphs of a Word document (.docx) into sections: a level-1 heading proposes a chapter,
+// a deeper one a scene. Keeps text, line breaks, bold, italic, underline and strike-through.
+class DocxParser {
+ public:
+  // The largest document part read; a larger one is refused rather than inflated.
+  static constexpr std::int64_t kMaxDocumentBytes = std::int64_t(256) * 1024 * 1024;
+  static constexpr std::int64_t kMaxStylesBytes = std::int64_t(64) * 1024 * 1024;
+
+  // The sections in document order. Bytes that are no Word document (no ZIP archive, no document
+  // part, XML that is not well formed, no body) give an empty list. Throws FormatError only when a
+  // part inflates past its cap, so a zip bomb is reported as a failure instead of "no content".
+  static std::vector<DocxSection> parse(const QByteArray& bytes);
+};
+
+}  // namespace qv

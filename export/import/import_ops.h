@@ -1,0 +1,54 @@
+#pragma once
+
+// What the import readers share: the insert operations they write and the titles they cut.
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace qv {
+
+// One Delta insert with the four inline styles the readers keep.
+struct ImportOp {
+  QString insert;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike = false;
+
+  bool hasStyle() const { return bold || italic || underline || strike; }
+  bool operator==(const ImportOp&) const = default;
+};
+
+// The operations as compact JSON: "insert" first, then "attributes" with "bold", "italic", "underline"
+// and "strike" (in that order, each true) only when a style is on. A lone surrogate is written as
+// U+FFFD so the text always encodes.
+QString writeImportOps(const std::vector<ImportOp>& ops);
+
+// Whether the last operation inserts exactly one line feed.
+bool endsWithLineFeed(const std::vector<ImportOp>& ops);
+
+// A title cut for a list: the text whole when it has at most 60 UTF-16 units, else its first 57 and
+// "…". The cut never leaves half of a surrogate pair behind.
+QString cutImportTitle(const QString& text);
+
+// The first `units` UTF-16 units of `text`, one fewer when the last would be the first half of a
+// surrogate pair.
+QString cutWithoutSplittingPair(const QString& text, qsizetype units);
+
+// Whether `word` (lower-case ASCII) stands in `text` at `at`, ASCII letters in any case. Other
+// characters match only themselves, as a case-insensitive pattern over ASCII words matches them.
+bool matchesAsciiNoCase(QStringView text, qsizetype at, QLatin1StringView word);
+
+// The text of the inserts of a stored operation list (as they stand, and with each line feed as a
+// blank) and the number of inserted UTF-16 units without line feeds; all empty or zero when the text
+// is not a JSON list.
+struct ImportOpsText {
+  QString joined;
+  QString text;
+  int characters = 0;
+};
+ImportOpsText importOpsText(const QString& content);
+
+}  // namespace qv

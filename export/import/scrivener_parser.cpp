@@ -1,0 +1,318 @@
+#include "export/import/scrivener_parser.h"
+
+#include "export/import/import_ops.h"
+#include "export/import/rtf_to_quill.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/core/errors.h"
+#include "platform/richtext/document_text.h"
+#include "platform/text/utf8_text.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <functional>
+
+namespace qv {
+
+namespace scrivener_parser_detail {
+namespace {
+
+// Reads one of a binder item's files ("content.rtf", "synopsis.txt") by the item's id; none when
+// there is no such file.
+using _FileReader = std::function<std::optional<QByteArray>(const QString& id, const QString& fileName)>;
+
+QString dataPath(const QString& id, const QString& fileName) {
+  return QStringLiteral("Files/Data/") + id + u'/' + fileName;
+}
+
+// The project file as a light tree: element names, the two attributes the binder uses, and the text
+// and child elements of each element in document order.
+struct _Node {
+  QString name;
+  QString type;
+  QString uuid;
+  struct Item {
+    int child = -1;
+    QString text;
+  };
+  std::vector<Item> items;
+};
+
+std::optional<std::vector<_Node>> readTree(const QString& text) {
+  std::vector<_Node> nodes;
+  std::vector<int> open;
+  QXmlStreamReader xml(text);
+  xml.setNamespaceProcessing(false);
+  while (!xml.atEnd()) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        _Node node;
+        node.name = xml.qualifiedName().toString();
+        node.type = xml.attributes().value(QLatin1StringView("Type")).toString();
+        node.uuid = xml.attributes().value(QLatin1StringView("UUID")).toString();
+        const int index = int(nodes.size());
+        if (!open.empty()) nodes[size_t(open.back())].items.push_back({index, {}});
+        nodes.push_back(std::move(node));
+        open.push_back(index);
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        if (!open.empty()) open.pop_back();
+        break;
+      case QXmlStreamReader::Characters:
+        if (!open.empty()) nodes[size_t(open.back())].items.push_back({-1, xml.text().toString()});
+        break;
+      default: break;
+    }
+  }
+  if (xml.hasError() || nodes.empty()) return std::nullopt;
+  return nodes;
+}
+
+class _Binder {
+ public:
+  _Binder(const std::vector<_Node>& nodes, _FileReader reader) : m_nodes(nodes), m_reader(std::move(reader)) {}
+
+  std::optional<ScrivenerProject> read(const QString& title) {
+    int binder = -1;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+      if (m_nodes[i].name == u"Binder") {
+        binder = int(i);
+        break;
+      }
+    }
+    if (binder < 0) return std::nullopt;
+    ScrivenerProject project;
+    project.title = title;
+    int draft = -1;
+    QSet<QString> frontMatterTitles;
+    for (const int item : childElements(binder)) {
+      const QString& kind = m_nodes[size_t(item)].type;
+      if (kind == u"DraftFolder") {
+        if (draft < 0) draft = item;
+      } else if (kind == u"ResearchFolder") {
+        appendAll(project.research, collectScenes(item, 1));
+      } else if (kind == u"Folder") {
+        if (titleOf(item).value_or(QString()).toLower() != u"front matter") continue;
+        for (ScrivenerScene& scene : collectScenes(item, 1)) {
+          const QString key = scene.title.toLower();
+          if (frontMatterTitles.contains(key)) continue;
+          frontMatterTitles.insert(key);
+          project.frontMatter.push_back(std::move(scene));
+        }
+      }
+    }
+    if (draft < 0) return std::nullopt;
+    std::vector<ScrivenerScene> loose;
+    if (const int children = firstChild(draft, u"Children"); children >= 0) {
+      for (const int item : childElements(children)) {
+        const QString& kind = m_nodes[size_t(item)].type;
+        if (kind == u"Folder") {
+          std::vector<ScrivenerScene> scenes = collectScenes(item, 2);
+          if (!scenes.empty()) project.chapters.push_back({itemTitle(item), std::move(scenes)});
+        } else if (kind == u"Text") {
+          loose.push_back(loadScene(item));
+          appendAll(loose, collectScenes(item, 2));
+        }
+      }
+    }
+    if (!loose.empty()) project.chapters.insert(project.chapters.begin(), {QStringLiteral("Chapter 1"), std::move(loose)});
+    if (project.chapters.empty() && project.frontMatter.empty() && project.research.empty()) return std::nullopt;
+    return project;
+  }
+
+ private:
+  static void appendAll(std::vector<ScrivenerScene>& into, std::vector<ScrivenerScene> scenes) {
+    for (ScrivenerScene& scene : scenes) into.push_back(std::move(scene));
+  }
+
+  std::vector<int> childElements(int node) const {
+    std::vector<int> out;
+    for (const _Node::Item& item : m_nodes[size_t(node)].items)
+      if (item.child >= 0) out.push_back(item.child);
+    return out;
+  }
+
+  int firstChild(int node, QStringView name) const {
+    for (const _Node::Item& item : m_nodes[size_t(node)].items)
+      if (item.child >= 0 && m_nodes[size_t(item.child)].name == name) return item.child;
+    return -1;
+  }
+
+  // All text beneath the element, in document order (walked without recursion).
+  QString innerText(int node) const {
+    QString text;
+    std::vector<std::pair<int, size_t>> stack{{node, 0}};
+    while (!stack.empty()) {
+      auto& [current, next] = stack.back();
+      const std::vector<_Node::Item>& items = m_nodes[size_t(current)].items;
+      if (next >= items.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const _Node::Item& item = items[next++];
+      if (item.child >= 0) {
+        stack.emplace_back(item.child, 0);
+      } else {
+        text += item.text;
+      }
+    }
+    return text;
+  }
+
+  // The trimmed text of the first "Title" child; none without one.
+  std::optional<QString> titleOf(int node) const {
+    const int title = firstChild(node, u"Title");
+    if (title < 0) return std::nullopt;
+    return trimForCounts(innerText(title)).toString();
+  }
+
+  QString itemTitle(int node) const { return titleOf(node).value_or(QStringLiteral("Untitled")); }
+
+  // The texts beneath an item, depth first, a text before its own children; folders contribute their
+  // texts only; other kinds are skipped with everything beneath them. `depth` is the item's own
+  // nesting level in the binder; deeper than kMaxBinderDepth nothing is read.
+  std::vector<ScrivenerScene> collectScenes(int node, int depth) {
+    std::vector<ScrivenerScene> scenes;
+    if (depth >= ScrivenerParser::kMaxBinderDepth) return scenes;
+    const int children = firstChild(node, u"Children");
+    if (children < 0) return scenes;
+    for (const int item : childElements(children)) {
+      const QString& kind = m_nodes[size_t(item)].type;
+      if (kind == u"Text") {
+        scenes.push_back(loadScene(item));
+        appendAll(scenes, collectScenes(item, depth + 1));
+      } else if (kind == u"Folder") {
+        appendAll(scenes, collectScenes(item, depth + 1));
+      }
+    }
+    return scenes;
+  }
+
+  ScrivenerScene loadScene(int node) {
+    const QString& id = m_nodes[size_t(node)].uuid;
+    ScrivenerScene scene;
+    scene.title = itemTitle(node);
+    const std::optional<QByteArray> rtf = m_reader(id, QStringLiteral("content.rtf"));
+    scene.content = rtf && !rtf->isEmpty() ? RtfToQuill::convert(*rtf) : writeImportOps({{QStringLiteral("\n")}});
+    const std::optional<QByteArray> synopsis = m_reader(id, QStringLiteral("synopsis.txt"));
+    if (synopsis && !synopsis->isEmpty()) {
+      const QString text = trimForCounts(QString::fromUtf8(*synopsis)).toString();
+      if (!text.isEmpty()) scene.synopsis = text;
+    }
+    return scene;
+  }
+
+  const std::vector<_Node>& m_nodes;
+  _FileReader m_reader;
+};
+
+std::optional<ScrivenerProject> _parseXml(const QString& text, _FileReader reader, const QString& title) {
+  const std::optional<std::vector<_Node>> nodes = readTree(text);
+  if (!nodes) return std::nullopt;
+  return _Binder(*nodes, std::move(reader)).read(title);
+}
+
+int segmentCount(const QString& name) { return int(name.count(u'/')) + 1; }
+
+QByteArray readCappedFile(const QString& path, std::int64_t cap) {
+  QFile file(path);
+  if (file.size() > cap) {
+    throw FormatError(QStringLiteral("%1 is larger than %2 MB.")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(cap / (1024 * 1024)));
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FormatError(QStringLiteral("Could not read %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
+  }
+  QByteArray bytes = file.read(cap + 1);
+  if (bytes.size() > cap) {
+    throw FormatError(QStringLiteral("%1 is larger than %2 MB.")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(cap / (1024 * 1024)));
+  }
+  return bytes;
+}
+
+}  // namespace
+}  // namespace scrivener_parser_detail
+
+QString ScrivenerParser::titleFromPath(const QString& path) {
+  QString name = path;
+  for (const QLatin1StringView ending :
+       {QLatin1StringView(".scrivx"), QLatin1StringView(".scriv"), QLatin1StringView(".zip")}) {
+    if (name.endsWith(ending, Qt::CaseInsensitive)) {
+      name.chop(ending.size());
+      break;
+    }
+  }
+  const QString title = trimForCounts(name).toString();
+  return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+std::optional<ScrivenerProject> ScrivenerParser::parse(const QByteArray& bytes, const std::optional<QString>& title) {
+  using namespace scrivener_parser_detail;
+  const auto zip = std::make_shared<ZipReader>(bytes);
+  // Entries are read only when the binder asks for them, each through a cap.
+  auto files = std::make_shared<QHash<QString, std::int64_t>>();
+  QString projectName;
+  std::int64_t projectIndex = -1;
+  int fewest = 0;
+  const std::vector<QString> names = zip->entryNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString& name = names[i];
+    if (name.endsWith(u'/')) continue;
+    files->insert(name, std::int64_t(i));
+    if (!name.toLower().endsWith(u".scrivx")) continue;
+    if (projectIndex < 0 || segmentCount(name) < fewest) {
+      projectName = name;
+      projectIndex = std::int64_t(i);
+      fewest = segmentCount(name);
+    }
+  }
+  if (projectIndex < 0) return std::nullopt;
+  const qsizetype slash = projectName.lastIndexOf(u'/');
+  const QString prefix = slash < 0 ? QString() : projectName.left(slash + 1);
+  const QString text = QString::fromUtf8(zip->read(projectIndex, kMaxProjectFileBytes));
+  _FileReader reader = [zip, files, prefix](const QString& id, const QString& fileName) -> std::optional<QByteArray> {
+    const auto entry = files->constFind(prefix + dataPath(id, fileName));
+    if (entry == files->cend()) return std::nullopt;
+    return zip->read(*entry, kMaxContentFileBytes);
+  };
+  return _parseXml(text, std::move(reader), title ? *title : titleFromPath(projectName));
+}
+
+std::optional<ScrivenerProject> ScrivenerParser::parseDirectory(const QString& path) {
+  using namespace scrivener_parser_detail;
+  if (!QFileInfo(path).isDir()) return std::nullopt;
+  // Symbolic links are neither listed nor followed: the project is what lies inside the folder.
+  QDirIterator entries(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  QString projectFile;
+  while (entries.hasNext()) {
+    const QString file = entries.next();
+    if (file.toLower().endsWith(u".scrivx")) {
+      projectFile = file;
+      break;
+    }
+  }
+  if (projectFile.isEmpty()) return std::nullopt;
+  const QString text = decodeUtf8Strictly(readCappedFile(projectFile, kMaxProjectFileBytes));
+  const QString root = QFileInfo(path).canonicalFilePath() + u'/';
+  _FileReader reader = [path, root](const QString& id, const QString& fileName) -> std::optional<QByteArray> {
+    // An id that could name a place outside the project reads nothing, nor does a link leading out.
+    if (id.contains(u'/') || id.contains(u'\\') || id.contains(u"..")) return std::nullopt;
+    const QString file = QDir::toNativeSeparators(path + u'/' + dataPath(id, fileName));
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile() || info.isSymLink()) return std::nullopt;
+    if (!info.canonicalFilePath().startsWith(root)) return std::nullopt;
+    return readCappedFile(file, kMaxContentFileBytes);
+  };
+  return _parseXml(text, std::move(reader), titleFromPath(path.section(u'/', -1)));
+}
+
+}  // namespace qv

@@ -1,0 +1,219 @@
+#include "export/import/docx_parser.h"
+
+#include "platform/archive/zip_archive.h"
+#include "platform/core/errors.h"
+#include "tests/export/import/import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+const QString kWordNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+
+QByteArray docx(const QString& body, const QString& styles = {}) {
+  ZipWriter zip;
+  zip.add(QStringLiteral("word/document.xml"),
+          (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w=")") + kWordNs +
+           QStringLiteral(R"("><w:body>)") + body + QStringLiteral("</w:body></w:document>"))
+              .toUtf8());
+  if (!styles.isEmpty()) {
+    zip.add(QStringLiteral("word/styles.xml"),
+            (QStringLiteral(R"(<w:styles xmlns:w=")") + kWordNs + QStringLiteral(R"(">)") + styles +
+             QStringLiteral("</w:styles>"))
+                .toUtf8());
+  }
+  return zip.finish();
+}
+
+QString p(const QString& text) { return QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(text); }
+QString styled(const QString& style, const QString& text) {
+  return QStringLiteral(R"(<w:p><w:pPr><w:pStyle w:val="%1"/></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>)").arg(style, text);
+}
+QString outline(const QString& level, const QString& text) {
+  return QStringLiteral(R"(<w:p><w:pPr><w:outlineLvl w:val="%1"/></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>)")
+      .arg(level, text);
+}
+QString style(const QString& id, const QString& name) {
+  return QStringLiteral(R"(<w:style w:type="paragraph" w:styleId="%1"><w:name w:val="%2"/></w:style>)").arg(id, name);
+}
+QString run(const QString& properties, const QString& text) {
+  return QStringLiteral("<w:r><w:rPr>%1</w:rPr><w:t xml:space=\"preserve\">%2</w:t></w:r>").arg(properties, text);
+}
+
+// Each section as "<C|S>:<title>=<content>".
+QStringList describe(const std::vector<DocxSection>& sections) {
+  QStringList out;
+  for (const DocxSection& s : sections) {
+    out << (s.kind == SectionKind::chapter ? QStringLiteral("C:") : QStringLiteral("S:")) + s.title + u'=' + s.content;
+  }
+  return out;
+}
+
+const QString kEnd = QStringLiteral(R"({"insert":"\n"})");
+QString plain(const QString& text) { return QStringLiteral(R"({"insert":"%1"})").arg(text); }
+QString doc(const QStringList& ops) { return u'[' + ops.join(u',') + u']'; }
+
+struct DocxCase {
+  const char* name;
+  QString body;
+  QString styles;
+  QStringList expected;
+};
+
+TEST(DocxParser, SectionsFromHeadingsStylesAndOutlineLevels) {
+  const QString longText(70, u'x');
+  const std::vector<DocxCase> cases = {
+      {"no heading: one scene titled from its text", p("Only text") + p("More"), {},
+       {"S:Only text More=" + doc({plain("Only text"), kEnd, plain("More"), kEnd})}},
+      {"a title longer than 60 units is cut to 57 and an ellipsis", p(longText), {},
+       {"S:" + QString(57, u'x') + "…=" + doc({plain(longText), kEnd})}},
+      {"text before the first heading is a scene of its own", p("Intro") + styled("Heading1", "One") + p("Body"), {},
+       {"S:Intro=" + doc({plain("Intro"), kEnd}), "C:One=" + doc({plain("Body"), kEnd})}},
+      {"a style named heading 1 with a translated id", styled("Titre1", "Un") + p("a"), style("Titre1", "heading 1"),
+       {"C:Un=" + doc({plain("a"), kEnd})}},
+      {"a name is searched, not anchored", styled("Sub", "Deux") + p("b"), style("Sub", "Subheading 2"),
+       {"S:Deux=" + doc({plain("b"), kEnd})}},
+      {"one digit is read from heading 12", styled("H12", "Douze"), style("H12", "Heading 12"),
+       {"C:Douze=" + doc({kEnd})}},
+      {"white space of any kind between heading and digit", styled("X", "Nbsp"), style("X", "Heading\u00A01"),
+       {"C:Nbsp=" + doc({kEnd})}},
+      {"the id pattern when the map has no entry", styled("heading3", "Three") + styled("Heading4", "Four"), {},
+       {"S:Three=" + doc({kEnd}), "S:Four=" + doc({kEnd})}},
+      {"outline levels 0 and 8 are headings, 9 is body text",
+       outline("0", "Top") + outline("8", "Low") + outline("9", "Body"), {},
+       {"C:Top=" + doc({kEnd}), "S:Low=" + doc({plain("Body"), kEnd})}},
+      {"a style mapped to level 0 and a negative outline level are body text",
+       styled("Zero", "z") + outline("-3", "neg"), style("Zero", "heading 0"),
+       {"S:z neg=" + doc({plain("z"), kEnd, plain("neg"), kEnd})}},
+      {"two headings in a row and an empty heading", styled("Heading1", "A") + styled("Heading2", "") + p("text"), {},
+       {"C:A=" + doc({kEnd}), "S:Untitled=" + doc({plain("text"), kEnd})}},
+      {"an empty heading at the end vanishes", p("x") + styled("Heading2", " "), {}, {"S:x=" + doc({plain("x"), kEnd})}},
+      {"blank paragraphs disappear", p("a") + "<w:p/><w:p><w:r><w:t></w:t></w:r></w:p>" + p("b"), {},
+       {"S:a b=" + doc({plain("a"), kEnd, plain("b"), kEnd})}},
+      {"tables and other body children contribute nothing",
+       "<w:tbl><w:tr><w:tc>" + p("cell") + "</w:tc></w:tr></w:tbl>" + p("after") + "<w:sectPr/>", {},
+       {"S:after=" + doc({plain("after"), kEnd})}},
+      {"heading title joins every w:t and trims, tabs and breaks dropped",
+       R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr><w:r><w:t> Sea</w:t><w:tab/><w:t>side </w:t></w:r></w:p>)", {},
+       {"S:Seaside=" + doc({kEnd})}},
+  };
+  for (const DocxCase& c : cases) {
+    EXPECT_EQ(describe(DocxParser::parse(docx(c.body, c.styles))), c.expected) << c.name;
+  }
+}
+
+TEST(DocxParser, RunStylesBreaksAndWrappers) {
+  struct RunCase {
+    const char* name;
+    QString paragraph;
+    QString content;
+  };
+  const std::vector<RunCase> cases = {
+      {"bold off by 0 and false, on otherwise",
+       run("<w:b w:val=\"0\"/>", "a") + run("<w:b w:val=\"false\"/>", "b") + run("<w:b/>", "c") +
+           run("<w:b w:val=\"1\"/>", "d"),
+       doc({plain("a"), plain("b"), R"({"insert":"c","attributes":{"bold":true}})",
+            R"({"insert":"d","attributes":{"bold":true}})", kEnd})},
+      {"underline double is on, none is off; attributes keep their order",
+       run(R"(<w:u w:val="double"/><w:strike/><w:i/><w:b/>)", "all") + run(R"(<w:u w:val="none"/><w:dstrike/>)", "none"),
+       doc({R"({"insert":"all","attributes":{"bold":true,"italic":true,"underline":true,"strike":true}})",
+            plain("none"), kEnd})},
+      {"a break is a newline inside the paragraph; a tab is dropped",
+       "<w:r><w:t>one</w:t><w:br w:type=\"page\"/><w:t>two</w:t><w:tab/><w:t>three</w:t></w:r>",
+       doc({plain("one"), kEnd, plain("two"), plain("three"), kEnd})},
+      {"links and insertions keep their runs, deletions are dropped",
+       R"(<w:hyperlink r:id="x" xmlns:r="r"><w:r><w:t>link</w:t></w:r></w:hyperlink>)"
+       R"(<w:ins><w:r><w:t> in</w:t></w:r></w:ins><w:del><w:r><w:delText> out</w:delText></w:r></w:del>)",
+       doc({plain("link"), plain(" in"), kEnd})},
+      {"entities are decoded and white space kept", run({}, "  a &amp; b  "), doc({plain("  a & b  "), kEnd})},
+  };
+  for (const RunCase& c : cases) {
+    const std::vector<DocxSection> sections =
+        DocxParser::parse(docx(styled("Heading1", "T") + "<w:p>" + c.paragraph + "</w:p>"));
+    ASSERT_EQ(sections.size(), 1u) << c.name;
+    EXPECT_EQ(sections[0].content, c.content) << c.name;
+  }
+}
+
+TEST(DocxParser, UnreadableInputGivesNoSections) {
+  ZipWriter noDocument;
+  noDocument.add(QStringLiteral("word/other.xml"), "<x/>");
+  ZipWriter noBody;
+  noBody.add(QStringLiteral("word/document.xml"), "<w:document xmlns:w=\"w\"><w:p/></w:document>");
+  ZipWriter broken;
+  broken.add(QStringLiteral("word/document.xml"),
+             "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>a</w:t></w:r></w:p></w:body><oops>");
+  const std::vector<std::pair<const char*, QByteArray>> cases = {
+      {"not an archive", QByteArray("plain text")},
+      {"empty bytes", QByteArray()},
+      {"no document part", noDocument.finish()},
+      {"no body", noBody.finish()},
+      {"XML broken after the body", broken.finish()},
+  };
+  for (const auto& [name, bytes] : cases) EXPECT_TRUE(DocxParser::parse(bytes).empty()) << name;
+  // A styles part that is not XML only loses the style names.
+  const std::vector<DocxSection> sections = DocxParser::parse(docx(styled("Heading1", "Kept"), "<broken"));
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].kind, SectionKind::chapter);
+}
+
+TEST(DocxParser, APartThatInflatesPastItsCapIsAFailureNotAnEmptyDocument) {
+  ZipWriter zip;
+  zip.add(QStringLiteral("word/document.xml"), QByteArray("<w:document/>"));
+  zip.add(QStringLiteral("word/styles.xml"), QByteArray(DocxParser::kMaxStylesBytes + 1, ' '));
+  EXPECT_THROW(DocxParser::parse(zip.finish()), ZipEntryTooLargeError);
+}
+
+TEST(DocxParser, CountsAndTitleCutsKeepSurrogatePairsWhole) {
+  const std::vector<DocxSection> sections =
+      DocxParser::parse(docx(styled("Heading1", "T") + "<w:p>" + run({}, "abcde ") + run("<w:b/>", "fghij") + "</w:p>"));
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].wordCount(), 2);
+  EXPECT_EQ(sections[0].charCount(), 11);
+  EXPECT_EQ((DocxSection{"0", "t", "not json", SectionKind::scene}.wordCount()), 0);
+
+  // 56 letters and an emoji: unit 57 is the emoji's first half, so the cut stops before the pair.
+  const QString text = QString(56, u'a') + QStringLiteral("\U0001F600") + QString(10, u'b');
+  const std::vector<DocxSection> cut = DocxParser::parse(docx(p(text)));
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].title, QString(56, u'a') + QStringLiteral("…"));
+}
+
+TEST(DocxParser, ReadsADocumentWrittenByAWordProcessorLibrary) {
+  const std::vector<DocxSection> sections = DocxParser::parse(import_test::readFixture("word_sample.docx"));
+  ASSERT_EQ(sections.size(), 4u);
+  EXPECT_EQ(sections[0].title, "A short note before the first heading.");
+  EXPECT_EQ(sections[0].kind, SectionKind::scene);
+  EXPECT_EQ(sections[1].title, "The Lantern Keeper");
+  EXPECT_EQ(sections[1].kind, SectionKind::chapter);
+  EXPECT_EQ(sections[1].content,
+            doc({plain("Mira walked "), R"({"insert":"slowly","attributes":{"bold":true}})", plain(" past the "),
+                 R"({"insert":"harbour","attributes":{"italic":true}})", plain(" gate."), kEnd,
+                 R"({"insert":"Struck","attributes":{"strike":true}})", plain(" and "),
+                 R"({"insert":"underlined","attributes":{"underline":true}})", kEnd, plain("First line"), kEnd,
+                 plain("second line"), kEnd}));
+  EXPECT_EQ(sections[2].title, "Night Shift");
+  EXPECT_EQ(sections[2].kind, SectionKind::scene);
+  EXPECT_EQ(sections[2].content, doc({plain("Visit "), plain("the tower"), plain(" tonight"), kEnd}));
+  EXPECT_EQ(sections[3].title, "Deep Heading");
+  EXPECT_EQ(sections[3].kind, SectionKind::scene);
+  for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(sections[i].id, QString::number(i));
+}
+
+TEST(DocxParser, ReadsADocumentWrittenByLibreOffice) {
+  // LibreOffice names its body style "Body Text" (id "TextBody") and also writes a style named
+  // "Heading" without a level; only the numbered headings start sections.
+  const std::vector<DocxSection> sections = DocxParser::parse(import_test::readFixture("office_sample.docx"));
+  EXPECT_EQ(describe(sections),
+            (QStringList{"S:Opening words before any heading.=" + doc({plain("Opening words before any heading."), kEnd}),
+                         "C:The Tidewater=" + doc({plain("Ana crossed the "), R"({"insert":"bridge","attributes":{"bold":true}})",
+                                                   plain(" at "), R"({"insert":"dusk","attributes":{"italic":true}})",
+                                                   plain("."), kEnd}),
+                         "S:Low Water=" + doc({plain("Gulls over the flats."), kEnd}),
+                         "S:Deeper Still=" + doc({plain("Mud and rope."), kEnd}),
+                         "C:The Lighthouse=" + doc({plain("Keeper\u2019s log, day one."), kEnd})}));
+}
+
+}  // namespace
+}  // namespace qv

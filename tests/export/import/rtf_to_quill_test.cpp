@@ -1,0 +1,96 @@
+#include "export/import/rtf_to_quill.h"
+
+#include "platform/core/errors.h"
+#include "tests/export/import/import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+struct RtfCase {
+  const char* name;
+  QByteArray rtf;
+  QString delta;
+};
+
+TEST(RtfToQuill, ConvertsTextStylesAndBreaks) {
+  const std::vector<RtfCase> cases = {
+      {"no opening brace", "plain", R"([{"insert":"\n"}])"},
+      {"version word and text", R"({\rtf1 Hello})", R"([{"insert":"Hello"},{"insert":"\n"}])"},
+      {"trailing breaks collapse", R"({\rtf1 Text\par\par\par})", R"([{"insert":"Text"},{"insert":"\n"}])"},
+      {"a bold group ends with the group", R"({\rtf1 {\b one} two})",
+       R"([{"insert":"one","attributes":{"bold":true}},{"insert":" two"},{"insert":"\n"}])"},
+      {"a style word ends the operation even when nothing changes", R"({\rtf1 a\b0 b})",
+       R"([{"insert":"a"},{"insert":"b"},{"insert":"\n"}])"},
+      {"pard switches every style off", R"({\rtf1 \b\i\ul\strike x\pard y})",
+       R"([{"insert":"x","attributes":{"bold":true,"italic":true,"underline":true,"strike":true}},{"insert":"y"},{"insert":"\n"}])"},
+      {"a style spanning a break is repeated after it", R"({\rtf1 \b a\par b})",
+       R"([{"insert":"a","attributes":{"bold":true}},{"insert":"\n"},{"insert":"b","attributes":{"bold":true}},{"insert":"\n"}])"},
+      {"destinations and starred groups give no text, nested ones neither",
+       R"({\rtf1{\fonttbl{\f0 Helvetica;}}{\*\expandedcolortbl;;}{\*\unknown {deep}text}{\info{\title T}}Body})",
+       R"([{"insert":"Body"},{"insert":"\n"}])"},
+      {"a field keeps its result, drops its instruction",
+       R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt shown}}})", R"([{"insert":"shown"},{"insert":"\n"}])"},
+      {"hex escapes through Windows-1252, undefined codes as themselves", R"({\rtf1 \'93hi\'94\'81})",
+       "[{\"insert\":\"\u201Chi\u201D\u0081\"},{\"insert\":\"\\n\"}]"},
+      {"raw high bytes are Latin-1 like their escape", "{\\rtf1 \xE9\\'e9}", "[{\"insert\":\"\u00E9\u00E9\"},{\"insert\":\"\\n\"}]"},
+      {"escaped braces and backslash, symbols", R"({\rtf1 \{\}\\\~\_\-x})",
+       "[{\"insert\":\"{}\\\\\u00A0\u2011x\"},{\"insert\":\"\\n\"}]"},
+      {"u with a hex fallback", R"({\rtf1 a\u8212\'97b})", "[{\"insert\":\"a\u2014b\"},{\"insert\":\"\\n\"}]"},
+      {"u with a space then a letter as fallback", R"({\rtf1 \u8212 xy})", "[{\"insert\":\"\u2014y\"},{\"insert\":\"\\n\"}]"},
+      {"negative u", R"({\rtf1 \u-4064?})", "[{\"insert\":\"\uF020\"},{\"insert\":\"\\n\"}]"},
+      {"tab, line, and a backslash at a line end", "{\\rtf1 a\\tab b\\line c\\\nd}",
+       R"([{"insert":"a\tb"},{"insert":"\n"},{"insert":"c"},{"insert":"\n"},{"insert":"d"},{"insert":"\n"}])"},
+      {"unbalanced: missing close and early close", R"({\rtf1 open {\b bold)",
+       R"([{"insert":"open "},{"insert":"bold","attributes":{"bold":true}},{"insert":"\n"}])"},
+      {"text after the outermost group is ignored", R"({\rtf1 in}out)", R"([{"insert":"in"},{"insert":"\n"}])"},
+      {"a hex escape cut off by the end consumes only its apostrophe", R"({\rtf1 a\'9)",
+       R"([{"insert":"a9"},{"insert":"\n"}])"},
+  };
+  for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
+}
+
+TEST(RtfToQuill, FallbackCountSurrogatesAndBinaryData) {
+  const std::vector<RtfCase> cases = {
+      {"uc0 keeps the letter after a curly apostrophe", R"({\rtf1 It wasn\uc0\u8217 t})",
+       "[{\"insert\":\"It wasn\u2019t\"},{\"insert\":\"\\n\"}]"},
+      {"uc2 skips two fallback characters", R"({\rtf1 \uc2\u8212\'97\'97x})", "[{\"insert\":\"\u2014x\"},{\"insert\":\"\\n\"}]"},
+      {"the count ends with its group", R"({\rtf1 {\uc0\u8217 a}\u8217 bc})",
+       "[{\"insert\":\"\u2019a\u2019c\"},{\"insert\":\"\\n\"}]"},
+      {"a surrogate pair written as two words", R"({\rtf1 \uc0\u55357\u56832 !})",
+       "[{\"insert\":\"\U0001F600!\"},{\"insert\":\"\\n\"}]"},
+      {"negative halves of a pair", R"({\rtf1 \u-10179?\u-8704?})", "[{\"insert\":\"\U0001F600\"},{\"insert\":\"\\n\"}]"},
+      {"a lone high half", R"({\rtf1 \uc0\u55357 x})", "[{\"insert\":\"\uFFFDx\"},{\"insert\":\"\\n\"}]"},
+      {"a lone low half", R"({\rtf1 \uc0\u56832 x})", "[{\"insert\":\"\uFFFDx\"},{\"insert\":\"\\n\"}]"},
+      {"a high half at the end", R"({\rtf1 \uc0\u55357})", "[{\"insert\":\"\uFFFD\"},{\"insert\":\"\\n\"}]"},
+      {"bin skips its raw bytes, braces among them", R"({\rtf1 a\bin4 }{\}b})",
+       R"([{"insert":"ab"},{"insert":"\n"}])"},
+  };
+  for (const RtfCase& c : cases) EXPECT_EQ(RtfToQuill::convert(c.rtf), c.delta) << c.name;
+}
+
+TEST(RtfToQuill, NumbersAndDepthThatCannotBeReadFail) {
+  const std::vector<std::pair<const char*, QByteArray>> failing = {
+      {"a number past 64 bits", R"({\rtf1 \b99999999999999999999 x})"},
+      {"a code point past U+10FFFF", R"({\rtf1 \u1114112 x})"},
+      {"a negative u that stays negative", R"({\rtf1 \u-70000 x})"},
+      {"groups nested too deep", QByteArray(RtfToQuill::kMaxGroupDepth + 2, '{')},
+  };
+  for (const auto& [name, rtf] : failing) EXPECT_THROW(RtfToQuill::convert(rtf), FormatError) << name;
+  // The extremes of 64 bits still read, and nesting up to the cap is fine.
+  EXPECT_NO_THROW(RtfToQuill::convert(R"({\rtf1 \li9223372036854775807\fi-9223372036854775808 x})"));
+  QByteArray deep = QByteArray(RtfToQuill::kMaxGroupDepth + 1, '{') + "x";
+  EXPECT_EQ(RtfToQuill::convert(deep), R"([{"insert":"x"},{"insert":"\n"}])");
+}
+
+TEST(RtfToQuill, ReadsTextAsTheMacTextSystemWritesIt) {
+  const QByteArray rtf = import_test::readFixture("Novel.scriv/Files/Data/0A000000-0000-4000-8000-000000000003/content.rtf");
+  EXPECT_EQ(RtfToQuill::convert(rtf),
+            "[{\"insert\":\"It wasn\u2019t the \"},{\"insert\":\"lantern\",\"attributes\":{\"bold\":true}},"
+            "{\"insert\":\" that mattered.\"},{\"insert\":\"\\n\"},{\"insert\":\"She said \u201Chello\u201D \"},"
+            "{\"insert\":\"softly\",\"attributes\":{\"italic\":true}},{\"insert\":\".\"},{\"insert\":\"\\n\"}]");
+}
+
+}  // namespace
+}  // namespace qv

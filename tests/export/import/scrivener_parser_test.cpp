@@ -1,0 +1,219 @@
+#include "export/import/scrivener_parser.h"
+
+#include "platform/archive/zip_archive.h"
+#include "platform/core/errors.h"
+#include "tests/export/import/import_fixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+const QString kEmptyDoc = QStringLiteral(R"([{"insert":"\n"}])");
+
+QString item(const QString& type, const QString& title, const QString& uuid = {}, const QString& children = {}) {
+  QString out = QStringLiteral("<BinderItem Type=\"%1\"").arg(type);
+  if (!uuid.isEmpty()) out += QStringLiteral(" UUID=\"%1\"").arg(uuid);
+  out += u'>';
+  if (!title.isNull()) out += QStringLiteral("<Title>%1</Title>").arg(title);
+  if (!children.isEmpty()) out += QStringLiteral("<Children>%1</Children>").arg(children);
+  return out + QStringLiteral("</BinderItem>");
+}
+
+QByteArray scrivx(const QString& binder) {
+  return (QStringLiteral("<?xml version=\"1.0\"?><ScrivenerProject><Binder>") + binder +
+          QStringLiteral("</Binder></ScrivenerProject>"))
+      .toUtf8();
+}
+
+QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>>& files) {
+  ZipWriter zip;
+  for (const auto& [name, bytes] : files) zip.add(name, bytes);
+  return zip.finish();
+}
+
+// Chapters as "title: scene, scene"; a scene with content shows "+", with a synopsis "(synopsis)".
+QStringList describe(const ScrivenerProject& project) {
+  QStringList out;
+  const auto scene = [](const ScrivenerScene& s) {
+    return s.title + (s.content == kEmptyDoc ? QString() : QStringLiteral("+")) +
+           (s.synopsis ? QStringLiteral(" (") + *s.synopsis + u')' : QString());
+  };
+  for (const ScrivenerChapter& chapter : project.chapters) {
+    QStringList scenes;
+    for (const ScrivenerScene& s : chapter.scenes) scenes << scene(s);
+    out << chapter.title + QStringLiteral(": ") + scenes.join(QStringLiteral(", "));
+  }
+  QStringList front, research;
+  for (const ScrivenerScene& s : project.frontMatter) front << scene(s);
+  for (const ScrivenerScene& s : project.research) research << scene(s);
+  out << QStringLiteral("front: ") + front.join(QStringLiteral(", "));
+  out << QStringLiteral("research: ") + research.join(QStringLiteral(", "));
+  return out;
+}
+
+const QStringList kNovel = {
+    "Chapter 1: Opening (The story begins.)",
+    "Harbour: Arrival+ (Mira reaches the harbour.), Arrival Notes+, Night at the Dock+",
+    "front: Title Page+, Dedication",
+    "research: Map Notes+",
+};
+
+TEST(ScrivenerParser, ReadsAProjectFolder) {
+  const std::optional<ScrivenerProject> project = ScrivenerParser::parseDirectory(import_test::fixturePath("Novel.scriv"));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->title, "Novel");
+  EXPECT_EQ(describe(*project), kNovel);
+  EXPECT_EQ(project->chapters[1].scenes[1].content,
+            R"([{"insert":"Notes on "},{"insert":"the","attributes":{"underline":true}},{"insert":" arrival"},{"insert":"\n"}])");
+}
+
+TEST(ScrivenerParser, ReadsAnArchiveWithTheShallowestProjectFile) {
+  ZipWriter nested;
+  nested.add(QStringLiteral("Novel.scriv/Backups/Old.scriv/Old.scrivx"),
+             scrivx(item("DraftFolder", "D", {}, item("Text", "Old text"))));
+  import_test::addFolder(nested, import_test::fixturePath("Novel.scriv"), QStringLiteral("Novel.scriv/"));
+  const QByteArray archive = nested.finish();
+  std::optional<ScrivenerProject> project = ScrivenerParser::parse(archive, QStringLiteral("My Novel"));
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->title, "My Novel");
+  EXPECT_EQ(describe(*project), kNovel);
+  project = ScrivenerParser::parse(archive, std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->title, "Novel.scriv/Novel");
+
+  // A project file at the archive's root reads its files without a prefix.
+  ZipWriter root;
+  import_test::addFolder(root, import_test::fixturePath("Novel.scriv"), QString());
+  project = ScrivenerParser::parse(root.finish(), std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->title, "Novel");
+  EXPECT_EQ(describe(*project), kNovel);
+
+  // On a tie the first in the archive wins.
+  project = ScrivenerParser::parse(zipOf({{"B.scrivx", scrivx(item("DraftFolder", "D", {}, item("Text", "first")))},
+                                          {"A.SCRIVX", scrivx(item("DraftFolder", "D", {}, item("Text", "second")))}}),
+                                   std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project).first(), "Chapter 1: first");
+}
+
+TEST(ScrivenerParser, BinderRules) {
+  struct BinderCase {
+    const char* name;
+    QString binder;
+    QStringList expected;  // empty: no usable project
+  };
+  const std::vector<BinderCase> cases = {
+      {"loose texts form the first chapter even after folders",
+       item("DraftFolder", "D", {}, item("Folder", "Part", {}, item("Text", "In")) + item("Text", "Loose")),
+       {"Chapter 1: Loose", "Part: In", "front: ", "research: "}},
+      {"a folder holding a folder is flattened",
+       item("DraftFolder", "D", {}, item("Folder", "Ch", {}, item("Folder", "Sub", {}, item("Text", "a") + item("Text", "b")))),
+       {"Ch: a, b", "front: ", "research: "}},
+      {"a text comes before its children",
+       item("DraftFolder", "D", {}, item("Folder", "Ch", {}, item("Text", "parent", {}, item("Text", "c1") + item("Text", "c2")))),
+       {"Ch: parent, c1, c2", "front: ", "research: "}},
+      {"other kinds are skipped with what they hold; element names do not matter",
+       item("DraftFolder", "D", {},
+            item("Folder", "Ch", {}, item("PDF", "p", {}, item("Text", "hidden")) + item("Text", "shown")) +
+                "<Anything Type=\"Text\"><Title>odd</Title></Anything>"),
+       {"Chapter 1: odd", "Ch: shown", "front: ", "research: "}},
+      {"missing title is Untitled, an empty one stays empty",
+       item("DraftFolder", "D", {}, item("Text", QString()) + item("Text", "")),
+       {"Chapter 1: Untitled, ", "front: ", "research: "}},
+      {"only the first draft folder counts",
+       item("DraftFolder", "D", {}, item("Text", "one")) + item("DraftFolder", "E", {}, item("Text", "two")),
+       {"Chapter 1: one", "front: ", "research: "}},
+      {"front matter titles are unique across folders, ignoring case",
+       item("Folder", " Front Matter ", {}, item("Text", "Title Page")) +
+           item("Folder", "front matter", {}, item("Text", "TITLE PAGE") + item("Text", "Map")) +
+           item("Folder", "Front Matter (Ebook)", {}, item("Text", "Ignored")) + item("DraftFolder", "D"),
+       {"front: Title Page, Map", "research: "}},
+      {"research only, no draft", item("ResearchFolder", "R", {}, item("Text", "note")), {}},
+      {"a draft of empty folders and nothing else", item("DraftFolder", "D", {}, item("Folder", "Empty")), {}},
+      {"no binder at all", QString(), {}},
+  };
+  for (const BinderCase& c : cases) {
+    const std::optional<ScrivenerProject> project =
+        ScrivenerParser::parse(zipOf({{"P.scrivx", scrivx(c.binder)}}), QStringLiteral("T"));
+    if (c.expected.isEmpty()) {
+      EXPECT_FALSE(project) << c.name;
+    } else {
+      ASSERT_TRUE(project) << c.name;
+      EXPECT_EQ(describe(*project), c.expected) << c.name;
+    }
+  }
+  EXPECT_FALSE(ScrivenerParser::parse(zipOf({{"P.scrivx", "<not xml"}}), std::nullopt));
+  EXPECT_FALSE(ScrivenerParser::parse(zipOf({{"readme.txt", "x"}}), std::nullopt));
+  EXPECT_THROW(ScrivenerParser::parse(QByteArray("no archive"), std::nullopt), FormatError);
+}
+
+TEST(ScrivenerParser, BinderNestingIsCapped) {
+  QString deep = item("Text", "bottom");
+  for (int i = 0; i < ScrivenerParser::kMaxBinderDepth + 10; ++i) deep = item("Folder", "f", {}, deep);
+  const std::optional<ScrivenerProject> project = ScrivenerParser::parse(
+      zipOf({{"P.scrivx", scrivx(item("DraftFolder", "D", {}, item("Folder", "Ch", {}, item("Text", "top") + deep)))}}),
+      std::nullopt);
+  ASSERT_TRUE(project);
+  EXPECT_EQ(describe(*project).first(), "Ch: top");
+}
+
+TEST(ScrivenerParser, ScenesFailOrStayEmptyWithoutReadingPastTheProject) {
+  const QString id = QStringLiteral("0B000000-0000-4000-8000-000000000001");
+  const QByteArray project = scrivx(item("DraftFolder", "D", {}, item("Text", "bad", id)));
+  // A conversion failure reaches the caller.
+  EXPECT_THROW(ScrivenerParser::parse(zipOf({{"P.scrivx", project},
+                                             {"Files/Data/" + id + "/content.rtf", "{\\rtf1 \\u99999999 x}"}}),
+                                      std::nullopt),
+               FormatError);
+  // A file that inflates past its cap is a failure, not an empty scene.
+  EXPECT_THROW(ScrivenerParser::parse(zipOf({{"P.scrivx", project},
+                                             {"Files/Data/" + id + "/content.rtf",
+                                              QByteArray(ScrivenerParser::kMaxContentFileBytes + 1, ' ')}}),
+                                      std::nullopt),
+               ZipEntryTooLargeError);
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path() + QStringLiteral("/Story.scriv");
+  const QString outside = dir.path() + QStringLiteral("/secret");
+  ASSERT_TRUE(QDir().mkpath(root + "/Files/Data/link") && QDir().mkpath(root + "/Files/escape") && QDir().mkpath(outside));
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write(outside + "/content.rtf", "{\\rtf1 secret}");
+  write(root + "/Files/escape/content.rtf", "{\\rtf1 escaped}");
+  ASSERT_TRUE(QFile::link(outside + "/content.rtf", root + "/Files/Data/link/content.rtf"));
+  write(root + "/Story.scrivx",
+        scrivx(item("DraftFolder", "D", {}, item("Text", "dots", "../escape") + item("Text", "link", "link"))));
+  std::optional<ScrivenerProject> read = ScrivenerParser::parseDirectory(root + u'/');
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->title, "Untitled");
+  EXPECT_EQ(describe(*read).first(), "Chapter 1: dots, link");
+
+  // A project file reachable only through a link is not found; a project file not in UTF-8 fails.
+  const QString linked = dir.path() + QStringLiteral("/Linked.scriv");
+  ASSERT_TRUE(QDir().mkpath(linked));
+  ASSERT_TRUE(QFile::link(root, linked + "/inner"));
+  EXPECT_FALSE(ScrivenerParser::parseDirectory(linked));
+  EXPECT_FALSE(ScrivenerParser::parseDirectory(dir.path() + "/missing"));
+  write(root + "/Story.scrivx", "<ScrivenerProject><Binder>\xff</Binder></ScrivenerProject>");
+  EXPECT_THROW(ScrivenerParser::parseDirectory(root), FormatError);
+}
+
+TEST(ScrivenerParser, TitleFromPath) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"My Novel.scriv", "My Novel"}, {"Book.ZIP", "Book"}, {"Plan.scrivx", "Plan"},
+      {" .scriv", "Untitled"},        {"", "Untitled"},     {"notes.scriv.zip", "notes.scriv"},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ScrivenerParser::titleFromPath(path), title) << path.toStdString();
+}
+
+}  // namespace
+}  // namespace qv
