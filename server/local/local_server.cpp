@@ -1,0 +1,85 @@
+#include "server/local/local_server.h"
+
+#include "server/local/call_error.h"
+#include "server/local/routes.h"
+#include "server/local/store.h"
+#include "server/local/stream_hub.h"
+
+#include "platform/json/json.h"
+
+namespace qv::server {
+
+LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_store(std::make_unique<Store>(m_options.databasePath)),
+      m_accounts(std::make_unique<Accounts>(*m_store, m_options.accounts)),
+      m_hub(new StreamHub(*m_store, *m_accounts, this)) {
+  installAccountRoutes(m_router);
+  installManuscriptRoutes(m_router);
+  installRecordRoutes(m_router);
+  installUnavailableRoutes(m_router);
+  m_front = new HttpFront(
+      [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {
+        // The endpoint is the last segment of the path, so an API URL with a path of its own works too.
+        const qsizetype query = request.path.indexOf('?');
+        const QByteArray path = query < 0 ? request.path : request.path.left(query);
+        const QString endpoint = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+        answer(call(endpoint, request.body, request.authorization));
+      },
+      m_options.limits, this);
+  connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
+}
+
+LocalServer::~LocalServer() = default;
+
+bool LocalServer::listen() { return m_front->listen(m_options.address, m_options.port); }
+QString LocalServer::errorString() const { return m_front->errorString(); }
+quint16 LocalServer::port() const { return m_front->port(); }
+
+QUrl LocalServer::apiUrl() const {
+  QString host = m_options.address.toString();
+  if (m_options.address == QHostAddress::Any || m_options.address == QHostAddress::AnyIPv4) host = QStringLiteral("127.0.0.1");
+  return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port()));
+}
+
+HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization) {
+  Json args;
+  try {
+    args = parseJson(body);
+  } catch (const std::exception&) {
+    return {400, "The request is not JSON"};
+  }
+  if (!args.is_object() || !args.contains("method") || !args["method"].is_string()) {
+    return {400, "The request names no method"};
+  }
+  const QString method = jsonToQString(args["method"].get<std::string>());
+  const Router::Route* route = m_router.find(endpoint, method);
+  if (!route) return {400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()};
+  CallContext ctx{*m_store, *m_accounts, *m_hub, args, m_accounts->callerOf(authorization), {}};
+  if (!route->open && !ctx.caller) return {401, {}};
+  try {
+    m_store->begin();
+    Json result;
+    try {
+      result = route->handler(ctx);
+      m_store->commit();
+    } catch (...) {
+      m_store->rollback();
+      throw;
+    }
+    const QString session = ctx.caller ? ctx.caller->sessionId : QString();
+    for (const auto& [project, type, id] : ctx.changes) m_hub->projectChanged(project, type, id, session);
+    return {200, dumpJson(result)};
+  } catch (const CallError& e) {
+    return {e.status(), e.body()};
+  } catch (const StoreError& e) {
+    qWarning("%s.%s failed in the database: %s", qPrintable(endpoint), qPrintable(method), qPrintable(e.message()));
+    return {500, {}};
+  } catch (const std::exception& e) {
+    // A record argument the codec could not read, or a value out of range.
+    return {400, QByteArray(e.what())};
+  }
+}
+
+}  // namespace qv::server

@@ -1,0 +1,23 @@
+#pragma once
+
+// The route tables of the local server, one installer per area.
+
+#include "server/local/call_context.h"
+
+namespace qv::server {
+
+class Store;
+
+// Sign-in, sessions and the author's own profile.
+void installAccountRoutes(Router& router);
+// Projects, books, drafts, parts, chapters, scenes and scene texts.
+void installManuscriptRoutes(Router& router);
+// The plain record lists of every other endpoint, from one table.
+void installRecordRoutes(Router& router);
+// Work that cannot happen on one computer answers "… is not available on this server".
+void installUnavailableRoutes(Router& router);
+
+// Recounts a draft's chapters and the draft from its scenes.
+void recountDraft(Store& store, const QString& draftId);
+
+}  // namespace qv::server

@@ -1,0 +1,91 @@
+// quorvanta-local-server: the studio's server on this computer. Keeps its data in one SQLite file in the
+// user's data folder unless told otherwise, listens on 127.0.0.1:8080, and prints the codes of sign-up and
+// password reset (it sends no e-mail). Every call is one transaction, so stopping it with a signal at any
+// moment loses nothing that was answered.
+
+#include "server/local/accounts.h"
+#include "server/local/local_server.h"
+#include "server/local/store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quorvanta-local-server"));
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The Quorvanta server for this computer."));
+  parser.addHelpOption();
+  const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("The database file."), QStringLiteral("file"));
+  const QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("Keep everything in memory only."));
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 8080)."),
+                                      QStringLiteral("port"), QStringLiteral("8080"));
+  const QCommandLineOption listenOption(
+      QStringLiteral("listen"),
+      QStringLiteral("The address to listen on (default 127.0.0.1). Any other address lets the network in: its "
+                     "traffic, passwords included, travels unencrypted."),
+      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption firstAuthorOption(
+      QStringLiteral("first-author"),
+      QStringLiteral("When the server has no account yet, make one for this e-mail address and print its one-time "
+                     "password (the studio asks for a new one at the first sign-in)."),
+      QStringLiteral("email"));
+  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption});
+  parser.process(app);
+
+  qv::server::LocalServerOptions options;
+  if (!parser.isSet(memoryOption)) {
+    options.databasePath = parser.isSet(dataOption)
+                               ? parser.value(dataOption)
+                               : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/quorvanta/local-server.sqlite");
+  }
+  bool portOk = false;
+  options.port = quint16(parser.value(portOption).toUInt(&portOk));
+  if (!portOk) {
+    err << "The port must be a number\n";
+    return 2;
+  }
+  if (!options.address.setAddress(parser.value(listenOption))) {
+    err << "Not an address: " << parser.value(listenOption) << '\n';
+    return 2;
+  }
+  if (!options.address.isLoopback()) {
+    err << "Listening on " << options.address.toString()
+        << ": the network can reach this server, and its traffic, passwords included, travels unencrypted.\n";
+  }
+
+  try {
+    qv::server::LocalServer server(options);
+    server.accounts().setCodeSink([&out](const QString& email, const QString& code) {
+      out << "Verification code for " << email << ": " << code << '\n';
+      out.flush();
+    });
+    if (parser.isSet(firstAuthorOption) && !server.accounts().any()) {
+      const QString password = qv::server::Accounts::randomToken().left(16);
+      server.store().begin();
+      server.accounts().create(parser.value(firstAuthorOption), password, true);
+      server.store().commit();
+      out << "First author: " << parser.value(firstAuthorOption) << "  one-time password: " << password << '\n';
+    }
+    if (!server.listen()) {
+      err << "Could not listen on " << options.address.toString() << ':' << options.port << ": "
+          << server.errorString() << '\n';
+      return 1;
+    }
+    out << "Serving " << server.apiUrl().toString() << " from "
+        << (options.databasePath.isEmpty() ? QStringLiteral("memory") : QDir::toNativeSeparators(options.databasePath))
+        << '\n';
+    out.flush();
+    return app.exec();
+  } catch (const std::exception& e) {
+    err << "The server could not start: " << e.what() << '\n';
+    return 1;
+  }
+}
