@@ -11,6 +11,13 @@ namespace qv::server {
 
 namespace {
 
+// An invitation counts once the invited author has accepted it.
+bool accepted(const StoredRecord& record) {
+  const Json json = record.json();
+  const auto it = json.find("acceptedAt");
+  return it != json.end() && !it->is_null();
+}
+
 QString textField(const StoredRecord& record, const char* key) {
   const Json json = record.json();
   const auto it = json.find(key);
@@ -22,7 +29,7 @@ QString textField(const StoredRecord& record, const char* key) {
 bool Access::isTeamMember(const Store& store, const QString& profileId, const QString& teamId) {
   if (const auto team = store.record(QStringLiteral("Team"), teamId); team && team->owner == profileId) return true;
   for (const StoredRecord& member : store.withField(QStringLiteral("TeamMember"), QStringLiteral("teamId"), teamId)) {
-    if (textField(member, "profileId") == profileId) return true;
+    if (textField(member, "profileId") == profileId && accepted(member)) return true;
   }
   return false;
 }
@@ -34,6 +41,7 @@ std::vector<QString> Access::teamsOf(const Store& store, const QString& profileI
     if (seen.insert(team.id).second) out.push_back(team.id);
   }
   for (const StoredRecord& member : store.withField(QStringLiteral("TeamMember"), QStringLiteral("profileId"), profileId)) {
+    if (!accepted(member)) continue;
     const QString teamId = textField(member, "teamId");
     if (seen.insert(teamId).second) out.push_back(teamId);
   }
@@ -46,7 +54,7 @@ bool Access::mayUseProject(const Store& store, const QString& profileId, const Q
   if (project->owner == profileId) return true;
   for (const StoredRecord& book : store.children(QStringLiteral("Book"), projectId)) {
     for (const StoredRecord& c : store.withField(QStringLiteral("BookCollaborator"), QStringLiteral("bookId"), book.id)) {
-      if (textField(c, "profileId") != profileId) continue;
+      if (textField(c, "profileId") != profileId || !accepted(c)) continue;
       if (need == Need::read || textField(c, "role") != u"viewer") return true;
     }
   }
@@ -63,6 +71,7 @@ std::vector<QString> Access::readableProjects(const Store& store, const QString&
     if (seen.insert(p.id).second) out.push_back(p.id);
   }
   for (const StoredRecord& c : store.withField(QStringLiteral("BookCollaborator"), QStringLiteral("profileId"), profileId)) {
+    if (!accepted(c)) continue;
     if (const auto book = store.record(QStringLiteral("Book"), textField(c, "bookId"))) {
       if (seen.insert(book->project).second) out.push_back(book->project);
     }

@@ -18,6 +18,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
+  installTeamRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {

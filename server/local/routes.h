@@ -12,6 +12,8 @@ class Store;
 void installAccountRoutes(Router& router);
 // Projects, books, drafts, parts, chapters, scenes and scene texts.
 void installManuscriptRoutes(Router& router);
+// Teams, members, shared projects, book collaborators and the chat's read marks.
+void installTeamRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".
