@@ -39,7 +39,9 @@ struct StudioSession {
 
 class LocalServerTest : public ::testing::Test {
  protected:
-  LocalServerTest() : server(memoryServerOptions()) { EXPECT_TRUE(server.listen()); }
+  explicit LocalServerTest(qv::server::LocalServerOptions options = memoryServerOptions()) : server(std::move(options)) {
+    EXPECT_TRUE(server.listen());
+  }
 
   // Makes the account (as the first-author option does) and signs a new studio in with it.
   std::unique_ptr<StudioSession> signUp(const QString& email, const QString& password = QStringLiteral("Quiet#Harbour7")) {
