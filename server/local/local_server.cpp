@@ -19,6 +19,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
   installTeamRoutes(m_router);
+  installPlotRoutes(m_router);
+  installMiscRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {

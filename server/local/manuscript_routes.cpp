@@ -6,6 +6,8 @@
 #include "server/local/access.h"
 #include "server/local/record_io.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace qv::server {

@@ -7,6 +7,9 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "server/local/stream_hub.h"
+
+#include <QSqlQuery>
 
 namespace qv::server {
 

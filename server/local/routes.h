@@ -14,6 +14,10 @@ void installAccountRoutes(Router& router);
 void installManuscriptRoutes(Router& router);
 // Teams, members, shared projects, book collaborators and the chat's read marks.
 void installTeamRoutes(Router& router);
+// Plots and plot-thread cells.
+void installPlotRoutes(Router& router);
+// Tasks, mentions, notification choices, search, public profiles and the staff's author look-up.
+void installMiscRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".

@@ -6,6 +6,8 @@
 
 #include "server/local/record_io.h"
 
+#include <QSqlQuery>
+
 namespace qv::server {
 
 namespace {

@@ -1,0 +1,189 @@
+// The other endpoints' records through the studio's client: planning records with their cascades, scene
+// comments and tags, plots as one tree, tasks, world-node mentions, notification choices and the search.
+
+#include "tests/server/server_fixture.h"
+
+#include "client/protocol/remote_call_exception.h"
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+const Timestamp kThen = Timestamp::fromMillis(1'700'000'000'000);
+
+class RecordCalls : public LocalServerTest {
+ protected:
+  void SetUp() override {
+    ada = signUp(QStringLiteral("ada@example.test"));
+    project = projectWithBook(*ada);
+    scene = project.books->front().drafts->front().chapters->front().scenes->front();
+  }
+  std::unique_ptr<StudioSession> ada;
+  Project project;
+  Scene scene;
+};
+
+TEST_F(RecordCalls, PlanningRecordsAreListedUpdatedAndDeletedWithWhatHangsUnderThem) {
+  Client& c = *ada->client;
+  Note note;
+  note.projectId = project.id;
+  note.name = QStringLiteral("Tide tables");
+  note.createdAt = kThen;
+  note = await(c.note.createNote(note));
+  note.name = QStringLiteral("Tide tables, revised");
+  EXPECT_EQ(await(c.note.updateNote(note)).name, "Tide tables, revised");
+  ASSERT_EQ(await(c.note.getNotesForProject(project.id)).size(), 1u);
+  EXPECT_TRUE(await(c.note.deleteNote(note.id)));
+  EXPECT_TRUE(await(c.note.getNotesForProject(project.id)).empty());
+
+  Timeline timeline;
+  timeline.projectId = project.id;
+  timeline.name = QStringLiteral("The crossing");
+  timeline.delineationsCount = 4;
+  timeline.createdAt = kThen;
+  timeline = await(c.timeline.createTimeline(timeline));
+  TimelineLane lane;
+  lane.timelineId = timeline.id;
+  lane.name = QStringLiteral("Mara");
+  lane.color = QStringLiteral("#336699");
+  lane.sortOrder = 0;
+  lane.createdAt = kThen;
+  lane = await(c.timeline.createTimelineLane(lane));
+  // A lane cannot be filed under another author's timeline, nor under none.
+  TimelineLane stray = lane;
+  stray.id = Uuid::mint();
+  stray.timelineId = Uuid::mint();
+  EXPECT_THROW(await(c.timeline.createTimelineLane(stray)), RemoteCallException);
+  EXPECT_TRUE(await(c.timeline.deleteTimeline(timeline.id)));
+  EXPECT_FALSE(server.store().record(QStringLiteral("TimelineLane"), lane.id.toString()).has_value());
+
+  WorldNode place;
+  place.projectId = project.id;
+  place.name = QStringLiteral("Vennick Pier");
+  place.type = WorldNodeType::folder;
+  place.sortOrder = 0;
+  place.createdAt = kThen;
+  place = await(c.world.createNode(place));
+  WorldNode keeper = place;
+  keeper.id = Uuid::mint();
+  keeper.name = QStringLiteral("The Harbour Keeper");
+  keeper = await(c.world.createNode(keeper));
+  EXPECT_TRUE(await(c.world.moveNode(keeper.id, place.id, 3)));
+  const auto nodes = await(c.world.getAllNodes(project.id));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes.back().parentId, place.id);
+  EXPECT_EQ(nodes.back().sortOrder, 3);
+
+  // Mentions are the scene's whole set each time.
+  WorldNodeMention mention;
+  mention.worldNodeId = keeper.id;
+  mention.sceneId = scene.id;
+  mention.projectId = project.id;
+  mention.charOffset = 4;
+  mention.charLength = 6;
+  mention.matchedText = QStringLiteral("Keeper");
+  mention.updatedAt = kThen;
+  await(c.worldNodeMention.syncMentions(scene.id, {mention, mention}));
+  EXPECT_EQ(await(c.worldNodeMention.getMentionedWorldNodes(scene.id)).size(), 1u);
+  EXPECT_EQ(await(c.worldNodeMention.getMentionedScenes(keeper.id)).front().id, scene.id);
+  await(c.worldNodeMention.syncMentions(scene.id, {}));
+  EXPECT_TRUE(await(c.worldNodeMention.getMentionedWorldNodes(scene.id)).empty());
+}
+
+TEST_F(RecordCalls, CommentsTagsAndRepliesHangOnTheirScene) {
+  Client& c = *ada->client;
+  SceneComment comment;
+  comment.sceneId = scene.id;
+  comment.authorProfileId = ada->profile.id;
+  comment.body = QStringLiteral("Too quiet here?");
+  comment.createdAt = kThen;
+  comment = await(c.comment.createComment(comment));
+  const SceneComment reply = await(c.comment.replyToComment(comment.id, QStringLiteral("Keep it."), ada->profile.id, std::nullopt));
+  EXPECT_EQ(reply.parentId, comment.id);
+  EXPECT_TRUE(await(c.comment.resolveComment(comment.id)).resolvedAt.has_value());
+  EXPECT_FALSE(await(c.comment.unresolveComment(comment.id)).resolvedAt.has_value());
+  EXPECT_EQ(await(c.comment.getCommentsForScene(scene.id)).size(), 2u);
+
+  SceneTag tag;
+  tag.projectId = project.id;
+  tag.name = QStringLiteral("flashback");
+  tag.createdAt = kThen;
+  tag = await(c.sceneTags.createTag(tag));
+  await(c.sceneTags.linkTagToScene(scene.id, tag.id));
+  await(c.sceneTags.linkTagToScene(scene.id, tag.id));  // once is enough
+  EXPECT_EQ(await(c.sceneTags.getTagsForScene(scene.id)).size(), 1u);
+  EXPECT_TRUE(await(c.sceneTags.unlinkTagFromScene(scene.id, tag.id)));
+  EXPECT_FALSE(await(c.sceneTags.unlinkTagFromScene(scene.id, tag.id)));
+}
+
+TEST_F(RecordCalls, APlotLoadsAsOneTreeAndDeletingAPartKeepsItsChapters) {
+  Client& c = *ada->client;
+  NewPlotRequest req;
+  req.projectId = project.id;
+  req.name = QStringLiteral("Three tides");
+  const Plot plot = await(c.plot.createPlotFromRequest(req));
+  NewPlotPartRequest partReq;
+  partReq.plotId = plot.id;
+  partReq.title = QStringLiteral("Act I");
+  const PlotPart part = await(c.plot.createPlotPartFromRequest(partReq));
+  NewPlotChapterRequest chapterReq;
+  chapterReq.plotId = plot.id;
+  chapterReq.title = QStringLiteral("The ferry");
+  const PlotChapter chapter = await(c.plot.createPlotChapterFromRequest(chapterReq));
+  NewPlotSceneRequest sceneReq;
+  sceneReq.plotChapterId = chapter.id;
+  sceneReq.title = QStringLiteral("Dawn departure");
+  await(c.plot.createPlotSceneFromRequest(sceneReq));
+  EXPECT_EQ(await(c.plot.assignChapterToPart(chapter.id, part.id)).plotPartId, part.id);
+
+  auto loaded = *await(c.plot.getPlot(plot.id));
+  ASSERT_EQ(loaded.chapters->size(), 1u);
+  EXPECT_EQ(loaded.chapters->front().scenes->front().title, "Dawn departure");
+  EXPECT_EQ(loaded.parts->size(), 1u);
+  EXPECT_TRUE(await(c.plot.deletePlotPart(part.id)));
+  loaded = *await(c.plot.getPlot(plot.id));
+  EXPECT_TRUE(loaded.parts->empty());
+  ASSERT_EQ(loaded.chapters->size(), 1u);
+  EXPECT_FALSE(loaded.chapters->front().plotPartId.has_value());
+  await(c.plot.archivePlot(plot.id));
+  EXPECT_TRUE(await(c.plot.getPlotsForProject(project.id)).empty());
+
+  const PlotThread thread = await(c.plotThread.createThread(project.id, QStringLiteral("Mara's debt"), QStringLiteral("#aa3311")));
+  await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("owes the ferryman")));
+  EXPECT_EQ(await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("pays")))->note, "pays");
+  ASSERT_EQ(await(c.plotThread.getCells(project.id)).size(), 1u);
+}
+
+TEST_F(RecordCalls, TasksPreferencesAndTheSearchAreTheAuthors) {
+  Client& c = *ada->client;
+  Task task;
+  task.title = QStringLiteral("Check the tide tables");
+  task.description = QStringLiteral("Before chapter three");
+  task.status = QStringLiteral("todo");
+  task.priority = QStringLiteral("high");
+  task.authorProfileId = ada->profile.id;
+  task.createdAt = kThen;
+  task = await(c.task.createTask(task, ada->profile.id));
+  task.status = QStringLiteral("done");
+  EXPECT_EQ(await(c.task.updateTask(task))->status, "done");
+  EXPECT_EQ(await(c.task.getTasks(ada->profile.id)).size(), 1u);
+
+  await(c.notificationPreferences.setPreference(NotificationEventGroup::backup, NotificationChannel::none));
+  await(c.notificationPreferences.setPreference(NotificationEventGroup::backup, NotificationChannel::inApp));
+  const auto preferences = await(c.notificationPreferences.getPreferences());
+  ASSERT_EQ(preferences.size(), 1u);
+  EXPECT_EQ(preferences.front().channel, NotificationChannel::inApp);
+
+  const auto hits = await(c.search.search(ada->profile.id, QStringLiteral("ferrywoman")));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits.front().resultType, "book");
+  EXPECT_EQ(hits.front().sectionHint, "manuscript");
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  EXPECT_TRUE(await(wren->client->search.search(wren->profile.id, QStringLiteral("ferrywoman"))).empty());
+  EXPECT_TRUE(await(wren->client->task.getTasks(wren->profile.id)).empty());
+  EXPECT_THROW(await(wren->client->task.updateTask(task)), RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
