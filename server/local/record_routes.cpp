@@ -387,7 +387,6 @@ void installRecordRoutes(Router& r) {
 
   const QString SP = QStringLiteral("screenplay");
   r.on(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId", nullptr));
-  r.on(SP, QStringLiteral("deleteSeason"), remove(QStringLiteral("ScreenplaySeason"), "seasonId", false));
   r.on(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId", nullptr));
 
   // Account-wide records of the caller.

@@ -18,6 +18,8 @@ void installTeamRoutes(Router& router);
 void installPlotRoutes(Router& router);
 // Tasks, mentions, notification choices, search, public profiles and the staff's author look-up.
 void installMiscRoutes(Router& router);
+// Screenplays, seasons, episodes, the series bible and the layouts of comic and picture books.
+void installVisualRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".

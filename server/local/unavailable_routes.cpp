@@ -49,6 +49,14 @@ const Unavailable kUnavailable[] = {
     {"connectorOAuth", "denyConsent", "Connector sign-in"},
     {"downloadAccess", "getDownloadLinks", "Downloading the studio"},
     {"researchBoard", "scrapeMetadata", "Reading web pages"},
+    {"screenplay", "importFdx", "Reading Final Draft files on the server"},
+    {"screenplay", "exportScript", "Writing scripts on the server"},
+    {"bugReport", "submit", "Sending problem reports"},
+    {"bugReport", "addComment", "Sending problem reports"},
+    {"bugReport", "uploadAttachment", "Sending problem reports"},
+    {"supportTicket", "submit", "Contacting support"},
+    {"supportTicket", "addComment", "Contacting support"},
+    {"supportTicket", "uploadAttachment", "Contacting support"},
 };
 
 struct Empty {
@@ -68,6 +76,12 @@ const Empty kEmpty[] = {
     {"quest", "recordAction", "[]"},
     {"quest", "acknowledgeCompletions", "null"},
     {"admin", "ping", "true"},
+    {"bugReport", "listMyReports", "[]"},
+    {"bugReport", "listAttachments", "[]"},
+    {"bugReport", "listComments", "[]"},
+    {"supportTicket", "listMyTickets", "[]"},
+    {"supportTicket", "listAttachments", "[]"},
+    {"supportTicket", "listComments", "[]"},
 };
 
 }  // namespace

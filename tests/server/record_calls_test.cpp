@@ -4,6 +4,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "client/protocol/remote_call_exception.h"
+#include "client/protocol/screenplay_revision_token.h"
 
 namespace qvtest {
 namespace {
@@ -183,6 +184,86 @@ TEST_F(RecordCalls, TasksPreferencesAndTheSearchAreTheAuthors) {
   EXPECT_TRUE(await(wren->client->search.search(wren->profile.id, QStringLiteral("ferrywoman"))).empty());
   EXPECT_TRUE(await(wren->client->task.getTasks(wren->profile.id)).empty());
   EXPECT_THROW(await(wren->client->task.updateTask(task)), RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class VisualCalls : public LocalServerTest {};
+
+TEST_F(VisualCalls, AScreenplaySaveOnAStaleVersionIsRefusedAsChangedElsewhere) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  const ScreenplayDocument document = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier at Dusk"), kThen));
+  auto block = [](const char* type, const char* text) {
+    ScreenplayBlock b;
+    b.elementType = QString::fromLatin1(type);
+    b.text = QString::fromLatin1(text);
+    b.sortOrder = 0;
+    b.createdAt = kThen;
+    return b;
+  };
+  const std::vector<ScreenplayBlock> first{block("sceneHeading", "EXT. PIER - DUSK"), block("action", "Gulls.")};
+  const ScreenplayDocument saved =
+      await(c.screenplay.saveBlocks(document.id, first, kThen, screenplayRevisionToken({})));
+  ASSERT_EQ(saved.blocks->size(), 2u);
+  EXPECT_EQ(saved.blocks->at(1).sortOrder, 1);
+  // Another studio saved on top of the first version: this one's token names the empty script.
+  try {
+    await(c.screenplay.saveBlocks(document.id, {block("action", "Rain.")}, kThen, screenplayRevisionToken({})));
+    FAIL() << "a stale save went through";
+  } catch (const RemoteCallException& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive)) << e.message().toStdString();
+  }
+  EXPECT_NO_THROW(await(c.screenplay.saveBlocks(document.id, {block("action", "Rain.")}, kThen, screenplayRevisionToken(*saved.blocks))));
+  // The offline queue replays without a token.
+  EXPECT_NO_THROW(await(c.screenplay.saveBlocks(document.id, first, kThen)));
+
+  const ScreenplaySeason season = await(c.screenplay.createSeason(project.id, QStringLiteral("Season One"), 0, kThen));
+  await(c.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E1"), QStringLiteral("Low Water"), 0, kThen));
+  const ScreenplayDocument second =
+      await(c.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E2"), QStringLiteral("High Water"), 1, kThen));
+  auto board = await(c.screenplay.getSeasonBoard(season.id));
+  ASSERT_EQ(board.size(), 2u);
+  EXPECT_EQ(board[1].document->id, second.id);
+  await(c.screenplay.moveEpisode(board[1].id, 0, kThen));
+  board = await(c.screenplay.getSeasonBoard(season.id));
+  EXPECT_EQ(board[0].code, "S1E2");
+  await(c.screenplay.deleteSeason(season.id));
+  EXPECT_FALSE(await(c.screenplay.getDocument(second.id)).has_value());
+}
+
+TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  ComicBookDocument comic;
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("Gull Patrol");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = kThen;
+  comic = await(c.comicBook.createDocument(comic));
+  ComicBookSpread spread;
+  spread.documentId = comic.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  const ComicBookDocument saved = await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  EXPECT_EQ(saved.revision, comic.revision + 1);
+  EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
+  try {
+    await(c.comicBook.saveDocumentLayout(comic, {}));
+    FAIL() << "a stale layout went through";
+  } catch (const RemoteCallException& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
+  }
+  EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
 }
 
 }  // namespace
