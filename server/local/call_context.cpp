@@ -67,6 +67,18 @@ const Json& CallContext::object(const char* key) const {
   return v;
 }
 
+QByteArray CallContext::bytes(const char* key) const {
+  const Json& v = value(key);
+  if (!v.is_array()) wrong(key, "a list of bytes");
+  QByteArray out;
+  out.reserve(qsizetype(v.size()));
+  for (const Json& b : v) {
+    if (!b.is_number_integer() || b.get<qint64>() < 0 || b.get<qint64>() > 255) wrong(key, "a list of bytes");
+    out.append(char(b.get<int>()));
+  }
+  return out;
+}
+
 void CallContext::changed(const QString& projectId, const QString& entityType, const QString& entityId) {
   changes.emplace_back(projectId, entityType, entityId);
 }

@@ -18,11 +18,14 @@ namespace qv::server {
 
 class Store;
 class StreamHub;
+class Uploads;
 
 struct CallContext {
   Store& store;
   Accounts& accounts;
   StreamHub& hub;
+  Uploads& uploads;
+  QString uploadsUrl;  // where stored uploads are served: "<API URL>uploads/"
   const Json& args;
   std::optional<Caller> caller;
 
@@ -37,6 +40,8 @@ struct CallContext {
   bool boolean(const char* key) const;
   const Json& object(const char* key) const;
   const Json& value(const char* key) const;
+  // A list of numbers 0 to 255, as files travel.
+  QByteArray bytes(const char* key) const;
 
   // A change to tell the project's other sessions about once the call has been stored.
   void changed(const QString& projectId, const QString& entityType, const QString& entityId);

@@ -34,7 +34,7 @@ QByteArray statusText(int status) {
 }
 
 void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
-  QByteArray head = "HTTP/1.1 " + statusText(reply.status) + "\r\nContent-Type: application/json; charset=utf-8\r\n" +
+  QByteArray head = "HTTP/1.1 " + statusText(reply.status) + "\r\nContent-Type: " + reply.contentType + "\r\n" +
                     "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   if (close) head += "Connection: close\r\n";
   socket->write(head + "\r\n" + reply.body);
@@ -109,11 +109,12 @@ void HttpFront::onReadable(const std::shared_ptr<Connection>& connection) {
     }
     if (connection->buffer.size() < end + 4 + length) return;
     HttpRequest request;
+    request.method = requestLine.value(0);
     request.path = requestLine.value(1);
     request.authorization = headers.value("authorization");
     request.body = connection->buffer.mid(end + 4, length);
     connection->buffer.remove(0, end + 4 + length);
-    if (requestLine.value(0) != "POST") {
+    if (request.method != "POST" && request.method != "GET") {
       writeReply(socket, {405, {}}, false);
       continue;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The listening side of the local server: HTTP/1.1 POST requests (one remote call each) and, on the same
+// The listening side of the local server: HTTP/1.1 POST requests (one remote call each), GET requests
+// (stored uploads) and, on the same
 // port, the websocket of the method streams. Requests are read whole, within size limits, and answered in
 // order on each connection; the answer may come later than the request (a call that waits for another
 // service).
@@ -22,6 +23,7 @@ class QWebSocketServer;
 namespace qv::server {
 
 struct HttpRequest {
+  QByteArray method;  // "POST" for calls, "GET" for stored uploads
   QByteArray path;    // "/projects"
   QByteArray authorization;
   QByteArray body;
@@ -30,6 +32,7 @@ struct HttpRequest {
 struct HttpReply {
   int status = 200;
   QByteArray body;
+  QByteArray contentType = "application/json; charset=utf-8";
 };
 
 struct HttpLimits {

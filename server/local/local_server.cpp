@@ -4,8 +4,11 @@
 #include "server/local/routes.h"
 #include "server/local/store.h"
 #include "server/local/stream_hub.h"
+#include "server/local/uploads.h"
 
 #include "platform/json/json.h"
+
+#include <QFileInfo>
 
 namespace qv::server {
 
@@ -14,7 +17,12 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
       m_options(std::move(options)),
       m_store(std::make_unique<Store>(m_options.databasePath)),
       m_accounts(std::make_unique<Accounts>(*m_store, m_options.accounts)),
-      m_hub(new StreamHub(*m_store, *m_accounts, this)) {
+      m_hub(new StreamHub(*m_store, *m_accounts, this)),
+      m_uploads(std::make_unique<Uploads>(
+          !m_options.uploadsPath.isEmpty() || m_options.databasePath.isEmpty()
+              ? m_options.uploadsPath
+              : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
+          m_options.maxUploadBytes)) {
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
@@ -28,8 +36,12 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
         // The endpoint is the last segment of the path, so an API URL with a path of its own works too.
         const qsizetype query = request.path.indexOf('?');
         const QByteArray path = query < 0 ? request.path : request.path.left(query);
-        const QString endpoint = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
-        answer(call(endpoint, request.body, request.authorization));
+        const QString last = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+        if (request.method == "GET") {
+          answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
+          return;
+        }
+        answer(call(last, request.body, request.authorization));
       },
       m_options.limits, this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
@@ -47,6 +59,12 @@ QUrl LocalServer::apiUrl() const {
   return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port()));
 }
 
+HttpReply LocalServer::upload(const QString& name) const {
+  const auto file = m_uploads->read(name);
+  if (!file) return {404, {}};
+  return {200, file->first, file->second};
+}
+
 HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization) {
   Json args;
   try {
@@ -60,7 +78,8 @@ HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, con
   const QString method = jsonToQString(args["method"].get<std::string>());
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return {400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()};
-  CallContext ctx{*m_store, *m_accounts, *m_hub, args, m_accounts->callerOf(authorization), {}};
+  CallContext ctx{*m_store,  *m_accounts, *m_hub, *m_uploads, apiUrl().toString() + QStringLiteral("uploads/"),
+                  args,      m_accounts->callerOf(authorization), {}};
   if (!route->open && !ctx.caller) return {401, {}};
   try {
     m_store->begin();

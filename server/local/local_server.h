@@ -18,6 +18,7 @@ namespace qv::server {
 
 class Store;
 class StreamHub;
+class Uploads;
 
 struct LocalServerOptions {
   QString databasePath;  // empty: in memory, gone when the server ends
@@ -25,6 +26,8 @@ struct LocalServerOptions {
   quint16 port = 8080;  // 0 picks a free one
   AccountOptions accounts;
   HttpLimits limits;
+  QString uploadsPath;  // empty: "uploads" beside the database, or a temporary folder in memory
+  qint64 maxUploadBytes = 20ll * 1024 * 1024;
 };
 
 class LocalServer : public QObject {
@@ -44,6 +47,8 @@ class LocalServer : public QObject {
   StreamHub& hub() { return *m_hub; }
   const Router& router() const { return m_router; }
 
+  // A stored upload, by its name.
+  HttpReply upload(const QString& name) const;
   // One call as the HTTP side hands it over: the endpoint name, the body and the "authorization" value.
   HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
 
@@ -52,6 +57,7 @@ class LocalServer : public QObject {
   std::unique_ptr<Store> m_store;
   std::unique_ptr<Accounts> m_accounts;
   StreamHub* m_hub;
+  std::unique_ptr<Uploads> m_uploads;
   Router m_router;
   HttpFront* m_front;
 };

@@ -5,9 +5,11 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "server/local/uploads.h"
 
 #include "client/protocol/screenplay_revision_token.h"
 
+#include <QImage>
 #include <QSqlQuery>
 
 namespace qv::server {
@@ -265,6 +267,63 @@ void installVisualRoutes(Router& r) {
       ctx.store.put(storedOf(entry, projectId, projectId, ctx.me().profileId, entry.createdAt.millis()));
     }
     return toJson(entry);
+  });
+
+  // Uploads answer the address they are served at.
+  const QString F = QStringLiteral("fileUpload");
+  for (const char* method : {"uploadAvatar", "uploadCover"}) {
+    r.on(F, QString::fromLatin1(method), [](CallContext& ctx) {
+      return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), ctx.text("fileName"))).toStdString());
+    });
+  }
+  r.on(F, QStringLiteral("uploadPlanningThumbnail"), [](CallContext& ctx) {
+    ctx.uuid("itemId");
+    return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), QStringLiteral("thumbnail.png"))).toStdString());
+  });
+  r.on(F, QStringLiteral("uploadResearchBoardImage"), [](CallContext& ctx) {
+    Access::requireRecord(ctx, QStringLiteral("ResearchBoard"), ctx.uuid("boardId"), Need::write);
+    return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), ctx.text("fileName"))).toStdString());
+  });
+  r.on(F, QStringLiteral("uploadPictureBookIllustration"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::write);
+    const QByteArray bytes = ctx.bytes("fileBytes");
+    const QString fileName = ctx.text("fileName");
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) throw CallError::badRequest(QStringLiteral("The file is not a picture"));
+    const QString name = ctx.uploads.store(bytes, fileName);
+    IllustrationAsset asset;
+    asset.projectId = Uuid::parse(projectId);
+    asset.storagePath = ctx.uploadsUrl + name;
+    asset.originalFileName = fileName;
+    asset.mimeType = QString::fromLatin1(Uploads::mediaTypeOf(name));
+    asset.byteSize = bytes.size();
+    asset.pixelWidth = image.width();
+    asset.pixelHeight = image.height();
+    asset.status = QStringLiteral("approved");
+    asset.createdAt = serverNow();
+    ctx.store.put(storedOf(asset, projectId, projectId, ctx.me().profileId, asset.createdAt.millis()));
+    return toJson(asset);
+  });
+  r.on(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
+    Book book = decode<Book>(row);
+    const Json& expected = ctx.value("expectedUpdatedAt");
+    const std::optional<Timestamp> sentMark =
+        expected.is_null() ? std::nullopt : std::optional<Timestamp>(Protocol::instance().deserialize<Timestamp>(expected));
+    if (sentMark != book.updatedAt) throw CallError::badRequest(QStringLiteral("This cover was changed elsewhere"));
+    book.printCoverJson = ctx.optText("printCoverJson");
+    for (const auto& [key, path] : {std::pair{"frontPng", &book.frontCoverPath}, std::pair{"backPng", &book.backCoverPath}}) {
+      if (ctx.value(key).is_null()) {
+        if (!book.printCoverJson) *path = std::nullopt;
+        continue;
+      }
+      *path = ctx.uploadsUrl + ctx.uploads.store(ctx.bytes(key), QStringLiteral("cover.png"));
+    }
+    book.updatedAt = serverNow();
+    rewrite(ctx.store, row, book);
+    ctx.changed(row.project, QStringLiteral("book"), row.id);
+    return toJson(book);
   });
 
   const QString CB = QStringLiteral("comicBook");

@@ -6,6 +6,11 @@
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/screenplay_revision_token.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 namespace qvtest {
 namespace {
 
@@ -264,6 +269,50 @@ TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
   }
   EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class Uploads : public LocalServerTest {
+ protected:
+  std::pair<int, QByteArray> get(const QString& url) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+  }
+};
+
+TEST_F(Uploads, AnUploadIsServedAtTheAddressItAnswersAndNothingElseIs) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+
+  const QString url = await(ada->client->fileUpload.uploadAvatar(png, QStringLiteral("../../me.png")));
+  ASSERT_TRUE(url.startsWith(server.apiUrl().toString() + QStringLiteral("uploads/")));
+  EXPECT_EQ(get(url), std::make_pair(200, png));
+  EXPECT_EQ(get(server.apiUrl().toString() + QStringLiteral("uploads/..%2F..%2Fserver.sqlite")).first, 404);
+  EXPECT_EQ(get(server.apiUrl().toString() + QStringLiteral("projects")).first, 404);
+
+  const Project project = projectWithBook(*ada);
+  const IllustrationAsset asset =
+      await(ada->client->fileUpload.uploadPictureBookIllustration(png, QStringLiteral("harbour.png"), project.id));
+  EXPECT_EQ(asset.pixelWidth, 3);
+  EXPECT_EQ(asset.pixelHeight, 2);
+  EXPECT_EQ(await(ada->client->pictureBook.getAssetsForProject(project.id)).size(), 1u);
+  EXPECT_THROW(await(ada->client->fileUpload.uploadPictureBookIllustration(QByteArray("not a picture"),
+                                                                           QStringLiteral("x.png"), project.id)),
+               RemoteCallException);
 }
 
 }  // namespace
