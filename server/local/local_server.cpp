@@ -30,6 +30,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installPlotRoutes(m_router);
   installMiscRoutes(m_router);
   installVisualRoutes(m_router);
+  installCreativeRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {

@@ -20,6 +20,8 @@ void installPlotRoutes(Router& router);
 void installMiscRoutes(Router& router);
 // Screenplays, seasons, episodes, the series bible and the layouts of comic and picture books.
 void installVisualRoutes(Router& router);
+// Progress targets, review threads and revisions of screenplays, comics and picture books.
+void installCreativeRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".

@@ -317,3 +317,53 @@ TEST_F(Uploads, AnUploadIsServedAtTheAddressItAnswersAndNothingElseIs) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+TEST_F(VisualCalls, ProgressCountsTheScriptAndReviewThreadsAndRevisionsFollowTheirTarget) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  const ScreenplayDocument script = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier"), kThen));
+  ScreenplayBlock action;
+  action.elementType = QStringLiteral("action");
+  action.text = QStringLiteral("Gulls wheel over the ferry's wake.");
+  action.sortOrder = 0;
+  action.createdAt = kThen;
+  await(c.screenplay.saveBlocks(script.id, {action}, kThen));
+  const auto progress = await(c.creativeProgress.updateCreativeProgressTargets(CreativeDocumentType::screenplay, script.id,
+                                                                               1000, std::nullopt, CreativeUnitKind::pages));
+  EXPECT_EQ(progress.wordCount, 6);
+  EXPECT_EQ(progress.wordTarget, 1000);
+  EXPECT_EQ(await(c.creativeProgress.getCreativeProgress(CreativeDocumentType::screenplay, script.id)).wordTarget, 1000);
+
+  CreativeTarget target;
+  target.projectId = project.id;
+  target.assetType = CreativeAssetType::screenplay;
+  target.assetId = script.id;
+  target.nodeType = CreativeNodeType::document;
+  CreativeReviewThread draft;
+  draft.target = target;
+  draft.authorProfileId = ada->profile.id;
+  draft.body = QStringLiteral("Open on the gulls?");
+  draft.createdAt = kThen;
+  const CreativeReviewThread thread = await(c.creativeReview.createThread(draft));
+  EXPECT_EQ(thread.authorPenName, "ada");
+  EXPECT_EQ(await(c.creativeReview.reply(thread.id, QStringLiteral("Yes."))).parentId, thread.id);
+  EXPECT_TRUE(await(c.creativeReview.resolve(thread.id, true)).resolvedAt.has_value());
+  EXPECT_EQ(await(c.creativeReview.listThreads(target)).size(), 2u);
+
+  const CreativeRevision first = await(c.creativeReview.createRevision(target, QStringLiteral("Manual snapshot"), QStringLiteral("[]")));
+  EXPECT_TRUE(first.digest.startsWith(QStringLiteral("sha256:")));
+  const CreativeRevision second = await(c.creativeReview.createRevision(target, QStringLiteral("Later"), QStringLiteral("[1]")));
+  EXPECT_EQ(second.parentId, first.id);
+  const auto revisions = await(c.creativeReview.listRevisions(target));
+  ASSERT_EQ(revisions.size(), 2u);
+  EXPECT_EQ(revisions.front().id, second.id);
+}
+
+}  // namespace
+}  // namespace qvtest
