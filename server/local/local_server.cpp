@@ -31,6 +31,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
   installMiscRoutes(m_router);
   installVisualRoutes(m_router);
   installCreativeRoutes(m_router);
+  installSocialRoutes(m_router);
   installUnavailableRoutes(m_router);
   m_front = new HttpFront(
       [this](const HttpRequest& request, std::function<void(HttpReply)> answer) {

@@ -22,6 +22,8 @@ void installMiscRoutes(Router& router);
 void installVisualRoutes(Router& router);
 // Progress targets, review threads and revisions of screenplays, comics and picture books.
 void installCreativeRoutes(Router& router);
+// Authors' blogs and the moderated discussion board.
+void installSocialRoutes(Router& router);
 // The plain record lists of every other endpoint, from one table.
 void installRecordRoutes(Router& router);
 // Work that cannot happen on one computer answers "… is not available on this server".

@@ -367,3 +367,39 @@ TEST_F(VisualCalls, ProgressCountsTheScriptAndReviewThreadsAndRevisionsFollowThe
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class CommunityCalls : public LocalServerTest {};
+
+TEST_F(CommunityCalls, BlogsAndTheBoardWorkWithoutModeratorsOnThisServer) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  const Blog blog = await(ada->client->blog.createBlog(ada->profile.id, QStringLiteral("Notes from Vennick Pier!"), std::nullopt));
+  EXPECT_EQ(blog.slug, "notes-from-vennick-pier");
+  const BlogPost draft = await(ada->client->blog.createPost(blog.id, {QStringLiteral("craft")}));
+  EXPECT_EQ(draft.title, "Untitled Post");
+  EXPECT_EQ(await(ada->client->blog.publishPost(draft.id)).status, BlogPostStatus::published);
+  EXPECT_THROW(await(wren->client->blog.publishPost(draft.id)), RemoteCallException);
+
+  const DiscussionPost post = await(ada->client->discussion.createPost(ada->profile.id, QStringLiteral("Tide tables?"),
+                                                                       QStringLiteral("Where do you find them?"), {QStringLiteral("research")}));
+  EXPECT_EQ(post.status, DiscussionStatus::approved);
+  await(wren->client->discussion.createComment(wren->profile.id, post.id, QStringLiteral("The harbour office.")));
+  await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));
+  await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));  // one vote per author
+  const auto posts = await(wren->client->discussion.getPosts(QStringLiteral("research"), std::nullopt));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts.front().upvotes, 1);
+  EXPECT_EQ(posts.front().commentCount, 1);
+  EXPECT_EQ(await(ada->client->discussion.getComments(post.id)).size(), 1u);
+  // Only moderators review, and someone voting as another author is refused.
+  EXPECT_THROW(await(wren->client->discussion.getPendingPosts(wren->profile.id)), RemoteCallException);
+  EXPECT_THROW(await(wren->client->discussion.votePost(ada->profile.id, post.id, -1)), RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
