@@ -223,14 +223,72 @@ void installRecordRoutes(Router& r) {
               "deleteFolder", "folder", "folderId");
   planningSet(r, "researchBoard", "ResearchBoard", "getResearchBoardsForProject", "createResearchBoard",
               "updateResearchBoard", "deleteResearchBoard", "researchBoard", "researchBoardId");
-  planningSet(r, "timeline", "Timeline", "getTimelinesForProject", "createTimeline", "updateTimeline", "deleteTimeline",
-              "timeline", "timelineId");
+  r.on(QStringLiteral("timeline"), QStringLiteral("deleteTimeline"), remove(QStringLiteral("Timeline"), "timelineId", true));
   const QString T = QStringLiteral("timeline");
   r.on(T, QStringLiteral("createTimelineLane"), create(QStringLiteral("TimelineLane"), "lane"));
   r.on(T, QStringLiteral("updateTimelineLane"), update(QStringLiteral("TimelineLane"), "lane"));
   r.on(T, QStringLiteral("deleteTimelineLane"), remove(QStringLiteral("TimelineLane"), "laneId", true));
-  r.on(T, QStringLiteral("createTimelineEvent"), create(QStringLiteral("TimelineEvent"), "event"));
-  r.on(T, QStringLiteral("updateTimelineEvent"), update(QStringLiteral("TimelineEvent"), "event"));
+  // A timeline loads with its lanes and events; lanes and events are stored on their own.
+  r.on(T, QStringLiteral("getTimelinesForProject"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::read);
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.children(QStringLiteral("Timeline"), projectId)) {
+      Timeline timeline = decode<Timeline>(row);
+      timeline.lanes = decodeAll<TimelineLane>(ctx.store.children(QStringLiteral("TimelineLane"), row.id));
+      timeline.events = decodeAll<TimelineEvent>(ctx.store.children(QStringLiteral("TimelineEvent"), row.id));
+      out.push_back(toJson(timeline));
+    }
+    return out;
+  });
+  for (const bool creating : {true, false}) {
+    r.on(T, creating ? QStringLiteral("createTimeline") : QStringLiteral("updateTimeline"), [creating](CallContext& ctx) {
+      Json record = recordArgument(ctx, "timeline", QStringLiteral("Timeline"));
+      record.erase("lanes");
+      record.erase("events");
+      return creating ? storeNew(ctx, QStringLiteral("Timeline"), std::move(record))
+                      : storeUpdate(ctx, QStringLiteral("Timeline"), std::move(record));
+    });
+    // The event's links are the two id lists sent beside it, each checked to be of the event's project.
+    r.on(T, creating ? QStringLiteral("createTimelineEvent") : QStringLiteral("updateTimelineEvent"), [creating](CallContext& ctx) {
+      TimelineEvent event = argument<TimelineEvent>(ctx, "event");
+      const StoredRecord timeline = Access::requireRecord(ctx, QStringLiteral("Timeline"), event.timelineId.toString(), Need::write);
+      std::vector<TimelineEventSceneLink> scenes;
+      std::vector<TimelineEventWorldNodeLink> nodes;
+      for (const auto& [key, kind] : {std::pair{"sceneIds", "Scene"}, std::pair{"worldNodeIds", "WorldNode"}}) {
+        const Json& ids = ctx.value(key);
+        if (!ids.is_array()) throw CallError::badRequest(QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
+        for (const Json& id : ids) {
+          Uuid parsed;
+          if (!id.is_string() || !Uuid::tryParse(jsonToQString(id.get<std::string>()), parsed)) {
+            throw CallError::badRequest(QStringLiteral("%1 must be a list of ids").arg(QLatin1String(key)));
+          }
+          const auto linked = ctx.store.record(QString::fromLatin1(kind), parsed.toString());
+          if (!linked || linked->project != timeline.project) continue;
+          if (QLatin1String(kind) == QLatin1String("Scene")) {
+            TimelineEventSceneLink link;
+            link.eventId = event.id;
+            link.sceneId = parsed;
+            link.createdAt = serverNow();
+            scenes.push_back(link);
+          } else {
+            TimelineEventWorldNodeLink link;
+            link.eventId = event.id;
+            link.worldNodeId = parsed;
+            link.createdAt = serverNow();
+            nodes.push_back(link);
+          }
+        }
+      }
+      event.timeline = std::nullopt;
+      event.scene = std::nullopt;
+      event.sceneId = std::nullopt;
+      event.sceneLinks = std::move(scenes);
+      event.worldNodeLinks = std::move(nodes);
+      return creating ? storeNew(ctx, QStringLiteral("TimelineEvent"), toJson(event))
+                      : storeUpdate(ctx, QStringLiteral("TimelineEvent"), toJson(event));
+    });
+  }
   r.on(T, QStringLiteral("deleteTimelineEvent"), remove(QStringLiteral("TimelineEvent"), "eventId", true));
 
   const QString W = QStringLiteral("world");

@@ -61,6 +61,19 @@ TEST_F(RecordCalls, PlanningRecordsAreListedUpdatedAndDeletedWithWhatHangsUnderT
   stray.id = Uuid::mint();
   stray.timelineId = Uuid::mint();
   EXPECT_THROW(await(c.timeline.createTimelineLane(stray)), RemoteCallException);
+  TimelineEvent event;
+  event.timelineId = timeline.id;
+  event.laneId = lane.id;
+  event.title = QStringLiteral("Ferry sinks");
+  event.description = QString();
+  event.createdAt = kThen;
+  await(c.timeline.createTimelineEvent(event, {scene.id, Uuid::mint()}, {}));
+  const auto timelines = await(c.timeline.getTimelinesForProject(project.id));
+  ASSERT_EQ(timelines.size(), 1u);
+  ASSERT_EQ(timelines.front().lanes->size(), 1u);
+  ASSERT_EQ(timelines.front().events->size(), 1u);
+  ASSERT_EQ(timelines.front().events->front().sceneLinks->size(), 1u);  // the unknown scene is left out
+  EXPECT_EQ(timelines.front().events->front().sceneLinks->front().sceneId, scene.id);
   EXPECT_TRUE(await(c.timeline.deleteTimeline(timeline.id)));
   EXPECT_FALSE(server.store().record(QStringLiteral("TimelineLane"), lane.id.toString()).has_value());
 
