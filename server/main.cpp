@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QUrl>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -36,7 +37,14 @@ int main(int argc, char** argv) {
       QStringLiteral("When the server has no account yet, make one for this e-mail address and print its one-time "
                      "password (the studio asks for a new one at the first sign-in)."),
       QStringLiteral("email"));
-  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption});
+  const QCommandLineOption aiOption(
+      QStringLiteral("ai-endpoint"),
+      QStringLiteral("A language-model server with an OpenAI-compatible chat interface (for example "
+                     "http://127.0.0.1:11434/v1) for the AI writing tools; its key, if it needs one, in QV_AI_API_KEY."),
+      QStringLiteral("url"));
+  const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
+                                       QStringLiteral("name"));
+  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -55,6 +63,11 @@ int main(int argc, char** argv) {
   if (!options.address.setAddress(parser.value(listenOption))) {
     err << "Not an address: " << parser.value(listenOption) << '\n';
     return 2;
+  }
+  if (parser.isSet(aiOption)) {
+    options.ai.endpoint = QUrl(parser.value(aiOption));
+    options.ai.model = parser.value(modelOption);
+    options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
   }
   if (!options.address.isLoopback()) {
     err << "Listening on " << options.address.toString()

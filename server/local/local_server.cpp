@@ -22,7 +22,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
           !m_options.uploadsPath.isEmpty() || m_options.databasePath.isEmpty()
               ? m_options.uploadsPath
               : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
-          m_options.maxUploadBytes)) {
+          m_options.maxUploadBytes)),
+      m_ai(new AiRelay(m_options.ai, this)) {
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
@@ -42,6 +43,20 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
         if (request.method == "GET") {
           answer(path.endsWith("/uploads/" + last.toUtf8()) ? upload(last) : HttpReply{404, {}});
           return;
+        }
+        if (m_ai->configured()) {
+          // AI text calls wait for the model server, outside any transaction.
+          Json args;
+          try {
+            args = parseJson(request.body);
+          } catch (const std::exception&) {
+          }
+          const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
+          if (AiRelay::messagesFor(last, method, args)) {
+            if (!m_accounts->callerOf(request.authorization)) return answer(HttpReply{401, {}});
+            m_ai->ask(last, method, args, std::move(answer));
+            return;
+          }
         }
         answer(call(last, request.body, request.authorization));
       },

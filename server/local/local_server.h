@@ -4,6 +4,7 @@
 // every remote call and method stream the studio makes from one SQLite database.
 
 #include "server/local/accounts.h"
+#include "server/local/ai_relay.h"
 #include "server/local/call_context.h"
 #include "server/local/http_front.h"
 
@@ -28,6 +29,7 @@ struct LocalServerOptions {
   HttpLimits limits;
   QString uploadsPath;  // empty: "uploads" beside the database, or a temporary folder in memory
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
+  AiOptions ai;
 };
 
 class LocalServer : public QObject {
@@ -58,6 +60,7 @@ class LocalServer : public QObject {
   std::unique_ptr<Accounts> m_accounts;
   StreamHub* m_hub;
   std::unique_ptr<Uploads> m_uploads;
+  AiRelay* m_ai;
   Router m_router;
   HttpFront* m_front;
 };
