@@ -280,6 +280,22 @@ void countTowardGoal(Store& store, const QString& profileId, std::int64_t words)
   store.put(storedOf(goal, profileId, QString(), profileId, goal.createdAt->millis()));
 }
 
+// Renames a record of the tree: the new title trimmed and not empty, the change told to the other sessions.
+template <class R>
+Handler renameHandler(const char* idKey, const char* titleKey, QString R::*member, const char* emptyMessage) {
+  return [=](CallContext& ctx) {
+    const QString kind = kindOf<R>();
+    const StoredRecord row = Access::requireRecord(ctx, kind, ctx.uuid(idKey), Need::write);
+    R record = decode<R>(row);
+    record.*member = ctx.text(titleKey).trimmed();
+    if ((record.*member).isEmpty()) throw CallError::badRequest(QString::fromLatin1(emptyMessage));
+    record.updatedAt = serverNow();
+    rewrite(ctx.store, row, record);
+    ctx.changed(row.project, entityTypeOf(kind), row.id);
+    return toJson(record);
+  };
+}
+
 }  // namespace
 
 void installManuscriptRoutes(Router& router) {
@@ -445,16 +461,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(row.project, QStringLiteral("book"), row.id);
     return toJson(sent);
   });
-  router.on(P, QStringLiteral("renameBook"), [](CallContext& ctx) {
-    const StoredRecord row = Access::requireRecord(ctx, kBook, ctx.uuid("bookId"), Need::write);
-    Book book = decode<Book>(row);
-    book.title = ctx.text("newTitle").trimmed();
-    if (book.title.isEmpty()) throw CallError::badRequest(QStringLiteral("A book needs a title"));
-    book.updatedAt = serverNow();
-    rewrite(ctx.store, row, book);
-    ctx.changed(row.project, QStringLiteral("book"), row.id);
-    return toJson(book);
-  });
+  router.on(P, QStringLiteral("renameBook"), renameHandler<Book>("bookId", "newTitle", &Book::title, "A book needs a title"));
   router.on(P, QStringLiteral("deleteBook"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kBook, ctx.uuid("bookId"), Need::write);
     removeBook(ctx.store, row.id);
@@ -488,16 +495,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(book.project, QStringLiteral("draft"), row.id);
     return toJson(draftTree(ctx.store, *ctx.store.record(kDraft, row.id)));
   });
-  router.on(P, QStringLiteral("renameDraft"), [](CallContext& ctx) {
-    const StoredRecord row = Access::requireRecord(ctx, kDraft, ctx.uuid("draftId"), Need::write);
-    Draft draft = decode<Draft>(row);
-    draft.name = ctx.text("newTitle").trimmed();
-    if (draft.name.isEmpty()) throw CallError::badRequest(QStringLiteral("A draft needs a name"));
-    draft.updatedAt = serverNow();
-    rewrite(ctx.store, row, draft);
-    ctx.changed(row.project, QStringLiteral("draft"), row.id);
-    return toJson(draft);
-  });
+  router.on(P, QStringLiteral("renameDraft"), renameHandler<Draft>("draftId", "newTitle", &Draft::name, "A draft needs a name"));
   router.on(P, QStringLiteral("setDraftActive"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kDraft, ctx.uuid("draftId"), Need::write);
     for (const StoredRecord& sibling : ctx.store.children(kDraft, row.parent)) {
@@ -545,16 +543,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(draft.project, QStringLiteral("chapter"), chapter.id.toString());
     return toJson(chapter);
   });
-  router.on(P, QStringLiteral("renameChapter"), [](CallContext& ctx) {
-    const StoredRecord row = Access::requireRecord(ctx, kChapter, ctx.uuid("chapterId"), Need::write);
-    Chapter chapter = decode<Chapter>(row);
-    chapter.title = ctx.text("newTitle").trimmed();
-    if (chapter.title.isEmpty()) throw CallError::badRequest(QStringLiteral("A chapter needs a title"));
-    chapter.updatedAt = serverNow();
-    rewrite(ctx.store, row, chapter);
-    ctx.changed(row.project, QStringLiteral("chapter"), row.id);
-    return toJson(chapter);
-  });
+  router.on(P, QStringLiteral("renameChapter"), renameHandler<Chapter>("chapterId", "newTitle", &Chapter::title, "A chapter needs a title"));
   router.on(P, QStringLiteral("deleteChapter"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kChapter, ctx.uuid("chapterId"), Need::write);
     removeChapter(ctx.store, row.id);
@@ -573,16 +562,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(chapter.project, QStringLiteral("scene"), scene.id.toString());
     return toJson(scene);
   });
-  router.on(P, QStringLiteral("renameScene"), [](CallContext& ctx) {
-    const StoredRecord row = Access::requireRecord(ctx, kScene, ctx.uuid("sceneId"), Need::write);
-    Scene scene = decode<Scene>(row);
-    scene.title = ctx.text("newName").trimmed();
-    if (scene.title.isEmpty()) throw CallError::badRequest(QStringLiteral("A scene needs a title"));
-    scene.updatedAt = serverNow();
-    rewrite(ctx.store, row, scene);
-    ctx.changed(row.project, QStringLiteral("scene"), row.id);
-    return toJson(scene);
-  });
+  router.on(P, QStringLiteral("renameScene"), renameHandler<Scene>("sceneId", "newName", &Scene::title, "A scene needs a title"));
   router.on(P, QStringLiteral("updateSceneSynopsis"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kScene, ctx.uuid("sceneId"), Need::write);
     Scene scene = decode<Scene>(row);
