@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
       QStringLiteral("url"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
-  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption});
+  const QCommandLineOption logOption(QStringLiteral("log-calls"),
+                                     QStringLiteral("Print each call's endpoint, method and answer status."));
+  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
+                     logOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -68,6 +71,12 @@ int main(int argc, char** argv) {
     options.ai.endpoint = QUrl(parser.value(aiOption));
     options.ai.model = parser.value(modelOption);
     options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
+  }
+  if (parser.isSet(logOption)) {
+    options.callLog = [&out](const QString& call, int status) {
+      out << "call " << call << ' ' << status << '\n';
+      out.flush();
+    };
   }
   if (!options.address.isLoopback()) {
     err << "Listening on " << options.address.toString()

@@ -58,7 +58,17 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
             return;
           }
         }
-        answer(call(last, request.body, request.authorization));
+        HttpReply reply = call(last, request.body, request.authorization);
+        if (m_options.callLog) {
+          Json args;
+          try {
+            args = parseJson(request.body);
+          } catch (const std::exception&) {
+          }
+          const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
+          m_options.callLog(last + u'.' + method, reply.status);
+        }
+        answer(std::move(reply));
       },
       m_options.limits, this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace qv::server {
@@ -30,6 +31,8 @@ struct LocalServerOptions {
   QString uploadsPath;  // empty: "uploads" beside the database, or a temporary folder in memory
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
+  // Told "endpoint.method status" after every call (never arguments or answers).
+  std::function<void(const QString& call, int status)> callLog;
 };
 
 class LocalServer : public QObject {
