@@ -104,18 +104,12 @@ void removeTree(Store& store, const QString& kind, const QString& id) {
   store.remove(kind, id);
 }
 
-Handler listBy(QString kind, const char* argKey, const char* recordField) {
-  return [kind, argKey, recordField](CallContext& ctx) {
-    const KindSpec& spec = specOf(kind);
+// The records under a parent the call names, after checking the caller may read the parent.
+Handler listBy(QString kind, const char* argKey) {
+  return [kind, argKey](CallContext& ctx) {
     const QString parentId = ctx.uuid(argKey);
-    const char* matchField = recordField ? recordField : spec.parentField;
-    if (!recordField) projectOfParent(ctx, spec, parentId, Need::read);
-    else if (QString::fromLatin1(recordField) == u"projectId") Access::requireProject(ctx, parentId, Need::read);
-    else throw CallError(500, {}, QStringLiteral("Unchecked list"));
-    std::vector<StoredRecord> rows = QLatin1String(matchField) == QLatin1String(spec.parentField)
-                                         ? ctx.store.children(kind, parentId)
-                                         : ctx.store.withField(kind, QString::fromLatin1(matchField), parentId);
-    return rowsJson(rows);
+    projectOfParent(ctx, specOf(kind), parentId, Need::read);
+    return rowsJson(ctx.store.children(kind, parentId));
   };
 }
 
@@ -207,7 +201,7 @@ void planningSet(Router& r, const char* endpoint, const char* kind, const char* 
                  const char* updateName, const char* deleteName, const char* recordArg, const char* idArg) {
   const QString e = QString::fromLatin1(endpoint);
   const QString k = QString::fromLatin1(kind);
-  r.on(e, QString::fromLatin1(list), listBy(k, "projectId", nullptr));
+  r.on(e, QString::fromLatin1(list), listBy(k, "projectId"));
   r.on(e, QString::fromLatin1(createName), create(k, recordArg));
   r.on(e, QString::fromLatin1(updateName), update(k, recordArg));
   r.on(e, QString::fromLatin1(deleteName), remove(k, idArg, true));
@@ -292,11 +286,11 @@ void installRecordRoutes(Router& r) {
   r.on(T, QStringLiteral("deleteTimelineEvent"), remove(QStringLiteral("TimelineEvent"), "eventId", true));
 
   const QString W = QStringLiteral("world");
-  r.on(W, QStringLiteral("getAllNodes"), listBy(QStringLiteral("WorldNode"), "projectId", nullptr));
+  r.on(W, QStringLiteral("getAllNodes"), listBy(QStringLiteral("WorldNode"), "projectId"));
   r.on(W, QStringLiteral("createNode"), create(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("updateNode"), update(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("deleteNode"), remove(QStringLiteral("WorldNode"), "nodeId", true));
-  r.on(W, QStringLiteral("getTemplates"), listBy(QStringLiteral("WorldNodeTemplate"), "projectId", nullptr));
+  r.on(W, QStringLiteral("getTemplates"), listBy(QStringLiteral("WorldNodeTemplate"), "projectId"));
   r.on(W, QStringLiteral("saveTemplate"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("WorldNodeTemplate");
     Json record = recordArgument(ctx, "template", kind);
@@ -321,7 +315,7 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString C = QStringLiteral("comment");
-  r.on(C, QStringLiteral("getCommentsForScene"), listBy(QStringLiteral("SceneComment"), "sceneId", nullptr));
+  r.on(C, QStringLiteral("getCommentsForScene"), listBy(QStringLiteral("SceneComment"), "sceneId"));
   r.on(C, QStringLiteral("createComment"), create(QStringLiteral("SceneComment"), "comment"));
   r.on(C, QStringLiteral("deleteComment"), remove(QStringLiteral("SceneComment"), "commentId", true));
   r.on(C, QStringLiteral("replyToComment"), [](CallContext& ctx) {
@@ -347,7 +341,7 @@ void installRecordRoutes(Router& r) {
   }
 
   const QString ST = QStringLiteral("sceneTags");
-  r.on(ST, QStringLiteral("getAllTags"), listBy(QStringLiteral("SceneTag"), "projectId", nullptr));
+  r.on(ST, QStringLiteral("getAllTags"), listBy(QStringLiteral("SceneTag"), "projectId"));
   r.on(ST, QStringLiteral("createTag"), create(QStringLiteral("SceneTag"), "tag"));
   r.on(ST, QStringLiteral("getTagsForScene"), [](CallContext& ctx) {
     const StoredRecord scene = Access::requireRecord(ctx, QStringLiteral("Scene"), ctx.uuid("sceneId"), Need::read);
@@ -384,18 +378,18 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString FM = QStringLiteral("frontMatter");
-  r.on(FM, QStringLiteral("getPagesForBook"), listBy(QStringLiteral("FrontMatterPage"), "bookId", nullptr));
+  r.on(FM, QStringLiteral("getPagesForBook"), listBy(QStringLiteral("FrontMatterPage"), "bookId"));
   r.on(FM, QStringLiteral("createPage"), create(QStringLiteral("FrontMatterPage"), "page"));
   r.on(FM, QStringLiteral("updatePage"), update(QStringLiteral("FrontMatterPage"), "page"));
   r.on(FM, QStringLiteral("deletePage"), remove(QStringLiteral("FrontMatterPage"), "pageId", true));
 
   const QString SR = QStringLiteral("sceneRevisions");
-  r.on(SR, QStringLiteral("getRevisionsForScene"), listBy(QStringLiteral("SceneRevision"), "sceneId", nullptr));
+  r.on(SR, QStringLiteral("getRevisionsForScene"), listBy(QStringLiteral("SceneRevision"), "sceneId"));
   r.on(SR, QStringLiteral("createRevision"), create(QStringLiteral("SceneRevision"), "revision"));
   r.on(SR, QStringLiteral("deleteRevision"), remove(QStringLiteral("SceneRevision"), "revisionId", true));
 
   const QString PT = QStringLiteral("plotThread");
-  r.on(PT, QStringLiteral("listThreads"), listBy(QStringLiteral("PlotThread"), "projectId", nullptr));
+  r.on(PT, QStringLiteral("listThreads"), listBy(QStringLiteral("PlotThread"), "projectId"));
   r.on(PT, QStringLiteral("updateThread"), update(QStringLiteral("PlotThread"), "thread"));
   r.on(PT, QStringLiteral("deleteThread"), remove(QStringLiteral("PlotThread"), "threadId", false));
   r.on(PT, QStringLiteral("createThread"), [](CallContext& ctx) {
@@ -410,14 +404,14 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString CB = QStringLiteral("comicBook");
-  r.on(CB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("ComicBookDocument"), "projectId", nullptr));
+  r.on(CB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("ComicBookDocument"), "projectId"));
   r.on(CB, QStringLiteral("getDocument"), getOne(QStringLiteral("ComicBookDocument"), "documentId"));
   r.on(CB, QStringLiteral("createDocument"), create(QStringLiteral("ComicBookDocument"), "document"));
   const QString PB = QStringLiteral("pictureBook");
-  r.on(PB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("PictureBookDocument"), "projectId", nullptr));
+  r.on(PB, QStringLiteral("getDocumentsForProject"), listBy(QStringLiteral("PictureBookDocument"), "projectId"));
   r.on(PB, QStringLiteral("getDocument"), getOne(QStringLiteral("PictureBookDocument"), "documentId"));
   r.on(PB, QStringLiteral("createDocument"), create(QStringLiteral("PictureBookDocument"), "document"));
-  r.on(PB, QStringLiteral("getAssetsForProject"), listBy(QStringLiteral("IllustrationAsset"), "projectId", nullptr));
+  r.on(PB, QStringLiteral("getAssetsForProject"), listBy(QStringLiteral("IllustrationAsset"), "projectId"));
   r.on(PB, QStringLiteral("deleteAsset"), remove(QStringLiteral("IllustrationAsset"), "assetId", true));
   r.on(PB, QStringLiteral("updateAssetAltText"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("IllustrationAsset");
@@ -427,8 +421,8 @@ void installRecordRoutes(Router& r) {
   });
 
   const QString IL = QStringLiteral("illustration");
-  r.on(IL, QStringLiteral("listCharacterSheets"), listBy(QStringLiteral("CharacterSheet"), "projectId", nullptr));
-  r.on(IL, QStringLiteral("listStyleBibles"), listBy(QStringLiteral("StyleBible"), "projectId", nullptr));
+  r.on(IL, QStringLiteral("listCharacterSheets"), listBy(QStringLiteral("CharacterSheet"), "projectId"));
+  r.on(IL, QStringLiteral("listStyleBibles"), listBy(QStringLiteral("StyleBible"), "projectId"));
   r.on(IL, QStringLiteral("deleteCharacterSheet"), remove(QStringLiteral("CharacterSheet"), "sheetId", false));
   r.on(IL, QStringLiteral("deleteStyleBible"), remove(QStringLiteral("StyleBible"), "bibleId", false));
   for (const auto& [method, kind, arg] : {std::tuple{"saveCharacterSheet", "CharacterSheet", "sheet"},
@@ -444,8 +438,8 @@ void installRecordRoutes(Router& r) {
   }
 
   const QString SP = QStringLiteral("screenplay");
-  r.on(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId", nullptr));
-  r.on(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId", nullptr));
+  r.on(SP, QStringLiteral("listSeasons"), listBy(QStringLiteral("ScreenplaySeason"), "projectId"));
+  r.on(SP, QStringLiteral("listBibleEntries"), listBy(QStringLiteral("ScreenplayBibleEntry"), "projectId"));
 
   // Account-wide records of the caller.
   const QString AL = QStringLiteral("activityLog");
