@@ -56,21 +56,25 @@ void StreamHub::adopt(QWebSocket* socket) {
 }
 
 void StreamHub::drop(QWebSocket* socket) {
-  // An author whose last presence stream went away is offline.
+  // The authors whose presence streams were on this socket...
+  QStringList leaving;
   for (const auto& peer : m_peers) {
     if (peer->socket != socket) continue;
     for (const auto& [cid, stream] : peer->streams) {
-      if (stream.endpoint == u"presence" && m_presence.count(stream.caller.profileId)) {
-        m_presence.erase(stream.caller.profileId);
-        const QString profileId = stream.caller.profileId;
-        peer->streams.clear();
-        setPresence(profileId, QStringLiteral("offline"), std::nullopt);
-        break;
-      }
+      if (stream.endpoint == u"presence") leaving << stream.caller.profileId;
     }
   }
+  socket->disconnect(this);
   std::erase_if(m_peers, [socket](const std::unique_ptr<Peer>& peer) { return peer->socket == socket; });
   socket->deleteLater();
+  for (const QString& profileId : leaving) leftPresence(profileId);
+}
+
+void StreamHub::leftPresence(const QString& profileId) {
+  // An author is offline once none of their studios holds a presence stream open.
+  bool stillHere = false;
+  eachStream(QStringLiteral("presence"), [&](Peer&, const Stream& s) { stillHere = stillHere || s.caller.profileId == profileId; });
+  if (!stillHere && m_presence.count(profileId)) setPresence(profileId, QStringLiteral("offline"), std::nullopt);
 }
 
 int StreamHub::openStreams() const {
@@ -127,7 +131,13 @@ void StreamHub::onText(Peer& peer, const QString& text) {
     incoming(peer, *dataIt);
   } else if ((type == u"cmsc" || type == u"msse") && hasData) {
     // A whole stream closes only without "p"; the end of an input stream leaves it open.
-    if (!dataIt->contains("p")) peer.streams.erase(textOf(*dataIt, "cid"));
+    const auto it = dataIt->contains("p") ? peer.streams.end() : peer.streams.find(textOf(*dataIt, "cid"));
+    if (it != peer.streams.end()) {
+      const bool presence = it->second.endpoint == u"presence";
+      const QString profileId = it->second.caller.profileId;
+      peer.streams.erase(it);
+      if (presence) leftPresence(profileId);
+    }
   } else {
     Json data = Json::object();
     data["req"] = text.left(4096).toStdString();

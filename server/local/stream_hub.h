@@ -62,6 +62,7 @@ class StreamHub : public QObject {
   void send(Peer& peer, const char* type, const Json* data);
   void push(Peer& peer, const Stream& stream, const QString& className, const Json& value);
   void drop(QWebSocket* socket);
+  void leftPresence(const QString& profileId);
   void setPresence(const QString& profileId, const QString& status, const std::optional<QString>& platform);
   void postChat(const Caller& caller, const QString& teamId, const QString& content);
   template <class Fn>

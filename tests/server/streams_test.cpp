@@ -76,6 +76,12 @@ TEST_F(Streams, TeamChatAndPresenceReachTheOtherAuthor) {
   EXPECT_EQ(adaPresence.values.back().status, "active");
   EXPECT_TRUE(wrenPresence.values.empty());
 
+  // When Wren's studio lets go of its streams, the others see Wren go offline.
+  wrenPresence.stream.raw().cancel();
+  wrenChat.stream.raw().cancel();
+  ASSERT_TRUE(pumpUntil([&] { return adaPresence.values.back().status == u"offline"; }));
+  EXPECT_EQ(adaPresence.values.back().authorId, wren->profile.id);
+
   // A chat stream opened later gets the conversation so far.
   auto later = signIn(QStringLiteral("wren@example.test"), QStringLiteral("Quiet#Harbour7"));
   Received<ChatMessage> replay(later->client->chat.connect<ChatMessage>(team.id));
