@@ -40,35 +40,38 @@ void requireSelf(const CallContext& ctx, const QString& profileId) {
 
 // ---- the tree as the studio loads it ----
 
-Chapter chapterWithScenes(const Store& store, const StoredRecord& row) {
-  Chapter chapter = decode<Chapter>(row);
-  chapter.scenes = decodeAll<Scene>(store.children(kScene, row.id));
-  return chapter;
+// The stored records are their record JSON without child lists, and in each of them the child list is the
+// last field the record form writes when the fields after it are absent (as they are here). So the tree is
+// the stored JSON with its lists appended: the same text the record codec would write, without decoding
+// every scene of a large project again.
+Json withChildren(const StoredRecord& row, const char* key, Json children) {
+  Json json = row.json();
+  json[key] = std::move(children);
+  return json;
 }
 
-Draft draftTree(const Store& store, const StoredRecord& row) {
-  Draft draft = decode<Draft>(row);
-  std::vector<Chapter> chapters;
-  for (const StoredRecord& c : store.children(kChapter, row.id)) chapters.push_back(chapterWithScenes(store, c));
-  draft.chapters = std::move(chapters);
-  draft.parts = decodeAll<BookPart>(store.children(kPart, row.id));
-  return draft;
+Json chapterJson(const Store& store, const StoredRecord& row) {
+  return withChildren(row, "scenes", rowsJson(store.children(kScene, row.id)));
 }
 
-Book bookTree(const Store& store, const StoredRecord& row) {
-  Book book = decode<Book>(row);
-  std::vector<Draft> drafts;
-  for (const StoredRecord& d : store.children(kDraft, row.id)) drafts.push_back(draftTree(store, d));
-  book.drafts = std::move(drafts);
-  return book;
+Json draftJson(const Store& store, const StoredRecord& row) {
+  Json chapters = Json::array();
+  for (const StoredRecord& c : store.children(kChapter, row.id)) chapters.push_back(chapterJson(store, c));
+  Json json = withChildren(row, "chapters", std::move(chapters));
+  json["parts"] = rowsJson(store.children(kPart, row.id));
+  return json;
+}
+
+Json bookJson(const Store& store, const StoredRecord& row) {
+  Json drafts = Json::array();
+  for (const StoredRecord& d : store.children(kDraft, row.id)) drafts.push_back(draftJson(store, d));
+  return withChildren(row, "drafts", std::move(drafts));
 }
 
 Json projectTree(const Store& store, const StoredRecord& row) {
-  Project project = decode<Project>(row);
-  std::vector<Book> books;
-  for (const StoredRecord& b : store.children(kBook, row.id)) books.push_back(bookTree(store, b));
-  project.books = std::move(books);
-  return toJson(project);
+  Json books = Json::array();
+  for (const StoredRecord& b : store.children(kBook, row.id)) books.push_back(bookJson(store, b));
+  return withChildren(row, "books", std::move(books));
 }
 
 // ---- counts and orders ----
@@ -432,16 +435,13 @@ void installManuscriptRoutes(Router& router) {
     book.createdAt = serverNow();
     const StoredRecord row = storedOf(book, projectId, projectId, ctx.me().profileId, index);
     ctx.store.put(row);
-    std::vector<Draft> drafts;
     if (!req.skipInitialDraft.value_or(false)) {
       Draft draft = newDraft(ctx.store, row, QStringLiteral("First Draft"), true, ctx.me().profileId);
       const StoredRecord draftRow = *ctx.store.record(kDraft, draft.id.toString());
       newChapter(ctx.store, draftRow, QStringLiteral("Chapter 1"), std::nullopt, true, ctx.me().profileId);
-      drafts.push_back(draftTree(ctx.store, draftRow));
     }
-    book.drafts = std::move(drafts);
     ctx.changed(projectId, QStringLiteral("book"), row.id);
-    return toJson(book);
+    return bookJson(ctx.store, row);
   });
   router.on(P, QStringLiteral("updateBook"), [](CallContext& ctx) {
     Book sent = argument<Book>(ctx, "book");
@@ -493,7 +493,7 @@ void installManuscriptRoutes(Router& router) {
       newChapter(ctx.store, row, QStringLiteral("Chapter 1"), std::nullopt, true, ctx.me().profileId);
     }
     ctx.changed(book.project, QStringLiteral("draft"), row.id);
-    return toJson(draftTree(ctx.store, *ctx.store.record(kDraft, row.id)));
+    return draftJson(ctx.store, *ctx.store.record(kDraft, row.id));
   });
   router.on(P, QStringLiteral("renameDraft"), renameHandler<Draft>("draftId", "newTitle", &Draft::name, "A draft needs a name"));
   router.on(P, QStringLiteral("setDraftActive"), [](CallContext& ctx) {
@@ -527,7 +527,7 @@ void installManuscriptRoutes(Router& router) {
   router.on(P, QStringLiteral("getChaptersAndScenesForDraft"), [](CallContext& ctx) {
     const StoredRecord draft = Access::requireRecord(ctx, kDraft, ctx.uuid("draftId"), Need::read);
     Json out = Json::array();
-    for (const StoredRecord& c : ctx.store.children(kChapter, draft.id)) out.push_back(toJson(chapterWithScenes(ctx.store, c)));
+    for (const StoredRecord& c : ctx.store.children(kChapter, draft.id)) out.push_back(chapterJson(ctx.store, c));
     return out;
   });
   router.on(P, QStringLiteral("createChapter"), [](CallContext& ctx) {

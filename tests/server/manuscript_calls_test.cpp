@@ -3,7 +3,9 @@
 
 #include "tests/server/server_fixture.h"
 
+#include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
+#include "platform/json/json.h"
 
 #include <QSqlQuery>
 
@@ -51,6 +53,18 @@ TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
   const auto goal = await(ada->client->projects.getTodaysWordGoal(ada->profile.id));
   ASSERT_TRUE(goal.has_value());
   EXPECT_EQ(goal->currentWordCount, 9);
+
+  // The tree goes out exactly as the record codec writes a project.
+  NewChapterRequest more;
+  more.draftId = draft.id;
+  more.title = QStringLiteral("Low Tide");
+  await(ada->client->projects.createChapter(more));
+  await(ada->client->bookPart.createPart(draft.id, QStringLiteral("Part One")));
+  const QByteArray body = QByteArrayLiteral(R"({"profileId":")") + ada->profile.id.toString().toUtf8() +
+                          QByteArrayLiteral(R"(","method":"getAuthorCurrentProject"})");
+  const auto reply = server.call(QStringLiteral("projects"), body, "Bearer " + ada->keys->current()->token.toUtf8());
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, dumpJson(toJson(fromJson<Project>(parseJson(reply.body)))));
 }
 
 TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
