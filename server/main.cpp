@@ -23,7 +23,14 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("The Quorvanta server for this computer."));
   parser.addHelpOption();
-  const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("The database file."), QStringLiteral("file"));
+  const QCommandLineOption dataOption(
+      QStringLiteral("data"),
+      QStringLiteral("The database file, or a PostgreSQL database as postgresql://user@host:port/name (the password "
+                     "in PGPASSWORD) for a team sharing one server."),
+      QStringLiteral("file or url"));
+  const QCommandLineOption uploadsOption(QStringLiteral("uploads"),
+                                         QStringLiteral("The folder for uploaded pictures (default: beside the file)."),
+                                         QStringLiteral("folder"));
   const QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("Keep everything in memory only."));
   const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 8080)."),
                                       QStringLiteral("port"), QStringLiteral("8080"));
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("name"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
-  parser.addOptions({dataOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
+  parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
                      logOption});
   parser.process(app);
 
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
                                : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                      QStringLiteral("/quorvanta/local-server.sqlite");
   }
+  if (parser.isSet(uploadsOption)) options.uploadsPath = parser.value(uploadsOption);
   bool portOk = false;
   options.port = quint16(parser.value(portOption).toUInt(&portOk));
   if (!portOk) {

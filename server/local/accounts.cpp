@@ -72,7 +72,7 @@ QByteArray Accounts::derive(const QString& password, const QByteArray& salt, int
 bool Accounts::any() const { return m_store.run(QStringLiteral("SELECT 1 FROM accounts LIMIT 1")).next(); }
 
 QString Accounts::create(const QString& email, const QString& password, bool mustChangePassword) {
-  const QString address = email.trimmed();
+  const QString address = email.trimmed().toLower();
   if (address.isEmpty() || !address.contains(u'@')) throw CallError::badRequest(QStringLiteral("Invalid e-mail address"));
   if (m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {address}).next()) {
     throw CallError::badRequest(QStringLiteral("An account with this e-mail address exists already"));
@@ -119,7 +119,7 @@ Json Accounts::newSession(const QString& accountId) {
 
 Json Accounts::login(const QString& email, const QString& password) {
   QSqlQuery q = m_store.run(QStringLiteral("SELECT id, salt, hash, iterations FROM accounts WHERE email = ?"),
-                            {email.trimmed()});
+                            {email.trimmed().toLower()});
   if (!q.next()) {
     // The same work as for a known address, so the time taken does not tell which addresses exist.
     derive(password, QByteArray(16, '\0'), m_options.passwordIterations);
@@ -174,7 +174,7 @@ void Accounts::setPassword(const QString& accountId, const QString& password) {
 }
 
 QString Accounts::startRequest(const QString& kind, const QString& email) {
-  const QString address = email.trimmed();
+  const QString address = email.trimmed().toLower();
   if (!address.contains(u'@')) throw requestFailure(kind, "invalid");
   const QString code = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
   const QString id = Uuid::mint().toString();

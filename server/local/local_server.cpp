@@ -19,7 +19,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
       m_accounts(std::make_unique<Accounts>(*m_store, m_options.accounts)),
       m_hub(new StreamHub(*m_store, *m_accounts, this)),
       m_uploads(std::make_unique<Uploads>(
-          !m_options.uploadsPath.isEmpty() || m_options.databasePath.isEmpty()
+          !m_options.uploadsPath.isEmpty() || m_options.databasePath.isEmpty() ||
+                  m_options.databasePath.startsWith(QStringLiteral("postgresql://"))
               ? m_options.uploadsPath
               : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
           m_options.maxUploadBytes)),

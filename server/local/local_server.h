@@ -23,12 +23,12 @@ class StreamHub;
 class Uploads;
 
 struct LocalServerOptions {
-  QString databasePath;  // empty: in memory, gone when the server ends
+  QString databasePath;  // empty: in memory, gone when the server ends; or a "postgresql://" URL
   QHostAddress address = QHostAddress::LocalHost;
   quint16 port = 8080;  // 0 picks a free one
   AccountOptions accounts;
   HttpLimits limits;
-  QString uploadsPath;  // empty: "uploads" beside the database, or a temporary folder in memory
+  QString uploadsPath;  // empty: "uploads" beside a SQLite file, else a temporary folder
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
   // Told "endpoint.method status" after every call (never arguments or answers).

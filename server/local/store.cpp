@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace qv::server {
 
@@ -20,7 +22,8 @@ namespace {
 const std::vector<std::vector<const char*>>& migrations() {
   static const std::vector<std::vector<const char*>> steps{
       {
-          "CREATE TABLE accounts(id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+          // E-mail addresses are kept in lower case, so UNIQUE compares them as people do.
+          "CREATE TABLE accounts(id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
           " salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL, auth_user_id TEXT NOT NULL UNIQUE,"
           " profile_id TEXT NOT NULL UNIQUE, created_at INTEGER NOT NULL)",
           "CREATE TABLE sessions(id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
@@ -28,10 +31,12 @@ const std::vector<std::vector<const char*>>& migrations() {
           " refresh_expires INTEGER NOT NULL)",
           "CREATE TABLE account_requests(id TEXT PRIMARY KEY, kind TEXT NOT NULL, email TEXT NOT NULL,"
           " code_hash BLOB NOT NULL, token_hash BLOB, expires INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
+          // seq keeps the order in which records were made, for records of the same sort order.
           "CREATE TABLE records(kind TEXT NOT NULL, id TEXT NOT NULL, parent TEXT NOT NULL DEFAULT '',"
           " project TEXT NOT NULL DEFAULT '', owner TEXT NOT NULL DEFAULT '', sort INTEGER NOT NULL DEFAULT 0,"
-          " body TEXT NOT NULL, PRIMARY KEY(kind, id))",
+          " seq INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL, PRIMARY KEY(kind, id))",
           "CREATE INDEX records_by_parent ON records(kind, parent, sort)",
+          "CREATE INDEX records_by_seq ON records(seq)",
           "CREATE INDEX records_by_owner ON records(kind, owner)",
           "CREATE INDEX records_by_project ON records(kind, project)",
           "CREATE TABLE scene_texts(scene_id TEXT PRIMARY KEY, content TEXT NOT NULL, updated_at TEXT NOT NULL)",
@@ -55,11 +60,32 @@ StoredRecord rowOf(const QSqlQuery& q) {
 // A null QString would be bound as SQL NULL; the columns hold empty text instead.
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
 
+// The same schema in PostgreSQL's words: 64-bit integers and byte arrays.
+QString inDialect(QString sql, bool postgres) {
+  if (!postgres) return sql;
+  return sql.replace(QStringLiteral(" INTEGER"), QStringLiteral(" BIGINT")).replace(QStringLiteral(" BLOB"), QStringLiteral(" BYTEA"));
+}
+
 }  // namespace
 
 Json StoredRecord::json() const { return parseJson(body.toUtf8()); }
 
 Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + Uuid::mint().toString()) {
+  m_postgres = path.startsWith(QStringLiteral("postgresql://"));
+  if (m_postgres) {
+    // postgresql://user:password@host:port/database, or ?host=<socket folder> for a local socket.
+    const QUrl url(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    const QString socket = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    db.setHostName(socket.isEmpty() ? url.host() : socket);
+    if (url.port() > 0) db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName(QUrl::FullyDecoded));
+    db.setPassword(url.password(QUrl::FullyDecoded));
+    if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+    migrate();
+    return;
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
   if (path.isEmpty()) {
     db.setDatabaseName(QStringLiteral(":memory:"));
@@ -106,7 +132,7 @@ void Store::migrate() {
   for (; version < latestSchemaVersion(); ++version) {
     begin();
     try {
-      for (const char* sql : migrations()[std::size_t(version)]) run(QString::fromLatin1(sql));
+      for (const char* sql : migrations()[std::size_t(version)]) run(inDialect(QString::fromLatin1(sql), m_postgres));
       run(QStringLiteral("UPDATE schema_version SET version = ?"), {version + 1});
       commit();
     } catch (...) {
@@ -118,13 +144,25 @@ void Store::migrate() {
 
 QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
   QSqlQuery q(QSqlDatabase::database(m_connection, false));
+  // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
+  // schema's statements or the transaction's.
+  if (values.empty()) {
+    if (!q.exec(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+    return q;
+  }
   if (!q.prepare(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
-  for (const QVariant& v : values) q.addBindValue(v);
+  for (const QVariant& v : values) {
+    // PostgreSQL's text cannot hold a NUL character: such input is refused, never cut short.
+    if (m_postgres && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0))) {
+      throw CallError::badRequest(QStringLiteral("Text with a NUL character cannot be stored"));
+    }
+    q.addBindValue(v);
+  }
   if (!q.exec()) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
   return q;
 }
 
-void Store::begin() { run(QStringLiteral("BEGIN IMMEDIATE")); }
+void Store::begin() { run(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
 void Store::commit() { run(QStringLiteral("COMMIT")); }
 void Store::rollback() {
   try {
@@ -149,31 +187,35 @@ std::optional<StoredRecord> Store::record(const QString& kind, const QString& id
 }
 
 std::vector<StoredRecord> Store::children(const QString& kind, const QString& parent) const {
-  return select(QStringLiteral("kind = ? AND parent = ? ORDER BY sort, rowid"), {kind, text(parent)});
+  return select(QStringLiteral("kind = ? AND parent = ? ORDER BY sort, seq"), {kind, text(parent)});
 }
 
 std::vector<StoredRecord> Store::ofOwner(const QString& kind, const QString& owner) const {
-  return select(QStringLiteral("kind = ? AND owner = ? ORDER BY sort, rowid"), {kind, text(owner)});
+  return select(QStringLiteral("kind = ? AND owner = ? ORDER BY sort, seq"), {kind, text(owner)});
 }
 
 std::vector<StoredRecord> Store::ofProject(const QString& kind, const QString& project) const {
-  return select(QStringLiteral("kind = ? AND project = ? ORDER BY sort, rowid"), {kind, text(project)});
+  return select(QStringLiteral("kind = ? AND project = ? ORDER BY sort, seq"), {kind, text(project)});
 }
 
 std::vector<StoredRecord> Store::ofKind(const QString& kind) const {
-  return select(QStringLiteral("kind = ? ORDER BY sort, rowid"), {kind});
+  return select(QStringLiteral("kind = ? ORDER BY sort, seq"), {kind});
 }
 
 std::vector<StoredRecord> Store::withField(const QString& kind, const QString& field, const QString& value) const {
   // The JSON path is a bound value too: '$."<field>"' with the field's quotes escaped.
   QString escaped = field;
   escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\""));
-  return select(QStringLiteral("kind = ? AND json_extract(body, ?) = ? ORDER BY sort, rowid"),
+  if (m_postgres) {
+    return select(QStringLiteral("kind = ? AND (body::jsonb ->> ?) = ? ORDER BY sort, seq"), {kind, field, text(value)});
+  }
+  return select(QStringLiteral("kind = ? AND json_extract(body, ?) = ? ORDER BY sort, seq"),
                 {kind, QStringLiteral("$.\"%1\"").arg(escaped), text(value)});
 }
 
 void Store::put(const StoredRecord& r) {
-  run(QStringLiteral("INSERT INTO records(kind, id, parent, project, owner, sort, body) VALUES (?, ?, ?, ?, ?, ?, ?)"
+  run(QStringLiteral("INSERT INTO records(kind, id, parent, project, owner, sort, seq, body) VALUES (?, ?, ?, ?, ?, ?,"
+                     " (SELECT COALESCE(MAX(seq), 0) + 1 FROM records), ?)"
                      " ON CONFLICT(kind, id) DO UPDATE SET parent = excluded.parent, project = excluded.project,"
                      " owner = excluded.owner, sort = excluded.sort, body = excluded.body"),
       {r.kind, text(r.id), text(r.parent), text(r.project), text(r.owner), r.sort, text(r.body)});
@@ -200,6 +242,8 @@ void Store::removeSceneText(const QString& sceneId) {
 }
 
 QString Store::integrityCheck() const {
+  // PostgreSQL keeps its own files whole; there is nothing of SQLite's check to ask it.
+  if (m_postgres) return QStringLiteral("ok");
   QSqlQuery q = run(QStringLiteral("PRAGMA integrity_check"));
   return q.next() ? q.value(0).toString() : QString();
 }

@@ -31,7 +31,8 @@ struct StoredRecord {
 
 class Store {
  public:
-  // `path` empty opens a private database in memory, gone with the store.
+  // `path` empty opens a private database in memory, gone with the store; a "postgresql://" URL opens
+  // that PostgreSQL database (for a team sharing one server); anything else is a SQLite file.
   explicit Store(const QString& path);
   ~Store();
   Store(const Store&) = delete;
@@ -74,6 +75,7 @@ class Store {
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
 
   QString m_connection;
+  bool m_postgres = false;
 };
 
 }  // namespace qv::server

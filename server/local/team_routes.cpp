@@ -20,7 +20,7 @@ const QString kCollaborator = QStringLiteral("BookCollaborator");
 
 // The profile of the account with this e-mail address; none when no account has it.
 std::optional<QString> profileByEmail(const Store& store, const QString& email) {
-  QSqlQuery q = store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed()});
+  QSqlQuery q = store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
   if (!q.next()) return std::nullopt;
   return q.value(0).toString();
 }
