@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption listenOption(
       QStringLiteral("listen"),
       QStringLiteral("The address to listen on (default 127.0.0.1). Any other address lets the network in: its "
-                     "traffic, passwords included, travels unencrypted."),
+                     "traffic, passwords included, travels unencrypted unless --tls-cert and --tls-key are given."),
       QStringLiteral("address"), QStringLiteral("127.0.0.1"));
   const QCommandLineOption firstAuthorOption(
       QStringLiteral("first-author"),
@@ -51,10 +51,14 @@ int main(int argc, char** argv) {
       QStringLiteral("url"));
   const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
                                        QStringLiteral("name"));
+  const QCommandLineOption certOption(QStringLiteral("tls-cert"), QStringLiteral("A PEM certificate (chain) for HTTPS."),
+                                      QStringLiteral("file"));
+  const QCommandLineOption keyOption(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of that certificate."),
+                                     QStringLiteral("file"));
   const QCommandLineOption logOption(QStringLiteral("log-calls"),
                                      QStringLiteral("Print each call's endpoint, method and answer status."));
   parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
-                     logOption});
+                     logOption, certOption, keyOption});
   parser.process(app);
 
   qv::server::LocalServerOptions options;
@@ -86,9 +90,16 @@ int main(int argc, char** argv) {
       out.flush();
     };
   }
-  if (!options.address.isLoopback()) {
+  if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+    err << "HTTPS needs both --tls-cert and --tls-key\n";
+    return 2;
+  }
+  options.tlsCertificatePath = parser.value(certOption);
+  options.tlsKeyPath = parser.value(keyOption);
+  if (!options.address.isLoopback() && options.tlsCertificatePath.isEmpty()) {
     err << "Listening on " << options.address.toString()
-        << ": the network can reach this server, and its traffic, passwords included, travels unencrypted.\n";
+        << ": the network can reach this server, and its traffic, passwords included, travels unencrypted "
+           "(--tls-cert and --tls-key make it HTTPS).\n";
   }
 
   try {

@@ -1,5 +1,6 @@
 #include "server/local/http_front.h"
 
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,13 +44,22 @@ void writeReply(QTcpSocket* socket, const HttpReply& reply, bool close) {
 
 }  // namespace
 
-HttpFront::HttpFront(Handler handler, HttpLimits limits, QObject* parent)
+HttpFront::HttpFront(Handler handler, HttpLimits limits, const std::optional<QSslConfiguration>& tls, QObject* parent)
     : QObject(parent),
       m_handler(std::move(handler)),
       m_limits(limits),
-      m_tcp(new QTcpServer(this)),
       m_ws(new QWebSocketServer(QStringLiteral("quorvanta-local-server"), QWebSocketServer::NonSecureMode, this)) {
-  connect(m_tcp, &QTcpServer::newConnection, this, &HttpFront::onNewConnection);
+  if (tls) {
+    // A connection is handed over once its handshake is done; what it carries is read decrypted, so the
+    // websocket server on top of it needs no TLS of its own.
+    auto* secure = new QSslServer(this);
+    secure->setSslConfiguration(*tls);
+    m_tcp = secure;
+    connect(m_tcp, &QTcpServer::pendingConnectionAvailable, this, &HttpFront::onNewConnection);
+  } else {
+    m_tcp = new QTcpServer(this);
+    connect(m_tcp, &QTcpServer::newConnection, this, &HttpFront::onNewConnection);
+  }
   connect(m_ws, &QWebSocketServer::newConnection, this, [this] {
     while (QWebSocket* socket = m_ws->nextPendingConnection()) emit webSocketOpened(socket);
   });

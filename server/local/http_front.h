@@ -11,9 +11,11 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -46,7 +48,8 @@ class HttpFront : public QObject {
   // Called once per request; `answer` may be called later, once.
   using Handler = std::function<void(const HttpRequest&, std::function<void(HttpReply)> answer)>;
 
-  HttpFront(Handler handler, HttpLimits limits, QObject* parent = nullptr);
+  // With a TLS configuration (certificate and key) the port speaks HTTPS and WSS only.
+  HttpFront(Handler handler, HttpLimits limits, const std::optional<QSslConfiguration>& tls, QObject* parent = nullptr);
   ~HttpFront() override;
 
   bool listen(const QHostAddress& address, quint16 port);

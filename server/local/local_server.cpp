@@ -8,7 +8,10 @@
 
 #include "platform/json/json.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslKey>
 
 namespace qv::server {
 
@@ -71,11 +74,29 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
         }
         answer(std::move(reply));
       },
-      m_options.limits, this);
+      m_options.limits, tlsConfiguration(), this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
 }
 
 LocalServer::~LocalServer() = default;
+
+std::optional<QSslConfiguration> LocalServer::tlsConfiguration() const {
+  if (m_options.tlsCertificatePath.isEmpty() && m_options.tlsKeyPath.isEmpty()) return std::nullopt;
+  const auto certificates = QSslCertificate::fromPath(m_options.tlsCertificatePath, QSsl::Pem);
+  QFile keyFile(m_options.tlsKeyPath);
+  if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
+    throw StoreError(QStringLiteral("The TLS certificate or key could not be read"));
+  }
+  const QByteArray pem = keyFile.readAll();
+  QSslKey anyKey(pem, QSsl::Rsa, QSsl::Pem);
+  if (anyKey.isNull()) anyKey = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+  if (anyKey.isNull()) throw StoreError(QStringLiteral("The TLS key could not be read"));
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(certificates);
+  tls.setPrivateKey(anyKey);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // the studios are clients without certificates
+  return tls;
+}
 
 bool LocalServer::listen() { return m_front->listen(m_options.address, m_options.port); }
 QString LocalServer::errorString() const { return m_front->errorString(); }
@@ -84,7 +105,8 @@ quint16 LocalServer::port() const { return m_front->port(); }
 QUrl LocalServer::apiUrl() const {
   QString host = m_options.address.toString();
   if (m_options.address == QHostAddress::Any || m_options.address == QHostAddress::AnyIPv4) host = QStringLiteral("127.0.0.1");
-  return QUrl(QStringLiteral("http://%1:%2/").arg(host).arg(port()));
+  const bool tls = !m_options.tlsCertificatePath.isEmpty();
+  return QUrl(QStringLiteral("%1://%2:%3/").arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port()));
 }
 
 HttpReply LocalServer::upload(const QString& name) const {

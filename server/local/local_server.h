@@ -31,6 +31,9 @@ struct LocalServerOptions {
   QString uploadsPath;  // empty: "uploads" beside a SQLite file, else a temporary folder
   qint64 maxUploadBytes = 20ll * 1024 * 1024;
   AiOptions ai;
+  // PEM files; both given, the server speaks HTTPS and WSS.
+  QString tlsCertificatePath;
+  QString tlsKeyPath;
   // Told "endpoint.method status" after every call (never arguments or answers).
   std::function<void(const QString& call, int status)> callLog;
 };
@@ -58,6 +61,8 @@ class LocalServer : public QObject {
   HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
 
  private:
+  std::optional<QSslConfiguration> tlsConfiguration() const;
+
   LocalServerOptions m_options;
   std::unique_ptr<Store> m_store;
   std::unique_ptr<Accounts> m_accounts;

@@ -4,6 +4,7 @@
 // own client: the real sign-in manager, token renewal and record codec.
 
 #include "server/local/local_server.h"
+#include "server/local/stream_hub.h"
 #include "server/local/store.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
