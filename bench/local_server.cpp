@@ -1,0 +1,175 @@
+// The local server under load, through the studio's own client on loopback, with its database in a file
+// (WAL, every write on disk before its answer).
+//
+// MixedLoad: 4 clients, each making calls one after the other, 4 reads (a scene's text, a draft's chapters)
+// to 1 write (a scene's text saved); the rate is calls per second over all clients, and "p99_ms" the 99th
+// percentile of one call's time. Goals: at least 2,000 calls/s and p99 under 20 ms.
+// LoadLargeProject: the project tree as the studio loads it, for a project of 2,000 scenes (100 chapters
+// of 20). Goal: under 150 ms.
+
+#include "server/local/local_server.h"
+#include "server/local/store.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/client_call.h"
+#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/key_provider.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+using namespace qv;
+
+class FixedKey final : public KeyProvider {
+ public:
+  explicit FixedKey(QString value) : m_value(std::move(value)) {}
+  QCoro::Task<std::optional<QString>> authorizationValue() override { co_return std::optional<QString>(m_value); }
+  QCoro::Task<RefreshResult> refresh(bool) override { co_return RefreshResult::skipped; }
+
+ private:
+  QString m_value;
+};
+
+template <class T>
+T run(QCoro::Task<T> task) {
+  std::optional<T> out;
+  std::exception_ptr error;
+  bool done = false;
+  auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    try {
+      out.emplace(co_await std::move(t));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+  };
+  auto waiting = settle(std::move(task));
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  if (error) std::rethrow_exception(error);
+  return std::move(*out);
+}
+
+
+struct World {
+  QTemporaryDir folder;
+  std::unique_ptr<server::LocalServer> server;
+  std::vector<std::unique_ptr<FixedKey>> keys;
+  std::vector<std::unique_ptr<Client>> clients;
+  AuthorProfile profile;
+  Project project;
+
+  explicit World(int clientCount, int chapters, int scenesPerChapter) {
+    server::LocalServerOptions options;
+    options.databasePath = folder.filePath(QStringLiteral("bench.sqlite"));
+    options.port = 0;
+    options.accounts.passwordIterations = 1000;
+    server = std::make_unique<server::LocalServer>(options);
+    server->listen();
+    server->store().begin();
+    server->accounts().create(QStringLiteral("bench@example.test"), QStringLiteral("bench-password"), false);
+    server->store().commit();
+    for (int i = 0; i < clientCount; ++i) {
+      auto client = std::make_unique<Client>(server->apiUrl().toString());
+      const SignInResult signIn =
+          run(client->emailIdp.login(QStringLiteral("bench@example.test"), QStringLiteral("bench-password")));
+      keys.push_back(std::make_unique<FixedKey>(QStringLiteral("Bearer ") + signIn.token));
+      client->setKeyProvider(keys.back().get());
+      if (i == 0) profile = *run(client->author.getAuthorProfile(signIn.authUserId));
+      clients.push_back(std::move(client));
+    }
+    Client& c = *clients.front();
+    NewProjectRequest req;
+    req.authorProfile = profile;
+    req.name = QStringLiteral("Harbour Cycle");
+    const Project made = run(c.projects.createProject(req));
+    NewBookRequest book;
+    book.project = made;
+    book.title = QStringLiteral("The Long Tide");
+    const Book b = run(c.projects.createBook(book));
+    const Uuid draft = b.drafts->front().id;
+    for (int ch = 1; ch < chapters; ++ch) {
+      NewChapterRequest chapter;
+      chapter.draftId = draft;
+      chapter.title = QStringLiteral("Chapter %1").arg(ch + 1);
+      const Chapter madeChapter = run(c.projects.createChapter(chapter));
+      for (int s = 1; s < scenesPerChapter; ++s) {
+        NewSceneRequest scene;
+        scene.chapterId = madeChapter.id;
+        scene.name = QStringLiteral("Scene %1").arg(s + 1);
+        run(c.projects.createScene(scene));
+      }
+    }
+    project = *run(c.projects.getAuthorCurrentProject(profile.id));
+  }
+};
+
+QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::vector<double>* times,
+                         int* left) {
+  const QString text = QStringLiteral(R"([{"insert":"The ferry left at dawn, and the gulls followed it out.\n"}])");
+  for (int i = 0; i < calls; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    const Uuid scene = scenes[std::size_t(i) % scenes.size()];
+    if (i % 5 == 4) {
+      co_await client->projects.saveSceneContent(scene, text, 11, 1, 58);
+    } else if (i % 5 == 0) {
+      benchmark::DoNotOptimize(co_await client->projects.getChaptersAndScenesForDraft(draftId));
+    } else {
+      benchmark::DoNotOptimize(co_await client->projects.getSceneContent(scene));
+    }
+    times->push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  --*left;
+}
+
+void MixedLoad(benchmark::State& state) {
+  World world(4, 10, 10);
+  const Draft& draft = world.project.books->front().drafts->front();
+  std::vector<Uuid> scenes;
+  for (const Chapter& c : *draft.chapters) {
+    for (const Scene& s : *c.scenes) scenes.push_back(s.id);
+  }
+  constexpr int kCallsPerClient = 250;
+  std::vector<double> times;
+  for (auto _ : state) {
+    int left = int(world.clients.size());
+    std::vector<QCoro::Task<>> running;
+    for (auto& client : world.clients) running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left));
+    while (left > 0) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  state.SetItemsProcessed(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
+  std::sort(times.begin(), times.end());
+  state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
+}
+BENCHMARK(MixedLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void LoadLargeProject(benchmark::State& state) {
+  World world(1, 100, 20);
+  Client& client = *world.clients.front();
+  for (auto _ : state) {
+    const auto project = run(client.projects.getAuthorCurrentProject(world.profile.id));
+    benchmark::DoNotOptimize(project);
+  }
+}
+BENCHMARK(LoadLargeProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,128 @@
+// Sign-in, token renewal, sign-out and the author's own profile and settings.
+
+#include "server/local/routes.h"
+
+#include "server/local/record_io.h"
+
+#include <QSqlQuery>
+
+namespace qv::server {
+
+namespace {
+
+const QString kAuthorProfile = QStringLiteral("AuthorProfile");
+
+// The caller's own profile, changed by `edit` and stored. The profile a call names must be the caller's.
+template <class Fn>
+Json editProfile(CallContext& ctx, const char* idKey, Fn edit) {
+  const QString id = idKey ? ctx.uuid(idKey) : ctx.me().profileId;
+  if (id != ctx.me().profileId) throw CallError::notFound();
+  const auto row = ctx.store.record(kAuthorProfile, id);
+  if (!row) throw CallError::notFound();
+  AuthorProfile profile = decode<AuthorProfile>(*row);
+  edit(profile);
+  profile.updatedAt = serverNow();
+  rewrite(ctx.store, *row, profile);
+  return Json();
+}
+
+}  // namespace
+
+void installAccountRoutes(Router& router) {
+  const QString E = QStringLiteral("emailIdp");
+  router.on(E, QStringLiteral("login"), [](CallContext& ctx) {
+    return ctx.accounts.login(ctx.text("email"), ctx.text("password"));
+  }, true);
+  router.on(E, QStringLiteral("startRegistration"), [](CallContext& ctx) {
+    return Json(ctx.accounts.startRegistration(ctx.text("email")).toStdString());
+  }, true);
+  router.on(E, QStringLiteral("verifyRegistrationCode"), [](CallContext& ctx) {
+    return Json(ctx.accounts.verifyRegistrationCode(ctx.uuid("accountRequestId"), ctx.text("verificationCode")).toStdString());
+  }, true);
+  router.on(E, QStringLiteral("finishRegistration"), [](CallContext& ctx) {
+    return ctx.accounts.finishRegistration(ctx.text("registrationToken"), ctx.text("password"));
+  }, true);
+  router.on(E, QStringLiteral("startPasswordReset"), [](CallContext& ctx) {
+    return Json(ctx.accounts.startPasswordReset(ctx.text("email")).toStdString());
+  }, true);
+  router.on(E, QStringLiteral("verifyPasswordResetCode"), [](CallContext& ctx) {
+    return Json(
+        ctx.accounts.verifyPasswordResetCode(ctx.uuid("passwordResetRequestId"), ctx.text("verificationCode")).toStdString());
+  }, true);
+  router.on(E, QStringLiteral("finishPasswordReset"), [](CallContext& ctx) {
+    ctx.accounts.finishPasswordReset(ctx.text("finishPasswordResetToken"), ctx.text("newPassword"));
+    return Json();
+  }, true);
+  router.on(QStringLiteral("jwtRefresh"), QStringLiteral("refreshAccessToken"), [](CallContext& ctx) {
+    return ctx.accounts.refresh(ctx.text("refreshToken"));
+  }, true);
+
+  const QString S = QStringLiteral("authCore.status");
+  router.on(S, QStringLiteral("isSignedIn"), [](CallContext& ctx) { return Json(ctx.caller.has_value()); }, true);
+  router.on(S, QStringLiteral("signOutDevice"), [](CallContext& ctx) {
+    if (ctx.caller) ctx.accounts.signOut(ctx.caller->sessionId);
+    return Json();
+  }, true);
+
+  const QString A = QStringLiteral("author");
+  router.on(A, QStringLiteral("getAuthorProfile"), [](CallContext& ctx) {
+    const QString authUserId = ctx.uuid("authUserId");
+    const auto own = ctx.store.record(kAuthorProfile, ctx.me().profileId);
+    if (!own) throw CallError::unauthorized();
+    if (authUserId == ctx.me().authUserId) return own->json();
+    // Support staff may look at another author's profile; others learn nothing about it.
+    if (!decode<AuthorProfile>(*own).isSupportStaff) return Json();
+    for (const StoredRecord& row : ctx.store.withField(kAuthorProfile, QStringLiteral("authUserId"), authUserId)) return row.json();
+    return Json();
+  });
+  router.on(A, QStringLiteral("updateProfile"), [](CallContext& ctx) {
+    const QString penName = ctx.text("penName").trimmed();
+    if (penName.isEmpty()) throw CallError::badRequest(QStringLiteral("A pen name is needed"));
+    const auto avatarUrl = ctx.optText("avatarUrl");
+    const auto bio = ctx.optText("bio");
+    const auto websiteUrl = ctx.optText("websiteUrl");
+    const bool isPublic = ctx.boolean("isPublic");
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) {
+      p.penName = penName;
+      p.avatarUrl = avatarUrl;
+      p.bio = bio;
+      p.websiteUrl = websiteUrl;
+      p.isPublic = isPublic;
+    });
+  });
+  router.on(A, QStringLiteral("setMyPassword"), [](CallContext& ctx) {
+    ctx.accounts.setPassword(ctx.me().accountId, ctx.text("newPassword"));
+    return editProfile(ctx, nullptr, [](AuthorProfile& p) { p.mustChangePassword = false; });
+  });
+  router.on(A, QStringLiteral("setSetupStep"), [](CallContext& ctx) {
+    const qint64 step = ctx.integer("step");
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.setupStep = step; });
+  });
+  router.on(A, QStringLiteral("setAiEnabled"), [](CallContext& ctx) {
+    const bool enabled = ctx.boolean("enabled");
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.aiEnabled = enabled; });
+  });
+  router.on(A, QStringLiteral("updateDailyWordGoal"), [](CallContext& ctx) {
+    const qint64 goal = ctx.integer("newGoal");
+    if (goal < 0) throw CallError::badRequest(QStringLiteral("A word goal cannot be negative"));
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.dailyWordGoal = goal; });
+  });
+  router.on(A, QStringLiteral("setAutoSaveDelay"), [](CallContext& ctx) {
+    const qint64 seconds = std::clamp<qint64>(ctx.integer("delaySeconds"), 1, 60);
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.autoSaveDelaySeconds = seconds; });
+  });
+  router.on(A, QStringLiteral("setThemePalette"), [](CallContext& ctx) {
+    const QString palette = ctx.text("paletteId");
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.themePalette = palette; });
+  });
+  router.on(A, QStringLiteral("setAccentColor"), [](CallContext& ctx) {
+    const qint64 color = ctx.integer("colorValue");
+    return editProfile(ctx, "authorId", [&](AuthorProfile& p) { p.accentColor = color; });
+  });
+  router.on(QStringLiteral("quest"), QStringLiteral("setQuestsEnabled"), [](CallContext& ctx) {
+    const bool enabled = ctx.boolean("enabled");
+    return editProfile(ctx, nullptr, [&](AuthorProfile& p) { p.questsEnabled = enabled; });
+  });
+}
+
+}  // namespace qv::server

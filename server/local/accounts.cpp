@@ -1,0 +1,255 @@
+#include "server/local/accounts.h"
+
+#include "server/local/call_error.h"
+#include "server/local/store.h"
+
+#include "client/protocol/auth/sign_in_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/record_codec.h"
+#include "platform/core/uuid.h"
+#include "platform/json/json.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+namespace qv::server {
+
+namespace {
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QByteArray sha256(const QString& token) { return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256); }
+
+QByteArray randomBytes(int count) {
+  QByteArray out(count, Qt::Uninitialized);
+  QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(out.data()),
+                                       reinterpret_cast<quint32*>(out.data() + count));
+  return out;
+}
+
+// Compares in time that does not depend on where the two first differ.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// {"className": name, "data": {"__className__": name, ...fields}}
+CallError moduleFailure(const char* className, const char* reason = nullptr) {
+  Json data = Json::object();
+  data["__className__"] = className;
+  if (reason) data["reason"] = reason;
+  Json envelope = Json::object();
+  envelope["className"] = className;
+  envelope["data"] = std::move(data);
+  return CallError::record(400, dumpJson(envelope), QString::fromLatin1(className));
+}
+
+CallError loginFailure() { return moduleFailure("emailAuth.EmailLoginException", "invalidCredentials"); }
+CallError requestFailure(const QString& kind, const char* reason) {
+  return moduleFailure(kind == u"register" ? "emailAuth.EmailAccountRequestException"
+                                           : "emailAuth.EmailPasswordResetException",
+                       reason);
+}
+
+}  // namespace
+
+Accounts::Accounts(Store& store, AccountOptions options) : m_store(store), m_options(options) {}
+
+QString Accounts::randomToken() {
+  return QString::fromLatin1(
+      randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QByteArray Accounts::derive(const QString& password, const QByteArray& salt, int iterations) const {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+bool Accounts::any() const { return m_store.run(QStringLiteral("SELECT 1 FROM accounts LIMIT 1")).next(); }
+
+QString Accounts::create(const QString& email, const QString& password, bool mustChangePassword) {
+  const QString address = email.trimmed().toLower();
+  if (address.isEmpty() || !address.contains(u'@')) throw CallError::badRequest(QStringLiteral("Invalid e-mail address"));
+  if (m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {address}).next()) {
+    throw CallError::badRequest(QStringLiteral("An account with this e-mail address exists already"));
+  }
+  const QByteArray salt = randomBytes(16);
+  AuthorProfile profile;
+  profile.authUserId = Uuid::mint();
+  profile.penName = address.section(u'@', 0, 0);
+  profile.mustChangePassword = mustChangePassword;
+  profile.createdAt = Timestamp::fromMillis(nowMs());
+  const QString accountId = Uuid::mint().toString();
+  const QString profileId = profile.id.toString();
+  m_store.run(QStringLiteral("INSERT INTO accounts(id, email, salt, hash, iterations, auth_user_id, profile_id,"
+                             " created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+              {accountId, address, salt, derive(password, salt, m_options.passwordIterations),
+               m_options.passwordIterations, profile.authUserId.toString(), profileId, nowMs()});
+  StoredRecord record;
+  record.kind = QStringLiteral("AuthorProfile");
+  record.id = profileId;
+  record.owner = profileId;
+  record.body = QString::fromUtf8(dumpJson(toJson(profile)));
+  m_store.put(record);
+  return profileId;
+}
+
+Json Accounts::newSession(const QString& accountId) {
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT auth_user_id FROM accounts WHERE id = ?"), {accountId});
+  if (!q.next()) throw CallError::unauthorized();
+  const QString access = randomToken();
+  const QString refresh = randomToken();
+  const qint64 accessExpires = nowMs() + qint64(m_options.accessLifetime.count()) * 1000;
+  m_store.run(QStringLiteral("INSERT INTO sessions(id, account_id, access_hash, access_expires, refresh_hash,"
+                             " refresh_expires) VALUES (?, ?, ?, ?, ?, ?)"),
+              {Uuid::mint().toString(), accountId, sha256(access), accessExpires, sha256(refresh),
+               nowMs() + qint64(m_options.refreshLifetime.count()) * 1000});
+  SignInResult result;
+  result.authStrategy = QStringLiteral("jwt");
+  result.token = access;
+  result.tokenExpiresAt = Timestamp::fromMillis(accessExpires);
+  result.refreshToken = refresh;
+  result.authUserId = Uuid::parse(q.value(0).toString());
+  return toJson(result);
+}
+
+Json Accounts::login(const QString& email, const QString& password) {
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id, salt, hash, iterations FROM accounts WHERE email = ?"),
+                            {email.trimmed().toLower()});
+  if (!q.next()) {
+    // The same work as for a known address, so the time taken does not tell which addresses exist.
+    derive(password, QByteArray(16, '\0'), m_options.passwordIterations);
+    throw loginFailure();
+  }
+  if (!sameBytes(derive(password, q.value(1).toByteArray(), q.value(3).toInt()), q.value(2).toByteArray())) {
+    throw loginFailure();
+  }
+  return newSession(q.value(0).toString());
+}
+
+Json Accounts::refresh(const QString& refreshToken) {
+  if (refreshToken.isEmpty()) throw moduleFailure("authCore.RefreshTokenMalformedException");
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id, account_id, refresh_expires FROM sessions WHERE refresh_hash = ?"),
+                            {sha256(refreshToken)});
+  if (!q.next()) throw moduleFailure("authCore.RefreshTokenNotFoundException");
+  const QString sessionId = q.value(0).toString();
+  const QString accountId = q.value(1).toString();
+  // A refresh token is good once: the renewal replaces the whole session.
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
+  if (q.value(2).toLongLong() < nowMs()) throw moduleFailure("authCore.RefreshTokenExpiredException");
+  Json result = newSession(accountId);
+  // The renewed session keeps the device's identity, so what it wrote stays "its own".
+  m_store.run(QStringLiteral("UPDATE sessions SET id = ? WHERE access_hash = ?"),
+              {sessionId, sha256(QString::fromStdString(result["token"].get<std::string>()))});
+  return result;
+}
+
+std::optional<Caller> Accounts::callerOf(const QByteArray& authorization) const {
+  if (!authorization.startsWith("Bearer ")) return std::nullopt;
+  const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
+  if (token.isEmpty()) return std::nullopt;
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id FROM sessions s JOIN"
+                                           " accounts a ON a.id = s.account_id WHERE s.access_hash = ? AND"
+                                           " s.access_expires > ?"),
+                            {sha256(token), nowMs()});
+  if (!q.next()) return std::nullopt;
+  return Caller{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(0).toString()};
+}
+
+void Accounts::signOut(const QString& sessionId) {
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {sessionId});
+}
+
+void Accounts::setPassword(const QString& accountId, const QString& password) {
+  if (password.size() < m_options.minPasswordLength) {
+    throw CallError::badRequest(QStringLiteral("The password needs at least %1 characters").arg(m_options.minPasswordLength));
+  }
+  const QByteArray salt = randomBytes(16);
+  m_store.run(QStringLiteral("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?"),
+              {salt, derive(password, salt, m_options.passwordIterations), m_options.passwordIterations, accountId});
+}
+
+QString Accounts::startRequest(const QString& kind, const QString& email) {
+  const QString address = email.trimmed().toLower();
+  if (!address.contains(u'@')) throw requestFailure(kind, "invalid");
+  const QString code = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
+  const QString id = Uuid::mint().toString();
+  m_store.run(QStringLiteral("INSERT INTO account_requests(id, kind, email, code_hash, expires) VALUES (?, ?, ?, ?, ?)"),
+              {id, kind, address, sha256(code), nowMs() + qint64(m_options.requestLifetime.count()) * 1000});
+  // A reset for an address without an account gets a request all the same, so the answer does not tell
+  // which addresses have accounts; no code goes out for it.
+  const bool known = m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {address}).next();
+  if (m_codeSink && (kind == u"register" || known)) m_codeSink(address, code);
+  return id;
+}
+
+QString Accounts::verifyRequest(const QString& kind, const QString& requestId, const QString& code) {
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT code_hash, expires, attempts FROM account_requests WHERE id = ? AND"
+                                           " kind = ?"),
+                            {requestId, kind});
+  if (!q.next()) throw requestFailure(kind, "invalid");
+  if (q.value(1).toLongLong() < nowMs()) throw requestFailure(kind, "expired");
+  if (q.value(2).toInt() >= m_options.maxCodeAttempts) throw requestFailure(kind, "tooManyAttempts");
+  if (!sameBytes(sha256(code.trimmed()), q.value(0).toByteArray())) {
+    m_store.run(QStringLiteral("UPDATE account_requests SET attempts = attempts + 1 WHERE id = ?"), {requestId});
+    // The count must outlive the failed call's rollback.
+    m_store.commit();
+    m_store.begin();
+    throw requestFailure(kind, "invalid");
+  }
+  const QString token = randomToken();
+  m_store.run(QStringLiteral("UPDATE account_requests SET token_hash = ? WHERE id = ?"), {sha256(token), requestId});
+  return token;
+}
+
+QString Accounts::finishRequest(const QString& kind, const QString& token) {
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id, email, expires FROM account_requests WHERE token_hash = ? AND"
+                                           " kind = ?"),
+                            {sha256(token), kind});
+  if (!q.next()) throw requestFailure(kind, "invalid");
+  if (q.value(2).toLongLong() < nowMs()) throw requestFailure(kind, "expired");
+  m_store.run(QStringLiteral("DELETE FROM account_requests WHERE id = ?"), {q.value(0)});
+  return q.value(1).toString();
+}
+
+QString Accounts::startRegistration(const QString& email) { return startRequest(QStringLiteral("register"), email); }
+
+QString Accounts::verifyRegistrationCode(const QString& requestId, const QString& code) {
+  return verifyRequest(QStringLiteral("register"), requestId, code);
+}
+
+Json Accounts::finishRegistration(const QString& registrationToken, const QString& password) {
+  const QString kind = QStringLiteral("register");
+  if (password.size() < m_options.minPasswordLength) throw requestFailure(kind, "policyViolation");
+  const QString email = finishRequest(kind, registrationToken);
+  if (m_store.run(QStringLiteral("SELECT 1 FROM accounts WHERE email = ?"), {email}).next()) {
+    throw requestFailure(kind, "invalid");
+  }
+  create(email, password, false);
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id FROM accounts WHERE email = ?"), {email});
+  q.next();
+  return newSession(q.value(0).toString());
+}
+
+QString Accounts::startPasswordReset(const QString& email) { return startRequest(QStringLiteral("reset"), email); }
+
+QString Accounts::verifyPasswordResetCode(const QString& requestId, const QString& code) {
+  return verifyRequest(QStringLiteral("reset"), requestId, code);
+}
+
+void Accounts::finishPasswordReset(const QString& finishToken, const QString& password) {
+  const QString kind = QStringLiteral("reset");
+  if (password.size() < m_options.minPasswordLength) throw requestFailure(kind, "policyViolation");
+  const QString email = finishRequest(kind, finishToken);
+  QSqlQuery q = m_store.run(QStringLiteral("SELECT id FROM accounts WHERE email = ?"), {email});
+  if (!q.next()) throw requestFailure(kind, "invalid");
+  setPassword(q.value(0).toString(), password);
+  // A new password ends every session of the account.
+  m_store.run(QStringLiteral("DELETE FROM sessions WHERE account_id = ?"), {q.value(0)});
+}
+
+}  // namespace qv::server

@@ -1,0 +1,74 @@
+#pragma once
+
+// What a route handler works with: the call's arguments, its caller, the store, and the hooks that tell
+// the open streams about a change.
+
+#include "server/local/accounts.h"
+
+#include "platform/json/json_fwd.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace qv::server {
+
+class Store;
+class StreamHub;
+class Uploads;
+
+struct CallContext {
+  Store& store;
+  Accounts& accounts;
+  StreamHub& hub;
+  Uploads& uploads;
+  QString uploadsUrl;  // where stored uploads are served: "<API URL>uploads/"
+  const Json& args;
+  std::optional<Caller> caller;
+
+  // The signed-in caller; 401 without one.
+  const Caller& me() const;
+  // Arguments, checked: a missing or mistyped one is a 400 naming it.
+  QString text(const char* key) const;
+  std::optional<QString> optText(const char* key) const;
+  QString uuid(const char* key) const;
+  std::optional<QString> optUuid(const char* key) const;
+  qint64 integer(const char* key) const;
+  bool boolean(const char* key) const;
+  const Json& object(const char* key) const;
+  const Json& value(const char* key) const;
+  // A list of numbers 0 to 255, as files travel.
+  QByteArray bytes(const char* key) const;
+
+  // A change to tell the project's other sessions about once the call has been stored.
+  void changed(const QString& projectId, const QString& entityType, const QString& entityId);
+  std::vector<std::tuple<QString, QString, QString>> changes;
+};
+
+using Handler = std::function<Json(CallContext&)>;
+
+// (endpoint, method) -> handler. `open` routes need no sign-in.
+class Router {
+ public:
+  struct Route {
+    Handler handler;
+    bool open = false;
+  };
+  void on(const QString& endpoint, const QString& method, Handler handler, bool open = false) {
+    m_routes[{endpoint, method}] = Route{std::move(handler), open};
+  }
+  const Route* find(const QString& endpoint, const QString& method) const {
+    auto it = m_routes.find({endpoint, method});
+    return it == m_routes.end() ? nullptr : &it->second;
+  }
+  bool has(const QString& endpoint, const QString& method) const { return find(endpoint, method) != nullptr; }
+  std::size_t size() const { return m_routes.size(); }
+
+ private:
+  std::map<std::pair<QString, QString>, Route> m_routes;
+};
+
+}  // namespace qv::server

@@ -1,0 +1,76 @@
+#pragma once
+
+// The local server: the studio's server for one computer (or a small team on one network), answering
+// every remote call and method stream the studio makes from one SQLite database.
+
+#include "server/local/accounts.h"
+#include "server/local/ai_relay.h"
+#include "server/local/call_context.h"
+#include "server/local/http_front.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace qv::server {
+
+class Store;
+class StreamHub;
+class Uploads;
+
+struct LocalServerOptions {
+  QString databasePath;  // empty: in memory, gone when the server ends; or a "postgresql://" URL
+  QHostAddress address = QHostAddress::LocalHost;
+  quint16 port = 8080;  // 0 picks a free one
+  AccountOptions accounts;
+  HttpLimits limits;
+  QString uploadsPath;  // empty: "uploads" beside a SQLite file, else a temporary folder
+  qint64 maxUploadBytes = 20ll * 1024 * 1024;
+  AiOptions ai;
+  // PEM files; both given, the server speaks HTTPS and WSS.
+  QString tlsCertificatePath;
+  QString tlsKeyPath;
+  // Told "endpoint.method status" after every call (never arguments or answers).
+  std::function<void(const QString& call, int status)> callLog;
+};
+
+class LocalServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit LocalServer(LocalServerOptions options, QObject* parent = nullptr);
+  ~LocalServer() override;
+
+  // Starts listening; false (with errorString) when the address is taken.
+  bool listen();
+  QString errorString() const;
+  quint16 port() const;
+  QUrl apiUrl() const;
+
+  Store& store() { return *m_store; }
+  Accounts& accounts() { return *m_accounts; }
+  StreamHub& hub() { return *m_hub; }
+  const Router& router() const { return m_router; }
+
+  // A stored upload, by its name.
+  HttpReply upload(const QString& name) const;
+  // One call as the HTTP side hands it over: the endpoint name, the body and the "authorization" value.
+  HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
+
+ private:
+  std::optional<QSslConfiguration> tlsConfiguration() const;
+
+  LocalServerOptions m_options;
+  std::unique_ptr<Store> m_store;
+  std::unique_ptr<Accounts> m_accounts;
+  StreamHub* m_hub;
+  std::unique_ptr<Uploads> m_uploads;
+  AiRelay* m_ai;
+  Router m_router;
+  HttpFront* m_front;
+};
+
+}  // namespace qv::server

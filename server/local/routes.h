@@ -1,0 +1,35 @@
+#pragma once
+
+// The route tables of the local server, one installer per area.
+
+#include "server/local/call_context.h"
+
+namespace qv::server {
+
+class Store;
+
+// Sign-in, sessions and the author's own profile.
+void installAccountRoutes(Router& router);
+// Projects, books, drafts, parts, chapters, scenes and scene texts.
+void installManuscriptRoutes(Router& router);
+// Teams, members, shared projects, book collaborators and the chat's read marks.
+void installTeamRoutes(Router& router);
+// Plots and plot-thread cells.
+void installPlotRoutes(Router& router);
+// Tasks, mentions, notification choices, search, public profiles and the staff's author look-up.
+void installMiscRoutes(Router& router);
+// Screenplays, seasons, episodes, the series bible and the layouts of comic and picture books.
+void installVisualRoutes(Router& router);
+// Progress targets, review threads and revisions of screenplays, comics and picture books.
+void installCreativeRoutes(Router& router);
+// Authors' blogs and the moderated discussion board.
+void installSocialRoutes(Router& router);
+// The plain record lists of every other endpoint, from one table.
+void installRecordRoutes(Router& router);
+// Work that cannot happen on one computer answers "… is not available on this server".
+void installUnavailableRoutes(Router& router);
+
+// Recounts a draft's chapters and the draft from its scenes.
+void recountDraft(Store& store, const QString& draftId);
+
+}  // namespace qv::server

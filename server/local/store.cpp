@@ -1,0 +1,251 @@
+#include "server/local/store.h"
+
+#include "server/local/call_error.h"
+
+#include "platform/core/private_files.h"
+#include "platform/core/uuid.h"
+#include "platform/json/json.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace qv::server {
+
+namespace {
+
+// Each step moves the schema one version on; a database is brought up to the last step when opened.
+// Steps are never edited once released: a change is a new step.
+const std::vector<std::vector<const char*>>& migrations() {
+  static const std::vector<std::vector<const char*>> steps{
+      {
+          // E-mail addresses are kept in lower case, so UNIQUE compares them as people do.
+          "CREATE TABLE accounts(id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+          " salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL, auth_user_id TEXT NOT NULL UNIQUE,"
+          " profile_id TEXT NOT NULL UNIQUE, created_at INTEGER NOT NULL)",
+          "CREATE TABLE sessions(id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+          " access_hash BLOB NOT NULL UNIQUE, access_expires INTEGER NOT NULL, refresh_hash BLOB NOT NULL UNIQUE,"
+          " refresh_expires INTEGER NOT NULL)",
+          "CREATE TABLE account_requests(id TEXT PRIMARY KEY, kind TEXT NOT NULL, email TEXT NOT NULL,"
+          " code_hash BLOB NOT NULL, token_hash BLOB, expires INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)",
+          // seq keeps the order in which records were made, for records of the same sort order.
+          "CREATE TABLE records(kind TEXT NOT NULL, id TEXT NOT NULL, parent TEXT NOT NULL DEFAULT '',"
+          " project TEXT NOT NULL DEFAULT '', owner TEXT NOT NULL DEFAULT '', sort INTEGER NOT NULL DEFAULT 0,"
+          " seq INTEGER NOT NULL DEFAULT 0, body TEXT NOT NULL, PRIMARY KEY(kind, id))",
+          "CREATE INDEX records_by_parent ON records(kind, parent, sort)",
+          "CREATE INDEX records_by_seq ON records(seq)",
+          "CREATE INDEX records_by_owner ON records(kind, owner)",
+          "CREATE INDEX records_by_project ON records(kind, project)",
+          "CREATE TABLE scene_texts(scene_id TEXT PRIMARY KEY, content TEXT NOT NULL, updated_at TEXT NOT NULL)",
+      },
+  };
+  return steps;
+}
+
+StoredRecord rowOf(const QSqlQuery& q) {
+  StoredRecord r;
+  r.kind = q.value(0).toString();
+  r.id = q.value(1).toString();
+  r.parent = q.value(2).toString();
+  r.project = q.value(3).toString();
+  r.owner = q.value(4).toString();
+  r.sort = q.value(5).toLongLong();
+  r.body = q.value(6).toString();
+  return r;
+}
+
+// A null QString would be bound as SQL NULL; the columns hold empty text instead.
+QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
+
+// The same schema in PostgreSQL's words: 64-bit integers and byte arrays.
+QString inDialect(QString sql, bool postgres) {
+  if (!postgres) return sql;
+  return sql.replace(QStringLiteral(" INTEGER"), QStringLiteral(" BIGINT")).replace(QStringLiteral(" BLOB"), QStringLiteral(" BYTEA"));
+}
+
+}  // namespace
+
+Json StoredRecord::json() const { return parseJson(body.toUtf8()); }
+
+Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + Uuid::mint().toString()) {
+  m_postgres = path.startsWith(QStringLiteral("postgresql://"));
+  if (m_postgres) {
+    // postgresql://user:password@host:port/database, or ?host=<socket folder> for a local socket.
+    const QUrl url(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    const QString socket = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    db.setHostName(socket.isEmpty() ? url.host() : socket);
+    if (url.port() > 0) db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName(QUrl::FullyDecoded));
+    db.setPassword(url.password(QUrl::FullyDecoded));
+    if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+    migrate();
+    return;
+  }
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+  if (path.isEmpty()) {
+    db.setDatabaseName(QStringLiteral(":memory:"));
+  } else {
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    db.setDatabaseName(path);
+  }
+  if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+  if (!path.isEmpty()) makeFilePrivate(path);
+  run(QStringLiteral("PRAGMA foreign_keys = ON"));
+  if (!path.isEmpty()) {
+    run(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Every acknowledged write reaches the disk before its answer goes out.
+    run(QStringLiteral("PRAGMA synchronous = FULL"));
+  }
+  run(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  migrate();
+}
+
+Store::~Store() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(m_connection);
+}
+
+int Store::latestSchemaVersion() { return int(migrations().size()); }
+
+int Store::schemaVersion() const {
+  QSqlQuery q = run(QStringLiteral("SELECT version FROM schema_version"));
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+void Store::migrate() {
+  run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)"));
+  int version = schemaVersion();
+  if (version == 0 && !run(QStringLiteral("SELECT 1 FROM schema_version")).next()) {
+    run(QStringLiteral("INSERT INTO schema_version(version) VALUES (0)"));
+  }
+  if (version > latestSchemaVersion()) {
+    throw StoreError(QStringLiteral("The database was written by a newer version of the server"));
+  }
+  for (; version < latestSchemaVersion(); ++version) {
+    begin();
+    try {
+      for (const char* sql : migrations()[std::size_t(version)]) run(inDialect(QString::fromLatin1(sql), m_postgres));
+      run(QStringLiteral("UPDATE schema_version SET version = ?"), {version + 1});
+      commit();
+    } catch (...) {
+      rollback();
+      throw;
+    }
+  }
+}
+
+QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
+  QSqlQuery q(QSqlDatabase::database(m_connection, false));
+  // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
+  // schema's statements or the transaction's.
+  if (values.empty()) {
+    if (!q.exec(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+    return q;
+  }
+  if (!q.prepare(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+  for (const QVariant& v : values) {
+    // PostgreSQL's text cannot hold a NUL character: such input is refused, never cut short.
+    if (m_postgres && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0))) {
+      throw CallError::badRequest(QStringLiteral("Text with a NUL character cannot be stored"));
+    }
+    q.addBindValue(v);
+  }
+  if (!q.exec()) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+  return q;
+}
+
+void Store::begin() { run(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
+void Store::commit() { run(QStringLiteral("COMMIT")); }
+void Store::rollback() {
+  try {
+    run(QStringLiteral("ROLLBACK"));
+  } catch (const StoreError&) {
+    // Nothing was open (the failure came before BEGIN took hold).
+  }
+}
+
+std::vector<StoredRecord> Store::select(const QString& where, const std::vector<QVariant>& values) const {
+  QSqlQuery q = run(QStringLiteral("SELECT kind, id, parent, project, owner, sort, body FROM records WHERE ") + where,
+                    values);
+  std::vector<StoredRecord> out;
+  while (q.next()) out.push_back(rowOf(q));
+  return out;
+}
+
+std::optional<StoredRecord> Store::record(const QString& kind, const QString& id) const {
+  auto rows = select(QStringLiteral("kind = ? AND id = ?"), {kind, text(id)});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::vector<StoredRecord> Store::children(const QString& kind, const QString& parent) const {
+  return select(QStringLiteral("kind = ? AND parent = ? ORDER BY sort, seq"), {kind, text(parent)});
+}
+
+std::vector<StoredRecord> Store::ofOwner(const QString& kind, const QString& owner) const {
+  return select(QStringLiteral("kind = ? AND owner = ? ORDER BY sort, seq"), {kind, text(owner)});
+}
+
+std::vector<StoredRecord> Store::ofProject(const QString& kind, const QString& project) const {
+  return select(QStringLiteral("kind = ? AND project = ? ORDER BY sort, seq"), {kind, text(project)});
+}
+
+std::vector<StoredRecord> Store::ofKind(const QString& kind) const {
+  return select(QStringLiteral("kind = ? ORDER BY sort, seq"), {kind});
+}
+
+std::vector<StoredRecord> Store::withField(const QString& kind, const QString& field, const QString& value) const {
+  // The JSON path is a bound value too: '$."<field>"' with the field's quotes escaped.
+  QString escaped = field;
+  escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\""));
+  if (m_postgres) {
+    return select(QStringLiteral("kind = ? AND (body::jsonb ->> ?) = ? ORDER BY sort, seq"), {kind, field, text(value)});
+  }
+  return select(QStringLiteral("kind = ? AND json_extract(body, ?) = ? ORDER BY sort, seq"),
+                {kind, QStringLiteral("$.\"%1\"").arg(escaped), text(value)});
+}
+
+void Store::put(const StoredRecord& r) {
+  run(QStringLiteral("INSERT INTO records(kind, id, parent, project, owner, sort, seq, body) VALUES (?, ?, ?, ?, ?, ?,"
+                     " (SELECT COALESCE(MAX(seq), 0) + 1 FROM records), ?)"
+                     " ON CONFLICT(kind, id) DO UPDATE SET parent = excluded.parent, project = excluded.project,"
+                     " owner = excluded.owner, sort = excluded.sort, body = excluded.body"),
+      {r.kind, text(r.id), text(r.parent), text(r.project), text(r.owner), r.sort, text(r.body)});
+}
+
+bool Store::remove(const QString& kind, const QString& id) {
+  return run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {kind, text(id)}).numRowsAffected() > 0;
+}
+
+std::optional<Store::SceneText> Store::sceneText(const QString& sceneId) const {
+  QSqlQuery q = run(QStringLiteral("SELECT content, updated_at FROM scene_texts WHERE scene_id = ?"), {text(sceneId)});
+  if (!q.next()) return std::nullopt;
+  return SceneText{q.value(0).toString(), q.value(1).toString()};
+}
+
+void Store::putSceneText(const QString& sceneId, const QString& content, const QString& updatedAt) {
+  run(QStringLiteral("INSERT INTO scene_texts(scene_id, content, updated_at) VALUES (?, ?, ?)"
+                     " ON CONFLICT(scene_id) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at"),
+      {text(sceneId), text(content), text(updatedAt)});
+}
+
+void Store::removeSceneText(const QString& sceneId) {
+  run(QStringLiteral("DELETE FROM scene_texts WHERE scene_id = ?"), {text(sceneId)});
+}
+
+QString Store::integrityCheck() const {
+  // PostgreSQL keeps its own files whole; there is nothing of SQLite's check to ask it.
+  if (m_postgres) return QStringLiteral("ok");
+  QSqlQuery q = run(QStringLiteral("PRAGMA integrity_check"));
+  return q.next() ? q.value(0).toString() : QString();
+}
+
+}  // namespace qv::server

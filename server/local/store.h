@@ -1,0 +1,81 @@
+#pragma once
+
+// The local server's database: one SQLite file (or memory, for tests) through Qt SQL. Records are kept as
+// their JSON wire form beside the columns calls look them up by: kind, id, parent, project, owner and
+// sort order. Every statement takes its values as bound parameters; SQL text is never built from input.
+
+#include "platform/json/json_fwd.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace qv::server {
+
+// One stored record.
+struct StoredRecord {
+  QString kind;     // the record's wire class name ("Chapter")
+  QString id;
+  QString parent;   // the id of what lists it ("draftId" of a chapter); empty when none
+  QString project;  // the project it belongs to; empty for account-wide records
+  QString owner;    // the author profile that made it
+  qint64 sort = 0;
+  QString body;     // the record JSON, as text
+
+  Json json() const;
+};
+
+class Store {
+ public:
+  // `path` empty opens a private database in memory, gone with the store; a "postgresql://" URL opens
+  // that PostgreSQL database (for a team sharing one server); anything else is a SQLite file.
+  explicit Store(const QString& path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  int schemaVersion() const;
+  static int latestSchemaVersion();
+
+  // One transaction: everything a call writes is kept together or not at all.
+  void begin();
+  void commit();
+  void rollback();
+
+  std::optional<StoredRecord> record(const QString& kind, const QString& id) const;
+  // The records of a kind under a parent, by sort order then creation.
+  std::vector<StoredRecord> children(const QString& kind, const QString& parent) const;
+  std::vector<StoredRecord> ofOwner(const QString& kind, const QString& owner) const;
+  std::vector<StoredRecord> ofProject(const QString& kind, const QString& project) const;
+  std::vector<StoredRecord> ofKind(const QString& kind) const;
+  // Records whose JSON has `value` (text) under the top-level key `field`.
+  std::vector<StoredRecord> withField(const QString& kind, const QString& field, const QString& value) const;
+  void put(const StoredRecord& record);
+  bool remove(const QString& kind, const QString& id);
+
+  // Scene texts, with the stamp of their last save as the server writes it.
+  struct SceneText {
+    QString content;
+    QString updatedAt;
+  };
+  std::optional<SceneText> sceneText(const QString& sceneId) const;
+  void putSceneText(const QString& sceneId, const QString& content, const QString& updatedAt);
+  void removeSceneText(const QString& sceneId);
+
+  // A statement with bound values; throws StoreError when it fails.
+  QSqlQuery run(const QString& sql, const std::vector<QVariant>& values = {}) const;
+  QString integrityCheck() const;
+
+ private:
+  void migrate();
+  std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
+
+  QString m_connection;
+  bool m_postgres = false;
+};
+
+}  // namespace qv::server

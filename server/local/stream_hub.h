@@ -1,0 +1,77 @@
+#pragma once
+
+// The server's side of the method streams: one websocket per studio, many streams on it by connection id.
+// It answers opens, pings and closes, and pushes what the calls change: project updates to the project's
+// other sessions, notifications to their author, presence to every signed-in author, chat to the team.
+// Nothing is pushed on the release-update stream: a local server has no releases to announce.
+
+#include "server/local/accounts.h"
+
+#include "platform/json/json_fwd.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWebSocket;
+
+namespace qv::server {
+
+class Store;
+
+class StreamHub : public QObject {
+  Q_OBJECT
+ public:
+  StreamHub(Store& store, Accounts& accounts, QObject* parent = nullptr);
+  ~StreamHub() override;
+
+  void adopt(QWebSocket* socket);
+
+  // A stored change of a project's entity; every projectUpdates stream of that project hears of it except
+  // those of the session that made it.
+  void projectChanged(const QString& projectId, const QString& entityType, const QString& entityId,
+                      const QString& fromSession);
+  // An AppNotification record (JSON) for its author's notification streams.
+  void notify(const QString& profileId, const Json& notification);
+  // A ChatMessage record (JSON) for the team's chat streams.
+  void chatPosted(const QString& teamId, const Json& message);
+  int openStreams() const;
+
+  // The latest presence of every author that sent one, as AuthorPresence record JSON.
+  std::vector<Json> presences() const;
+
+ private:
+  struct Stream {
+    QString endpoint;
+    QString cid;
+    Caller caller;
+    QString key;  // project id, team id or profile id the stream is about
+  };
+  struct Peer {
+    QPointer<QWebSocket> socket;
+    std::map<QString, Stream> streams;  // by cid
+  };
+  void onText(Peer& peer, const QString& text);
+  void open(Peer& peer, const Json& data);
+  void incoming(Peer& peer, const Json& data);
+  void send(Peer& peer, const char* type, const Json* data);
+  void push(Peer& peer, const Stream& stream, const QString& className, const Json& value);
+  void drop(QWebSocket* socket);
+  void leftPresence(const QString& profileId);
+  void setPresence(const QString& profileId, const QString& status, const std::optional<QString>& platform);
+  void postChat(const Caller& caller, const QString& teamId, const QString& content);
+  template <class Fn>
+  void eachStream(const QString& endpoint, Fn fn);
+
+  Store& m_store;
+  Accounts& m_accounts;
+  std::vector<std::unique_ptr<Peer>> m_peers;
+  std::map<QString, Json> m_presence;  // by profile id
+};
+
+}  // namespace qv::server

@@ -1,0 +1,336 @@
+// Teams, their members and shared projects, book collaborators and the chat's read marks. An invitation
+// names an author by the e-mail address of their account; it counts once the invited author accepts it.
+
+#include "server/local/routes.h"
+
+#include "server/local/access.h"
+#include "server/local/record_io.h"
+#include "server/local/stream_hub.h"
+
+#include <QSqlQuery>
+
+namespace qv::server {
+
+namespace {
+
+const QString kTeam = QStringLiteral("Team");
+const QString kMember = QStringLiteral("TeamMember");
+const QString kTeamProject = QStringLiteral("TeamProject");
+const QString kCollaborator = QStringLiteral("BookCollaborator");
+
+// The profile of the account with this e-mail address; none when no account has it.
+std::optional<QString> profileByEmail(const Store& store, const QString& email) {
+  QSqlQuery q = store.run(QStringLiteral("SELECT profile_id FROM accounts WHERE email = ?"), {email.trimmed().toLower()});
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toString();
+}
+
+StoredRecord ownTeam(const CallContext& ctx, const QString& teamId) {
+  auto team = ctx.store.record(kTeam, teamId);
+  if (!team || !Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
+  if (team->owner != ctx.me().profileId) throw CallError::forbidden();
+  return std::move(*team);
+}
+
+// Tells an invited author, on their notification stream too.
+void notifyInvite(CallContext& ctx, const QString& profileId, const QString& title) {
+  AppNotification note;
+  note.authorId = Uuid::parse(profileId);
+  note.component = EventComponent::collaboration;
+  note.title = title;
+  note.createdAt = serverNow();
+  ctx.store.put(storedOf(note, profileId, QString(), profileId, note.createdAt.millis()));
+  ctx.hub.notify(profileId, toJson(note));
+}
+
+QString penNameOf(const Store& store, const QString& profileId) {
+  const auto row = store.record(QStringLiteral("AuthorProfile"), profileId);
+  return row ? decode<AuthorProfile>(*row).penName.value_or(QString()) : QString();
+}
+
+Json projectsJson(const Store& store, const std::vector<QString>& ids) {
+  Json out = Json::array();
+  for (const QString& id : ids) {
+    if (const auto row = store.record(QStringLiteral("Project"), id)) out.push_back(row->json());
+  }
+  return out;
+}
+
+}  // namespace
+
+void installTeamRoutes(Router& r) {
+  const QString T = QStringLiteral("team");
+  r.on(T, QStringLiteral("createTeam"), [](CallContext& ctx) {
+    Team team;
+    team.ownerId = Uuid::parse(ctx.me().profileId);
+    team.name = ctx.text("name").trimmed();
+    if (team.name.isEmpty()) throw CallError::badRequest(QStringLiteral("A team needs a name"));
+    team.description = ctx.optText("description");
+    team.createdAt = serverNow();
+    ctx.store.put(storedOf(team, ctx.me().profileId, QString(), ctx.me().profileId, team.createdAt->millis()));
+    return toJson(team);
+  });
+  r.on(T, QStringLiteral("updateTeam"), [](CallContext& ctx) {
+    const StoredRecord row = ownTeam(ctx, ctx.uuid("teamId"));
+    Team team = decode<Team>(row);
+    team.name = ctx.text("name").trimmed();
+    if (team.name.isEmpty()) throw CallError::badRequest(QStringLiteral("A team needs a name"));
+    team.description = ctx.optText("description");
+    team.updatedAt = serverNow();
+    rewrite(ctx.store, row, team);
+    return toJson(team);
+  });
+  r.on(T, QStringLiteral("deleteTeam"), [](CallContext& ctx) {
+    const StoredRecord row = ownTeam(ctx, ctx.uuid("teamId"));
+    for (const QString& kind : {kMember, kTeamProject}) {
+      for (const StoredRecord& each : ctx.store.withField(kind, QStringLiteral("teamId"), row.id)) ctx.store.remove(kind, each.id);
+    }
+    ctx.store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND parent = ?"), {QStringLiteral("ChatMessage"), row.id});
+    ctx.store.remove(kTeam, row.id);
+    return Json();
+  });
+  r.on(T, QStringLiteral("getTeamsIOwnWithMembers"), [](CallContext& ctx) {
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.ofOwner(kTeam, ctx.me().profileId)) {
+      Team team = decode<Team>(row);
+      team.members = decodeAll<TeamMember>(ctx.store.withField(kMember, QStringLiteral("teamId"), row.id));
+      out.push_back(toJson(team));
+    }
+    return out;
+  });
+  r.on(T, QStringLiteral("getMyTeamMemberships"), [](CallContext& ctx) {
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.withField(kMember, QStringLiteral("profileId"), ctx.me().profileId)) {
+      TeamMember member = decode<TeamMember>(row);
+      if (const auto team = ctx.store.record(kTeam, member.teamId.toString())) member.team = decode<Team>(*team);
+      out.push_back(toJson(member));
+    }
+    return out;
+  });
+  r.on(T, QStringLiteral("inviteMember"), [](CallContext& ctx) {
+    const StoredRecord team = ownTeam(ctx, ctx.uuid("teamId"));
+    const QString identifier = ctx.text("identifier").trimmed();
+    const auto invitee = profileByEmail(ctx.store, identifier);
+    if (!invitee) throw CallError::badRequest(QStringLiteral("No author has the e-mail address %1").arg(identifier));
+    for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), team.id)) {
+      if (decode<TeamMember>(m).profileId == Uuid::parse(*invitee)) return m.json();
+    }
+    TeamMember member;
+    member.teamId = Uuid::parse(team.id);
+    member.profileId = Uuid::parse(*invitee);
+    member.inviteEmail = identifier;
+    member.role = Protocol::instance().deserialize<TeamMemberRole>(ctx.value("role"));
+    member.invitedAt = serverNow();
+    ctx.store.put(storedOf(member, team.id, QString(), ctx.me().profileId, member.invitedAt.millis()));
+    notifyInvite(ctx, *invitee, QStringLiteral("You are invited to the team %1").arg(decode<Team>(team).name));
+    return toJson(member);
+  });
+  r.on(T, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
+    if (!row) throw CallError::notFound();
+    TeamMember member = decode<TeamMember>(*row);
+    if (member.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    if (!member.acceptedAt) member.acceptedAt = serverNow();
+    rewrite(ctx.store, *row, member);
+    return toJson(member);
+  });
+  r.on(T, QStringLiteral("declineInvite"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
+    if (!row || decode<TeamMember>(*row).profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    ctx.store.remove(kMember, row->id);
+    return Json();
+  });
+  r.on(T, QStringLiteral("updateMemberRole"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
+    if (!row) throw CallError::notFound();
+    ownTeam(ctx, row->parent);
+    Json json = row->json();
+    json["role"] = ctx.value("role");
+    const TeamMember member = fromJson<TeamMember>(json);
+    rewrite(ctx.store, *row, member);
+    return toJson(member);
+  });
+  r.on(T, QStringLiteral("removeMember"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kMember, ctx.uuid("memberId"));
+    if (!row) throw CallError::notFound();
+    ownTeam(ctx, row->parent);
+    ctx.store.remove(kMember, row->id);
+    return Json();
+  });
+  r.on(T, QStringLiteral("leaveTeam"), [](CallContext& ctx) {
+    const QString teamId = ctx.uuid("teamId");
+    for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), teamId)) {
+      if (decode<TeamMember>(m).profileId == Uuid::parse(ctx.me().profileId)) ctx.store.remove(kMember, m.id);
+    }
+    return Json();
+  });
+  r.on(T, QStringLiteral("getTeamProjects"), [](CallContext& ctx) {
+    const QString teamId = ctx.uuid("teamId");
+    if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
+    return rowsJson(ctx.store.withField(kTeamProject, QStringLiteral("teamId"), teamId));
+  });
+  r.on(T, QStringLiteral("getMyOwnedProjects"), [](CallContext& ctx) {
+    return rowsJson(ctx.store.ofOwner(QStringLiteral("Project"), ctx.me().profileId));
+  });
+  r.on(T, QStringLiteral("getTeamSharedProjects"), [](CallContext& ctx) {
+    std::vector<QString> ids;
+    for (const QString& team : Access::teamsOf(ctx.store, ctx.me().profileId)) {
+      for (const StoredRecord& shared : ctx.store.withField(kTeamProject, QStringLiteral("teamId"), team)) {
+        const QString id = jsonToQString(shared.json().value("projectId", std::string()));
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      }
+    }
+    return projectsJson(ctx.store, ids);
+  });
+  r.on(T, QStringLiteral("addProjectToTeam"), [](CallContext& ctx) {
+    const QString teamId = ctx.uuid("teamId");
+    const QString projectId = ctx.uuid("projectId");
+    if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
+    const StoredRecord project = Access::requireRecord(ctx, QStringLiteral("Project"), projectId, Need::write);
+    if (project.owner != ctx.me().profileId) throw CallError::forbidden();
+    for (const StoredRecord& shared : ctx.store.withField(kTeamProject, QStringLiteral("teamId"), teamId)) {
+      if (jsonToQString(shared.json().value("projectId", std::string())) == projectId) return shared.json();
+    }
+    TeamProject shared;
+    shared.teamId = Uuid::parse(teamId);
+    shared.projectId = Uuid::parse(projectId);
+    shared.addedAt = serverNow();
+    ctx.store.put(storedOf(shared, teamId, projectId, ctx.me().profileId, shared.addedAt->millis()));
+    return toJson(shared);
+  });
+  r.on(T, QStringLiteral("removeProjectFromTeam"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kTeamProject, ctx.uuid("teamProjectId"));
+    if (!row) throw CallError::notFound();
+    const TeamProject shared = decode<TeamProject>(*row);
+    const auto project = ctx.store.record(QStringLiteral("Project"), shared.projectId.toString());
+    const auto team = ctx.store.record(kTeam, shared.teamId.toString());
+    const QString& me = ctx.me().profileId;
+    if (!(project && project->owner == me) && !(team && team->owner == me)) throw CallError::notFound();
+    ctx.store.remove(kTeamProject, row->id);
+    return Json();
+  });
+
+  const QString CO = QStringLiteral("collaborator");
+  r.on(CO, QStringLiteral("getCollaboratorsForBook"), [](CallContext& ctx) {
+    const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::read);
+    return rowsJson(ctx.store.withField(kCollaborator, QStringLiteral("bookId"), book.id));
+  });
+  r.on(CO, QStringLiteral("inviteCollaborator"), [](CallContext& ctx) {
+    const StoredRecord book = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
+    const auto project = ctx.store.record(QStringLiteral("Project"), book.project);
+    if (!project || project->owner != ctx.me().profileId) throw CallError::forbidden();
+    const QString identifier = ctx.text("identifier").trimmed();
+    const auto invitee = profileByEmail(ctx.store, identifier);
+    if (!invitee) throw CallError::badRequest(QStringLiteral("No author has the e-mail address %1").arg(identifier));
+    if (*invitee == ctx.me().profileId) throw CallError::badRequest(QStringLiteral("The book is yours already"));
+    Json json = Json::object();
+    json["bookId"] = book.id.toStdString();
+    json["profileId"] = invitee->toStdString();
+    json["inviteEmail"] = identifier.toStdString();
+    json["role"] = ctx.value("role");
+    json["invitedAt"] = serverNow().toIsoStd();
+    const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
+    // Filed under the book's project, so it goes when the project goes.
+    ctx.store.put(storedOf(collaborator, book.id, book.project, ctx.me().profileId, collaborator.invitedAt.millis()));
+    notifyInvite(ctx, *invitee, QStringLiteral("%1 shared the book %2 with you")
+                                    .arg(penNameOf(ctx.store, ctx.me().profileId), decode<Book>(book).title));
+    return toJson(collaborator);
+  });
+  r.on(CO, QStringLiteral("acceptInvite"), [](CallContext& ctx) {
+    auto row = ctx.store.record(kCollaborator, ctx.uuid("collaboratorId"));
+    if (!row) throw CallError::notFound();
+    BookCollaborator collaborator = decode<BookCollaborator>(*row);
+    if (collaborator.profileId != Uuid::parse(ctx.me().profileId)) throw CallError::notFound();
+    if (!collaborator.acceptedAt) collaborator.acceptedAt = serverNow();
+    rewrite(ctx.store, *row, collaborator);
+    return toJson(collaborator);
+  });
+  // The book's project owner changes or ends a collaboration; the collaborator may end their own.
+  auto ownedCollaboration = [](const CallContext& ctx, bool collaboratorMay) {
+    auto row = ctx.store.record(kCollaborator, ctx.uuid("collaboratorId"));
+    if (!row) throw CallError::notFound();
+    const auto book = ctx.store.record(QStringLiteral("Book"), row->parent);
+    const auto project = book ? ctx.store.record(QStringLiteral("Project"), book->project) : std::nullopt;
+    const bool owner = project && project->owner == ctx.me().profileId;
+    const bool self = decode<BookCollaborator>(*row).profileId == Uuid::parse(ctx.me().profileId);
+    if (!owner && !(collaboratorMay && self)) throw CallError::notFound();
+    return std::move(*row);
+  };
+  r.on(CO, QStringLiteral("updateRole"), [ownedCollaboration](CallContext& ctx) {
+    const StoredRecord row = ownedCollaboration(ctx, false);
+    Json json = row.json();
+    json["role"] = ctx.value("role");
+    const BookCollaborator collaborator = fromJson<BookCollaborator>(json);
+    rewrite(ctx.store, row, collaborator);
+    return toJson(collaborator);
+  });
+  r.on(CO, QStringLiteral("removeCollaborator"), [ownedCollaboration](CallContext& ctx) {
+    return Json(ctx.store.remove(kCollaborator, ownedCollaboration(ctx, true).id));
+  });
+  r.on(CO, QStringLiteral("getSharedWithMe"), [](CallContext& ctx) {
+    if (ctx.uuid("profileId") != ctx.me().profileId) throw CallError::notFound();
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.withField(kCollaborator, QStringLiteral("profileId"), ctx.me().profileId)) {
+      BookCollaborator collaborator = decode<BookCollaborator>(row);
+      if (const auto book = ctx.store.record(QStringLiteral("Book"), row.parent)) collaborator.book = decode<Book>(*book);
+      out.push_back(toJson(collaborator));
+    }
+    return out;
+  });
+  r.on(CO, QStringLiteral("getMyBooksWithCollaborators"), [](CallContext& ctx) {
+    if (ctx.uuid("profileId") != ctx.me().profileId) throw CallError::notFound();
+    Json out = Json::array();
+    for (const StoredRecord& project : ctx.store.ofOwner(QStringLiteral("Project"), ctx.me().profileId)) {
+      for (const StoredRecord& row : ctx.store.children(QStringLiteral("Book"), project.id)) {
+        auto collaborators = decodeAll<BookCollaborator>(ctx.store.withField(kCollaborator, QStringLiteral("bookId"), row.id));
+        if (collaborators.empty()) continue;
+        Book book = decode<Book>(row);
+        book.collaborators = std::move(collaborators);
+        out.push_back(toJson(book));
+      }
+    }
+    return out;
+  });
+
+  const QString CH = QStringLiteral("chat");
+  r.on(CH, QStringLiteral("getUnreadCount"), [](CallContext& ctx) {
+    const QString teamId = ctx.uuid("teamId");
+    if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
+    std::optional<Timestamp> readAt;
+    const auto team = ctx.store.record(kTeam, teamId);
+    if (team && team->owner == ctx.me().profileId) {
+      readAt = decode<Team>(*team).ownerLastChatReadAt;
+    } else {
+      for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), teamId)) {
+        const TeamMember member = decode<TeamMember>(m);
+        if (member.profileId == Uuid::parse(ctx.me().profileId)) readAt = member.lastChatReadAt;
+      }
+    }
+    qint64 unread = 0;
+    for (const StoredRecord& row : ctx.store.children(QStringLiteral("ChatMessage"), teamId)) {
+      const ChatMessage message = decode<ChatMessage>(row);
+      if (message.authorId != Uuid::parse(ctx.me().profileId) && (!readAt || message.sentAt > *readAt)) ++unread;
+    }
+    return Json(unread);
+  });
+  r.on(CH, QStringLiteral("markRead"), [](CallContext& ctx) {
+    const QString teamId = ctx.uuid("teamId");
+    if (!Access::isTeamMember(ctx.store, ctx.me().profileId, teamId)) throw CallError::notFound();
+    const auto team = ctx.store.record(kTeam, teamId);
+    if (team && team->owner == ctx.me().profileId) {
+      Team t = decode<Team>(*team);
+      t.ownerLastChatReadAt = serverNow();
+      rewrite(ctx.store, *team, t);
+      return Json();
+    }
+    for (const StoredRecord& m : ctx.store.withField(kMember, QStringLiteral("teamId"), teamId)) {
+      TeamMember member = decode<TeamMember>(m);
+      if (member.profileId != Uuid::parse(ctx.me().profileId)) continue;
+      member.lastChatReadAt = serverNow();
+      rewrite(ctx.store, m, member);
+    }
+    return Json();
+  });
+}
+
+}  // namespace qv::server

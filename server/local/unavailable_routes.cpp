@@ -1,0 +1,113 @@
+// What one computer cannot do (generate pictures, reach cloud storage, send e-mail, run AI models without
+// one configured) answers with a plain "… is not available on this server"; what has nothing to show
+// here (releases, quests, stored keys) answers with its empty value.
+
+#include "server/local/routes.h"
+
+#include "server/local/record_io.h"
+
+#include <QSqlQuery>
+
+namespace qv::server {
+
+namespace {
+
+struct Unavailable {
+  const char* endpoint;
+  const char* method;
+  const char* what;
+};
+
+const Unavailable kUnavailable[] = {
+    {"illustration", "generate", "Image generation"},
+    {"illustration", "variant", "Image generation"},
+    {"illustration", "approveAsset", "Image generation"},
+    {"illustration", "rejectAsset", "Image generation"},
+    {"coverArtGenerator", "generateCoverArt", "Image generation"},
+    {"aiChat", "chat", "AI chat"},
+    {"aiEditor", "analyzeText", "The AI editor"},
+    {"aiGenerate", "generate", "AI writing"},
+    {"manuscriptAnalysis", "analyzeBook", "Manuscript analysis"},
+    {"nameGenerator", "generateNames", "The name generator"},
+    {"cloudStorage", "startOAuth", "Cloud storage"},
+    {"cloudStorage", "completeOAuth", "Cloud storage"},
+    {"cloudStorage", "disconnect", "Cloud storage"},
+    {"cloudStorage", "listFolders", "Cloud storage"},
+    {"cloudStorage", "createFolder", "Cloud storage"},
+    {"backup", "createSchedule", "Cloud backup"},
+    {"backup", "updateSchedule", "Cloud backup"},
+    {"backup", "runNow", "Cloud backup"},
+    {"userApiKeys", "saveKey", "Storing AI keys"},
+    {"userApiKeys", "verifyKey", "Storing AI keys"},
+    {"userApiKeys", "setEnabled", "Storing AI keys"},
+    {"userApiKeys", "deleteKey", "Storing AI keys"},
+    {"userApiKeys", "saveLocalConnection", "Storing AI connections"},
+    {"userApiKeys", "setLocalVerified", "Storing AI connections"},
+    {"userApiKeys", "setToolPreference", "Choosing AI platforms"},
+    {"connectorOAuth", "getPendingConsent", "Connector sign-in"},
+    {"connectorOAuth", "approveConsent", "Connector sign-in"},
+    {"connectorOAuth", "denyConsent", "Connector sign-in"},
+    {"researchBoard", "scrapeMetadata", "Reading web pages"},
+    {"screenplay", "importFdx", "Reading Final Draft files on the server"},
+    {"screenplay", "exportScript", "Writing scripts on the server"},
+    {"bugReport", "submit", "Sending problem reports"},
+    {"bugReport", "addComment", "Sending problem reports"},
+    {"bugReport", "uploadAttachment", "Sending problem reports"},
+    {"supportTicket", "submit", "Contacting support"},
+    {"supportTicket", "addComment", "Contacting support"},
+    {"supportTicket", "uploadAttachment", "Contacting support"},
+};
+
+struct Empty {
+  const char* endpoint;
+  const char* method;
+  const char* json;
+};
+
+const Empty kEmpty[] = {
+    {"userApiKeys", "listKeys", "[]"},
+    {"userApiKeys", "getToolPreferences", "[]"},
+    {"cloudStorage", "listConnections", "[]"},
+    {"releases", "getLatestRelease", "null"},
+    {"downloadAccess", "getDownloadLinks", R"({"__className__":"DownloadLinks"})"},
+    {"quest", "getPendingCelebrations", "[]"},
+    {"quest", "getHistory", "[]"},
+    {"quest", "getLeaderboard", "[]"},
+    {"quest", "recordAction", "[]"},
+    {"quest", "acknowledgeCompletions", "null"},
+    {"admin", "ping", "true"},
+    {"bugReport", "listMyReports", "[]"},
+    {"bugReport", "listAttachments", "[]"},
+    {"bugReport", "listComments", "[]"},
+    {"supportTicket", "listMyTickets", "[]"},
+    {"supportTicket", "listAttachments", "[]"},
+    {"supportTicket", "listComments", "[]"},
+};
+
+}  // namespace
+
+void installUnavailableRoutes(Router& router) {
+  for (const Unavailable& u : kUnavailable) {
+    const QString what = QString::fromLatin1(u.what);
+    router.on(QString::fromLatin1(u.endpoint), QString::fromLatin1(u.method),
+              [what](CallContext&) -> Json { throw CallError::unavailable(what); });
+  }
+  for (const Empty& e : kEmpty) {
+    const Json value = parseJson(QByteArray(e.json));
+    router.on(QString::fromLatin1(e.endpoint), QString::fromLatin1(e.method), [value](CallContext&) { return value; });
+  }
+  // Quests need a quest catalogue the local server does not keep: the board shows the author's level alone.
+  router.on(QStringLiteral("quest"), QStringLiteral("getQuestBoard"), [](CallContext& ctx) {
+    const auto profile = ctx.store.record(QStringLiteral("AuthorProfile"), ctx.me().profileId);
+    if (!profile) throw CallError::unauthorized();
+    const AuthorProfile author = decode<AuthorProfile>(*profile);
+    QuestBoard board;
+    board.questLevel = author.questLevel;
+    board.questPoints = author.questPoints;
+    board.nextLevelAt = author.questLevel * 100;
+    board.entries = {};
+    return toJson(board);
+  });
+}
+
+}  // namespace qv::server

@@ -1,0 +1,68 @@
+#include "server/local/uploads.h"
+
+#include "server/local/call_error.h"
+
+#include "platform/core/private_files.h"
+#include "platform/core/uuid.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace qv::server {
+
+namespace {
+
+const QStringList kExtensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                              QStringLiteral("webp"), QStringLiteral("gif")};
+
+}  // namespace
+
+Uploads::Uploads(const QString& folder, qint64 maxBytes) : m_maxBytes(maxBytes) {
+  if (folder.isEmpty()) {
+    m_temporary = std::make_unique<QTemporaryDir>();
+    m_folder = m_temporary->path();
+  } else {
+    m_folder = folder;
+    makePrivateFolder(m_folder);
+  }
+}
+
+Uploads::~Uploads() = default;
+
+QByteArray Uploads::mediaTypeOf(const QString& name) {
+  const QString extension = QFileInfo(name).suffix().toLower();
+  if (extension == u"png") return "image/png";
+  if (extension == u"jpg" || extension == u"jpeg") return "image/jpeg";
+  if (extension == u"webp") return "image/webp";
+  if (extension == u"gif") return "image/gif";
+  return "application/octet-stream";
+}
+
+QString Uploads::store(const QByteArray& bytes, const QString& originalName) {
+  if (bytes.size() > m_maxBytes) {
+    throw CallError::badRequest(QStringLiteral("The file is larger than %1 MB").arg(m_maxBytes / (1024 * 1024)));
+  }
+  // Only the extension of the sent name is kept, and only a picture's.
+  QString extension = QFileInfo(originalName).suffix().toLower();
+  if (!kExtensions.contains(extension)) extension = QStringLiteral("png");
+  const QString name = Uuid::mint().toString() + u'.' + extension;
+  QSaveFile file(m_folder + u'/' + name);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw StoreError(QStringLiteral("Could not store an upload"));
+  }
+  makeFilePrivate(m_folder + u'/' + name);
+  return name;
+}
+
+std::optional<std::pair<QByteArray, QByteArray>> Uploads::read(const QString& name) const {
+  static const QRegularExpression kName(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z]{3,4}$"));
+  if (!kName.match(name).hasMatch()) return std::nullopt;
+  QFile file(m_folder + u'/' + name);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return std::pair{file.readAll(), mediaTypeOf(name)};
+}
+
+}  // namespace qv::server

@@ -1,0 +1,36 @@
+#pragma once
+
+// Uploaded files (pictures, covers, thumbnails) kept as files in one folder beside the database, each under
+// a fresh random name, and served back at "<server>/uploads/<name>". The random name is what guards a
+// file: it cannot be guessed, and nothing else reaches the folder.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+namespace qv::server {
+
+class Uploads {
+ public:
+  // An empty folder keeps the files in a temporary folder that goes with the server.
+  Uploads(const QString& folder, qint64 maxBytes);
+  ~Uploads();
+
+  // Stores the bytes and returns the file's name; throws CallError for a file too large or of a kind that
+  // is not a picture.
+  QString store(const QByteArray& bytes, const QString& originalName);
+  // The bytes and media type of a stored file; none for a name this folder did not hand out.
+  std::optional<std::pair<QByteArray, QByteArray>> read(const QString& name) const;
+  static QByteArray mediaTypeOf(const QString& name);
+
+ private:
+  std::unique_ptr<QTemporaryDir> m_temporary;
+  QString m_folder;
+  qint64 m_maxBytes;
+};
+
+}  // namespace qv::server

@@ -1,0 +1,337 @@
+// Screenplays (blocks guarded by their revision token, seasons, episodes and the series bible) and the
+// layouts of comic and picture books (saved whole, refused when the document changed elsewhere).
+
+#include "server/local/routes.h"
+
+#include "server/local/access.h"
+#include "server/local/record_io.h"
+#include "server/local/uploads.h"
+
+#include "client/protocol/screenplay_revision_token.h"
+
+#include <QImage>
+#include <QSqlQuery>
+
+namespace qv::server {
+
+namespace {
+
+const QString kDocument = QStringLiteral("ScreenplayDocument");
+const QString kSeason = QStringLiteral("ScreenplaySeason");
+const QString kEpisode = QStringLiteral("ScreenplayEpisode");
+const QString kBible = QStringLiteral("ScreenplayBibleEntry");
+
+// Places a record at `to` among its siblings and numbers them all again.
+template <class R>
+R moveTo(Store& store, const StoredRecord& row, qint64 to) {
+  auto siblings = store.children(row.kind, row.parent);
+  std::erase_if(siblings, [&](const StoredRecord& s) { return s.id == row.id; });
+  to = std::clamp<qint64>(to, 0, qint64(siblings.size()));
+  siblings.insert(siblings.begin() + to, row);
+  R moved{};
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    R each = decode<R>(siblings[i]);
+    each.sortOrder = qint64(i);
+    if (siblings[i].id == row.id) {
+      each.updatedAt = serverNow();
+      moved = each;
+    }
+    rewrite(store, siblings[i], each, qint64(i));
+  }
+  return moved;
+}
+
+ScreenplayDocument newDocument(CallContext& ctx, const QString& projectId, const QString& title,
+                               std::optional<Uuid> episodeId) {
+  ScreenplayDocument document;
+  document.projectId = Uuid::parse(projectId);
+  document.episodeId = episodeId;
+  document.title = title;
+  document.createdAt = serverNow();
+  document.blocks = std::vector<ScreenplayBlock>{};
+  ctx.store.put(storedOf(document, projectId, projectId, ctx.me().profileId, document.createdAt.millis()));
+  ctx.changed(projectId, QStringLiteral("screenplayDocument"), document.id.toString());
+  return document;
+}
+
+// A layout is kept as one record per spread (with its pages, panels and elements inside), under the
+// document; a save replaces them all. `Doc` carries the change mark the save is checked against.
+template <class Doc, class Spread>
+Handler saveLayout(const char* noun) {
+  const QString what = QString::fromLatin1(noun);
+  return [what](CallContext& ctx) {
+    Doc sent = argument<Doc>(ctx, "document");
+    const QString kind = kindOf<Doc>();
+    const StoredRecord row = Access::requireRecord(ctx, kind, sent.id.toString(), Need::write);
+    const Doc stored = decode<Doc>(row);
+    const Json& spreads = ctx.value("spreads");
+    if (!spreads.is_array()) throw CallError::badRequest(QStringLiteral("spreads must be a list"));
+    // The client sends back the change mark of the version it loaded; another save since then wins.
+    if constexpr (requires { sent.revision; }) {
+      if (sent.revision != stored.revision) {
+        throw CallError::badRequest(QStringLiteral("This %1 was changed elsewhere").arg(what));
+      }
+      sent.revision = stored.revision + 1;
+    } else {
+      if (sent.updatedAt != stored.updatedAt) throw CallError::badRequest(QStringLiteral("This %1 was changed elsewhere").arg(what));
+    }
+    std::vector<Spread> decoded;
+    for (const Json& each : spreads) decoded.push_back(fromJson<Spread>(each));
+    ctx.store.run(QStringLiteral("DELETE FROM records WHERE kind = ? AND parent = ?"), {kindOf<Spread>(), row.id});
+    qint64 index = 0;
+    for (Spread& spread : decoded) {
+      spread.documentId = sent.id;
+      spread.document = std::nullopt;
+      ctx.store.put(storedOf(spread, row.id, row.project, ctx.me().profileId, index++));
+    }
+    sent.projectId = stored.projectId;
+    sent.project = std::nullopt;
+    sent.createdAt = stored.createdAt;
+    sent.updatedAt = serverNow();
+    sent.spreads = std::nullopt;
+    rewrite(ctx.store, row, sent);
+    ctx.changed(row.project, entityTypeOf(kind), row.id);
+    sent.spreads = std::move(decoded);
+    return toJson(sent);
+  };
+}
+
+template <class Spread>
+Handler spreadsOf(QString documentKind) {
+  return [documentKind](CallContext& ctx) {
+    const StoredRecord document = Access::requireRecord(ctx, documentKind, ctx.uuid("documentId"), Need::read);
+    return rowsJson(ctx.store.children(kindOf<Spread>(), document.id));
+  };
+}
+
+}  // namespace
+
+void installVisualRoutes(Router& r) {
+  const QString S = QStringLiteral("screenplay");
+  r.on(S, QStringLiteral("getDocument"), [](CallContext& ctx) {
+    const auto row = ctx.store.record(kDocument, ctx.uuid("documentId"));
+    if (!row || !Access::mayUseProject(ctx.store, ctx.me().profileId, row->project, Need::read)) return Json();
+    return row->json();
+  });
+  r.on(S, QStringLiteral("createDocument"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::write);
+    return toJson(newDocument(ctx, projectId, ctx.text("title"), std::nullopt));
+  });
+  r.on(S, QStringLiteral("saveBlocks"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kDocument, ctx.uuid("documentId"), Need::write);
+    ScreenplayDocument document = decode<ScreenplayDocument>(row);
+    // The token names the blocks the client last loaded; any other save since then is not overwritten.
+    if (const auto expected = ctx.optText("expectedRevisionToken")) {
+      if (*expected != screenplayRevisionToken(document.blocks.value_or(std::vector<ScreenplayBlock>{}))) {
+        throw CallError::badRequest(QStringLiteral("This screenplay was changed elsewhere"));
+      }
+    }
+    const Json& sent = ctx.value("blocks");
+    if (!sent.is_array()) throw CallError::badRequest(QStringLiteral("blocks must be a list"));
+    std::vector<ScreenplayBlock> blocks;
+    for (const Json& each : sent) {
+      ScreenplayBlock block = fromJson<ScreenplayBlock>(each);
+      block.documentId = document.id;
+      block.document = std::nullopt;
+      block.sortOrder = qint64(blocks.size());
+      blocks.push_back(std::move(block));
+    }
+    document.blocks = std::move(blocks);
+    document.updatedAt = serverNow();
+    rewrite(ctx.store, row, document);
+    ctx.changed(row.project, QStringLiteral("screenplayDocument"), row.id);
+    return toJson(document);
+  });
+  r.on(S, QStringLiteral("updateTitlePage"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kDocument, ctx.uuid("documentId"), Need::write);
+    ScreenplayDocument document = decode<ScreenplayDocument>(row);
+    document.titlePageJson = ctx.optText("titlePageJson");
+    document.updatedAt = serverNow();
+    rewrite(ctx.store, row, document);
+    ctx.changed(row.project, QStringLiteral("screenplayDocument"), row.id);
+    return toJson(document);
+  });
+  r.on(S, QStringLiteral("createSeason"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::write);
+    ScreenplaySeason season;
+    season.projectId = Uuid::parse(projectId);
+    season.name = ctx.text("name");
+    season.sortOrder = ctx.integer("sortOrder");
+    season.createdAt = serverNow();
+    ctx.store.put(storedOf(season, projectId, projectId, ctx.me().profileId, season.sortOrder));
+    return toJson(season);
+  });
+  r.on(S, QStringLiteral("updateSeason"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
+    ScreenplaySeason season = decode<ScreenplaySeason>(row);
+    season.name = ctx.text("name");
+    season.updatedAt = serverNow();
+    rewrite(ctx.store, row, season);
+    return toJson(season);
+  });
+  r.on(S, QStringLiteral("moveSeason"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
+    return toJson(moveTo<ScreenplaySeason>(ctx.store, row, ctx.integer("toSortOrder")));
+  });
+  r.on(S, QStringLiteral("getSeasonBoard"), [](CallContext& ctx) {
+    const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::read);
+    Json out = Json::array();
+    for (const StoredRecord& row : ctx.store.children(kEpisode, season.id)) {
+      ScreenplayEpisode episode = decode<ScreenplayEpisode>(row);
+      for (const StoredRecord& doc : ctx.store.withField(kDocument, QStringLiteral("episodeId"), row.id)) {
+        ScreenplayDocument document = decode<ScreenplayDocument>(doc);
+        document.blocks = std::nullopt;
+        episode.document = document;
+      }
+      out.push_back(toJson(episode));
+    }
+    return out;
+  });
+  r.on(S, QStringLiteral("createEpisodeDocument"), [](CallContext& ctx) {
+    const StoredRecord season = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
+    ScreenplayEpisode episode;
+    episode.seasonId = Uuid::parse(season.id);
+    episode.code = ctx.text("code");
+    episode.title = ctx.text("title");
+    episode.sortOrder = ctx.integer("sortOrder");
+    episode.createdAt = serverNow();
+    ctx.store.put(storedOf(episode, season.id, season.project, ctx.me().profileId, episode.sortOrder));
+    return toJson(newDocument(ctx, season.project, episode.title, episode.id));
+  });
+  r.on(S, QStringLiteral("updateEpisode"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kEpisode, ctx.uuid("episodeId"), Need::write);
+    ScreenplayEpisode episode = decode<ScreenplayEpisode>(row);
+    episode.code = ctx.text("code");
+    episode.title = ctx.text("title");
+    episode.status = ctx.text("status");
+    episode.logline = ctx.optText("logline");
+    episode.storyNotes = ctx.optText("storyNotes");
+    episode.productionNotes = ctx.optText("productionNotes");
+    episode.updatedAt = serverNow();
+    rewrite(ctx.store, row, episode);
+    return toJson(episode);
+  });
+  r.on(S, QStringLiteral("moveEpisode"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kEpisode, ctx.uuid("episodeId"), Need::write);
+    return toJson(moveTo<ScreenplayEpisode>(ctx.store, row, ctx.integer("toSortOrder")));
+  });
+  r.on(S, QStringLiteral("deleteEpisode"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kEpisode, ctx.uuid("episodeId"), Need::write);
+    // The episode's script goes with it.
+    for (const StoredRecord& doc : ctx.store.withField(kDocument, QStringLiteral("episodeId"), row.id)) {
+      ctx.store.remove(kDocument, doc.id);
+    }
+    ctx.store.remove(kEpisode, row.id);
+    return Json();
+  });
+  r.on(S, QStringLiteral("deleteSeason"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, kSeason, ctx.uuid("seasonId"), Need::write);
+    for (const StoredRecord& episode : ctx.store.children(kEpisode, row.id)) {
+      for (const StoredRecord& doc : ctx.store.withField(kDocument, QStringLiteral("episodeId"), episode.id)) {
+        ctx.store.remove(kDocument, doc.id);
+      }
+      ctx.store.remove(kEpisode, episode.id);
+    }
+    ctx.store.remove(kSeason, row.id);
+    return Json();
+  });
+  r.on(S, QStringLiteral("upsertBibleEntry"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::write);
+    const QString kind = ctx.text("kind");
+    const QString name = ctx.text("name");
+    std::optional<StoredRecord> existing;
+    if (const auto id = ctx.optUuid("id")) {
+      existing = ctx.store.record(kBible, *id);
+      if (existing && existing->project != projectId) throw CallError::notFound();
+    } else {
+      // Without an id an entry is known by its kind and name.
+      for (const StoredRecord& row : ctx.store.children(kBible, projectId)) {
+        const ScreenplayBibleEntry entry = decode<ScreenplayBibleEntry>(row);
+        if (entry.kind == kind && entry.name.compare(name, Qt::CaseInsensitive) == 0) existing = row;
+      }
+    }
+    ScreenplayBibleEntry entry = existing ? decode<ScreenplayBibleEntry>(*existing) : ScreenplayBibleEntry{};
+    entry.projectId = Uuid::parse(projectId);
+    entry.kind = kind;
+    entry.name = name;
+    entry.body = ctx.optText("body").value_or(QString());
+    if (const auto origin = ctx.optUuid("episodeOriginId")) entry.episodeOriginId = Uuid::parse(*origin);
+    if (existing) {
+      entry.updatedAt = serverNow();
+      rewrite(ctx.store, *existing, entry);
+    } else {
+      entry.createdAt = serverNow();
+      ctx.store.put(storedOf(entry, projectId, projectId, ctx.me().profileId, entry.createdAt.millis()));
+    }
+    return toJson(entry);
+  });
+
+  // Uploads answer the address they are served at.
+  const QString F = QStringLiteral("fileUpload");
+  for (const char* method : {"uploadAvatar", "uploadCover"}) {
+    r.on(F, QString::fromLatin1(method), [](CallContext& ctx) {
+      return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), ctx.text("fileName"))).toStdString());
+    });
+  }
+  r.on(F, QStringLiteral("uploadPlanningThumbnail"), [](CallContext& ctx) {
+    ctx.uuid("itemId");
+    return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), QStringLiteral("thumbnail.png"))).toStdString());
+  });
+  r.on(F, QStringLiteral("uploadResearchBoardImage"), [](CallContext& ctx) {
+    Access::requireRecord(ctx, QStringLiteral("ResearchBoard"), ctx.uuid("boardId"), Need::write);
+    return Json((ctx.uploadsUrl + ctx.uploads.store(ctx.bytes("fileBytes"), ctx.text("fileName"))).toStdString());
+  });
+  r.on(F, QStringLiteral("uploadPictureBookIllustration"), [](CallContext& ctx) {
+    const QString projectId = ctx.uuid("projectId");
+    Access::requireProject(ctx, projectId, Need::write);
+    const QByteArray bytes = ctx.bytes("fileBytes");
+    const QString fileName = ctx.text("fileName");
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) throw CallError::badRequest(QStringLiteral("The file is not a picture"));
+    const QString name = ctx.uploads.store(bytes, fileName);
+    IllustrationAsset asset;
+    asset.projectId = Uuid::parse(projectId);
+    asset.storagePath = ctx.uploadsUrl + name;
+    asset.originalFileName = fileName;
+    asset.mimeType = QString::fromLatin1(Uploads::mediaTypeOf(name));
+    asset.byteSize = bytes.size();
+    asset.pixelWidth = image.width();
+    asset.pixelHeight = image.height();
+    asset.status = QStringLiteral("approved");
+    asset.createdAt = serverNow();
+    ctx.store.put(storedOf(asset, projectId, projectId, ctx.me().profileId, asset.createdAt.millis()));
+    return toJson(asset);
+  });
+  r.on(QStringLiteral("coverComposition"), QStringLiteral("saveProseCover"), [](CallContext& ctx) {
+    const StoredRecord row = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
+    Book book = decode<Book>(row);
+    const Json& expected = ctx.value("expectedUpdatedAt");
+    const std::optional<Timestamp> sentMark =
+        expected.is_null() ? std::nullopt : std::optional<Timestamp>(Protocol::instance().deserialize<Timestamp>(expected));
+    if (sentMark != book.updatedAt) throw CallError::badRequest(QStringLiteral("This cover was changed elsewhere"));
+    book.printCoverJson = ctx.optText("printCoverJson");
+    for (const auto& [key, path] : {std::pair{"frontPng", &book.frontCoverPath}, std::pair{"backPng", &book.backCoverPath}}) {
+      if (ctx.value(key).is_null()) {
+        if (!book.printCoverJson) *path = std::nullopt;
+        continue;
+      }
+      *path = ctx.uploadsUrl + ctx.uploads.store(ctx.bytes(key), QStringLiteral("cover.png"));
+    }
+    book.updatedAt = serverNow();
+    rewrite(ctx.store, row, book);
+    ctx.changed(row.project, QStringLiteral("book"), row.id);
+    return toJson(book);
+  });
+
+  const QString CB = QStringLiteral("comicBook");
+  r.on(CB, QStringLiteral("getSpreads"), spreadsOf<ComicBookSpread>(QStringLiteral("ComicBookDocument")));
+  r.on(CB, QStringLiteral("saveDocumentLayout"), saveLayout<ComicBookDocument, ComicBookSpread>("comic"));
+  const QString PB = QStringLiteral("pictureBook");
+  r.on(PB, QStringLiteral("getSpreads"), spreadsOf<PictureBookSpread>(QStringLiteral("PictureBookDocument")));
+  r.on(PB, QStringLiteral("saveDocumentLayout"), saveLayout<PictureBookDocument, PictureBookSpread>("picture book"));
+}
+
+}  // namespace qv::server

@@ -1,0 +1,132 @@
+// quorvanta-local-server: the studio's server on this computer. Keeps its data in one SQLite file in the
+// user's data folder unless told otherwise, listens on 127.0.0.1:8080, and prints the codes of sign-up and
+// password reset (it sends no e-mail). Every call is one transaction, so stopping it with a signal at any
+// moment loses nothing that was answered.
+
+#include "server/local/accounts.h"
+#include "server/local/local_server.h"
+#include "server/local/store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QUrl>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("quorvanta-local-server"));
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The Quorvanta server for this computer."));
+  parser.addHelpOption();
+  const QCommandLineOption dataOption(
+      QStringLiteral("data"),
+      QStringLiteral("The database file, or a PostgreSQL database as postgresql://user@host:port/name (the password "
+                     "in PGPASSWORD) for a team sharing one server."),
+      QStringLiteral("file or url"));
+  const QCommandLineOption uploadsOption(QStringLiteral("uploads"),
+                                         QStringLiteral("The folder for uploaded pictures (default: beside the file)."),
+                                         QStringLiteral("folder"));
+  const QCommandLineOption memoryOption(QStringLiteral("memory"), QStringLiteral("Keep everything in memory only."));
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port to listen on (default 8080)."),
+                                      QStringLiteral("port"), QStringLiteral("8080"));
+  const QCommandLineOption listenOption(
+      QStringLiteral("listen"),
+      QStringLiteral("The address to listen on (default 127.0.0.1). Any other address lets the network in: its "
+                     "traffic, passwords included, travels unencrypted unless --tls-cert and --tls-key are given."),
+      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption firstAuthorOption(
+      QStringLiteral("first-author"),
+      QStringLiteral("When the server has no account yet, make one for this e-mail address and print its one-time "
+                     "password (the studio asks for a new one at the first sign-in)."),
+      QStringLiteral("email"));
+  const QCommandLineOption aiOption(
+      QStringLiteral("ai-endpoint"),
+      QStringLiteral("A language-model server with an OpenAI-compatible chat interface (for example "
+                     "http://127.0.0.1:11434/v1) for the AI writing tools; its key, if it needs one, in QV_AI_API_KEY."),
+      QStringLiteral("url"));
+  const QCommandLineOption modelOption(QStringLiteral("ai-model"), QStringLiteral("The model to ask."),
+                                       QStringLiteral("name"));
+  const QCommandLineOption certOption(QStringLiteral("tls-cert"), QStringLiteral("A PEM certificate (chain) for HTTPS."),
+                                      QStringLiteral("file"));
+  const QCommandLineOption keyOption(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of that certificate."),
+                                     QStringLiteral("file"));
+  const QCommandLineOption logOption(QStringLiteral("log-calls"),
+                                     QStringLiteral("Print each call's endpoint, method and answer status."));
+  parser.addOptions({dataOption, uploadsOption, memoryOption, portOption, listenOption, firstAuthorOption, aiOption, modelOption,
+                     logOption, certOption, keyOption});
+  parser.process(app);
+
+  qv::server::LocalServerOptions options;
+  if (!parser.isSet(memoryOption)) {
+    options.databasePath = parser.isSet(dataOption)
+                               ? parser.value(dataOption)
+                               : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/quorvanta/local-server.sqlite");
+  }
+  if (parser.isSet(uploadsOption)) options.uploadsPath = parser.value(uploadsOption);
+  bool portOk = false;
+  options.port = quint16(parser.value(portOption).toUInt(&portOk));
+  if (!portOk) {
+    err << "The port must be a number\n";
+    return 2;
+  }
+  if (!options.address.setAddress(parser.value(listenOption))) {
+    err << "Not an address: " << parser.value(listenOption) << '\n';
+    return 2;
+  }
+  if (parser.isSet(aiOption)) {
+    options.ai.endpoint = QUrl(parser.value(aiOption));
+    options.ai.model = parser.value(modelOption);
+    options.ai.apiKey = qEnvironmentVariable("QV_AI_API_KEY");
+  }
+  if (parser.isSet(logOption)) {
+    options.callLog = [&out](const QString& call, int status) {
+      out << "call " << call << ' ' << status << '\n';
+      out.flush();
+    };
+  }
+  if (parser.isSet(certOption) != parser.isSet(keyOption)) {
+    err << "HTTPS needs both --tls-cert and --tls-key\n";
+    return 2;
+  }
+  options.tlsCertificatePath = parser.value(certOption);
+  options.tlsKeyPath = parser.value(keyOption);
+  if (!options.address.isLoopback() && options.tlsCertificatePath.isEmpty()) {
+    err << "Listening on " << options.address.toString()
+        << ": the network can reach this server, and its traffic, passwords included, travels unencrypted "
+           "(--tls-cert and --tls-key make it HTTPS).\n";
+  }
+
+  try {
+    qv::server::LocalServer server(options);
+    server.accounts().setCodeSink([&out](const QString& email, const QString& code) {
+      out << "Verification code for " << email << ": " << code << '\n';
+      out.flush();
+    });
+    if (parser.isSet(firstAuthorOption) && !server.accounts().any()) {
+      const QString password = qv::server::Accounts::randomToken().left(16);
+      server.store().begin();
+      server.accounts().create(parser.value(firstAuthorOption), password, true);
+      server.store().commit();
+      out << "First author: " << parser.value(firstAuthorOption) << "  one-time password: " << password << '\n';
+    }
+    if (!server.listen()) {
+      err << "Could not listen on " << options.address.toString() << ':' << options.port << ": "
+          << server.errorString() << '\n';
+      return 1;
+    }
+    out << "Serving " << server.apiUrl().toString() << " from "
+        << (options.databasePath.isEmpty() ? QStringLiteral("memory") : QDir::toNativeSeparators(options.databasePath))
+        << '\n';
+    out.flush();
+    return app.exec();
+  } catch (const std::exception& e) {
+    err << "The server could not start: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,418 @@
+// The other endpoints' records through the studio's client: planning records with their cascades, scene
+// comments and tags, plots as one tree, tasks, world-node mentions, notification choices and the search.
+
+#include "tests/server/server_fixture.h"
+
+#include "client/protocol/remote_call_exception.h"
+#include "client/protocol/screenplay_revision_token.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+const Timestamp kThen = Timestamp::fromMillis(1'700'000'000'000);
+
+class RecordCalls : public LocalServerTest {
+ protected:
+  void SetUp() override {
+    ada = signUp(QStringLiteral("ada@example.test"));
+    project = projectWithBook(*ada);
+    scene = project.books->front().drafts->front().chapters->front().scenes->front();
+  }
+  std::unique_ptr<StudioSession> ada;
+  Project project;
+  Scene scene;
+};
+
+TEST_F(RecordCalls, PlanningRecordsAreListedUpdatedAndDeletedWithWhatHangsUnderThem) {
+  Client& c = *ada->client;
+  Note note;
+  note.projectId = project.id;
+  note.name = QStringLiteral("Tide tables");
+  note.createdAt = kThen;
+  note = await(c.note.createNote(note));
+  note.name = QStringLiteral("Tide tables, revised");
+  EXPECT_EQ(await(c.note.updateNote(note)).name, "Tide tables, revised");
+  ASSERT_EQ(await(c.note.getNotesForProject(project.id)).size(), 1u);
+  EXPECT_TRUE(await(c.note.deleteNote(note.id)));
+  EXPECT_TRUE(await(c.note.getNotesForProject(project.id)).empty());
+
+  Timeline timeline;
+  timeline.projectId = project.id;
+  timeline.name = QStringLiteral("The crossing");
+  timeline.delineationsCount = 4;
+  timeline.createdAt = kThen;
+  timeline = await(c.timeline.createTimeline(timeline));
+  TimelineLane lane;
+  lane.timelineId = timeline.id;
+  lane.name = QStringLiteral("Mara");
+  lane.color = QStringLiteral("#336699");
+  lane.sortOrder = 0;
+  lane.createdAt = kThen;
+  lane = await(c.timeline.createTimelineLane(lane));
+  // A lane cannot be filed under another author's timeline, nor under none.
+  TimelineLane stray = lane;
+  stray.id = Uuid::mint();
+  stray.timelineId = Uuid::mint();
+  EXPECT_THROW(await(c.timeline.createTimelineLane(stray)), RemoteCallException);
+  TimelineEvent event;
+  event.timelineId = timeline.id;
+  event.laneId = lane.id;
+  event.title = QStringLiteral("Ferry sinks");
+  event.description = QString();
+  event.createdAt = kThen;
+  await(c.timeline.createTimelineEvent(event, {scene.id, Uuid::mint()}, {}));
+  const auto timelines = await(c.timeline.getTimelinesForProject(project.id));
+  ASSERT_EQ(timelines.size(), 1u);
+  ASSERT_EQ(timelines.front().lanes->size(), 1u);
+  ASSERT_EQ(timelines.front().events->size(), 1u);
+  ASSERT_EQ(timelines.front().events->front().sceneLinks->size(), 1u);  // the unknown scene is left out
+  EXPECT_EQ(timelines.front().events->front().sceneLinks->front().sceneId, scene.id);
+  EXPECT_TRUE(await(c.timeline.deleteTimeline(timeline.id)));
+  EXPECT_FALSE(server.store().record(QStringLiteral("TimelineLane"), lane.id.toString()).has_value());
+
+  WorldNode place;
+  place.projectId = project.id;
+  place.name = QStringLiteral("Vennick Pier");
+  place.type = WorldNodeType::folder;
+  place.sortOrder = 0;
+  place.createdAt = kThen;
+  place = await(c.world.createNode(place));
+  WorldNode keeper = place;
+  keeper.id = Uuid::mint();
+  keeper.name = QStringLiteral("The Harbour Keeper");
+  keeper = await(c.world.createNode(keeper));
+  EXPECT_TRUE(await(c.world.moveNode(keeper.id, place.id, 3)));
+  const auto nodes = await(c.world.getAllNodes(project.id));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes.back().parentId, place.id);
+  EXPECT_EQ(nodes.back().sortOrder, 3);
+
+  // Mentions are the scene's whole set each time.
+  WorldNodeMention mention;
+  mention.worldNodeId = keeper.id;
+  mention.sceneId = scene.id;
+  mention.projectId = project.id;
+  mention.charOffset = 4;
+  mention.charLength = 6;
+  mention.matchedText = QStringLiteral("Keeper");
+  mention.updatedAt = kThen;
+  await(c.worldNodeMention.syncMentions(scene.id, {mention, mention}));
+  EXPECT_EQ(await(c.worldNodeMention.getMentionedWorldNodes(scene.id)).size(), 1u);
+  EXPECT_EQ(await(c.worldNodeMention.getMentionedScenes(keeper.id)).front().id, scene.id);
+  await(c.worldNodeMention.syncMentions(scene.id, {}));
+  EXPECT_TRUE(await(c.worldNodeMention.getMentionedWorldNodes(scene.id)).empty());
+}
+
+TEST_F(RecordCalls, CommentsTagsAndRepliesHangOnTheirScene) {
+  Client& c = *ada->client;
+  SceneComment comment;
+  comment.sceneId = scene.id;
+  comment.authorProfileId = ada->profile.id;
+  comment.body = QStringLiteral("Too quiet here?");
+  comment.createdAt = kThen;
+  comment = await(c.comment.createComment(comment));
+  const SceneComment reply = await(c.comment.replyToComment(comment.id, QStringLiteral("Keep it."), ada->profile.id, std::nullopt));
+  EXPECT_EQ(reply.parentId, comment.id);
+  EXPECT_TRUE(await(c.comment.resolveComment(comment.id)).resolvedAt.has_value());
+  EXPECT_FALSE(await(c.comment.unresolveComment(comment.id)).resolvedAt.has_value());
+  EXPECT_EQ(await(c.comment.getCommentsForScene(scene.id)).size(), 2u);
+
+  SceneTag tag;
+  tag.projectId = project.id;
+  tag.name = QStringLiteral("flashback");
+  tag.createdAt = kThen;
+  tag = await(c.sceneTags.createTag(tag));
+  await(c.sceneTags.linkTagToScene(scene.id, tag.id));
+  await(c.sceneTags.linkTagToScene(scene.id, tag.id));  // once is enough
+  EXPECT_EQ(await(c.sceneTags.getTagsForScene(scene.id)).size(), 1u);
+  EXPECT_TRUE(await(c.sceneTags.unlinkTagFromScene(scene.id, tag.id)));
+  EXPECT_FALSE(await(c.sceneTags.unlinkTagFromScene(scene.id, tag.id)));
+}
+
+TEST_F(RecordCalls, APlotLoadsAsOneTreeAndDeletingAPartKeepsItsChapters) {
+  Client& c = *ada->client;
+  NewPlotRequest req;
+  req.projectId = project.id;
+  req.name = QStringLiteral("Three tides");
+  const Plot plot = await(c.plot.createPlotFromRequest(req));
+  NewPlotPartRequest partReq;
+  partReq.plotId = plot.id;
+  partReq.title = QStringLiteral("Act I");
+  const PlotPart part = await(c.plot.createPlotPartFromRequest(partReq));
+  NewPlotChapterRequest chapterReq;
+  chapterReq.plotId = plot.id;
+  chapterReq.title = QStringLiteral("The ferry");
+  const PlotChapter chapter = await(c.plot.createPlotChapterFromRequest(chapterReq));
+  NewPlotSceneRequest sceneReq;
+  sceneReq.plotChapterId = chapter.id;
+  sceneReq.title = QStringLiteral("Dawn departure");
+  await(c.plot.createPlotSceneFromRequest(sceneReq));
+  EXPECT_EQ(await(c.plot.assignChapterToPart(chapter.id, part.id)).plotPartId, part.id);
+
+  auto loaded = *await(c.plot.getPlot(plot.id));
+  ASSERT_EQ(loaded.chapters->size(), 1u);
+  EXPECT_EQ(loaded.chapters->front().scenes->front().title, "Dawn departure");
+  EXPECT_EQ(loaded.parts->size(), 1u);
+  EXPECT_TRUE(await(c.plot.deletePlotPart(part.id)));
+  loaded = *await(c.plot.getPlot(plot.id));
+  EXPECT_TRUE(loaded.parts->empty());
+  ASSERT_EQ(loaded.chapters->size(), 1u);
+  EXPECT_FALSE(loaded.chapters->front().plotPartId.has_value());
+  await(c.plot.archivePlot(plot.id));
+  EXPECT_TRUE(await(c.plot.getPlotsForProject(project.id)).empty());
+
+  const PlotThread thread = await(c.plotThread.createThread(project.id, QStringLiteral("Mara's debt"), QStringLiteral("#aa3311")));
+  await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("owes the ferryman")));
+  EXPECT_EQ(await(c.plotThread.setCell(thread.id, scene.id, QStringLiteral("pays")))->note, "pays");
+  ASSERT_EQ(await(c.plotThread.getCells(project.id)).size(), 1u);
+}
+
+TEST_F(RecordCalls, TasksPreferencesAndTheSearchAreTheAuthors) {
+  Client& c = *ada->client;
+  Task task;
+  task.title = QStringLiteral("Check the tide tables");
+  task.description = QStringLiteral("Before chapter three");
+  task.status = QStringLiteral("todo");
+  task.priority = QStringLiteral("high");
+  task.authorProfileId = ada->profile.id;
+  task.createdAt = kThen;
+  task = await(c.task.createTask(task, ada->profile.id));
+  task.status = QStringLiteral("done");
+  EXPECT_EQ(await(c.task.updateTask(task))->status, "done");
+  EXPECT_EQ(await(c.task.getTasks(ada->profile.id)).size(), 1u);
+
+  await(c.notificationPreferences.setPreference(NotificationEventGroup::backup, NotificationChannel::none));
+  await(c.notificationPreferences.setPreference(NotificationEventGroup::backup, NotificationChannel::inApp));
+  const auto preferences = await(c.notificationPreferences.getPreferences());
+  ASSERT_EQ(preferences.size(), 1u);
+  EXPECT_EQ(preferences.front().channel, NotificationChannel::inApp);
+
+  const auto hits = await(c.search.search(ada->profile.id, QStringLiteral("ferrywoman")));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits.front().resultType, "book");
+  EXPECT_EQ(hits.front().sectionHint, "manuscript");
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  EXPECT_TRUE(await(wren->client->search.search(wren->profile.id, QStringLiteral("ferrywoman"))).empty());
+  EXPECT_TRUE(await(wren->client->task.getTasks(wren->profile.id)).empty());
+  EXPECT_THROW(await(wren->client->task.updateTask(task)), RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class VisualCalls : public LocalServerTest {};
+
+TEST_F(VisualCalls, AScreenplaySaveOnAStaleVersionIsRefusedAsChangedElsewhere) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  const ScreenplayDocument document = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier at Dusk"), kThen));
+  auto block = [](const char* type, const char* text) {
+    ScreenplayBlock b;
+    b.elementType = QString::fromLatin1(type);
+    b.text = QString::fromLatin1(text);
+    b.sortOrder = 0;
+    b.createdAt = kThen;
+    return b;
+  };
+  const std::vector<ScreenplayBlock> first{block("sceneHeading", "EXT. PIER - DUSK"), block("action", "Gulls.")};
+  const ScreenplayDocument saved =
+      await(c.screenplay.saveBlocks(document.id, first, kThen, screenplayRevisionToken({})));
+  ASSERT_EQ(saved.blocks->size(), 2u);
+  EXPECT_EQ(saved.blocks->at(1).sortOrder, 1);
+  // Another studio saved on top of the first version: this one's token names the empty script.
+  try {
+    await(c.screenplay.saveBlocks(document.id, {block("action", "Rain.")}, kThen, screenplayRevisionToken({})));
+    FAIL() << "a stale save went through";
+  } catch (const RemoteCallException& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive)) << e.message().toStdString();
+  }
+  EXPECT_NO_THROW(await(c.screenplay.saveBlocks(document.id, {block("action", "Rain.")}, kThen, screenplayRevisionToken(*saved.blocks))));
+  // The offline queue replays without a token.
+  EXPECT_NO_THROW(await(c.screenplay.saveBlocks(document.id, first, kThen)));
+
+  const ScreenplaySeason season = await(c.screenplay.createSeason(project.id, QStringLiteral("Season One"), 0, kThen));
+  await(c.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E1"), QStringLiteral("Low Water"), 0, kThen));
+  const ScreenplayDocument second =
+      await(c.screenplay.createEpisodeDocument(season.id, QStringLiteral("S1E2"), QStringLiteral("High Water"), 1, kThen));
+  auto board = await(c.screenplay.getSeasonBoard(season.id));
+  ASSERT_EQ(board.size(), 2u);
+  EXPECT_EQ(board[1].document->id, second.id);
+  await(c.screenplay.moveEpisode(board[1].id, 0, kThen));
+  board = await(c.screenplay.getSeasonBoard(season.id));
+  EXPECT_EQ(board[0].code, "S1E2");
+  await(c.screenplay.deleteSeason(season.id));
+  EXPECT_FALSE(await(c.screenplay.getDocument(second.id)).has_value());
+}
+
+TEST_F(VisualCalls, AComicLayoutSavedFromAnOldRevisionIsRefused) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  ComicBookDocument comic;
+  comic.projectId = project.id;
+  comic.title = QStringLiteral("Gull Patrol");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.createdAt = kThen;
+  comic = await(c.comicBook.createDocument(comic));
+  ComicBookSpread spread;
+  spread.documentId = comic.id;
+  spread.sortOrder = 0;
+  spread.createdAt = kThen;
+  const ComicBookDocument saved = await(c.comicBook.saveDocumentLayout(comic, {spread}));
+  EXPECT_EQ(saved.revision, comic.revision + 1);
+  EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
+  try {
+    await(c.comicBook.saveDocumentLayout(comic, {}));
+    FAIL() << "a stale layout went through";
+  } catch (const RemoteCallException& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
+  }
+  EXPECT_EQ(await(c.comicBook.getSpreads(comic.id)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class Uploads : public LocalServerTest {
+ protected:
+  std::pair<int, QByteArray> get(const QString& url) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    EXPECT_TRUE(pumpUntil([&] { return reply->isFinished(); }));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+  }
+};
+
+TEST_F(Uploads, AnUploadIsServedAtTheAddressItAnswersAndNothingElseIs) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+
+  const QString url = await(ada->client->fileUpload.uploadAvatar(png, QStringLiteral("../../me.png")));
+  ASSERT_TRUE(url.startsWith(server.apiUrl().toString() + QStringLiteral("uploads/")));
+  EXPECT_EQ(get(url), std::make_pair(200, png));
+  EXPECT_EQ(get(server.apiUrl().toString() + QStringLiteral("uploads/..%2F..%2Fserver.sqlite")).first, 404);
+  EXPECT_EQ(get(server.apiUrl().toString() + QStringLiteral("projects")).first, 404);
+
+  const Project project = projectWithBook(*ada);
+  const IllustrationAsset asset =
+      await(ada->client->fileUpload.uploadPictureBookIllustration(png, QStringLiteral("harbour.png"), project.id));
+  EXPECT_EQ(asset.pixelWidth, 3);
+  EXPECT_EQ(asset.pixelHeight, 2);
+  EXPECT_EQ(await(ada->client->pictureBook.getAssetsForProject(project.id)).size(), 1u);
+  EXPECT_THROW(await(ada->client->fileUpload.uploadPictureBookIllustration(QByteArray("not a picture"),
+                                                                           QStringLiteral("x.png"), project.id)),
+               RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+TEST_F(VisualCalls, ProgressCountsTheScriptAndReviewThreadsAndRevisionsFollowTheirTarget) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  Client& c = *ada->client;
+  const ScreenplayDocument script = await(c.screenplay.createDocument(project.id, QStringLiteral("Pier"), kThen));
+  ScreenplayBlock action;
+  action.elementType = QStringLiteral("action");
+  action.text = QStringLiteral("Gulls wheel over the ferry's wake.");
+  action.sortOrder = 0;
+  action.createdAt = kThen;
+  await(c.screenplay.saveBlocks(script.id, {action}, kThen));
+  const auto progress = await(c.creativeProgress.updateCreativeProgressTargets(CreativeDocumentType::screenplay, script.id,
+                                                                               1000, std::nullopt, CreativeUnitKind::pages));
+  EXPECT_EQ(progress.wordCount, 6);
+  EXPECT_EQ(progress.wordTarget, 1000);
+  EXPECT_EQ(await(c.creativeProgress.getCreativeProgress(CreativeDocumentType::screenplay, script.id)).wordTarget, 1000);
+
+  CreativeTarget target;
+  target.projectId = project.id;
+  target.assetType = CreativeAssetType::screenplay;
+  target.assetId = script.id;
+  target.nodeType = CreativeNodeType::document;
+  CreativeReviewThread draft;
+  draft.target = target;
+  draft.authorProfileId = ada->profile.id;
+  draft.body = QStringLiteral("Open on the gulls?");
+  draft.createdAt = kThen;
+  const CreativeReviewThread thread = await(c.creativeReview.createThread(draft));
+  EXPECT_EQ(thread.authorPenName, "ada");
+  EXPECT_EQ(await(c.creativeReview.reply(thread.id, QStringLiteral("Yes."))).parentId, thread.id);
+  EXPECT_TRUE(await(c.creativeReview.resolve(thread.id, true)).resolvedAt.has_value());
+  EXPECT_EQ(await(c.creativeReview.listThreads(target)).size(), 2u);
+
+  const CreativeRevision first = await(c.creativeReview.createRevision(target, QStringLiteral("Manual snapshot"), QStringLiteral("[]")));
+  EXPECT_TRUE(first.digest.startsWith(QStringLiteral("sha256:")));
+  const CreativeRevision second = await(c.creativeReview.createRevision(target, QStringLiteral("Later"), QStringLiteral("[1]")));
+  EXPECT_EQ(second.parentId, first.id);
+  const auto revisions = await(c.creativeReview.listRevisions(target));
+  ASSERT_EQ(revisions.size(), 2u);
+  EXPECT_EQ(revisions.front().id, second.id);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class CommunityCalls : public LocalServerTest {};
+
+TEST_F(CommunityCalls, BlogsAndTheBoardWorkWithoutModeratorsOnThisServer) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  auto wren = signUp(QStringLiteral("wren@example.test"));
+  const Blog blog = await(ada->client->blog.createBlog(ada->profile.id, QStringLiteral("Notes from Vennick Pier!"), std::nullopt));
+  EXPECT_EQ(blog.slug, "notes-from-vennick-pier");
+  const BlogPost draft = await(ada->client->blog.createPost(blog.id, {QStringLiteral("craft")}));
+  EXPECT_EQ(draft.title, "Untitled Post");
+  EXPECT_EQ(await(ada->client->blog.publishPost(draft.id)).status, BlogPostStatus::published);
+  EXPECT_THROW(await(wren->client->blog.publishPost(draft.id)), RemoteCallException);
+
+  const DiscussionPost post = await(ada->client->discussion.createPost(ada->profile.id, QStringLiteral("Tide tables?"),
+                                                                       QStringLiteral("Where do you find them?"), {QStringLiteral("research")}));
+  EXPECT_EQ(post.status, DiscussionStatus::approved);
+  await(wren->client->discussion.createComment(wren->profile.id, post.id, QStringLiteral("The harbour office.")));
+  await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));
+  await(wren->client->discussion.votePost(wren->profile.id, post.id, 1));  // one vote per author
+  const auto posts = await(wren->client->discussion.getPosts(QStringLiteral("research"), std::nullopt));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts.front().upvotes, 1);
+  EXPECT_EQ(posts.front().commentCount, 1);
+  EXPECT_EQ(await(ada->client->discussion.getComments(post.id)).size(), 1u);
+  // Only moderators review, and someone voting as another author is refused.
+  EXPECT_THROW(await(wren->client->discussion.getPendingPosts(wren->profile.id)), RemoteCallException);
+  EXPECT_THROW(await(wren->client->discussion.votePost(ada->profile.id, post.id, -1)), RemoteCallException);
+}
+
+}  // namespace
+}  // namespace qvtest
