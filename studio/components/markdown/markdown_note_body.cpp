@@ -275,6 +275,7 @@ MarkdownTextField::MarkdownTextField(const QString& label, const QString& initia
   layout->setContentsMargins(0, 0, 0, 0);
   auto* caption = new QLabel(label, this);
   caption->setObjectName(QStringLiteral("markdownFieldLabel"));
+  caption->setTextFormat(Qt::PlainText);  // labels come from the author's templates
   layout->addWidget(caption);
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("markdownFieldBox"));
