@@ -221,6 +221,7 @@ void MarkdownNoteBody::setText(const QString& text) {
 void MarkdownNoteBody::setEditing(bool editing) {
   if (m_editing == editing) return;
   m_editing = editing;
+  if (!editing) m_render->setMarkdown(m_text);  // what was typed, rendered once editing ends
   showCurrent();
   if (editing) m_editor->setFocus(Qt::OtherFocusReason);
 }
