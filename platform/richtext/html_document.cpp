@@ -22,8 +22,6 @@ namespace {
 // that an input of kMaxLength can build. The stack is reserved, not used, until a deep tree needs it.
 constexpr uint kParseStackBytes = 512u * 1024u * 1024u;
 
-QString utf8(const char* data, std::size_t length) { return QString::fromUtf8(data, qsizetype(length)); }
-
 QString tagName(const GumboElement& element) {
   if (element.tag == GUMBO_TAG_UNKNOWN) return QStringLiteral("#unknown");
   return QString::fromLatin1(gumbo_normalized_tagname(element.tag));

@@ -42,6 +42,7 @@
 #include "studio/planning/plotting/plotting_tab_content.h"
 #include "studio/planning/research_board/entity_link_picker.h"
 #include "studio/planning/world/world_node_editor.h"
+#include "studio/planning/world/world_writing_sources.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
@@ -267,7 +268,8 @@ QCoro::Task<void> StudioWindow::start() {
                                          writingToolEditorAccessOverride(), workspaceTabOpenerOverride(),
                                          workspaceTreeBuilderOverride(),
                                          writingToolSourcesOverride({&contributeSpellCheckSources,
-                                                                     &contributeManuscriptSources}),
+                                                                     &contributeManuscriptSources,
+                                                                     &contributeWorldSources}),
                                          writingPanelBuildersOverride({&contributeManuscriptPanels,
                                                                        &contributeManuscriptWritingPanels,
                                                                        &contributeAiChatPanel}),

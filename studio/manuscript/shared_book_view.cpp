@@ -94,7 +94,7 @@ SharedBookView::SharedBookView(state::Ref& ref, BookCollaborator collaboration, 
   auto* binderColumn = new QVBoxLayout(m_binder);
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
-  auto* caption = plainLabel(QStringLiteral("SHARED BOOK"));
+  auto* caption = plainLabel(QStringLiteral("Shared Book"));
   QFont small = caption->font();
   small.setBold(true);
   small.setPointSizeF(small.pointSizeF() * 0.8);

@@ -298,6 +298,65 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
   }
 }
 
+// The folder with that id in the project's folder list once the list has loaded: a command given while
+// the list (re)loads waits for it instead of finding nothing. None when the folder is gone meanwhile.
+QCoro::Task<std::optional<PlanningFolder>> findPlanningFolder(RefPtr ref, Uuid projectId, Uuid id) {
+  auto load = ref->future(planningFoldersProvider(OptionalId(projectId)));
+  std::vector<PlanningFolder> folders = co_await std::move(load);
+  std::optional<PlanningFolder> found;
+  for (const PlanningFolder& folder : folders) {
+    if (folder.id == id) {
+      found = folder;
+      break;
+    }
+  }
+  co_return found;
+}
+
+// Every awaited task is named first: g++ 12 destroys temporaries of a co_await expression twice.
+QCoro::Task<void> renamePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid id) {
+  auto find = findPlanningFolder(ref, projectId, id);
+  const std::optional<PlanningFolder> folder = co_await std::move(find);
+  if (!folder || !tree) co_return;
+  auto rename = services(*ref)->renamePlanningFolder(tree, *ref, *folder);
+  co_await std::move(rename);
+}
+
+// True when the folder holds subfolders or items, by the lists as they are loaded now (an unloaded
+// list counts as empty).
+bool planningFolderHasContents(state::Ref& ref, Uuid projectId, const PlanningFolder& folder,
+                               const std::vector<PlanningFolder>& folders) {
+  const Uuid id = folder.id;
+  if (std::any_of(folders.begin(), folders.end(), [&](const PlanningFolder& f) { return f.parentId == id; })) return true;
+  const auto holds = [&](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item.folderId == id; });
+  };
+  const OptionalId pid = projectId;
+  switch (folder.category) {
+    case PlanningCategory::mindMap: return holds(currentList<MindMap>(ref, mindMapsProvider(pid)));
+    case PlanningCategory::researchBoard: return holds(currentList<ResearchBoard>(ref, researchBoardsProvider(pid)));
+    case PlanningCategory::timeline: return holds(currentList<Timeline>(ref, timelinesProvider(pid)));
+    case PlanningCategory::plot: return holds(currentList<Plot>(ref, plotsProvider(pid)));
+    case PlanningCategory::note: return holds(currentList<Note>(ref, notesProvider(pid)));
+  }
+  return false;
+}
+
+QCoro::Task<void> deletePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid id, QString title) {
+  auto find = findPlanningFolder(ref, projectId, id);
+  const std::optional<PlanningFolder> folder = co_await std::move(find);
+  if (!folder || !tree) co_return;
+  const auto folders = currentList<PlanningFolder>(*ref, planningFoldersProvider(OptionalId(projectId)));
+  const QString message = planningFolderHasContents(*ref, projectId, *folder, folders)
+                              ? QStringLiteral("Delete ") + quoted(title) +
+                                    QStringLiteral(" and everything inside it? This cannot be undone.")
+                              : QStringLiteral("Delete ") + quoted(title) + QStringLiteral("? This cannot be undone.");
+  const PlanningFolder doomed = *folder;
+  auto confirm = confirmThenRun(tree, QStringLiteral("Delete Folder"), message,
+                                [ref, doomed] { return services(*ref)->deletePlanningFolder(*ref, doomed); });
+  co_await std::move(confirm);
+}
+
 }  // namespace
 }  // namespace project_tree_commands
 
@@ -1007,12 +1066,8 @@ void ProjectTreeCommands::renamePlanning(const WSNode& node) {
   if (!project || !node.id) return;
   const auto ref = m_tree.ref().shared_from_this();
   if (node.kind == WSKind::planningFolder) {
-    const auto folders =
-        project_tree_commands::currentList<PlanningFolder>(*ref, planningFoldersProvider(OptionalId(project->id)));
-    const auto found = std::find_if(folders.begin(), folders.end(), [&](const PlanningFolder& f) { return f.id == *node.id; });
-    if (found == folders.end()) return;
     startUserAction(&m_tree, QStringLiteral("renaming folder"),
-                    project_tree_commands::services(*ref)->renamePlanningFolder(&m_tree, *ref, *found));
+                    project_tree_commands::renamePlanningFolderFlow(&m_tree, ref, project->id, *node.id));
     return;
   }
   const auto kind = project_tree_commands::planningKindOf(node.kind);
@@ -1030,31 +1085,7 @@ void ProjectTreeCommands::deletePlanning(const WSNode& node) {
   const Uuid projectId = project->id;
   const QString message = QStringLiteral("Delete ") + quoted(node.title) + QStringLiteral("? This cannot be undone.");
   if (node.kind == WSKind::planningFolder) {
-    const auto folders = currentList<PlanningFolder>(*ref, planningFoldersProvider(OptionalId(projectId)));
-    const auto found = std::find_if(folders.begin(), folders.end(), [&](const PlanningFolder& f) { return f.id == id; });
-    if (found == folders.end()) return;
-    const PlanningFolder folder = *found;
-    bool hasContents = std::any_of(folders.begin(), folders.end(), [&](const PlanningFolder& f) { return f.parentId == id; });
-    if (!hasContents) {
-      const auto holds = [&](const auto& list) {
-        return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item.folderId == id; });
-      };
-      const OptionalId pid = projectId;
-      switch (folder.category) {
-        case PlanningCategory::mindMap: hasContents = holds(currentList<MindMap>(*ref, mindMapsProvider(pid))); break;
-        case PlanningCategory::researchBoard:
-          hasContents = holds(currentList<ResearchBoard>(*ref, researchBoardsProvider(pid)));
-          break;
-        case PlanningCategory::timeline: hasContents = holds(currentList<Timeline>(*ref, timelinesProvider(pid))); break;
-        case PlanningCategory::plot: hasContents = holds(currentList<Plot>(*ref, plotsProvider(pid))); break;
-        case PlanningCategory::note: hasContents = holds(currentList<Note>(*ref, notesProvider(pid))); break;
-      }
-    }
-    startConfirmDelete(QStringLiteral("Delete Folder"),
-                       hasContents ? QStringLiteral("Delete ") + quoted(node.title) +
-                                         QStringLiteral(" and everything inside it? This cannot be undone.")
-                                   : message,
-                       [ref, folder] { return services(*ref)->deletePlanningFolder(*ref, folder); });
+    startUserAction(&m_tree, QStringLiteral("deleting folder"), deletePlanningFolderFlow(&m_tree, ref, projectId, id, node.title));
     return;
   }
   const auto kind = planningKindOf(node.kind);

@@ -51,11 +51,19 @@ constexpr int kExpandedMin = 72;
 const QString kExpansionScope = QStringLiteral("workspace");
 const QString kSectionsScope = QStringLiteral("workspace_sections");
 
+// A style-sheet font size for `pixels` logical pixels. Qt keeps pixel sizes whole, so a size such as
+// 10.5 px goes in as points at the widget's logical resolution (72 points an inch).
+QString cssFontPixels(double pixels, const QWidget* widget) {
+  return QString::number(pixels * 72.0 / widget->logicalDpiY(), 'g', 6) + QStringLiteral("pt");
+}
+
 // The caption of an expanded pane, read from bottom to top; a press outside the add button collapses
 // the pane.
 class VerticalCaption : public QWidget {
  public:
-  VerticalCaption(QColor accent, QWidget* parent) : QWidget(parent), m_accent(std::move(accent)) {}
+  VerticalCaption(QColor accent, QWidget* parent) : QWidget(parent), m_accent(std::move(accent)) {
+    setStyleSheet(QStringLiteral("font-size: %1; font-weight: bold;").arg(cssFontPixels(10.5, this)));
+  }
   void setText(const QString& text) {
     m_text = text;
     update();
@@ -66,9 +74,7 @@ class VerticalCaption : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = this->font();
-    font.setPixelSize(11);
-    font.setBold(true);
+    QFont font = this->font();  // 10.5 px, bold, from the style sheet
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     p.setFont(font);
     p.setPen(m_accent);
@@ -235,6 +241,7 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     stripIcon->setPixmap(materialIconPixmap(icon.name, accent, 13, icon.style));
     stripColumn->addWidget(stripIcon, 0, Qt::AlignHCenter);
     pane->caption = new VerticalCaption(accent, strip);
+    pane->caption->setObjectName(QStringLiteral("treeStripCaption_") + treeSectionName(section));
     pane->caption->onPress = [this, section] { toggleSection(section); };
     stripColumn->addWidget(pane->caption, 1);
     if (hasCreateEntries(section)) {
@@ -285,8 +292,11 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     barRow->addWidget(barIcon);
     pane->barCaption = new QLabel(pane->bar);
     pane->barCaption->setObjectName(QStringLiteral("treeBarCaption_") + treeSectionName(section));
-    pane->barCaption->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px; font-weight: bold; letter-spacing: 1px;").arg(accent.name()));
+    pane->barCaption->setStyleSheet(QStringLiteral("color: %1; font-size: %2; font-weight: bold;")
+                                        .arg(accent.name(), cssFontPixels(11.5, pane->barCaption)));
+    QFont spaced = pane->barCaption->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    pane->barCaption->setFont(spaced);
     pane->barCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
     barRow->addWidget(pane->barCaption, 1);
     if (hasCreateEntries(section)) {

@@ -96,7 +96,10 @@ QString world_nodes_panel_detail::cardTypeIcon(WorldNodeType type) {
 
 // ---- card ----
 
-WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent) : QFrame(parent) {
+WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent, Clock* clock)
+    : QFrame(parent),
+      m_look(std::make_unique<LookTransition>(clock, std::chrono::milliseconds(250),
+                                              [this] { _cardDecorationBetween(this, m_look->share()); })) {
   using namespace world_nodes_panel_detail;
   setObjectName(QStringLiteral("worldNodeCard"));
   setProperty("nodeName", node.name);
@@ -151,14 +154,14 @@ WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* p
   setHighlighted(highlighted);
 }
 
+WorldNodeCard::~WorldNodeCard() = default;
+
 void WorldNodeCard::setHighlighted(bool highlighted) {
   m_highlighted = highlighted;
-  if (highlighted) {
-    _highlightedCardDecoration(this);
-  } else {
-    _cardDecoration(this);
-  }
+  m_look->setOn(highlighted);
 }
+
+double WorldNodeCard::highlightShare() const { return m_look->share(); }
 
 QString WorldNodeCard::notesText() const {
   auto* notes = findChild<QLabel*>(QStringLiteral("worldNodeNotes"));
@@ -269,7 +272,8 @@ void WorldNodesPanel::render() {
     }
   int at = 0;
   for (const WorldNode& node : *nodes.value) {
-    auto* card = new WorldNodeCard(node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId, m_scroll->widget());
+    auto* card = new WorldNodeCard(node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId, m_scroll->widget(),
+                                   m_ref->read(clockProvider));
     card->setProperty("nodeId", node.id.toString());
     m_cards->insertWidget(at++, card);
     m_cardKeys[node.id] = card;

@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class Clock;
+class LookTransition;
 class TimerHandle;
 namespace state {
 class ProviderWatcher;
@@ -34,17 +36,22 @@ QString worldNodeNotesText(const QString& notes);
 // "Label: value" pairs of the template's fields that have a value, in the template's order.
 QList<QPair<QString, QString>> worldNodeFieldLines(const WorldNode& node);
 
+// A card of the list. With a clock, a change between the plain and the highlighted look takes 250 ms.
 class WorldNodeCard : public QFrame {
  public:
-  WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent = nullptr);
+  WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent = nullptr, Clock* clock = nullptr);
+  ~WorldNodeCard() override;
   void setHighlighted(bool highlighted);
   bool highlighted() const { return m_highlighted; }
+  // How far the look is from plain (0) to highlighted (1).
+  double highlightShare() const;
   QString notesText() const;
   QStringList tagTexts() const;
   QStringList fieldLines() const;
 
  private:
   bool m_highlighted = false;
+  std::unique_ptr<LookTransition> m_look;
 };
 
 class WorldNodesPanel : public QWidget {

@@ -50,16 +50,24 @@ const QColor kSpellBadge = QColor::fromRgba(0xFFD32F2F);
 
 int scaled(double logical, double s) { return int(std::lround(logical * s)); }
 
-// One tool of the rail: a 42·s square with the tool's icon and an optional count badge.
+constexpr std::chrono::milliseconds kLookChange{160};
+
+// One tool of the rail: a 42·s square with the tool's icon and an optional count badge. Turning
+// active or inactive changes its look over 160 ms; `onLookStep` follows each step (the shell's shadow).
 class RailButton : public QToolButton {
  public:
-  RailButton(WritingTool tool, QWidget* parent) : QToolButton(parent), m_tool(tool) {
+  RailButton(WritingTool tool, Clock* clock, QWidget* parent)
+      : QToolButton(parent), m_tool(tool), m_look(clock, kLookChange, [this] {
+          update();
+          if (onLookStep) onLookStep();
+        }) {
     setObjectName(QStringLiteral("writing-tool-") + writingToolName(tool));
     setToolTip(writingToolTitle(tool));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
   }
   void setLook(bool active, double s, QString badge, QColor badgeColor) {
+    m_look.setOn(active);
     if (active == m_active && s == m_scale && badge == m_badge && badgeColor == m_badgeColor) return;
     m_active = active;
     m_scale = s;
@@ -69,6 +77,9 @@ class RailButton : public QToolButton {
     update();
   }
   bool active() const { return m_active; }
+  // How far the look is from inactive (0) to active (1).
+  double lookShare() const { return m_look.share(); }
+  std::function<void()> onLookStep;
   const QString& badge() const { return m_badge; }
   QColor badgeColor() const { return m_badgeColor; }
 
@@ -77,11 +88,12 @@ class RailButton : public QToolButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_active) {
+    const double look = m_look.share();
+    if (look > 0) {
       QColor fill = activeAccentColor;
-      fill.setAlphaF(0.22);
+      fill.setAlphaF(0.22 * look);
       QColor border(Qt::white);
-      border.setAlphaF(0.12);
+      border.setAlphaF(0.12 * look);
       p.setPen(QPen(border, 1));
       p.setBrush(fill);
       p.drawRoundedRect(box, 12, 12);
@@ -99,7 +111,7 @@ class RailButton : public QToolButton {
     }
     const WritingToolIcon icon = writingToolIcon(m_tool);
     QColor color = QuorvantaColors::mist;
-    if (!m_active) color.setAlphaF(0.55);
+    color.setAlphaF(0.55 + 0.45 * look);
     const int side = scaled(21, m_scale);
     p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2),
                  materialIconPixmap(icon.name, color, side, icon.style, devicePixelRatioF()));
@@ -122,6 +134,7 @@ class RailButton : public QToolButton {
 
  private:
   WritingTool m_tool;
+  LookTransition m_look;
   bool m_active = false;
   double m_scale = 0;
   QString m_badge;
@@ -526,8 +539,9 @@ void WritingRightToolbar::_build() {
     const WritingTool tool = *writingToolAt(i);
     const bool foot = tool == WritingTool::settings;
     QWidget* owner = foot ? column : list;
-    auto* button = new RailButton(tool, nullptr);
+    auto* button = new RailButton(tool, clock, nullptr);
     auto* shell = new InnerShadow(button, {12, 12, 12, 12}, Qt::transparent, 0, QPointF(), owner);
+    button->onLookStep = [this, shell, button] { _applyRailShadow(shell, button->lookShare()); };
     connect(button, &QToolButton::clicked, this, [this, tool] { _toggleTool(tool); });
     if (foot) {
       columnLayout->addWidget(shell, 0, Qt::AlignHCenter);
@@ -582,9 +596,13 @@ void WritingRightToolbar::_refreshRail() {
     const bool active = tool == m_activeTool && m_panelOpen;
     entry->button->setLook(active, s, badgeText(tool), badgeColor(tool));
     entry->shell->setFixedSize(scaled(42, s), scaled(42, s));
-    entry->shell->setShadow({12, 12, 12, 12}, active ? QColor(0, 0, 0, 128) : QColor(Qt::transparent), 6 * s,
-                            QPointF(0, 1.5 * s));
+    _applyRailShadow(entry->shell, entry->button->lookShare());
   }
+}
+
+void WritingRightToolbar::_applyRailShadow(InnerShadow* shell, double look) {
+  const double s = m_scale;
+  shell->setShadow({12, 12, 12, 12}, QColor(0, 0, 0, int(std::lround(128 * look))), 6 * s, QPointF(0, 1.5 * s));
 }
 
 void WritingRightToolbar::_refreshPanel() {
@@ -668,6 +686,11 @@ void WritingRightToolbar::_refreshSizes() {
 QAbstractButton* WritingRightToolbar::railButton(WritingTool tool) const {
   auto it = m_buttons.find(tool);
   return it == m_buttons.end() ? nullptr : it->second->button;
+}
+
+double WritingRightToolbar::railButtonLook(WritingTool tool) const {
+  auto it = m_buttons.find(tool);
+  return it == m_buttons.end() ? 0.0 : it->second->button->lookShare();
 }
 
 }  // namespace qv

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qv {
 
 class DocumentEditorRef;
+class InnerShadow;
 class RailWidthAnimator;
 struct WritingToolEditorAccess;
 class ScaledPanelHost;
@@ -107,6 +108,8 @@ class WritingRightToolbar : public QWidget {
   QWidget* railArea() const { return m_railArea; }
   QWidget* collapseToggle() const { return m_toggle; }
   QAbstractButton* railButton(WritingTool tool) const;
+  // How far a rail button's look is from inactive (0) to active (1); it changes over 160 ms.
+  double railButtonLook(WritingTool tool) const;
   // The badge shown on a tool's rail button ("" for none).
   QString badgeText(WritingTool tool) const;
   QColor badgeColor(WritingTool tool) const;
@@ -140,6 +143,7 @@ class WritingRightToolbar : public QWidget {
   void _afterFrame(std::function<void()> step);
   void _transition();
   void _refreshRail();
+  void _applyRailShadow(InnerShadow* shell, double look);
   void _refreshPanel();
   void _refreshSizes();
   void _build();

@@ -97,6 +97,42 @@ void RailWidthAnimator::step() {
   m_target->setFixedWidth(int(std::lround(m_from + (m_to - m_from) * easeOutCubic(t))));
 }
 
+LookTransition::LookTransition(Clock* clock, std::chrono::milliseconds duration, std::function<void()> onStep)
+    : m_clock(clock), m_duration(duration), m_onStep(std::move(onStep)) {}
+
+LookTransition::~LookTransition() = default;
+
+void LookTransition::setOn(bool on) {
+  if (m_known && on == m_on) return;
+  m_on = on;
+  if (!m_known || !m_clock || m_duration.count() <= 0) {
+    m_known = true;
+    m_timer.reset();
+    m_share = on ? 1.0 : 0.0;
+    if (m_onStep) m_onStep();
+    return;
+  }
+  m_from = m_share;
+  m_startedAt = m_clock->monotonicMillis();
+  if (!m_timer) m_timer = m_clock->repeating(rail_animation_detail::kFrame, [this] { step(); });
+}
+
+void LookTransition::step() {
+  const double target = m_on ? 1.0 : 0.0;
+  // A turn back midway takes only the time its distance needs.
+  const double distance = std::abs(target - m_from);
+  const double t = distance <= 0 ? 1.0
+                                 : double(m_clock->monotonicMillis() - m_startedAt) /
+                                       (double(m_duration.count()) * distance);
+  if (t >= 1.0) {
+    m_share = target;
+    m_timer.reset();
+  } else {
+    m_share = m_from + (target - m_from) * t;
+  }
+  if (m_onStep) m_onStep();
+}
+
 void fadeIn(QWidget* widget, Clock* clock, std::chrono::milliseconds duration) {
   if (!widget || !clock || duration.count() <= 0) return;
   new rail_animation_detail::FadeIn(widget, clock, duration);

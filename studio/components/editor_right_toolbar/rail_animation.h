@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -41,6 +42,34 @@ class RailWidthAnimator : public QObject {
   std::chrono::milliseconds m_duration;
   int m_from = 0;
   int m_to = -1;
+  std::int64_t m_startedAt = 0;
+  std::unique_ptr<TimerHandle> m_timer;
+};
+
+// A look that changes between two states (a rail button turning active, a card turning highlighted):
+// its share runs evenly from 0 (off) to 1 (on) over `duration`, on the clock, and `onStep` runs after
+// each move so the owner repaints. A change midway turns back from where the share is.
+class LookTransition {
+ public:
+  LookTransition(Clock* clock, std::chrono::milliseconds duration, std::function<void()> onStep);
+  ~LookTransition();
+
+  // The first call, or one without a clock, takes the state at once.
+  void setOn(bool on);
+  bool isOn() const { return m_on; }
+  double share() const { return m_share; }
+  bool isRunning() const { return m_timer != nullptr; }
+
+ private:
+  void step();
+
+  Clock* m_clock;
+  std::chrono::milliseconds m_duration;
+  std::function<void()> m_onStep;
+  bool m_known = false;
+  bool m_on = false;
+  double m_share = 0;
+  double m_from = 0;
   std::int64_t m_startedAt = 0;
   std::unique_ptr<TimerHandle> m_timer;
 };

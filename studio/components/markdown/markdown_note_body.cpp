@@ -221,6 +221,7 @@ void MarkdownNoteBody::setText(const QString& text) {
 void MarkdownNoteBody::setEditing(bool editing) {
   if (m_editing == editing) return;
   m_editing = editing;
+  if (!editing) m_render->setMarkdown(m_text);  // what was typed, rendered once editing ends
   showCurrent();
   if (editing) m_editor->setFocus(Qt::OtherFocusReason);
 }
@@ -275,6 +276,7 @@ MarkdownTextField::MarkdownTextField(const QString& label, const QString& initia
   layout->setContentsMargins(0, 0, 0, 0);
   auto* caption = new QLabel(label, this);
   caption->setObjectName(QStringLiteral("markdownFieldLabel"));
+  caption->setTextFormat(Qt::PlainText);  // labels come from the author's templates
   layout->addWidget(caption);
   auto* box = new QWidget(this);
   box->setObjectName(QStringLiteral("markdownFieldBox"));

@@ -116,8 +116,8 @@ QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::SharedRef, FrontM
   co_return;
 }
 
-// TODO: world building, the planning tools, the screenplay studio, the picture and comic book studios,
-// book preview, formatting themes and the matter-page store override this when they land.
+// The start-up installs the studio's own services (studio/app/studio_tree_services). TODO: the picture
+// and comic book studios, book preview and formatting themes take over their entries when they land.
 const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesProvider(
     [](state::Ref&) { return std::make_shared<ProjectTreeServices>(); },
     {.name = QStringLiteral("projectTreeServicesProvider")});

@@ -2,8 +2,8 @@
 
 namespace qv {
 
-// TODO: the project tree, the writing-tools rail and the shared-book view install their builders when
-// they land; the section shows placeholders meanwhile.
+// The project tree, the writing-tools rail and the shared-book view install their builders at start-up;
+// without one the section shows a placeholder.
 const state::Provider<WorkspaceTreeBuilder> workspaceTreeBuilderProvider(
     [](state::Ref&) { return WorkspaceTreeBuilder(); }, {.name = QStringLiteral("workspaceTreeBuilderProvider")});
 

@@ -73,8 +73,8 @@ class WorkspaceTabContentBuilders {
   std::array<WorkspaceTabContentBuilder, kWorkspaceTabKindCount> m_builders;
 };
 
-// TODO: the start-up installs the builders of the manuscript, screenplay, planning and world-building
-// editors as each lands; until then every kind shows its placeholder.
+// The editors of each tab kind, installed at start-up by the features that own them; a kind without
+// one shows its placeholder.
 extern const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> workspaceTabContentBuildersProvider;
 
 // The name of a world node of the current project, when the project's world is loaded; world-node

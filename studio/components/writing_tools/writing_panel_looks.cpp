@@ -34,6 +34,33 @@ void _highlightedCardDecoration(QFrame* card) {
   card->setGraphicsEffect(glow);
 }
 
+void _cardDecorationBetween(QFrame* card, double highlight) {
+  if (highlight <= 0) return _cardDecoration(card);
+  if (highlight >= 1) return _highlightedCardDecoration(card);
+  card->setProperty("cardLook", QStringLiteral("changing"));
+  card->setAttribute(Qt::WA_StyledBackground, true);
+  QColor faint(Qt::white);
+  faint.setAlphaF(0.08);
+  const QColor accent = activeAccentColor;
+  const auto mix = [highlight](double from, double to) { return from + (to - from) * highlight; };
+  const QColor border = QColor::fromRgbF(float(mix(faint.redF(), accent.redF())), float(mix(faint.greenF(), accent.greenF())),
+                                         float(mix(faint.blueF(), accent.blueF())), float(mix(faint.alphaF(), accent.alphaF())));
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 18px; }")
+                          .arg(card->objectName(), cssColor(QuorvantaColors::interfaceSecondary))
+                          .arg(highlight < 0.5 ? 1 : 2)
+                          .arg(cssColor(border)));
+  auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(card->graphicsEffect());
+  if (!glow) {
+    glow = new QGraphicsDropShadowEffect(card);
+    glow->setBlurRadius(16);
+    glow->setOffset(0, 0);
+    card->setGraphicsEffect(glow);
+  }
+  QColor color = accent;
+  color.setAlphaF(float(0.35 * highlight));
+  glow->setColor(color);
+}
+
 SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.toUpper(), parent) {
   setObjectName(QStringLiteral("writingPanelSectionLabel"));
   setTextFormat(Qt::PlainText);

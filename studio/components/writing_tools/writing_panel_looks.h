@@ -17,6 +17,8 @@ namespace qv {
 void _cardDecoration(QFrame* card);
 // The same card with an accent border and glow, for the card that has the attention.
 void _highlightedCardDecoration(QFrame* card);
+// Part way between the two while the attention moves: 0 is the plain card, 1 the highlighted one.
+void _cardDecorationBetween(QFrame* card, double highlight);
 
 // A small, bold, dimmed heading in upper case.
 class SectionLabel : public QLabel {

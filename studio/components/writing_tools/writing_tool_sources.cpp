@@ -20,25 +20,46 @@ QCoro::Task<void> unavailableWrite() {
 
 WritingToolSources withWritingToolDefaults(WritingToolSources s) {
   using namespace writing_tool_sources_detail;
-  // The timeline events come from the timeline store. TODO: the comment list, tags, tracked changes,
-  // spell checking and world nodes install their own sources when they land; until then the rail shows
-  // no badges and the panels empty lists.
-  if (!s.sceneCommentCount)
+  // The timeline events and their labels come from the timeline store; every other member is a
+  // placeholder ("nothing there") until its feature installs its own, and is named in `placeholders`.
+  s.placeholders.clear();
+  const auto placeholder = [&s](const char* name) { s.placeholders << QString::fromLatin1(name); };
+  if (!s.sceneCommentCount) {
+    placeholder("sceneCommentCount");
     s.sceneCommentCount = [](state::ProviderWatcher&, const Uuid&) { return state::AsyncValue<int>::loading(); };
-  if (!s.spellIssueCount) s.spellIssueCount = [](SceneSpellChecker&) { return 0; };
-  if (!s.onSpellIssuesChanged)
+  }
+  if (!s.spellIssueCount) {
+    placeholder("spellIssueCount");
+    s.spellIssueCount = [](SceneSpellChecker&) { return 0; };
+  }
+  if (!s.onSpellIssuesChanged) {
+    placeholder("onSpellIssuesChanged");
     s.onSpellIssuesChanged = [](SceneSpellChecker&, QObject*, std::function<void()>) {
       return QMetaObject::Connection();
     };
-  if (!s.sceneTags)
+  }
+  if (!s.sceneTags) {
+    placeholder("sceneTags");
     s.sceneTags = [](state::ProviderWatcher&, const std::optional<Uuid>&) {
       return state::AsyncValue<SceneTagList>::data({});
     };
-  if (!s.projectTags)
+  }
+  if (!s.projectTags) {
+    placeholder("projectTags");
     s.projectTags = [](state::ProviderWatcher&, const Uuid&) { return state::AsyncValue<SceneTagList>::data({}); };
-  if (!s.addTagToScene) s.addTagToScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
-  if (!s.createAndLinkTag) s.createAndLinkTag = [](state::Ref&, Uuid, Uuid, QString) { return unavailableWrite(); };
-  if (!s.removeTagFromScene) s.removeTagFromScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
+  }
+  if (!s.addTagToScene) {
+    placeholder("addTagToScene");
+    s.addTagToScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
+  }
+  if (!s.createAndLinkTag) {
+    placeholder("createAndLinkTag");
+    s.createAndLinkTag = [](state::Ref&, Uuid, Uuid, QString) { return unavailableWrite(); };
+  }
+  if (!s.removeTagFromScene) {
+    placeholder("removeTagFromScene");
+    s.removeTagFromScene = [](state::Ref&, Uuid, Uuid) { return unavailableWrite(); };
+  }
   if (!s.sceneTimelineEvents)
     s.sceneTimelineEvents = [](state::ProviderWatcher& watcher, const std::optional<Uuid>& sceneId) {
       return state::AsyncValue<SceneTimelineEvents>::data(watcher.watch(sceneTimelineEventsProvider(sceneId)).pairs);
@@ -52,10 +73,12 @@ WritingToolSources withWritingToolDefaults(WritingToolSources s) {
         return std::nullopt;  // bounds not finite, or the end before the start
       }
     };
-  if (!s.characterNodes)
+  if (!s.characterNodes) {
+    placeholder("characterNodes");
     s.characterNodes = [](state::ProviderWatcher&, const Uuid&) {
       return state::AsyncValue<std::vector<WorldNode>>::data({});
     };
+  }
   return s;
 }
 

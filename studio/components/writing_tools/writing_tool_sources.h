@@ -17,6 +17,7 @@
 
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -72,6 +73,10 @@ struct WritingToolSources {
   // The project's world nodes of type character.
   std::function<state::AsyncValue<std::vector<WorldNode>>(state::ProviderWatcher& watcher, const Uuid& projectId)>
       characterNodes;
+
+  // Set by withWritingToolDefaults: the members above it filled with a placeholder because no feature
+  // installed them, by name.
+  QStringList placeholders;
 };
 
 // Every member set, with the defaults above for those left empty.

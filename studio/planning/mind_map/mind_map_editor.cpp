@@ -8,6 +8,7 @@
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "studio/providers/mind_map_actions.h"
 #include "studio/providers/mind_map_auto_save_provider.h"
+#include "studio/theme/breakpoints.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -41,6 +42,15 @@ QCoro::Task<std::optional<QString>> nativeSavePath(QWidget* anchor, QString titl
 }
 
 }  // namespace
+
+QStringList mindMapTips(bool narrowWindow) {
+  if (narrowWindow) return {QStringLiteral("Double tap to add or edit a node"), QString::fromUtf8("Drag to move • tap to select")};
+  return {QStringLiteral("Double tap canvas to add node"), QString::fromUtf8("Double-click a node to edit • Enter to save"),
+          QStringLiteral("Right-click a node to select its branch"),
+          QString::fromUtf8("Arrow keys nudge the selected node • Shift for larger steps"),
+          QString::fromUtf8("Ctrl/Cmd+Z to undo • Ctrl/Cmd+F to find a node"),
+          QStringLiteral("Link a node to a character, scene or note, or convert a branch to a Note")};
+}
 
 MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, WorkspaceEditorRegistry* registry,
                              std::function<void()> closeSelf, MindMapEditorHooks hooks, QWidget* parent)
@@ -136,14 +146,9 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
     tips->setWordWrap(true);
     tips->setMaximumWidth(280);
     tips->setContentsMargins(12, 8, 12, 8);
+    tips->setObjectName(QStringLiteral("mindMapTips"));
     QStringList lines = {QStringLiteral("<b>Mind map tips</b>")};
-    for (const char* tip : {"Double tap canvas to add node", "Double-click a node to edit • Enter to save",
-                            "Right-click a node to select its branch",
-                            "Arrow keys nudge the selected node • Shift for larger steps",
-                            "Ctrl/Cmd+Z to undo • Ctrl/Cmd+F to find a node",
-                            "Link a node to a character, scene or note, or convert a branch to a Note"}) {
-      lines << QString::fromUtf8(tip).toHtmlEscaped();
-    }
+    for (const QString& tip : mindMapTips(isMobileScreen(this))) lines << tip.toHtmlEscaped();
     tips->setText(lines.join(QStringLiteral("<br>")));
     auto* action = new QWidgetAction(menu);
     action->setDefaultWidget(tips);

@@ -14,6 +14,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,9 @@ namespace qv {
 
 struct MindMap;
 class MindMapEditorSession;
+
+// The lines of the editor's help pop-up: touch gestures on a narrow window, else the desktop ones.
+QStringList mindMapTips(bool narrowWindow);
 
 // What the tab needs from areas it cannot include; the start-up fills these in.
 struct MindMapEditorHooks {

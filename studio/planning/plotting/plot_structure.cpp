@@ -33,18 +33,18 @@ const std::vector<TemplateInfo>& templates() {
         {"Act III", "Resolution — climax and aftermath"}},
        {"Act I", "Act II", "Act III"}},
       {StructureTemplate::saveTheCat, "saveTheCat", "Save the Cat",
-       "A beat sheet in four acts. Act I sets up the ordinary world and breaks into a new one, Act IIA explores "
-       "it, Act IIB tightens the pressure until all seems lost, and Act III brings the finale and the closing "
-       "image.",
+       "The Save the Cat beat sheet, devised by a screenwriter for a guide to story structure. Act I sets up the "
+       "ordinary world and breaks into a new one. Act IIA explores that new world with fun and games. Act IIB raises pressure toward "
+       "an \"All Is Lost\" moment. Act III delivers the finale and closing image.",
        {{"Act I", "Opening Image → Break Into Two"},
         {"Act IIA", "Fun and Games → Midpoint"},
         {"Act IIB", "Bad Guys Close In → All Is Lost"},
         {"Act III", "Finale → Final Image"}},
        {"Act I", "Act IIA", "Act IIB", "Act III"}},
       {StructureTemplate::herosJourney, "herosJourney", "Hero's Journey",
-       "The journey in three stages. Departure takes the hero out of the ordinary world and over the threshold, "
-       "Initiation brings trials, allies and change, and Return brings the hero home transformed, carrying a "
-       "gift for others.",
+       "The monomyth, as a scholar of comparative mythology described it. Departure takes your hero from the "
+       "ordinary world through the threshold of adventure. Initiation covers trials, allies, and transformation. "
+       "Return shows the hero coming home changed, bearing a gift for their community.",
        {{"Departure", "Ordinary World → Crossing the Threshold"},
         {"Initiation", "Tests, Allies, Enemies → Supreme Ordeal"},
         {"Return", "Reward → Return with the Elixir"}},

@@ -438,7 +438,7 @@ void TimelineWidget::showEvent(QShowEvent* event) {
 }
 
 TimelineViewport::TimelineViewport(TimelineWidget* owner) : QWidget(owner), m_owner(owner) {
-  setObjectName(QStringLiteral("timelineViewport"));
+  setObjectName(QStringLiteral("timeline-viewport"));
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
 }

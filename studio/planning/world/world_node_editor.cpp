@@ -10,6 +10,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/components/world_building/world_node_tag_editor.h"
 #include "studio/components/flow_layout.h"
+#include "studio/components/markdown/markdown_note_body.h"
 #include "studio/planning/world/world_node_template_manager.h"
 #include "studio/planning/world/world_node_type_style.h"
 #include "studio/providers/auto_save_delay_notifier.h"
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -562,20 +562,20 @@ void WorldNodeEditor::renderTemplateFields() {
       m_fieldsColumn->addWidget(box);
       continue;
     }
-    auto* caption = new QLabel(field.label, holder);
-    caption->setTextFormat(Qt::PlainText);
-    m_fieldsColumn->addWidget(caption);
     if (field.fieldType == QStringLiteral("multiline")) {
-      // TODO: the Markdown field of the research boards takes this place once it lands.
-      auto* text = new QPlainTextEdit(stored, holder);
+      // Rendered Markdown that turns into an editor when tapped; the field shows its own label.
+      auto* text = new MarkdownTextField(field.label, stored, QuorvantaColors::ink,
+                                         QStringLiteral("Click to add ") + field.label.toLower() + QStringLiteral("…"),
+                                         holder, 12, 6);
       text->setObjectName(prefix + name);
       text->setAccessibleName(field.label);
-      text->setPlaceholderText(QStringLiteral("Click to add ") + field.label.toLower() + QStringLiteral("…"));
-      text->setMinimumHeight(text->fontMetrics().lineSpacing() * 6 + 16);
-      connect(text, &QPlainTextEdit::textChanged, this, [this, name, text] { setFieldValue(name, text->toPlainText()); });
+      text->onChanged = [this, name](const QString& markdown) { setFieldValue(name, markdown); };
       m_fieldsColumn->addWidget(text);
       continue;
     }
+    auto* caption = new QLabel(field.label, holder);
+    caption->setTextFormat(Qt::PlainText);
+    m_fieldsColumn->addWidget(caption);
     auto* line = new QLineEdit(stored, holder);
     line->setObjectName(prefix + name);
     QuorvantaDialog::inputDecoration(line, field.label);

@@ -75,7 +75,9 @@ TEST(JsonLimits, AnArraysElementIsFoundByItsIndexAndStringsAreText) {
     SCOPED_TRACE(c.name);
     const std::optional<QByteArrayView> found = jsonArrayElement(c.text, c.index);
     ASSERT_EQ(found.has_value(), c.element.has_value());
-    if (found) EXPECT_EQ(found->toByteArray(), *c.element);
+    if (found) {
+      EXPECT_EQ(found->toByteArray(), *c.element);
+    }
   }
   // The nesting scan reads strings the same way: brackets in them, escaped quotes or not, are text.
   EXPECT_EQ(jsonNestingDepth(R"(["[[\"[[",["\\"],"]]"])"), 2);

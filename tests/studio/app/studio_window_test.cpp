@@ -1,6 +1,13 @@
 #include "studio/app/studio_window.h"
 
 #include "platform/async/clock.h"
+#include "platform/state/container.h"
+#include "studio/app/studio_tree_services.h"
+#include "studio/components/project_export_flow.h"
+#include "studio/components/workspace_tabs/workspace_panels.h"
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/writing_tools/writing_tool_info.h"
 #include "platform/prefs/memory_preferences.h"
 #include "studio/providers/app_config.h"
 #include "studio/theme/assets_directory.h"
@@ -17,6 +24,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <map>
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -38,6 +48,17 @@ class DataHome {
   bool m_had;
 };
 
+// The window as the studio starts it, on the real clock, with preferences and keys kept in memory.
+StudioWindow::Options windowOptions(QtClock& clock, MemoryPreferences& prefs) {
+  StudioWindow::Options options;
+  options.configPath = configPath({}, assetsDirectory());
+  options.preferences = &prefs;
+  options.clock = &clock;
+  options.bootstrap.clock = &clock;
+  options.bootstrap.makeSecureStore = [] { return std::make_unique<MemorySecureStore>(); };
+  return options;
+}
+
 TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOnceItIsReachable) {
   QTemporaryDir root;
   // A plain file where the data directory's parent should be: nothing can be made below it.
@@ -50,13 +71,7 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
 
   QtClock clock;
   MemoryPreferences prefs;
-  StudioWindow::Options options;
-  options.configPath = configPath({}, assetsDirectory());
-  options.preferences = &prefs;
-  options.clock = &clock;
-  options.bootstrap.clock = &clock;
-  options.bootstrap.makeSecureStore = [] { return std::make_unique<MemorySecureStore>(); };
-  StudioWindow window(options);
+  StudioWindow window(windowOptions(clock, prefs));
   QSignalSpy failed(&window, &StudioWindow::startFailed);
   QSignalSpy started(&window, &StudioWindow::bootstrapStarted);
 
@@ -83,6 +98,65 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
   // A bootstrap that gets through starts the activity logger on the event bus.
   ASSERT_TRUE(pumpUntil([&] { return window.bootstrap()->phase() == AppBootstrap::Phase::done; }));
   EXPECT_EQ(appEventBus().subscriberCount(), listeners + 1);
+}
+
+// The seams the start-up fills, as the window's own provider scope resolves them. Every seam whose
+// feature has landed must resolve to it, not to its placeholder; the few still waiting are named here
+// with the work they wait for. When that work lands this test fails until its entry goes, so the list
+// only shrinks.
+TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
+  const std::map<QString, QString> waiting = {
+      {"tab: pictureBook", "the picture book studio"},
+      {"tab: comicBook", "the comic book studio"},
+      {"tab: blogPost", "the blog editor"},
+      {"project export", "the project export dialog of the import and export area"},
+  };
+
+  QTemporaryDir root;
+  DataHome dataHome(root.filePath("data"));
+  QtClock clock;
+  MemoryPreferences prefs;
+  StudioWindow window(windowOptions(clock, prefs));
+  ASSERT_TRUE(pumpUntil([&] { return window.container() != nullptr; }));
+  state::Ref& ref = window.container()->ref();
+
+  std::map<QString, bool> resolved;
+  const auto sources = ref.read(writingToolSourcesProvider);
+  for (const char* member : {"sceneCommentCount", "spellIssueCount", "onSpellIssuesChanged", "sceneTags", "projectTags",
+                             "addTagToScene", "createAndLinkTag", "removeTagFromScene", "characterNodes"}) {
+    resolved[QStringLiteral("writing source: ") + member] = !sources->placeholders.contains(QString::fromLatin1(member));
+  }
+  EXPECT_TRUE(sources->placeholders.isEmpty()) << sources->placeholders.join(", ").toStdString();
+  // The rail builds these panels itself; every other tool's panel comes from its feature.
+  const std::set<WritingTool> builtIn = {WritingTool::goals,    WritingTool::questTracker, WritingTool::tags,
+                                         WritingTool::world,    WritingTool::timeline,     WritingTool::settings};
+  const auto panels = ref.read(writingPanelBuildersProvider);
+  for (int i = 0; i < kWritingToolCount; ++i) {
+    const WritingTool tool = *writingToolAt(i);
+    if (builtIn.count(tool)) continue;
+    const auto found = panels->find(tool);
+    resolved["writing panel: " + writingToolName(tool)] = found != panels->end() && bool(found->second);
+  }
+  const auto tabs = ref.read(workspaceTabContentBuildersProvider);
+  for (int i = 0; i < kWorkspaceTabKindCount; ++i) {
+    const auto kind = WorkspaceTabKind(i);
+    resolved["tab: " + workspaceTabKindName(kind)] = tabs->find(kind) != nullptr;
+  }
+  resolved["workspace tree"] = bool(ref.read(workspaceTreeBuilderProvider));
+  resolved["writing rail"] = bool(ref.read(writingRailBuilderProvider));
+  resolved["shared book view"] = bool(ref.read(sharedBookViewBuilderProvider));
+  resolved["project tree services"] =
+      dynamic_cast<StudioTreeServices*>(ref.read(projectTreeServicesProvider).get()) != nullptr;
+  resolved["project export"] = ref.read(projectExportFlowProvider) != nullptr;
+
+  for (const auto& [seam, landed] : resolved) {
+    if (const auto wait = waiting.find(seam); wait != waiting.end()) {
+      EXPECT_FALSE(landed) << seam.toStdString() << " has landed: take it off the waiting list";
+    } else {
+      EXPECT_TRUE(landed) << seam.toStdString() << " still resolves to its placeholder";
+    }
+  }
+  for (const auto& [seam, work] : waiting) EXPECT_TRUE(resolved.count(seam)) << seam.toStdString() << " is no seam";
 }
 
 }  // namespace

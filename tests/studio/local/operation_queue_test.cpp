@@ -109,10 +109,11 @@ TEST(OperationEntry, FromJsonRejectsMalformedEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    if (c.argumentError)
+    if (c.argumentError) {
       EXPECT_THROW(OperationEntry::fromJson(parseJson(QByteArray(c.json))), ArgumentError);
-    else
+    } else {
       EXPECT_THROW(OperationEntry::fromJson(parseJson(QByteArray(c.json))), TypeError);
+    }
   }
 }
 

@@ -71,7 +71,9 @@ TEST(FootnoteTest, AddEditAndRemove) {
       FootnoteFixture::press(dialog, "footnoteCancel");
     }
     ASSERT_TRUE(pumpUntil([&] { return FootnoteFixture::closed(e); }));
-    if (row.expected != row.stored) ASSERT_TRUE(pumpUntil([&] { return FootnoteFixture::content(e) == row.expected; }));
+    if (row.expected != row.stored) {
+      ASSERT_TRUE(pumpUntil([&] { return FootnoteFixture::content(e) == row.expected; }));
+    }
     pump();
     EXPECT_EQ(FootnoteFixture::content(e), row.expected);
     // Both steps are edits of the author: the scene is dirty and saves after the pause.

@@ -63,6 +63,9 @@ TEST(SharedBookView, TheBinderShowsActiveDraftsOrElseTheFirstWithOneExpanded) {
     SharedBookView view(f.ref(), sharedAs(BookCollaboratorRole::editor, project));
     view.show();
     EXPECT_TRUE(pumpUntil([&] { return view.binderTexts() == c.lines; })) << view.binderTexts().join("|").toStdString();
+    QStringList captions;
+    for (auto* label : view.findChildren<QLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("Shared Book")) << "the binder's caption, in its own letter case";
   }
 
   // Tapping another draft opens it and closes the first; tapping the open one keeps it open.

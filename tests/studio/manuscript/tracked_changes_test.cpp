@@ -129,16 +129,21 @@ TEST(TrackingDeltaTest, ListsRunsByKindAndAuthor) {
 }
 
 TEST(TrackingDeltaTest, AuthorColours) {
+  // The palette index is the 32-bit FNV-1a hash of the name's UTF-8 bytes modulo 6, the same in every
+  // process; a change of hash recolours every author's marks, so the table pins it.
   EXPECT_EQ(DocumentEditorState::authorColor(QString()).rgba(), 0xFF2E7D32u);
-  const std::vector<QRgb> palette{0xFF2E7D32, 0xFF1565C0, 0xFF6A1B9A, 0xFFBF360C, 0xFF00695C, 0xFF4527A0};
-  std::set<QRgb> seen;
-  for (const char* name : {"Mira Vale", "Tobin Ashe", "Author", "Q", "Ilse Morrow", "Dag Fenn", "Oona Pell"}) {
-    const QRgb colour = DocumentEditorState::authorColor(QString::fromUtf8(name)).rgba();
-    EXPECT_EQ(colour, DocumentEditorState::authorColor(QString::fromUtf8(name)).rgba()) << name;
-    EXPECT_NE(std::find(palette.begin(), palette.end(), colour), palette.end()) << name;
-    seen.insert(colour);
+  const std::pair<const char*, QRgb> cases[] = {
+      {"Author", 0xFF2E7D32},        // 0x958fc776 % 6 = 0
+      {"Suri Vance", 0xFF1565C0},    // % 6 = 1
+      {"Mira Vale", 0xFF6A1B9A},     // 0x4b34f04c % 6 = 2
+      {"Q", 0xFF6A1B9A},             // 0xd40c0ffc % 6 = 2
+      {"Oona Pell", 0xFFBF360C},     // 0x724adb25 % 6 = 3
+      {"Tobin Ashe", 0xFF00695C},    // 0x20a69f4c % 6 = 4
+      {"Zo\u00eb Brandt", 0xFF4527A0},  // UTF-8 bytes, not UTF-16 units: 0xc7351a27 % 6 = 5
+  };
+  for (const auto& [name, colour] : cases) {
+    EXPECT_EQ(DocumentEditorState::authorColor(QString::fromUtf8(name)).rgba(), colour) << name;
   }
-  EXPECT_GT(seen.size(), 1u) << "every author got the same colour";
 }
 
 class TrackedChangesTest : public ::testing::Test {};

@@ -79,6 +79,10 @@ struct RecordingServices : qv::ProjectTreeServices {
     log << "deleteFolder " + folder.id.toString();
     co_return;
   }
+  QCoro::Task<void> renamePlanningFolder(QWidget*, qv::state::SharedRef, qv::PlanningFolder folder) override {
+    log << "renameFolder " + folder.name;
+    co_return;
+  }
 };
 
 QStringList labels(const std::vector<qv::TreeMenuEntry>& entries) {
@@ -110,6 +114,7 @@ struct MenuFixture {
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
   std::vector<qv::PlanningFolder> folders;
+  bool foldersLoadSlowly = false;  // each load of the folder list takes an hour of the fake clock
   std::vector<qv::Note> notes;
   std::vector<qv::ResearchBoard> researchBoards;
   std::vector<qv::Plot> plots;
@@ -126,6 +131,7 @@ struct MenuFixture {
         qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(opener)),
         qv::projectTreeServicesProvider.overrideWithValue(std::shared_ptr<qv::ProjectTreeServices>(services)),
         qv::planningFoldersProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
+          if (foldersLoadSlowly) return slowListTask(&m.clock, folders);
           return listTask(folders);
         }),
         qv::notesProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) { return listTask(notes); }),
@@ -440,6 +446,42 @@ TEST(ProjectTreeMenus, AFolderWithContentsWarnsThatEverythingInsideGoes) {
     question->cancelButton()->click();
     ASSERT_TRUE(f.noQuestion());
   }
+}
+
+TEST(ProjectTreeMenus, AFolderCommandGivenWhileTheFolderListReloadsWaitsForTheList) {
+  MenuFixture f;
+  qv::PlanningFolder harbour{};
+  harbour.id = uid(64);
+  harbour.name = "Harbour";
+  harbour.category = qv::PlanningCategory::note;
+  auto row = node(WSKind::planningFolder, 64);
+  row.title = "Harbour";
+  row.planningCat = qv::WSPlanningCat::notes;
+
+  // The folder was just made: the list that knows it is still on its way.
+  f.folders = {harbour};
+  f.foldersLoadSlowly = true;
+  f.m.c().invalidate(qv::planningFoldersProvider);
+  f.run(f.menu(row, TreeSection::planning), "Delete");
+  EXPECT_EQ(f.openQuestion(), nullptr) << "nothing to ask about before the list has come";
+  f.m.clock.advance(std::chrono::hours(1));
+  auto* question = f.question();
+  ASSERT_TRUE(question) << "the delete waited for the list instead of doing nothing";
+  bool asked = false;
+  for (auto* label : question->findChildren<QLabel*>())
+    asked = asked || label->text() == "Delete \"Harbour\"? This cannot be undone.";
+  EXPECT_TRUE(asked);
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.contains("deleteFolder " + uid(64).toString()); }));
+
+  harbour.name = "Harbour Charts";
+  f.folders = {harbour};
+  f.m.c().invalidate(qv::planningFoldersProvider);
+  f.run(f.menu(row, TreeSection::planning), "Rename");
+  f.m.clock.advance(std::chrono::hours(1));
+  ASSERT_TRUE(pumpUntil([&] { return f.services->log.contains("renameFolder Harbour Charts"); }))
+      << "the rename works on the folder as the fresh list has it";
+  EXPECT_TRUE(f.userErrors.isEmpty()) << f.userErrors.join("; ").toStdString();
 }
 
 TEST(ProjectTreeMenus, PreviewWithoutDraftsSaysSo) {

@@ -60,6 +60,22 @@ TEST(ProjectTreeView, AScreenplayProjectCaptionsItsFirstSectionScripts) {
   EXPECT_FALSE(f.tree->findChild<QWidget*>("treeSectionAdd_planning")) << "planning has no + button";
 }
 
+TEST(ProjectTreeView, TheNarrowStripCaptionIsSmallerThanTheCollapsedBarsCaption) {
+  TreeFixture f;
+  f.project = sampleTreeProject();
+  f.start();
+  f.tree->toggleSection(TreeSection::books);
+  const auto pixels = [](const QWidget* w) { return w->font().pointSizeF() * w->logicalDpiY() / 72.0; };
+  auto* strip = f.tree->findChild<QWidget*>("treeStripCaption_world");
+  auto* bar = f.tree->findChild<QLabel*>("treeBarCaption_books");
+  ASSERT_TRUE(strip && bar);
+  ASSERT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+  EXPECT_NEAR(pixels(strip), 10.5, 0.01);
+  EXPECT_NEAR(pixels(bar), 11.5, 0.01);
+  EXPECT_TRUE(strip->font().bold() && bar->font().bold());
+  EXPECT_EQ(bar->font().letterSpacing(), 1.0);
+}
+
 TEST(ProjectTreeView, TapsSelectAndToggleByKindAndDoubleTapsOpen) {
   TreeFixture f;
   f.project = sampleTreeProject();

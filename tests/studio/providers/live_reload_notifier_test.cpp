@@ -184,14 +184,29 @@ TEST(LiveReload, KindsWithoutAnOpenTabOnlyRefreshAndUnknownKindsAreItems) {
   EXPECT_EQ(f.events[1], (LiveReloadEvent{"comicPage:" + other.toString(), "Item", false}));
 }
 
+// The notifier writes a line for each stream that ended with an error, once its next try is scheduled.
+int g_streamEnds = 0;
+QtMessageHandler g_otherHandler = nullptr;
+void countStreamEnds(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QStringLiteral("LiveReloadNotifier: "))) ++g_streamEnds;
+  if (g_otherHandler) g_otherHandler(type, context, text);
+}
+struct StreamEndCount {
+  StreamEndCount() { g_otherHandler = qInstallMessageHandler(countStreamEnds); }
+  ~StreamEndCount() { qInstallMessageHandler(g_otherHandler); }
+  int value() const { return g_streamEnds; }
+};
+
 TEST(LiveReload, ReconnectsAfterADropWithDoublingWaitsResetByAMessage) {
   ReloadFixture f;
+  StreamEndCount ends;
   ASSERT_TRUE(f.connected(1));
   auto dropAndExpectReopenAfter = [&](std::chrono::seconds wait, int opens) {
+    const int before = ends.value();
     f.server.closeStream(f.server.opens().last(), "error");
-    pump(100ms);
+    // The clock moves only once the studio has seen the end and scheduled its next try.
+    ASSERT_TRUE(pumpUntil([&] { return ends.value() > before; })) << wait.count();
     f.clock.advance(wait - 1ms);
-    pump(100ms);
     EXPECT_EQ(f.server.opens().size(), opens - 1) << wait.count();
     f.clock.advance(1ms);
     EXPECT_TRUE(f.connected(opens)) << wait.count();

@@ -81,8 +81,13 @@ struct Published {
 
 const QStringList kFirstAuthorsWorld{"Ada Quill", "Salt Roads of Vennick", "The Ferrywoman's Ledger"};
 
-void expectNothingOf(const QStringList& world, const QStringList& seen) {
+// Nothing of `owner`'s world may be published while anyone else, or nobody, is the author in use. A
+// value published while the owner was still in use is the owner's own: a load of theirs that was in
+// flight when the recording began may land before the switch (a switch drops it only if it lands after).
+void expectNothingOfOutsideTheirTurn(const QString& owner, const QStringList& world, const QStringList& seen) {
+  const QString ownTurn = QStringLiteral(" (in use: %1)").arg(owner);
   for (const QString& value : seen) {
+    if (value.endsWith(ownTurn)) continue;
     for (const QString& trace : world) {
       EXPECT_FALSE(value.contains(trace)) << value.toStdString();
     }
@@ -114,7 +119,7 @@ TEST(AccountSwitch, NothingOfTheFirstAuthorIsPublishedWhileTheNextOneSignsIn) {
   }));
   ASSERT_TRUE(pumpUntil([&] { return published.seen.join("|").contains("The Copper Orchard (in use: Wren Ashdown)"); }));
 
-  expectNothingOf(kFirstAuthorsWorld, published.seen);
+  expectNothingOfOutsideTheirTurn("Ada Quill", kFirstAuthorsWorld, published.seen);
   EXPECT_TRUE(s.container->ref().read(projectBooksProvider(firstProject)).value->empty())
       << "the first author's books are not kept for the second";
 }
@@ -134,14 +139,18 @@ TEST(AccountSwitch, ViewingAnotherAuthorStartsFromNothingAndSoDoesComingBack) {
   profile.authUserId = Uuid::parse(viewed.authUserId);
   profile.penName = viewed.penName;
   published.seen.clear();
+  // A reload of the support user's own project is in flight while the switch starts: it lands either
+  // before the switch, as their own, or after it, where the switch must drop it.
+  s.container->ref().invalidate(initialLoadProvider);
   await(startImpersonation(s.container->ref().shared_from_this(), profile));
   ASSERT_TRUE(pumpUntil([&] { return s.profileIs("Wren Ashdown") && s.currentProjectIs("The Copper Orchard"); }));
-  expectNothingOf(kFirstAuthorsWorld, published.seen);
+  expectNothingOfOutsideTheirTurn("Ada Quill", kFirstAuthorsWorld, published.seen);
 
   published.seen.clear();
+  s.container->ref().invalidate(initialLoadProvider);
   stopImpersonation(s.container->ref());
   ASSERT_TRUE(pumpUntil([&] { return s.profileIs("Ada Quill") && s.currentProjectIs("Salt Roads of Vennick"); }));
-  expectNothingOf({"Wren Ashdown", "The Copper Orchard"}, published.seen);
+  expectNothingOfOutsideTheirTurn("Wren Ashdown", {"Wren Ashdown", "The Copper Orchard"}, published.seen);
 }
 
 TEST(SignInForm, ASignOutLeavesNothingTypedOrShownForTheNextPerson) {

@@ -26,7 +26,7 @@ using Reply = FakeServer::Reply;
 // The tag lists the panel reads, loaded from the server like the studio's own.
 const state::Family<state::FutureProvider<SceneTagList>, std::optional<Uuid>> testSceneTagsProvider(
     [](state::SharedRef ref, std::optional<Uuid> sceneId) -> QCoro::Task<SceneTagList> {
-      if (!sceneId) return [] -> QCoro::Task<SceneTagList> { co_return SceneTagList{}; }();
+      if (!sceneId) return []() -> QCoro::Task<SceneTagList> { co_return SceneTagList{}; }();
       return ref->read(serverClientProvider)->sceneTags.getTagsForScene(*sceneId);
     },
     {.name = QStringLiteral("testSceneTagsProvider")});

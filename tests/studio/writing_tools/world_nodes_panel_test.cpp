@@ -104,6 +104,17 @@ TEST(WorldNodesPanel, ListsTheScenesNodesHighlightsTheRequestedOneAndScrollsToAN
   panel->setInputs(uuid(11), uuid(110));
   EXPECT_TRUE(panel->cardFor(uuid(110))->highlighted());
   EXPECT_FALSE(panel->cardFor(uuid(101))->highlighted());
+  // The looks change over 250 ms, both cards at once, a step every 16 ms frame.
+  EXPECT_EQ(panel->cardFor(uuid(110))->highlightShare(), 0.0);
+  f.clock.advance(std::chrono::milliseconds(128));
+  EXPECT_DOUBLE_EQ(panel->cardFor(uuid(110))->highlightShare(), 128.0 / 250.0);
+  EXPECT_DOUBLE_EQ(panel->cardFor(uuid(101))->highlightShare(), 1.0 - 128.0 / 250.0);
+  EXPECT_EQ(panel->cardFor(uuid(110))->property("cardLook").toString(), QStringLiteral("changing"));
+  f.clock.advance(std::chrono::milliseconds(112));
+  EXPECT_LT(panel->cardFor(uuid(110))->highlightShare(), 1.0) << "240 ms is not yet the end";
+  f.clock.advance(std::chrono::milliseconds(16));
+  EXPECT_EQ(panel->cardFor(uuid(110))->property("cardLook").toString(), QStringLiteral("highlighted"));
+  EXPECT_EQ(panel->cardFor(uuid(101))->property("cardLook").toString(), QStringLiteral("plain"));
   ASSERT_TRUE(pumpUntil([&] { return panel->isScrolling(); }));
   f.clock.advance(std::chrono::milliseconds(320));
   QScrollBar* bar = panel->list()->verticalScrollBar();

@@ -340,6 +340,26 @@ TEST(WritingRightToolbar, SizesFollowTheDisplayScaleAndThePanelIsMagnifiedFrom32
   }
 }
 
+TEST(WritingRightToolbar, ARailButtonChangesItsLookOver160ms) {
+  RailFixture f;
+  WritingRightToolbar* rail = f.rail(f.workspaceInputs());
+  ASSERT_TRUE(pumpUntil([&] { return rail->panelOpen(); }));
+  f.settle();
+  const WritingTool before = rail->activeTool();
+  const WritingTool next = before == WritingTool::tags ? WritingTool::timeline : WritingTool::tags;
+  ASSERT_EQ(rail->railButtonLook(before), 1.0);
+  ASSERT_EQ(rail->railButtonLook(next), 0.0);
+
+  rail->railButton(next)->click();
+  EXPECT_EQ(rail->railButtonLook(next), 0.0) << "the change starts from the old look";
+  f.clock.advance(std::chrono::milliseconds(80));
+  EXPECT_DOUBLE_EQ(rail->railButtonLook(next), 0.5);
+  EXPECT_DOUBLE_EQ(rail->railButtonLook(before), 0.5);
+  f.clock.advance(std::chrono::milliseconds(80));
+  EXPECT_EQ(rail->railButtonLook(next), 1.0);
+  EXPECT_EQ(rail->railButtonLook(before), 0.0);
+}
+
 TEST(WritingRightToolbar, TheCollapseToggleExplainsItselfAfter400ms) {
   RailFixture f;
   WritingRightToolbar* rail = f.rail(f.workspaceInputs());

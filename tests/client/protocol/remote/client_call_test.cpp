@@ -368,8 +368,12 @@ TEST(RemoteCallLifetime, CallsOfAClientThatGoesStopWithoutTouchingIt) {
     if (c.waits == Waits::reply) server.expect("projects", "m", Reply::hanging());
     if (c.waits == Waits::renewal) server.expect("projects", "m", Reply::statusOnly(401));
     auto task = client->call<std::int64_t>("projects", "m", {});
-    if (c.waits == Waits::reply) ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
-    if (c.waits == Waits::renewal) ASSERT_TRUE(pumpUntil([&] { return keys.refreshes == 1; }));
+    if (c.waits == Waits::reply) {
+      ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
+    }
+    if (c.waits == Waits::renewal) {
+      ASSERT_TRUE(pumpUntil([&] { return keys.refreshes == 1; }));
+    }
     client.reset();
     // The key provider answers late; a call that went on would post its request through the freed
     // client here. Another client's call then shows what reached the server.

@@ -23,8 +23,6 @@ struct Outcome {
   int status = 0;
 };
 
-void PrintTo(const Outcome& o, std::ostream* out) { *out << o.kind.toStdString() << ": " << o.message.toStdString(); }
-
 // The bodies below are tens of megabytes; on a busy machine they take a while on loopback too.
 template <class T>
 Outcome outcomeOf(QCoro::Task<T> task) {

@@ -186,7 +186,9 @@ TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
     QCoreApplication::processEvents();
     // Never lower than the 480 px the pages are given; taller only where the window has the room.
     EXPECT_GE(dialog->tabs()->currentWidget()->height(), 480 - 4);
-    if (!c.pageScrolls) EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+    if (!c.pageScrolls) {
+      EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
+    }
     dialog->cancelButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() == nullptr; }));
   }

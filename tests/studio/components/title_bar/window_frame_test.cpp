@@ -202,8 +202,9 @@ TEST(TitleBar, GivesWayInANarrowWindowWithoutCuttingAnything) {
       if (!w->isVisibleTo(bar) || w->isWindow()) continue;
       EXPECT_LE(boxIn(bar, w).right(), bar->width() - 1) << w->metaObject()->className() << " "
                                                          << w->objectName().toStdString();
-      if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+      if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      }
     }
     // Groups go in their order: a hidden one means every less needed one is hidden too.
     bool dropping = true;

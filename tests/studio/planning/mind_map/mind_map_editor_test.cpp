@@ -114,6 +114,41 @@ TEST(MindMapEditor, SaveButtonFollowsTheSwitch) {
   EXPECT_EQ(tab.f.server.callsOf("mindMap", "updateMindMap").size(), 1);
 }
 
+TEST(MindMapEditor, TheHelpShowsTouchTipsOnANarrowWindowAndDesktopTipsOtherwise) {
+  Tab tab;
+  struct Case {
+    int width;
+    QStringList tips;
+  };
+  const Case cases[] = {
+      {599, {"Double tap to add or edit a node", QString::fromUtf8("Drag to move • tap to select")}},
+      {600,
+       {"Double tap canvas to add node", QString::fromUtf8("Double-click a node to edit • Enter to save"),
+        "Right-click a node to select its branch",
+        QString::fromUtf8("Arrow keys nudge the selected node • Shift for larger steps"),
+        QString::fromUtf8("Ctrl/Cmd+Z to undo • Ctrl/Cmd+F to find a node"),
+        "Link a node to a character, scene or note, or convert a branch to a Note"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    tab.window.resize(c.width, 800);
+    tab.button("mind_map_help")->click();
+    QLabel* shown = nullptr;
+    ASSERT_TRUE(qvtest::pumpUntil([&] {
+      for (auto* label : tab.editor->findChildren<QLabel*>("mindMapTips"))
+        if (label->isVisible()) shown = label;
+      return shown != nullptr;
+    }));
+    QStringList expected{"<b>Mind map tips</b>"};
+    for (const QString& tip : c.tips) expected << tip.toHtmlEscaped();
+    EXPECT_EQ(shown->text(), expected.join("<br>"));
+    auto* menu = qobject_cast<QWidget*>(shown->parent());
+    ASSERT_NE(menu, nullptr);
+    menu->close();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return tab.editor->findChildren<QLabel*>("mindMapTips").isEmpty(); }));
+  }
+}
+
 TEST(MindMapEditor, MermaidExportWritesTheFileUnderTheCleanedName) {
   Tab tab;
   QTemporaryDir dir;

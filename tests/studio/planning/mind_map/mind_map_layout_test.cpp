@@ -1,6 +1,13 @@
 #include "studio/planning/mind_map/mind_map_layout.h"
 
+#include "studio/theme/assets_directory.h"
+#include "tests/support/required_asset.h"
+
 #include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <cmath>
 
@@ -62,6 +69,38 @@ TEST(MindMapStructure, MeasuresOneBoldLineWithPadding) {
   EXPECT_EQ(longer.height(), blank.height());
   EXPECT_GT(blank.width(), 32);
   EXPECT_GT(blank.height(), 16);
+}
+
+// The box sizes the studio's own interface font gives: the text's advance (kerning included) at 16 px
+// bold plus 32, and Inter's line height (ascent 15.5 + descent 3.859375 at 16 px) plus 16.
+TEST(MindMapStructure, BoxSizesFollowTheInterfaceFontsMetrics) {
+  const QString fonts = assetsDirectory() + QStringLiteral("/fonts/");
+  const bool installed = QFontDatabase::addApplicationFont(fonts + "Inter-Regular.otf") >= 0 &&
+                         QFontDatabase::addApplicationFont(fonts + "Inter-Bold.otf") >= 0;
+  QV_REQUIRE_INSTALLED(installed, "The Inter typeface");
+  const QFont before = QGuiApplication::font();
+  QFont interfaceFont(QStringLiteral("Inter"));
+  interfaceFont.setPixelSize(14);
+  QGuiApplication::setFont(interfaceFont);
+
+  struct Case {
+    const char* text;
+    double width;
+  };
+  const Case cases[] = {
+      {"", 35.703125},                 // measured as one space
+      {"A longer label", 139.328125},  // no kerning pair: the glyphs' own advances
+      {"Story", 74.546875},
+      {"Wren", 73.625},                // "We" kerns closer than the glyphs' advances
+      {"Harbour Lights", 148.46875},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QSizeF size = measureMindMapNode(QString::fromUtf8(c.text));
+    EXPECT_NEAR(size.width(), c.width, 0.001);
+    EXPECT_NEAR(size.height(), 35.359375, 0.001);
+  }
+  QGuiApplication::setFont(before);
 }
 
 TEST(MindMapLayout, PlacesRingsBySharesOfLeaves) {

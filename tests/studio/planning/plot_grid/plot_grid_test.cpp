@@ -111,7 +111,9 @@ TEST(PlotGridModel, ColoursParseFromSixOrEightHexDigits) {
     SCOPED_TRACE(c.text.value_or("(none)").toStdString());
     const auto color = plot_grid::parseColor(c.text);
     ASSERT_EQ(color.has_value(), c.rgba.has_value());
-    if (color) EXPECT_EQ(color->rgba(), *c.rgba);
+    if (color) {
+      EXPECT_EQ(color->rgba(), *c.rgba);
+    }
   }
 }
 

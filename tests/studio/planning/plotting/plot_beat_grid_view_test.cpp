@@ -21,7 +21,10 @@ TEST(PlotBeatGridColumns, PresentPovsInFirstOccurrenceOrder) {
   auto chapter = [](std::vector<std::optional<QString>> povs) {
     std::vector<PlotScene> scenes;
     int n = 0;
-    for (auto& pov : povs) scenes.push_back(sceneOf(++n, QStringLiteral("S"), n, pov));
+    for (auto& pov : povs) {
+      ++n;  // the scene's id and sort order
+      scenes.push_back(sceneOf(n, QStringLiteral("S"), n, pov));
+    }
     return chapterOf(1, QStringLiteral("C"), std::nullopt, std::nullopt, scenes);
   };
   struct Case {

@@ -246,7 +246,9 @@ TEST(PlotExistingChaptersQuestion, CountsChaptersAndAnswersCancelAppendReplace) 
     auto answer = start(promptExistingChapters(&f.window, c.count, QStringLiteral("Second Pass")));
     auto* d = f.dialog<ExistingChaptersDialog>();
     ASSERT_NE(d, nullptr);
-    if (!c.message.isEmpty()) EXPECT_EQ(d->message()->text(), c.message);
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(d->message()->text(), c.message);
+    }
     EXPECT_TRUE(d->replaceButton()->property("danger").toBool());
     QPushButton* button = QString::fromLatin1(c.button) == u"Cancel"   ? d->cancelButton()
                           : QString::fromLatin1(c.button) == u"Append" ? d->appendButton()

@@ -50,6 +50,26 @@ TEST(PlotTemplates, StoredNamesMatchExactlyElseThreeAct) {
   EXPECT_TRUE(templateActLabels(StructureTemplate::custom).isEmpty());
 }
 
+TEST(PlotTemplates, TheSelectorDescribesEachTemplateInItsOwnWords) {
+  const std::pair<StructureTemplate, const char*> cases[] = {
+      {StructureTemplate::threeAct,
+       "The classic framework. Act I establishes your world and characters. Act II raises the stakes through "
+       "escalating conflict and complications. Act III delivers the climax and resolves the story."},
+      {StructureTemplate::saveTheCat,
+       "The Save the Cat beat sheet, devised by a screenwriter for a guide to story structure. Act I sets up the "
+       "ordinary world and breaks into a new one. Act IIA explores that new world with fun and games. Act IIB "
+       "raises pressure toward an \"All Is Lost\" moment. Act III delivers the finale and closing image."},
+      {StructureTemplate::herosJourney,
+       "The monomyth, as a scholar of comparative mythology described it. Departure takes your hero from the "
+       "ordinary world through the threshold of adventure. Initiation covers trials, allies, and transformation. "
+       "Return shows the hero coming home changed, bearing a gift for their community."},
+      {StructureTemplate::custom,
+       "No predefined acts \u2014 label chapters however suits your story, or leave them ungrouped. Works well for "
+       "non-linear narratives or any structure that doesn't fit a standard template."},
+  };
+  for (const auto& [t, text] : cases) EXPECT_EQ(templateDescription(t), QString::fromUtf8(text)) << templateName(t).toStdString();
+}
+
 TEST(PlotActs, ProportionalSplitKeepsEmptyActs) {
   using Sizes = std::vector<std::size_t>;
   struct Row {

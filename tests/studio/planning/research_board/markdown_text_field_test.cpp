@@ -44,9 +44,14 @@ TEST(MarkdownTextField, RendersUntilTappedAndReturnsWhenFocusLeaves) {
 
   rendered->tapAt(QPointF(rendered->width() - 2, 2));  // not a checkbox
   ASSERT_TRUE(pumpUntil([&] { return field->isEditing() && editor->hasFocus(); }));
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, " for **good**");
   elsewhere->setFocus();
   ASSERT_TRUE(pumpUntil([&] { return !field->isEditing(); }));
+  EXPECT_EQ(field->markdown(), "- [ ] born at sea\n- [ ] raised ashore for **good**");
   EXPECT_EQ(field->markdown(), reported.back());
+  EXPECT_TRUE(rendered->document()->toPlainText().endsWith("raised ashore for good"))
+      << "the rendered side shows what was typed: " << rendered->document()->toPlainText().toStdString();
 }
 
 TEST(MarkdownNoteBody, TheBarEditsWithoutTakingTheFocus) {

@@ -95,6 +95,7 @@ TEST(TimelineView, ClicksAddOnlyInsideALaneAndOnTheAxisSpan) {
   t.lanes = std::vector{lane(1, "Flashbacks", 0), lane(2, "Harbour", 1)};
   t.events->push_back(numericEvent(10, 50, std::nullopt, timelineTestId(1), "Fire"));
   ViewFixture f(t);
+  EXPECT_EQ(f.view->findChild<QWidget*>("timeline-viewport"), f.view->viewport()) << "the viewport's key";
   const auto& lanes = f.view->lastLayout()->lanes();
   ASSERT_EQ(lanes.size(), 2u);
   const double firstTop = lanes[0].top + 82, gapY = lanes[0].top + lanes[0].height + 82 + 6;

@@ -1,5 +1,7 @@
 #include "studio/planning/world/world_node_editor.h"
 
+#include "studio/components/markdown/markdown_note_body.h"
+
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,12 +201,17 @@ TEST(WorldNodeEditor, TemplateFieldsStoreTextAndCheckboxesTrueOrFalse) {
   ASSERT_NE(alive, nullptr);
   EXPECT_FALSE(alive->isChecked());
   EXPECT_TRUE(e.fieldValues().empty()) << "a box never set has no entry";
-  auto* story = e.fieldInput("story");
+  // A multi-line field is the Markdown field: rendered until tapped, then edited as Markdown.
+  auto* story = qobject_cast<MarkdownTextField*>(e.fieldInput("story"));
   ASSERT_NE(story, nullptr);
-  EXPECT_EQ(story->property("placeholderText").toString(), QString::fromUtf8("Click to add back story…"));
+  EXPECT_EQ(story->body()->placeholderLabel()->text(), QString::fromUtf8("Click to add back story…"));
+  EXPECT_GE(story->minimumBoxHeight(), 6 * 12 * 1.6) << "at least six lines";
   alive->click();
   QTest::keyClicks(qobject_cast<QLineEdit*>(e.fieldInput("eye_color")), "grey");
-  EXPECT_EQ(e.fieldValues(), (StringMap{{"alive", "true"}, {"eye_color", "grey"}}));
+  QTest::mouseClick(story, Qt::LeftButton);
+  ASSERT_TRUE(story->isEditing());
+  QTest::keyClicks(story->body()->editor(), "**born** at sea");
+  EXPECT_EQ(e.fieldValues(), (StringMap{{"alive", "true"}, {"eye_color", "grey"}, {"story", "**born** at sea"}}));
   EXPECT_TRUE(e.isDirty());
 
   // Choosing "None" hides the fields and keeps their values.

@@ -149,7 +149,9 @@ TEST(PlotStore, OnlineWritesFireInvalidateAlsoAfterAFailureAndPassTheErrorOn) {
     EXPECT_EQ(log.join(" | ").toStdString(), expected.join(" | ").toStdString());
     ASSERT_EQ(bool(failure), c.fails);
     EXPECT_EQ(f.callsOf(c.method), 1);
-    if (failure) EXPECT_THROW(std::rethrow_exception(failure), RemoteCallException);
+    if (failure) {
+      EXPECT_THROW(std::rethrow_exception(failure), RemoteCallException);
+    }
   }
 }
 
