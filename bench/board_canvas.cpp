@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 using namespace qv;
@@ -45,6 +47,7 @@ ResearchBoardContent largeBoard() {
 }
 
 void BM_PaintFrameAtFit1000(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   ResearchBoardContent content = largeBoard();
   ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
   canvas.resize(1280, 800);
@@ -56,6 +59,7 @@ void BM_PaintFrameAtFit1000(benchmark::State& state) {
 BENCHMARK(BM_PaintFrameAtFit1000)->Unit(benchmark::kMillisecond);
 
 void BM_DragStep20Selected(benchmark::State& state) {
+  qvbench::targetMs(state, 4);
   ResearchBoardContent content = largeBoard();
   ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
   ResearchBoardCanvasState& board = canvas.state();

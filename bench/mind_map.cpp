@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 // A tree of `count` nodes, each with up to four children, placed by the auto-layout.
@@ -28,12 +30,14 @@ qv::MindMapContent tree(int count) {
 }
 
 void BM_AutoLayout2000(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
   const qv::MindMapContent content = tree(2000);
   for (auto _ : state) benchmark::DoNotOptimize(qv::mindMapAutoLayout(content));
 }
 BENCHMARK(BM_AutoLayout2000)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandWithSeparation2000(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   qv::MindMapContent content = tree(2000);
   content.nodes[1].collapsed = true;
   for (auto _ : state) {
@@ -46,6 +50,7 @@ void BM_ExpandWithSeparation2000(benchmark::State& state) {
 BENCHMARK(BM_ExpandWithSeparation2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCanvas2000(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   qv::MindMapWidget widget(tree(2000), {});
   widget.resize(1280, 800);
   widget.fitToView();
@@ -55,6 +60,7 @@ void BM_PaintCanvas2000(benchmark::State& state) {
 BENCHMARK(BM_PaintCanvas2000)->Unit(benchmark::kMillisecond);
 
 void BM_PngAndMermaid500(benchmark::State& state) {
+  qvbench::targetMs(state, 500);
   const qv::MindMapContent content = tree(500);
   qv::MindMapWidget widget(content, {});
   widget.resize(1280, 800);

@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -73,6 +75,7 @@ void buildAndPaint(qv::PlotGridCanvas& canvas, const GridData& data, QImage& fra
 
 // A rebuild of an open grid, as after every thread or note write.
 void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const GridData data;
   qv::PlotGridCanvas canvas;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
@@ -82,6 +85,7 @@ BENCHMARK(BM_PlotGridBuildAndPaintOneFrame)->Unit(benchmark::kMillisecond);
 
 // The first build of a grid just opened: a new canvas every round, no text measured before.
 void BM_PlotGridFirstBuildAndPaint(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const GridData data;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
@@ -135,6 +139,7 @@ QCoro::Task<void> runPatch(qv::state::SharedRef ref, qv::Uuid projectId, qv::Uui
 }
 
 void BM_OfflineSceneUpdateOnALargeCachedPlot(benchmark::State& state) {
+  qvbench::targetMs(state, 30);
   QTemporaryDir dir;
   const qv::CacheStore cache(dir.path());
   const qv::Uuid projectId = planBenchId(9);
@@ -220,6 +225,7 @@ qv::Plot booksPlot() {
 }
 
 void BM_PlotEditorRebuildOfFiveBooks(benchmark::State& state) {
+  qvbench::targetMs(state, 5);
   const qv::Plot plot = booksPlot();
   const qv::Uuid selected = (*(*(*plot.books)[2].chapters)[20].scenes)[5].id;
   // What the editor derives on a reload (its strip and the selected scene) and the acts the outline
