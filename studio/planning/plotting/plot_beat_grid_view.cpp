@@ -180,11 +180,13 @@ BeatGridRow::BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent) : QW
   row_->addStretch(1);
 }
 
-int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString>& povs) {
-  const int chapterCell = 2 * scaled(10) + QFontMetrics(numberFont()).height() + scaled(2) +
-                          ElidedLabel::linesFor(chapter.title, titleFont(),
-                                                scaled(kChapterCellWidth) - 2 * scaled(12), 2) *
-                              QFontMetrics(titleFont()).lineSpacing();
+int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache) {
+  const int chapterCell = cache.height(chapter.title, [&] {
+    return 2 * scaled(10) + QFontMetrics(numberFont()).height() + scaled(2) +
+           ElidedLabel::linesFor(chapter.title, titleFont(), scaled(kChapterCellWidth) - 2 * scaled(12), 2) *
+               QFontMetrics(titleFont()).lineSpacing();
+  });
+  const int chip = cache.height(QStringLiteral("\x1fchip"), [] { return chipHeight(); });
   int most = 0;
   if (chapter.scenes) {
     for (const QString& pov : povs) {
@@ -194,7 +196,7 @@ int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString
       most = std::max(most, static_cast<int>(count));
     }
   }
-  const int cells = most == 0 ? 0 : scaled(8) + most * chipHeight() + (most - 1) * scaled(4) + scaled(4);
+  const int cells = most == 0 ? 0 : scaled(8) + most * chip + (most - 1) * scaled(4) + scaled(4);
   return std::max(chapterCell, cells);
 }
 
@@ -365,7 +367,7 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
         if (scene.povCharacter) chipRows_[scene.id.toString()] = rowKey;
       }
     }
-    add(kRow, rowKey, BeatGridRow::heightFor(chapter, povs), {QString(), chapter});
+    add(kRow, rowKey, BeatGridRow::heightFor(chapter, povs, heights_), {QString(), chapter});
   };
   auto addScope = [&](const QString& scope, const std::vector<PlotChapter>& chapters,
                       const std::vector<PlotPart>& parts) {

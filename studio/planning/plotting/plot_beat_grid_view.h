@@ -83,8 +83,9 @@ class BeatGridRow : public QWidget {
   QString titleText() const;
   // The chips of the column at `index`, top to bottom.
   std::vector<GridSceneChip*> chips(std::size_t index) const;
-  // The row's height for a chapter under these POV columns, as the grid places it.
-  static int heightFor(const PlotChapter& chapter, const std::vector<QString>& povs);
+  // The row's height for a chapter under these POV columns, as the grid places it; the chapter cell's
+  // height comes from `cache`.
+  static int heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -143,6 +144,7 @@ class BeatGridView : public PlotView {
   std::vector<Entry> entries_;
   std::unordered_map<QString, QString> chipRows_;  // scene id → the key of its chapter's row
   int cardBottom_ = 0;
+  MeasureCache heights_;
 };
 
 }  // namespace qv::plotting

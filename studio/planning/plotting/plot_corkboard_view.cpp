@@ -460,11 +460,13 @@ void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::opt
   };
   auto addColumn = [&](const PlotChapter& chapter) {
     int y = top;
-    const int head = ChapterColumn::heightFor(chapter);
+    const int head = heights_.height(QStringLiteral("h") + chapter.title, [&] { return ChapterColumn::heightFor(chapter); });
     add(kHead, key('c', chapter.id), QRect(x, y, scaled(kColumnWidth), head), true, {{}, {}, chapter, {}, {}});
     y += head + scaled(kHeadSpacing) + scaled(4);
     for (const PlotScene& scene : scenesBySortOrder(chapter)) {
-      const int height = SceneIndexCard::heightFor(scene);
+      const QString measureKey = QStringLiteral("s") + scene.title + QChar(0x1f) +
+                                 (scene.summary && !scene.summary->isEmpty() ? *scene.summary : QString());
+      const int height = heights_.height(measureKey, [&] { return SceneIndexCard::heightFor(scene); });
       add(kCard, key('s', scene.id), QRect(x, y, scaled(kColumnWidth), height), true, {{}, {}, {}, scene, chapter.id});
       y += height + scaled(kCardGap);
     }

@@ -161,6 +161,7 @@ class CorkboardView : public PlotView {
   int contentWidth_ = 0;
   std::optional<Uuid> selectedSceneId_;
   QColor accent_;
+  MeasureCache heights_;
 };
 
 }  // namespace qv::plotting

@@ -492,10 +492,14 @@ void OutlineView::layoutRows() {
   parentOf_.clear();
   const PlotLists lists(plot_);
   int y = scaled(kTop);
+  const int plainScene = OutlineSceneRow::heightFor(PlotScene{});
+  PlotScene withSummary{};
+  withSummary.summary = QString();
+  const int summaryScene = OutlineSceneRow::heightFor(withSummary);
   std::vector<QString> parents;  // the open blocks around the row being placed
   auto addRow = [&](Row row, int gapAfter) {
     row.y = y;
-    row.height = row.kind == kScene ? OutlineSceneRow::heightFor(*row.scene) : headerHeight(row.kind);
+    row.height = row.kind != kScene ? headerHeight(row.kind) : row.scene->summary ? summaryScene : plainScene;
     if (!parents.empty() && !row.key.isEmpty()) parentOf_[row.key] = parents.back();
     y += row.height + gapAfter;
     rows_.push_back(std::move(row));

@@ -131,6 +131,19 @@ void HoverFade::step() {
   if (onStep_) onStep_();
 }
 
+int MeasureCache::height(const QString& key, const std::function<int()>& measure) {
+  const int scale = scaled(1000);
+  if (scale != scale_) {
+    heights_.clear();
+    scale_ = scale;
+  }
+  auto it = heights_.find(key);
+  if (it != heights_.end()) return it->second;
+  const int value = measure();
+  heights_.emplace(key, value);
+  return value;
+}
+
 QColor blend(const QColor& from, const QColor& to, double t) {
   auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
   QColor color;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -103,6 +104,17 @@ class HoverFade {
 };
 
 QColor blend(const QColor& from, const QColor& to, double t);
+
+// Heights worked out from texts, kept by a key built from those texts, so that a reload measures only
+// what changed. A change of the display scale forgets them all.
+class MeasureCache {
+ public:
+  int height(const QString& key, const std::function<int()>& measure);
+
+ private:
+  std::unordered_map<QString, int> heights_;
+  int scale_ = -1;
+};
 
 // A filled circle of a given diameter.
 class Dot : public QWidget {
