@@ -6,6 +6,7 @@
 //   600 ms at 5,000 (widgets exist only for what is in or near the viewport);
 // - a switch to a view not built yet, built and painted beside the one shown: under 300 ms;
 // - one scrolled frame of a shown view (scroll by a third of the viewport, paint): under 16 ms.
+// `--shots <folder>` writes a PNG of each view of that plot instead, to look at them.
 
 #include "client/protocol/definitions/all_records.h"
 #include "studio/planning/plotting/plot_beat_grid_view.h"
@@ -164,6 +165,24 @@ BENCHMARK(BM_ScrollFrame)->Arg(corkboard)->Arg(outline)->Arg(grid)->Unit(benchma
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "--shots") {
+    const Plot plot = largePlot();
+    PlotViewHandlers handlers;
+    for (int which : {corkboard, outline, grid}) {
+      std::unique_ptr<PlotView> view = makeView(which, handlers);
+      // The editor's dark view area the views sit on.
+      QPalette palette = view->palette();
+      palette.setColor(QPalette::Window, QColor(0x1E, 0x22, 0x35));
+      view->setPalette(palette);
+      view->setAutoFillBackground(true);
+      view->resize(1400, 900);
+      view->show();
+      view->showPlot(plot, StructureTemplate::threeAct, (*(*plot.books)[0].chapters)[0].scenes->at(1).id);
+      QCoreApplication::processEvents();
+      view->grab().save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/%1.png").arg(which));
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
