@@ -164,7 +164,6 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& cl
   column->setContentsMargins(scaled(kCardPaddingX), scaled(kCardPaddingY), scaled(kCardPaddingX),
                              scaled(kCardPaddingY));
   column->setSpacing(scaled(kCardSpacing));
-  column->setAlignment(Qt::AlignTop);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(scaled(6));
@@ -197,6 +196,7 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& cl
   target_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   footer->addWidget(target_);
   column->addLayout(footer);
+  column->addStretch(1);
 }
 
 SceneIndexCard::~SceneIndexCard() = default;
@@ -228,9 +228,16 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
     beat_->setVisible(scene.beatTag.has_value());
     if (scene.beatTag) beat_->setTag(*scene.beatTag, accent);
     title_->setText(scene.title);
+    // The same line counts the board placed the card with.
+    title_->setFixedHeight(ElidedLabel::linesFor(scene.title, cardTitleFont(), cardTextWidth(), 2) *
+                           lineHeight(cardTitleFont()));
     const bool summary = scene.summary && !scene.summary->isEmpty();
     summary_->setText(summary ? *scene.summary : QString());
     summary_->setVisible(summary);
+    if (summary) {
+      summary_->setFixedHeight(ElidedLabel::linesFor(*scene.summary, cardSummaryFont(), cardTextWidth(), 3) *
+                               lineHeight(cardSummaryFont()));
+    }
     povIcon_->setVisible(scene.povCharacter.has_value());
     pov_->setText(scene.povCharacter.value_or(QString()));
     target_->setText(scene.targetWordCount ? fmt(*scene.targetWordCount) + QLatin1Char('w') : QString());
@@ -266,7 +273,6 @@ ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(scaled(kHeadSpacing));
-  column->setAlignment(Qt::AlignTop);
 
   auto* headerRow = new QWidget(this);
   headerRow->setFixedHeight(scaled(kHeadRow));
@@ -288,6 +294,7 @@ ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) 
   column->addWidget(title_);
   count_ = plainLabel(QString(), headCountFont(), withAlpha(kWhite, 0.55), this);
   column->addWidget(count_);
+  column->addStretch(1);
 }
 
 int ChapterColumn::heightFor(const PlotChapter& chapter) {
@@ -320,7 +327,11 @@ void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent)
   const bool pill = chapter.actLabel && !chapter.actLabel->isEmpty();
   actPill_->setVisible(pill);
   if (pill) actPill_->setTag(chapter.actLabel->toUpper(), accent);
-  if (title_->text() != chapter.title) title_->setText(chapter.title);
+  if (title_->text() != chapter.title) {
+    title_->setText(chapter.title);
+    title_->setFixedHeight(ElidedLabel::linesFor(chapter.title, headTitleFont(), scaled(kColumnWidth), 2) *
+                           lineHeight(headTitleFont()));
+  }
 
   std::int64_t target = 0;
   const std::size_t scenes = chapter.scenes ? chapter.scenes->size() : 0;
