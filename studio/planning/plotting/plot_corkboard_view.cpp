@@ -32,13 +32,6 @@ bool sameFace(const PlotScene& a, const PlotScene& b) {
          a.targetWordCount == b.targetWordCount;
 }
 
-std::vector<PlotScene> scenesBySortOrder(const PlotChapter& chapter) {
-  std::vector<PlotScene> scenes = chapter.scenes.value_or(std::vector<PlotScene>{});
-  std::stable_sort(scenes.begin(), scenes.end(),
-                   [](const PlotScene& a, const PlotScene& b) { return a.sortOrder < b.sortOrder; });
-  return scenes;
-}
-
 QString key(char kind, const Uuid& id) { return QLatin1Char(kind) + id.toString(); }
 
 // The board's measures, in logical pixels before scaling.
@@ -388,12 +381,12 @@ enum Kind { kBookDivider, kPartDivider, kHead, kCard, kAddScene, kNewChapter };
 
 }  // namespace corkboard_detail
 
+// What an item shows. Records are shared: a chapter's head, cards and tile point into one copy of it.
 struct CorkboardView::Entry {
-  std::optional<PlotBook> book;
-  std::optional<PlotPart> part;
-  std::optional<PlotChapter> chapter;  // of a head or an "Add scene" tile
-  std::optional<PlotScene> scene;
-  std::optional<Uuid> column;  // a card's chapter
+  std::shared_ptr<const PlotBook> book;
+  std::shared_ptr<const PlotPart> part;
+  std::shared_ptr<const PlotChapter> chapter;  // of a head, a card or an "Add scene" tile
+  const PlotScene* scene = nullptr;            // of a card, in its chapter's own list
 };
 
 CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* parent)
@@ -469,39 +462,50 @@ void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::opt
     items_.push_back({kind, std::move(itemKey), rect, focusable});
     entries_.push_back(std::move(entry));
   };
-  auto addColumn = [&](const PlotChapter& chapter) {
+  auto addColumn = [&](PlotChapter record) {
+    const auto chapter = std::make_shared<const PlotChapter>(std::move(record));
     int y = top;
-    const int head = heights_.height(QStringLiteral("h") + chapter.title, [&] { return ChapterColumn::heightFor(chapter); });
-    add(kHead, key('c', chapter.id), QRect(x, y, scaled(kColumnWidth), head), true, {{}, {}, chapter, {}, {}});
+    const int head = heights_.height(QStringLiteral("h") + chapter->title,
+                                     [&] { return ChapterColumn::heightFor(*chapter); });
+    add(kHead, key('c', chapter->id), QRect(x, y, scaled(kColumnWidth), head), true, {nullptr, nullptr, chapter, nullptr});
     y += head + scaled(kHeadSpacing) + scaled(4);
-    for (const PlotScene& scene : scenesBySortOrder(chapter)) {
-      const QString measureKey = QStringLiteral("s") + scene.title + QChar(0x1f) +
-                                 (scene.summary && !scene.summary->isEmpty() ? *scene.summary : QString());
-      const int height = heights_.height(measureKey, [&] { return SceneIndexCard::heightFor(scene); });
-      add(kCard, key('s', scene.id), QRect(x, y, scaled(kColumnWidth), height), true, {{}, {}, {}, scene, chapter.id});
+    // Shown by sortOrder; the record's own list keeps its order.
+    std::vector<const PlotScene*> scenes;
+    if (chapter->scenes) {
+      for (const PlotScene& scene : *chapter->scenes) scenes.push_back(&scene);
+    }
+    std::stable_sort(scenes.begin(), scenes.end(),
+                     [](const PlotScene* a, const PlotScene* b) { return a->sortOrder < b->sortOrder; });
+    for (const PlotScene* scene : scenes) {
+      const QString measureKey = QStringLiteral("s") + scene->title + QChar(0x1f) +
+                                 (scene->summary && !scene->summary->isEmpty() ? *scene->summary : QString());
+      const int height = heights_.height(measureKey, [&] { return SceneIndexCard::heightFor(*scene); });
+      add(kCard, key('s', scene->id), QRect(x, y, scaled(kColumnWidth), height), true,
+          {nullptr, nullptr, chapter, scene});
       y += height + scaled(kCardGap);
     }
-    add(kAddScene, key('a', chapter.id), QRect(x, y, scaled(kColumnWidth), scaled(kAddSceneHeight)), true,
-        {{}, {}, chapter, {}, {}});
+    add(kAddScene, key('a', chapter->id), QRect(x, y, scaled(kColumnWidth), scaled(kAddSceneHeight)), true,
+        {nullptr, nullptr, chapter, nullptr});
     y += scaled(kAddSceneHeight) + scaled(12);
     bottom = std::max(bottom, y);
     x += scaled(kColumnWidth) + scaled(kColumnGap);
   };
   auto addScope = [&](const std::vector<PlotChapter>& chapters, const std::vector<PlotPart>& parts) {
     for (const PlotPart& part : parts) {
-      add(kPartDivider, key('p', part.id), QRect(x, top, scaled(28), 0), true, {{}, part, {}, {}, {}});
+      add(kPartDivider, key('p', part.id), QRect(x, top, scaled(28), 0), true,
+          {nullptr, std::make_shared<const PlotPart>(part), nullptr, nullptr});
       x += scaled(28) + scaled(kDividerGap);
-      for (const PlotChapter& chapter : chaptersInPart(chapters, part.id)) addColumn(chapter);
+      for (PlotChapter& chapter : chaptersInPart(chapters, part.id)) addColumn(std::move(chapter));
     }
-    for (const PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addColumn(chapter);
+    for (PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addColumn(std::move(chapter));
   };
   for (const PlotBook& book : lists.books()) {
-    add(kBookDivider, key('b', book.id), QRect(x, top, scaled(32), 0), true, {book, {}, {}, {}, {}});
+    add(kBookDivider, key('b', book.id), QRect(x, top, scaled(32), 0), true, {std::make_shared<const PlotBook>(book), nullptr, nullptr, nullptr});
     x += scaled(32) + scaled(kDividerGap);
     addScope(lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
   addScope(lists.chapters(), lists.ungroupedParts());
-  add(kNewChapter, QStringLiteral("n"), QRect(x, top + scaled(60), scaled(220), scaled(120)), true, {{}, {}, {}, {}, {}});
+  add(kNewChapter, QStringLiteral("n"), QRect(x, top + scaled(60), scaled(220), scaled(120)), true, {});
   contentWidth_ = x + scaled(220) + scaled(kBoardMargin);
   columnsBottom_ = bottom;
   placeItems();
@@ -596,7 +600,7 @@ QWidget* CorkboardView::addChapterTile() const { return area_->shownWidget(QStri
 std::vector<SceneIndexCard*> CorkboardView::cardsOf(const Uuid& chapterId) const {
   std::vector<SceneIndexCard*> cards;
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].kind != kCard || entries_[i].column != chapterId) continue;
+    if (items_[i].kind != kCard || entries_[i].chapter->id != chapterId) continue;
     if (auto* card = cardFor(entries_[i].scene->id)) cards.push_back(card);
   }
   return cards;
