@@ -2,7 +2,7 @@
 // (every chapter open), a 60,000-word chapter tab (40 formatted scenes in the manuscript editor) and the
 // plot editor's corkboard, outline and beat grid of a 2,000-scene plot, all shown and painted offscreen.
 // Reports the process's peak resident set in MB (counter "peak_rss_mb"); target under 400 MB.
-// Read on 2026-12-18 (Release, offscreen, shared machine): see the README's bench table.
+// Read on 2026-12-18 in Release, offscreen, on 2 of 8 shared cores: 98.5 to 102 MB.
 
 #include "bench_targets.h"
 #include "sample_manuscript.h"
