@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_targets.h"
+#include "widgets_main.h"
 #include "sample_manuscript.h"
 
 namespace {
@@ -88,11 +89,4 @@ BENCHMARK(BM_KeystrokeInLastSceneOfChapter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

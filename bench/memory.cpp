@@ -5,6 +5,7 @@
 // Read on 2026-12-18 in Release, offscreen, on 2 of 8 shared cores: 98.5 to 102 MB.
 
 #include "bench_targets.h"
+#include "widgets_main.h"
 #include "sample_manuscript.h"
 #include "sample_plot.h"
 
@@ -70,11 +71,4 @@ BENCHMARK(BM_PeakMemoryWithALargeProjectOpen)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

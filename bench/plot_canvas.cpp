@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_targets.h"
+#include "widgets_main.h"
 
 namespace {
 
@@ -143,11 +144,4 @@ BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }
