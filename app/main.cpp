@@ -8,40 +8,17 @@
 #include "studio/theme/assets_directory.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/events/app_event.h"
+#include "studio/app/app_fonts.h"
 #include "studio/app/fallback_secure_store.h"
-#include "studio/screenplay/script_font.h"
 #include "studio/services/url_opener.h"
 #include "studio/app/studio_window.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFont>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
-
-namespace {
-
-// The studio's typefaces ship among the assets; only the faces the frame uses are loaded at start.
-void loadFonts(const QString& assets) {
-  const QDir fonts(assets + QStringLiteral("/fonts"));
-  for (const char* face : {"Inter-Regular.otf", "Inter-Italic.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
-                           "Inter-Bold.otf", "Inter-ExtraBold.otf"}) {
-    QFontDatabase::addApplicationFont(fonts.filePath(QLatin1String(face)));
-  }
-  qv::registerScriptFonts(fonts.path());
-  if (QFontDatabase::hasFamily(QStringLiteral("Inter"))) {
-    QFont::insertSubstitution(QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Inter"));
-    QFont base(QStringLiteral("Inter"));
-    base.setPixelSize(14);
-    QApplication::setFont(base);
-  }
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   // Counts and numbers follow the machine's locale.
@@ -51,7 +28,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
 
   const QString assets = qv::assetsDirectory();
-  loadFonts(assets);
+  qv::loadAppFonts(assets);
 
   static qv::QtClock clock;
   const qv::AppEventClockScope eventClock(&clock);

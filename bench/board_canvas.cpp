@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "widgets_main.h"
+
 namespace {
 
 using namespace qv;
@@ -45,6 +48,7 @@ ResearchBoardContent largeBoard() {
 }
 
 void BM_PaintFrameAtFit1000(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   ResearchBoardContent content = largeBoard();
   ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
   canvas.resize(1280, 800);
@@ -56,6 +60,7 @@ void BM_PaintFrameAtFit1000(benchmark::State& state) {
 BENCHMARK(BM_PaintFrameAtFit1000)->Unit(benchmark::kMillisecond);
 
 void BM_DragStep20Selected(benchmark::State& state) {
+  qvbench::targetMs(state, 4);
   ResearchBoardContent content = largeBoard();
   ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
   ResearchBoardCanvasState& board = canvas.state();
@@ -74,11 +79,4 @@ BENCHMARK(BM_DragStep20Selected)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

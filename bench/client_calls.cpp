@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_targets.h"
 #include <qcoro/qcorotask.h>
 
 #include <cstring>
@@ -83,6 +85,7 @@ QCoro::Task<> clientCalls(Client* client, int count, QEventLoop* loop, std::exce
 }
 
 void SequentialCalls(benchmark::State& state) {
+  qvbench::peer(state, "BareNetworkPosts", 1.5);
   Client client(server().apiUrl().toString());
   FixedKey key;
   client.setKeyProvider(&key);
@@ -101,6 +104,7 @@ void SequentialCalls(benchmark::State& state) {
 }
 
 void BareNetworkPosts(benchmark::State& state) {
+  qvbench::reference(state);
   QNetworkAccessManager network;
   network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   const QByteArray body = teamArguments().encode(u"getTeam");
@@ -155,6 +159,7 @@ QByteArray uploadBodyOf(const QByteArray& bytes) {
 }
 
 void EncodeUpload(benchmark::State& state) {
+  qvbench::peer(state, "CopyBodyBytes", 5);
   const QByteArray& bytes = uploadBytes();
   for (auto _ : state) {
     QByteArray body = uploadBodyOf(bytes);
@@ -166,6 +171,7 @@ void EncodeUpload(benchmark::State& state) {
 
 
 void CopyBodyBytes(benchmark::State& state) {
+  qvbench::reference(state);
   const QByteArray body = uploadBodyOf(uploadBytes());
   for (auto _ : state) {
     QByteArray copy(body.size(), Qt::Uninitialized);
@@ -177,6 +183,7 @@ void CopyBodyBytes(benchmark::State& state) {
 }
 
 void CopyUploadBytes(benchmark::State& state) {
+  qvbench::reference(state);
   const QByteArray& bytes = uploadBytes();
   for (auto _ : state) {
     QByteArray copy(bytes.size(), Qt::Uninitialized);

@@ -21,38 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "widgets_main.h"
+#include "sample_manuscript.h"
+
 namespace {
 
-const char* const kWords[] = {"the", "river", "lantern", "quietly", "morning", "over", "stone", "a", "harbour", "wind"};
-
-// Paragraphs of about a hundred words, some runs bold or italic, every fifth line a heading.
-qv::Delta formattedScene(int words) {
-  qv::Delta doc;
-  const qv::Attributes bold(qv::Json{{"bold", true}});
-  const qv::Attributes italic(qv::Json{{"italic", true}});
-  const qv::Attributes heading(qv::Json{{"header", 2}});
-  int line = 0;
-  for (int w = 0; w < words;) {
-    QString plain;
-    for (int k = 0; k < 100 && w < words; ++k, ++w) {
-      if (k == 10) {
-        doc.insert(plain);
-        plain.clear();
-        doc.insert(QStringLiteral("marked words "), bold);
-      } else if (k == 40) {
-        doc.insert(plain);
-        plain.clear();
-        doc.insert(QStringLiteral("leaning words "), italic);
-      }
-      plain += QLatin1String(kWords[(w * 7) % 10]) + QLatin1Char(' ');
-    }
-    doc.insert(plain);
-    doc.insert(QStringLiteral("\n"), ++line % 5 == 0 ? heading : qv::Attributes());
-  }
-  return doc;
-}
+using qvbench::ChapterBench;
+using qvbench::formattedScene;
 
 void BM_WriteAndCountScene(benchmark::State& state) {
+  qvbench::targetMs(state, 5);
   const qv::Delta doc = formattedScene(20000);
   for (auto _ : state) {
     const QString stored = qv::writeQuillDocument(doc);
@@ -66,6 +45,7 @@ BENCHMARK(BM_WriteAndCountScene)->Unit(benchmark::kMillisecond);
 
 // What the editor does after a keystroke in a 20,000-word scene: the scene's words and characters again.
 void BM_RecountAfterKeystroke(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   qv::Delta doc = formattedScene(20000);
   int at = 5;
   for (auto _ : state) {
@@ -79,49 +59,8 @@ void BM_RecountAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RecountAfterKeystroke)->Unit(benchmark::kMicrosecond);
 
-QCoro::Task<std::optional<QString>> storedScene(QString text) { co_return text; }
-
-struct ChapterBench {
-  qv::FakeClock clock;
-  qv::MemoryPreferences prefs;
-  std::unique_ptr<qv::state::Container> container;
-  qv::DocumentEditorConfig config;
-
-  explicit ChapterBench(int scenes) {
-    qv::Chapter chapter{};
-    chapter.title = QStringLiteral("Long chapter");
-    chapter.chapterNumber = 3;
-    chapter.scenes = std::vector<qv::Scene>{};
-    std::vector<qv::state::Override> overrides{qv::clockProvider.overrideWithValue(&clock),
-                                              qv::preferencesProvider.overrideWithValue(&prefs)};
-    for (int i = 0; i < scenes; ++i) {
-      qv::Scene scene{};
-      scene.title = QStringLiteral("Scene %1").arg(i + 1);
-      scene.chapterId = chapter.id;
-      chapter.scenes->push_back(scene);
-      const QString text = qv::writeQuillDocument(formattedScene(1500));
-      overrides.push_back(
-          qv::sceneContentProvider(scene.id).overrideWith([text](qv::state::Ref&) { return storedScene(text); }));
-    }
-    container = std::make_unique<qv::state::Container>(std::move(overrides));
-    config.chapter = chapter;
-  }
-
-  // Built, every scene installed, shown and painted once.
-  std::unique_ptr<qv::DocumentEditor> open() {
-    auto editor = std::make_unique<qv::DocumentEditor>(container->ref(), config);
-    editor->resize(1200, 900);
-    editor->show();
-    const auto& scenes = *config.chapter->scenes;
-    while (!editor->state().isLoaded(scenes.back().id) || !editor->state().isLoaded(scenes.front().id))
-      QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(editor->grab());
-    return editor;
-  }
-};
-
 void BM_ChapterBuiltAndPainted(benchmark::State& state) {
+  qvbench::targetMs(state, 300);
   ChapterBench bench(40);
   for (auto _ : state) {
     auto editor = bench.open();
@@ -134,6 +73,7 @@ void BM_ChapterBuiltAndPainted(benchmark::State& state) {
 BENCHMARK(BM_ChapterBuiltAndPainted)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_KeystrokeInLastSceneOfChapter(benchmark::State& state) {
+  qvbench::targetMs(state, 4);
   ChapterBench bench(40);
   auto editor = bench.open();
   qv::RichTextEditor* last = editor->state().controllerFor(bench.config.chapter->scenes->back().id);
@@ -149,11 +89,4 @@ BENCHMARK(BM_KeystrokeInLastSceneOfChapter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

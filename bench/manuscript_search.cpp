@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -29,6 +31,8 @@ std::vector<QString> manuscript() {
 const QString kQuery = QStringLiteral("lantern t");
 
 void BM_SearchScan(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
+  qvbench::peer(state, "BM_BareIndexOfLoop", 2);
   const std::vector<QString> scenes = manuscript();
   for (auto _ : state) {
     std::size_t found = 0;
@@ -39,6 +43,7 @@ void BM_SearchScan(benchmark::State& state) {
 BENCHMARK(BM_SearchScan)->Unit(benchmark::kMillisecond);
 
 void BM_BareIndexOfLoop(benchmark::State& state) {
+  qvbench::reference(state);
   const std::vector<QString> scenes = manuscript();
   for (auto _ : state) {
     std::size_t found = 0;

@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "widgets_main.h"
+
 namespace {
 
 // A tree of `count` nodes, each with up to four children, placed by the auto-layout.
@@ -28,12 +31,14 @@ qv::MindMapContent tree(int count) {
 }
 
 void BM_AutoLayout2000(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
   const qv::MindMapContent content = tree(2000);
   for (auto _ : state) benchmark::DoNotOptimize(qv::mindMapAutoLayout(content));
 }
 BENCHMARK(BM_AutoLayout2000)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandWithSeparation2000(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   qv::MindMapContent content = tree(2000);
   content.nodes[1].collapsed = true;
   for (auto _ : state) {
@@ -46,6 +51,7 @@ void BM_ExpandWithSeparation2000(benchmark::State& state) {
 BENCHMARK(BM_ExpandWithSeparation2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCanvas2000(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   qv::MindMapWidget widget(tree(2000), {});
   widget.resize(1280, 800);
   widget.fitToView();
@@ -55,6 +61,7 @@ void BM_PaintCanvas2000(benchmark::State& state) {
 BENCHMARK(BM_PaintCanvas2000)->Unit(benchmark::kMillisecond);
 
 void BM_PngAndMermaid500(benchmark::State& state) {
+  qvbench::targetMs(state, 500);
   const qv::MindMapContent content = tree(500);
   qv::MindMapWidget widget(content, {});
   widget.resize(1280, 800);
@@ -71,11 +78,4 @@ BENCHMARK(BM_PngAndMermaid500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

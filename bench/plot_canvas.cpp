@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "widgets_main.h"
+
 namespace {
 
 qv::Plot largePlot() {
@@ -68,17 +71,20 @@ void paintFrames(benchmark::State& state, QSize size, qv::plotting::CanvasTransf
 }
 
 void BM_CanvasFrameEveryNodeInView(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   paintFrames(state, QSize(2400, 900), qv::plotting::CanvasTransform{0.1, QPointF(0, 0)});
 }
 BENCHMARK(BM_CanvasFrameEveryNodeInView)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasFrameAtZoomOne(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   paintFrames(state, QSize(1600, 1000), qv::plotting::CanvasTransform{});
 }
 BENCHMARK(BM_CanvasFrameAtZoomOne)->Unit(benchmark::kMillisecond);
 
 // A frame while panning: the backdrop (background and grid) is drawn anew each time.
 void BM_CanvasFramePanning(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const QSize size(1600, 1000);
   Canvas canvas(size);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -96,6 +102,7 @@ BENCHMARK(BM_CanvasFramePanning)->Unit(benchmark::kMillisecond);
 
 // A frame while dragging a node in view: the node moves, the backdrop stays.
 void BM_CanvasFrameDragging(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const QSize size(1600, 1000);
   Canvas canvas(size);
   const QString id = canvas.view.canvasState().chapters()[1].id.toString();
@@ -113,6 +120,7 @@ void BM_CanvasFrameDragging(benchmark::State& state) {
 BENCHMARK(BM_CanvasFrameDragging)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasFitToScreen(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   Canvas canvas(QSize(1600, 1000));
   for (auto _ : state) {
     canvas.view.canvasState().setTransform({});
@@ -123,6 +131,7 @@ void BM_CanvasFitToScreen(benchmark::State& state) {
 BENCHMARK(BM_CanvasFitToScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_CanvasDragStep(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   Canvas canvas(QSize(1600, 1000));
   const QString id = canvas.view.canvasState().chapters()[25].id.toString();
   double sign = 1;
@@ -135,11 +144,4 @@ BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

@@ -23,6 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "widgets_main.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -73,6 +76,7 @@ void buildAndPaint(qv::PlotGridCanvas& canvas, const GridData& data, QImage& fra
 
 // A rebuild of an open grid, as after every thread or note write.
 void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const GridData data;
   qv::PlotGridCanvas canvas;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
@@ -82,6 +86,7 @@ BENCHMARK(BM_PlotGridBuildAndPaintOneFrame)->Unit(benchmark::kMillisecond);
 
 // The first build of a grid just opened: a new canvas every round, no text measured before.
 void BM_PlotGridFirstBuildAndPaint(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const GridData data;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
@@ -135,6 +140,7 @@ QCoro::Task<void> runPatch(qv::state::SharedRef ref, qv::Uuid projectId, qv::Uui
 }
 
 void BM_OfflineSceneUpdateOnALargeCachedPlot(benchmark::State& state) {
+  qvbench::targetMs(state, 30);
   QTemporaryDir dir;
   const qv::CacheStore cache(dir.path());
   const qv::Uuid projectId = planBenchId(9);
@@ -220,6 +226,7 @@ qv::Plot booksPlot() {
 }
 
 void BM_PlotEditorRebuildOfFiveBooks(benchmark::State& state) {
+  qvbench::targetMs(state, 5);
   const qv::Plot plot = booksPlot();
   const qv::Uuid selected = (*(*(*plot.books)[2].chapters)[20].scenes)[5].id;
   // What the editor derives on a reload (its strip and the selected scene) and the acts the outline
@@ -252,11 +259,4 @@ BENCHMARK(BM_PlotEditorRebuildOfFiveBooks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }

@@ -1,14 +1,27 @@
-// The plot editor's corkboard, outline and beat grid on a plot of 3 books, 100 chapters and 1,000 scenes:
-// one scene's status changes and every view takes the reloaded plot and lays itself out again. Target
-// under 50 ms in Release for all views together; each view updates the widgets of the changed records
-// instead of building its cards again.
+// The plot editor's corkboard, outline and beat grid on a plot of 3 books, 100 chapters and 1,000 scenes
+// (and the same plot five times longer), offscreen in Release:
+// - one scene's status changes and every view takes the reloaded plot: under 50 ms for the three views
+//   together, each updating only the widgets of changed records;
+// - the first show of the view the author sees, built and painted: under 300 ms at 1,000 scenes and under
+//   600 ms at 5,000 (widgets exist only for what is in or near the viewport);
+// - a switch to a view not built yet, built and painted beside the one shown: under 300 ms;
+// - one scrolled frame of a shown view (scroll by a third of the viewport, paint): under 16 ms.
+// `--shots <folder>` writes a PNG of each view of that plot instead, to look at them.
 
 #include "client/protocol/definitions/all_records.h"
 #include "studio/planning/plotting/plot_beat_grid_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"
 
+#include <memory>
+
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+#include "bench_targets.h"
+#include "sample_plot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,76 +30,31 @@ namespace {
 using namespace qv;
 using namespace qv::plotting;
 
-Uuid benchId(int n) {
-  return Uuid::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+using qvbench::largePlot;
+
+enum Which { corkboard, outline, grid };
+
+std::unique_ptr<PlotView> makeView(int which, const PlotViewHandlers& handlers) {
+  switch (which) {
+    case corkboard: return std::make_unique<CorkboardView>(handlers);
+    case outline: return std::make_unique<OutlineView>(handlers);
+    default: return std::make_unique<BeatGridView>(handlers);
+  }
 }
 
-// 3 books of 30 chapters (two parts each) and 10 plot-level chapters; 10 scenes a chapter, 6 POVs.
-Plot largePlot() {
-  static const QStringList povs = {"Ilse", "Tomas", "Wren", "Odile", "Bram", ""};
-  static const QStringList statuses = {"outlined", "planned", "drafted", "revised", "final"};
-  Plot plot{};
-  plot.id = benchId(1);
-  plot.name = QStringLiteral("Long road");
-  std::vector<PlotPart> parts;
-  int chapterNumber = 0;
-  int sceneNumber = 0;
-  auto makeChapter = [&](std::optional<Uuid> bookId, std::optional<Uuid> partId) {
-    PlotChapter chapter{};
-    chapter.id = benchId(10'000 + ++chapterNumber);
-    chapter.plotBookId = bookId;
-    chapter.plotPartId = partId;
-    chapter.title = QStringLiteral("Chapter %1 of the crossing").arg(chapterNumber);
-    chapter.chapterNumber = chapterNumber;
-    chapter.sortOrder = chapterNumber;
-    std::vector<PlotScene> scenes;
-    for (int s = 0; s < 10; ++s) {
-      PlotScene scene{};
-      scene.id = benchId(100'000 + ++sceneNumber);
-      scene.plotChapterId = chapter.id;
-      scene.title = QStringLiteral("Scene %1 at the quay").arg(sceneNumber);
-      scene.summary = QStringLiteral("The pilot reads the tide table twice and decides to wait for morning.");
-      scene.sceneNumber = sceneNumber;
-      scene.sortOrder = s;
-      scene.povCharacter = povs[sceneNumber % povs.size()];
-      scene.status = statuses[sceneNumber % statuses.size()];
-      scene.targetWordCount = 1500 + sceneNumber;
-      if (s == 0) scene.beatTag = QStringLiteral("Turn");
-      scenes.push_back(scene);
-    }
-    chapter.scenes = std::move(scenes);
-    return chapter;
-  };
-  std::vector<PlotBook> books;
-  for (int b = 1; b <= 3; ++b) {
-    PlotBook book{};
-    book.id = benchId(100 + b);
-    book.title = QStringLiteral("Book of the %1 tide").arg(b);
-    book.bookNumber = b;
-    book.sortOrder = b;
-    std::vector<PlotChapter> chapters;
-    for (int p = 0; p < 2; ++p) {
-      PlotPart part{};
-      part.id = benchId(1000 + b * 10 + p);
-      part.plotBookId = book.id;
-      part.title = QStringLiteral("Part %1").arg(p + 1);
-      part.sortOrder = b * 10 + p;
-      parts.push_back(part);
-      for (int c = 0; c < 12; ++c) chapters.push_back(makeChapter(book.id, part.id));
-    }
-    for (int c = 0; c < 6; ++c) chapters.push_back(makeChapter(book.id, std::nullopt));
-    book.chapters = std::move(chapters);
-    books.push_back(std::move(book));
-  }
-  std::vector<PlotChapter> own;
-  for (int c = 0; c < 10; ++c) own.push_back(makeChapter(std::nullopt, std::nullopt));
-  plot.books = std::move(books);
-  plot.parts = std::move(parts);
-  plot.chapters = std::move(own);
-  return plot;
+const char* viewName(int which) {
+  static const char* names[] = {"corkboard", "outline", "beat grid"};
+  return names[which];
+}
+
+// Lays out and paints the view as the next frame would.
+void paintFrame(QWidget* view) {
+  QCoreApplication::processEvents();
+  benchmark::DoNotOptimize(view->grab());
 }
 
 void BM_OneStatusChangeUpdatesTheViews(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
   Plot plot = largePlot();
   PlotViewHandlers handlers;
   CorkboardView corkboard(handlers);
@@ -111,30 +79,110 @@ void BM_OneStatusChangeUpdatesTheViews(benchmark::State& state) {
 }
 BENCHMARK(BM_OneStatusChangeUpdatesTheViews)->Unit(benchmark::kMillisecond);
 
-// For reference: opening the same plot, every view built from nothing and laid out.
-void BM_FirstShowBuildsTheViews(benchmark::State& state) {
+// Opening the plot: the view the author sees built from nothing, laid out and painted.
+void BM_FirstShowOfTheVisibleView(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const int scale = int(state.range(1));
+  qvbench::targetMs(state, scale == 1 ? 300 : 600);
+  state.SetLabel(std::string(viewName(which)) + (scale == 1 ? ", 1,000 scenes" : ", 5,000 scenes"));
+  const Plot plot = largePlot(scale);
+  PlotViewHandlers handlers;
+  for (auto _ : state) {
+    std::unique_ptr<PlotView> view = makeView(which, handlers);
+    view->resize(1400, 900);
+    view->show();
+    view->showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+    paintFrame(view.get());
+    state.PauseTiming();
+    view.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstShowOfTheVisibleView)
+    ->Args({corkboard, 1})
+    ->Args({outline, 1})
+    ->Args({grid, 1})
+    ->Args({corkboard, 5})
+    ->Args({outline, 5})
+    ->Args({grid, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// From the corkboard to a view not built yet, in the editor's stack of views.
+void BM_SwitchToAViewNotYetBuilt(benchmark::State& state) {
+  const int which = int(state.range(0));
+  qvbench::targetMs(state, 300);
+  state.SetLabel(std::string("corkboard to ") + viewName(which));
   const Plot plot = largePlot();
   PlotViewHandlers handlers;
   for (auto _ : state) {
-    CorkboardView corkboard(handlers);
-    OutlineView outline(handlers);
-    BeatGridView grid(handlers);
-    for (PlotView* view : std::initializer_list<PlotView*>{&corkboard, &outline, &grid}) {
-      view->resize(1400, 900);
-      view->show();
-      view->showPlot(plot, StructureTemplate::threeAct, std::nullopt);
-    }
-    // Polish and layout requests run as the event loop would run them before the next frame.
-    QCoreApplication::processEvents();
+    state.PauseTiming();
+    QStackedWidget stack;
+    stack.resize(1400, 900);
+    auto* board = new CorkboardView(handlers);
+    stack.addWidget(board);
+    stack.show();
+    board->showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+    paintFrame(&stack);
+    state.ResumeTiming();
+    PlotView* next = makeView(which, handlers).release();
+    stack.addWidget(next);
+    stack.setCurrentWidget(next);
+    next->showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+    paintFrame(&stack);
   }
 }
-BENCHMARK(BM_FirstShowBuildsTheViews)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SwitchToAViewNotYetBuilt)->Arg(outline)->Arg(grid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame while scrolling through a shown view: a third of the viewport further, then painted.
+void BM_ScrollFrame(benchmark::State& state) {
+  const int which = int(state.range(0));
+  qvbench::targetMs(state, 16);
+  state.SetLabel(viewName(which));
+  const Plot plot = largePlot();
+  PlotViewHandlers handlers;
+  std::unique_ptr<PlotView> view = makeView(which, handlers);
+  view->resize(1400, 900);
+  view->show();
+  view->showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  paintFrame(view.get());
+  auto* area = view->findChild<QAbstractScrollArea*>();
+  QScrollBar* bar = which == corkboard ? area->horizontalScrollBar() : area->verticalScrollBar();
+  const int step = (which == corkboard ? area->viewport()->width() : area->viewport()->height()) / 3;
+  int value = 0;
+  for (auto _ : state) {
+    value += step;
+    if (value > bar->maximum()) value = 0;
+    bar->setValue(value);
+    paintFrame(view.get());
+  }
+}
+BENCHMARK(BM_ScrollFrame)->Arg(corkboard)->Arg(outline)->Arg(grid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "--shots") {
+    const Plot plot = largePlot();
+    PlotViewHandlers handlers;
+    for (int which : {corkboard, outline, grid}) {
+      std::unique_ptr<PlotView> view = makeView(which, handlers);
+      // The editor's dark view area the views sit on.
+      QPalette palette = view->palette();
+      palette.setColor(QPalette::Window, QColor(0x1E, 0x22, 0x35));
+      view->setPalette(palette);
+      view->setAutoFillBackground(true);
+      view->resize(1400, 900);
+      view->show();
+      view->showPlot(plot, StructureTemplate::threeAct, (*(*plot.books)[0].chapters)[0].scenes->at(1).id);
+      QCoreApplication::processEvents();
+      view->grab().save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/%1.png").arg(which));
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,46 +9,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+#include "sample_manuscript.h"
+
 namespace {
 
-qv::Uuid treeBenchId(int n) {
-  return qv::Uuid::parse(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
-
-qv::Project largeProject() {
-  qv::Draft draft{};
-  draft.id = treeBenchId(2);
-  draft.name = QStringLiteral("Draft");
-  std::vector<qv::Chapter> chapters;
-  int next = 100;
-  for (int c = 0; c < 100; ++c) {
-    qv::Chapter chapter{};
-    chapter.id = treeBenchId(next++);
-    chapter.title = QStringLiteral("Chapter %1").arg(c);
-    chapter.sortOrder = c;
-    std::vector<qv::Scene> scenes;
-    for (int s = 0; s < 20; ++s) {
-      qv::Scene scene{};
-      scene.id = treeBenchId(next++);
-      scene.title = QStringLiteral("Scene %1").arg(s);
-      scene.wordCount = 100;
-      scenes.push_back(scene);
-    }
-    chapter.scenes = std::move(scenes);
-    chapters.push_back(std::move(chapter));
-  }
-  draft.chapters = std::move(chapters);
-  qv::Book book{};
-  book.id = treeBenchId(1);
-  book.title = QStringLiteral("Book");
-  book.drafts = std::vector<qv::Draft>{draft};
-  qv::Project project{};
-  project.id = treeBenchId(3);
-  project.books = std::vector<qv::Book>{book};
-  return project;
-}
+using qvbench::largeProject;
+using qvbench::treeBenchId;
 
 void BM_RebuildAfterARenameWithOpenNodesKept(benchmark::State& state) {
+  qvbench::targetMs(state, 20);
   qv::ProjectTreeInputs inputs;
   inputs.project = largeProject();
   QSet<QString> open{treeBenchId(1).toString(), treeBenchId(2).toString()};

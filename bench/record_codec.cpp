@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <string>
 
 namespace {
@@ -80,24 +82,28 @@ const std::string& projectText() {
 }
 
 void BM_BareParse(benchmark::State& state) {
+  qvbench::reference(state);
   const std::string& text = projectText();
   for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
 void BM_DecodeRecords(benchmark::State& state) {
+  qvbench::peer(state, "BM_BareParse", 2);
   const std::string& text = projectText();
   for (auto _ : state) benchmark::DoNotOptimize(Protocol::instance().deserialize<Project>(Json::parse(text)));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
 void BM_BareDump(benchmark::State& state) {
+  qvbench::reference(state);
   const Json json = Json::parse(projectText());
   for (auto _ : state) benchmark::DoNotOptimize(json.dump());
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(projectText().size()));
 }
 
 void BM_EncodeRecords(benchmark::State& state) {
+  qvbench::peer(state, "BM_BareDump", 2);
   const Project project = fromJson<Project>(Json::parse(projectText()));
   if (toJson(project).dump() != projectText()) state.SkipWithError("the records do not write the text back");
   for (auto _ : state) benchmark::DoNotOptimize(toJson(project).dump());

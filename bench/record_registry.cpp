@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 using namespace qv;
 
@@ -54,6 +56,7 @@ Json mixedReply() {
 }
 
 void ByClassName(benchmark::State& state) {
+  qvbench::peer(state, "ByKnownType", 1.3);
   const Json items = mixedReply();
   const Protocol& protocol = Protocol::instance();
   for (auto _ : state) {
@@ -63,6 +66,7 @@ void ByClassName(benchmark::State& state) {
 BENCHMARK(ByClassName)->Unit(benchmark::kMicrosecond);
 
 void ByKnownType(benchmark::State& state) {
+  qvbench::reference(state);
   const Json items = mixedReply();
   const Protocol& protocol = Protocol::instance();
   for (auto _ : state) {

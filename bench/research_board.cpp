@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <algorithm>
 
 namespace {
@@ -43,6 +45,7 @@ ResearchBoardContent largeBoard() {
 }
 
 void BM_SerializeAndDeserialize(benchmark::State& state) {
+  qvbench::targetMs(state, 20);
   const ResearchBoardContent content = largeBoard();
   for (auto _ : state) {
     const QString text = content.serialize();
@@ -52,12 +55,14 @@ void BM_SerializeAndDeserialize(benchmark::State& state) {
 BENCHMARK(BM_SerializeAndDeserialize)->Unit(benchmark::kMillisecond);
 
 void BM_GroupBounds(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   const ResearchBoardContent content = largeBoard();
   for (auto _ : state) benchmark::DoNotOptimize(computeGroupBounds(content.elements));
 }
 BENCHMARK(BM_GroupBounds)->Unit(benchmark::kMicrosecond);
 
 void BM_AlignmentGuides(benchmark::State& state) {
+  qvbench::targetMs(state, 0.5);
   const ResearchBoardContent content = largeBoard();
   std::vector<QRectF> others;
   for (const auto& e : content.elements) others.push_back(e.rect());
@@ -66,6 +71,7 @@ void BM_AlignmentGuides(benchmark::State& state) {
 BENCHMARK(BM_AlignmentGuides)->Unit(benchmark::kMicrosecond);
 
 void BM_ConnectionCurvesIndexed(benchmark::State& state) {
+  qvbench::peer(state, "BM_ConnectionCurvesLinear", 0.1);
   const ResearchBoardContent content = largeBoard();
   for (auto _ : state) {
     const ConnectionPainter painter(content.elements, content.connections, std::nullopt, std::nullopt, Qt::white);
@@ -76,6 +82,7 @@ BENCHMARK(BM_ConnectionCurvesIndexed)->Unit(benchmark::kMicrosecond);
 
 // The same curves with each end found by walking the element list.
 void BM_ConnectionCurvesLinear(benchmark::State& state) {
+  qvbench::reference(state);
   const ResearchBoardContent content = largeBoard();
   const auto find = [&](const QString& id) -> const CanvasElement* {
     const auto it = std::find_if(content.elements.begin(), content.elements.end(),

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 // About 20,000 words in 200 paragraphs, a few runs formatted per paragraph as prose usually is.
@@ -44,6 +46,7 @@ void layOut(QTextEdit& edit) {
 }
 
 void BM_SetPlainText(benchmark::State& state) {
+  qvbench::reference(state);
   const QString text = qv::plainText(scene());
   QTextEdit edit;
   edit.resize(800, 600);
@@ -55,6 +58,7 @@ void BM_SetPlainText(benchmark::State& state) {
 BENCHMARK(BM_SetPlainText)->Unit(benchmark::kMillisecond);
 
 void BM_LoadScene(benchmark::State& state) {
+  qvbench::targetMs(state, 300);
   const qv::Delta document = scene();
   qv::RichTextEditor editor;
   editor.resize(800, 600);
@@ -67,6 +71,7 @@ void BM_LoadScene(benchmark::State& state) {
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
 void BM_TypeCharacter(benchmark::State& state) {
+  qvbench::targetMs(state, 4);
   qv::RichTextEditor editor;
   editor.resize(800, 600);
   editor.show();
@@ -89,6 +94,7 @@ BENCHMARK(BM_TypeCharacter)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // The same typing into a bare QTextEdit holding the same text, for reference.
 void BM_TypeCharacterQTextEdit(benchmark::State& state) {
+  qvbench::reference(state);
   QTextEdit editor;
   editor.resize(800, 600);
   editor.show();

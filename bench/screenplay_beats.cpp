@@ -7,11 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 using qv::bench::script;
 
 void BM_BuildScreenplayBeats(benchmark::State& state) {
+  qvbench::peer(state, "BM_PaginateWholeScript", 10);
   const qv::ScriptDocument document = script();
   std::size_t beats = 0;
   for (auto _ : state) {
@@ -23,6 +26,7 @@ void BM_BuildScreenplayBeats(benchmark::State& state) {
 BENCHMARK(BM_BuildScreenplayBeats)->Unit(benchmark::kMillisecond);
 
 void BM_PaginateWholeScript(benchmark::State& state) {
+  qvbench::reference(state);
   const qv::ScriptDocument document = script();
   for (auto _ : state) benchmark::DoNotOptimize(qv::ScreenplayPaginator::paginate(document).size());
 }

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <cstring>
 
 namespace {
@@ -33,6 +35,7 @@ QString fdxOf(const qv::ScriptDocument& document) {
 }
 
 void BM_FountainDecode(benchmark::State& state) {
+  qvbench::targetMs(state, 20);
   const QString text = qv::FountainCodec::encode(qv::bench::script(), QStringLiteral("Clock Tower"));
   std::size_t blocks = 0;
   for (auto _ : state) {
@@ -45,6 +48,7 @@ void BM_FountainDecode(benchmark::State& state) {
 BENCHMARK(BM_FountainDecode)->Unit(benchmark::kMillisecond);
 
 void BM_FdxDecodeWithReview(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   const QString xml = fdxOf(qv::bench::script());
   std::size_t unresolved = 0;
   for (auto _ : state) {
@@ -56,6 +60,7 @@ void BM_FdxDecodeWithReview(benchmark::State& state) {
 BENCHMARK(BM_FdxDecodeWithReview)->Unit(benchmark::kMillisecond);
 
 void BM_DocxEncodeAndDecode(benchmark::State& state) {
+  qvbench::targetMs(state, 300);
   const qv::ScriptDocument document = qv::bench::script();
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -11,11 +11,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 using qv::bench::script;
 
 void BM_Paginate(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const qv::ScriptDocument document = script();
   std::size_t pages = 0;
   for (auto _ : state) {
@@ -28,6 +31,7 @@ void BM_Paginate(benchmark::State& state) {
 BENCHMARK(BM_Paginate)->Unit(benchmark::kMillisecond);
 
 void BM_ValidateScriptDocument(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const qv::ScriptDocument document = script();
   for (auto _ : state) benchmark::DoNotOptimize(qv::validateScriptDocument(document).size());
 }
@@ -35,6 +39,7 @@ BENCHMARK(BM_ValidateScriptDocument)->Unit(benchmark::kMillisecond);
 
 // The floor: splitting every element's text at white space, nothing else.
 void BM_BareWhitespaceSplit(benchmark::State& state) {
+  qvbench::reference(state);
   const qv::ScriptDocument document = script();
   static const QRegularExpression space(QStringLiteral("\\s+"));
   for (auto _ : state) {
@@ -46,6 +51,7 @@ void BM_BareWhitespaceSplit(benchmark::State& state) {
 BENCHMARK(BM_BareWhitespaceSplit)->Unit(benchmark::kMillisecond);
 
 void BM_Keystroke(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   qv::FakeClock clock;
   qv::ScriptEditorController controller(script(), clock);
   const QString id = controller.document().blocks()[1000].id();

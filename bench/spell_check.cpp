@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <memory>
 
 namespace {
@@ -46,6 +48,7 @@ QString scene() {
 }
 
 void BM_CheckScene(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   qv::DictionarySpellChecker* checker = loadedChecker();
   if (!checker) {
     state.SkipWithError("the word list is missing: run scripts/install-dictionaries");
@@ -63,6 +66,7 @@ void BM_CheckScene(benchmark::State& state) {
 BENCHMARK(BM_CheckScene)->Unit(benchmark::kMillisecond);
 
 void BM_SuggestionsForSevenLetters(benchmark::State& state) {
+  qvbench::targetMs(state, 5);
   qv::DictionarySpellChecker* checker = loadedChecker();
   if (!checker) {
     state.SkipWithError("the word list is missing: run scripts/install-dictionaries");

@@ -1,11 +1,21 @@
-// How long the studio takes to show its home frame: from process start to the first painted home
-// frame (printed once), then a fresh window over the running process, repeatedly. Offscreen, with a
-// stored sign-in restored against the server double on loopback. Target: under one second.
+// How long the studio takes to show its home frame, offscreen, with a stored sign-in restored against the
+// server double on loopback:
+// - from process start to the first painted home frame, once, with where the time goes (before main,
+//   QApplication, fonts, the window with its disk cache, the restored sign-in, the home frame). The
+//   server double's own start is the bench's, not the studio's, and is left out of the figure. Target
+//   under 500 ms, and within three times the floor: a bare Qt Widgets program (startup_floor) that shows
+//   one window with a label, run beside it;
+// - a fresh window over the running process, repeatedly: under 500 ms.
+
+#include "bench_targets.h"
+#include "process_clock.h"
 
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
+#include "studio/app/app_fonts.h"
 #include "studio/app/my_app.h"
 #include "studio/screens/home/my_home_page.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/app/studio_window.h"
 #include "client/protocol/auth/sign_in_manager.h"
 #include "tests/support/demo_server.h"
@@ -16,30 +26,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
 #include <cstdio>
-#include <ctime>
 #include <memory>
-#include <unistd.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace qv;
 
-// Milliseconds since this process started, from the kernel's start time of the process.
-double millisSinceProcessStart() {
-  QFile stat(QStringLiteral("/proc/self/stat"));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray line = stat.readAll();
-  // Fields after the command name, which is in parentheses and may hold spaces; start time is field 22.
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 20) return -1;
-  const double startSeconds = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startSeconds) * 1000.0;
-}
+using qvbench::millisSinceProcessStart;
+
+// Moments of the first start, in milliseconds since process start.
+using Stages = std::vector<std::pair<std::string, double>>;
 
 struct World {
   qvtest::DemoServer demo;
@@ -61,7 +66,7 @@ struct World {
 
   // A new studio window over a stored sign-in; returns once its home frame has painted, or false
   // after ten seconds.
-  bool openOnce(std::unique_ptr<StudioWindow>& window) {
+  bool openOnce(std::unique_ptr<StudioWindow>& window, Stages* stages = nullptr) {
     StudioWindow::Options options;
     options.configPath = configPath;
     options.preferences = &prefs;
@@ -74,16 +79,28 @@ struct World {
       return store;
     };
     bool painted = false;
-    window = std::make_unique<StudioWindow>(options);
-    StudioWindow* w = window.get();
-    auto watchHome = [&painted, w] {
-      QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
-                       [&painted] { painted = true; });
+    auto mark = [stages](const char* stage) {
+      if (stages) stages->emplace_back(stage, millisSinceProcessStart());
     };
-    auto watchBootstrap = [w, watchHome] {
-      if (w->bootstrap()->rootView()) return watchHome();
-      QObject::connect(w->bootstrap(), &AppBootstrap::phaseChanged, w, [watchHome](AppBootstrap::Phase phase) {
-        if (phase == AppBootstrap::Phase::done) watchHome();
+    window = std::make_unique<StudioWindow>(options);
+    mark("the window and its disk cache");
+    StudioWindow* w = window.get();
+    auto watchHome = [&painted, w, mark] {
+      QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
+                       [&painted, mark] {
+                         if (!painted) mark("the first home frame");
+                         painted = true;
+                       });
+    };
+    auto watchBootstrap = [w, watchHome, mark] {
+      if (w->bootstrap()->rootView()) {
+        mark("the restored sign-in on loopback");
+        return watchHome();
+      }
+      QObject::connect(w->bootstrap(), &AppBootstrap::phaseChanged, w, [watchHome, mark](AppBootstrap::Phase phase) {
+        if (phase != AppBootstrap::Phase::done) return;
+        mark("the restored sign-in on loopback");
+        watchHome();
       });
     };
     // Opening the cache may finish inside the constructor, and with it the hand-over to the bootstrap.
@@ -100,6 +117,7 @@ struct World {
 World* world = nullptr;
 
 void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
+  qvbench::targetMs(state, 500);
   for (auto _ : state) {
     std::unique_ptr<StudioWindow> window;
     if (!world->openOnce(window)) {
@@ -114,24 +132,70 @@ void BM_FreshWindowToFirstHomeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshWindowToFirstHomeFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+
+// The floor program's figure: the best of three runs, as the least a Qt window costs on this machine.
+double floorMillis() {
+  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
+  double best = -1;
+  for (int run = 0; run < 3; ++run) {
+    QProcess floor;
+    floor.start(program, {});
+    if (!floor.waitForFinished(20000) || floor.exitCode() != 0) continue;
+    const double ms = floor.readAllStandardOutput().trimmed().toDouble();
+    if (ms > 0 && (best < 0 || ms < best)) best = ms;
+  }
+  return best;
+}
+
+// A figure measured once, reported as a benchmark of one iteration so that scripts/bench reads it.
+void reportOnce(const char* name, double ms, std::function<void(benchmark::State&)> targets) {
+  benchmark::RegisterBenchmark(name, [ms, targets](benchmark::State& state) {
+    targets(state);
+    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+  })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  Stages stages;
+  stages.emplace_back("process start to main()", millisSinceProcessStart());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  stages.emplace_back("QApplication", millisSinceProcessStart());
+  loadAppFonts(assetsDirectory());
+  stages.emplace_back("fonts", millisSinceProcessStart());
+  const double beforeDouble = millisSinceProcessStart();
   World w;
   world = &w;
+  const double serverDouble = millisSinceProcessStart() - beforeDouble;
+  stages.emplace_back("the server double (the bench's own, left out)", millisSinceProcessStart());
+  double total = 0;
   {
     std::unique_ptr<StudioWindow> window;
-    const bool painted = w.openOnce(window);
-    const double sinceStart = millisSinceProcessStart();
+    const bool painted = w.openOnce(window, &stages);
+    total = stages.back().second - serverDouble;
     if (!painted) {
       std::fprintf(stderr, "The home frame never painted\n");
       return 1;
     }
-    std::printf("Process start to first painted home frame: %.0f ms (target under 1000 ms)\n", sinceStart);
-    std::fflush(stdout);
   }
+  std::printf("Where the start-up goes (ms since process start, each step's own time):\n");
+  double previous = 0;
+  for (const auto& [stage, at] : stages) {
+    std::printf("  %-48s %7.1f  %+7.1f\n", stage.c_str(), at, at - previous);
+    previous = at;
+  }
+  const double floor = floorMillis();
+  std::printf("Process start to first painted home frame: %.0f ms without the server double (target under 500 ms); "
+              "bare Qt window: %.0f ms; ratio %.2f (goal at most 3)\n",
+              total, floor, floor > 0 ? total / floor : 0.0);
+  std::fflush(stdout);
+  reportOnce("BM_ProcessStartToFirstHomeFrame", total, [](benchmark::State& state) {
+    qvbench::targetMs(state, 500);
+    qvbench::peer(state, "BM_BareQtWindowFloor", 3);
+  });
+  if (floor > 0) reportOnce("BM_BareQtWindowFloor", floor, [](benchmark::State& state) { qvbench::reference(state); });
   QCoreApplication::processEvents();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

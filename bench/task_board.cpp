@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 std::vector<qv::Task> sampleTasks(int count) {
@@ -27,6 +29,7 @@ std::vector<qv::Task> sampleTasks(int count) {
 }
 
 void BM_SplitColumnsWithPreviews(benchmark::State& state) {
+  qvbench::targetMs(state, 10);
   const std::vector<qv::Task> tasks = sampleTasks(int(state.range(0)));
   for (auto _ : state) {
     const auto columns = qv::splitTaskColumns(tasks);

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <algorithm>
 
 namespace {
@@ -54,6 +56,7 @@ qv::Timeline bigTimeline() {
 }
 
 void BM_Resolve5000Events50Lanes(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
   const qv::Timeline timeline = bigTimeline();
   const qv::TimelineScale scale = qv::TimelineScale::numeric(0, 10000, QStringLiteral("Year"), QString());
   for (auto _ : state) {
@@ -64,6 +67,7 @@ void BM_Resolve5000Events50Lanes(benchmark::State& state) {
 BENCHMARK(BM_Resolve5000Events50Lanes)->Unit(benchmark::kMillisecond);
 
 void BM_FirstResolve5000Events50Lanes(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   const qv::Timeline timeline = bigTimeline();
   const qv::TimelineScale scale = qv::TimelineScale::numeric(0, 10000, QStringLiteral("Year"), QString());
   for (auto _ : state) {
@@ -77,6 +81,7 @@ void BM_FirstResolve5000Events50Lanes(benchmark::State& state) {
 BENCHMARK(BM_FirstResolve5000Events50Lanes)->Unit(benchmark::kMillisecond);
 
 void BM_SortOf5000Events(benchmark::State& state) {
+  qvbench::reference(state);
   const qv::Timeline timeline = bigTimeline();
   for (auto _ : state) {
     std::vector<qv::TimelineEvent> events = *timeline.events;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -28,12 +30,14 @@ std::pair<QString, QString> snapshotPair(int words, int changedPercent) {
 }
 
 void BM_WordDiffLongScenes(benchmark::State& state) {
+  qvbench::targetMs(state, 200);
   const auto [before, after] = snapshotPair(20000, 5);
   for (auto _ : state) benchmark::DoNotOptimize(qv::revision_diff::computeDiff(before, after));
 }
 BENCHMARK(BM_WordDiffLongScenes)->Unit(benchmark::kMillisecond);
 
 void BM_WordDiffExactTable(benchmark::State& state) {
+  qvbench::reference(state);
   const auto [before, after] = snapshotPair(2000, 5);
   // The full table whatever its size (about 4,000 tokens a side here).
   for (auto _ : state)

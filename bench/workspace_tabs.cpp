@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 qv::Uuid benchId(int n) {
@@ -36,6 +38,7 @@ QString longChapter() {
 }
 
 void BM_JumpToNextPaintAmongTwentyTabs(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   qv::MemoryPreferences prefs;
   qv::state::Container container({qv::preferencesProvider.overrideWithValue(&prefs),
                                   qv::initialLoadProvider.overrideWith([](qv::state::Ref&) { return benchProject(); })});
@@ -68,6 +71,7 @@ void BM_JumpToNextPaintAmongTwentyTabs(benchmark::State& state) {
 BENCHMARK(BM_JumpToNextPaintAmongTwentyTabs)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAndReadFiftyTabLayout(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   qv::tabs::TabLayout layout;
   qv::WorkspaceLayoutSnapshot snapshot;
   for (int i = 0; i < 50; ++i) {
@@ -95,6 +99,7 @@ BENCHMARK(BM_WriteAndReadFiftyTabLayout)->Unit(benchmark::kMicrosecond);
 
 // The layout text alone, without the preference's JSON around it.
 void BM_WriteAndReadFiftyTabLayoutText(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   qv::tabs::TabLayout layout;
   layout.addItemAtRoot(qv::tabs::TabArea::item(QStringLiteral("scene:") + benchId(0).toString(), {}));
   for (int i = 1; i < 50; ++i) layout.addItemAtRoot(qv::tabs::TabArea::item(QStringLiteral("scene:") + benchId(i).toString(), {}));

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 const char* const kWords[] = {"the", "quiet", "harbour", "light", "fell", "across", "her", "hands", "and",
@@ -45,6 +47,7 @@ std::vector<qv::WorldNode> nodes() {
 }
 
 void BM_MatchScene(benchmark::State& state) {
+  qvbench::targetMs(state, 16);
   const QString text = qv::plainText(scene());
   const auto list = nodes();
   for (auto _ : state) benchmark::DoNotOptimize(qv::findWorldNodeMentionMatches(text, list));
@@ -52,6 +55,7 @@ void BM_MatchScene(benchmark::State& state) {
 BENCHMARK(BM_MatchScene)->Unit(benchmark::kMillisecond);
 
 void BM_TrackKeystroke(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   const qv::Delta before = scene();
   const int middle = before.length() / 2;
   const qv::Delta change = qv::Delta().retain(middle).insert(QStringLiteral("a"));
@@ -60,6 +64,7 @@ void BM_TrackKeystroke(benchmark::State& state) {
 BENCHMARK(BM_TrackKeystroke)->Unit(benchmark::kMicrosecond);
 
 void BM_TrackDeletion(benchmark::State& state) {
+  qvbench::targetMs(state, 1);
   const qv::Delta before = scene();
   const int middle = before.length() / 2;
   const qv::Delta change = qv::Delta().retain(middle).remove(1);

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_targets.h"
+
 namespace {
 
 // A mix like a long offline session: scene saves and note updates over a few records, plus deletes.
@@ -39,6 +41,7 @@ std::vector<qv::OperationEntry> makeEntries(int count) {
 }
 
 void BM_Compact(benchmark::State& state) {
+  qvbench::targetMs(state, 50);
   const auto entries = makeEntries(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(qv::OperationQueue::compact(entries));
   state.SetComplexityN(state.range(0));
@@ -54,6 +57,7 @@ T run(QCoro::Task<T> task) {
 }
 
 void BM_EnqueueIntoLargeQueue(benchmark::State& state) {
+  qvbench::targetMs(state, 100);
   QTemporaryDir dir;
   qv::OperationQueue queue{qv::CacheStore(dir.path())};
   run(queue._save(makeEntries(int(state.range(0)))));

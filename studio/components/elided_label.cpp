@@ -1,5 +1,6 @@
 #include "studio/components/elided_label.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -16,15 +17,19 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
   setSizePolicy(policy);
 }
 
-int ElidedLabel::linesAt(int width) const {
-  if (m_maxLines == 1 || width <= 0) return 1;
-  QTextLayout layout(text(), font());
+int ElidedLabel::linesAt(int width) const { return linesFor(text(), font(), width, m_maxLines); }
+
+int ElidedLabel::linesFor(const QString& text, const QFont& font, int width, int maxLines) {
+  if (maxLines <= 1 || width <= 0) return 1;
+  // Text shorter than the width on one line needs no layout.
+  if (!text.contains(u'\n') && QFontMetrics(font).horizontalAdvance(text) <= width) return 1;
+  QTextLayout layout(text, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
   int lines = 0;
-  while (lines < m_maxLines) {
+  while (lines < maxLines) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);

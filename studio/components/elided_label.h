@@ -14,6 +14,9 @@ class ElidedLabel : public QLabel {
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return m_maxLines > 1; }
   int heightForWidth(int width) const override;
+  // The lines `text` takes in `font` at `width`, at most `maxLines` (at least one): what a label of that
+  // font shows, worked out without one.
+  static int linesFor(const QString& text, const QFont& font, int width, int maxLines);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

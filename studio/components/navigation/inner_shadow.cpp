@@ -12,44 +12,55 @@ namespace qv {
 
 namespace {
 
-std::vector<float> gaussianKernel(double sigma) {
-  const int radius = std::max(1, int(std::ceil(sigma * 3)));
-  std::vector<float> kernel(size_t(2 * radius + 1));
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) {
-    const double v = std::exp(-(i * i) / (2 * sigma * sigma));
-    kernel[size_t(i + radius)] = float(v);
-    sum += v;
-  }
-  for (float& v : kernel) v = float(v / sum);
-  return kernel;
+// Widths of three box blurs that together come close to a Gaussian of `sigma` (each odd).
+std::vector<int> boxWidths(double sigma) {
+  const int passes = 3;
+  const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+  int lower = int(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  lower = std::max(1, lower);
+  const int upper = lower + 2;
+  const int lowerCount = int(std::lround((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
+                                         (-4.0 * lower - 4)));
+  std::vector<int> widths;
+  for (int i = 0; i < passes; ++i) widths.push_back(i < lowerCount ? lower : upper);
+  return widths;
 }
 
-// One pass along rows (horizontal) or columns; pixels beyond the edge count as transparent.
-QImage blurPass(const QImage& in, const std::vector<float>& kernel, bool horizontal) {
-  QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
-  const int radius = int(kernel.size() / 2);
-  const int w = in.width();
-  const int h = in.height();
-  for (int y = 0; y < h; ++y) {
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      float a = 0, r = 0, g = 0, b = 0;
-      for (int k = -radius; k <= radius; ++k) {
-        const int sx = horizontal ? x + k : x;
-        const int sy = horizontal ? y : y + k;
-        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-        const QRgb p = reinterpret_cast<const QRgb*>(in.constScanLine(sy))[sx];
-        const float wgt = kernel[size_t(k + radius)];
-        a += wgt * qAlpha(p);
-        r += wgt * qRed(p);
-        g += wgt * qGreen(p);
-        b += wgt * qBlue(p);
-      }
-      dst[x] = qRgba(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)), int(std::lround(a)));
+// One box blur along rows (horizontal) or columns, in place, with a running sum so that its cost does not
+// grow with the width; pixels beyond the edge count as transparent.
+void boxPass(QImage& image, int width, bool horizontal) {
+  const int radius = width / 2;
+  if (radius <= 0) return;
+  const int w = image.width();
+  const int h = image.height();
+  const int lines = horizontal ? h : w;
+  const int length = horizontal ? w : h;
+  std::vector<QRgb> line(static_cast<std::size_t>(length));
+  auto at = [&](int lineIndex, int i) -> QRgb& {
+    return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(lineIndex))[i]
+                      : reinterpret_cast<QRgb*>(image.scanLine(i))[lineIndex];
+  };
+  for (int l = 0; l < lines; ++l) {
+    for (int i = 0; i < length; ++i) line[size_t(i)] = at(l, i);
+    int a = 0, r = 0, g = 0, b = 0;
+    auto add = [&](int i, int sign) {
+      if (i < 0 || i >= length) return;
+      const QRgb p = line[size_t(i)];
+      a += sign * qAlpha(p);
+      r += sign * qRed(p);
+      g += sign * qGreen(p);
+      b += sign * qBlue(p);
+    };
+    for (int i = -radius; i < radius; ++i) add(i, 1);
+    for (int i = 0; i < length; ++i) {
+      add(i + radius, 1);
+      // Rounded to the nearest, the same way on both sides of a symmetric input.
+      auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
+      at(l, i) = qRgba(mean(r), mean(g), mean(b), mean(a));
+      add(i - radius, -1);
     }
   }
-  return out;
 }
 
 QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii) {
@@ -86,10 +97,15 @@ QImage blurredFill(const QSize& size, const QPainterPath& ring, const QColor& co
 }  // namespace
 
 QImage gaussianBlur(const QImage& source, double sigma) {
-  QImage in = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  if (sigma <= 0 || in.isNull()) return in;
-  const auto kernel = gaussianKernel(sigma);
-  return blurPass(blurPass(in, kernel, true), kernel, false);
+  QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (sigma <= 0 || out.isNull()) return out;
+  out.detach();
+  // Three box blurs each way: within a few levels of a true Gaussian, at a cost that does not grow with
+  // sigma (the rail's frame is blurred while the first frame paints).
+  const std::vector<int> widths = boxWidths(sigma);
+  for (int width : widths) boxPass(out, width, true);
+  for (int width : widths) boxPass(out, width, false);
+  return out;
 }
 
 QImage innerShadowImage(const QSize& size, const CornerRadii& radii, const QColor& color, double blur,
@@ -197,8 +213,11 @@ InnerShadowContainer::InnerShadowContainer(QWidget* child, double radius, QColor
 }
 
 void InnerShadowContainer::paintEvent(QPaintEvent*) {
-  QPainter(this).drawImage(
-      0, 0, innerShadowContainerImage(size(), m_radius, m_background, m_shadow, m_blur, m_spread, m_offset));
+  // Worked out again only when the size changes: hovering a rail button repaints the frame under it.
+  if (m_image.size() != size()) {
+    m_image = innerShadowContainerImage(size(), m_radius, m_background, m_shadow, m_blur, m_spread, m_offset);
+  }
+  QPainter(this).drawImage(0, 0, m_image);
 }
 
 }  // namespace qv

@@ -60,6 +60,7 @@ class InnerShadowContainer : public QWidget {
   double m_blur;
   double m_spread;
   QPointF m_offset;
+  QImage m_image;
 };
 
 }  // namespace qv

@@ -6,7 +6,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 
 namespace qv::plotting {
 
@@ -14,6 +13,15 @@ namespace beat_grid_detail {
 
 constexpr int kChapterCellWidth = 220;
 constexpr int kPovCellWidth = 160;
+constexpr int kGridMargin = 24;
+constexpr int kHeaderHeight = 36;
+
+enum Kind { kBookBand, kPartBand, kRow };
+
+QFont numberFont() { return plotFont(10, QFont::ExtraBold, false, 1.2); }
+QFont titleFont() { return plotFont(13, QFont::Bold); }
+QFont chipFont() { return plotFont(11, QFont::Bold); }
+int chipHeight() { return 2 * scaled(5) + std::max(scaled(5), QFontMetrics(chipFont()).height()); }
 
 QColor lineColor() { return withAlpha(QuorvantaColors::ink, 0.08); }
 QColor mutedInk() { return withAlpha(QuorvantaColors::ink, 0.5); }
@@ -76,9 +84,10 @@ GridSceneChip::GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent)
   row->setSpacing(scaled(6));
   dot_ = new Dot(5, Qt::gray, this);
   row->addWidget(dot_);
-  title_ = elidedLabel(1, plotFont(11, QFont::Bold), QuorvantaColors::ink, this);
+  title_ = elidedLabel(1, chipFont(), QuorvantaColors::ink, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
+  setFixedHeight(chipHeight());
 }
 
 void GridSceneChip::setScene(const PlotScene& scene, const QColor& color, bool selected) {
@@ -162,13 +171,33 @@ BeatGridRow::BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent) : QW
   auto* column = new QVBoxLayout(chapterCell);
   column->setContentsMargins(scaled(12), scaled(10), scaled(12), scaled(10));
   column->setSpacing(scaled(2));
-  number_ = plainLabel(QString(), plotFont(10, QFont::ExtraBold, false, 1.2), Qt::black, chapterCell);
+  number_ = plainLabel(QString(), numberFont(), Qt::black, chapterCell);
   column->addWidget(number_);
-  title_ = elidedLabel(2, plotFont(13, QFont::Bold), QuorvantaColors::ink, chapterCell);
+  title_ = elidedLabel(2, titleFont(), QuorvantaColors::ink, chapterCell);
   column->addWidget(title_);
   column->addStretch(1);
   row_->addWidget(chapterCell);
   row_->addStretch(1);
+}
+
+int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache) {
+  const int chapterCell = cache.height(chapter.title, [&] {
+    return 2 * scaled(10) + QFontMetrics(numberFont()).height() + scaled(2) +
+           ElidedLabel::linesFor(chapter.title, titleFont(), scaled(kChapterCellWidth) - 2 * scaled(12), 2) *
+               QFontMetrics(titleFont()).lineSpacing();
+  });
+  const int chip = cache.height(QStringLiteral("\x1fchip"), [] { return chipHeight(); });
+  int most = 0;
+  if (chapter.scenes) {
+    for (const QString& pov : povs) {
+      const auto count = std::count_if(chapter.scenes->begin(), chapter.scenes->end(), [&](const PlotScene& scene) {
+        return scene.povCharacter && *scene.povCharacter == pov;
+      });
+      most = std::max(most, static_cast<int>(count));
+    }
+  }
+  const int cells = most == 0 ? 0 : scaled(8) + most * chip + (most - 1) * scaled(4) + scaled(4);
+  return std::max(chapterCell, cells);
 }
 
 void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QString>& povs, const QColor& accent,
@@ -237,6 +266,11 @@ void BeatGridRow::paintEvent(QPaintEvent*) {
 
 // ---- BeatGridView
 
+struct BeatGridView::Entry {
+  QString text;  // of a band
+  std::optional<PlotChapter> chapter;
+};
+
 BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
     : PlotView(parent), handlers_(std::move(handlers)) {
   auto* outer = new QVBoxLayout(this);
@@ -246,25 +280,19 @@ BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   outer->addWidget(empty_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(scaled(24), scaled(24), scaled(24), scaled(24));
-  card_ = new PaintedBox(content);
-  card_->setLook(Qt::white, withAlpha(QuorvantaColors::ink, 0.08), 1, scaled(12));
-  auto* cardRow = new QHBoxLayout;
-  cardRow->addWidget(card_, 0, Qt::AlignTop);
-  cardRow->addStretch(1);
-  contentLayout->addLayout(cardRow);
-  contentLayout->addStretch(1);
-  rows_ = new QVBoxLayout(card_);
-  rows_->setContentsMargins(0, scaled(4), 0, scaled(8));
-  rows_->setSpacing(0);
-  rows_->setSizeConstraint(QLayout::SetMinimumSize);
-  header_ = new QWidget(card_);
+  LazyItemArea::Delegate delegate;
+  delegate.make = [this](int kind, QWidget* content) -> QWidget* {
+    if (kind == kRow) return new BeatGridRow(&handlers_, content);
+    return new BeatGridBand(kind == kBookBand ? BeatGridBand::Kind::book : BeatGridBand::Kind::part, content);
+  };
+  delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
+  delegate.paintBackground = [this](QPainter& painter, const QRect& exposed) { paintCard(painter, exposed); };
+  area_ = new LazyItemArea(std::move(delegate), this);
+  outer->addWidget(area_);
+  area_->hide();
+
+  // The column titles stay one widget at the card's top; the rows below come and go.
+  header_ = new QWidget(area_->content());
   headerRow_ = new QHBoxLayout(header_);
   headerRow_->setContentsMargins(0, 0, 0, 0);
   headerRow_->setSpacing(0);
@@ -274,34 +302,30 @@ BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
   chapterTitle->setContentsMargins(scaled(12), scaled(10), 0, scaled(10));
   headerRow_->addWidget(chapterTitle);
   headerRow_->addStretch(1);
-  rows_->addWidget(header_);
-  auto* divider = new QWidget(card_);
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
-  QPalette dividerPalette = divider->palette();
-  dividerPalette.setColor(QPalette::Window, lineColor());
-  divider->setPalette(dividerPalette);
-  rows_->addWidget(divider);
-  scroll_->setWidget(content);
-  outer->addWidget(scroll_);
-  scroll_->hide();
 }
+
+BeatGridView::~BeatGridView() = default;
 
 void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::optional<Uuid>& selectedSceneId) {
   const PlotLists lists(plot);
-  const QColor accent = activeAccentColor;
+  accent_ = activeAccentColor;
+  const bool newSelection = selectedSceneId && selectedSceneId != selectedSceneId_;
+  selectedSceneId_ = selectedSceneId;
   const std::vector<QString> povs = povColumns(lists.allChapters());
   empty_->setVisible(povs.empty());
-  scroll_->setVisible(!povs.empty());
+  area_->setVisible(!povs.empty());
   if (povs.empty()) {
-    items_.clear();
     povs_.clear();
+    entries_.clear();
+    chipRows_.clear();
+    area_->setItems({}, QSize());
     return;
   }
 
-  if (povs != povs_ || accent != headerAccent_) {
+  const int gridWidth = scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * scaled(kPovCellWidth);
+  if (povs != povs_ || accent_ != headerAccent_) {
     povs_ = povs;
-    headerAccent_ = accent;
+    headerAccent_ = accent_;
     while (headerRow_->count() > 2) {
       QLayoutItem* item = headerRow_->takeAt(1);
       delete item->widget();
@@ -315,7 +339,7 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
       auto* row = new QHBoxLayout(cell);
       row->setContentsMargins(scaled(10), scaled(8), scaled(8), scaled(8));
       row->setSpacing(scaled(6));
-      row->addWidget(new Dot(10, povColor(pov, accent), cell));
+      row->addWidget(new Dot(10, povColor(pov, accent_), cell));
       auto* label = elidedLabel(1, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
       label->setText(pov);
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -323,51 +347,77 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
       row->addWidget(label, 1);
       headerRow_->insertWidget(index++, cell);
     }
-    header_->setFixedWidth(scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * scaled(kPovCellWidth));
   }
+  header_->setGeometry(scaled(kGridMargin), scaled(kGridMargin) + scaled(4), gridWidth, scaled(kHeaderHeight));
+  header_->show();
 
-  struct Item {
-    QString key;
-    QString bandText;
-    PlotChapter chapter;
+  entries_.clear();
+  chipRows_.clear();
+  std::vector<LazyItem> items;
+  int y = scaled(kGridMargin) + scaled(4) + scaled(kHeaderHeight) + 1;
+  auto add = [&](int kind, QString key, int height, Entry entry) {
+    items.push_back({kind, std::move(key), QRect(scaled(kGridMargin), y, gridWidth, height), kind == kRow});
+    entries_.push_back(std::move(entry));
+    y += height;
   };
-  std::vector<Item> items;
+  auto addRow = [&](const PlotChapter& chapter) {
+    const QString rowKey = QStringLiteral("c") + chapter.id.toString();
+    if (chapter.scenes) {
+      for (const PlotScene& scene : *chapter.scenes) {
+        if (scene.povCharacter) chipRows_[scene.id.toString()] = rowKey;
+      }
+    }
+    add(kRow, rowKey, BeatGridRow::heightFor(chapter, povs, heights_), {QString(), chapter});
+  };
   auto addScope = [&](const QString& scope, const std::vector<PlotChapter>& chapters,
                       const std::vector<PlotPart>& parts) {
     for (const PlotPart& part : parts) {
-      items.push_back({QStringLiteral("p") + scope + part.id.toString(), QStringLiteral("PART · ") + part.title, {}});
-      for (const PlotChapter& chapter : chaptersInPart(chapters, part.id)) {
-        items.push_back({QStringLiteral("c") + chapter.id.toString(), QString(), chapter});
-      }
+      add(kPartBand, QStringLiteral("p") + scope + part.id.toString(), scaled(30),
+          {QStringLiteral("PART · ") + part.title, std::nullopt});
+      for (const PlotChapter& chapter : chaptersInPart(chapters, part.id)) addRow(chapter);
     }
-    for (const PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) {
-      items.push_back({QStringLiteral("c") + chapter.id.toString(), QString(), chapter});
-    }
+    for (const PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addRow(chapter);
   };
   for (const PlotBook& book : lists.books()) {
-    items.push_back({QStringLiteral("b") + book.id.toString(),
-                     QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title),
-                     {}});
+    add(kBookBand, QStringLiteral("b") + book.id.toString(), scaled(36),
+        {QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title), std::nullopt});
     addScope(book.id.toString(), lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
   addScope(QString(), lists.chapters(), lists.ungroupedParts());
+  cardBottom_ = y + scaled(8);
+  area_->setItems(std::move(items), QSize(scaled(kGridMargin) * 2 + gridWidth, cardBottom_ + scaled(kGridMargin)));
+  if (newSelection) revealScene(*selectedSceneId);
+}
 
-  std::vector<QString> keys;
-  keys.reserve(items.size());
-  for (const Item& item : items) keys.push_back(item.key);
-  const auto widgets = items_.sync(rows_, 2, keys, [this](const QString& key) -> QWidget* {
-    if (key.startsWith(QLatin1Char('c'))) return new BeatGridRow(&handlers_, card_);
-    return new BeatGridBand(key.startsWith(QLatin1Char('b')) ? BeatGridBand::Kind::book : BeatGridBand::Kind::part,
-                            card_);
-  });
-  const int columnCount = static_cast<int>(povs.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].key.startsWith(QLatin1Char('c'))) {
-      static_cast<BeatGridRow*>(widgets[i])->setChapter(items[i].chapter, povs, accent, selectedSceneId);
-    } else {
-      static_cast<BeatGridBand*>(widgets[i])->setBand(items[i].bandText, accent, columnCount);
-    }
+void BeatGridView::bind(std::size_t index, QWidget* widget) {
+  const Entry& entry = entries_[index];
+  if (entry.chapter) {
+    static_cast<BeatGridRow*>(widget)->setChapter(*entry.chapter, povs_, accent_, selectedSceneId_);
+  } else {
+    static_cast<BeatGridBand*>(widget)->setBand(entry.text, accent_, static_cast<int>(povs_.size()));
   }
+}
+
+void BeatGridView::paintCard(QPainter& painter, const QRect&) {
+  if (povs_.empty()) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int width = scaled(kChapterCellWidth) + static_cast<int>(povs_.size()) * scaled(kPovCellWidth);
+  const QRectF card = QRectF(scaled(kGridMargin), scaled(kGridMargin), width, cardBottom_ - scaled(kGridMargin))
+                          .adjusted(-0.5, -0.5, 0.5, 0.5);
+  painter.setPen(QPen(lineColor(), 1));
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(card, scaled(12), scaled(12));
+  const int dividerY = scaled(kGridMargin) + scaled(4) + scaled(kHeaderHeight);
+  painter.fillRect(QRect(scaled(kGridMargin), dividerY, width, 1), lineColor());
+}
+
+void BeatGridView::revealScene(const Uuid& sceneId) { revealChip(sceneId); }
+
+GridSceneChip* BeatGridView::revealChip(const Uuid& sceneId) {
+  auto it = chipRows_.find(sceneId.toString());
+  if (it == chipRows_.end()) return nullptr;
+  area_->reveal(it->second);
+  return chipFor(sceneId);
 }
 
 QString BeatGridView::emptyMessage() const { return empty_->isVisibleTo(this) ? empty_->text() : QString(); }
@@ -379,18 +429,28 @@ QStringList BeatGridView::columnTitles() const {
   return titles;
 }
 
+QStringList BeatGridView::gridLines() const {
+  QStringList lines;
+  for (const Entry& entry : entries_) {
+    lines << (entry.chapter ? QStringLiteral("CH %1").arg(entry.chapter->chapterNumber) : entry.text);
+  }
+  return lines;
+}
+
+std::vector<QWidget*> BeatGridView::gridItems() const { return area_->shownWidgets(); }
+
 BeatGridRow* BeatGridView::rowFor(const Uuid& chapterId) const {
-  return static_cast<BeatGridRow*>(items_.find(QStringLiteral("c") + chapterId.toString()));
+  return static_cast<BeatGridRow*>(area_->shownWidget(QStringLiteral("c") + chapterId.toString()));
 }
 
 GridSceneChip* BeatGridView::chipFor(const Uuid& sceneId) const {
-  for (QWidget* item : items_.ordered()) {
-    auto* row = dynamic_cast<BeatGridRow*>(item);
-    if (!row) continue;
-    for (std::size_t i = 0; i < povs_.size(); ++i) {
-      for (GridSceneChip* chip : row->chips(i)) {
-        if (chip->scene().id == sceneId) return chip;
-      }
+  auto it = chipRows_.find(sceneId.toString());
+  if (it == chipRows_.end()) return nullptr;
+  auto* row = static_cast<BeatGridRow*>(area_->shownWidget(it->second));
+  if (!row) return nullptr;
+  for (std::size_t i = 0; i < povs_.size(); ++i) {
+    for (GridSceneChip* chip : row->chips(i)) {
+      if (chip->scene().id == sceneId) return chip;
     }
   }
   return nullptr;

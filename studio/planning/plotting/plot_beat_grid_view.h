@@ -1,6 +1,8 @@
 // The beat grid: the plot's chapters crossed with its point-of-view characters. One row per chapter, one
 // column per POV value found in the plot's scenes, and in each cell the chapter's scenes told from that POV
-// as small chips; book and part bands separate the rows. It writes nothing: a chip selects its scene.
+// as small chips; book and part bands separate the rows. It writes nothing: a chip selects its scene. Row
+// heights are worked out from the plot, and only the bands and rows in or near the viewport have widgets,
+// handed on to the next ones while scrolling.
 #pragma once
 
 #include <QColor>
@@ -9,14 +11,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "studio/planning/plotting/plot_lazy_area.h"
 #include "studio/planning/plotting/plot_view_handlers.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
 
 class QBoxLayout;
 class QLabel;
-class QScrollArea;
+class QPainter;
 
 namespace qv::plotting {
 
@@ -79,6 +83,9 @@ class BeatGridRow : public QWidget {
   QString titleText() const;
   // The chips of the column at `index`, top to bottom.
   std::vector<GridSceneChip*> chips(std::size_t index) const;
+  // The row's height for a chapter under these POV columns, as the grid places it; the chapter cell's
+  // height comes from `cache`.
+  static int heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -101,28 +108,43 @@ class BeatGridRow : public QWidget {
 class BeatGridView : public PlotView {
  public:
   BeatGridView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  ~BeatGridView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
+  void revealScene(const Uuid& sceneId) override;
 
   // The message shown instead of the grid when no scene has a POV; null while the grid shows.
   QString emptyMessage() const;
   std::vector<QString> columns() const { return povs_; }
   QStringList columnTitles() const;
-  // Bands and rows under the header, in order.
-  std::vector<QWidget*> gridItems() const { return items_.ordered(); }
+  // Every band and row under the header in order, shown or not: the band's text or "CH n".
+  QStringList gridLines() const;
+  // The shown bands and rows under the header, in order.
+  std::vector<QWidget*> gridItems() const;
+  // Shown widgets (null while out of view).
   BeatGridRow* rowFor(const Uuid& chapterId) const;
   GridSceneChip* chipFor(const Uuid& sceneId) const;
+  // Scrolls the scene's chip into view and answers it.
+  GridSceneChip* revealChip(const Uuid& sceneId);
+  LazyItemArea* area() const { return area_; }
 
  private:
+  struct Entry;
+  void bind(std::size_t index, QWidget* widget);
+  void paintCard(QPainter& painter, const QRect& exposed);
+
   PlotViewHandlers handlers_;
-  QScrollArea* scroll_;
-  PaintedBox* card_;
+  LazyItemArea* area_;
   QLabel* empty_;
   QWidget* header_;
   QBoxLayout* headerRow_;
-  QBoxLayout* rows_;
   std::vector<QString> povs_;
   QColor headerAccent_;
-  KeyedWidgets<QString, QWidget> items_;
+  QColor accent_;
+  std::optional<Uuid> selectedSceneId_;
+  std::vector<Entry> entries_;
+  std::unordered_map<QString, QString> chipRows_;  // scene id → the key of its chapter's row
+  int cardBottom_ = 0;
+  MeasureCache heights_;
 };
 
 }  // namespace qv::plotting

@@ -1,5 +1,6 @@
 #include "studio/planning/plotting/plot_corkboard_view.h"
 
+#include "platform/async/clock.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -9,9 +10,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
+#include <QResizeEvent>
 
 #include <algorithm>
+#include <variant>
 
 namespace qv::plotting {
 
@@ -30,14 +32,36 @@ bool sameFace(const PlotScene& a, const PlotScene& b) {
          a.targetWordCount == b.targetWordCount;
 }
 
-std::vector<PlotScene> scenesBySortOrder(const PlotChapter& chapter) {
-  std::vector<PlotScene> scenes = chapter.scenes.value_or(std::vector<PlotScene>{});
-  std::stable_sort(scenes.begin(), scenes.end(),
-                   [](const PlotScene& a, const PlotScene& b) { return a.sortOrder < b.sortOrder; });
-  return scenes;
-}
-
 QString key(char kind, const Uuid& id) { return QLatin1Char(kind) + id.toString(); }
+
+// The board's measures, in logical pixels before scaling.
+constexpr int kBoardMargin = 24;
+constexpr int kColumnWidth = 260;
+constexpr int kColumnGap = 20;
+constexpr int kDividerGap = 12;
+constexpr int kCardGap = 10;
+constexpr int kAddSceneHeight = 56;
+constexpr int kCardPaddingX = 12;
+constexpr int kCardPaddingY = 10;
+constexpr int kCardSpacing = 6;
+constexpr int kHeadRow = 28;
+constexpr int kHeadSpacing = 8;
+
+QFont cardNumberFont() { return plotFont(11, QFont::Bold, false, 0.5); }
+QFont cardTitleFont() { return plotFont(14, QFont::Bold); }
+QFont cardSummaryFont() { return plotFont(12); }
+QFont cardFooterFont() { return plotFont(11); }
+QFont headNumberFont() { return plotFont(11, QFont::ExtraBold, false, 1.2); }
+QFont headTitleFont() {
+  QFont font = plotFont(18, QFont::Bold);
+  font.setFamily(headingFontFamily());
+  return font;
+}
+QFont headCountFont() { return plotFont(12); }
+int lineHeight(const QFont& font) { return QFontMetrics(font).lineSpacing(); }
+int cardTextWidth() { return scaled(kColumnWidth) - 2 * scaled(kCardPaddingX); }
+int cardHeaderHeight() { return std::max({scaled(8), lineHeight(cardNumberFont()), BeatTag::tagHeight()}); }
+int cardFooterHeight() { return std::max(scaled(13), lineHeight(cardFooterFont())); }
 
 // The divider's label: its text turned a quarter counter-clockwise, read from bottom to top.
 class RotatedLabelButton : public MenuButton {
@@ -102,6 +126,8 @@ class AddTile : public TapBox {
     hoverChanged();
   }
   QString text() const { return label_->text(); }
+  // The chapter an "Add scene" tile adds to, set each time the tile is handed a column.
+  PlotChapter chapter;
 
  protected:
   void hoverChanged() override {
@@ -123,18 +149,20 @@ using namespace corkboard_detail;
 
 // ---- SceneIndexCard
 
-SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, QWidget* parent)
-    : TapBox([this, onTap = std::move(onTap)] { run(onTap, scene_.id); }, parent) {
+SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& clock, QWidget* parent)
+    : TapBox([this, onTap = std::move(onTap)] { run(onTap, scene_.id); }, parent),
+      fade_(std::make_unique<HoverFade>(clock, std::chrono::milliseconds(150), [this] { restyle(); })) {
   setObjectName(QStringLiteral("sceneIndexCard"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(scaled(12), scaled(10), scaled(12), scaled(10));
-  column->setSpacing(scaled(6));
+  column->setContentsMargins(scaled(kCardPaddingX), scaled(kCardPaddingY), scaled(kCardPaddingX),
+                             scaled(kCardPaddingY));
+  column->setSpacing(scaled(kCardSpacing));
 
   auto* header = new QHBoxLayout;
   header->setSpacing(scaled(6));
   dot_ = new Dot(8, Qt::gray, this);
   header->addWidget(dot_);
-  number_ = plainLabel(QString(), plotFont(11, QFont::Bold, false, 0.5), withAlpha(kWhite, 0.6), this);
+  number_ = plainLabel(QString(), cardNumberFont(), withAlpha(kWhite, 0.6), this);
   header->addWidget(number_);
   header->addStretch(1);
   beat_ = new BeatTag(QString(), Qt::white, this);
@@ -142,9 +170,9 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, QWidget* 
   header->addWidget(beat_);
   column->addLayout(header);
 
-  title_ = elidedLabel(2, plotFont(14, QFont::Bold), Qt::white, this);
+  title_ = elidedLabel(2, cardTitleFont(), Qt::white, this);
   column->addWidget(title_);
-  summary_ = elidedLabel(3, plotFont(12), withAlpha(kWhite, 0.7), this);
+  summary_ = elidedLabel(3, cardSummaryFont(), withAlpha(kWhite, 0.7), this);
   summary_->hide();
   column->addWidget(summary_);
 
@@ -155,15 +183,32 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, QWidget* 
                                      devicePixelRatioF()));
   povIcon_ = icon;
   footer->addWidget(povIcon_);
-  pov_ = plainLabel(QString(), plotFont(11), withAlpha(kWhite, 0.65), this);
+  pov_ = plainLabel(QString(), cardFooterFont(), withAlpha(kWhite, 0.65), this);
   footer->addWidget(pov_, 1);
   target_ = plainLabel(QString(), plotFont(11, QFont::DemiBold), withAlpha(kWhite, 0.65), this);
   target_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   footer->addWidget(target_);
   column->addLayout(footer);
+  column->addStretch(1);
+}
+
+SceneIndexCard::~SceneIndexCard() = default;
+
+int SceneIndexCard::heightFor(const PlotScene& scene) {
+  const int width = cardTextWidth();
+  int height = 2 * scaled(kCardPaddingY) + cardHeaderHeight() + scaled(kCardSpacing) +
+               ElidedLabel::linesFor(scene.title, cardTitleFont(), width, 2) * lineHeight(cardTitleFont()) +
+               scaled(kCardSpacing) + cardFooterHeight();
+  if (scene.summary && !scene.summary->isEmpty()) {
+    height += scaled(kCardSpacing) +
+              ElidedLabel::linesFor(*scene.summary, cardSummaryFont(), width, 3) * lineHeight(cardSummaryFont());
+  }
+  return height;
 }
 
 void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColor& accent) {
+  // A card handed over from another scene starts without the fade of the one before.
+  if (hasScene_ && scene.id != scene_.id) fade_->settle(isHovered());
   const bool faceChanged = !hasScene_ || !sameFace(scene, scene_) || accent != accent_;
   const bool lookChanged = faceChanged || selected != selected_;
   scene_ = scene;
@@ -176,9 +221,16 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
     beat_->setVisible(scene.beatTag.has_value());
     if (scene.beatTag) beat_->setTag(*scene.beatTag, accent);
     title_->setText(scene.title);
+    // The same line counts the board placed the card with.
+    title_->setFixedHeight(ElidedLabel::linesFor(scene.title, cardTitleFont(), cardTextWidth(), 2) *
+                           lineHeight(cardTitleFont()));
     const bool summary = scene.summary && !scene.summary->isEmpty();
     summary_->setText(summary ? *scene.summary : QString());
     summary_->setVisible(summary);
+    if (summary) {
+      summary_->setFixedHeight(ElidedLabel::linesFor(*scene.summary, cardSummaryFont(), cardTextWidth(), 3) *
+                               lineHeight(cardSummaryFont()));
+    }
     povIcon_->setVisible(scene.povCharacter.has_value());
     pov_->setText(scene.povCharacter.value_or(QString()));
     target_->setText(scene.targetWordCount ? fmt(*scene.targetWordCount) + QLatin1Char('w') : QString());
@@ -187,12 +239,16 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
   if (lookChanged) restyle();
 }
 
+void SceneIndexCard::hoverChanged() { fade_->setHovered(isHovered()); }
+
 void SceneIndexCard::restyle() {
+  const double t = fade_->value();
   if (selected_) {
-    setLook(withAlpha(accent_, 0.15), withAlpha(accent_, 0.6), 2, scaled(10));
+    setLook(blend(withAlpha(accent_, 0.15), withAlpha(accent_, 0.22), t),
+            blend(withAlpha(accent_, 0.6), withAlpha(accent_, 0.8), t), 2, scaled(10));
   } else {
-    setLook(withAlpha(kWhite, isHovered() ? 0.14 : 0.10), withAlpha(kWhite, isHovered() ? 0.25 : 0.12), 1,
-            scaled(10));
+    setLook(blend(withAlpha(kWhite, 0.10), withAlpha(kWhite, 0.14), t),
+            blend(withAlpha(kWhite, 0.12), withAlpha(kWhite, 0.25), t), 1, scaled(10));
   }
 }
 
@@ -207,42 +263,37 @@ QColor SceneIndexCard::dotColor() const { return dot_->color(); }
 // ---- ChapterColumn
 
 ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) : QWidget(parent), handlers_(handlers) {
-  setFixedWidth(scaled(260));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(scaled(8));
+  column->setSpacing(scaled(kHeadSpacing));
 
-  auto* header = new QHBoxLayout;
+  auto* headerRow = new QWidget(this);
+  headerRow->setFixedHeight(scaled(kHeadRow));
+  auto* header = new QHBoxLayout(headerRow);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(scaled(6));
-  number_ = plainLabel(QString(), plotFont(11, QFont::ExtraBold, false, 1.2), Qt::white, this);
+  number_ = plainLabel(QString(), headNumberFont(), Qt::white, headerRow);
   header->addWidget(number_);
-  actPill_ = new BeatTag(QString(), Qt::white, this);
+  actPill_ = new BeatTag(QString(), Qt::white, headerRow);
   actPill_->hide();
   header->addWidget(actPill_);
   header->addStretch(1);
-  menu_ = new MenuButton(QStringLiteral("Chapter options"), [this] { return menuEntries(); }, this);
+  menu_ = new MenuButton(QStringLiteral("Chapter options"), [this] { return menuEntries(); }, headerRow);
   menu_->setIcon(materialIcon(QStringLiteral("more_horiz"), withAlpha(kWhite, 0.55), scaled(18)));
   header->addWidget(menu_);
-  column->addLayout(header);
+  column->addWidget(headerRow);
 
-  QFont titleFont = plotFont(18, QFont::Bold);
-  titleFont.setFamily(headingFontFamily());
-  title_ = elidedLabel(2, titleFont, Qt::white, this);
+  title_ = elidedLabel(2, headTitleFont(), Qt::white, this);
   column->addWidget(title_);
-  count_ = plainLabel(QString(), plotFont(12), withAlpha(kWhite, 0.55), this);
+  count_ = plainLabel(QString(), headCountFont(), withAlpha(kWhite, 0.55), this);
   column->addWidget(count_);
-
-  cardsLayout_ = new QVBoxLayout;
-  cardsLayout_->setContentsMargins(0, scaled(4), 0, 0);
-  cardsLayout_->setSpacing(scaled(10));
-  column->addLayout(cardsLayout_);
-  auto* tile = new AddTile(QStringLiteral("add"), QStringLiteral("Add scene"), false,
-                           [this] { run(handlers_.createScene, std::optional<PlotChapter>(chapter_)); }, this);
-  tile->setFixedHeight(scaled(56));
-  addScene_ = tile;
-  cardsLayout_->addWidget(tile);
-  column->addSpacing(scaled(12));
   column->addStretch(1);
+}
+
+int ChapterColumn::heightFor(const PlotChapter& chapter) {
+  return scaled(kHeadRow) + scaled(kHeadSpacing) +
+         ElidedLabel::linesFor(chapter.title, headTitleFont(), scaled(kColumnWidth), 2) * lineHeight(headTitleFont()) +
+         scaled(kHeadSpacing) + lineHeight(headCountFont());
 }
 
 std::vector<MenuEntry> ChapterColumn::menuEntries() {
@@ -258,37 +309,31 @@ std::vector<MenuEntry> ChapterColumn::menuEntries() {
   };
 }
 
-void ChapterColumn::setChapter(const PlotChapter& chapter, const std::optional<Uuid>& selectedSceneId,
-                               const QColor& accent) {
+void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent) {
   chapter_ = chapter;
   const QString number = QStringLiteral("CHAPTER %1").arg(chapter.chapterNumber);
   if (number_->text() != number) number_->setText(number);
   if (accent != accent_) {
     accent_ = accent;
     setTextColor(number_, accent);
-    static_cast<AddTile*>(addScene_)->setAccent(accent);
   }
   const bool pill = chapter.actLabel && !chapter.actLabel->isEmpty();
   actPill_->setVisible(pill);
   if (pill) actPill_->setTag(chapter.actLabel->toUpper(), accent);
-  title_->setText(chapter.title);
+  if (title_->text() != chapter.title) {
+    title_->setText(chapter.title);
+    title_->setFixedHeight(ElidedLabel::linesFor(chapter.title, headTitleFont(), scaled(kColumnWidth), 2) *
+                           lineHeight(headTitleFont()));
+  }
 
-  const std::vector<PlotScene> scenes = scenesBySortOrder(chapter);
   std::int64_t target = 0;
-  for (const PlotScene& scene : scenes) target += scene.targetWordCount.value_or(0);
-  QString count = QStringLiteral("%1 scenes").arg(scenes.size());
+  const std::size_t scenes = chapter.scenes ? chapter.scenes->size() : 0;
+  if (chapter.scenes) {
+    for (const PlotScene& scene : *chapter.scenes) target += scene.targetWordCount.value_or(0);
+  }
+  QString count = QStringLiteral("%1 scenes").arg(scenes);
   if (target >= 1) count += QStringLiteral(" · ") + fmt(target) + QStringLiteral(" target");
   if (count_->text() != count) count_->setText(count);
-
-  std::vector<Uuid> keys;
-  keys.reserve(scenes.size());
-  for (const PlotScene& scene : scenes) keys.push_back(scene.id);
-  const std::vector<SceneIndexCard*> cards = cards_.sync(cardsLayout_, 0, keys, [this](const Uuid&) {
-    return new SceneIndexCard([this](const Uuid& id) { run(handlers_.selectScene, id); }, this);
-  });
-  for (std::size_t i = 0; i < scenes.size(); ++i) {
-    cards[i]->setScene(scenes[i], selectedSceneId && *selectedSceneId == scenes[i].id, accent);
-  }
 }
 
 QString ChapterColumn::numberText() const { return number_->text(); }
@@ -330,147 +375,235 @@ void CorkboardDivider::paintEvent(QPaintEvent*) {
 
 // ---- CorkboardView
 
-CorkboardView::CorkboardView(PlotViewHandlers handlers, QWidget* parent)
-    : PlotView(parent), handlers_(std::move(handlers)) {
+namespace corkboard_detail {
+
+enum Kind { kBookDivider, kPartDivider, kHead, kCard, kAddScene, kNewChapter };
+
+}  // namespace corkboard_detail
+
+// What an item shows. Records are shared: a chapter's head, cards and tile point into one copy of it.
+struct CorkboardView::Entry {
+  std::shared_ptr<const PlotBook> book;
+  std::shared_ptr<const PlotPart> part;
+  std::shared_ptr<const PlotChapter> chapter;  // of a head, a card or an "Add scene" tile
+  const PlotScene* scene = nullptr;            // of a card, in its chapter's own list
+};
+
+CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* parent)
+    : PlotView(parent),
+      handlers_(std::move(handlers)),
+      ownClock_(clock ? nullptr : std::make_unique<QtClock>()),
+      clock_(clock ? *clock : *ownClock_) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  content->setAutoFillBackground(false);
-  strip_ = new QHBoxLayout(content);
-  strip_->setContentsMargins(scaled(24), scaled(24), scaled(24), scaled(24));
-  strip_->setSpacing(scaled(12));
-  auto* holder = new QWidget(content);
-  auto* holderColumn = new QVBoxLayout(holder);
-  holderColumn->setContentsMargins(0, scaled(60), 0, 0);
-  auto* tile = new AddTile(QStringLiteral("add_circle"), QStringLiteral("New chapter"), true,
-                           [this] { run(handlers_.createChapter, std::optional<Uuid>()); }, holder);
-  tile->setFixedSize(scaled(220), scaled(120));
-  holderColumn->addWidget(tile);
-  holderColumn->addStretch(1);
-  addChapter_ = tile;
-  addChapterHolder_ = holder;
-  strip_->addWidget(holder);
-  strip_->addStretch(1);
-  scroll_->setWidget(content);
-  outer->addWidget(scroll_);
+  LazyItemArea::Delegate delegate;
+  delegate.make = [this](int kind, QWidget* content) -> QWidget* {
+    switch (kind) {
+      case kBookDivider:
+      case kPartDivider: {
+        auto holder = std::make_shared<QWidget*>(nullptr);
+        auto* divider = new CorkboardDivider(
+            kind == kBookDivider ? CorkboardDivider::Kind::book : CorkboardDivider::Kind::part,
+            [this, holder] {
+              const Entry& entry = entries_.at((*holder)->property("entry").toULongLong());
+              if (entry.book) {
+                const PlotBook book = *entry.book;
+                const std::optional<Uuid> id = book.id;
+                return bookMenuEntries([this, id] { run(handlers_.createChapter, id); },
+                                       [this, id] { run(handlers_.createPart, id); },
+                                       [this, book] { run(handlers_.renameBook, book); },
+                                       [this, book] { run(handlers_.deleteBook, book); });
+              }
+              const PlotPart part = *entry.part;
+              return partMenuEntries([this, part] { run(handlers_.addChapterToPart, part); },
+                                     [this, part] { run(handlers_.renamePart, part); },
+                                     [this, part] { run(handlers_.deletePart, part); }, false);
+            },
+            content);
+        *holder = divider;
+        return divider;
+      }
+      case kHead: return new ChapterColumn(handlers_, content);
+      case kCard:
+        return new SceneIndexCard([this](const Uuid& id) { run(handlers_.selectScene, id); }, clock_, content);
+      case kAddScene: {
+        auto holder = std::make_shared<AddTile*>(nullptr);
+        auto* tile = new AddTile(QStringLiteral("add"), QStringLiteral("Add scene"), false,
+                                 [this, holder] { run(handlers_.createScene, std::optional<PlotChapter>((*holder)->chapter)); },
+                                 content);
+        *holder = tile;
+        return tile;
+      }
+      default:
+        return new AddTile(QStringLiteral("add_circle"), QStringLiteral("New chapter"), true,
+                           [this] { run(handlers_.createChapter, std::optional<Uuid>()); }, content);
+    }
+  };
+  delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
+  area_ = new LazyItemArea(std::move(delegate), this);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  outer->addWidget(area_);
 }
+
+CorkboardView::~CorkboardView() = default;
 
 void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::optional<Uuid>& selectedSceneId) {
-  const QColor accent = activeAccentColor;
+  accent_ = activeAccentColor;
+  const bool newSelection = selectedSceneId && selectedSceneId != selectedSceneId_;
+  selectedSceneId_ = selectedSceneId;
   const PlotLists lists(plot);
 
-  struct Item {
-    QString key;
-    const PlotBook* book = nullptr;
-    const PlotPart* part = nullptr;
-    PlotChapter chapter;
+  entries_.clear();
+  items_.clear();
+  const int top = scaled(kBoardMargin);
+  int x = scaled(kBoardMargin);
+  int bottom = top + scaled(60) + scaled(120);
+  auto add = [&](int kind, QString itemKey, QRect rect, bool focusable, Entry entry) {
+    items_.push_back({kind, std::move(itemKey), rect, focusable});
+    entries_.push_back(std::move(entry));
   };
-  const std::vector<PlotBook> books = lists.books();
-  std::vector<std::vector<PlotPart>> partsOfBooks;
-  partsOfBooks.reserve(books.size() + 1);
-  std::vector<Item> items;
+  auto addColumn = [&](PlotChapter record) {
+    const auto chapter = std::make_shared<const PlotChapter>(std::move(record));
+    int y = top;
+    const int head = heights_.height(QStringLiteral("h") + chapter->title,
+                                     [&] { return ChapterColumn::heightFor(*chapter); });
+    add(kHead, key('c', chapter->id), QRect(x, y, scaled(kColumnWidth), head), true, {nullptr, nullptr, chapter, nullptr});
+    y += head + scaled(kHeadSpacing) + scaled(4);
+    // Shown by sortOrder; the record's own list keeps its order.
+    std::vector<const PlotScene*> scenes;
+    if (chapter->scenes) {
+      for (const PlotScene& scene : *chapter->scenes) scenes.push_back(&scene);
+    }
+    std::stable_sort(scenes.begin(), scenes.end(),
+                     [](const PlotScene* a, const PlotScene* b) { return a->sortOrder < b->sortOrder; });
+    for (const PlotScene* scene : scenes) {
+      const QString measureKey = QStringLiteral("s") + scene->title + QChar(0x1f) +
+                                 (scene->summary && !scene->summary->isEmpty() ? *scene->summary : QString());
+      const int height = heights_.height(measureKey, [&] { return SceneIndexCard::heightFor(*scene); });
+      add(kCard, key('s', scene->id), QRect(x, y, scaled(kColumnWidth), height), true,
+          {nullptr, nullptr, chapter, scene});
+      y += height + scaled(kCardGap);
+    }
+    add(kAddScene, key('a', chapter->id), QRect(x, y, scaled(kColumnWidth), scaled(kAddSceneHeight)), true,
+        {nullptr, nullptr, chapter, nullptr});
+    y += scaled(kAddSceneHeight) + scaled(12);
+    bottom = std::max(bottom, y);
+    x += scaled(kColumnWidth) + scaled(kColumnGap);
+  };
   auto addScope = [&](const std::vector<PlotChapter>& chapters, const std::vector<PlotPart>& parts) {
     for (const PlotPart& part : parts) {
-      items.push_back({key('p', part.id), nullptr, &part, {}});
-      for (const PlotChapter& chapter : chaptersInPart(chapters, part.id)) {
-        items.push_back({key('c', chapter.id), nullptr, nullptr, chapter});
-      }
+      add(kPartDivider, key('p', part.id), QRect(x, top, scaled(28), 0), true,
+          {nullptr, std::make_shared<const PlotPart>(part), nullptr, nullptr});
+      x += scaled(28) + scaled(kDividerGap);
+      for (PlotChapter& chapter : chaptersInPart(chapters, part.id)) addColumn(std::move(chapter));
     }
-    for (const PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) {
-      items.push_back({key('c', chapter.id), nullptr, nullptr, chapter});
-    }
+    for (PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addColumn(std::move(chapter));
   };
-  for (const PlotBook& book : books) {
-    items.push_back({key('b', book.id), &book, nullptr, {}});
-    partsOfBooks.push_back(lists.partsForBook(book.id));
-    addScope(lists.chaptersForBook(book.id), partsOfBooks.back());
+  for (const PlotBook& book : lists.books()) {
+    add(kBookDivider, key('b', book.id), QRect(x, top, scaled(32), 0), true, {std::make_shared<const PlotBook>(book), nullptr, nullptr, nullptr});
+    x += scaled(32) + scaled(kDividerGap);
+    addScope(lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
-  partsOfBooks.push_back(lists.ungroupedParts());
-  addScope(lists.chapters(), partsOfBooks.back());
-
-  books_.clear();
-  parts_.clear();
-  for (const PlotBook& book : books) books_[book.id] = book;
-  for (const auto& parts : partsOfBooks) {
-    for (const PlotPart& part : parts) parts_[part.id] = part;
-  }
-
-  std::vector<QString> keys;
-  keys.reserve(items.size());
-  for (const Item& item : items) keys.push_back(item.key);
-  const std::vector<QWidget*> widgets = items_.sync(strip_, 0, keys, [this](const QString& k) -> QWidget* {
-    const Uuid id = Uuid::parse(k.mid(1));
-    if (k.startsWith(QLatin1Char('c'))) return new ChapterColumn(handlers_, scroll_->widget());
-    if (k.startsWith(QLatin1Char('b'))) {
-      return new CorkboardDivider(
-          CorkboardDivider::Kind::book,
-          [this, id] {
-            const PlotBook book = books_.at(id);
-            return bookMenuEntries([this, id] { run(handlers_.createChapter, std::optional<Uuid>(id)); },
-                                   [this, id] { run(handlers_.createPart, std::optional<Uuid>(id)); },
-                                   [this, book] { run(handlers_.renameBook, book); },
-                                   [this, book] { run(handlers_.deleteBook, book); });
-          },
-          scroll_->widget());
-    }
-    return new CorkboardDivider(
-        CorkboardDivider::Kind::part,
-        [this, id] {
-          const PlotPart part = parts_.at(id);
-          return partMenuEntries([this, part] { run(handlers_.addChapterToPart, part); },
-                                 [this, part] { run(handlers_.renamePart, part); },
-                                 [this, part] { run(handlers_.deletePart, part); }, false);
-        },
-        scroll_->widget());
-  });
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    if (item.book) {
-      static_cast<CorkboardDivider*>(widgets[i])
-          ->setLabel(QStringLiteral("BOOK %1: %2").arg(item.book->bookNumber).arg(item.book->title),
-                     item.book->title, accent);
-    } else if (item.part) {
-      static_cast<CorkboardDivider*>(widgets[i])
-          ->setLabel(QStringLiteral("PART · ") + item.part->title, item.part->title, accent);
-    } else {
-      static_cast<ChapterColumn*>(widgets[i])->setChapter(item.chapter, selectedSceneId, accent);
-    }
-  }
-  static_cast<AddTile*>(addChapter_)->setAccent(accent);
+  addScope(lists.chapters(), lists.ungroupedParts());
+  add(kNewChapter, QStringLiteral("n"), QRect(x, top + scaled(60), scaled(220), scaled(120)), true, {});
+  contentWidth_ = x + scaled(220) + scaled(kBoardMargin);
+  columnsBottom_ = bottom;
+  placeItems();
+  if (newSelection) revealScene(*selectedSceneId);
 }
 
-std::vector<QWidget*> CorkboardView::stripItems() const {
-  std::vector<QWidget*> result = items_.ordered();
-  result.push_back(addChapter_);
-  return result;
+void CorkboardView::placeItems() {
+  // The dividers' lines run to the bottom of the view, or of the tallest column when that is lower.
+  const int height = std::max(columnsBottom_, area_->viewport()->height() - scaled(kBoardMargin));
+  for (LazyItem& item : items_) {
+    if (item.kind == kBookDivider || item.kind == kPartDivider) item.rect.setHeight(height - item.rect.top());
+  }
+  area_->setItems(items_, QSize(contentWidth_, columnsBottom_ + scaled(kBoardMargin)));
+}
+
+void CorkboardView::resizeEvent(QResizeEvent* event) {
+  PlotView::resizeEvent(event);
+  if (!items_.empty() && event->size().height() != event->oldSize().height()) placeItems();
+}
+
+void CorkboardView::bind(std::size_t index, QWidget* widget) {
+  const Entry& entry = entries_[index];
+  switch (items_[index].kind) {
+    case kBookDivider:
+      widget->setProperty("entry", qulonglong(index));
+      static_cast<CorkboardDivider*>(widget)->setLabel(
+          QStringLiteral("BOOK %1: %2").arg(entry.book->bookNumber).arg(entry.book->title), entry.book->title, accent_);
+      break;
+    case kPartDivider:
+      widget->setProperty("entry", qulonglong(index));
+      static_cast<CorkboardDivider*>(widget)->setLabel(QStringLiteral("PART · ") + entry.part->title,
+                                                       entry.part->title, accent_);
+      break;
+    case kHead: static_cast<ChapterColumn*>(widget)->setChapter(*entry.chapter, accent_); break;
+    case kCard:
+      static_cast<SceneIndexCard*>(widget)->setScene(*entry.scene,
+                                                     selectedSceneId_ && *selectedSceneId_ == entry.scene->id, accent_);
+      break;
+    case kAddScene: {
+      auto* tile = static_cast<AddTile*>(widget);
+      tile->chapter = *entry.chapter;
+      tile->setAccent(accent_);
+      break;
+    }
+    default: static_cast<AddTile*>(widget)->setAccent(accent_); break;
+  }
+}
+
+void CorkboardView::revealScene(const Uuid& sceneId) { area_->reveal(key('s', sceneId)); }
+
+SceneIndexCard* CorkboardView::revealCard(const Uuid& sceneId) {
+  return static_cast<SceneIndexCard*>(area_->reveal(key('s', sceneId)));
+}
+
+QStringList CorkboardView::stripLabels() const {
+  QStringList labels;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    switch (items_[i].kind) {
+      case kBookDivider:
+        labels << QStringLiteral("BOOK %1: %2").arg(entry.book->bookNumber).arg(entry.book->title);
+        break;
+      case kPartDivider: labels << QStringLiteral("PART · ") + entry.part->title; break;
+      case kHead: labels << QStringLiteral("CHAPTER %1").arg(entry.chapter->chapterNumber); break;
+      case kNewChapter: labels << QStringLiteral("New chapter"); break;
+      default: break;
+    }
+  }
+  return labels;
 }
 
 ChapterColumn* CorkboardView::columnFor(const Uuid& chapterId) const {
-  return static_cast<ChapterColumn*>(items_.find(key('c', chapterId)));
+  return static_cast<ChapterColumn*>(area_->shownWidget(key('c', chapterId)));
 }
 
 SceneIndexCard* CorkboardView::cardFor(const Uuid& sceneId) const {
-  for (QWidget* widget : items_.ordered()) {
-    auto* column = dynamic_cast<ChapterColumn*>(widget);
-    if (!column) continue;
-    for (SceneIndexCard* card : column->cards()) {
-      if (card->scene().id == sceneId) return card;
-    }
-  }
-  return nullptr;
+  return static_cast<SceneIndexCard*>(area_->shownWidget(key('s', sceneId)));
 }
 
+QWidget* CorkboardView::addSceneTileFor(const Uuid& chapterId) const { return area_->shownWidget(key('a', chapterId)); }
+
 CorkboardDivider* CorkboardView::bookDivider(const Uuid& bookId) const {
-  return static_cast<CorkboardDivider*>(items_.find(key('b', bookId)));
+  return static_cast<CorkboardDivider*>(area_->shownWidget(key('b', bookId)));
 }
 
 CorkboardDivider* CorkboardView::partDivider(const Uuid& partId) const {
-  return static_cast<CorkboardDivider*>(items_.find(key('p', partId)));
+  return static_cast<CorkboardDivider*>(area_->shownWidget(key('p', partId)));
+}
+
+QWidget* CorkboardView::addChapterTile() const { return area_->shownWidget(QStringLiteral("n")); }
+
+std::vector<SceneIndexCard*> CorkboardView::cardsOf(const Uuid& chapterId) const {
+  std::vector<SceneIndexCard*> cards;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].kind != kCard || entries_[i].chapter->id != chapterId) continue;
+    if (auto* card = cardFor(entries_[i].scene->id)) cards.push_back(card);
+  }
+  return cards;
 }
 
 }  // namespace qv::plotting

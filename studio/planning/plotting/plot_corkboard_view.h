@@ -1,32 +1,43 @@
 // The corkboard: one horizontal strip of index-card columns, one per chapter, grouped by plot book and part
 // behind thin vertical dividers, ending with a tile that adds a chapter at plot level. It writes nothing:
-// every card, tile and menu entry calls the editor's handler. A reload updates the widgets whose records
-// changed, keyed by id, and keeps the rest.
+// every card, tile and menu entry calls the editor's handler. Every divider, column head, card and tile
+// has its place worked out from the plot alone; widgets exist only for those in or near the viewport and
+// are handed on to the next ones while scrolling. A reload re-binds the shown widgets, so a card whose
+// scene did not change is left as it was.
 #pragma once
 
 #include <QColor>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "studio/planning/plotting/plot_lazy_area.h"
 #include "studio/planning/plotting/plot_view_handlers.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
 
-class QBoxLayout;
 class QLabel;
-class QScrollArea;
+
+namespace qv {
+class Clock;
+}
 
 namespace qv::plotting {
 
 class BeatTag;
+class HoverFade;
 
 // One scene of a corkboard column: status dot, "Scene n", beat tag, title, summary, POV and word target.
 // A tap (click, Enter or Space) selects the scene; it has no menu and cannot be dragged.
 class SceneIndexCard : public TapBox {
  public:
-  SceneIndexCard(std::function<void(const Uuid&)> onTap, QWidget* parent = nullptr);
+  // The hover change fades over 150 ms on `clock`.
+  SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& clock, QWidget* parent = nullptr);
+  ~SceneIndexCard() override;
   void setScene(const PlotScene& scene, bool selected, const QColor& accent);
+  // The card's height for a scene at the card width, the same figure the board places it with.
+  static int heightFor(const PlotScene& scene);
   const PlotScene& scene() const { return scene_; }
   bool isSelected() const { return selected_; }
 
@@ -39,11 +50,12 @@ class SceneIndexCard : public TapBox {
   QColor dotColor() const;
 
  protected:
-  void hoverChanged() override { restyle(); }
+  void hoverChanged() override;
 
  private:
   void restyle();
 
+  std::unique_ptr<HoverFade> fade_;
   PlotScene scene_;
   bool hasScene_ = false;
   bool selected_ = false;
@@ -58,20 +70,21 @@ class SceneIndexCard : public TapBox {
   QLabel* target_;
 };
 
-// One chapter's column: header with the chapter menu, title, count line, scene cards and "Add scene".
+// The head of one chapter's column: "CHAPTER n", the act pill and the chapter menu, the title and the count
+// line. The column's cards and its "Add scene" tile are items of the board of their own.
 class ChapterColumn : public QWidget {
  public:
   ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent = nullptr);
-  void setChapter(const PlotChapter& chapter, const std::optional<Uuid>& selectedSceneId, const QColor& accent);
+  void setChapter(const PlotChapter& chapter, const QColor& accent);
   const PlotChapter& chapter() const { return chapter_; }
+  // The head's height for a chapter, as the board places it.
+  static int heightFor(const PlotChapter& chapter);
 
   QString numberText() const;
   QString actPillText() const;  // empty when no pill shows
   QString titleText() const;
   QString countText() const;
   MenuButton* menuButton() const { return menu_; }
-  QWidget* addSceneTile() const { return addScene_; }
-  std::vector<SceneIndexCard*> cards() const { return cards_.ordered(); }
 
  private:
   std::vector<MenuEntry> menuEntries();
@@ -84,9 +97,6 @@ class ChapterColumn : public QWidget {
   MenuButton* menu_;
   ElidedLabel* title_;
   QLabel* count_;
-  QBoxLayout* cardsLayout_;
-  QWidget* addScene_;
-  KeyedWidgets<Uuid, SceneIndexCard> cards_;
 };
 
 // A book's or part's divider: a label turned a quarter counter-clockwise that opens the menu, over a line
@@ -111,26 +121,47 @@ class CorkboardDivider : public QWidget {
 
 class CorkboardView : public PlotView {
  public:
-  CorkboardView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  // Without a clock the cards fade on the wall clock.
+  explicit CorkboardView(PlotViewHandlers handlers, Clock* clock = nullptr, QWidget* parent = nullptr);
+  ~CorkboardView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
+  void revealScene(const Uuid& sceneId) override;
 
-  // The strip's items in order: dividers, chapter columns and the "New chapter" tile.
-  std::vector<QWidget*> stripItems() const;
+  // The strip in order, one line per divider, column and the "New chapter" tile, whether shown or not:
+  // the divider's label, "CHAPTER n" for a column, the tile's text.
+  QStringList stripLabels() const;
+  // Shown widgets (null while the item is out of view).
   ChapterColumn* columnFor(const Uuid& chapterId) const;
   SceneIndexCard* cardFor(const Uuid& sceneId) const;
+  QWidget* addSceneTileFor(const Uuid& chapterId) const;
   CorkboardDivider* bookDivider(const Uuid& bookId) const;
   CorkboardDivider* partDivider(const Uuid& partId) const;
-  QWidget* addChapterTile() const { return addChapter_; }
+  QWidget* addChapterTile() const;
+  // The shown cards of a chapter's column, top to bottom.
+  std::vector<SceneIndexCard*> cardsOf(const Uuid& chapterId) const;
+  // Scrolls the card into view and answers it.
+  SceneIndexCard* revealCard(const Uuid& sceneId);
+  LazyItemArea* area() const { return area_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Entry;
+  void bind(std::size_t index, QWidget* widget);
+  void placeItems();
+
   PlotViewHandlers handlers_;
-  QScrollArea* scroll_;
-  QBoxLayout* strip_;
-  QWidget* addChapter_;
-  QWidget* addChapterHolder_;
-  KeyedWidgets<QString, QWidget> items_;
-  std::map<Uuid, PlotBook> books_;
-  std::map<Uuid, PlotPart> parts_;
+  std::unique_ptr<Clock> ownClock_;
+  Clock& clock_;
+  LazyItemArea* area_;
+  std::vector<Entry> entries_;
+  std::vector<LazyItem> items_;
+  int columnsBottom_ = 0;
+  int contentWidth_ = 0;
+  std::optional<Uuid> selectedSceneId_;
+  QColor accent_;
+  MeasureCache heights_;
 };
 
 }  // namespace qv::plotting

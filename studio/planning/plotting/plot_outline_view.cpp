@@ -8,20 +8,30 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 
 #include <algorithm>
+#include <memory>
 
 namespace qv::plotting {
 
 namespace outline_detail {
 
-template <typename Fn, typename... Args>
-void call(const OutlineContext& context, Fn PlotViewHandlers::*member, const Args&... args) {
-  if (context.handlers && context.handlers->*member) (context.handlers->*member)(args...);
-}
+enum Kind { kColumnHeader, kBook, kPart, kAct, kChapter, kScene, kNote, kUngrouped };
+
+// Measures in logical pixels before scaling.
+constexpr int kMarginX = 24;
+constexpr int kTop = 16;
+constexpr int kIndent = 16;
+constexpr int kRightIndent = 8;
+constexpr int kBlockGap = 10;     // between the outline's top-level rows
+constexpr int kInnerGap = 6;      // between rows inside a block
+constexpr int kBodyPadding = 8;   // below a block's last row
+constexpr int kSceneRowPadding = 6;
+constexpr int kSceneIndent = 24;  // a chapter's scene rows sit further in
 
 QColor muted() { return withAlpha(QuorvantaColors::ink, 0.55); }
+QFont sceneTitleFont() { return plotFont(13, QFont::DemiBold); }
+QFont sceneSummaryFont() { return plotFont(12); }
 
 bool sameRowFace(const PlotScene& a, const PlotScene& b) {
   return a.title == b.title && a.summary == b.summary && a.beatTag == b.beatTag && a.povCharacter == b.povCharacter &&
@@ -40,17 +50,41 @@ QWidget* menuIcon(MenuButton* button, const QColor& color) {
   return button;
 }
 
-// Widgets are dropped after the current event: a handler that reloads the view may run inside one of them.
-template <typename W>
-void dropLater(W*& widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->deleteLater();
-  widget = nullptr;
-}
-
 void setIfChanged(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
+}
+
+template <typename Fn, typename... Args>
+void call(const PlotViewHandlers* handlers, Fn PlotViewHandlers::*member, const Args&... args) {
+  if (handlers && handlers->*member) (handlers->*member)(args...);
+}
+
+int headerHeight(int kind) {
+  switch (kind) {
+    case kBook: return scaled(40);
+    case kPart: return scaled(38);
+    case kAct: return scaled(36);
+    case kChapter: return scaled(34);
+    case kColumnHeader: return scaled(24);
+    case kUngrouped: return scaled(40);
+    default: return scaled(28);
+  }
+}
+
+std::vector<PlotScene> scenesBySortOrder(const PlotChapter& chapter) {
+  std::vector<PlotScene> scenes = chapter.scenes.value_or(std::vector<PlotScene>{});
+  std::stable_sort(scenes.begin(), scenes.end(),
+                   [](const PlotScene& a, const PlotScene& b) { return a.sortOrder < b.sortOrder; });
+  return scenes;
+}
+
+// A widget that a recycled row binds to a key: its tap acts on the key it shows at that moment.
+template <typename W, typename Make>
+W* withKeyedTap(OutlineView* view, Make make) {
+  auto holder = std::make_shared<W*>(nullptr);
+  W* widget = make([holder] { return (*holder)->property("rowKey").toString(); });
+  *holder = widget;
+  return widget;
 }
 
 }  // namespace outline_detail
@@ -77,51 +111,30 @@ std::vector<OutlineScopeSection> outlineScopeSections(const std::vector<PlotChap
   return sections;
 }
 
-// ---- CollapsibleBlock
+// ---- OutlineBlockHeader
 
-CollapsibleBlock::CollapsibleBlock(QWidget* parent) : PaintedBox(parent) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  header_ = new TapBox([this] { toggle(); }, this);
-  headerRow_ = new QHBoxLayout(header_);
-  headerRow_->setContentsMargins(scaled(10), scaled(8), scaled(10), scaled(8));
-  headerRow_->setSpacing(scaled(8));
-  chevron_ = new QLabel(header_);
-  headerRow_->addWidget(chevron_);
-  column->addWidget(header_);
-  body_ = new QWidget(this);
-  bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(scaled(16), 0, scaled(8), scaled(8));
-  bodyLayout_->setSpacing(scaled(6));
-  column->addWidget(body_);
-}
-
-void CollapsibleBlock::setChevron(const QColor& color, bool triangle) {
-  if (color == chevronColor_ && triangle == triangle_ && !chevron_->pixmap().isNull()) return;
-  chevronColor_ = color;
-  triangle_ = triangle;
-  const QString name = triangle ? (expanded_ ? QStringLiteral("arrow_drop_down") : QStringLiteral("arrow_right"))
-                                : (expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"));
-  chevron_->setPixmap(materialIconPixmap(name, color, scaled(18), IconStyle::filled, devicePixelRatioF()));
+OutlineBlockHeader::OutlineBlockHeader(std::function<void()> onToggle, bool triangle, QWidget* parent)
+    : TapBox(std::move(onToggle), parent), triangle_(triangle) {
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(scaled(10), 0, scaled(10), 0);
+  row_->setSpacing(scaled(8));
+  chevron_ = new QLabel(this);
   chevron_->setFixedSize(scaled(18), scaled(18));
+  row_->addWidget(chevron_);
+  setChevron();
 }
 
-void CollapsibleBlock::toggle() {
-  expanded_ = !expanded_;
-  chevron_->setPixmap(QPixmap());
-  setChevron(chevronColor_, triangle_);
-  if (expanded_) {
-    body_->show();
-    fillBody();
-  } else {
-    clearBody();
-    body_->hide();
-  }
+void OutlineBlockHeader::setExpanded(bool expanded) {
+  if (expanded == expanded_ && chevronSet_) return;
+  expanded_ = expanded;
+  setChevron();
 }
 
-void CollapsibleBlock::refreshBody() {
-  if (expanded_) fillBody();
+void OutlineBlockHeader::setChevron() {
+  chevronSet_ = true;
+  const QString name = triangle_ ? (expanded_ ? QStringLiteral("arrow_drop_down") : QStringLiteral("arrow_right"))
+                                 : (expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"));
+  chevron_->setPixmap(materialIconPixmap(name, muted(), scaled(18), IconStyle::filled, devicePixelRatioF()));
 }
 
 // ---- OutlineSceneRow
@@ -133,15 +146,15 @@ OutlineSceneRow::OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* pare
           },
           parent) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(scaled(12), scaled(6), scaled(8), scaled(6));
+  row->setContentsMargins(scaled(12), scaled(kSceneRowPadding), scaled(8), scaled(kSceneRowPadding));
   row->setSpacing(scaled(8));
   dot_ = new Dot(6, Qt::gray, this);
   row->addWidget(dot_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(scaled(2));
-  title_ = elidedLabel(1, plotFont(13, QFont::DemiBold), QuorvantaColors::ink, this);
+  title_ = elidedLabel(1, sceneTitleFont(), QuorvantaColors::ink, this);
   texts->addWidget(title_);
-  summary_ = elidedLabel(1, plotFont(12), muted(), this);
+  summary_ = elidedLabel(1, sceneSummaryFont(), muted(), this);
   summary_->hide();
   texts->addWidget(summary_);
   row->addLayout(texts, 1);
@@ -205,51 +218,40 @@ QString OutlineSceneRow::povText() const { return pov_->text(); }
 QString OutlineSceneRow::statusText() const { return status_->text(); }
 QString OutlineSceneRow::targetText() const { return target_->text(); }
 
-// ---- OutlineChapterRow
-
-OutlineChapterRow::OutlineChapterRow(QWidget* parent) : CollapsibleBlock(parent) {
-  number_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, header());
-  headerRow_->addWidget(number_);
-  title_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, header());
-  headerRow_->addWidget(title_);
-  summary_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
-  summary_->hide();
-  headerRow_->addWidget(summary_, 1, Qt::AlignVCenter);
-  headerRow_->addStretch(1);
-  bodyLayout_->setContentsMargins(scaled(24), 0, 0, scaled(4));
-  bodyLayout_->setSpacing(scaled(2));
+int OutlineSceneRow::heightFor(const PlotScene& scene) {
+  int height = 2 * scaled(kSceneRowPadding) + QFontMetrics(sceneTitleFont()).height();
+  if (scene.summary) height += scaled(2) + QFontMetrics(sceneSummaryFont()).height();
+  return height;
 }
 
-void OutlineChapterRow::setChapter(const PlotChapter& chapter, const OutlineContext& context) {
+// ---- OutlineChapterRow
+
+OutlineChapterRow::OutlineChapterRow(std::function<void()> onToggle, QWidget* parent)
+    : OutlineBlockHeader(std::move(onToggle), true, parent) {
+  number_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, this);
+  row_->addWidget(number_);
+  title_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, this);
+  row_->addWidget(title_);
+  summary_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  summary_->hide();
+  row_->addWidget(summary_, 1, Qt::AlignVCenter);
+  row_->addStretch(1);
+}
+
+void OutlineChapterRow::setChapter(const PlotChapter& chapter) {
   chapter_ = chapter;
-  context_ = context;
-  setChevron(muted(), true);
   setIfChanged(number_, QStringLiteral("%1.").arg(chapter.chapterNumber));
   setIfChanged(title_, chapter.title);
   summary_->setVisible(chapter.summary.has_value());
   summary_->setText(chapter.summary.value_or(QString()));
-  refreshBody();
+  setAccessibleName(QStringLiteral("%1. %2").arg(chapter.chapterNumber).arg(chapter.title));
 }
 
-void OutlineChapterRow::paintEvent(QPaintEvent*) {
+void OutlineChapterRow::paintEvent(QPaintEvent* event) {
+  TapBox::paintEvent(event);
   // A thin rule over each chapter row.
   QPainter painter(this);
   painter.fillRect(QRect(0, 0, width(), 1), withAlpha(QuorvantaColors::ink, 0.08));
-}
-
-void OutlineChapterRow::fillBody() {
-  std::vector<PlotScene> scenes = chapter_.scenes.value_or(std::vector<PlotScene>{});
-  std::stable_sort(scenes.begin(), scenes.end(),
-                   [](const PlotScene& a, const PlotScene& b) { return a.sortOrder < b.sortOrder; });
-  std::vector<Uuid> keys;
-  keys.reserve(scenes.size());
-  for (const PlotScene& scene : scenes) keys.push_back(scene.id);
-  const auto rows = rows_.sync(bodyLayout_, 0, keys,
-                               [this](const Uuid&) { return new OutlineSceneRow(context_.handlers, body()); });
-  for (std::size_t i = 0; i < scenes.size(); ++i) {
-    rows[i]->setScene(scenes[i], context_.selectedSceneId && *context_.selectedSceneId == scenes[i].id,
-                      context_.accent);
-  }
 }
 
 QString OutlineChapterRow::headerText() const { return number_->text() + QLatin1Char(' ') + title_->text(); }
@@ -260,35 +262,26 @@ std::optional<QString> OutlineChapterRow::summaryText() const {
 
 // ---- ActSection
 
-ActSection::ActSection(QWidget* parent) : CollapsibleBlock(parent) {
-  label_ = plainLabel(QString(), plotFont(12, QFont::ExtraBold, false, 1.2), Qt::black, header());
-  headerRow_->addWidget(label_);
-  description_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
-  headerRow_->addWidget(description_, 1, Qt::AlignVCenter);
-  headerRow_->addStretch(1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), header());
-  headerRow_->addWidget(count_);
+ActSection::ActSection(std::function<void()> onToggle, QWidget* parent)
+    : OutlineBlockHeader(std::move(onToggle), false, parent) {
+  label_ = plainLabel(QString(), plotFont(12, QFont::ExtraBold, false, 1.2), Qt::black, this);
+  row_->addWidget(label_);
+  description_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  row_->addWidget(description_, 1, Qt::AlignVCenter);
+  row_->addStretch(1);
+  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  row_->addWidget(count_);
 }
 
-void ActSection::setGroup(const ActGroup& group, const OutlineContext& context) {
-  group_ = group;
-  const bool accentChanged = context.accent != context_.accent;
-  context_ = context;
-  if (accentChanged) setTextColor(label_, context.accent);
-  setChevron(muted());
-  setLook(Qt::white, withAlpha(QuorvantaColors::ink, 0.08), 1, scaled(10));
+void ActSection::setGroup(const ActGroup& group, const QColor& accent) {
+  if (accent != accent_) {
+    accent_ = accent;
+    setTextColor(label_, accent);
+  }
   setIfChanged(label_, group.label.toUpper());
   description_->setText(group.description);
   setIfChanged(count_, QStringLiteral("%1 chapters").arg(group.chapters.size()));
-  refreshBody();
-}
-
-void ActSection::fillBody() {
-  std::vector<Uuid> keys;
-  keys.reserve(group_.chapters.size());
-  for (const PlotChapter& chapter : group_.chapters) keys.push_back(chapter.id);
-  const auto rows = rows_.sync(bodyLayout_, 0, keys, [this](const Uuid&) { return new OutlineChapterRow(body()); });
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->setChapter(group_.chapters[i], context_);
+  setAccessibleName(group.label);
 }
 
 QString ActSection::labelText() const { return label_->text(); }
@@ -297,74 +290,46 @@ QString ActSection::countText() const { return count_->text(); }
 
 // ---- PartSection
 
-PartSection::PartSection(QWidget* parent) : CollapsibleBlock(parent) {
-  auto* icon = new QLabel(header());
-  icon->setObjectName(QStringLiteral("partIcon"));
-  headerRow_->addWidget(icon);
-  auto* word = plainLabel(QStringLiteral("PART"), plotFont(10, QFont::ExtraBold, false, 1.4), Qt::black, header());
-  word->setObjectName(QStringLiteral("partWord"));
-  headerRow_->addWidget(word);
-  title_ = plainLabel(QString(), plotFont(14, QFont::Bold), QuorvantaColors::ink, header());
-  headerRow_->addWidget(title_);
-  subtitle_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), header());
-  headerRow_->addWidget(subtitle_, 1, Qt::AlignVCenter);
-  headerRow_->addStretch(1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), header());
-  headerRow_->addWidget(count_);
+PartSection::PartSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent)
+    : OutlineBlockHeader(std::move(onToggle), false, parent), handlers_(handlers) {
+  icon_ = new QLabel(this);
+  row_->addWidget(icon_);
+  word_ = plainLabel(QStringLiteral("PART"), plotFont(10, QFont::ExtraBold, false, 1.4), Qt::black, this);
+  row_->addWidget(word_);
+  title_ = plainLabel(QString(), plotFont(14, QFont::Bold), QuorvantaColors::ink, this);
+  row_->addWidget(title_);
+  subtitle_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  row_->addWidget(subtitle_, 1, Qt::AlignVCenter);
+  row_->addStretch(1);
+  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  row_->addWidget(count_);
   menu_ = new MenuButton(
       QStringLiteral("Part options"),
       [this] {
-        const OutlineContext context = context_;
+        const PlotViewHandlers* handlers = handlers_;
         const PlotPart part = part_;
-        return partMenuEntries([context, part] { call(context, &PlotViewHandlers::addChapterToPart, part); },
-                               [context, part] { call(context, &PlotViewHandlers::renamePart, part); },
-                               [context, part] { call(context, &PlotViewHandlers::deletePart, part); }, true);
+        return partMenuEntries([handlers, part] { call(handlers, &PlotViewHandlers::addChapterToPart, part); },
+                               [handlers, part] { call(handlers, &PlotViewHandlers::renamePart, part); },
+                               [handlers, part] { call(handlers, &PlotViewHandlers::deletePart, part); }, true);
       },
-      header());
-  headerRow_->addWidget(menuIcon(menu_, muted()));
+      this);
+  row_->addWidget(menuIcon(menu_, muted()));
 }
 
-void PartSection::setSection(const OutlineScopeSection& section, const OutlineContext& context) {
-  part_ = *section.part;
-  groups_ = section.acts;
-  const bool accentChanged = context.accent != context_.accent;
-  context_ = context;
-  if (accentChanged) {
-    header()->findChild<QLabel*>(QStringLiteral("partIcon"))
-        ->setPixmap(materialIconPixmap(QStringLiteral("segment"), context.accent, scaled(16), IconStyle::filled,
-                                       devicePixelRatioF()));
-    setTextColor(header()->findChild<QLabel*>(QStringLiteral("partWord")), context.accent);
+void PartSection::setPart(const PlotPart& part, int chapterCount, const QColor& accent) {
+  part_ = part;
+  if (accent != accent_) {
+    accent_ = accent;
+    icon_->setPixmap(
+        materialIconPixmap(QStringLiteral("segment"), accent, scaled(16), IconStyle::filled, devicePixelRatioF()));
+    setTextColor(word_, accent);
   }
-  setChevron(muted());
-  setLook(withAlpha(Qt::white, 0.96), withAlpha(context.accent, 0.25), 1, scaled(10));
-  setIfChanged(title_, part_.title);
-  const bool subtitle = part_.subtitle && !part_.subtitle->isEmpty();
+  setIfChanged(title_, part.title);
+  const bool subtitle = part.subtitle && !part.subtitle->isEmpty();
   subtitle_->setVisible(subtitle);
-  subtitle_->setText(subtitle ? *part_.subtitle : QString());
-  setIfChanged(count_, QStringLiteral("%1 ch").arg(section.chapterCount));
-  refreshBody();
-}
-
-void PartSection::fillBody() {
-  if (groups_.empty()) {
-    acts_.clear();
-    if (!empty_) {
-      empty_ = plainLabel(QStringLiteral("No chapters in this part yet."), plotFont(12, QFont::Normal, true), muted(),
-                          body());
-      bodyLayout_->addWidget(empty_);
-    }
-    return;
-  }
-  dropLater(empty_);
-  std::vector<QString> keys;
-  for (const ActGroup& group : groups_) keys.push_back(group.label);
-  const auto acts = acts_.sync(bodyLayout_, 0, keys, [this](const QString&) { return new ActSection(body()); });
-  for (std::size_t i = 0; i < acts.size(); ++i) acts[i]->setGroup(groups_[i], context_);
-}
-
-void PartSection::clearBody() {
-  acts_.clear();
-  dropLater(empty_);
+  subtitle_->setText(subtitle ? *part.subtitle : QString());
+  setIfChanged(count_, QStringLiteral("%1 ch").arg(chapterCount));
+  setAccessibleName(QStringLiteral("Part ") + part.title);
 }
 
 QString PartSection::titleText() const { return title_->text(); }
@@ -373,230 +338,420 @@ std::optional<QString> PartSection::subtitleText() const {
   return subtitle_->text();
 }
 QString PartSection::countText() const { return count_->text(); }
-QString PartSection::emptyText() const { return empty_ ? empty_->text() : QString(); }
-
-// ---- ScopeSections
-
-ScopeSections::ScopeSections(QWidget* parent) : QWidget(parent) {
-  layout_ = new QVBoxLayout(this);
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(scaled(8));
-}
-
-void ScopeSections::setSections(const std::vector<OutlineScopeSection>& sections, const OutlineContext& context) {
-  std::vector<QString> keys;
-  keys.reserve(sections.size());
-  for (const OutlineScopeSection& section : sections) {
-    keys.push_back(section.part ? QStringLiteral("p") + section.part->id.toString()
-                                : QStringLiteral("a") + section.act.label);
-  }
-  const auto blocks = blocks_.sync(layout_, 0, keys, [this](const QString& key) -> QWidget* {
-    if (key.startsWith(QLatin1Char('p'))) return new PartSection(this);
-    return new ActSection(this);
-  });
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    if (sections[i].part) {
-      static_cast<PartSection*>(blocks[i])->setSection(sections[i], context);
-    } else {
-      static_cast<ActSection*>(blocks[i])->setGroup(sections[i].act, context);
-    }
-  }
-}
 
 // ---- OutlineBookSection
 
-OutlineBookSection::OutlineBookSection(QWidget* parent) : CollapsibleBlock(parent) {
-  auto* icon = new QLabel(header());
-  icon->setObjectName(QStringLiteral("bookIcon"));
-  headerRow_->addWidget(icon);
-  title_ = plainLabel(QString(), plotFont(15, QFont::Bold), Qt::black, header());
+OutlineBookSection::OutlineBookSection(std::function<void()> onToggle, const PlotViewHandlers* handlers,
+                                       QWidget* parent)
+    : OutlineBlockHeader(std::move(onToggle), false, parent), handlers_(handlers) {
+  icon_ = new QLabel(this);
+  row_->addWidget(icon_);
+  title_ = plainLabel(QString(), plotFont(15, QFont::Bold), Qt::black, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  headerRow_->addWidget(title_, 1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), header());
-  headerRow_->addWidget(count_);
+  row_->addWidget(title_, 1);
+  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  row_->addWidget(count_);
   menu_ = new MenuButton(
       QStringLiteral("Book options"),
       [this] {
-        const OutlineContext context = context_;
+        const PlotViewHandlers* handlers = handlers_;
         const PlotBook book = book_;
         const std::optional<Uuid> id = book.id;
-        return bookMenuEntries([context, id] { call(context, &PlotViewHandlers::createChapter, id); },
-                               [context, id] { call(context, &PlotViewHandlers::createPart, id); },
-                               [context, book] { call(context, &PlotViewHandlers::renameBook, book); },
-                               [context, book] { call(context, &PlotViewHandlers::deleteBook, book); });
+        return bookMenuEntries([handlers, id] { call(handlers, &PlotViewHandlers::createChapter, id); },
+                               [handlers, id] { call(handlers, &PlotViewHandlers::createPart, id); },
+                               [handlers, book] { call(handlers, &PlotViewHandlers::renameBook, book); },
+                               [handlers, book] { call(handlers, &PlotViewHandlers::deleteBook, book); });
       },
-      header());
-  headerRow_->addWidget(menuIcon(menu_, muted()));
+      this);
+  row_->addWidget(menuIcon(menu_, muted()));
 }
 
-void OutlineBookSection::setBook(const PlotBook& book, const std::vector<PlotChapter>& chapters,
-                                 const std::vector<PlotPart>& parts, StructureTemplate structure,
-                                 const OutlineContext& context) {
+void OutlineBookSection::setBook(const PlotBook& book, int chapterCount, const QColor& accent) {
   book_ = book;
-  content_ = outlineScopeSections(chapters, parts, structure);
-  const bool accentChanged = context.accent != context_.accent;
-  context_ = context;
-  if (accentChanged) {
-    header()->findChild<QLabel*>(QStringLiteral("bookIcon"))
-        ->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), context.accent, scaled(18), IconStyle::filled,
-                                       devicePixelRatioF()));
-    setTextColor(title_, context.accent);
+  if (accent != accent_) {
+    accent_ = accent;
+    icon_->setPixmap(
+        materialIconPixmap(QStringLiteral("menu_book"), accent, scaled(18), IconStyle::filled, devicePixelRatioF()));
+    setTextColor(title_, accent);
   }
-  setChevron(muted());
-  setLook(Qt::white, withAlpha(context.accent, 0.35), 1, scaled(12));
   setIfChanged(title_, QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title));
-  setIfChanged(count_, QStringLiteral("%1 ch").arg(chapters.size()));
-  refreshBody();
-}
-
-void OutlineBookSection::fillBody() {
-  if (content_.empty()) {
-    dropLater(sections_);
-    if (!empty_) {
-      empty_ = plainLabel(QStringLiteral("No chapters yet. Use the menu above to add one."),
-                          plotFont(12, QFont::Normal, true), muted(), body());
-      bodyLayout_->addWidget(empty_);
-    }
-    return;
-  }
-  dropLater(empty_);
-  if (!sections_) {
-    sections_ = new ScopeSections(body());
-    bodyLayout_->addWidget(sections_);
-  }
-  sections_->setSections(content_, context_);
-}
-
-void OutlineBookSection::clearBody() {
-  dropLater(sections_);
-  dropLater(empty_);
+  setIfChanged(count_, QStringLiteral("%1 ch").arg(chapterCount));
+  setAccessibleName(title_->text());
 }
 
 QString OutlineBookSection::titleText() const { return title_->text(); }
 QString OutlineBookSection::countText() const { return count_->text(); }
-QString OutlineBookSection::emptyText() const { return empty_ ? empty_->text() : QString(); }
 
 // ---- OutlineView
+
+struct OutlineView::Row {
+  Row(int kind, QString key, int depth) : kind(kind), key(std::move(key)), depth(depth) {}
+  int kind = kNote;
+  QString key;
+  int depth = 0;
+  int y = 0;
+  int height = 0;
+  std::optional<PlotBook> book;
+  std::optional<PlotPart> part;
+  std::optional<ActGroup> act;  // label, description and chapters (scenes left out)
+  std::optional<PlotChapter> chapter;
+  std::optional<PlotScene> scene;
+  int count = 0;  // chapters of a book or part
+  QString note;
+};
+
+struct OutlineView::Frame {
+  int kind = kBook;
+  int depth = 0;
+  int top = 0;
+  int bottom = 0;
+};
 
 OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
     : PlotView(parent), handlers_(std::move(handlers)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  content->setAutoFillBackground(false);
-  column_ = new QVBoxLayout(content);
-  column_->setContentsMargins(scaled(24), scaled(16), scaled(24), scaled(24));
-  column_->setSpacing(scaled(10));
-
-  const QColor headerInk = withAlpha(Qt::white, 0.55);
-  const QFont headerFont = plotFont(10, QFont::ExtraBold, false, 1.2);
-  header_ = new QWidget(content);
-  auto* headerRow = new QHBoxLayout(header_);
-  headerRow->setContentsMargins(scaled(28), 0, scaled(8), 0);
-  headerRow->setSpacing(scaled(8));
-  headerRow->addWidget(plainLabel(QStringLiteral("SCENE"), headerFont, headerInk, header_), 1);
-  headerRow->addWidget(fixedCell(plainLabel(QStringLiteral("BEAT"), headerFont, headerInk, header_), 100));
-  headerRow->addWidget(fixedCell(plainLabel(QStringLiteral("POV"), headerFont, headerInk, header_), 100));
-  headerRow->addWidget(fixedCell(plainLabel(QStringLiteral("STATUS"), headerFont, headerInk, header_), 90));
-  headerRow->addWidget(fixedCell(plainLabel(QStringLiteral("TARGET"), headerFont, headerInk, header_), 100,
+  LazyItemArea::Delegate delegate;
+  delegate.make = [this](int kind, QWidget* content) -> QWidget* {
+    auto toggler = [this](auto keyOf) { return [this, keyOf] { toggle(keyOf()); }; };
+    switch (kind) {
+      case kColumnHeader: {
+        const QColor ink = withAlpha(Qt::white, 0.55);
+        const QFont font = plotFont(10, QFont::ExtraBold, false, 1.2);
+        auto* header = new QWidget(content);
+        header->setObjectName(QStringLiteral("outlineColumnHeader"));
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(scaled(28), 0, scaled(8), 0);
+        row->setSpacing(scaled(8));
+        row->addWidget(plainLabel(QStringLiteral("SCENE"), font, ink, header), 1);
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("BEAT"), font, ink, header), 100));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("POV"), font, ink, header), 100));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("STATUS"), font, ink, header), 90));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("TARGET"), font, ink, header), 100,
                                  Qt::AlignRight | Qt::AlignVCenter));
-  column_->addWidget(header_);
-
-  ungrouped_ = new QWidget(content);
-  auto* ungroupedRow = new QHBoxLayout(ungrouped_);
-  ungroupedRow->setContentsMargins(scaled(4), scaled(12), 0, 0);
-  ungroupedRow->addWidget(plainLabel(QStringLiteral("UNGROUPED"), headerFont, headerInk, ungrouped_));
-  ungroupedRow->addStretch(1);
-  auto* newPart = new QPushButton(QStringLiteral("New Part"), ungrouped_);
-  newPart->setFlat(true);
-  newPart->setCursor(Qt::PointingHandCursor);
-  connect(newPart, &QPushButton::clicked, this, [this] {
-    if (handlers_.createPart) handlers_.createPart(std::nullopt);
-  });
-  newPart_ = newPart;
-  ungroupedRow->addWidget(newPart);
-  column_->addWidget(ungrouped_);
-  plotSections_ = new ScopeSections(content);
-  column_->addWidget(plotSections_);
-  column_->addStretch(1);
-  scroll_->setWidget(content);
-  outer->addWidget(scroll_);
-}
-
-void OutlineView::showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) {
-  const PlotLists lists(plot);
-  const OutlineContext context{&handlers_, activeAccentColor, selectedSceneId};
-  const std::vector<PlotBook> books = lists.books();
-  std::vector<Uuid> keys;
-  for (const PlotBook& book : books) keys.push_back(book.id);
-  const auto sections =
-      books_.sync(column_, 1, keys, [this](const Uuid&) { return new OutlineBookSection(scroll_->widget()); });
-  for (std::size_t i = 0; i < books.size(); ++i) {
-    sections[i]->setBook(books[i], lists.chaptersForBook(books[i].id), lists.partsForBook(books[i].id), structure,
-                         context);
-  }
-
-  const std::vector<PlotChapter> chapters = lists.chapters();
-  if (newPart_->property("accent").value<QColor>() != context.accent) {
-    newPart_->setProperty("accent", context.accent);
-    newPart_->setIcon(materialIcon(QStringLiteral("segment"), context.accent, scaled(16)));
-    setTextColor(newPart_, context.accent);
-  }
-  ungrouped_->setVisible(!chapters.empty() && !books.empty());
-  if (chapters.empty()) {
-    plotSections_->clear();
-    plotSections_->hide();
-  } else {
-    plotSections_->show();
-    plotSections_->setSections(outlineScopeSections(chapters, lists.ungroupedParts(), structure), context);
-  }
-}
-
-QStringList OutlineView::columnTitles() const {
-  QStringList titles;
-  for (QLabel* label : header_->findChildren<QLabel*>()) titles << label->text();
-  return titles;
-}
-
-namespace outline_detail {
-
-OutlineSceneRow* findRow(const std::vector<ActSection*>& acts, const Uuid& sceneId) {
-  for (ActSection* act : acts) {
-    for (OutlineChapterRow* chapter : act->chapterRows()) {
-      for (OutlineSceneRow* row : chapter->sceneRows()) {
-        if (row->scene().id == sceneId) return row;
+        return header;
+      }
+      case kUngrouped: {
+        auto* ungrouped = new QWidget(content);
+        auto* row = new QHBoxLayout(ungrouped);
+        row->setContentsMargins(scaled(4), scaled(12), 0, 0);
+        row->addWidget(plainLabel(QStringLiteral("UNGROUPED"), plotFont(10, QFont::ExtraBold, false, 1.2),
+                                  withAlpha(Qt::white, 0.55), ungrouped));
+        row->addStretch(1);
+        auto* newPart = new QPushButton(QStringLiteral("New Part"), ungrouped);
+        newPart->setObjectName(QStringLiteral("outlineNewPart"));
+        newPart->setFlat(true);
+        newPart->setCursor(Qt::PointingHandCursor);
+        connect(newPart, &QPushButton::clicked, this, [this] {
+          if (handlers_.createPart) handlers_.createPart(std::nullopt);
+        });
+        row->addWidget(newPart);
+        return ungrouped;
+      }
+      case kBook:
+        return withKeyedTap<OutlineBookSection>(
+            this, [&](auto keyOf) { return new OutlineBookSection(toggler(keyOf), &handlers_, content); });
+      case kPart:
+        return withKeyedTap<PartSection>(
+            this, [&](auto keyOf) { return new PartSection(toggler(keyOf), &handlers_, content); });
+      case kAct:
+        return withKeyedTap<ActSection>(this, [&](auto keyOf) { return new ActSection(toggler(keyOf), content); });
+      case kChapter:
+        return withKeyedTap<OutlineChapterRow>(
+            this, [&](auto keyOf) { return new OutlineChapterRow(toggler(keyOf), content); });
+      case kScene: return new OutlineSceneRow(&handlers_, content);
+      default: {
+        auto* note = plainLabel(QString(), plotFont(12, QFont::Normal, true), muted(), content);
+        note->setContentsMargins(scaled(10), 0, 0, 0);
+        return note;
       }
     }
-  }
-  return nullptr;
+  };
+  delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
+  delegate.paintBackground = [this](QPainter& painter, const QRect& exposed) { paintFrames(painter, exposed); };
+  area_ = new LazyItemArea(std::move(delegate), this);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(area_);
 }
 
-OutlineSceneRow* findRow(const ScopeSections* sections, const Uuid& sceneId) {
-  if (!sections) return nullptr;
-  for (QWidget* block : sections->blocks()) {
-    OutlineSceneRow* row = nullptr;
-    if (auto* part = dynamic_cast<PartSection*>(block)) {
-      row = findRow(part->actSections(), sceneId);
-    } else if (auto* act = dynamic_cast<ActSection*>(block)) {
-      row = findRow(std::vector<ActSection*>{act}, sceneId);
+OutlineView::~OutlineView() = default;
+
+void OutlineView::showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) {
+  const bool newSelection = selectedSceneId && selectedSceneId != selectedSceneId_;
+  plot_ = plot;
+  structure_ = structure;
+  selectedSceneId_ = selectedSceneId;
+  accent_ = activeAccentColor;
+  layoutRows();
+  if (newSelection) revealScene(*selectedSceneId);
+}
+
+void OutlineView::layoutRows() {
+  rows_.clear();
+  frames_.clear();
+  parentOf_.clear();
+  const PlotLists lists(plot_);
+  int y = scaled(kTop);
+  const int plainScene = OutlineSceneRow::heightFor(PlotScene{});
+  PlotScene withSummary{};
+  withSummary.summary = QString();
+  const int summaryScene = OutlineSceneRow::heightFor(withSummary);
+  std::vector<QString> parents;  // the open blocks around the row being placed
+  auto addRow = [&](Row row, int gapAfter) {
+    row.y = y;
+    row.height = row.kind != kScene ? headerHeight(row.kind) : row.scene->summary ? summaryScene : plainScene;
+    if (!parents.empty() && !row.key.isEmpty()) parentOf_[row.key] = parents.back();
+    y += row.height + gapAfter;
+    rows_.push_back(std::move(row));
+  };
+  auto isOpen = [&](const QString& key) { return !closed_.count(key); };
+  // A block: its header, then (open) its body and a padding, with its card behind both.
+  auto block = [&](int frameKind, Row header, auto&& body) {
+    const int top = y;
+    const QString key = header.key;
+    const int depth = header.depth;
+    addRow(std::move(header), 0);
+    if (isOpen(key)) {
+      parents.push_back(key);
+      y += scaled(kInnerGap);
+      body();
+      parents.pop_back();
+      y += scaled(kBodyPadding) - scaled(kInnerGap);
     }
-    if (row) return row;
+    if (frameKind >= 0) frames_.push_back({frameKind, depth, top, y});
+  };
+  auto chapterBlock = [&](const PlotChapter& chapter, int depth) {
+    Row header(kChapter, QStringLiteral("c") + chapter.id.toString(), depth);
+    header.chapter = chapter;
+    header.chapter->scenes.reset();
+    block(-1, std::move(header), [&] {
+      for (const PlotScene& scene : scenesBySortOrder(chapter)) {
+        Row row(kScene, QStringLiteral("s") + scene.id.toString(), depth + 1);
+        row.scene = scene;
+        addRow(std::move(row), scaled(2));
+      }
+    });
+  };
+  auto actBlock = [&](const ActGroup& group, const QString& scope, int depth) {
+    Row header(kAct, QStringLiteral("a") + scope + QLatin1Char(':') + group.label, depth);
+    header.act = ActGroup{group.label, group.description, {}};
+    header.count = static_cast<int>(group.chapters.size());
+    block(kAct, std::move(header), [&] {
+      for (const PlotChapter& chapter : group.chapters) chapterBlock(chapter, depth + 1);
+    });
+  };
+  auto scopeBlocks = [&](const std::vector<OutlineScopeSection>& sections, const QString& scope, int depth,
+                         int gap) {
+    for (const OutlineScopeSection& section : sections) {
+      if (section.part) {
+        Row header(kPart, QStringLiteral("p") + scope + QLatin1Char(':') + section.part->id.toString(), depth);
+        header.part = section.part;
+        header.count = section.chapterCount;
+        const QString partScope = scope + QLatin1Char(':') + section.part->id.toString();
+        block(kPart, std::move(header), [&] {
+          if (section.acts.empty()) {
+            Row note(kNote, QStringLiteral("e") + partScope, depth + 1);
+            note.note = QStringLiteral("No chapters in this part yet.");
+            addRow(std::move(note), scaled(kInnerGap));
+          }
+          for (const ActGroup& group : section.acts) {
+            actBlock(group, partScope, depth + 1);
+            y += scaled(kInnerGap);
+          }
+        });
+      } else {
+        actBlock(section.act, scope, depth);
+      }
+      y += gap;
+    }
+  };
+
+  addRow(Row(kColumnHeader, QStringLiteral("h"), 0), scaled(kBlockGap));
+  const std::vector<PlotBook> books = lists.books();
+  for (const PlotBook& book : books) {
+    const std::vector<PlotChapter> chapters = lists.chaptersForBook(book.id);
+    Row header(kBook, QStringLiteral("b") + book.id.toString(), 0);
+    header.book = book;
+    header.book->chapters.reset();
+    header.count = static_cast<int>(chapters.size());
+    const QString scope = book.id.toString();
+    block(kBook, std::move(header), [&] {
+      const auto sections = outlineScopeSections(chapters, lists.partsForBook(book.id), structure_);
+      if (sections.empty()) {
+        Row note(kNote, QStringLiteral("e") + scope, 1);
+        note.note = QStringLiteral("No chapters yet. Use the menu above to add one.");
+        addRow(std::move(note), scaled(kInnerGap));
+      }
+      scopeBlocks(sections, scope, 1, scaled(kInnerGap));
+    });
+    y += scaled(kBlockGap);
   }
-  return nullptr;
+  const std::vector<PlotChapter> chapters = lists.chapters();
+  if (!chapters.empty()) {
+    if (!books.empty()) addRow(Row(kUngrouped, QStringLiteral("u"), 0), scaled(kBlockGap));
+    scopeBlocks(outlineScopeSections(chapters, lists.ungroupedParts(), structure_), QString(), 0, scaled(kBlockGap));
+  }
+
+  // A closed block whose record went away starts open when it comes back.
+  std::set<QString> present;
+  for (const Row& row : rows_) present.insert(row.key);
+  std::erase_if(closed_, [&](const QString& key) { return !present.count(key); });
+
+  std::vector<LazyItem> items;
+  items.reserve(rows_.size());
+  for (const Row& row : rows_) {
+    int left = scaled(kMarginX) + row.depth * scaled(kIndent);
+    if (row.kind == kScene) left += scaled(kSceneIndent);
+    const int right = scaled(kMarginX) + row.depth * scaled(kRightIndent);
+    const bool focusable = row.kind != kColumnHeader && row.kind != kNote;
+    items.push_back({row.kind, row.key, QRect(left, row.y, -right, row.height), focusable});
+  }
+  area_->setItems(std::move(items), QSize(0, y + scaled(kMarginX)));
 }
 
-}  // namespace outline_detail
+void OutlineView::toggle(const QString& key) {
+  if (closed_.count(key)) {
+    closed_.erase(key);
+  } else {
+    closed_.insert(key);
+    // The blocks inside start open when this one opens again.
+    std::erase_if(closed_, [&](const QString& inner) {
+      for (auto it = parentOf_.find(inner); it != parentOf_.end(); it = parentOf_.find(it->second)) {
+        if (it->second == key) return true;
+      }
+      return false;
+    });
+  }
+  layoutRows();
+}
+
+void OutlineView::bind(std::size_t index, QWidget* widget) {
+  const Row& row = rows_[index];
+  widget->setProperty("rowKey", row.key);
+  if (auto* header = dynamic_cast<OutlineBlockHeader*>(widget)) header->setExpanded(!closed_.count(row.key));
+  switch (row.kind) {
+    case kBook: static_cast<OutlineBookSection*>(widget)->setBook(*row.book, row.count, accent_); break;
+    case kPart: static_cast<PartSection*>(widget)->setPart(*row.part, row.count, accent_); break;
+    case kAct: {
+      ActGroup group = *row.act;
+      group.chapters.resize(static_cast<std::size_t>(row.count));
+      static_cast<ActSection*>(widget)->setGroup(group, accent_);
+      break;
+    }
+    case kChapter: static_cast<OutlineChapterRow*>(widget)->setChapter(*row.chapter); break;
+    case kScene:
+      static_cast<OutlineSceneRow*>(widget)->setScene(*row.scene, selectedSceneId_ && *selectedSceneId_ == row.scene->id,
+                                                      accent_);
+      break;
+    case kUngrouped: {
+      auto* newPart = widget->findChild<QPushButton*>(QStringLiteral("outlineNewPart"));
+      if (newPart->property("accent").value<QColor>() != accent_) {
+        newPart->setProperty("accent", accent_);
+        newPart->setIcon(materialIcon(QStringLiteral("segment"), accent_, scaled(16)));
+        setTextColor(newPart, accent_);
+      }
+      break;
+    }
+    case kNote: setIfChanged(static_cast<QLabel*>(widget), row.note); break;
+    default: break;
+  }
+}
+
+void OutlineView::paintFrames(QPainter& painter, const QRect& exposed) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const int width = area_->content()->width();
+  for (const Frame& frame : frames_) {
+    if (frame.bottom < exposed.top() || frame.top > exposed.bottom()) continue;
+    const int left = scaled(kMarginX) + frame.depth * scaled(kIndent);
+    const int right = width - scaled(kMarginX) - frame.depth * scaled(kRightIndent);
+    const QRectF box = QRectF(left, frame.top, right - left, frame.bottom - frame.top).adjusted(0.5, 0.5, -0.5, -0.5);
+    switch (frame.kind) {
+      case kBook:
+        painter.setPen(QPen(withAlpha(accent_, 0.35), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box, scaled(12), scaled(12));
+        break;
+      case kPart:
+        painter.setPen(QPen(withAlpha(accent_, 0.25), 1));
+        painter.setBrush(withAlpha(Qt::white, 0.96));
+        painter.drawRoundedRect(box, scaled(10), scaled(10));
+        break;
+      default:
+        painter.setPen(QPen(withAlpha(QuorvantaColors::ink, 0.08), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(box, scaled(10), scaled(10));
+        break;
+    }
+  }
+}
+
+void OutlineView::revealScene(const Uuid& sceneId) { area_->reveal(QStringLiteral("s") + sceneId.toString()); }
 
 OutlineSceneRow* OutlineView::sceneRowFor(const Uuid& sceneId) const {
-  for (OutlineBookSection* book : books_.ordered()) {
-    if (OutlineSceneRow* row = findRow(book->sections(), sceneId)) return row;
+  return static_cast<OutlineSceneRow*>(area_->shownWidget(QStringLiteral("s") + sceneId.toString()));
+}
+
+OutlineSceneRow* OutlineView::revealSceneRow(const Uuid& sceneId) {
+  return static_cast<OutlineSceneRow*>(area_->reveal(QStringLiteral("s") + sceneId.toString()));
+}
+
+QWidget* OutlineView::revealLine(int line) {
+  if (line < 0 || line >= int(rows_.size())) return nullptr;
+  return area_->reveal(rows_[std::size_t(line)].key);
+}
+
+QStringList OutlineView::columnTitles() const { return {"SCENE", "BEAT", "POV", "STATUS", "TARGET"}; }
+
+QStringList OutlineView::outlineLines() const {
+  QStringList lines;
+  for (const Row& row : rows_) {
+    const QString mark = closed_.count(row.key) ? QStringLiteral("▸ ") : QStringLiteral("▾ ");
+    QString text;
+    switch (row.kind) {
+      case kColumnHeader: text = columnTitles().join(QStringLiteral(" | ")); break;
+      case kUngrouped: text = QStringLiteral("UNGROUPED · New Part"); break;
+      case kBook:
+        text = mark + QStringLiteral("Book %1: %2 · %3 ch").arg(row.book->bookNumber).arg(row.book->title).arg(row.count);
+        break;
+      case kPart: {
+        text = mark + QStringLiteral("PART ") + row.part->title;
+        if (row.part->subtitle && !row.part->subtitle->isEmpty()) text += QStringLiteral(" · ") + *row.part->subtitle;
+        text += QStringLiteral(" · %1 ch").arg(row.count);
+        break;
+      }
+      case kAct:
+        text = mark + row.act->label.toUpper();
+        if (!row.act->description.isEmpty()) text += QStringLiteral(" · ") + row.act->description;
+        text += QStringLiteral(" · %1 chapters").arg(row.count);
+        break;
+      case kChapter:
+        text = mark + QStringLiteral("%1. %2").arg(row.chapter->chapterNumber).arg(row.chapter->title);
+        if (row.chapter->summary) text += QStringLiteral(" · ") + *row.chapter->summary;
+        break;
+      case kScene: {
+        const PlotScene& scene = *row.scene;
+        text = scene.title;
+        if (scene.summary) text += QStringLiteral(" / ") + *scene.summary;
+        text += QStringLiteral(" | ") + scene.beatTag.value_or(QString()) + QStringLiteral(" | ") +
+                scene.povCharacter.value_or(QStringLiteral("—")) + QStringLiteral(" | ") + statusLabel(scene.status) +
+                QStringLiteral(" | ") + (scene.targetWordCount ? fmt(*scene.targetWordCount) : QStringLiteral("—"));
+        break;
+      }
+      default: text = row.note; break;
+    }
+    lines << QString(row.depth * 2, QLatin1Char(' ')) + text;
   }
-  return findRow(plotSections_, sceneId);
+  return lines;
+}
+
+int OutlineView::lineOf(const QString& prefix) const {
+  const QStringList lines = outlineLines();
+  for (int i = 0; i < lines.size(); ++i) {
+    QString text = lines[i].trimmed();
+    if (text.startsWith(QStringLiteral("▾ ")) || text.startsWith(QStringLiteral("▸ "))) text = text.mid(2);
+    if (text.startsWith(prefix)) return i;
+  }
+  return -1;
 }
 
 }  // namespace qv::plotting

@@ -3,20 +3,25 @@
 // without part; each chapter opens into one row per scene. Blocks start open and keep their state while
 // they stay in the view; a block made anew (its parent was closed and opened again, or its record came
 // back) starts open again. Nothing here writes: every control calls the editor's handler.
+//
+// The blocks are laid out as one run of rows (headers, scene rows, notes) with the blocks' cards painted
+// behind them; widgets exist only for the rows in or near the viewport and are handed on while scrolling.
 #pragma once
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
+#include "studio/planning/plotting/plot_lazy_area.h"
 #include "studio/planning/plotting/plot_view_handlers.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
 
-class QBoxLayout;
 class QLabel;
-class QScrollArea;
 
 namespace qv::plotting {
 
@@ -37,38 +42,22 @@ struct OutlineScopeSection {
 std::vector<OutlineScopeSection> outlineScopeSections(const std::vector<PlotChapter>& chapters,
                                                       const std::vector<PlotPart>& parts, StructureTemplate structure);
 
-// What every block hands down to the rows inside it.
-struct OutlineContext {
-  const PlotViewHandlers* handlers = nullptr;
-  QColor accent;
-  std::optional<Uuid> selectedSceneId;
-};
-
-// A header that opens and closes a body. Closing drops the body's widgets, so that opening rebuilds them
-// (and every inner block starts open).
-class CollapsibleBlock : public PaintedBox {
+// The header row of a block: a tap (click, Enter or Space) opens or closes the block.
+class OutlineBlockHeader : public TapBox {
  public:
-  explicit CollapsibleBlock(QWidget* parent = nullptr);
+  explicit OutlineBlockHeader(std::function<void()> onToggle, bool triangle, QWidget* parent = nullptr);
   bool isExpanded() const { return expanded_; }
-  void toggle();
-  TapBox* header() const { return header_; }
-  QWidget* body() const { return body_; }
+  void setExpanded(bool expanded);
 
  protected:
-  virtual void fillBody() = 0;
-  virtual void clearBody() = 0;
-  void refreshBody();
-  void setChevron(const QColor& color, bool triangle = false);
-  QBoxLayout* headerRow_;
-  QBoxLayout* bodyLayout_;
+  QBoxLayout* row_;
 
  private:
-  TapBox* header_;
+  void setChevron();
   QLabel* chevron_;
-  QWidget* body_;
-  QColor chevronColor_;
-  bool triangle_ = false;
+  bool triangle_;
   bool expanded_ = true;
+  bool chevronSet_ = false;
 };
 
 class OutlineSceneRow : public TapBox {
@@ -83,6 +72,7 @@ class OutlineSceneRow : public TapBox {
   QString povText() const;
   QString statusText() const;
   QString targetText() const;
+  static int heightFor(const PlotScene& scene);
 
  protected:
   void hoverChanged() override { restyle(); }
@@ -102,142 +92,122 @@ class OutlineSceneRow : public TapBox {
   QLabel* target_;
 };
 
-class OutlineChapterRow : public CollapsibleBlock {
+class OutlineChapterRow : public OutlineBlockHeader {
  public:
-  explicit OutlineChapterRow(QWidget* parent = nullptr);
-  void setChapter(const PlotChapter& chapter, const OutlineContext& context);
+  OutlineChapterRow(std::function<void()> onToggle, QWidget* parent = nullptr);
+  void setChapter(const PlotChapter& chapter);
   const PlotChapter& chapter() const { return chapter_; }
   QString headerText() const;  // "n. title"
   std::optional<QString> summaryText() const;
-  std::vector<OutlineSceneRow*> sceneRows() const { return rows_.ordered(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void fillBody() override;
-  void clearBody() override { rows_.clear(); }
 
  private:
   PlotChapter chapter_;
-  OutlineContext context_;
   QLabel* number_;
   QLabel* title_;
   ElidedLabel* summary_;
-  KeyedWidgets<Uuid, OutlineSceneRow> rows_;
 };
 
-class ActSection : public CollapsibleBlock {
+class ActSection : public OutlineBlockHeader {
  public:
-  explicit ActSection(QWidget* parent = nullptr);
-  void setGroup(const ActGroup& group, const OutlineContext& context);
+  ActSection(std::function<void()> onToggle, QWidget* parent = nullptr);
+  void setGroup(const ActGroup& group, const QColor& accent);
   QString labelText() const;
   QString descriptionText() const;
   QString countText() const;
-  std::vector<OutlineChapterRow*> chapterRows() const { return rows_.ordered(); }
-
- protected:
-  void fillBody() override;
-  void clearBody() override { rows_.clear(); }
 
  private:
-  ActGroup group_;
-  OutlineContext context_;
+  QColor accent_;
   QLabel* label_;
   ElidedLabel* description_;
   QLabel* count_;
-  KeyedWidgets<Uuid, OutlineChapterRow> rows_;
 };
 
-class PartSection : public CollapsibleBlock {
+class PartSection : public OutlineBlockHeader {
  public:
-  explicit PartSection(QWidget* parent = nullptr);
-  void setSection(const OutlineScopeSection& section, const OutlineContext& context);
+  PartSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  void setPart(const PlotPart& part, int chapterCount, const QColor& accent);
   const PlotPart& part() const { return part_; }
   QString titleText() const;
   std::optional<QString> subtitleText() const;  // none when hidden
   QString countText() const;
-  QString emptyText() const;                    // empty when the part has act groups
   MenuButton* menuButton() const { return menu_; }
-  std::vector<ActSection*> actSections() const { return acts_.ordered(); }
-
- protected:
-  void fillBody() override;
-  void clearBody() override;
 
  private:
+  const PlotViewHandlers* handlers_;
   PlotPart part_;
-  std::vector<ActGroup> groups_;
-  OutlineContext context_;
+  QColor accent_;
+  QLabel* icon_;
+  QLabel* word_;
   QLabel* title_;
   ElidedLabel* subtitle_;
   QLabel* count_;
   MenuButton* menu_;
-  QLabel* empty_ = nullptr;
-  KeyedWidgets<QString, ActSection> acts_;
 };
 
-// The part and act blocks of one scope, re-used by key across reloads.
-class ScopeSections : public QWidget {
+class OutlineBookSection : public OutlineBlockHeader {
  public:
-  explicit ScopeSections(QWidget* parent = nullptr);
-  void setSections(const std::vector<OutlineScopeSection>& sections, const OutlineContext& context);
-  // PartSection or ActSection, in order.
-  std::vector<QWidget*> blocks() const { return blocks_.ordered(); }
-  void clear() { blocks_.clear(); }
-
- private:
-  QBoxLayout* layout_;
-  KeyedWidgets<QString, QWidget> blocks_;
-};
-
-class OutlineBookSection : public CollapsibleBlock {
- public:
-  explicit OutlineBookSection(QWidget* parent = nullptr);
-  void setBook(const PlotBook& book, const std::vector<PlotChapter>& chapters, const std::vector<PlotPart>& parts,
-               StructureTemplate structure, const OutlineContext& context);
+  OutlineBookSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  void setBook(const PlotBook& book, int chapterCount, const QColor& accent);
   const PlotBook& book() const { return book_; }
   QString titleText() const;
   QString countText() const;
-  QString emptyText() const;  // empty when the book shows blocks
   MenuButton* menuButton() const { return menu_; }
-  ScopeSections* sections() const { return sections_; }
-
- protected:
-  void fillBody() override;
-  void clearBody() override;
 
  private:
+  const PlotViewHandlers* handlers_;
   PlotBook book_;
-  std::vector<OutlineScopeSection> content_;
-  OutlineContext context_;
+  QColor accent_;
+  QLabel* icon_;
   QLabel* title_;
   QLabel* count_;
   MenuButton* menu_;
-  QLabel* empty_ = nullptr;
-  ScopeSections* sections_ = nullptr;
 };
 
 class OutlineView : public PlotView {
  public:
   OutlineView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  ~OutlineView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
+  void revealScene(const Uuid& sceneId) override;
 
-  QStringList columnTitles() const;
-  std::vector<OutlineBookSection*> bookSections() const { return books_.ordered(); }
-  // The "UNGROUPED" heading row; shown only when the plot has books and plot-level chapters.
-  QWidget* ungroupedRow() const { return ungrouped_; }
-  QAbstractButton* newPartButton() const { return newPart_; }
-  ScopeSections* plotSections() const { return plotSections_; }
+  // Every row of the outline in order, shown or not, each as one line indented two spaces a level:
+  // the column titles, "▾ Book 1: Title · 4 ch" (▸ when closed), "▾ PART Title · subtitle · 1 ch",
+  // "▾ ACT I · description · 2 chapters", "▾ 3. Title · summary", scene rows as
+  // "title | beat | POV | status | target" (a summary line adds " / summary" after the title), the
+  // empty-block notes and "UNGROUPED · New Part".
+  QStringList outlineLines() const;
+  // The widget of the row at that line, scrolled into view.
+  QWidget* revealLine(int line);
+  // The line of the first row whose text (without indentation and mark) starts with `prefix`, or -1.
+  int lineOf(const QString& prefix) const;
+  // The shown row of a scene (null while it is out of view), and the same scrolled into view.
   OutlineSceneRow* sceneRowFor(const Uuid& sceneId) const;
+  OutlineSceneRow* revealSceneRow(const Uuid& sceneId);
+  QStringList columnTitles() const;
+  LazyItemArea* area() const { return area_; }
 
  private:
+  struct Row;
+  struct Frame;
+  void layoutRows();
+  void toggle(const QString& key);
+  void bind(std::size_t index, QWidget* widget);
+  void paintFrames(QPainter& painter, const QRect& exposed);
+
   PlotViewHandlers handlers_;
-  QScrollArea* scroll_;
-  QBoxLayout* column_;
-  QWidget* header_;
-  QWidget* ungrouped_;
-  QAbstractButton* newPart_;
-  ScopeSections* plotSections_;
-  KeyedWidgets<Uuid, OutlineBookSection> books_;
+  LazyItemArea* area_;
+  // What the last plot gave: the rows are laid out again from these when a block opens or closes.
+  Plot plot_;
+  StructureTemplate structure_ = StructureTemplate::threeAct;
+  std::optional<Uuid> selectedSceneId_;
+  QColor accent_;
+  std::vector<Row> rows_;
+  std::vector<Frame> frames_;
+  std::set<QString> closed_;
+  std::unordered_map<QString, QString> parentOf_;
 };
 
 }  // namespace qv::plotting

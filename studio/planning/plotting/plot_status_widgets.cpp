@@ -57,6 +57,7 @@ void BeatTag::setTag(const QString& text, const QColor& color) {
 }
 
 QSize BeatTag::sizeHint() const { return tagSize(text_); }
+int BeatTag::tagHeight() { return tagSize(QString()).height(); }
 QSize BeatTag::minimumSizeHint() const { return {scaled(24), tagSize(text_).height()}; }
 void BeatTag::paintEvent(QPaintEvent*) { paintTag(this, text_, color_, 0.12); }
 

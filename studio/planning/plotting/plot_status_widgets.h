@@ -23,6 +23,8 @@ class BeatTag : public QWidget {
   QColor color() const { return color_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The height of every tag, whatever its text.
+  static int tagHeight();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -37,13 +37,16 @@ struct PlotViewHandlers {
   std::function<void(const PlotPart& part)> deletePart;
 };
 
-// One of the editor's four views (corkboard, outline, beat grid, canvas). The editor keeps all four built
-// and hands each the plot again after every reload, template change or selection change; a view updates
-// the widgets whose records changed (keyed by id) instead of rebuilding everything.
+// One of the editor's four views (corkboard, outline, beat grid, canvas). The editor builds a view when it
+// is first shown and keeps it, and hands the shown view the plot again after every reload, template change
+// or selection change; a view updates the widgets whose records changed (keyed by id) instead of
+// rebuilding everything.
 class PlotView : public QWidget {
  public:
   using QWidget::QWidget;
   virtual void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) = 0;
+  // Scrolls the scene into view where the view shows it.
+  virtual void revealScene(const Uuid& sceneId) { (void)sceneId; }
 };
 
 }  // namespace qv::plotting

@@ -2,6 +2,7 @@
 
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/async/clock.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -102,6 +103,53 @@ void TapBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   PaintedBox::keyPressEvent(event);
+}
+
+HoverFade::HoverFade(Clock& clock, std::chrono::milliseconds duration, std::function<void()> onStep)
+    : clock_(clock), duration_(duration), onStep_(std::move(onStep)) {}
+
+HoverFade::~HoverFade() = default;
+
+void HoverFade::setHovered(bool hovered) {
+  const double target = hovered ? 1.0 : 0.0;
+  if (target == to_ && (timer_ || value_ == target)) return;
+  from_ = value_;
+  to_ = target;
+  start_ = clock_.monotonicMillis();
+  if (!timer_) timer_ = clock_.repeating(std::chrono::milliseconds(16), [this] { step(); });
+}
+
+void HoverFade::settle(bool hovered) {
+  timer_.reset();
+  from_ = to_ = value_ = hovered ? 1.0 : 0.0;
+}
+
+void HoverFade::step() {
+  const double t = std::clamp(double(clock_.monotonicMillis() - start_) / double(duration_.count()), 0.0, 1.0);
+  value_ = from_ + (to_ - from_) * t;
+  if (t >= 1.0) timer_.reset();  // the handle may go from inside its own callback
+  if (onStep_) onStep_();
+}
+
+int MeasureCache::height(const QString& key, const std::function<int()>& measure) {
+  const int scale = scaled(1000);
+  if (scale != scale_) {
+    heights_.clear();
+    scale_ = scale;
+  }
+  auto it = heights_.find(key);
+  if (it != heights_.end()) return it->second;
+  const int value = measure();
+  heights_.emplace(key, value);
+  return value;
+}
+
+QColor blend(const QColor& from, const QColor& to, double t) {
+  auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+  QColor color;
+  color.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                mix(from.alphaF(), to.alphaF()));
+  return color;
 }
 
 Dot::Dot(double diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {

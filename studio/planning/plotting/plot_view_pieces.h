@@ -13,12 +13,21 @@
 #include "studio/components/elided_label.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
 class QMenu;
+
+namespace qv {
+class Clock;
+class TimerHandle;
+}  // namespace qv
 
 namespace qv::plotting {
 
@@ -71,6 +80,42 @@ class TapBox : public PaintedBox {
   bool hovered_ = false;
 };
 
+// A value from 0 (plain) to 1 (hovered) that follows a hover flag over a fixed time on an injectable
+// clock; `onStep` repaints with the new value.
+class HoverFade {
+ public:
+  HoverFade(Clock& clock, std::chrono::milliseconds duration, std::function<void()> onStep);
+  ~HoverFade();
+  void setHovered(bool hovered);
+  // Jumps to the flag's end value (a widget handed to another record starts still).
+  void settle(bool hovered);
+  double value() const { return value_; }
+
+ private:
+  void step();
+  Clock& clock_;
+  std::chrono::milliseconds duration_;
+  std::function<void()> onStep_;
+  double from_ = 0;
+  double to_ = 0;
+  double value_ = 0;
+  std::int64_t start_ = 0;
+  std::unique_ptr<TimerHandle> timer_;
+};
+
+QColor blend(const QColor& from, const QColor& to, double t);
+
+// Heights worked out from texts, kept by a key built from those texts, so that a reload measures only
+// what changed. A change of the display scale forgets them all.
+class MeasureCache {
+ public:
+  int height(const QString& key, const std::function<int()>& measure);
+
+ private:
+  std::unordered_map<QString, int> heights_;
+  int scale_ = -1;
+};
+
 // A filled circle of a given diameter.
 class Dot : public QWidget {
  public:
@@ -121,8 +166,8 @@ std::vector<MenuEntry> partMenuEntries(std::function<void()> addChapter, std::fu
                                        std::function<void()> remove, bool dangerDelete);
 
 // Child widgets kept by key across reloads. `sync` walks the wanted keys in order, re-uses the widget of a
-// known key, makes the rest, drops widgets whose key is gone and re-fills `layout` (at `firstIndex`) only
-// when the order changed.
+// known key, hands widgets whose key is gone to new keys, makes the rest, drops what is left over and
+// re-fills `layout` (at `firstIndex`) only when the order changed.
 template <typename Key, typename W>
 class KeyedWidgets {
  public:
@@ -149,21 +194,33 @@ template <typename Key, typename W>
 std::vector<W*> KeyedWidgets<Key, W>::sync(QBoxLayout* layout, int firstIndex, const std::vector<Key>& keys,
                                            const std::function<W*(const Key&)>& make) {
   std::map<Key, W*> kept;
-  std::vector<W*> order;
-  order.reserve(keys.size());
-  for (const Key& key : keys) {
-    auto it = widgets_.find(key);
-    W* widget = nullptr;
+  std::vector<W*> order(keys.size(), nullptr);
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto it = widgets_.find(keys[i]);
     if (it != widgets_.end()) {
-      widget = it->second;
+      order[i] = it->second;
+      kept.emplace(keys[i], it->second);
       widgets_.erase(it);
     } else {
-      widget = make(key);
+      missing.push_back(i);
     }
-    kept.emplace(key, widget);
-    order.push_back(widget);
   }
-  for (auto& [key, widget] : widgets_) {
+  // Widgets whose key went are handed to the new keys before any is made; the rest go.
+  std::vector<W*> spare;
+  for (auto& [key, widget] : widgets_) spare.push_back(widget);
+  for (std::size_t i : missing) {
+    W* widget = nullptr;
+    if (!spare.empty()) {
+      widget = spare.back();
+      spare.pop_back();
+    } else {
+      widget = make(keys[i]);
+    }
+    order[i] = widget;
+    kept.emplace(keys[i], widget);
+  }
+  for (W* widget : spare) {
     layout->removeWidget(widget);
     widget->hide();
     widget->deleteLater();

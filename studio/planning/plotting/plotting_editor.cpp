@@ -13,6 +13,7 @@
 #include "studio/planning/plotting/plot_canvas_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"
+#include "studio/providers/clock_provider.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/plot_actions.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -77,12 +77,12 @@ std::optional<QString> trimmedAnswer(const std::optional<QString>& answer) {
 
 PlotView* makeView(PlottingView view, PlotViewHandlers handlers, state::Ref& ref, QWidget* parent) {
   switch (view) {
-    case PlottingView::corkboard: return new CorkboardView(std::move(handlers), parent);
+    case PlottingView::corkboard: return new CorkboardView(std::move(handlers), ref.read(clockProvider), parent);
     case PlottingView::outline: return new OutlineView(std::move(handlers), parent);
     case PlottingView::grid: return new BeatGridView(std::move(handlers), parent);
     case PlottingView::canvas: return new PlotCanvasView(std::move(handlers), ref, parent);
   }
-  return new CorkboardView(std::move(handlers), parent);
+  return new CorkboardView(std::move(handlers), ref.read(clockProvider), parent);
 }
 
 QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* parent) {
@@ -351,12 +351,9 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   emptyColumn->addStretch(1);
   m_areaStack->addWidget(m_empty);
 
+  // Each view is built when it is first shown (refresh) and kept from then on.
   m_views = new QStackedWidget(m_areaStack);
   m_views->setObjectName(QStringLiteral("plotViewStack"));
-  for (PlottingView view : allPlottingViews()) {
-    m_viewWidgets[std::size_t(view)] = makeView(view, viewHandlers(), *m_ref, m_views);
-    m_views->addWidget(m_viewWidgets[std::size_t(view)]);
-  }
   m_areaStack->addWidget(m_views);
 
   auto* inspector = new SceneInspectorPanel(viewHandlers(), [this] { clearSelection(); }, this);
@@ -366,9 +363,9 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   m_plotWatch = m_ref->listen(
       plotProvider(m_tabPlot.id), [this](const auto*, const auto& next) { plotLoaded(next); }, true);
   if (m_registry) m_registry->registerDirtyAware(m_tabId, this);
+  // The stored view is read before the first build, so that no other view is built for nothing.
+  loadView();
   refresh();
-  // The stored view is applied after the first frame.
-  QTimer::singleShot(0, this, [this] { loadView(); });
 }
 
 PlottingEditor::~PlottingEditor() {
@@ -589,7 +586,15 @@ void PlottingEditor::loadView() {
   const std::optional<QString> stored = prefs->getString(QString::fromLatin1(kLastViewKey));
   if (!stored) return;
   m_view = viewFromString(*stored);
-  refresh();
+}
+
+PlotView* PlottingEditor::viewWidget(PlottingView view) {
+  PlotView*& built = m_viewWidgets[std::size_t(view)];
+  if (!built) {
+    built = makeView(view, viewHandlers(), *m_ref, m_views);
+    m_views->addWidget(built);
+  }
+  return built;
 }
 
 void PlottingEditor::chooseView(PlottingView view) {
@@ -651,8 +656,12 @@ void PlottingEditor::refresh() {
 
   const bool empty = (!current.chapters || current.chapters->empty()) && (!current.books || current.books->empty());
   m_areaStack->setCurrentWidget(empty ? m_empty : static_cast<QWidget*>(m_views));
-  m_views->setCurrentIndex(int(m_view));
-  for (PlotView* view : m_viewWidgets) view->showPlot(current, m_template, m_selectedSceneId);
+  // Only the view in sight takes the plot; a kept view takes it again when it comes back into sight.
+  if (!empty) {
+    PlotView* shown = viewWidget(m_view);
+    m_views->setCurrentWidget(shown);
+    shown->showPlot(current, m_template, m_selectedSceneId);
+  }
 
   const std::optional<PlotScene> selected = lists.sceneById(m_selectedSceneId);
   static_cast<SceneInspectorPanel*>(m_inspector)->showScene(selected);

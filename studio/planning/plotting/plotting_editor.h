@@ -1,6 +1,6 @@
 // The editor of one plot inside its workspace tab: the header with the creation buttons, the template
-// selector and view switcher, the statistics strip, the four views (all kept built) and the scene
-// inspector. Every edit is one handler here that asks the author, writes through the plot actions and
+// selector and view switcher, the statistics strip, the four views (each built when first shown, then
+// kept) and the scene inspector. Every edit is one handler here that asks the author, writes through the plot actions and
 // reports a failure in a snack bar; the editor keeps no copy of its own: the actions reload the plot
 // and the views are handed the fresh one.
 #pragma once
@@ -166,6 +166,9 @@ class PlottingEditor : public QWidget, public WorkspaceDirtyAware {
   QWidget* statsStrip() const { return m_stats; }
   QWidget* emptyState() const { return m_empty; }
   QStackedWidget* viewStack() const { return m_views; }
+  // The view, built now if it was not yet (views are built when first shown, then kept).
+  PlotView* viewWidget(PlottingView view);
+  bool isViewBuilt(PlottingView view) const { return m_viewWidgets[std::size_t(view)] != nullptr; }
   QWidget* inspector() const { return m_inspector; }
   QWidget* viewArea() const { return m_area; }
   QLabel* nameLabel() const { return m_name; }

@@ -232,17 +232,23 @@ void MyHomePage::build() {
     return;
   }
   m_pageStack->setCurrentWidget(m_signIn);
-  if (!m_servicesStarted) {
-    // Listening keeps each one running for as long as the page lives; their changes need no re-render.
-    m_servicesStarted = true;
-    const auto ignore = [](const auto*, const auto&) {};
-    m_watcher->listen(presenceProvider, ignore);
-    m_watcher->listen(liveReloadProvider, ignore);
-    m_watcher->listen(notificationStreamProvider, ignore);
-    m_watcher->listen(releaseUpdateStreamProvider, ignore);
-    m_watcher->listen(cacheWarmingProvider, ignore);
-  }
+  // The streams and the cache warming wait for the first home frame, which shows none of them; a page
+  // that is not on screen starts them at once, as no frame will come.
+  if (m_homePaintSeen || !isVisible()) startServices();
+  else m_servicesAfterFirstFrame = true;
   renderNavigation();
+}
+
+void MyHomePage::startServices() {
+  if (m_servicesStarted) return;
+  // Listening keeps each one running for as long as the page lives; their changes need no re-render.
+  m_servicesStarted = true;
+  const auto ignore = [](const auto*, const auto&) {};
+  m_watcher->listen(presenceProvider, ignore);
+  m_watcher->listen(liveReloadProvider, ignore);
+  m_watcher->listen(notificationStreamProvider, ignore);
+  m_watcher->listen(releaseUpdateStreamProvider, ignore);
+  m_watcher->listen(cacheWarmingProvider, ignore);
 }
 
 void MyHomePage::styleUpdateBanner() {
@@ -362,6 +368,7 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
       emit homeFramePainted();
       // After the first frame, so the word list never delays it, and before the first check needs it.
       warmUpSpellChecking(*m_ref);
+      if (m_servicesAfterFirstFrame) startServices();
     });
   }
   if (event->type() == QEvent::KeyPress) {

@@ -90,6 +90,8 @@ class MyHomePage : public QWidget {
  private:
   void build();
   void renderNavigation();
+  // Starts the streams (presence, live reload, notifications, release updates) and the cache warming, once.
+  void startServices();
   // The accent colour and the palette's surfaces of the moment.
   void styleUpdateBanner();
   void openDrawer();
@@ -122,6 +124,7 @@ class MyHomePage : public QWidget {
   bool m_wizardOffered = false;
   bool m_homePaintSeen = false;
   bool m_servicesStarted = false;
+  bool m_servicesAfterFirstFrame = false;
 };
 
 }  // namespace qv

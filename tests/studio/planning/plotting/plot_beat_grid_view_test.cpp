@@ -6,6 +6,8 @@
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace qv::plotting::test {
@@ -72,6 +74,7 @@ struct Grid {
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
   }
 
+  // The shown bands and rows as their texts.
   QStringList items() const {
     QStringList lines;
     for (QWidget* item : view.gridItems()) {
@@ -91,10 +94,11 @@ TEST(PlotBeatGrid, ColumnsBandsAndRowsInOrder) {
   // Plot-level chapters are walked first for the columns, then the books.
   EXPECT_EQ(grid.view.columns(), std::vector<QString>({"Anna", "anna", "", "Marek"}));
   EXPECT_EQ(grid.view.columnTitles(), QStringList({"CHAPTER", "Anna", "anna", "", "Marek"}));
-  EXPECT_EQ(grid.items(),
-            QStringList({"Book 1: The Salt Road", "PART · Crossing", "CH 1", "PART · Return", "CH 2", "CH 3", "CH 4",
-                         "Book 2: Harbour of Glass", "PART · Coda", "CH 5", "Book 3: Unwritten", "PART · Interlude",
-                         "CH 6", "CH 7"}));
+  const QStringList expected({"Book 1: The Salt Road", "PART · Crossing", "CH 1", "PART · Return", "CH 2", "CH 3",
+                              "CH 4", "Book 2: Harbour of Glass", "PART · Coda", "CH 5", "Book 3: Unwritten",
+                              "PART · Interlude", "CH 6", "CH 7"});
+  EXPECT_EQ(grid.view.gridLines(), expected);
+  EXPECT_EQ(grid.items(), expected);
 }
 
 TEST(PlotBeatGrid, ChipsSitUnderTheirExactPovInStoredOrder) {
@@ -109,13 +113,16 @@ TEST(PlotBeatGrid, ChipsSitUnderTheirExactPovInStoredOrder) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(grid.view.rowFor(idOf(207))->chips(i).empty());
   EXPECT_EQ(titlesOf(grid.view.rowFor(idOf(204))->chips(3)), QStringList({"A letter from the coast"}));
 
-  // Two scenes of one POV stack in the chapter's stored order, not by sortOrder.
+  // The row stretches to its tallest cell.
   auto& scenes = *(*grid.plot.books)[0].chapters->at(0).scenes;
+  const int before = grid.view.rowFor(idOf(201))->height();
+  // Two scenes of one POV stack in the chapter's stored order, not by sortOrder.
   scenes[1].povCharacter = QStringLiteral("Anna");
   scenes.push_back(sceneOf(11, QStringLiteral("Ashore"), -5, QStringLiteral("Anna")));
   grid.view.showPlot(grid.plot, StructureTemplate::threeAct, std::nullopt);
   EXPECT_EQ(titlesOf(grid.view.rowFor(idOf(201))->chips(0)),
             QStringList({"Lanterns at dusk", "Salt in the ledger", "Ashore"}));
+  EXPECT_GT(grid.view.rowFor(idOf(201))->height(), before);
   EXPECT_EQ(grid.view.chipFor(idOf(301))->color(), povColor(QStringLiteral("Anna"), activeAccentColor));
 }
 
@@ -144,6 +151,30 @@ TEST(PlotBeatGrid, WithoutAnyPovOnlyTheMessageShows) {
   grid.view.showPlot(grid.plot, StructureTemplate::threeAct, std::nullopt);
   EXPECT_EQ(grid.view.emptyMessage(), QString());
   EXPECT_EQ(grid.items().size(), 14);
+}
+
+TEST(PlotBeatGridLong, RowsHaveWidgetsNearTheViewportAndAFarChipIsReachable) {
+  RecordingHandlers recorder;
+  BeatGridView view(recorder.handlers());
+  view.resize(1000, 700);
+  view.show();
+  const Plot plot = longPlot(200, 5);
+  view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  EXPECT_LT(view.area()->madeCount(), 60) << "200 rows, a viewport's worth of widgets";
+  EXPECT_EQ(view.gridLines().size(), 200);
+  const Uuid far = idOf(10'000 + 997);
+  EXPECT_FALSE(view.chipFor(far));
+
+  QScrollBar* bar = view.area()->verticalScrollBar();
+  for (int value = 0; value < bar->maximum(); value += 300) bar->setValue(value);
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(view.chipFor(far));
+  EXPECT_LT(view.area()->madeCount(), 80) << "rows are handed on while scrolling";
+
+  bar->setValue(0);
+  view.showPlot(plot, StructureTemplate::threeAct, far);
+  ASSERT_TRUE(view.chipFor(far));
+  EXPECT_TRUE(view.chipFor(far)->isSelected());
 }
 
 }  // namespace

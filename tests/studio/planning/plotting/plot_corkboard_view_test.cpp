@@ -7,7 +7,11 @@
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
+#include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
+
+#include <QApplication>
+#include <QScrollBar>
 
 #include <QWidgetAction>
 
@@ -21,21 +25,22 @@ struct Corkboard {
   Plot plot = fixturePlot();
   CorkboardView view{recorder.handlers()};
 
+  // Wide enough for the whole fixture strip to have widgets.
   Corkboard() {
-    view.resize(1400, 900);
+    view.resize(3200, 900);
     view.show();
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
   }
 
-  // Each strip item as its visible label: divider labels, "CHAPTER n" for columns, the tile's text.
-  QStringList strip() const {
+  // Each shown strip item as its visible label: divider labels, "CHAPTER n" for columns, the tile's text.
+  QStringList shownStrip() const {
     QStringList labels;
-    for (QWidget* item : view.stripItems()) {
+    for (QWidget* item : view.area()->shownWidgets()) {
       if (auto* divider = dynamic_cast<CorkboardDivider*>(item)) {
         labels << divider->labelText();
       } else if (auto* column = dynamic_cast<ChapterColumn*>(item)) {
         labels << column->numberText();
-      } else {
+      } else if (item == view.addChapterTile()) {
         labels << item->accessibleName();
       }
     }
@@ -45,10 +50,12 @@ struct Corkboard {
 
 TEST(PlotCorkboard, StripRunsBooksThenPlotLevelWithOutOfScopeChapterAmongThoseWithoutPart) {
   Corkboard board;
-  EXPECT_EQ(board.strip(), QStringList({"BOOK 1: The Salt Road", "PART · Crossing", "CHAPTER 1", "PART · Return",
+  const QStringList expected({"BOOK 1: The Salt Road", "PART · Crossing", "CHAPTER 1", "PART · Return",
                                         "CHAPTER 2", "CHAPTER 3", "CHAPTER 4", "BOOK 2: Harbour of Glass",
                                         "PART · Coda", "CHAPTER 5", "BOOK 3: Unwritten", "PART · Interlude",
-                                        "CHAPTER 6", "CHAPTER 7", "New chapter"}));
+                                        "CHAPTER 6", "CHAPTER 7", "New chapter"});
+  EXPECT_EQ(board.view.stripLabels(), expected);
+  EXPECT_EQ(board.shownStrip(), expected);
   EXPECT_EQ(board.view.bookDivider(idOf(11))->menuButton()->toolTip(), QStringLiteral("The Salt Road"));
   EXPECT_EQ(board.view.partDivider(idOf(104))->menuButton()->toolTip(), QStringLiteral("Interlude"));
 }
@@ -80,8 +87,9 @@ TEST(PlotCorkboard, ColumnsShowNumberPillTitleAndCountLine) {
 
 TEST(PlotCorkboard, CardsFollowSortOrderAndShowTheirFaces) {
   Corkboard board;
-  const std::vector<SceneIndexCard*> cards = board.view.columnFor(idOf(201))->cards();
+  const std::vector<SceneIndexCard*> cards = board.view.cardsOf(idOf(201));
   ASSERT_EQ(cards.size(), 2u);
+  EXPECT_LT(cards[0]->geometry().bottom(), cards[1]->geometry().top());
   // Stored order is scene 1 then 2; sort order puts 2 first.
   EXPECT_EQ(cards[0]->numberText(), QStringLiteral("Scene 2"));
   EXPECT_EQ(cards[1]->numberText(), QStringLiteral("Scene 1"));
@@ -109,7 +117,7 @@ TEST(PlotCorkboard, CardsFollowSortOrderAndShowTheirFaces) {
 TEST(PlotCorkboard, TapsCallTheEditorWithTheirRecord) {
   Corkboard board;
   click(board.view.cardFor(idOf(301)));
-  click(board.view.columnFor(idOf(207))->addSceneTile());
+  click(board.view.addSceneTileFor(idOf(207)));
   click(board.view.addChapterTile());
   EXPECT_EQ(board.recorder.take(),
             std::vector<QString>({"selectScene:301", "createScene:The long night", "createChapter:none"}));
@@ -180,14 +188,14 @@ TEST(PlotCorkboard, MenusActOnTheLatestRecordAfterAReload) {
 
 TEST(PlotCorkboard, AReloadUpdatesTheChangedCardAndKeepsEveryWidget) {
   Corkboard board;
-  const std::vector<QWidget*> before = board.view.stripItems();
+  const std::vector<QWidget*> before = board.view.area()->shownWidgets();
   SceneIndexCard* changed = board.view.cardFor(idOf(303));
   SceneIndexCard* other = board.view.cardFor(idOf(301));
 
   sceneIn(board.plot, 3).status = QStringLiteral("drafted");
   board.view.showPlot(board.plot, StructureTemplate::threeAct, idOf(301));
 
-  EXPECT_EQ(board.view.stripItems(), before);
+  EXPECT_EQ(board.view.area()->shownWidgets(), before);
   EXPECT_EQ(board.view.cardFor(idOf(303)), changed);
   EXPECT_EQ(board.view.cardFor(idOf(301)), other);
   EXPECT_EQ(changed->dotColor(), statusColor(QStringLiteral("drafted")));
@@ -199,7 +207,7 @@ TEST(PlotCorkboard, AReloadUpdatesTheChangedCardAndKeepsEveryWidget) {
   scenes.erase(scenes.begin() + 1);  // scene 2
   scenes.push_back(sceneOf(10, QStringLiteral("Fog bank"), 5, std::nullopt));
   board.view.showPlot(board.plot, StructureTemplate::threeAct, std::nullopt);
-  const std::vector<SceneIndexCard*> cards = board.view.columnFor(idOf(201))->cards();
+  const std::vector<SceneIndexCard*> cards = board.view.cardsOf(idOf(201));
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(cards[0], other);
   EXPECT_EQ(cards[1]->titleText(), QStringLiteral("Fog bank"));
@@ -214,10 +222,123 @@ TEST(PlotCorkboard, BooksWithoutPlotLevelChaptersEndWithTheNewChapterTile) {
   plot.parts->pop_back();  // Interlude
   plot.books->resize(1);
   view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
-  const std::vector<QWidget*> items = view.stripItems();
-  ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items.back(), view.addChapterTile());
-  EXPECT_TRUE(dynamic_cast<ChapterColumn*>(items[items.size() - 2]));
+  const QStringList labels = view.stripLabels();
+  ASSERT_GE(labels.size(), 2);
+  EXPECT_EQ(labels.back(), QStringLiteral("New chapter"));
+  EXPECT_EQ(labels[labels.size() - 2], QStringLiteral("CHAPTER 4"));
+}
+
+TEST(PlotCorkboard, ColumnsStandTwentyApartAndDividersTwelve) {
+  Corkboard board;
+  const QRect divider = board.view.partDivider(idOf(101))->geometry();
+  const QRect first = board.view.columnFor(idOf(201))->geometry();
+  const QRect third = board.view.columnFor(idOf(203))->geometry();
+  const QRect fourth = board.view.columnFor(idOf(204))->geometry();
+  EXPECT_EQ(first.left() - divider.right() - 1, scaled(12));
+  EXPECT_EQ(first.width(), scaled(260));
+  EXPECT_EQ(fourth.left() - third.right() - 1, scaled(20));
+}
+
+TEST(PlotCorkboard, CardsBrightenOverOneHundredFiftyMillisecondsOnHover) {
+  FakeClock clock;
+  RecordingHandlers recorder;
+  CorkboardView view(recorder.handlers(), &clock);
+  view.resize(1400, 900);
+  view.show();
+  view.showPlot(fixturePlot(), StructureTemplate::threeAct, std::nullopt);
+  SceneIndexCard* card = view.cardFor(idOf(303));
+  ASSERT_TRUE(card);
+  const QColor plain = card->border();
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(card, &enter);
+  EXPECT_EQ(card->border(), plain) << "nothing moves before the clock does";
+  clock.advance(std::chrono::milliseconds(80));
+  const QColor halfway = card->border();
+  EXPECT_GT(halfway.alphaF(), plain.alphaF());
+  clock.advance(std::chrono::milliseconds(80));
+  EXPECT_GT(card->border().alphaF(), halfway.alphaF());
+  const QColor hovered = card->border();
+  clock.advance(std::chrono::milliseconds(100));
+  EXPECT_EQ(card->border(), hovered) << "the fade ends at 150 ms";
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(card, &leave);
+  clock.advance(std::chrono::milliseconds(160));
+  EXPECT_EQ(card->border(), plain);
+}
+
+// A long plot: 60 chapters of 10 scenes in a board a few columns wide.
+struct LongBoard {
+  RecordingHandlers recorder;
+  Plot plot = longPlot(60, 10);
+  CorkboardView view{recorder.handlers()};
+
+  LongBoard() {
+    view.resize(1200, 800);
+    view.show();
+    view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  }
+  static Uuid sceneId(int n) { return idOf(10'000 + n); }
+};
+
+TEST(PlotCorkboardLong, OnlyCardsNearTheViewportHaveWidgetsAndScrollingHandsThemOn) {
+  LongBoard board;
+  EXPECT_TRUE(board.view.cardFor(LongBoard::sceneId(1)));
+  EXPECT_FALSE(board.view.cardFor(LongBoard::sceneId(595)));
+  const int made = board.view.area()->madeCount();
+  EXPECT_LT(made, 150) << "600 scenes, a handful of columns in view";
+
+  QScrollBar* bar = board.view.area()->horizontalScrollBar();
+  for (int value = 0; value <= bar->maximum(); value += 400) bar->setValue(value);
+  bar->setValue(bar->maximum());
+  SceneIndexCard* last = board.view.cardFor(LongBoard::sceneId(595));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->titleText(), QStringLiteral("Harbour watch 595"));
+  EXPECT_FALSE(board.view.cardFor(LongBoard::sceneId(1)));
+  EXPECT_LE(board.view.area()->madeCount(), made + 40) << "widgets are handed on, not made per column";
+  EXPECT_EQ(board.view.stripLabels().size(), 61);
+}
+
+TEST(PlotCorkboardLong, SelectingAFarSceneBringsItsCardIntoView) {
+  LongBoard board;
+  board.view.showPlot(board.plot, StructureTemplate::threeAct, LongBoard::sceneId(432));
+  SceneIndexCard* card = board.view.cardFor(LongBoard::sceneId(432));
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isSelected());
+  const QRect inView(card->mapTo(board.view.area()->viewport(), QPoint()), card->size());
+  EXPECT_TRUE(board.view.area()->viewport()->rect().intersects(inView));
+}
+
+TEST(PlotCorkboardLong, KeyboardMovesAcrossCardsAndColumnsIntoTheUnbuiltPart) {
+  LongBoard board;
+  QApplication::setActiveWindow(&board.view);
+  SceneIndexCard* first = board.view.cardFor(LongBoard::sceneId(1));
+  first->setFocus();
+  ASSERT_TRUE(first->hasFocus());
+  auto focusedScene = [&]() -> QString {
+    auto* card = dynamic_cast<SceneIndexCard*>(QApplication::focusWidget());
+    return card ? card->titleText() : QStringLiteral("(not a card)");
+  };
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 2"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 12"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 2"));
+  // Right from column to column, far past the columns that had widgets at the start.
+  for (int i = 0; i < 40; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 402"));
+  // Tab walks in reading order: the rest of the column, its "Add scene" tile, the next column's menu.
+  for (int i = 0; i < 8; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 410"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), board.view.addSceneTileFor(idOf(5'041)));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), board.view.columnFor(idOf(5'042))->menuButton());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focusedScene(), QStringLiteral("Harbour watch 411"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), board.view.columnFor(idOf(5'042))->menuButton());
 }
 
 }  // namespace

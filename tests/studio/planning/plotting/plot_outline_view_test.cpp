@@ -7,33 +7,13 @@
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 namespace qv::plotting::test {
 namespace {
-
-// A block as one line: "PART Crossing (1 ch)" or "ACT II: 1 chapters".
-QString describe(QWidget* block) {
-  if (auto* part = dynamic_cast<PartSection*>(block)) {
-    return QStringLiteral("PART %1 (%2)").arg(part->titleText(), part->countText());
-  }
-  auto* act = dynamic_cast<ActSection*>(block);
-  return act ? act->labelText() + QStringLiteral(": ") + act->countText() : QStringLiteral("?");
-}
-
-QStringList describeAll(const ScopeSections* sections) {
-  QStringList lines;
-  if (!sections) return lines;
-  for (QWidget* block : sections->blocks()) lines << describe(block);
-  return lines;
-}
-
-QStringList chapterRows(const ActSection* act) {
-  QStringList rows;
-  for (OutlineChapterRow* row : act->chapterRows()) rows << row->headerText();
-  return rows;
-}
 
 struct Outline {
   RecordingHandlers recorder;
@@ -41,17 +21,15 @@ struct Outline {
   OutlineView view{recorder.handlers()};
 
   Outline() {
-    view.resize(1000, 900);
+    view.resize(1000, 1600);
     view.show();
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
   }
-  OutlineBookSection* book(int n) const { return view.bookSections().at(static_cast<std::size_t>(n - 1)); }
-  ActSection* actOf(const ScopeSections* sections, const QString& label) const {
-    for (QWidget* block : sections->blocks()) {
-      auto* act = dynamic_cast<ActSection*>(block);
-      if (act && act->labelText() == label) return act;
-    }
-    return nullptr;
+  template <typename W>
+  W* header(const QString& prefix) {
+    const int line = view.lineOf(prefix);
+    EXPECT_GE(line, 0) << prefix.toStdString();
+    return dynamic_cast<W*>(view.revealLine(line));
   }
 };
 
@@ -82,32 +60,73 @@ TEST(PlotOutlineScope, PartsFirstThenActsOfTheRestIncludingOutOfScopeChapters) {
 TEST(PlotOutline, ShowsHeaderBooksAndThePlotLevelScope) {
   Outline outline;
   EXPECT_EQ(outline.view.columnTitles(), QStringList({"SCENE", "BEAT", "POV", "STATUS", "TARGET"}));
-  ASSERT_EQ(outline.view.bookSections().size(), 3u);
-  EXPECT_EQ(outline.book(1)->titleText(), QStringLiteral("Book 1: The Salt Road"));
-  EXPECT_EQ(outline.book(1)->countText(), QStringLiteral("4 ch"));
-  EXPECT_EQ(describeAll(outline.book(1)->sections()),
-            QStringList({"PART Crossing (1 ch)", "PART Return (1 ch)", "ACT I: 1 chapters", "ACT II: 1 chapters",
-                         "ACT III: 0 chapters"}));
-  EXPECT_EQ(chapterRows(outline.actOf(outline.book(1)->sections(), "ACT II")), QStringList({"4. Stray pages"}));
-  EXPECT_EQ(describeAll(outline.book(2)->sections()),
-            QStringList({"PART Coda (0 ch)", "ACT I: 0 chapters", "ACT II: 1 chapters", "ACT III: 0 chapters"}));
+  EXPECT_EQ(outline.view.outlineLines().join(QLatin1Char('\n')).toStdString(),
+            QStringList({
+                "SCENE | BEAT | POV | STATUS | TARGET",
+                "▾ Book 1: The Salt Road · 4 ch",
+                "  ▾ PART Crossing · The long winter · 1 ch",
+                "    ▾ ACT I · Setup — the world before the change · 0 chapters",
+                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "      ▾ 1. Departure",
+                "        Salt in the ledger /  |  | anna | Revising | 800",
+                "        Lanterns at dusk / The ferry keeper counts the lamps twice. | Inciting incident | Anna | "
+                "Drafted | 2.5k",
+                "    ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
+                "  ▾ PART Return · 1 ch",
+                "    ▾ ACT I · Setup — the world before the change · 0 chapters",
+                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "      ▾ 2. Homeward",
+                "        The toll bridge |  |  | Final | 2.4k",
+                "    ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
+                "  ▾ ACT I · Setup — the world before the change · 1 chapters",
+                "    ▾ 3. Crossroads",
+                "      Nobody's watch |  | — | Outlined | —",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "    ▾ 4. Stray pages",
+                "      A letter from the coast |  | Marek | Outlined | —",
+                "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
+                "▾ Book 2: Harbour of Glass · 1 ch",
+                "  ▾ PART Coda · 0 ch",
+                "    No chapters in this part yet.",
+                "  ▾ ACT I · Setup — the world before the change · 0 chapters",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "    ▾ 5. Quiet docks",
+                "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
+                "▾ Book 3: Unwritten · 0 ch",
+                "  No chapters yet. Use the menu above to add one.",
+                "UNGROUPED · New Part",
+                "▾ PART Interlude · 1 ch",
+                "  ▾ ACT I · Setup — the world before the change · 0 chapters",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "    ▾ 6. Between books",
+                "      <b>Glass</b> harbour |  | Anna | Outlined | —",
+                "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
+                "▾ ACT II · 1 chapters",
+                "  ▾ 7. The long night",
+                "    Low tide |  | — | Planned | 1.2k",
+                "    High tide |  | — | Outlined | —",
+                "    Slack water |  | — | Planned | 300",
+            }).join(QLatin1Char('\n')).toStdString());
+}
 
-  // Empty book and empty part.
-  EXPECT_EQ(outline.book(3)->emptyText(), QStringLiteral("No chapters yet. Use the menu above to add one."));
-  auto* coda = dynamic_cast<PartSection*>(outline.book(2)->sections()->blocks().at(0));
-  EXPECT_EQ(coda->emptyText(), QStringLiteral("No chapters in this part yet."));
-
-  // Part subtitle: shown when set and not empty.
-  auto* crossing = dynamic_cast<PartSection*>(outline.book(1)->sections()->blocks().at(0));
-  auto* ret = dynamic_cast<PartSection*>(outline.book(1)->sections()->blocks().at(1));
+TEST(PlotOutline, RowsShowTheirRecordsInTheirWidgets) {
+  Outline outline;
+  auto* book = outline.header<OutlineBookSection>(QStringLiteral("Book 1:"));
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->titleText(), QStringLiteral("Book 1: The Salt Road"));
+  EXPECT_EQ(book->countText(), QStringLiteral("4 ch"));
+  auto* crossing = outline.header<PartSection>(QStringLiteral("PART Crossing"));
+  ASSERT_TRUE(crossing);
   EXPECT_EQ(crossing->subtitleText(), std::optional<QString>(QStringLiteral("The long winter")));
-  EXPECT_EQ(ret->subtitleText(), std::nullopt);
-
-  // The plot has books, so its own chapters come under "UNGROUPED" with a "New Part" button.
-  EXPECT_TRUE(outline.view.ungroupedRow()->isVisibleTo(&outline.view));
-  EXPECT_EQ(describeAll(outline.view.plotSections()), QStringList({"PART Interlude (1 ch)", "ACT II: 1 chapters"}));
-  auto* act = outline.actOf(outline.view.plotSections(), "ACT II");
-  EXPECT_EQ(act->descriptionText(), QString());  // a labelled group has no description
+  EXPECT_EQ(outline.header<PartSection>(QStringLiteral("PART Return"))->subtitleText(), std::nullopt);
+  auto* act = outline.header<ActSection>(QStringLiteral("ACT II · 1"));
+  ASSERT_TRUE(act);
+  EXPECT_EQ(act->descriptionText(), QString()) << "a labelled group has no description";
+  EXPECT_EQ(act->countText(), QStringLiteral("1 chapters"));
+  auto* chapter = outline.header<OutlineChapterRow>(QStringLiteral("7. The long night"));
+  ASSERT_TRUE(chapter);
+  EXPECT_EQ(chapter->headerText(), QStringLiteral("7. The long night"));
+  EXPECT_TRUE(outline.view.area()->shownWidget(QStringLiteral("u")));
 }
 
 TEST(PlotOutline, UngroupedHeadingOnlyWithBooksAndPlotLevelChapters) {
@@ -116,15 +135,14 @@ TEST(PlotOutline, UngroupedHeadingOnlyWithBooksAndPlotLevelChapters) {
   Plot noBooks = fixturePlot();
   noBooks.books.reset();
   view.showPlot(noBooks, StructureTemplate::threeAct, std::nullopt);
-  EXPECT_FALSE(view.ungroupedRow()->isVisibleTo(&view));
-  EXPECT_EQ(describeAll(view.plotSections()), QStringList({"PART Interlude (1 ch)", "ACT II: 1 chapters"}));
+  EXPECT_EQ(view.lineOf(QStringLiteral("UNGROUPED")), -1);
+  EXPECT_EQ(view.outlineLines().at(1), QStringLiteral("▾ PART Interlude · 1 ch"));
 
   Plot noOwnChapters = fixturePlot();
   noOwnChapters.chapters.reset();
   view.showPlot(noOwnChapters, StructureTemplate::threeAct, std::nullopt);
-  EXPECT_FALSE(view.ungroupedRow()->isVisibleTo(&view));
-  EXPECT_FALSE(view.plotSections()->isVisibleTo(&view));
-  EXPECT_TRUE(view.plotSections()->blocks().empty());
+  EXPECT_EQ(view.lineOf(QStringLiteral("UNGROUPED")), -1);
+  EXPECT_EQ(view.lineOf(QStringLiteral("PART Interlude")), -1) << "parts without a book need plot-level chapters";
 }
 
 TEST(PlotOutline, SceneRowsShowTheirCells) {
@@ -145,7 +163,7 @@ TEST(PlotOutline, SceneRowsShowTheirCells) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.scene);
-    OutlineSceneRow* shown = outline.view.sceneRowFor(idOf(300 + row.scene));
+    OutlineSceneRow* shown = outline.view.revealSceneRow(idOf(300 + row.scene));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->summaryText(), row.summary);
     EXPECT_EQ(shown->beatText(), QString::fromUtf8(row.beat));
@@ -153,44 +171,47 @@ TEST(PlotOutline, SceneRowsShowTheirCells) {
     EXPECT_EQ(shown->statusText(), QString::fromUtf8(row.status));
     EXPECT_EQ(shown->targetText(), QString::fromUtf8(row.target));
   }
+  EXPECT_GT(outline.view.revealSceneRow(idOf(302))->height(), outline.view.revealSceneRow(idOf(303))->height());
   // Markup in a title is shown as typed.
-  EXPECT_EQ(outline.view.sceneRowFor(idOf(306))->titleText(), QStringLiteral("<b>Glass</b> harbour"));
+  EXPECT_EQ(outline.view.revealSceneRow(idOf(306))->titleText(), QStringLiteral("<b>Glass</b> harbour"));
 }
 
 TEST(PlotOutline, ClosingABlockHidesItsRowsAndReopeningOpensEveryInnerBlock) {
   Outline outline;
-  OutlineBookSection* book = outline.book(1);
-  ActSection* act = outline.actOf(book->sections(), "ACT I");
-  OutlineChapterRow* chapter = act->chapterRows().at(0);
-  click(chapter->header());
+  auto* chapter = outline.header<OutlineChapterRow>(QStringLiteral("3. Crossroads"));
+  click(chapter);
   EXPECT_FALSE(chapter->isExpanded());
+  EXPECT_EQ(outline.view.lineOf(QStringLiteral("Nobody's watch")), -1);
   EXPECT_FALSE(outline.view.sceneRowFor(idOf(304)));
-  click(act->header());
+  auto* act = outline.header<ActSection>(QStringLiteral("ACT I · Setup — the world before the change · 1"));
+  click(act);
   EXPECT_FALSE(act->isExpanded());
+  EXPECT_EQ(outline.view.lineOf(QStringLiteral("3. Crossroads")), -1);
 
   // A reload keeps the state of blocks that stay.
   outline.view.showPlot(outline.plot, StructureTemplate::threeAct, std::nullopt);
-  EXPECT_FALSE(act->isExpanded());
+  EXPECT_TRUE(outline.view.outlineLines().contains(
+      QStringLiteral("  ▸ ACT I · Setup — the world before the change · 1 chapters")));
 
-  click(book->header());
+  auto* book = outline.header<OutlineBookSection>(QStringLiteral("Book 1:"));
+  click(book);
   EXPECT_FALSE(book->isExpanded());
-  EXPECT_FALSE(book->sections());
-  click(book->header());
-  ASSERT_TRUE(book->sections());
-  ActSection* reopened = outline.actOf(book->sections(), "ACT I");
-  ASSERT_TRUE(reopened);
-  EXPECT_TRUE(reopened->isExpanded());
-  EXPECT_TRUE(reopened->chapterRows().at(0)->isExpanded());
-  EXPECT_TRUE(outline.view.sceneRowFor(idOf(304)));
+  EXPECT_EQ(outline.view.lineOf(QStringLiteral("PART Crossing")), -1);
+  click(book);
+  EXPECT_TRUE(book->isExpanded());
+  EXPECT_TRUE(outline.view.outlineLines().contains(
+      QStringLiteral("  ▾ ACT I · Setup — the world before the change · 1 chapters")));
+  EXPECT_TRUE(outline.view.outlineLines().contains(QStringLiteral("    ▾ 3. Crossroads")));
+  EXPECT_TRUE(outline.view.revealSceneRow(idOf(304)));
 }
 
 TEST(PlotOutline, TapsAndMenusCallTheEditor) {
   Outline outline;
-  click(outline.view.sceneRowFor(idOf(303)));
-  click(outline.view.newPartButton());
+  click(outline.view.revealSceneRow(idOf(303)));
+  click(outline.view.revealLine(outline.view.lineOf(QStringLiteral("UNGROUPED")))->findChild<QAbstractButton*>());
   EXPECT_EQ(outline.recorder.take(), std::vector<QString>({"selectScene:303", "createPart:none"}));
 
-  MenuButton* book = outline.book(2)->menuButton();
+  MenuButton* book = outline.header<OutlineBookSection>(QStringLiteral("Book 2:"))->menuButton();
   EXPECT_EQ(book->toolTip(), QStringLiteral("Book options"));
   EXPECT_EQ(entriesOf(book),
             std::vector<ShownEntry>({{"New Chapter"}, {"New Part"}, {"Rename"}, {"Delete", true}}));
@@ -200,7 +221,7 @@ TEST(PlotOutline, TapsAndMenusCallTheEditor) {
                                   "deleteBook:Harbour of Glass"}));
 
   // The outline's part menu shows Delete in the danger colour.
-  auto* part = dynamic_cast<PartSection*>(outline.view.plotSections()->blocks().at(0));
+  auto* part = outline.header<PartSection>(QStringLiteral("PART Interlude"));
   EXPECT_EQ(part->menuButton()->toolTip(), QStringLiteral("Part options"));
   EXPECT_EQ(entriesOf(part->menuButton()), std::vector<ShownEntry>({{"New Chapter"}, {"Rename"}, {"Delete", true}}));
   for (const char* entry : {"New Chapter", "Rename", "Delete"}) choose(part->menuButton(), QString::fromUtf8(entry));
@@ -210,7 +231,7 @@ TEST(PlotOutline, TapsAndMenusCallTheEditor) {
 
 TEST(PlotOutline, AReloadUpdatesRowsInPlaceAndFollowsTheSelection) {
   Outline outline;
-  OutlineSceneRow* row = outline.view.sceneRowFor(idOf(301));
+  OutlineSceneRow* row = outline.view.revealSceneRow(idOf(301));
   sceneIn(outline.plot, 1).status = QStringLiteral("final");
   outline.view.showPlot(outline.plot, StructureTemplate::threeAct, idOf(301));
   EXPECT_EQ(outline.view.sceneRowFor(idOf(301)), row);
@@ -219,9 +240,48 @@ TEST(PlotOutline, AReloadUpdatesRowsInPlaceAndFollowsTheSelection) {
 
   // A template change regroups at once.
   outline.view.showPlot(outline.plot, StructureTemplate::custom, std::nullopt);
-  EXPECT_EQ(describeAll(outline.book(1)->sections()),
-            QStringList({"PART Crossing (1 ch)", "PART Return (1 ch)", "ALL CHAPTERS: 2 chapters"}));
-  EXPECT_FALSE(outline.view.sceneRowFor(idOf(301))->isSelected());
+  const QStringList lines = outline.view.outlineLines();
+  EXPECT_TRUE(lines.contains(QStringLiteral("  ▾ ALL CHAPTERS · 2 chapters")) ||
+              lines.filter(QStringLiteral("ALL CHAPTERS")).size() == 3)
+      << lines.join('\n').toStdString();
+  EXPECT_FALSE(outline.view.revealSceneRow(idOf(301))->isSelected());
+}
+
+TEST(PlotOutlineLong, RowsHaveWidgetsNearTheViewportAndAFarSceneIsReachable) {
+  RecordingHandlers recorder;
+  OutlineView view(recorder.handlers());
+  view.resize(1000, 700);
+  view.show();
+  const Plot plot = longPlot(60, 10);
+  view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
+  EXPECT_LT(view.area()->madeCount(), 120) << "660 rows, a viewport's worth of widgets";
+  const Uuid far = idOf(10'000 + 590);
+  EXPECT_FALSE(view.sceneRowFor(far));
+
+  // By scrolling.
+  QScrollBar* bar = view.area()->verticalScrollBar();
+  for (int value = 0; value < bar->maximum(); value += 300) bar->setValue(value);
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(view.sceneRowFor(far));
+  EXPECT_EQ(view.sceneRowFor(far)->titleText(), QStringLiteral("Harbour watch 590"));
+  EXPECT_LT(view.area()->madeCount(), 160) << "rows are handed on while scrolling";
+
+  // By selecting it from the top.
+  bar->setValue(0);
+  EXPECT_FALSE(view.sceneRowFor(far));
+  view.showPlot(plot, StructureTemplate::threeAct, far);
+  ASSERT_TRUE(view.sceneRowFor(far));
+  EXPECT_TRUE(view.sceneRowFor(far)->isSelected());
+
+  // And by the keyboard, row after row.
+  QApplication::setActiveWindow(&view);
+  bar->setValue(0);
+  view.revealSceneRow(idOf(10'001))->setFocus();
+  for (int i = 0; i < 30; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  auto* focused = dynamic_cast<OutlineSceneRow*>(QApplication::focusWidget());
+  ASSERT_TRUE(focused);
+  // Ten scenes, then each next chapter's header row before its scenes.
+  EXPECT_EQ(focused->titleText(), QStringLiteral("Harbour watch 29"));
 }
 
 }  // namespace

@@ -116,6 +116,32 @@ inline Plot fixturePlot() {
   return plot;
 }
 
+// A long plot at plot level: `chapters` chapters of `scenes` scenes each, numbered in reading order,
+// every scene with a POV so that the beat grid shows it.
+inline Plot longPlot(int chapters, int scenes) {
+  Plot plot{};
+  plot.id = idOf(2);
+  plot.name = QStringLiteral("The long coast");
+  std::vector<PlotChapter> list;
+  int sceneNumber = 0;
+  for (int c = 1; c <= chapters; ++c) {
+    std::vector<PlotScene> own;
+    for (int s = 0; s < scenes; ++s) {
+      ++sceneNumber;
+      PlotScene scene = sceneOf(sceneNumber, QStringLiteral("Harbour watch %1").arg(sceneNumber), s,
+                                QStringLiteral("Keeper"));
+      scene.id = idOf(10'000 + sceneNumber);
+      own.push_back(scene);
+    }
+    PlotChapter chapter = chapterOf(c, QStringLiteral("Tide %1").arg(c), std::nullopt, std::nullopt, own);
+    chapter.id = idOf(5'000 + c);
+    for (PlotScene& scene : *chapter.scenes) scene.plotChapterId = chapter.id;
+    list.push_back(chapter);
+  }
+  plot.chapters = std::move(list);
+  return plot;
+}
+
 // Finds a scene of the plot by number to change it in place.
 inline PlotScene& sceneIn(Plot& plot, int n) {
   auto find = [&](std::vector<PlotChapter>& chapters) -> PlotScene* {

@@ -2,6 +2,8 @@
 // asks, when it writes, what it reports, the selection, the start-up and the screen's numbers.
 
 #include "studio/components/snack_bar_host.h"
+#include "studio/planning/plotting/plot_corkboard_view.h"
+#include "studio/planning/plotting/plot_outline_view.h"
 #include "studio/planning/plotting/plotting_editor.h"
 #include "tests/studio/planning/plotting/plot_editor_fixture.h"
 
@@ -401,7 +403,8 @@ TEST(PlottingEditor, StartsWithTheExactTemplateAndTheStoredView) {
     PlottingEditor* e = f.open(plot);
     EXPECT_EQ(e->structureTemplate(), c.structure);
     ASSERT_TRUE(pumpUntil([&] { return e->view() == c.view; }));
-    EXPECT_EQ(e->viewStack()->currentIndex(), int(c.view));
+    EXPECT_EQ(e->viewStack()->currentWidget(), e->viewWidget(c.view));
+    EXPECT_EQ(e->viewStack()->count(), 1) << "only the view shown is built";
     EXPECT_EQ(f.plotWrites(), QStringList()) << "an unknown template is not written back";
   }
 }
@@ -417,9 +420,40 @@ TEST(PlottingEditor, TappingAViewStoresItsNameEvenWhenItIsShown) {
   QTest::mouseClick(e->viewSwitcher()->tab(PlottingView::outline), Qt::LeftButton);
   EXPECT_EQ(f.prefs.getString("plotting_last_view"), QStringLiteral("outline"));
   QWidget* outline = e->viewStack()->currentWidget();
+  EXPECT_FALSE(e->isViewBuilt(PlottingView::grid));
   QTest::mouseClick(e->viewSwitcher()->tab(PlottingView::grid), Qt::LeftButton);
-  EXPECT_EQ(e->viewStack()->count(), 4) << "every view stays built";
-  EXPECT_EQ(e->viewStack()->widget(int(PlottingView::outline)), outline);
+  EXPECT_TRUE(e->isViewBuilt(PlottingView::grid));
+  EXPECT_FALSE(e->isViewBuilt(PlottingView::canvas)) << "a view is built when it is first shown";
+  QTest::mouseClick(e->viewSwitcher()->tab(PlottingView::outline), Qt::LeftButton);
+  EXPECT_EQ(e->viewStack()->currentWidget(), outline) << "and kept";
+}
+
+TEST(PlottingEditor, SwitchingViewsShowsTheSameScenesWithTheLatestChanges) {
+  PlotEditorFixture f;
+  PlottingEditor* e = f.open();
+  auto* corkboard = static_cast<CorkboardView*>(e->viewWidget(PlottingView::corkboard));
+  SceneIndexCard* card = corkboard->revealCard(ownScene().id);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->titleText(), ownScene().title);
+
+  e->chooseView(PlottingView::outline);
+  auto* outline = static_cast<OutlineView*>(e->viewWidget(PlottingView::outline));
+  OutlineSceneRow* row = outline->revealSceneRow(ownScene().id);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->titleText(), ownScene().title);
+
+  // A change made while the corkboard is out of sight shows when it comes back, on the same card.
+  await(e->updateSceneStatus(ownScene(), QStringLiteral("final")));
+  ASSERT_TRUE(pumpUntil([&] { return row->statusText() == QStringLiteral("Final"); }));
+  e->chooseView(PlottingView::corkboard);
+  EXPECT_EQ(corkboard->cardFor(ownScene().id), card);
+  EXPECT_EQ(card->dotColor(), statusColor(QStringLiteral("final")));
+
+  // Selecting a scene shows it selected in the view that comes up.
+  e->selectScene(ownScene().id);
+  EXPECT_TRUE(card->isSelected());
+  e->chooseView(PlottingView::outline);
+  EXPECT_TRUE(row->isSelected());
 }
 
 QStringList stripTexts(PlottingEditor& e) {
