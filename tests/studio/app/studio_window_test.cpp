@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/prefs/memory_preferences.h"
+#include "studio/local/cache_store.h"
 #include "studio/providers/app_config.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/events/app_event_bus.h"
@@ -83,6 +84,40 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
   // A bootstrap that gets through starts the activity logger on the event bus.
   ASSERT_TRUE(pumpUntil([&] { return window.bootstrap()->phase() == AppBootstrap::Phase::done; }));
   EXPECT_EQ(appEventBus().subscriberCount(), listeners + 1);
+}
+
+TEST(StudioWindow, TheWindowComesBackWhereTheAuthorLeftIt) {
+  QtClock clock;
+  MemoryPreferences prefs;
+  StudioWindow::Options options;
+  options.configPath = configPath({}, assetsDirectory());
+  options.preferences = &prefs;
+  options.clock = &clock;
+  options.bootstrap.clock = &clock;
+  options.openCache = []() -> QCoro::Task<CacheStore> {
+    throw std::runtime_error("no cache here");
+    co_return CacheStore(QString());
+  };
+  options.bootstrap.makeSecureStore = [] { return std::make_unique<MemorySecureStore>(); };
+  QRect left;
+  {
+    StudioWindow window(options);
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.showStudio();
+    window.showNormal();
+    window.setGeometry(120, 90, 700, 500);
+    ASSERT_TRUE(pumpUntil([&] { return window.errorScreen() != nullptr && window.size() == QSize(700, 500); }));
+    left = window.geometry();
+    window.close();
+    ASSERT_TRUE(pumpUntil([&] { return !window.isVisible(); }));
+  }
+  ASSERT_TRUE(prefs.getString(QStringLiteral("studio_window_geometry")).has_value());
+  StudioWindow again(options);
+  again.setAttribute(Qt::WA_QuitOnClose, false);
+  again.showStudio();
+  EXPECT_TRUE(pumpUntil([&] { return again.isVisible() && again.size() == left.size(); }))
+      << again.width() << "x" << again.height();
+  EXPECT_FALSE(again.isMaximized());
 }
 
 }  // namespace
