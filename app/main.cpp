@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 #include <chrono>
 
 int main(int argc, char* argv[]) {
@@ -43,11 +45,14 @@ int main(int argc, char* argv[]) {
   options.bootstrap.home.urlOpener = &urlOpener;
 
   // The keyring may be missing (no Secret Service): the sign-in then lives in memory, and the author
-  // is told so once, over the window.
+  // is told so once a run, over the window; every sign-in makes a new store, and telling again each
+  // time would cover the page being written on.
   QPointer<qv::StudioWindow> windowGuard;
+  static bool toldOfTheKeyring = false;
   options.bootstrap.makeSecureStore = [&windowGuard]() -> std::unique_ptr<qv::SecureStore> {
     return std::make_unique<qv::FallbackSecureStore>(
         std::make_unique<qv::KeychainSecureStore>(), clock, [&windowGuard](QString message) {
+          if (std::exchange(toldOfTheKeyring, true)) return;
           QTimer::singleShot(0, [&windowGuard, message] {
             if (windowGuard) qv::SnackBarHost::showMessage(windowGuard, message, std::chrono::seconds(10));
           });

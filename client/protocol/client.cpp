@@ -189,7 +189,21 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
       authorization = co_await m_keyProvider->authorizationValue();
       if (!*alive) co_await Abandoned{};
     }
-    const Reply reply = co_await send(endpoint, body, authorization);
+    Reply reply;
+    std::exception_ptr unreached;
+    try {
+      reply = co_await send(endpoint, body, authorization);
+    } catch (const RemoteCallException& e) {
+      if (e.statusCode() != -1) throw;
+      unreached = std::current_exception();
+    } catch (const CallTimeoutError&) {
+      unreached = std::current_exception();
+    }
+    if (unreached) {
+      noteAnswer(false);
+      std::rethrow_exception(unreached);
+    }
+    noteAnswer(reply.status != 502 && reply.status != 503 && reply.status != 504);
     if (reply.status == 200) co_return reply.body;
     std::exception_ptr failure = failureFor(reply.status, reply.body);
     // Only the plain 401 of the status table earns a retry, and only once. A call sent without
@@ -210,6 +224,11 @@ QCoro::Task<QByteArray> Client::callRaw(QString endpoint, QString method, CallAr
     }
     std::rethrow_exception(failure);
   }
+}
+
+void Client::noteAnswer(bool answered) {
+  m_serverAnswering = answered;
+  emit serverAnswered(answered);
 }
 
 QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::optional<QString> authorization) {

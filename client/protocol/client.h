@@ -87,6 +87,11 @@ class Client : public QObject {
   template <class T>
   QCoro::Task<T> call(QString endpoint, QString method, CallArguments arguments, bool authenticated = true);
 
+  // Whether the server answered the latest call: false after a call that reached no server (no
+  // connection, no reply in time, or a 502, 503 or 504 from what stands in front of it), true again
+  // at the next reply. Reported after every call, so watchers see a server come back.
+  bool serverAnswering() const { return m_serverAnswering; }
+
   // The shared websocket of the method streams, made on first use.
   MethodStreamManager& streams();
 
@@ -161,7 +166,11 @@ class Client : public QObject {
 
   Modules modules{*this};
 
+ signals:
+  void serverAnswered(bool answered);
+
  private:
+  void noteAnswer(bool answered);
   struct Reply {
     int status = 0;
     QByteArray body;
@@ -181,6 +190,7 @@ class Client : public QObject {
   KeyProvider* m_keyProvider = nullptr;
   ReplyLimits m_replyLimits;
   QPointer<ConnectivityMonitor> m_connectivity;
+  bool m_serverAnswering = true;
   QNetworkAccessManager* m_network;
   MethodStreamManager* m_streams = nullptr;
 };

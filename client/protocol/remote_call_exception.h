@@ -31,6 +31,18 @@ class CallTimeoutError : public Error {
   using Error::Error;
 };
 
+// A reply whose JSON does not hold the record the call returns (a null where a record was due, a
+// field of the wrong kind). The message is for the author; what did not fit is in `detail`.
+class UnreadableReplyError : public TypeError {
+ public:
+  UnreadableReplyError(const QString& method, const QString& detail)
+      : TypeError(QStringLiteral("the server's answer could not be read")), m_detail(method + QStringLiteral(": ") + detail) {}
+  const QString& detail() const { return m_detail; }
+
+ private:
+  QString m_detail;
+};
+
 // A reply body larger than the client accepts; reading stopped at the cap.
 class ReplyTooLargeError : public Error {
  public:

@@ -1,5 +1,7 @@
 #include "platform/richtext/rich_text_editor.h"
 
+#include "platform/text/font_size.h"
+
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "platform/richtext/delta_json.h"
@@ -96,6 +98,13 @@ const QFont& baseFont() {
   // Kept for the process: a font must not be destroyed after the application object is gone.
   static const QFont* font = new QFont(QApplication::font());
   return *font;
+}
+
+// The size headings and named sizes scale from, in points, whether the editor's font was given in
+// points or in pixels (a pixel-sized font reports -1 points).
+double baseTextPoints(const QFont& documentFont) {
+  if (documentFont.pointSizeF() > 0 || documentFont.pixelSize() > 0) return fontPoints(documentFont);
+  return fontPoints(baseFont());
 }
 
 QTextCharFormat charFormatFor(const Attributes& inl, const Attributes& block, double basePointSize) {
@@ -307,7 +316,7 @@ void RichTextEditor::setLineHeight(qreal factor) {
 
 void RichTextEditor::_projectAll() {
   QTextDocument* doc = document();
-  const double base = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : baseFont().pointSizeF();
+  const double base = baseTextPoints(doc->defaultFont());
   // The whole text goes in at once, as plain text loads; formats follow only where a run or a
   // line has attributes or a character needed a placeholder.
   struct Special {
@@ -452,7 +461,7 @@ void RichTextEditor::_reproject(int from, int to) {
 
 void RichTextEditor::_reprojectBlock(const QTextBlock& block) {
   QTextDocument* doc = document();
-  const double base = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : baseFont().pointSizeF();
+  const double base = baseTextPoints(doc->defaultFont());
   const int start = block.position();
   const int end = start + block.length() - 1;  // the block's "\n"
   const Delta line = m_delta.slice(start, end + 1);
@@ -910,9 +919,47 @@ void RichTextEditor::_refreshOverlays() {
 
 // ---- Events -------------------------------------------------------------------------------------
 
+namespace {
+
+Qt::KeyboardModifiers commandModifiers(const QKeyEvent* e) {
+  return e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier);
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U: the inline attribute they toggle.
+std::optional<std::string_view> formatKeyAttribute(const QKeyEvent* e) {
+  if (commandModifiers(e) != Qt::ControlModifier) return std::nullopt;
+  switch (e->key()) {
+    case Qt::Key_B: return "bold";
+    case Qt::Key_I: return "italic";
+    case Qt::Key_U: return "underline";
+    default: return std::nullopt;
+  }
+}
+
+// Ctrl+Y and Ctrl+Shift+Z redo on every platform, besides the platform's own redo key.
+bool isRedoKey(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = commandModifiers(e);
+  if (e->key() == Qt::Key_Y && mods == Qt::ControlModifier) return true;
+  if (e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) return true;
+  return e->matches(QKeySequence::Redo);
+}
+
+}  // namespace
+
+void RichTextEditor::toggleInlineFormat(std::string_view key) {
+  const Json* current = selectionAttributes().find(key);
+  const bool on = current && current->is_boolean() && current->get<bool>();
+  formatSelection(key, on ? Json() : Json(true));
+}
+
 bool RichTextEditor::event(QEvent* e) {
   if (e->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(e);
+    // The writing keys belong to the text while it has the focus, ahead of any window shortcut.
+    if (formatKeyAttribute(key) || isRedoKey(key)) {
+      e->accept();
+      return true;
+    }
     // Ctrl+Tab belongs to the window (switching tabs), not to the text.
     if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
       e->ignore();
@@ -936,8 +983,13 @@ void RichTextEditor::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  if (e->matches(QKeySequence::Redo)) {
+  if (isRedoKey(e)) {
     if (!isReadOnly()) redo();
+    e->accept();
+    return;
+  }
+  if (const auto attribute = formatKeyAttribute(e)) {
+    if (!isReadOnly()) toggleInlineFormat(*attribute);
     e->accept();
     return;
   }

@@ -75,6 +75,9 @@ class RichTextEditor : public QTextEdit {
   // Sets (or with a null value clears) an attribute over the selection; line attributes go on the
   // lines it touches; an inline attribute at a caret applies to the text typed next.
   void formatSelection(std::string_view key, const Json& value);
+  // Sets a true/false inline attribute (bold, italic, underline) over the selection, or clears it when
+  // the selection already has it: what Ctrl+B, Ctrl+I and Ctrl+U do.
+  void toggleInlineFormat(std::string_view key);
 
   void undo();
   void redo();

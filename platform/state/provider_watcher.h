@@ -10,7 +10,7 @@
 namespace qv::state {
 
 // A view's hold on providers. Owned by the widget (a QObject child), so its subscriptions end when
-// the widget dies. watch()/select() call onChange when what was watched changes; the view then
+// the widget dies, whichever handle the view was given (a provider build's included). watch()/select() call onChange when what was watched changes; the view then
 // re-renders from fresh reads.
 class ProviderWatcher : public QObject {
   Q_OBJECT

@@ -3,11 +3,13 @@
 #include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
 #include "studio/components/window_frame.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/providers/write_queue_notifier.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_editor_features.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
@@ -49,7 +51,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -192,7 +196,37 @@ StudioWindow::~StudioWindow() {
   m_container.reset();
 }
 
+namespace {
+const QString kWindowGeometryKey = QStringLiteral("studio_window_geometry");
+}  // namespace
+
+int StudioWindow::_unsentWrites() const {
+  if (!m_container) return 0;
+  try {
+    return m_container->read(writeQueueProvider).count();
+  } catch (...) {
+    return 0;  // no offline queue in this start (the cache could not be opened)
+  }
+}
+
+bool StudioWindow::_restoreRememberedGeometry() {
+  if (!m_options.preferences) return false;
+  const auto stored = m_options.preferences->getString(kWindowGeometryKey);
+  return stored && restoreGeometry(QByteArray::fromBase64(stored->toLatin1()));
+}
+
+void StudioWindow::_rememberGeometry() {
+  if (m_options.preferences) m_options.preferences->setString(kWindowGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
 void StudioWindow::showStudio() {
+  if (_restoreRememberedGeometry()) {
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    return;
+  }
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect available = screen->availableGeometry();
     resize(qMin(1280, available.width()), qMin(800, available.height()));
@@ -207,6 +241,7 @@ void StudioWindow::showStudio() {
 
 void StudioWindow::closeEvent(QCloseEvent* event) {
   if (m_readyToClose) {
+    _rememberGeometry();
     QWidget::closeEvent(event);
     return;
   }
@@ -221,6 +256,29 @@ QCoro::Task<void> StudioWindow::closeAfterSaving() {
   // A save that fails while we wait goes to the disk cache and the offline queue.
   co_await DocumentEditorState::flushOpenEditors(std::chrono::seconds(5));
   if (!self) co_return;
+  // Text that neither the server nor this computer's disk took: the author decides.
+  if (const auto why = DocumentEditorState::unsavedReasonOfOpenEditors()) {
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Quit without saving?"),
+                    QStringLiteral("Some of your writing could not be saved (%1). If you quit now, it is lost.").arg(*why),
+                    QMessageBox::NoButton, this);
+    QPushButton* keep = ask.addButton(QStringLiteral("Keep Writing"), QMessageBox::RejectRole);
+    ask.addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+    ask.setDefaultButton(keep);
+    ask.exec();
+    if (!self) co_return;
+    if (ask.clickedButton() == keep) {
+      m_closing = false;
+      co_return;
+    }
+  } else if (_unsentWrites() > 0) {
+    // Everything is on this computer, waiting for the server: the author is told where it is.
+    QMessageBox told(QMessageBox::Information, QStringLiteral("Saved on this computer"),
+                     QStringLiteral("Your latest changes could not reach the server. They are saved on this computer "
+                                    "and will be sent the next time you sign in while the server is reachable."),
+                     QMessageBox::Ok, this);
+    told.exec();
+    if (!self) co_return;
+  }
   m_readyToClose = true;
   // Outside the close event being handled, which may still be on the stack.
   QTimer::singleShot(0, this, [this] { close(); });

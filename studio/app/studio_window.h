@@ -51,6 +51,10 @@ class StudioWindow : public QWidget {
  private:
   QCoro::Task<void> start();
   QCoro::Task<void> closeAfterSaving();
+  // The window's size and place as the author left them, kept in the preferences.
+  bool _restoreRememberedGeometry();
+  int _unsentWrites() const;
+  void _rememberGeometry();
   void setPage(QWidget* page);
 
   Options m_options;

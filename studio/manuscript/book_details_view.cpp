@@ -1,4 +1,5 @@
 #include "studio/manuscript/book_details_view.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -11,6 +12,7 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaborator_provider.h"
+#include "studio/theme/material_icons.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -42,10 +44,10 @@ QColor roleColor(BookCollaboratorRole role) { return BookCollaboratorRoleExt::co
 
 QIcon roleIcon(BookCollaboratorRole role) {
   switch (role) {
-    case BookCollaboratorRole::owner: return QIcon::fromTheme(QStringLiteral("starred"));
-    case BookCollaboratorRole::coAuthor: return QIcon::fromTheme(QStringLiteral("document-edit"));
-    case BookCollaboratorRole::editor: return QIcon::fromTheme(QStringLiteral("mail-mark-task"));
-    case BookCollaboratorRole::viewer: return QIcon::fromTheme(QStringLiteral("view-visible"));
+    case BookCollaboratorRole::owner: return studioIcon(QStringLiteral("star"));
+    case BookCollaboratorRole::coAuthor: return studioIcon(QStringLiteral("edit"));
+    case BookCollaboratorRole::editor: return studioIcon(QStringLiteral("rate_review"));
+    case BookCollaboratorRole::viewer: return studioIcon(QStringLiteral("visibility"));
   }
   return {};
 }
@@ -60,7 +62,7 @@ QWidget* chip(const QString& iconName, const QString& text) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(8, 2, 10, 2);
   auto* icon = new QLabel;
-  icon->setPixmap(QIcon::fromTheme(iconName).pixmap(14, 14));
+  icon->setPixmap(studioIcon(iconName).pixmap(14, 14));
   row->addWidget(icon);
   auto* label = plainLabel(text);
   label->setObjectName(QStringLiteral("chipText"));
@@ -75,7 +77,7 @@ QWidget* statCard(const QString& number, const QString& label) {
   auto* value = plainLabel(number);
   value->setObjectName(QStringLiteral("statValue"));
   QFont big = value->font();
-  big.setPointSizeF(big.pointSizeF() * 1.8);
+  big = scaledFont(big, 1.8);
   big.setBold(true);
   value->setFont(big);
   column->addWidget(value, 0, Qt::AlignCenter);
@@ -87,7 +89,7 @@ QLabel* sectionLabel(const QString& text) {
   auto* label = plainLabel(text.toUpper());
   QFont font = label->font();
   font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 0.85);
+  font = scaledFont(font, 0.85);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   label->setFont(font);
   return label;
@@ -186,19 +188,19 @@ BookDetailsView::BookDetailsView(state::Ref& ref, Book book, QWidget* parent)
   auto* title = plainLabel(m_book.title);
   title->setWordWrap(true);
   QFont large = title->font();
-  large.setPointSizeF(large.pointSizeF() * 1.8);
+  large = scaledFont(large, 1.8);
   large.setBold(true);
   title->setFont(large);
   titleRow->addWidget(title, 1);
-  m_design = new QPushButton(QIcon::fromTheme(QStringLiteral("color-management")), QString());
+  m_design = new QPushButton(studioIcon(QStringLiteral("palette")), QString());
   m_design->setToolTip(QStringLiteral("Design cover"));
   m_design->setAccessibleName(QStringLiteral("Design cover"));
-  m_preview = new QPushButton(QIcon::fromTheme(QStringLiteral("document-preview")), QString());
+  m_preview = new QPushButton(studioIcon(QStringLiteral("preview")), QString());
   m_preview->setToolTip(QStringLiteral("Preview cover"));
   m_preview->setAccessibleName(QStringLiteral("Preview cover"));
   m_preview->setEnabled(m_book.printCoverJson.has_value());  // an empty text still enables it
-  m_share = new QPushButton(QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("Share"));
-  m_edit = new QPushButton(QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("Edit"));
+  m_share = new QPushButton(studioIcon(QStringLiteral("person_add")), QStringLiteral("Share"));
+  m_edit = new QPushButton(studioIcon(QStringLiteral("edit")), QStringLiteral("Edit"));
   for (QPushButton* b : {m_design, m_preview, m_share, m_edit}) titleRow->addWidget(b);
   header->addLayout(titleRow);
 
@@ -234,12 +236,12 @@ BookDetailsView::BookDetailsView(state::Ref& ref, Book book, QWidget* parent)
   m_chips = new QWidget;
   auto* chips = new QHBoxLayout(m_chips);
   chips->setContentsMargins(0, 0, 0, 0);
-  if (!blank(m_book.genre)) chips->addWidget(chip(QStringLiteral("tag"), *m_book.genre));
+  if (!blank(m_book.genre)) chips->addWidget(chip(QStringLiteral("sell"), *m_book.genre));
   chips->addWidget(chip(QStringLiteral("flag"), m_book.status));
-  if (m_book.yearPublished) chips->addWidget(chip(QStringLiteral("view-calendar"), QString::number(*m_book.yearPublished)));
-  if (!blank(m_book.isbn)) chips->addWidget(chip(QStringLiteral("view-barcode"), QStringLiteral("ISBN ") + m_book.isbn->trimmed()));
+  if (m_book.yearPublished) chips->addWidget(chip(QStringLiteral("calendar_today"), QString::number(*m_book.yearPublished)));
+  if (!blank(m_book.isbn)) chips->addWidget(chip(QStringLiteral("qr_code"), QStringLiteral("ISBN ") + m_book.isbn->trimmed()));
   if (m_book.targetWordCount)
-    chips->addWidget(chip(QStringLiteral("format-font-size-more"),
+    chips->addWidget(chip(QStringLiteral("text_fields"),
                           QStringLiteral("Target ") + groupedDigits(*m_book.targetWordCount) + QStringLiteral(" words")));
   chips->addStretch(1);
   header->addWidget(m_chips);
@@ -301,7 +303,7 @@ SharingSection::SharingSection(state::Ref& ref, Book book, QWidget* parent)
   auto* header = new QHBoxLayout;
   header->addWidget(book_details_view::sectionLabel(QStringLiteral("Sharing")));
   header->addStretch(1);
-  m_invite = new QPushButton(QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("Invite"));
+  m_invite = new QPushButton(studioIcon(QStringLiteral("person_add")), QStringLiteral("Invite"));
   m_invite->setFlat(true);
   header->addWidget(m_invite);
   column->addLayout(header);
@@ -338,7 +340,7 @@ void SharingSection::rebuild() {
   }
   if (shown == 0) {
     auto* icon = new QLabel;
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("system-users")).pixmap(32, 32));
+    icon->setPixmap(studioIcon(QStringLiteral("group")).pixmap(32, 32));
     m_list->addWidget(icon, 0, Qt::AlignCenter);
     auto* empty = plainLabel(QStringLiteral("This book isn't shared with anyone yet.\nUse Invite to add a co-author, editor, or reader."));
     empty->setAlignment(Qt::AlignCenter);
@@ -407,7 +409,7 @@ CollaboratorRow::CollaboratorRow(state::Ref& ref, BookCollaborator collaborator,
   m_role->setMenu(menu);
   row->addWidget(m_role);
   m_remove = new QToolButton;
-  m_remove->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  m_remove->setIcon(studioIcon(QStringLiteral("close")));
   m_remove->setToolTip(QStringLiteral("Remove"));
   m_remove->setAccessibleName(QStringLiteral("Remove"));
   connect(m_remove, &QToolButton::clicked, this, &CollaboratorRow::confirmRemove);
@@ -475,7 +477,7 @@ QWidget* inviteBody() {
   identifier->setObjectName(QStringLiteral("inviteIdentifier"));
   QuorvantaDialog::inputDecoration(identifier, QStringLiteral("Email or pen name"),
                                    QStringLiteral("Their email address or exact pen name"),
-                                   QIcon::fromTheme(QStringLiteral("contact-new")));
+                                   studioIcon(QStringLiteral("person_add")));
   column->addWidget(identifier);
   error = plainLabel(QString());
   error->setObjectName(QStringLiteral("inviteError"));
@@ -486,7 +488,7 @@ QWidget* inviteBody() {
       "Not on Quorvanta yet? Invite them by email and they'll get access automatically when they sign up."));
   note->setWordWrap(true);
   QFont small = note->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  small = scaledFont(small, 0.85);
   note->setFont(small);
   column->addWidget(note);
   column->addWidget(plainLabel(QStringLiteral("Role")));

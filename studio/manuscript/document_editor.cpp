@@ -1,4 +1,5 @@
 #include "studio/manuscript/document_editor.h"
+#include "platform/text/font_size.h"
 
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_attributes.h"
@@ -10,6 +11,7 @@
 #include "studio/manuscript/scene_editor_style.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/write_queue_notifier.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -90,7 +92,7 @@ bool DirectEditorRef::designatesSame(const DocumentEditorRef& other) const {
 }
 
 DocumentEditor::DocumentEditor(state::Ref& ref, DocumentEditorConfig config, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()) {
+    : QWidget(parent), m_ref(ref.root()) {
   setObjectName(QStringLiteral("documentEditor"));
   auto onCreated = config.onEditorCreated;
   m_state = new DocumentEditorState(ref, std::move(config), this);
@@ -102,6 +104,12 @@ DocumentEditor::DocumentEditor(state::Ref& ref, DocumentEditorConfig config, QWi
   });
   m_showSceneNames = m_watcher->watch(showSceneNamesProvider);
   m_watcher->watch(distractionFreeModeProvider);
+  // "Saved offline" turns into "All changes saved" once the queue has sent the scene's text.
+  try {
+    m_watcher->listen(writeQueueProvider, [this](const auto*, const auto&) { _refreshStatus(); });
+  } catch (...) {
+    // No offline queue in this studio (no disk cache): the status reads the server's saves only.
+  }
   connect(m_state, &DocumentEditorState::layoutChanged, this, [this] {
     _rebuildPage();
     _refreshToolbar();
@@ -121,6 +129,10 @@ DocumentEditor::DocumentEditor(state::Ref& ref, DocumentEditorConfig config, QWi
 }
 
 DocumentEditor::~DocumentEditor() {
+  // Nothing the editor listens to may reach it while it is taken apart.
+  qDeleteAll(findChildren<state::ProviderWatcher*>(Qt::FindDirectChildrenOnly));
+  m_watcher = nullptr;
+  m_lastUpdatedWatcher = nullptr;
   // The editors belong to the state: take them out of the blocks before the blocks go.
   for (auto& [id, block] : m_blocks)
     if (block->editor) block->editor->setParent(nullptr);
@@ -138,9 +150,12 @@ DocumentEditor* DocumentEditor::forTab(state::Ref& ref, TabTarget target, QStrin
   };
   config.chapter = lookup(ref.read(initialLoadProvider));
   auto* editor = new DocumentEditor(ref, config, parent);
+  // The watcher is the editor's child: the listener ends with the editor.
   auto* follower = new state::ProviderWatcher(ref, editor, [] {});
-  follower->listen(initialLoadProvider, [editor, lookup](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
-    if (!next.hasData()) return;
+  QPointer<DocumentEditor> guard(editor);
+  follower->listen(initialLoadProvider, [guard, lookup](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
+    DocumentEditor* editor = guard.data();
+    if (!editor || editor->state().isDisposed() || !next.hasData()) return;
     DocumentEditorConfig fresh = editor->state().config();
     std::optional<Chapter> chapter = lookup(next);
     // A reload that no longer finds the chapter leaves the editor as it was.
@@ -214,11 +229,19 @@ void DocumentEditor::_build() {
   m_heading->setAlignment(Qt::AlignCenter);
   m_heading->setFixedHeight(80);
   QFont headingFont = m_heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 2.2);
+  headingFont = scaledFont(headingFont, 2.2);
   m_heading->setFont(headingFont);
   m_column->addWidget(m_heading);
   m_column->addStretch(1);
-  bodyLayout->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignTop);
+  // The card takes the width of the page up to its maximum, centred between two equal margins; an
+  // alignment flag would hold it at its hint, a few hundred pixels at any window size.
+  auto* cardRow = new QHBoxLayout;
+  cardRow->setContentsMargins(0, 0, 0, 0);
+  cardRow->setSpacing(0);
+  cardRow->addStretch(1);
+  cardRow->addWidget(m_card, 1000);
+  cardRow->addStretch(1);
+  bodyLayout->addLayout(cardRow);
   bodyLayout->addStretch(1);
   m_page->setWidget(m_pageBody);
   outer->addWidget(m_page, 1);
@@ -235,7 +258,7 @@ void DocumentEditor::_build() {
   statusRow->setContentsMargins(12, 0, 12, 0);
   statusRow->setSpacing(12);
   QFont small = font();
-  small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+  small = scaledFont(small, 0.85, 7.0);
   m_words = new QLabel(status);
   m_words->setObjectName(QStringLiteral("wordsLabel"));
   m_words->setFont(small);
@@ -266,8 +289,9 @@ void DocumentEditor::_build() {
           [this](const QVariant& value) { m_page->verticalScrollBar()->setValue(value.toInt()); });
 }
 
-QString DocumentEditor::saveStateText(bool dirty, int diff) {
-  if (!dirty) return QStringLiteral("All changes saved");
+QString DocumentEditor::saveStateText(bool dirty, int diff, const std::optional<QString>& error, bool queued) {
+  if (error) return QStringLiteral("Not saved: ") + *error;
+  if (!dirty) return queued ? QStringLiteral("Saved offline") : QStringLiteral("All changes saved");
   const QString number = QLocale().toString(diff);
   return QStringLiteral("Unsaved changes (") + (diff >= 0 ? QStringLiteral("+") : QString()) + number +
          QStringLiteral(")");
@@ -286,7 +310,12 @@ void DocumentEditor::_refreshStatus() {
   const QColor dot = dirty ? QColor::fromRgba(0xFFB88A3B) : QColor::fromRgba(0xFF5C8A64);
   m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dot.name()));
   m_dot->setProperty("dirty", dirty);
-  m_saveState->setText(saveStateText(dirty, id ? m_state->wordCountDiff(*id) : 0));
+  const std::optional<QString> error = id ? m_state->saveError(*id) : std::nullopt;
+  const bool queued = id && m_state->waitsInQueue(*id);
+  m_saveState->setText(saveStateText(dirty, id ? m_state->wordCountDiff(*id) : 0, error, queued));
+  m_saveState->setToolTip(queued && !dirty && !error
+                              ? QStringLiteral("Kept on this computer; sent to the server when it answers again")
+                              : QString());
 }
 
 void DocumentEditor::_refreshToolbar() {

@@ -74,8 +74,10 @@ class DocumentEditor : public QWidget {
   QWidget* savingSpinner() const { return m_spinner; }
   QWidget* dirtyDot() const { return m_dot; }
 
-  // Texts of the status bar for a state (also used by tests).
-  static QString saveStateText(bool dirty, int diff);
+  // Texts of the status bar for a state (also used by tests): why the last save failed wins, then
+  // unsaved changes, then a save still waiting in the offline queue.
+  static QString saveStateText(bool dirty, int diff, const std::optional<QString>& error = std::nullopt,
+                               bool queued = false);
 
  protected:
   bool event(QEvent* event) override;

@@ -15,6 +15,8 @@
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/write_queue_notifier.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -78,6 +80,11 @@ struct DocumentEditorState::SceneSlot {
   quint64 generation = 0;
   // A save fell due while another was in flight: it runs when that one ends.
   bool saveDue = false;
+  // Why the last save failed (neither the server nor the offline queue took the text), until one works.
+  std::optional<QString> saveError;
+  std::unique_ptr<TimerHandle> retryTimer;
+  // Puts the unsaved text on disk a moment after the last change, so a crash loses none of it.
+  std::unique_ptr<TimerHandle> keepTimer;
   bool loadFailed = false;
   state::Subscription loadSubscription;
 };
@@ -85,7 +92,6 @@ struct DocumentEditorState::SceneSlot {
 // What an in-flight save may still reach once it ends; the editor may be gone by then.
 struct DocumentEditorState::SaveLink {
   DocumentEditorState* state = nullptr;
-  bool quitting = false;
 };
 
 struct DocumentEditorSaves {
@@ -103,30 +109,39 @@ struct DocumentEditorSaves {
     } catch (...) {
       failure = std::current_exception();
     }
+    bool queuedInstead = false;
     if (failure) {
       qDebug().noquote() << QStringLiteral("Error saving scene: ") + describeException(failure);
-      // With the editor gone (or the studio quitting) nobody would save this text again: it goes to the
-      // cache and the offline queue instead of being dropped.
-      if (!link->state || link->quitting) {
-        bool queued = false;
-        try {
-          auto queue = ProjectActions::queueSceneContent(*ref, sceneId, content, words, diff, characters);
-          savedAt = co_await std::move(queue);
-          queued = true;
-        } catch (...) {
-          qDebug().noquote() << QStringLiteral("Error queueing scene: ") + describeException(std::current_exception());
-        }
-        if (link->state) link->state->_onSaveEnded(sceneId, queued, savedAt, words, generation);
-        co_return;
+      // The text is never held in memory alone: it goes to the cache and the offline queue at once,
+      // which sends it when the server answers again.
+      try {
+        auto queue = ProjectActions::queueSceneContent(*ref, sceneId, content, words, diff, characters);
+        savedAt = co_await std::move(queue);
+        queuedInstead = true;
+        failure = nullptr;
+      } catch (...) {
+        failure = std::current_exception();
+        qDebug().noquote() << QStringLiteral("Error queueing scene: ") + describeException(failure);
       }
-      if (link->state) link->state->_onSaveEnded(sceneId, false, std::nullopt, words, generation);
+    }
+    if (failure) {
+      // Neither the server nor the disk took it: the editor keeps the text and says why.
+      if (link->state) link->state->_onSaveEnded(sceneId, false, std::nullopt, words, generation, describeException(failure));
       co_return;
+    }
+    // The text is on the server or in the queue: the copy kept against a crash has done its work.
+    try {
+      startBackground(QStringLiteral("dropping a kept scene text"),
+                      forgetUnsavedSceneText(ref->read(cacheStoreProvider), sceneId, content));
+    } catch (...) {
+      // No disk cache: nothing was kept.
     }
     if (link->state) {
       auto& slot = link->state->slot(sceneId);
       slot.savedWords = words;
     }
-    if (const auto profile = appContextAuthor(*ref); profile && profile->currentProjectId) {
+    // Offline the project's total is not asked for: the call would only wait for a server that is away.
+    if (const auto profile = appContextAuthor(*ref); !queuedInstead && profile && profile->currentProjectId) {
       try {
         auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
         const auto counts = co_await std::move(total);
@@ -144,13 +159,13 @@ struct DocumentEditorSaves {
     } catch (...) {
       // The container is gone: there are no other tabs to reload.
     }
-    if (link->state) link->state->_onSaveEnded(sceneId, true, savedAt, words, generation);
+    if (link->state) link->state->_onSaveEnded(sceneId, true, savedAt, words, generation, std::nullopt);
   }
 };
 
 DocumentEditorState::DocumentEditorState(state::Ref& ref, DocumentEditorConfig config, QObject* parent)
     : QObject(parent),
-      m_ref(ref.shared_from_this()),
+      m_ref(ref.root()),
       m_seams(ref.read(manuscriptEditorSeamsProvider)),
       m_config(std::move(config)),
       m_link(std::make_shared<SaveLink>()) {
@@ -262,6 +277,20 @@ void DocumentEditorState::setLastSavedLabel(const Uuid& sceneId, std::optional<Q
   emit statusChanged();
 }
 
+std::optional<QString> DocumentEditorState::saveError(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s ? s->saveError : std::nullopt;
+}
+
+bool DocumentEditorState::waitsInQueue(const Uuid& sceneId) const {
+  if (m_disposed) return false;
+  try {
+    return queuedSceneText(m_ref->read(writeQueueProvider).pending, sceneId).has_value();
+  } catch (...) {
+    return false;  // a studio without an offline queue (no disk cache) has nothing waiting
+  }
+}
+
 bool DocumentEditorState::hasAutosavePending(const Uuid& sceneId) const {
   const SceneSlot* s = findSlot(sceneId);
   return s && s->autosaveTimer && s->autosaveTimer->isActive();
@@ -363,7 +392,22 @@ void DocumentEditorState::_onDocumentChanged(const Uuid& sceneId, ChangeSource s
   if (m_config.readOnly || loadFailed(sceneId)) return;
   _markDirty(sceneId);
   triggerAutosave(sceneId);
+  SceneSlot& s = slot(sceneId);
+  s.keepTimer = m_ref->read(clockProvider)->singleShot(kKeepDelay, [this, sceneId] { _keepUnsaved(sceneId); });
   m_seams->scheduleMentionScan(*this, sceneId);
+}
+
+void DocumentEditorState::_keepUnsaved(const Uuid& sceneId) {
+  if (m_disposed || !isDirty(sceneId)) return;
+  SceneSlot& s = slot(sceneId);
+  if (!s.editor) return;
+  try {
+    const CacheStore cache = m_ref->read(cacheStoreProvider);
+    startBackground(QStringLiteral("keeping unsaved text"),
+                    keepUnsavedSceneText(cache, sceneId, {writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters}));
+  } catch (...) {
+    // No disk cache in this studio: the autosave is the only copy.
+  }
 }
 
 void DocumentEditorState::_markDirty(const Uuid& sceneId) {
@@ -423,11 +467,13 @@ void DocumentEditorState::saveScene(const Uuid& sceneId) {
 }
 
 void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::optional<Timestamp> savedAt,
-                                       int wordsSent, quint64 generationSent) {
+                                       int wordsSent, quint64 generationSent, std::optional<QString> error) {
   if (m_disposed) return;
   SceneSlot& s = slot(sceneId);
   removeId(m_savingScenes, sceneId);
+  s.saveError = ok ? std::nullopt : std::move(error);
   if (ok) {
+    s.retryTimer.reset();
     s.savedWords = wordsSent;
     s.lastSavedLabel = savedAt ? formatDateTime(*savedAt) : QString();
     // A change made while the save was in flight keeps the scene dirty, measured from the new baseline.
@@ -438,7 +484,10 @@ void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::option
       s.diff = s.words - wordsSent;
     }
   } else {
-    s.diff = 0;
+    // Still measured from the words last saved: the words of the failed save are not saved yet.
+    s.diff = s.words - s.savedWords.value_or(0);
+    // The text stays in the editor and is tried again, without waiting for the next change.
+    s.retryTimer = m_ref->read(clockProvider)->singleShot(kSaveRetryDelay, [this, sceneId] { saveScene(sceneId); });
   }
   emit statusChanged();
   if (s.saveDue) {
@@ -455,7 +504,6 @@ void DocumentEditorState::flushDirtyScenes() {
 QCoro::Task<bool> DocumentEditorState::flushAndWait(QPointer<DocumentEditorState> state,
                                                     std::chrono::milliseconds timeout) {
   if (!state) co_return true;
-  state->m_link->quitting = true;
   state->flushDirtyScenes();
   const auto saves = state->m_ref->read(pendingSceneSavesProvider);
   Clock* clock = state->m_ref->read(clockProvider);
@@ -469,7 +517,6 @@ QCoro::Task<bool> DocumentEditorState::flushOpenEditors(std::chrono::millisecond
     if (state && !state->isDisposed()) open.push_back(state);
   if (open.empty()) co_return true;
   for (const auto& state : open) {
-    state->m_link->quitting = true;
     state->flushDirtyScenes();
   }
   // Every editor of the studio shares one container, so one wait covers them all.
@@ -477,6 +524,17 @@ QCoro::Task<bool> DocumentEditorState::flushOpenEditors(std::chrono::millisecond
   Clock* clock = open.front()->m_ref->read(clockProvider);
   auto wait = PendingSceneSaves::waitForAll(saves, clock, timeout);
   co_return co_await std::move(wait);
+}
+
+std::optional<QString> DocumentEditorState::unsavedReasonOfOpenEditors() {
+  for (const auto& state : document_editor_state::liveEditorStates()) {
+    if (!state || state->isDisposed()) continue;
+    if (state->m_dirtyScenes.empty()) continue;
+    for (const Uuid& id : state->m_dirtyScenes)
+      if (const auto why = state->saveError(id)) return why;
+    return QStringLiteral("the save did not finish");
+  }
+  return std::nullopt;
 }
 
 void DocumentEditorState::saveFocusedSceneNow() {
@@ -555,6 +613,8 @@ void DocumentEditorState::dispose() {
   if (m_config.onEditorDisposed) m_config.onEditorDisposed(*this);
   for (auto& [id, s] : m_slots) {
     s->autosaveTimer.reset();
+    s->retryTimer.reset();
+    s->keepTimer.reset();
     QObject::disconnect(s->docSubscription);
     s->loadSubscription.close();
     s->spellChecker.reset();

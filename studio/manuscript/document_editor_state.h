@@ -100,6 +100,14 @@ class DocumentEditorState : public QObject {
   // The server's stamp of the scene (scene mode) fills the label as it arrives.
   void setLastSavedLabel(const Uuid& sceneId, std::optional<QString> label);
   bool hasAutosavePending(const Uuid& sceneId) const;
+  // Why the scene's last save failed, when neither the server nor the offline queue took its text.
+  std::optional<QString> saveError(const Uuid& sceneId) const;
+  // A save of the scene waits in the offline queue to be sent.
+  bool waitsInQueue(const Uuid& sceneId) const;
+  // After a save that failed, the next try comes this much later.
+  static constexpr std::chrono::seconds kSaveRetryDelay{10};
+  // How soon after a change the unsaved text is put on disk against a crash.
+  static constexpr std::chrono::milliseconds kKeepDelay{300};
   std::vector<Uuid> dirtyScenes() const { return m_dirtyScenes; }
 
   // ---- loading ----
@@ -112,11 +120,14 @@ class DocumentEditorState : public QObject {
   bool hasUnsavedChanges() const { return !m_dirtyScenes.empty(); }
   void flushDirtyScenes();
   // Flushes and waits (at most `timeout` on the clock) for every save of this editor; saves that fail
-  // meanwhile go to the cache and the offline queue. True when all ended.
+  // go to the cache and the offline queue. True when all ended.
   static QCoro::Task<bool> flushAndWait(QPointer<DocumentEditorState> state, std::chrono::milliseconds timeout);
   // The same for every manuscript editor still open, when the studio quits (window close, sign-out,
   // project switch).
   static QCoro::Task<bool> flushOpenEditors(std::chrono::milliseconds timeout);
+  // Why text of an open editor is still unsaved after such a flush (neither the server nor the offline
+  // queue took it), or none when every editor is saved.
+  static std::optional<QString> unsavedReasonOfOpenEditors();
   void saveFocusedSceneNow();
   void saveScene(const Uuid& sceneId);
   void triggerAutosave(const Uuid& sceneId);
@@ -180,10 +191,11 @@ class DocumentEditorState : public QObject {
   void _onDocumentChanged(const Uuid& sceneId, ChangeSource source);
   void _recount(const Uuid& sceneId);
   void _markDirty(const Uuid& sceneId);
+  void _keepUnsaved(const Uuid& sceneId);
   void _bindSpellChecker(const Uuid& sceneId);
   void _setFocusedScene(std::optional<Uuid> sceneId);
   void _onSaveEnded(const Uuid& sceneId, bool ok, std::optional<Timestamp> savedAt, int wordsSent,
-                    quint64 generationSent);
+                    quint64 generationSent, std::optional<QString> error);
   void _afterFrame(std::function<void()> step);
   bool _scenesOfSameConfig(const DocumentEditorConfig& next) const;
   void _removeDirty(const Uuid& sceneId);
@@ -211,8 +223,7 @@ class DocumentEditorState : public QObject {
   SceneSpellChecker* m_activeSpellChecker = nullptr;
   int m_revision = 0;
   bool m_disposed = false;
-  // Shared with the saves in flight; says whether the studio quits (a failing save then goes to the
-  // offline queue) and reaches this state while it lives.
+  // Shared with the saves in flight; reaches this state while it lives.
   std::shared_ptr<SaveLink> m_link;
   // Per scene while tracking is on: the listener and the rewrite waiting for the next turn.
   std::map<Uuid, std::shared_ptr<TrackingSlot>> m_tracking;

@@ -83,12 +83,17 @@ FormattingToolbar::FormattingToolbar(QWidget* parent) : QWidget(parent) {
   m_right->setIcon(materialIcon(QStringLiteral("chevron_right"), iconColor, 18));
   m_right->setAutoRaise(true);
   m_right->setToolTip(tr("Scroll right"));
+  // Scrolling the strip is no reason to take the keyboard from the text: the next keystrokes still
+  // belong to the editor.
+  m_left->setFocusPolicy(Qt::NoFocus);
+  m_right->setFocusPolicy(Qt::NoFocus);
 
   m_scroll = new QScrollArea(this);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setWidgetResizable(true);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   auto* strip = new QWidget(m_scroll);
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(4, 0, 4, 0);

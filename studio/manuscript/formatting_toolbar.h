@@ -40,6 +40,9 @@ class FormattingToolbar : public QWidget {
 
   // Buttons by their format key ("bold", "align:center", "list:bullet", "footnote"), for tests.
   QAbstractButton* button(const QString& key) const;
+  // The arrows that scroll the strip sideways when it does not fit.
+  QToolButton* scrollLeftButton() const { return m_left; }
+  QToolButton* scrollRightButton() const { return m_right; }
   QComboBox* fontPicker() const { return m_font; }
   QComboBox* sizePicker() const { return m_size; }
   QComboBox* headingPicker() const { return m_heading; }

@@ -134,7 +134,11 @@ void ReadAloudPanel::render() {
   m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; }")
                             .arg(cssColor(QuorvantaColors::mist, stopEnabled ? 0.15 : 0.05)));
   switch (state) {
-    case TtsState::idle: m_status->setText(QStringLiteral("Ready")); break;
+    case TtsState::idle: {
+      const QString why = m_service ? m_service->lastError() : QString();
+      m_status->setText(why.isEmpty() ? QStringLiteral("Ready") : QStringLiteral("Could not read aloud: ") + why);
+      break;
+    }
     case TtsState::playing: m_status->setText(QStringLiteral("Reading\u2026")); break;
     case TtsState::paused: m_status->setText(QStringLiteral("Paused")); break;
   }

@@ -1,4 +1,5 @@
 #include "studio/manuscript/revisions_panel.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/user_action.h"
 #include "platform/core/timestamp.h"
@@ -12,6 +13,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/manuscript/revision_diff.h"
 #include "studio/providers/scene_revision_actions.h"
+#include "studio/theme/material_icons.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -118,7 +120,7 @@ RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_busy = new BusyRing(palette().color(QPalette::Highlight), 18, 2.0);
   m_busy->hide();
   header->addWidget(m_busy);
-  m_takeButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Take Snapshot"));
+  m_takeButton = new QPushButton(studioIcon(QStringLiteral("add")), QStringLiteral("Take Snapshot"));
   m_takeButton->setObjectName(QStringLiteral("takeSnapshot"));
   connect(m_takeButton, &QPushButton::clicked, this, &RevisionsPanel::takeSnapshot);
   header->addWidget(m_takeButton);
@@ -280,10 +282,10 @@ RevisionCard::RevisionCard(const SceneRevision& revision, QWidget* parent) : QFr
   if (revision.wordCount > 0)
     text->addWidget(revisions_panel::plainLabel(QString::number(revision.wordCount) + QStringLiteral(" words")));
   row->addLayout(text, 1);
-  m_restore = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-undo")), QString());
+  m_restore = new QPushButton(studioIcon(QStringLiteral("restore")), QString());
   m_restore->setToolTip(QStringLiteral("Restore this snapshot"));
   m_restore->setAccessibleName(QStringLiteral("Restore this snapshot"));
-  m_delete = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-delete")), QString());
+  m_delete = new QPushButton(studioIcon(QStringLiteral("delete")), QString());
   m_delete->setToolTip(QStringLiteral("Delete snapshot"));
   m_delete->setAccessibleName(QStringLiteral("Delete snapshot"));
   row->addWidget(m_restore);
@@ -352,7 +354,7 @@ RevisionDiffDialog::RevisionDiffDialog(SceneRevision revision, std::optional<QSt
   auto* titles = new QVBoxLayout;
   auto* heading = revisions_panel::plainLabel(QStringLiteral("Snapshot Comparison"));
   QFont big = heading->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
+  big = scaledFont(big, 1.4);
   big.setBold(true);
   heading->setFont(big);
   titles->addWidget(heading);
@@ -360,7 +362,7 @@ RevisionDiffDialog::RevisionDiffDialog(SceneRevision revision, std::optional<QSt
                                                 snapshotTimeText(m_revision.createdAt)));
   header->addLayout(titles, 1);
   auto* close = new QToolButton;
-  close->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  close->setIcon(studioIcon(QStringLiteral("close")));
   close->setToolTip(QStringLiteral("Close"));
   connect(close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   header->addWidget(close, 0, Qt::AlignTop);

@@ -1,4 +1,5 @@
 #include "studio/manuscript/shared_book_view.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -7,6 +8,7 @@
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/theme/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +99,7 @@ SharedBookView::SharedBookView(state::Ref& ref, BookCollaborator collaboration, 
   auto* caption = plainLabel(QStringLiteral("Shared Book"));
   QFont small = caption->font();
   small.setBold(true);
-  small.setPointSizeF(small.pointSizeF() * 0.8);
+  small = scaledFont(small, 0.8);
   small.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   caption->setFont(small);
   titles->addWidget(caption);
@@ -108,7 +110,7 @@ SharedBookView::SharedBookView(state::Ref& ref, BookCollaborator collaboration, 
   header->addLayout(titles, 1);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backToMyBooks"));
-  back->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+  back->setIcon(studioIcon(QStringLiteral("close")));
   back->setToolTip(QStringLiteral("Back to my books"));
   back->setAccessibleName(QStringLiteral("Back to my books"));
   connect(back, &QToolButton::clicked, this, &SharedBookView::close);
@@ -190,7 +192,7 @@ void SharedBookView::rebuildBinder() {
   if (!m_expandedDraft) m_expandedDraft = kept.front().id;
   for (const Draft& draft : kept) {
     const bool expanded = draft.id == *m_expandedDraft;
-    auto* head = new QPushButton(QIcon::fromTheme(expanded ? QStringLiteral("go-down") : QStringLiteral("go-next")),
+    auto* head = new QPushButton(studioIcon(expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right")),
                                  draft.name);
     head->setFlat(true);
     head->setProperty("binderLine", QString((expanded ? QStringLiteral("v ") : QStringLiteral("> ")) + draft.name));
@@ -217,13 +219,13 @@ void SharedBookView::rebuildBinder() {
       auto* caption = plainLabel(chapter.title);
       QFont bold = caption->font();
       bold.setBold(true);
-      bold.setPointSizeF(bold.pointSizeF() * 0.9);
+      bold = scaledFont(bold, 0.9);
       caption->setFont(bold);
       caption->setProperty("binderLine", QString(QStringLiteral("# ") + chapter.title));
       m_binderList->addWidget(caption);
       for (const Scene& scene : chapter.scenes.value_or(std::vector<Scene>{})) {
         const bool chosen = m_sceneId == scene.id;
-        auto* row = new QPushButton(QIcon::fromTheme(QStringLiteral("text-x-generic")), scene.title);
+        auto* row = new QPushButton(studioIcon(QStringLiteral("description")), scene.title);
         row->setFlat(true);
         row->setStyleSheet(chosen ? QStringLiteral("QPushButton { text-align: left; background: rgba(242, 235, 221, 153);"
                                                    " font-weight: 600; }")

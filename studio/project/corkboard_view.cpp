@@ -1,4 +1,5 @@
 #include "studio/project/corkboard_view.h"
+#include "platform/text/font_size.h"
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
@@ -420,7 +421,7 @@ QWidget* CorkboardView::buildSection(const Chapter& chapter, QWidget* parent) {
   title->setTextFormat(Qt::PlainText);
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.15);
+  bold = scaledFont(bold, 1.15);
   title->setFont(bold);
   heading->addWidget(title);
   const std::vector<Scene> scenes = corkboard::scenesInOrder(chapter);

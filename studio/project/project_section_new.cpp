@@ -1,4 +1,5 @@
 #include "studio/project/project_section_new.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -168,7 +169,7 @@ ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, A
   name->setWordWrap(true);
   QFont bold = name->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.15);
+  bold = scaledFont(bold, 1.15);
   name->setFont(bold);
   name->setMaximumHeight(2 * QFontMetrics(bold).lineSpacing() + 2);
   names->addWidget(name);

@@ -727,22 +727,25 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
 QMenu* ProjectTreeCommands::buildMenu(const QString& header, const std::vector<TreeMenuEntry>& entries, QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName(QStringLiteral("projectTreeMenu"));
-  auto* title = menu->addAction(header.toUpper());
+  // A menu reads "&" as the mark of a shortcut letter: "Characters & Society" (or a chapter titled
+  // "Salt & Iron") would show an underlined letter instead of the ampersand.
+  const auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+  auto* title = menu->addAction(shown(header.toUpper()));
   title->setEnabled(false);
   title->setObjectName(QStringLiteral("projectTreeMenuHeader"));
-  std::function<void(QMenu*, const std::vector<TreeMenuEntry>&)> fill = [&fill](QMenu* into,
+  std::function<void(QMenu*, const std::vector<TreeMenuEntry>&)> fill = [&fill, &shown](QMenu* into,
                                                                                 const std::vector<TreeMenuEntry>& list) {
     for (const auto& entry : list) {
       switch (entry.type) {
         case TreeMenuEntry::Type::divider: into->addSeparator(); break;
         case TreeMenuEntry::Type::submenu: {
-          QMenu* sub = into->addMenu(entry.label);
+          QMenu* sub = into->addMenu(shown(entry.label));
           if (!entry.icon.isEmpty()) sub->setIcon(materialIcon(entry.icon, QColor(0x4A4B6A), 18));
           fill(sub, entry.children);
           break;
         }
         case TreeMenuEntry::Type::action: {
-          QAction* action = into->addAction(materialIcon(entry.icon, QColor(0x4A4B6A), 18), entry.label);
+          QAction* action = into->addAction(materialIcon(entry.icon, QColor(0x4A4B6A), 18), shown(entry.label));
           const auto run = entry.action;
           // The menu closes first; the entry runs once it is gone.
           QObject::connect(action, &QAction::triggered, into, [run] { QTimer::singleShot(0, [run] { run(); }); });

@@ -62,7 +62,8 @@ ProjectTreeNode chapterNode(const Chapter& chapter, const Uuid& draftId, const P
   n.kind = WSKind::chapter;
   n.id = chapter.id;
   n.title = chapter.title;
-  n.displayTitle = QString::number(chapter.sortOrder) + QStringLiteral(". ") + chapter.title;
+  // The number the chapter's own heading shows; the sort order counts from 0.
+  n.displayTitle = QString::number(chapter.chapterNumber) + QStringLiteral(". ") + chapter.title;
   n.draftId = draftId;
   ProjectTreeNode c = node(idKey(chapter.id), std::move(n));
   for (const auto& scene : orEmpty(chapter.scenes)) {

@@ -50,7 +50,8 @@ QString projectNoMatchText(const QString& query) {
 }
 
 QString projectStatLabel(std::int64_t count, const QString& singular, const QString& plural) {
-  return QString::number(count) + QLatin1Char(' ') + (count <= 1 ? singular : plural);
+  // "0 Chapters", "1 Chapter", "2 Chapters".
+  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
 }
 
 PinnedProjectValues pinnedProjectValues(const Project& project) {

@@ -16,6 +16,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/scene_word_count_overrides.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
@@ -390,7 +391,9 @@ void WorkspaceTree::render() {
     const auto s = std::size_t(pane->section);
     m_roots[s] = buildSectionRoot(pane->section, inputs);
     const auto result = m_signatures.update(pane->section, m_roots[s], m_expandedKeys);
-    pane->model->setPrimaryColor(QApplication::palette().color(QPalette::Highlight));
+    // The theme's primary colour, lifted where it would sink into the column's dark blue.
+    pane->model->setPrimaryColor(readableOn(QApplication::palette().color(QPalette::Highlight),
+                                            treeSectionBackground(pane->section, QuorvantaColors::interfaceBlue)));
     bool fresh = result.replaced || m_viewProject[s] != project->id;
     if (!fresh) fresh = !pane->model->update(m_roots[s]);
     else pane->model->reset(m_roots[s]);

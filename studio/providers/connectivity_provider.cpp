@@ -1,5 +1,8 @@
 #include "studio/providers/connectivity_provider.h"
 
+#include "client/protocol/client.h"
+#include "studio/providers/server_client_provider.h"
+
 #include <QNetworkInformation>
 
 namespace qv {
@@ -52,21 +55,65 @@ const state::Provider<std::shared_ptr<ConnectivitySource>> connectivitySourcePro
 const state::StreamProvider<bool> connectivityProvider(
     [](state::Ref& ref, state::StreamSink<bool> sink) {
       auto source = ref.watch(connectivitySourceProvider);
-      auto last = std::make_shared<std::optional<QStringList>>();
-      auto report = [sink, last](const QStringList& kinds) {
-        if (*last == kinds) return;
-        *last = kinds;
-        sink.add(_hasConnection(kinds));
+      // The server's own answers count too: a network that is up but reaches no server is offline
+      // for the studio. Before a session starts there is no client, and the network alone decides.
+      Client* client = nullptr;
+      try {
+        client = ref.watch(serverClientProvider);
+      } catch (...) {
+        client = nullptr;
+      }
+      struct Seen {
+        std::optional<QStringList> kinds;
+        bool serverAnswering = true;
+        std::optional<bool> reported;
+      };
+      auto seen = std::make_shared<Seen>();
+      seen->serverAnswering = client ? client->serverAnswering() : true;
+      auto report = [sink, seen](const QStringList& kinds) {
+        if (seen->kinds == kinds) return;
+        seen->kinds = kinds;
+        // A change of network is worth trying the server again.
+        seen->serverAnswering = true;
+        seen->reported = _hasConnection(kinds);
+        sink.add(*seen->reported);
       };
       const auto connection = QObject::connect(source.get(), &ConnectivitySource::changed, source.get(), report);
-      ref.onDispose([source, connection] { QObject::disconnect(connection); });
-      if (auto kinds = source->check()) report(*kinds);
+      QMetaObject::Connection answers;
+      if (client) {
+        answers = QObject::connect(client, &Client::serverAnswered, source.get(), [sink, seen](bool answered) {
+          seen->serverAnswering = answered;
+          if (!seen->kinds) return;
+          const bool online = _hasConnection(*seen->kinds) && answered;
+          if (seen->reported == online) return;
+          seen->reported = online;
+          sink.add(online);
+        });
+      }
+      ref.onDispose([source, connection, answers] {
+        QObject::disconnect(connection);
+        QObject::disconnect(answers);
+      });
+      if (auto kinds = source->check()) {
+        seen->kinds = *kinds;
+        seen->reported = _hasConnection(*kinds) && seen->serverAnswering;
+        sink.add(*seen->reported);
+      }
     },
     {.name = QStringLiteral("connectivityProvider")});
 
 bool isOnline(state::Ref& ref) {
   const auto& value = ref.watch(connectivityProvider);
   return value.value.value_or(true);
+}
+
+bool isNetworkUpNow(state::Ref& ref) {
+  try {
+    const auto kinds = ref.read(connectivitySourceProvider)->check();
+    return !kinds || _hasConnection(*kinds);
+  } catch (...) {
+    return true;
+  }
 }
 
 bool isOnlineNow(state::Ref& ref) {

@@ -37,12 +37,16 @@ class SystemConnectivitySource final : public ConnectivitySource {
 bool _hasConnection(const QStringList& kinds);
 
 extern const state::Provider<std::shared_ptr<ConnectivitySource>> connectivitySourceProvider;
-// Whether the network is up: the first value is the check at subscription, then one per change of
-// the reported kinds (a repeat of the same list is reported once).
+// Whether the studio is online: the network is up and the server answers. The first value is the
+// check at subscription, then one per change of the reported kinds (a repeat of the same list is
+// reported once; a new list counts the server as answering until a call says otherwise) and one
+// each time the server's calls start or stop reaching it.
 extern const state::StreamProvider<bool> connectivityProvider;
 
 // The connectivity value, or true while there is none (before the first result, or after an error).
 bool isOnline(state::Ref& ref);     // watches: for views
 bool isOnlineNow(state::Ref& ref);  // reads once: for write actions at their start
+// Whether the platform reports a network at all, whatever the server does (true when it cannot tell).
+bool isNetworkUpNow(state::Ref& ref);
 
 }  // namespace qv

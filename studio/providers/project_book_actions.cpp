@@ -46,7 +46,10 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Sh
   const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
   ref->notifier(liveReloadProvider).markSelfSaved(sceneId);
   ref->notifier(sceneWordCountOverridesProvider).set(sceneId, wordCount);
-  if (isOnlineNow(*ref)) {
+  // A save of the scene still waiting in the queue goes out first: this one queues behind it, so an
+  // older text never reaches the server after a newer one.
+  const bool behindQueued = queuedSceneText(ref->read(writeQueueProvider).pending, sceneId).has_value();
+  if (isOnlineNow(*ref) && !behindQueued) {
     const CacheStore cache = ref->read(cacheStoreProvider);
     auto call = actions::clientOf(*ref).projects.saveSceneContent(sceneId, content, wordCount, wordCountDiff, characterCount);
     const std::optional<Timestamp> savedAt = co_await std::move(call);
@@ -56,7 +59,11 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Sh
     co_return savedAt;
   }
   auto queued = queueSceneContent(*ref, sceneId, content, wordCount, wordCountDiff, characterCount);
-  co_return co_await std::move(queued);
+  const Timestamp at = co_await std::move(queued);
+  if (behindQueued && isOnlineNow(*ref)) {
+    startBackground(QStringLiteral("sending offline changes"), ref->notifier(writeQueueProvider).flush());
+  }
+  co_return at;
 }
 
 QCoro::Task<Timestamp> ProjectActions::queueSceneContent(state::SharedRef r, Uuid sceneId, QString content,

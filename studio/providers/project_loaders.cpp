@@ -9,6 +9,7 @@
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/write_queue_notifier.h"
 
 namespace qv {
 
@@ -30,10 +31,32 @@ Client& loaderClient(state::Ref& ref) { return *ref.read(serverClientProvider); 
 QCoro::Task<std::optional<QString>> loadSceneText(std::shared_ptr<PendingSceneSaves> saves, Clock* clock,
                                                   CacheStore cache, Uuid id,
                                                   std::function<QCoro::Task<std::optional<QString>>()> call,
-                                                  std::shared_ptr<const bool> disposed) {
+                                                  std::shared_ptr<const bool> disposed,
+                                                  std::function<QCoro::Task<void>(OperationEntry)> enqueue) {
   auto wait = PendingSceneSaves::waitFor(saves, id);
   co_await std::move(wait);
   if (*disposed) co_return std::nullopt;
+  try {
+    auto take = takeUnsavedSceneText(cache, clock, id);
+    if (std::optional<OperationEntry> kept = co_await std::move(take)) {
+      auto queued = enqueue(std::move(*kept));
+      co_await std::move(queued);
+    }
+  } catch (...) {
+    // The kept text could not be moved: the server's or the cache's text is shown instead.
+  }
+  if (*disposed) co_return std::nullopt;
+  // A save still waiting in the offline queue is newer than what the server holds: it is shown, so
+  // the editor never opens on older text and never saves that older text over it.
+  std::optional<QString> queued;
+  try {
+    auto load = OperationQueue(cache).load();
+    queued = queuedSceneText(co_await std::move(load), id);
+  } catch (...) {
+    queued.reset();
+  }
+  if (*disposed) co_return std::nullopt;
+  if (queued) co_return queued;
   auto fetch = fetchStringWithCache(*clock, cache, CK::sceneContent(id), std::move(call));
   co_return co_await std::move(fetch);
 }
@@ -181,8 +204,14 @@ const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> s
       };
       auto disposed = std::make_shared<bool>(false);
       ref->onDispose([disposed] { *disposed = true; });
+      // Text kept from a run that ended before saving it goes to the offline queue, in the name of the
+      // author signed in, like any other save that did not reach the server.
+      std::shared_ptr<state::Ref> root = ref->root();
+      std::function<QCoro::Task<void>(OperationEntry)> enqueue = [root](OperationEntry entry) {
+        return root->notifier(writeQueueProvider).enqueue(std::move(entry));
+      };
       return loadSceneText(ref->read(pendingSceneSavesProvider), ref->read(clockProvider), ref->read(cacheStoreProvider),
-                           id, std::move(call), disposed);
+                           id, std::move(call), disposed, std::move(enqueue));
     },
     {.name = QStringLiteral("sceneContentProvider"), .accountData = true});
 

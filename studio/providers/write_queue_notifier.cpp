@@ -40,6 +40,8 @@ WriteQueueNotifier::WriteQueueNotifier() : _life(std::make_shared<Life>()) { _li
 
 WriteQueueNotifier::~WriteQueueNotifier() { _life->disposed = true; }
 
+const std::chrono::seconds WriteQueueNotifier::kRetryInterval{15};
+
 WriteQueueState WriteQueueNotifier::build(state::Ref& ref) {
   _queue.emplace(ref.read(cacheStoreProvider));
   ref.listen(connectivityProvider,
@@ -48,6 +50,21 @@ WriteQueueState WriteQueueNotifier::build(state::Ref& ref) {
                if (next.value == std::optional<bool>(false)) return;
                if (!life->self->state().pending.empty()) life->self->_startFlush();
              });
+  // Entries are sent in the name of the author who queued them: a sign-in (or the author's profile
+  // arriving after the queue loaded) is a moment to send them.
+  ref.listen(sessionAuthorProvider, [life = _life](const auto*, const state::AsyncValue<AuthorProfile>& next) {
+    if (life->disposed || !next.value) return;
+    if (!life->self->state().pending.empty() && isOnlineNow(life->self->ref())) life->self->_startFlush();
+  });
+  // While something waits, the queue tries again now and then: its first call is what tells that the
+  // server is back when nothing else calls it.
+  _retryTimer = ref.read(clockProvider)->repeating(kRetryInterval, [life = _life] {
+    if (life->disposed || life->flushing) return;
+    const WriteQueueState& s = life->self->state();
+    // Only over a network that is up: then the calls find out whether the server answers again.
+    if (!s.pending.empty() && !s.syncing && !s.pendingConflict && isNetworkUpNow(life->self->ref()))
+      life->self->_startFlush();
+  });
   // After this build has published its state: the load may finish without ever waiting.
   QTimer::singleShot(0, [life = _life] {
     if (!life->disposed) startBackground(QStringLiteral("loading the offline queue"), life->self->_loadQueue());
@@ -75,6 +92,11 @@ QCoro::Task<void> WriteQueueNotifier::_publishStored(std::optional<bool> syncing
   if (life->disposed) co_return;
   setState(
       state().copyWith(std::move(stored), syncing, std::move(error), clearError, std::move(conflict), clearConflict));
+}
+
+QCoro::Task<void> WriteQueueNotifier::reloadStored() {
+  auto call = _publishStored(std::nullopt, std::nullopt, false, std::nullopt, false);
+  co_await std::move(call);
 }
 
 QCoro::Task<void> WriteQueueNotifier::enqueue(OperationEntry entry) {
@@ -330,6 +352,74 @@ QCoro::Task<void> WriteQueueNotifier::resolveConflict(bool keepMine) {
   }
   if (life->disposed) co_return;
   if (!state().pending.empty()) _startFlush();
+}
+
+std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entries, const Uuid& sceneId) {
+  const QString wanted = sceneId.toString().toLower();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->type != OpType::saveSceneContent) continue;
+    const Json& payload = it->payloadJson();
+    const Json& id = payload.value("sceneId", Json());
+    if (!id.is_string() || jsonToQString(id.get<std::string>()).toLower() != wanted) continue;
+    const Json& content = payload.value("content", Json());
+    return content.is_string() ? std::optional<QString>(jsonToQString(content.get<std::string>())) : QString();
+  }
+  return std::nullopt;
+}
+
+namespace {
+QString unsavedSceneKey(const Uuid& sceneId) { return QStringLiteral("unsaved_scene_") + sceneId.toString(); }
+}  // namespace
+
+QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text) {
+  Json kept = Json::object();
+  kept["content"] = text.content.toStdString();
+  kept["wordCount"] = text.wordCount;
+  kept["wordCountDiff"] = text.wordCountDiff;
+  kept["characterCount"] = text.characterCount;
+  auto put = cache.put(unsavedSceneKey(sceneId), QString::fromUtf8(dumpJson(kept)));
+  co_await std::move(put);
+}
+
+QCoro::Task<void> forgetUnsavedSceneText(CacheStore cache, Uuid sceneId, QString saved) {
+  auto read = cache.get(unsavedSceneKey(sceneId));
+  const std::optional<QString> stored = co_await std::move(read);
+  if (!stored) co_return;
+  try {
+    const Json kept = parseJson(stored->toUtf8());
+    const Json& content = kept.value("content", Json());
+    if (!content.is_string() || jsonToQString(content.get<std::string>()) != saved) co_return;
+  } catch (...) {
+    // Unreadable: nothing worth keeping.
+  }
+  auto remove = cache.remove(unsavedSceneKey(sceneId));
+  co_await std::move(remove);
+}
+
+QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId) {
+  auto read = cache.get(unsavedSceneKey(sceneId));
+  const std::optional<QString> stored = co_await std::move(read);
+  if (!stored) co_return std::nullopt;
+  std::optional<OperationEntry> entry;
+  try {
+    const Json kept = parseJson(stored->toUtf8());
+    const Json& content = kept.value("content", Json());
+    if (content.is_string()) {
+      Json payload = Json::object();
+      payload["sceneId"] = sceneId.toString().toStdString();
+      payload["content"] = content;
+      for (const char* count : {"wordCount", "wordCountDiff", "characterCount"}) {
+        const Json& value = kept.value(count, Json());
+        payload[count] = value.is_number_integer() ? value.get<std::int64_t>() : 0;
+      }
+      entry = OperationEntry::make(*clock, OpType::saveSceneContent, std::move(payload));
+    }
+  } catch (...) {
+    entry.reset();
+  }
+  auto remove = cache.remove(unsavedSceneKey(sceneId));
+  co_await std::move(remove);
+  co_return entry;
 }
 
 std::vector<UpdateTarget> targetsRefreshedAfterReplay(OpType type) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace qv {
 
 class Client;
 class Clock;
+class TimerHandle;
 
 struct ConflictEntry {
   QString entryId;
@@ -66,6 +68,8 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
 
   // Stores the entry and publishes the stored queue; never starts a flush.
   QCoro::Task<void> enqueue(OperationEntry entry);
+  // Publishes the queue as stored, for entries another part of the studio wrote to it.
+  QCoro::Task<void> reloadStored();
   // Replays the stored queue in order; one flush at a time, none while a conflict waits.
   QCoro::Task<void> flush();
   // keepMine: send the queued text anyway; else drop it for the server's version. A screenplay's
@@ -73,6 +77,8 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
   QCoro::Task<void> resolveConflict(bool keepMine);
 
   struct Life;
+  // How often a queue with entries tries to send them while nothing else starts a replay.
+  static const std::chrono::seconds kRetryInterval;
 
  private:
   friend struct WriteQueueSteps;
@@ -83,6 +89,7 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
 
   std::shared_ptr<Life> _life;
   std::optional<OperationQueue> _queue;
+  std::unique_ptr<TimerHandle> _retryTimer;
 };
 
 extern const state::NotifierProvider<WriteQueueNotifier> writeQueueProvider;
@@ -105,6 +112,25 @@ QCoro::Task<ReplayResult> _execute(ReplayContext context, OperationEntry entry);
 // The entry with each temporary id of the map (in the order given) replaced by its server id, in the
 // whole payload, the record texts of the "*Json" keys included.
 OperationEntry _substituteIds(const OperationEntry& entry, const std::vector<std::pair<QString, QString>>& idMap);
+
+// The text of the latest save of the scene still waiting in the queue, if any: newer than anything
+// the server or the cache holds for that scene.
+std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entries, const Uuid& sceneId);
+
+// A scene's text written since its last save, kept on disk a moment after each change so that a crash
+// (or a kill) of the studio loses none of it: replaced by every later change, dropped once a save
+// holds that text. A kept text found when the scene loads is moved into the offline queue.
+struct UnsavedSceneText {
+  QString content;
+  std::int64_t wordCount = 0;
+  std::int64_t wordCountDiff = 0;
+  std::int64_t characterCount = 0;
+};
+QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text);
+// Drops the kept text when it is the one just saved (a later change keeps its own).
+QCoro::Task<void> forgetUnsavedSceneText(CacheStore cache, Uuid sceneId, QString saved);
+// The kept text as a queued save of the scene, removed from where it was kept; none when there is none.
+QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId);
 
 // Whether a queued baseline and the server's stamp name the same moment (as times when both read as
 // times, else as text).

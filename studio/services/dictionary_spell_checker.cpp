@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -44,7 +45,40 @@ bool utf16Less(const QString& a, const QString& b) {
   return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
 }
 
+// Where a letter sits on a QWERTY keyboard (row, column with the rows' usual offsets); none for
+// anything else.
+std::optional<std::pair<double, double>> keyPosition(QChar c) {
+  static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const double offsets[] = {0.0, 0.25, 0.75};
+  const char16_t lower = c.toLower().unicode();
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; rows[row][column]; ++column)
+      if (char16_t(rows[row][column]) == lower) return std::pair{double(row), column + offsets[row]};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+int suggestionTieRank(QStringView typed, QStringView candidate) {
+  // The same letters in another order (a transposition such as "teh" for "the") is the likeliest slip.
+  QString a = typed.toString().toLower();
+  QString b = candidate.toString().toLower();
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a == b) return 0;
+  if (typed.size() != candidate.size()) return 1000;
+  // Same length: a letter struck for its neighbour on the keyboard beats one far away.
+  double apart = 0;
+  for (qsizetype i = 0; i < typed.size(); ++i) {
+    if (typed[i].toLower() == candidate[i].toLower()) continue;
+    const auto from = keyPosition(typed[i]);
+    const auto to = keyPosition(candidate[i]);
+    apart += from && to ? std::hypot(from->first - to->first, from->second - to->second) : 10.0;
+  }
+  return 1 + int(std::lround(apart * 10));
+}
+
 }  // namespace dictionary_spell_checker
 
 const char* const DictionarySpellChecker::kLearnedWordsKey = "dict_spell_checker.learned_words";
@@ -213,14 +247,22 @@ QStringList DictionarySpellChecker::suggestionsLoaded(const QString& word) const
       if (distance <= 2) found.emplace_back(distance, &candidate.word);
     }
   }
-  std::sort(found.begin(), found.end(), [](const auto& l, const auto& r) {
-    if (l.first != r.first) return l.first < r.first;
-    return dictionary_spell_checker::utf16Less(*l.second, *r.second);
+  // Closest first; among equally close words the likelier slip (a transposition, then a neighbouring
+  // key) before the alphabet, so the cut at five keeps the word the author meant.
+  std::vector<int> ranks;
+  ranks.reserve(found.size());
+  for (const auto& [distance, candidate] : found) ranks.push_back(dictionary_spell_checker::suggestionTieRank(w, *candidate));
+  std::vector<size_t> order(found.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t l, size_t r) {
+    if (found[l].first != found[r].first) return found[l].first < found[r].first;
+    if (ranks[l] != ranks[r]) return ranks[l] < ranks[r];
+    return dictionary_spell_checker::utf16Less(*found[l].second, *found[r].second);
   });
   QStringList best;
-  for (const auto& [distance, candidate] : found) {
+  for (size_t i : order) {
     if (best.size() == 5) break;
-    best.append(*candidate);
+    best.append(*found[i].second);
   }
   return best;
 }

@@ -106,9 +106,12 @@ QCoro::Task<void> TtsService::play(QString text) {
     co_return;
   }
   if (!process) {
+    m_lastError = QStringLiteral("the speech program (espeak-ng) could not be started; is it installed?");
     _setState(TtsState::idle);
+    emit stateChanged(m_state);
     co_return;
   }
+  m_lastError.clear();
   m_process = process;
   _watch(process);
   _setState(TtsState::playing);

@@ -32,6 +32,8 @@ class TtsService : public QObject {
   ~TtsService() override;
 
   TtsState state() const { return m_state; }
+  // Why the last play did not speak, in the author's words; empty after a play that started.
+  const QString& lastError() const { return m_lastError; }
   double rate() const { return m_rate; }
   // Kept within 0.1..1.0; applies from the next play.
   void setRate(double rate);
@@ -65,6 +67,7 @@ class TtsService : public QObject {
   TtsState m_state = TtsState::idle;
   double m_rate = kDefaultRate;
   std::shared_ptr<SpeechProcess> m_process;
+  QString m_lastError;
   // Raised by every play and stop: work that finds it moved on gives way to the newer call.
   std::uint64_t m_generation = 0;
 };

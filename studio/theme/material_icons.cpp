@@ -108,4 +108,8 @@ MaterialIconDirectoryScope::~MaterialIconDirectoryScope() {
   _pixmapCache().clear();
 }
 
+QIcon studioIcon(const QString& name, int logicalSize) {
+  return materialIcon(name, QColor(0x5F, 0x63, 0x68), logicalSize);
+}
+
 }  // namespace qv

@@ -28,6 +28,10 @@ QPixmap materialIconPixmap(const QString& name, const QColor& color, int logical
 QIcon materialIcon(const QString& name, const QColor& color, int logicalSize,
                    IconStyle style = IconStyle::filled, const QColor& activeColor = QColor());
 
+// An icon of the set in the studio's ink for plain buttons (a dark grey), the set's stand-in for the
+// desktop's themed icons, which many systems do not have.
+QIcon studioIcon(const QString& name, int logicalSize = 18);
+
 // Where the set is looked up: "icons" under the assets directory, or the folder a test names while
 // the scope lives. The previous folder comes back when the scope ends, so a test cannot leave its
 // icons to the next.

@@ -71,7 +71,7 @@ QWidget* buildWorkspaceTabContent(state::Ref& ref, const WorkspaceTab& tab) {
 }
 
 ReloadableTabContent::ReloadableTabContent(state::Ref& ref, WorkspaceTab tab, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_tab(std::move(tab)) {
+    : QWidget(parent), m_ref(ref.root()), m_tab(std::move(tab)) {
   setObjectName(QStringLiteral("reloadableTabContent"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -59,7 +59,9 @@ WorkspaceController::WorkspaceController() = default;
 WorkspaceController::~WorkspaceController() = default;
 
 WorkspaceUiState WorkspaceController::build(state::Ref& ref) {
-  m_ref = ref.shared_from_this();
+  // The tabs' contents are views: they get a handle of their own whose listeners last as long as they
+  // hold them, not one tied to this notifier's build.
+  m_ref = ref.root();
   m_projectSubscription = ref.listen(
       initialLoadProvider, [this](const auto*, const state::AsyncValue<std::optional<Project>>& next) {
         // A value without a project (loading, failed, none current) leaves the open tabs alone.

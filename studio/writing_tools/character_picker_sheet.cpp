@@ -1,4 +1,5 @@
 #include "studio/writing_tools/character_picker_sheet.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -53,7 +54,7 @@ CharacterPickerSheet::CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWid
   auto* title = plainLabel(QStringLiteral("Interview a character"), m_sheet, QStringLiteral("characterPickerTitle"));
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.2);
+  bold = scaledFont(bold, 1.2);
   title->setFont(bold);
   column->addWidget(title);
   m_search = new QLineEdit(m_sheet);

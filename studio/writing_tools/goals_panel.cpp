@@ -1,4 +1,5 @@
 #include "studio/writing_tools/goals_panel.h"
+#include "platform/text/font_size.h"
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -170,7 +171,7 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   column->addLayout(top);
   m_value = plainLabel(QString(), this, QStringLiteral("statCardValue"));
   QFont big = m_value->font();
-  big.setPointSizeF(big.pointSizeF() * 2.0);
+  big = scaledFont(big, 2.0);
   big.setWeight(QFont::Black);
   m_value->setFont(big);
   column->addWidget(m_value);

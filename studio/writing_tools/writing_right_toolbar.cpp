@@ -22,6 +22,7 @@
 #include "studio/writing_tools/writing_tool_info.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -360,6 +361,24 @@ void WritingRightToolbar::_openTool(WritingTool tool) {
   });
 }
 
+void WritingRightToolbar::_openSearchForTyping() {
+  // Ctrl+F opens the search (it never closes an open one) and puts the caret in its field, so the word
+  // typed next is searched for, not written into the manuscript.
+  _afterFrame([this] {
+    m_activeTool = WritingTool::search;
+    m_panelOpen = true;
+    m_railCollapsed = false;
+    _savePrefs();
+    _transition();
+    if (QWidget* panel = panelContent()) {
+      if (auto* field = panel->findChild<QLineEdit*>()) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+      }
+    }
+  });
+}
+
 void WritingRightToolbar::closePanel() {
   m_panelOpen = false;
   _savePrefs();
@@ -395,7 +414,7 @@ void WritingRightToolbar::_listenToRequests() {
     m_requestConnections.push_back(connect(requests, &WritingToolRequests::openCommentsRequested, this,
                                            [this](int) { _openTool(WritingTool::comments); }));
     m_requestConnections.push_back(connect(requests, &WritingToolRequests::openSearchRequested, this,
-                                           [this](int) { _openTool(WritingTool::search); }));
+                                           [this](int) { _openSearchForTyping(); }));
     m_requestConnections.push_back(connect(requests, &WritingToolRequests::openToolRequested, this,
                                            [this](const WritingToolRequest& request) { _openTool(request.tool); }));
     m_requestConnections.push_back(connect(requests, &WritingToolRequests::toggleToolbarRequested, this,

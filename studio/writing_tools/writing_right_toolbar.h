@@ -99,6 +99,7 @@ class WritingRightToolbar : public QWidget {
   void _toggleTool(WritingTool tool);
   // A request from the host: after the frame, closes the tool's panel when it is on show, else opens
   // it and expands the rail.
+  void _openSearchForTyping();
   void _openTool(WritingTool tool);
   void closePanel();
   void toggleRail();

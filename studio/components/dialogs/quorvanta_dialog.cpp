@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,27 @@ namespace qv {
 
 namespace {
 constexpr int kWindowSideMargin = 32;
+constexpr qreal kCardRadius = 16;
+
+// The dialog's card paints its own opaque surface, so the page behind never shows through the body,
+// whatever style sheet is (or is not) in force.
+class DialogSurface : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = theme.onSurface;
+    border.setAlphaF(0.10);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(theme.dialogBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+  }
+};
+
 constexpr int kWindowVerticalMargin = 80;
 constexpr int kBodyReserve = 300;
 constexpr int kBodyMinimumLimit = 200;
@@ -33,9 +55,8 @@ QuorvantaDialog::QuorvantaDialog(QString title, QWidget* content, std::optional<
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
 
-  m_card = new QWidget(this);
+  m_card = new DialogSurface(this);
   m_card->setObjectName(QStringLiteral("quorvantaDialogCard"));
-  m_card->setAttribute(Qt::WA_StyledBackground, true);
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setColor(QColor(0, 0, 0, 26));
   shadow->setOffset(0, 10);
@@ -73,12 +94,15 @@ QuorvantaDialog::QuorvantaDialog(QString title, QWidget* content, std::optional<
   m_body->setWidgetResizable(true);
   m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_body->setContentsMargins(0, 0, 0, 0);
+  // The card's own surface shows through the body: nothing here fills or clears a background.
   auto* bodyInner = new QWidget;
-  bodyInner->setAttribute(Qt::WA_TranslucentBackground);
   auto* bodyLayout = new QVBoxLayout(bodyInner);
   bodyLayout->setContentsMargins(24, 8, 24, 8);
   if (content) bodyLayout->addWidget(content);
   m_body->setWidget(bodyInner);
+  // setWidget() makes the body fill itself with the window colour it inherits (the page behind);
+  // the card's surface is meant to show instead.
+  bodyInner->setAutoFillBackground(false);
   m_body->viewport()->setAutoFillBackground(false);
   column->addWidget(m_body, 1);
   column->addSpacing(16);

@@ -15,7 +15,10 @@ QString saveAgeLabel(const std::optional<Timestamp>& lastSaved, Timestamp now) {
   if (minutes < 60) return QStringLiteral("Auto-saved %1 min ago").arg(minutes);
   const std::int64_t hours = minutes / 60;
   if (hours < 2) return QStringLiteral("Auto-saved 1 hr ago");
-  return QStringLiteral("Auto-saved %1 hr ago").arg(hours);
+  if (hours < 24) return QStringLiteral("Auto-saved %1 hr ago").arg(hours);
+  const std::int64_t days = hours / 24;
+  if (days < 2) return QStringLiteral("Auto-saved 1 day ago");
+  return QStringLiteral("Auto-saved %1 days ago").arg(days);
 }
 
 double dailyGoalRingValue(std::int64_t words, const std::optional<std::int64_t>& dailyWordGoal) {

@@ -1,4 +1,5 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "platform/text/font_size.h"
 
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -66,7 +67,7 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.t
   setTextFormat(Qt::PlainText);
   QFont f = font();
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 0.8);
+  f = scaledFont(f, 0.8);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   setFont(f);
   setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));

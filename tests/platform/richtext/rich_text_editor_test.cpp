@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QShortcut>
+
 namespace qv {
 namespace {
 
@@ -257,6 +259,47 @@ TEST_F(RichTextEditorTest, UndoAndRedoWalkTheDeltaHistory) {
   EXPECT_EQ(stored(editor.delta()), formatted);
   QTest::keyClicks(&editor, "!");
   EXPECT_FALSE(editor.canRedo());
+}
+
+TEST_F(RichTextEditorTest, WritersKeysToggleFormatsAndRedo) {
+  load(R"([{"insert":"one two\n"}])");
+  editor.setFocus();
+  editor.setSelection({0, 3});
+  struct Case {
+    Qt::Key key;
+    const char* attribute;
+  };
+  for (const Case& c : {Case{Qt::Key_B, "bold"}, Case{Qt::Key_I, "italic"}, Case{Qt::Key_U, "underline"}}) {
+    SCOPED_TRACE(c.attribute);
+    key(c.key, Qt::ControlModifier);
+    EXPECT_EQ(stored(editor.delta()),
+              std::string(R"([{"insert":"one","attributes":{")") + c.attribute + R"(":true}},{"insert":" two\n"}])");
+    key(c.key, Qt::ControlModifier);
+    EXPECT_EQ(stored(editor.delta()), R"([{"insert":"one two\n"}])") << "the second press clears it";
+  }
+  // Undone, then redone by either redo key.
+  key(Qt::Key_B, Qt::ControlModifier);
+  const std::string bold = stored(editor.delta());
+  for (const QKeyCombination redoKey : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(editor.delta()), R"([{"insert":"one two\n"}])");
+    key(redoKey.key(), redoKey.keyboardModifiers());
+    EXPECT_EQ(stored(editor.delta()), bold);
+  }
+  // A window shortcut on the same key does not take it from the text.
+  QWidget window;
+  editor.setParent(&window);
+  int stolen = 0;
+  auto* shortcut = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_I), &window);
+  QObject::connect(shortcut, &QShortcut::activated, [&] { ++stolen; });
+  window.show();
+  editor.setFocus();
+  editor.setSelection({4, 7});
+  key(Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(stolen, 0);
+  EXPECT_NE(stored(editor.delta()).find(R"("italic":true)"), std::string::npos);
+  editor.setParent(nullptr);
 }
 
 TEST_F(RichTextEditorTest, SilentRewritesStayThroughUndo) {

@@ -334,5 +334,35 @@ TEST(ProviderWatcher, SubscriptionEndsWithItsWidget) {
   EXPECT_EQ(renders, 3);
 }
 
+// A view made by a notifier's build (as the workspace makes its tabs) is handed that build's handle.
+std::shared_ptr<Ref> g_buildHandle;
+class ViewMakerNotifier : public Notifier<int> {
+ public:
+  int build(Ref& ref) override {
+    g_buildHandle = ref.shared_from_this();
+    return 0;
+  }
+};
+const NotifierProvider<ViewMakerNotifier> viewMakerProvider;
+
+TEST(ProviderWatcher, ListenersEndWithTheWidgetEvenOnABuildsHandle) {
+  Container c;
+  c.read(viewMakerProvider);
+  ASSERT_TRUE(g_buildHandle);
+  int heard = 0;
+  auto widget = std::make_unique<QWidget>();
+  auto* watcher = new ProviderWatcher(*g_buildHandle, widget.get(), [&] { ++heard; });
+  watcher->watch(counterProvider);
+  watcher->listen(doubledProvider, [&](const int*, int) { ++heard; });
+  c.notifier(counterProvider).set(1);
+  EXPECT_EQ(heard, 2);
+
+  widget.reset();
+  // The build is still current: with its handle the listeners would still fire, on a dead watcher.
+  c.notifier(counterProvider).set(2);
+  EXPECT_EQ(heard, 2);
+  g_buildHandle.reset();
+}
+
 }  // namespace
 }  // namespace qv::state

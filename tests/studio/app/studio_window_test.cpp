@@ -9,6 +9,7 @@
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/writing_tools/writing_tool_info.h"
 #include "platform/prefs/memory_preferences.h"
+#include "studio/local/cache_store.h"
 #include "studio/providers/app_config.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/events/app_event_bus.h"
@@ -157,6 +158,40 @@ TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
     }
   }
   for (const auto& [seam, work] : waiting) EXPECT_TRUE(resolved.count(seam)) << seam.toStdString() << " is no seam";
+}
+
+TEST(StudioWindow, TheWindowComesBackWhereTheAuthorLeftIt) {
+  QtClock clock;
+  MemoryPreferences prefs;
+  StudioWindow::Options options;
+  options.configPath = configPath({}, assetsDirectory());
+  options.preferences = &prefs;
+  options.clock = &clock;
+  options.bootstrap.clock = &clock;
+  options.openCache = []() -> QCoro::Task<CacheStore> {
+    throw std::runtime_error("no cache here");
+    co_return CacheStore(QString());
+  };
+  options.bootstrap.makeSecureStore = [] { return std::make_unique<MemorySecureStore>(); };
+  QRect left;
+  {
+    StudioWindow window(options);
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.showStudio();
+    window.showNormal();
+    window.setGeometry(120, 90, 700, 500);
+    ASSERT_TRUE(pumpUntil([&] { return window.errorScreen() != nullptr && window.size() == QSize(700, 500); }));
+    left = window.geometry();
+    window.close();
+    ASSERT_TRUE(pumpUntil([&] { return !window.isVisible(); }));
+  }
+  ASSERT_TRUE(prefs.getString(QStringLiteral("studio_window_geometry")).has_value());
+  StudioWindow again(options);
+  again.setAttribute(Qt::WA_QuitOnClose, false);
+  again.showStudio();
+  EXPECT_TRUE(pumpUntil([&] { return again.isVisible() && again.size() == left.size(); }))
+      << again.width() << "x" << again.height();
+  EXPECT_FALSE(again.isMaximized());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/document_text.h"
 #include "studio/providers/app_config.h"
+#include "studio/providers/project_actions.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/manuscript/manuscript_tab_content.h"
 #include "studio/app/studio_window.h"
@@ -118,6 +119,39 @@ TEST(ManuscriptTab, AChapterTabStacksItsScenesAndFollowsAProjectReload) {
   EXPECT_EQ(content->findChild<DocumentEditor*>(), editor);
   EXPECT_EQ(TabFixture::textOf(*editor, kSecondSceneId).trimmed(), QStringLiteral("Four five kept"));
   EXPECT_TRUE(editor->hasUnsavedChanges());
+}
+
+TEST(ManuscriptTab, AClosedTabLeavesNothingListeningForARefreshOrARename) {
+  TabFixture f;
+  // Split: the chapter beside a scene of it; each content is built the way the tab area builds it,
+  // through the workspace's own item.
+  f.controller().openTab(kSceneTab);
+  f.controller().openTab(kChapterTab);
+  const auto contentOf = [&](const QString& id) -> std::unique_ptr<QWidget> {
+    for (auto* item : f.controller().layout().items())
+      if (item->id == id && item->content) return std::unique_ptr<QWidget>(item->content());
+    return nullptr;
+  };
+  auto scene = contentOf(kSceneTab.id());
+  auto chapter = contentOf(kChapterTab.id());
+  ASSERT_TRUE(scene && chapter);
+  chapter->show();
+  ASSERT_TRUE(TabFixture::loadedEditor(chapter.get()));
+  QPointer<DocumentEditor> closed = chapter->findChild<DocumentEditor*>();
+
+  f.controller().closeTab(kChapterTab.id());
+  chapter.reset();
+  ASSERT_FALSE(closed);
+
+  // The title bar's refresh, then a rename of the closed tab's chapter: both reload the project.
+  f.c().invalidate(initialLoadProvider);
+  ASSERT_TRUE(pumpUntil([&] { return f.c().read(initialLoadProvider).hasData() && !f.c().read(initialLoadProvider).isLoading(); }));
+  qvtest::await(ProjectActions::renameChapter(f.ref(), kChapterId, QStringLiteral("Renamed")));
+  f.c().invalidate(initialLoadProvider);
+  ASSERT_TRUE(pumpUntil([&] { return f.c().read(initialLoadProvider).hasData() && !f.c().read(initialLoadProvider).isLoading(); }));
+  // The tab still open follows along.
+  scene->show();
+  EXPECT_TRUE(TabFixture::loadedEditor(scene.get()));
 }
 
 TEST(ManuscriptTab, SwitchingProjectsSavesADirtyEditor) {

@@ -40,8 +40,10 @@ class FakeRunner : public SpeechProcessRunner {
     QByteArray input;
   };
   std::vector<Start> starts;
+  bool fails = false;  // as when the speech program is not installed
   QCoro::Task<std::shared_ptr<SpeechProcess>> start(QString, QStringList arguments, QByteArray input) override {
     starts.push_back({arguments, input});
+    if (fails) co_return std::shared_ptr<SpeechProcess>();
     co_return std::make_shared<FakeSpeech>();
   }
 };
@@ -99,6 +101,15 @@ TEST(ReadAloudPanel, PlaysPausesRestartsAndStopsTheWholeScene) {
   f.panel->stopButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.status() == "Ready"; }));
   EXPECT_FALSE(f.panel->stopButton()->isEnabled());
+}
+
+TEST(ReadAloudPanel, ASpeechProgramThatFailsIsExplained) {
+  ReadAloudFixture f;
+  f.runner->fails = true;
+  f.show();
+  f.panel->playButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.status().startsWith("Could not read aloud: "); })) << f.status().toStdString();
+  EXPECT_TRUE(f.status().contains("espeak-ng"));
 }
 
 TEST(ReadAloudPanel, TheSliderSetsTheRateOnReleaseForTheNextReading) {

@@ -32,6 +32,7 @@ inline qv::Chapter chapter(int id, QString title, std::int64_t sortOrder, std::v
   c.id = uid(id);
   c.title = std::move(title);
   c.sortOrder = sortOrder;
+  c.chapterNumber = sortOrder;
   c.scenes = std::move(scenes);
   if (partId) c.partId = uid(*partId);
   return c;

@@ -286,8 +286,16 @@ TEST(ProjectTreeMenus, SectionMenusOfferTheSectionsCreations) {
             (QStringList{"Characters & Society", "Places", "Nature", "History & Events", "Items & Magic"}));
   EXPECT_EQ(labels(groups[1].children), (QStringList{"Add Location", "Add Business", "Add Transportation"}));
   EXPECT_EQ(groups[0].children.size(), 7u);
-  const QString header = qv::ProjectTreeCommands::buildMenu("World Building", world, &f.window)->actions().first()->text();
-  EXPECT_EQ(header, "WORLD BUILDING");
+  QMenu* menu = qv::ProjectTreeCommands::buildMenu("World Building", world, &f.window);
+  EXPECT_EQ(menu->actions().first()->text(), "WORLD BUILDING");
+  // The ampersand shows as itself, not as the mark of a shortcut letter ("Characters _Society").
+  QMenu* addNode = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->menu() && action->menu()->title().startsWith("Add Node")) addNode = action->menu();
+  ASSERT_TRUE(addNode);
+  const QAction* group = addNode->actions().first();
+  EXPECT_EQ(QKeySequence::mnemonic(group->text()), QKeySequence());
+  EXPECT_EQ(group->text(), "Characters && Society");
 }
 
 TEST(ProjectTreeMenus, ScreenplayProjectsOfferOnlyScreenplaysAndSeasons) {

@@ -73,6 +73,18 @@ TEST(ProjectTreeBooks, EpisodesListUnderTheirSeasonWithTheLastScriptOfEach) {
   EXPECT_TRUE(find(root, "season:" + uid(6).toString()));
 }
 
+TEST(ProjectTreeBooks, AChapterRowShowsTheNumberItsHeadingShows) {
+  // The server counts the sort order from 0 and the chapter numbers from 1.
+  auto first = chapter(30, "Opening", 0);
+  first.chapterNumber = 1;
+  auto second = chapter(31, "Turn", 1);
+  second.chapterNumber = 2;
+  auto in = inputsFor(project({book(10, "Tideline", {draft(20, "First Pass", {first, second}, {}, true)})}));
+  EXPECT_EQ(outline(qv::buildBooksRoot(in)),
+            (QStringList{"Tideline", "  Front Matter", "  First Pass (Active)", "    1. Opening", "    2. Turn",
+                         "  Back Matter"}));
+}
+
 TEST(ProjectTreeBooks, BooksHoldMatterGroupsDraftsPartsFirstAndNumberedChapters) {
   auto d1 = draft(20, "First Pass",
                   {chapter(30, "Arrival", 3, {scene(40, "Dock")}), chapter(31, "Storm", 1, {}, 91),

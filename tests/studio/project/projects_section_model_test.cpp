@@ -91,7 +91,7 @@ TEST(ProjectCardStats, CountsTheFirstActiveDraftOfEachBook) {
     double progress;
   };
   const Case cases[] = {
-      {"no books", project("Empty", std::nullopt), {"0 Book", "0 Chapter", "0 Scene"}, "No genres specified", "0 / 0", 0},
+      {"no books", project("Empty", std::nullopt), {"0 Books", "0 Chapters", "0 Scenes"}, "No genres specified", "0 / 0", 0},
       {"one book, one chapter of one scene",
        project("Single", std::vector<Book>{book("Alpha", "Mystery", 80000, std::vector<Draft>{draft(true, 12345, {1})})}),
        {"1 Book", "1 Chapter", "1 Scene"}, "Mystery", "12,345 / 80,000", 12345.0 / 80000.0},
@@ -106,14 +106,14 @@ TEST(ProjectCardStats, CountsTheFirstActiveDraftOfEachBook) {
        {"1 Book", "1 Chapter", "2 Scenes"}, "No genres specified", "300 / 0", 0},
       {"words above the target are not capped",
        project("Over", std::vector<Book>{book("Alpha", "Fantasy", 100, std::vector<Draft>{draft(true, 250)})}),
-       {"1 Book", "0 Chapter", "0 Scene"}, "Fantasy", "250 / 100", 2.5},
+       {"1 Book", "0 Chapters", "0 Scenes"}, "Fantasy", "250 / 100", 2.5},
       {"creative progress targets add to the books' targets",
        project("Mixed", std::vector<Book>{book("Alpha", std::nullopt, 1000, std::nullopt)}, {500, 500}),
-       {"1 Book", "0 Chapter", "0 Scene"}, "No genres specified", "0 / 2,000", 0},
+       {"1 Book", "0 Chapters", "0 Scenes"}, "No genres specified", "0 / 2,000", 0},
       {"a genre shared by two books is listed once, in book order",
        project("Genres", std::vector<Book>{book("A", "Horror", 0, std::nullopt), book("B", "Fantasy", 0, std::nullopt),
                                            book("C", "Horror", 0, std::nullopt), book("D", QString(), 0, std::nullopt)}),
-       {"4 Books", "0 Chapter", "0 Scene"}, "Horror, Fantasy", "0 / 0", 0},
+       {"4 Books", "0 Chapters", "0 Scenes"}, "Horror, Fantasy", "0 / 0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

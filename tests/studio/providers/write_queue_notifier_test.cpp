@@ -497,5 +497,58 @@ TEST(WriteQueue, EntriesOfAnotherAuthorWaitForThatAuthor) {
   EXPECT_EQ(renames(f.server), 1);
 }
 
+TEST(WriteQueue, AServerThatStopsAnsweringIsOfflineUntilARetryReachesItAgain) {
+  ManuscriptFixture f;
+  f.loadProject();
+  auto online = f.c().listen(connectivityProvider, [](const auto*, const auto&) {});
+  f.queue();
+  ASSERT_TRUE(isOnlineNow(f.ref()));
+  // The network stays up; the server goes away.
+  f.tree.setReachable(false);
+  EXPECT_ANY_THROW(await(ProjectActions::renameChapter(f.ref(), kChapterId, "Lost on the way")));
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return !isOnlineNow(f.ref()); })) << "a call that reached no server means offline";
+  await(ProjectActions::renameChapter(f.ref(), kChapterId, "Kept for later"));
+  ASSERT_EQ(f.stored().size(), 1u) << "offline, the write is queued";
+
+  // A retry while the server is still away keeps the entry.
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.queueState().lastError.has_value() && !f.queueState().syncing; }));
+  EXPECT_EQ(f.stored().size(), 1u);
+  EXPECT_FALSE(isOnlineNow(f.ref()));
+
+  // Nothing else calls the server: the next retry finds it back and sends the entry.
+  f.tree.setReachable(true);
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.stored().empty() && !f.queueState().syncing; }));
+  EXPECT_TRUE(isOnlineNow(f.ref()));
+  EXPECT_TRUE(QString::fromStdString(f.tree.project().dump()).contains("Kept for later"));
+}
+
+TEST(WriteQueue, AStoredQueueGoesOutOnceTheAuthorIsSignedIn) {
+  ManuscriptFixture f;
+  f.loadProject();
+  f.goOffline();
+  await(ProjectActions::renameChapter(f.ref(), kChapterId, "Written before quitting"));
+  ASSERT_EQ(f.stored().size(), 1u);
+
+  // The next start: the queue loads before the author's profile has arrived.
+  f.appContext.reset();
+  f.tree.setReachable(true);
+  f.connectivity->result = QStringList{QStringLiteral("wifi")};
+  f.restart();
+  bool flushRan = false;
+  auto watching = f.c().listen(writeQueueProvider, [&](const WriteQueueState*, const WriteQueueState& next) {
+    if (next.syncing) flushRan = true;
+  });
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return flushRan && !f.queueState().syncing; })) << "the load flushes";
+  EXPECT_EQ(f.queueState().count(), 1);
+  EXPECT_EQ(renames(f.server), 0) << "nothing is sent in nobody's name";
+
+  f.appContext = testProfile();
+  f.c().invalidate(sessionAuthorProvider);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return renames(f.server) == 1 && f.queueState().pending.empty(); }));
+  EXPECT_TRUE(f.stored().empty());
+}
+
 }  // namespace
 }  // namespace qv::test

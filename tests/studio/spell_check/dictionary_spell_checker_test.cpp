@@ -66,15 +66,25 @@ TEST(DictionarySpellChecker, ListEntriesAreTrimmedAndThoseWithCapitalsOrCurlyApo
   EXPECT_EQ(wordsAt(text, await(checker->check(text))), (QStringList{QStringLiteral("capital"), QStringLiteral("won't")}));
 }
 
-TEST(DictionarySpellChecker, SuggestsTheClosestWordsNearestFirstThenInCodeUnitOrder) {
+TEST(DictionarySpellChecker, SuggestsTheClosestWordsNearestFirstThenTheLikeliestSlip) {
   WordListFixture f;
   auto checker = f.checker({QStringLiteral("toe"), QStringLiteral("the"), QStringLiteral("tux"), QStringLiteral("ah"),
                             QStringLiteral("tech"), QStringLiteral("tea"), QStringLiteral("zebra"),
                             QStringLiteral("the")});
-  // tea, tech and the are one edit away (the by swapping two letters); ah, toe and tux two.
+  // tea, tech and the are one edit away: the by swapping two letters (the likeliest slip), tea by
+  // striking one other key, tech by one more. ah, toe and tux are two: tux's keys lie nearer those
+  // typed than toe's, and ah, a letter short, is cut.
   EXPECT_EQ(await(checker->suggestions(QStringLiteral("  Teh "))),
-            (QStringList{QStringLiteral("tea"), QStringLiteral("tech"), QStringLiteral("the"), QStringLiteral("ah"),
+            (QStringList{QStringLiteral("the"), QStringLiteral("tea"), QStringLiteral("tech"), QStringLiteral("tux"),
                          QStringLiteral("toe")}));
+  // Eight words one edit from "teh": in the alphabet's order "the" would be cut after the fifth.
+  auto wide = f.checker(sampleWords());
+  const QStringList offered = await(wide->suggestions(QStringLiteral("teh")));
+  ASSERT_EQ(offered.size(), 5);
+  EXPECT_EQ(offered.front(), QStringLiteral("the"));
+  // A key struck for its neighbour before one far away, whatever the alphabet says: t is beside r.
+  auto keys = f.checker({QStringLiteral("pen"), QStringLiteral("ten")});
+  EXPECT_EQ(await(keys->suggestions(QStringLiteral("ren"))), (QStringList{QStringLiteral("ten"), QStringLiteral("pen")}));
   EXPECT_TRUE(await(checker->suggestions(QStringLiteral("THE"))).isEmpty()) << "a known word";
   EXPECT_TRUE(await(checker->suggestions(QStringLiteral("qqqqqq"))).isEmpty()) << "farther than two edits from all";
   EXPECT_TRUE(await(checker->suggestions(QStringLiteral("   "))).isEmpty());

@@ -157,12 +157,18 @@ TEST(TtsService, AProgramThatIgnoresTerminationIsKilledAfterTwoSecondsOnTheClock
   EXPECT_EQ(f.tts.state(), TtsState::idle);
 }
 
-TEST(TtsService, AProgramThatCannotStartLeavesTheServiceIdleWithoutAnError) {
+TEST(TtsService, AProgramThatCannotStartLeavesTheServiceIdleAndSaysWhy) {
   TtsFixture f;
   f.runner->fails = true;
   EXPECT_NO_THROW(await(f.tts.play(QStringLiteral("Words"))));
   EXPECT_EQ(f.tts.state(), TtsState::idle);
-  EXPECT_TRUE(f.states.empty());
+  // Watchers hear of it, so the panel can tell the author why nothing is read.
+  EXPECT_EQ(f.states, (std::vector<TtsState>{TtsState::idle}));
+  EXPECT_TRUE(f.tts.lastError().contains(QStringLiteral("espeak-ng")));
+
+  f.runner->fails = false;
+  await(f.tts.play(QStringLiteral("Words")));
+  EXPECT_TRUE(f.tts.lastError().isEmpty());
 }
 
 TEST(TtsService, OnlyTheNewestOfRacingCallsIsSpoken) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,35 @@ struct ProbePanel {
   QPointer<QLabel> label;
   std::shared_ptr<QStringList> scenes = std::make_shared<QStringList>();
 };
+
+TEST(WritingRightToolbar, CtrlFOpensTheSearchAndPutsTheCaretInItsField) {
+  RailFixture f;
+  auto builders = std::make_shared<WritingPanelBuilders>();
+  (*builders)[WritingTool::search] = [](state::Ref&, const WritingPanelInputs&, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* field = new QLineEdit(box);
+    field->setObjectName(QStringLiteral("searchQuery"));
+    return WritingPanel{box, [](const WritingPanelInputs&) {}};
+  };
+  f.extra.push_back(writingPanelBuildersProvider.overrideWithValue(std::shared_ptr<const WritingPanelBuilders>(builders)));
+  WritingToolRequests requests;
+  auto inputs = f.workspaceInputs();
+  inputs.requests = &requests;
+  WritingRightToolbar* rail = f.rail(inputs);
+  f.settle();
+  rail->window()->show();
+  rail->window()->activateWindow();
+  // Twice: a second Ctrl+F keeps the search open instead of closing it.
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    requests.requestSearch();
+    ASSERT_TRUE(pumpUntil([&] { return rail->activeTool() == WritingTool::search && rail->panelOpen(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+      auto* field = rail->panelContent() ? rail->panelContent()->findChild<QLineEdit*>() : nullptr;
+      return field && field->hasFocus();
+    })) << "the typed word would land in the manuscript";
+  }
+}
 
 TEST(WritingRightToolbar, ASceneChangeReplacesTheCommentsPanelButKeepsTheSearchPanel) {
   RailFixture f;

@@ -227,6 +227,34 @@ TEST(RemoteCallFailures, SuccessBodiesAreDecodedOnlyWhenAResultIsExpected) {
   EXPECT_THROW(await(client.call<std::int64_t>("projects", "n", {})), TypeError);
   server.expect("projects", "n", Reply::json("42"));
   EXPECT_EQ(await(client.call<std::int64_t>("projects", "n", {})), 42);
+  // A null where a record was due: the message is for the author, the decoder's words for the log.
+  server.expect("projects", "createProject", Reply::json("null"));
+  std::exception_ptr keep;
+  const auto* unreadable =
+      failureOf<UnreadableReplyError>([&] { await(client.call<Project>("projects", "createProject", {})); }, keep);
+  ASSERT_NE(unreadable, nullptr);
+  EXPECT_EQ(unreadable->message(), QStringLiteral("the server's answer could not be read"));
+  EXPECT_TRUE(unreadable->detail().contains(QStringLiteral("Null"))) << unreadable->detail().toStdString();
+}
+
+TEST(RemoteCallFailures, TheServerCountsAsAwayOnlyWhileItsCallsReachNothing) {
+  FakeServer server;
+  Client client(server.apiUrl().toString());
+  std::vector<bool> heard;
+  QObject::connect(&client, &Client::serverAnswered, [&](bool answered) { heard.push_back(answered); });
+  server.handle("projects", "m", [](const FakeServer::Call&) { return Reply::dropped(); });
+  EXPECT_ANY_THROW(await(client.call<int>("projects", "m", {})));
+  EXPECT_FALSE(client.serverAnswering());
+  server.expect("projects", "e", Reply::statusOnly(500));
+  EXPECT_ANY_THROW(await(client.call<int>("projects", "e", {})));
+  EXPECT_TRUE(client.serverAnswering()) << "a server error is still an answer";
+  server.expect("projects", "g", Reply::statusOnly(503));
+  EXPECT_ANY_THROW(await(client.call<int>("projects", "g", {})));
+  EXPECT_FALSE(client.serverAnswering()) << "a gateway with no server behind it";
+  server.expect("projects", "n", Reply::json("1"));
+  EXPECT_EQ(await(client.call<int>("projects", "n", {})), 1);
+  EXPECT_TRUE(client.serverAnswering());
+  EXPECT_EQ(heard, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST(RemoteCallFailures, SocketFailuresHaveStatusMinusOne) {

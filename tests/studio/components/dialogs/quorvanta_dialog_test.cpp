@@ -64,6 +64,32 @@ TEST(QuorvantaDialog, ActionsAreOptionalAndTheCloseButtonClosesWithoutAResult) {
   EXPECT_EQ(await(std::move(shown)), std::nullopt);
 }
 
+TEST(QuorvantaDialog, TheBodyIsOpaqueOverThePageBehind) {
+  // A loud page behind, no style sheet: whatever shows inside the card is the card's own surface.
+  QWidget window;
+  window.resize(800, 600);
+  window.setAutoFillBackground(true);
+  QPalette loud = window.palette();
+  loud.setColor(QPalette::Window, Qt::red);
+  window.setPalette(loud);
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Rename"), tallContent(120), std::vector<QWidget*>{});
+  dialog->setParent(&window);
+  dialog->fitTo(window.size());
+  dialog->move(100, 100);
+  window.show();
+  ASSERT_TRUE(pumpUntil([&] { return dialog->isVisible() && dialog->bodyArea()->height() > 40; }));
+  // The card's shadow draws through a pixmap the offscreen grab does not fill; without it the card
+  // paints straight onto the window.
+  QWidget* card = dialog->findChild<QWidget*>(QStringLiteral("quorvantaDialogCard"));
+  ASSERT_TRUE(card);
+  card->setGraphicsEffect(nullptr);
+  const QImage shot = window.grab().toImage();
+  const QPoint inBody = dialog->bodyArea()->mapTo(&window, dialog->bodyArea()->rect().center());
+  const QColor seen = shot.pixelColor(inBody * shot.devicePixelRatio());
+  EXPECT_NE(seen, QColor(Qt::red)) << "the page shows through the dialog's body";
+  EXPECT_EQ(seen, QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground);
+}
+
 TEST(QuorvantaDialog, ActionButtonsIgnoreClicksWhileLoadingOrWithoutAnAction) {
   struct Case { const char* name; bool primary; bool loading; bool hasAction; bool enabled; bool labelShown; };
   const Case cases[] = {

@@ -16,6 +16,8 @@ TEST(SaveAgeLabel, MovesThroughItsThresholds) {
       {0, "Auto-saved just now"},       {59, "Auto-saved just now"},     {60, "Auto-saved 1 min ago"},
       {119, "Auto-saved 1 min ago"},    {120, "Auto-saved 2 min ago"},   {59 * 60 + 59, "Auto-saved 59 min ago"},
       {60 * 60, "Auto-saved 1 hr ago"}, {119 * 60, "Auto-saved 1 hr ago"}, {120 * 60, "Auto-saved 2 hr ago"},
+      {23 * 3600 + 3599, "Auto-saved 23 hr ago"}, {24 * 3600, "Auto-saved 1 day ago"},
+      {47 * 3600, "Auto-saved 1 day ago"}, {7008 * 3600LL, "Auto-saved 292 days ago"},
       {-30, "Auto-saved just now"},     {-3600, "Auto-saved just now"},
   };
   for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -101,11 +102,15 @@ TEST_F(DocumentEditorFrameTest, StatusTexts) {
   struct Row {
     bool dirty;
     int diff;
+    std::optional<QString> error;
+    bool queued;
     const char* text;
   };
-  for (const Row& row : {Row{true, 0, "Unsaved changes (+0)"}, Row{true, -3, "Unsaved changes (-3)"},
-                         Row{true, 1234, "Unsaved changes (+1,234)"}, Row{false, 5, "All changes saved"}}) {
-    EXPECT_EQ(DocumentEditor::saveStateText(row.dirty, row.diff), QString::fromLatin1(row.text));
+  for (const Row& row : {Row{true, 0, {}, false, "Unsaved changes (+0)"}, Row{true, -3, {}, false, "Unsaved changes (-3)"},
+                         Row{true, 1234, {}, true, "Unsaved changes (+1,234)"}, Row{false, 5, {}, false, "All changes saved"},
+                         Row{false, 0, {}, true, "Saved offline"},
+                         Row{true, 4, QStringLiteral("the disk is full"), true, "Not saved: the disk is full"}}) {
+    EXPECT_EQ(DocumentEditor::saveStateText(row.dirty, row.diff, row.error, row.queued), QString::fromLatin1(row.text));
   }
 
   DocumentEditor& e = f.openChapter();
@@ -162,6 +167,54 @@ TEST_F(DocumentEditorFrameTest, ChapterPageShowsTheHeadingAndSceneNamesOnlyWhile
   EXPECT_TRUE(e.chapterHeading()->isVisible());
   // The second scene's block follows the first.
   EXPECT_LT(e.sceneBlock(kSceneId)->y(), e.sceneBlock(kSecondSceneId)->y());
+}
+
+TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreLarger) {
+  DocumentEditor& e = f.openChapter();
+  QWidget* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
+  ASSERT_TRUE(card);
+  for (const int width : {1600, 900}) {
+    SCOPED_TRACE(width);
+    e.resize(width, 800);
+    ASSERT_TRUE(pumpUntil([&] {
+      QApplication::sendPostedEvents();
+      return card->width() >= std::min(950, width - 2 * 24 - e.page()->verticalScrollBar()->width());
+    })) << "the card stays " << card->width() << " wide";
+    EXPECT_LE(card->width(), 950);
+    // Centred: as much room on the left as on the right.
+    const int left = card->mapTo(e.page()->viewport(), QPoint(0, 0)).x();
+    EXPECT_NEAR(left, e.page()->viewport()->width() - left - card->width(), 2);
+  }
+
+  // A pixel-sized font (as the studio's theme sets) still gives a heading twice the text.
+  QFont pixels = e.chapterHeading()->font();
+  pixels.setPixelSize(16);
+  RichTextEditor* editor = e.state().controllerFor(kSceneId);
+  editor->document()->setDefaultFont(pixels);
+  editor->compose(Delta().retain(13).retain(1, Attributes().with("header", Json(1))), ChangeSource::User);
+  const QTextCharFormat heading = editor->document()->begin().begin().fragment().charFormat();
+  EXPECT_GT(heading.font().pointSizeF() > 0 ? heading.font().pointSizeF() / 0.75 : heading.font().pixelSize(), 24);
+  const QFont title = e.chapterHeading()->font();
+  EXPECT_GT(title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize(), 0);
+}
+
+TEST_F(DocumentEditorFrameTest, TheToolbarsScrollArrowsLeaveTheKeyboardWithTheText) {
+  DocumentEditor& e = f.openScene();
+  e.resize(420, 600);
+  e.activateWindow();
+  RichTextEditor* editor = e.state().controllerFor(kSceneId);
+  editor->setFocus();
+  editor->setSelection({13, 13});
+  ASSERT_TRUE(pumpUntil([&] { return editor->hasFocus(); }));
+  for (QToolButton* arrow : {e.toolbar()->scrollRightButton(), e.toolbar()->scrollLeftButton()}) {
+    arrow->show();
+    QTest::mouseClick(arrow, Qt::LeftButton);
+    EXPECT_TRUE(editor->hasFocus());
+    QWidget* typedInto = QApplication::focusWidget();
+    ASSERT_TRUE(typedInto);
+    QTest::keyClicks(typedInto, QStringLiteral("!"));
+  }
+  EXPECT_EQ(textOf(e, kSceneId), QStringLiteral("One two three!!\n"));
 }
 
 TEST_F(DocumentEditorFrameTest, EachSceneEditorGrowsWithItsTextAndThePageScrolls) {

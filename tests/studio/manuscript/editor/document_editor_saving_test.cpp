@@ -111,7 +111,7 @@ TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
   }
 }
 
-TEST_F(DocumentEditorSavingTest, AFailedSaveStaysDirtyWithNoDifferenceAndTheNextChangeSavesAgain) {
+TEST_F(DocumentEditorSavingTest, AFailedSaveGoesToTheQueueAtOnceAndIsSentWhenTheServerAnswers) {
   EditorFixture f;
   DocumentEditor& e = f.openScene();
   f.tree.failMethod(QStringLiteral("saveSceneContent"));
@@ -119,19 +119,70 @@ TEST_F(DocumentEditorSavingTest, AFailedSaveStaysDirtyWithNoDifferenceAndTheNext
   EXPECT_EQ(e.state().wordCountDiff(kSceneId), 1);
   f.clock.advance(2s);
   ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
-  EXPECT_TRUE(e.state().isDirty(kSceneId));
-  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 0);
-  EXPECT_EQ(e.saveStateLabel()->text(), QStringLiteral("Unsaved changes (+0)"));
+  // The text is on this computer, not only in memory, and the status bar says where it is.
+  ASSERT_EQ(f.stored().size(), 1u);
+  EXPECT_EQ(f.stored()[0].payload->at("content"), storedText(QStringLiteral("One two three four")).toStdString());
+  EXPECT_FALSE(e.state().isDirty(kSceneId));
+  ASSERT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("Saved offline"); }));
   EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three")));
 
+  // Unsent words are counted from the last save, never shown as "+0".
   EditorFixture::type(e, kSceneId, QStringLiteral(" five"));
-  // Measured from the words last saved, so the failed save's word is not lost from the difference.
-  EXPECT_EQ(e.state().wordCountDiff(kSceneId), 2);
+  EXPECT_EQ(e.saveStateLabel()->text(), QStringLiteral("Unsaved changes (+1)"));
+  // The next save goes behind the queued one, so the older text can never land after the newer;
+  // the queue sends the newest at once.
   f.clock.advance(2s);
-  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2 && !e.state().isSaving(kSceneId); }));
-  EXPECT_FALSE(e.state().isDirty(kSceneId));
-  EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 2);
+  ASSERT_TRUE(pumpUntil([&] { return f.queueState().pending.empty() && !f.queueState().syncing; }));
+  EXPECT_EQ(f.saves(), 2);
   EXPECT_EQ(f.tree.contents().at(kSceneId.toString()), storedText(QStringLiteral("One two three four five")));
+  EXPECT_TRUE(f.stored().empty());
+  EXPECT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("All changes saved"); }));
+}
+
+TEST_F(DocumentEditorSavingTest, QueuedTextWinsOverTheServersOlderTextUntilItIsSent) {
+  EditorFixture f;
+  // Written offline in an earlier run: the queue holds it, the server still has the old text.
+  Json payload = Json::object();
+  payload["sceneId"] = kSceneId.toString().toStdString();
+  payload["content"] = storedText(QStringLiteral("Written while away")).toStdString();
+  payload["wordCount"] = 3;
+  payload["wordCountDiff"] = 0;
+  payload["characterCount"] = 18;
+  await(OperationQueue(f.cache).enqueue(OperationEntry::make(f.clock, OpType::saveSceneContent, payload)));
+  f.tree.failMethod(QStringLiteral("saveSceneContent"), 100);
+  f.restart();
+
+  DocumentEditor& e = f.openScene();
+  EXPECT_EQ(plainText(e.state().controllerFor(kSceneId)->delta()).trimmed(), QStringLiteral("Written while away"));
+  EXPECT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("Saved offline"); }));
+
+  // The queue's first try at start met the failing server; its next try finds it back.
+  ASSERT_TRUE(pumpUntil([&] { return !f.queueState().syncing && f.queueState().lastError.has_value(); }));
+  f.tree.failMethod(QStringLiteral("saveSceneContent"), 0);
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
+  ASSERT_TRUE(pumpUntil([&] { return f.tree.contents().at(kSceneId.toString()).contains(QStringLiteral("Written while away")); }));
+  EXPECT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("All changes saved"); }));
+}
+
+TEST_F(DocumentEditorSavingTest, TextTypedJustBeforeTheStudioIsKilledIsThereAtTheNextStart) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  EditorFixture::type(e, kSceneId, QStringLiteral(" killed"));
+  // Long before the autosave's delay, the text is on disk.
+  f.clock.advance(DocumentEditorState::kKeepDelay);
+  ASSERT_TRUE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+  // Killed: no flush, no save.
+  f.close(e, /*flush=*/false);
+  f.restart();
+  EXPECT_EQ(f.saves(), 0);
+
+  DocumentEditor& again = f.openScene();
+  EXPECT_EQ(plainText(again.state().controllerFor(kSceneId)->delta()).trimmed(), QStringLiteral("One two three killed"));
+  // It went to the offline queue, which sends it (at once or at its next try).
+  ASSERT_TRUE(pumpUntil([&] { return !f.queueState().syncing; }));
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
+  EXPECT_TRUE(pumpUntil([&] { return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three killed")); }));
+  EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
 }
 
 TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLocalTime) {
@@ -203,7 +254,8 @@ TEST_F(DocumentEditorSavingTest, QuittingFlushesEveryDirtySceneAndWaitsForTheSav
   EXPECT_TRUE(ended);
   EXPECT_FALSE(chapter.hasUnsavedChanges());
   EXPECT_FALSE(scene.hasUnsavedChanges());
-  // The failed one went to the offline queue, which sends it as soon as the server answers again.
+  // The failed one went to the offline queue, whose next try sends it.
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
   EXPECT_TRUE(pumpUntil([&] {
     const auto contents = f.tree.contents();
     return contents.at(kSceneId.toString()) == storedText(QStringLiteral("One two three one")) &&
