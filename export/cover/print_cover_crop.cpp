@@ -1,23 +1,12 @@
 #include "export/cover/print_cover_crop.h"
 
+#include "export/cover/print_cover_json.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
 #include <cmath>
 
 namespace qv {
-
-namespace print_cover_crop {
-namespace {
-
-double numberOr(const Json& object, const char* key, double fallback) {
-  if (!object.is_object()) return fallback;
-  const auto it = object.find(key);
-  return it != object.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-}  // namespace
-}  // namespace print_cover_crop
 
 bool PrintCoverCrop::isValid() const {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && x >= 0 &&
@@ -26,16 +15,15 @@ bool PrintCoverCrop::isValid() const {
 
 PrintCoverCrop PrintCoverCrop::validated() const {
   if (!isValid()) {
-    throw ArgumentError::forField(QStringLiteral("crop"), QString::fromUtf8(dumpJson(toJson())),
+    throw ArgumentError::forField(QStringLiteral("crop"), coverValueText(toJson()),
                                   QStringLiteral("Crop must stay within 0..1."));
   }
   return *this;
 }
 
 PrintCoverCrop PrintCoverCrop::fromJson(const Json& object) {
-  using print_cover_crop::numberOr;
-  return PrintCoverCrop{numberOr(object, "x", 0), numberOr(object, "y", 0), numberOr(object, "width", 1),
-                        numberOr(object, "height", 1)}
+  return PrintCoverCrop{coverNumberOr(object, "x", 0), coverNumberOr(object, "y", 0),
+                        coverNumberOr(object, "width", 1), coverNumberOr(object, "height", 1)}
       .validated();
 }
 

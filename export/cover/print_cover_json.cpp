@@ -10,6 +10,12 @@ QString coverValueString(const Json& value) {
   return value.is_string() ? jsonToQString(value.get_ref<const std::string&>()) : coverValueText(value);
 }
 
+double coverNumberOr(const Json& object, const char* key, double fallback) {
+  if (!object.is_object()) return fallback;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
 ArgumentError coverJsonError(const char* field, const Json& value, const char* message) {
   return ArgumentError::forField(QString::fromUtf8(field), coverValueText(value),
                                  message ? QString::fromUtf8(message) : QString());

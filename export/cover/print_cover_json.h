@@ -17,6 +17,9 @@ namespace qv {
 QString coverValueText(const Json& value);
 // A value's text form: a string as it stands, anything else as its compact JSON text (42 gives "42").
 QString coverValueString(const Json& value);
+// The number at `key` of `object` as a real; `fallback` when the key is missing or holds another kind
+// (a number written as text too), or when `object` is not an object.
+double coverNumberOr(const Json& object, const char* key, double fallback);
 // An ArgumentError naming `field`, carrying `value`, with `message` when one is given.
 ArgumentError coverJsonError(const char* field, const Json& value, const char* message = nullptr);
 

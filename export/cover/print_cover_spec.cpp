@@ -32,11 +32,6 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-double numberOr(const Json& object, const char* key, double fallback) {
-  const Json* value = member(object, key);
-  return value && value->is_number() ? value->get<double>() : fallback;
-}
-
 std::optional<QString> optionalString(const Json& object, const char* key) {
   const Json* value = member(object, key);
   if (!value) return std::nullopt;
@@ -100,9 +95,9 @@ PrintCoverSpec PrintCoverSpec::fromJson(const Json& object) {
   if (const Json* caliper = member(object, "customCaliperPtPerPage"); caliper && caliper->is_number()) {
     spec.customCaliperPtPerPage = caliper->get<double>();
   }
-  spec.bleedPt = numberOr(object, "bleedPt", 9);
-  spec.safeMarginPt = numberOr(object, "safeMarginPt", 18);
-  spec.spineFontSizePt = numberOr(object, "spineFontSizePt", 12);
+  spec.bleedPt = coverNumberOr(object, "bleedPt", 9);
+  spec.safeMarginPt = coverNumberOr(object, "safeMarginPt", 18);
+  spec.spineFontSizePt = coverNumberOr(object, "spineFontSizePt", 12);
   spec.frontAssetId = optionalString(object, "frontAssetId");
   spec.backAssetId = optionalString(object, "backAssetId");
   spec.frontCrop = crop(object, "frontCrop");
