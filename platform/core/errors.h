@@ -24,9 +24,43 @@ class TypeError : public Error {
 };
 
 // An argument outside what an operation accepts (for example an enumeration text naming no member).
+// One raised by a reader or a check of stored values names the field and carries the offending value
+// as text; its message() is the given message, or else the whole text, so a screen always has words.
 class ArgumentError : public Error {
  public:
-  using Error::Error;
+  explicit ArgumentError(const QString& message) : Error(message), m_detail(message) {}
+
+  // `field` names what was wrong ("paperPreset", "crop"; may be empty), `value` is the offending value
+  // written out ("\"glossy\"", "null"), `message` says why (may be empty).
+  static ArgumentError forField(const QString& field, const QString& value, const QString& message = {}) {
+    return ArgumentError(field, value, message);
+  }
+
+  const QString& field() const { return m_field; }
+  const QString& value() const { return m_value; }
+  // The message as given, without field and value; empty when none was given.
+  const QString& detail() const { return m_detail; }
+  // "Invalid argument (field): message: value", leaving out what is empty.
+  QString text() const { return textOf(m_field, m_value, m_detail); }
+
+ private:
+  ArgumentError(const QString& field, const QString& value, const QString& message)
+      : Error(message.isEmpty() ? textOf(field, value, message) : message),
+        m_field(field),
+        m_value(value),
+        m_detail(message) {}
+
+  static QString textOf(const QString& field, const QString& value, const QString& message) {
+    QString out = QStringLiteral("Invalid argument");
+    if (!field.isEmpty()) out += QStringLiteral(" (") + field + QLatin1Char(')');
+    if (!message.isEmpty()) out += QStringLiteral(": ") + message;
+    if (!value.isEmpty()) out += QStringLiteral(": ") + value;
+    return out;
+  }
+
+  QString m_field;
+  QString m_value;
+  QString m_detail;
 };
 
 // Text that does not have the expected format (UUIDs, date-times, JSON, unknown wire class names).

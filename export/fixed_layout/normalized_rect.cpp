@@ -1,0 +1,86 @@
+#include "export/fixed_layout/normalized_rect.h"
+
+#include "platform/json/json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace normalized_rect {
+namespace {
+
+constexpr double kMinSize = 0.01;
+
+// A finite JSON number as a real; anything else (text, null, a missing key, NaN) gives `fallback`.
+double readNumber(const Json& object, const char* key, double fallback) {
+  if (!object.is_object()) return fallback;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return fallback;
+  const double value = it->get<double>();
+  return std::isfinite(value) ? value : fallback;
+}
+
+double clampSize(double size) { return std::isfinite(size) ? std::clamp(size, kMinSize, 1.0) : kMinSize; }
+
+double clampOrigin(double origin, double clampedSize) {
+  return std::isfinite(origin) ? std::clamp(origin, 0.0, 1.0 - clampedSize) : 0.0;
+}
+
+template <typename Frame>
+Frame clamped(const Frame& frame) {
+  const double width = clampSize(frame.width);
+  const double height = clampSize(frame.height);
+  return Frame{clampOrigin(frame.x, width), clampOrigin(frame.y, height), width, height};
+}
+
+template <typename Frame>
+Frame read(const Json& object, double defaultSize) {
+  return clamped(Frame{readNumber(object, "x", 0), readNumber(object, "y", 0),
+                       readNumber(object, "width", defaultSize), readNumber(object, "height", defaultSize)});
+}
+
+template <typename Frame>
+Json write(const Frame& frame) {
+  Json out = Json::object();
+  out["x"] = frame.x;
+  out["y"] = frame.y;
+  out["width"] = frame.width;
+  out["height"] = frame.height;
+  return out;
+}
+
+}  // namespace
+}  // namespace normalized_rect
+
+NormalizedRect NormalizedRect::fromJson(const Json& object) {
+  return normalized_rect::read<NormalizedRect>(object, normalized_rect::kMinSize);
+}
+
+Json NormalizedRect::toJson() const { return normalized_rect::write(*this); }
+
+NormalizedRect NormalizedRect::clamp() const { return normalized_rect::clamped(*this); }
+
+NormalizedRect NormalizedRect::toParent(const NormalizedRect& parent) const {
+  const NormalizedRect c = clamp();
+  const NormalizedRect p = parent.clamp();
+  return NormalizedRect{p.x + c.x * p.width, p.y + c.y * p.height, c.width * p.width, c.height * p.height}.clamp();
+}
+
+NormalizedRect NormalizedRect::fromParent(const NormalizedRect& parent) const {
+  const NormalizedRect f = clamp();
+  // At least 0.01 wide and high once clamped: no division by zero.
+  const NormalizedRect p = parent.clamp();
+  return NormalizedRect{(f.x - p.x) / p.width, (f.y - p.y) / p.height, f.width / p.width, f.height / p.height}
+      .clamp();
+}
+
+NormalizedCrop NormalizedCrop::fromJson(const Json& object) {
+  return normalized_rect::read<NormalizedCrop>(object, 1.0);
+}
+
+Json NormalizedCrop::toJson() const { return normalized_rect::write(*this); }
+
+NormalizedCrop NormalizedCrop::clamp() const { return normalized_rect::clamped(*this); }
+
+}  // namespace qv
