@@ -122,7 +122,9 @@ TEST(CrashSafety, EveryAcknowledgedWriteSurvivesAKillDuringWrites) {
   QStringList titles;
   for (const Chapter& c : await(ada->client->projects.getChaptersAndScenesForDraft(draftId))) titles << c.title;
   for (const QString& title : acknowledged) EXPECT_TRUE(titles.contains(title)) << title.toStdString();
-  if (!lastText.isEmpty()) EXPECT_EQ(await(ada->client->projects.getSceneContent(sceneId)), lastText);
+  if (!lastText.isEmpty()) {
+    EXPECT_EQ(await(ada->client->projects.getSceneContent(sceneId)), lastText);
+  }
 }
 
 }  // namespace

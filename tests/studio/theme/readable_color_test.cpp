@@ -24,7 +24,9 @@ TEST(ReadableColor, InkThatSinksIntoItsBackgroundIsLiftedAndReadableInkIsKept) {
     SCOPED_TRACE(c.ink.name().toStdString());
     const QColor shown = readableOn(c.ink, c.background);
     EXPECT_GE(contrastRatio(shown, c.background), 4.5);
-    if (contrastRatio(c.ink, c.background) >= 4.5) EXPECT_EQ(shown, c.ink);
+    if (contrastRatio(c.ink, c.background) >= 4.5) {
+      EXPECT_EQ(shown, c.ink);
+    }
   }
 }
 
