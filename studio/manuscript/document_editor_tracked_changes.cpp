@@ -2,6 +2,7 @@
 // rewritten so that inserted text carries the author's insertion mark and deleted text stays in place
 // with a deletion mark; the writing panels list the marks and accept or reject them.
 
+#include "platform/core/fnv1a.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/collaboration_session.h"
@@ -18,16 +19,6 @@ namespace document_editor_tracked_changes {
 namespace {
 
 constexpr std::array<QRgb, 6> kAuthorColors{0xFF2E7D32, 0xFF1565C0, 0xFF6A1B9A, 0xFFBF360C, 0xFF00695C, 0xFF4527A0};
-
-// 32-bit FNV-1a over the name's UTF-8 bytes: the same in every process, unlike qHash.
-quint32 fnv1a(const QString& text) {
-  quint32 hash = 2166136261u;
-  for (const char byte : text.toUtf8()) {
-    hash ^= quint8(byte);
-    hash *= 16777619u;
-  }
-  return hash;
-}
 
 // Composes `change` silently and puts the selection back where it was (clamped into the document).
 void composeKeepingSelection(RichTextEditor& editor, const Delta& change) {
@@ -53,7 +44,7 @@ struct DocumentEditorState::TrackingSlot {
 QColor DocumentEditorState::authorColor(const QString& author) {
   using document_editor_tracked_changes::kAuthorColors;
   if (author.isEmpty()) return QColor::fromRgba(kAuthorColors[0]);
-  return QColor::fromRgba(kAuthorColors[document_editor_tracked_changes::fnv1a(author) % kAuthorColors.size()]);
+  return QColor::fromRgba(kAuthorColors[fnv1a32(author.toUtf8()) % kAuthorColors.size()]);
 }
 
 QString DocumentEditorState::trackingAuthor() const {

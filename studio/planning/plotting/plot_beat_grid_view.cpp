@@ -1,5 +1,7 @@
 #include "studio/planning/plotting/plot_beat_grid_view.h"
 
+#include "platform/core/fnv1a.h"
+
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -53,16 +55,15 @@ std::vector<QString> povColumns(const std::vector<PlotChapter>& chapters) {
   return povs;
 }
 
+// FNV-1a over the text's UTF-16 code units, low byte first.
 std::uint32_t povHash(const QString& text) {
-  std::uint32_t hash = 2166136261u;
+  QByteArray bytes;
+  bytes.reserve(text.size() * 2);
   for (const QChar unit : text) {
-    const char16_t code = unit.unicode();
-    for (const std::uint8_t byte : {static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>(code >> 8)}) {
-      hash ^= byte;
-      hash *= 16777619u;
-    }
+    bytes.append(char(unit.unicode() & 0xFF));
+    bytes.append(char(unit.unicode() >> 8));
   }
-  return hash;
+  return fnv1a32(bytes);
 }
 
 QColor povColor(const QString& pov, const QColor& accent) {
