@@ -2,7 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/state/ref.h"
-#include "studio/components/cover_image_url.h"
+#include "studio/components/avatar/cover_image_url.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/url_opener.h"
