@@ -18,7 +18,9 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <coroutine>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -47,6 +49,44 @@ QString normalisedApiUrl(const QString& apiUrl) {
   }
   return apiUrl.endsWith(u'/') ? apiUrl : apiUrl + u'/';
 }
+
+// A request body that the HTTP stack cannot rewind while no answer has come. When a connection closes
+// before the answer (a dropped connection, a garbled status line), Qt's HTTP stack sends the request
+// again on its own, up to three more times, and a create or an append would be applied as often. It
+// can resend only a body it can rewind: with this one such a request fails instead
+// (ContentReSendError), and the caller's own rules decide whether the call may be made again. Once
+// the reply's head is here (a redirect, which the stack rewinds for but the client does not follow)
+// rewinding sends nothing again.
+class OneShotBody final : public QIODevice {
+ public:
+  explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  // The reply whose head allows a rewind; the body is its child from then on.
+  void belongTo(QNetworkReply* reply) { setParent(reply); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return m_bytes.size() - m_read; }
+  bool reset() override {
+    const auto* reply = qobject_cast<const QNetworkReply*>(parent());
+    if (!reply || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+    m_read = 0;
+    return true;
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    const qint64 n = std::min(max, qint64(m_bytes.size()) - m_read);
+    if (n <= 0) return -1;
+    std::memcpy(data, m_bytes.constData() + m_read, std::size_t(n));
+    m_read += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray m_bytes;
+  qint64 m_read = 0;
+};
 
 // Failures below HTTP: the connection could not be made or broke. TLS and protocol errors are not
 // among them and reach the caller as they are.
@@ -237,9 +277,14 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
   if (authorization) request.setRawHeader(QByteArrayLiteral("authorization"), authorization->toUtf8());
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // Sent once per call: the stack must neither copy the body into a buffer it could send again nor
+  // rewind it (see OneShotBody).
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
   // The reply is a child of the network manager: it goes with the client, else once it has been read.
-  QNetworkReply* raw = m_network->post(request, body);
+  auto* upload = new OneShotBody(body);
+  QNetworkReply* raw = m_network->post(request, upload);
+  upload->belongTo(raw);
   const QPointer<QNetworkReply> guard(raw);
   const auto release = qScopeGuard([guard] {
     if (guard) guard->deleteLater();
@@ -327,6 +372,10 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   const QNetworkReply::NetworkError error = raw->error();
   if (isSocketFailure(error) || error == QNetworkReply::OperationCanceledError) {
     throw RemoteCallException(raw->errorString(), -1);
+  }
+  // The connection closed before a valid answer and the stack would have sent the call again.
+  if (error == QNetworkReply::ContentReSendError) {
+    throw RemoteCallException(QStringLiteral("The server closed the connection without a valid answer"), -1);
   }
   if (!status.isValid()) throw Error(raw->errorString());
   // An HTTP status other than 200 also sets an error; anything else (a body that could not be

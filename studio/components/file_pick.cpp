@@ -1,10 +1,14 @@
 #include "studio/components/file_pick.h"
 
+#include "studio/components/snack_bar_host.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 namespace qv {
@@ -32,7 +36,43 @@ QString filterFor(const QStringList& extensions) {
   return QStringLiteral("%1 (%2)").arg(extensions.join(QStringLiteral(", ")).toUpper(), patterns.join(u' '));
 }
 
+QString sizeText(qint64 bytes) {
+  constexpr qint64 mb = 1024 * 1024;
+  return bytes >= mb ? QStringLiteral("%1 MB").arg(bytes / mb) : QStringLiteral("%1 KB").arg(std::max<qint64>(1, bytes / 1024));
+}
+
+PickedFileRead readNow(const QString& path, qint64 maxBytes) {
+  PickedFileRead picked{{QFileInfo(path).fileName(), std::nullopt}, {}};
+  const QString name = picked.file.name;
+  const QString tooLarge = QStringLiteral("\u201c%1\u201d is larger than %2, the largest file the studio opens.")
+                               .arg(name, sizeText(maxBytes));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    picked.error = QStringLiteral("\u201c%1\u201d could not be read.").arg(name);
+    return picked;
+  }
+  if (file.size() > maxBytes) {
+    picked.error = tooLarge;
+    return picked;
+  }
+  // A file that grows while it is read, or one without a size, stops at the limit too.
+  QByteArray bytes = file.read(maxBytes + 1);
+  if (file.error() != QFileDevice::NoError) {
+    picked.error = QStringLiteral("\u201c%1\u201d could not be read.").arg(name);
+  } else if (bytes.size() > maxBytes) {
+    picked.error = tooLarge;
+  } else {
+    picked.file.bytes = std::move(bytes);
+  }
+  return picked;
+}
+
 }  // namespace
+
+QCoro::Task<PickedFileRead> readPickedFile(QString path, qint64 maxBytes) {
+  QFuture<PickedFileRead> reading = QtConcurrent::run(&readNow, path, maxBytes);
+  co_return co_await reading;
+}
 
 QCoro::Task<std::optional<PickedFileContent>> FilePicker::openFile(QWidget* parent, QString title, QStringList extensions) {
   if (!parent) co_return std::nullopt;
@@ -46,10 +86,12 @@ QCoro::Task<std::optional<PickedFileContent>> FilePicker::openFile(QWidget* pare
   const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
   dialog->deleteLater();
   if (files.isEmpty()) co_return std::nullopt;
-  PickedFileContent picked{QFileInfo(files.first()).fileName(), std::nullopt};
-  QFile file(files.first());
-  if (file.open(QIODevice::ReadOnly)) picked.bytes = file.readAll();
-  co_return picked;
+  QPointer<QWidget> where = parent;
+  PickedFileRead picked = co_await readPickedFile(files.first());
+  if (!picked.file.bytes && where) {
+    SnackBarHost::showMessage(where, picked.error, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
+  }
+  co_return std::move(picked.file);
 }
 
 QCoro::Task<QString> FilePicker::saveFile(QWidget* parent, QString title, QString defaultName, QString extension) {

@@ -29,11 +29,23 @@ struct PickedFileContent {
   std::optional<QByteArray> bytes;
 };
 
+// The largest file the studio reads when the author picks one to open.
+inline constexpr qint64 kMaxPickedFileBytes = 64LL * 1024 * 1024;
+// A picked file as read, and why there is no content (in an author's words) when there is none.
+struct PickedFileRead {
+  PickedFileContent file;
+  QString error;
+};
+// Reads a picked file on a worker thread, so a large or slow file never holds up the window; a file
+// larger than `maxBytes` is not read ("“name” is larger than 64 MB, …").
+QCoro::Task<PickedFileRead> readPickedFile(QString path, qint64 maxBytes = kMaxPickedFileBytes);
+
 // The open and save dialogs of flows that tests drive with a fake.
 class FilePicker {
  public:
   virtual ~FilePicker() = default;
-  // One existing file with one of the extensions (without dots), read whole; none when cancelled.
+  // One existing file with one of the extensions (without dots), read whole (see readPickedFile);
+  // none when cancelled. A file that cannot be read is reported to the author over `parent`.
   virtual QCoro::Task<std::optional<PickedFileContent>> openFile(QWidget* parent, QString title, QStringList extensions);
   // Where to write a file of that extension, proposing `defaultName`; empty when cancelled.
   virtual QCoro::Task<QString> saveFile(QWidget* parent, QString title, QString defaultName, QString extension);

@@ -2,12 +2,23 @@
 
 #include "studio/services/url_opener.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QUrl>
 
 namespace qv {
 
+ResourceFreeTextDocument::ResourceFreeTextDocument(QObject* parent)
+    : QTextDocument(parent), m_pictures(new NoPictureHandler(this)) {
+  blockPictures();
+}
+
+void ResourceFreeTextDocument::blockPictures() {
+  documentLayout()->registerHandler(QTextFormat::ImageObject, m_pictures);
+}
+
 void ResourceFreeTextDocument::setOutsideMarkdown(const QString& markdown) {
+  blockPictures();
   setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                        QTextDocument::MarkdownNoHTML));
 }

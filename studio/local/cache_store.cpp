@@ -13,6 +13,11 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
 namespace qv {
 
 namespace {
@@ -50,19 +55,108 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  // The temporary file becomes the entry, so it is made private before anything is written to it.
-  file.setPermissions(kPrivateFilePermissions);
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// A write past the process's file-size limit raises SIGXFSZ, which ends the process unless ignored;
+// ignored, the write fails with EFBIG and the author is told like for a full disk.
+void ignoreFileSizeSignal() {
+#ifdef SIGXFSZ
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+#endif
+}
+
+const CacheFileLayer& diskLayer() {
+  static const CacheFileLayer layer;
+  return layer;
+}
+
+const CacheFileLayer*& currentLayer() {
+  static const CacheFileLayer* layer = &diskLayer();
+  return layer;
+}
+
+const CacheFileLayer& fileLayer() { return *currentLayer(); }
+
+QString systemReason(int error) {
+  QString text = QString::fromLocal8Bit(std::strerror(error));
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
 }
 
 }  // namespace
+
+QString diskWriteFailureReason(int error) {
+  switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return QStringLiteral("the disk is full");
+    case EROFS: return QStringLiteral("the disk is read-only");
+    case EACCES:
+    case EPERM: return QStringLiteral("the studio is not allowed to write to its data folder");
+    case EFBIG: return QStringLiteral("the file would be larger than the system allows");
+    case EIO: return QStringLiteral("the disk reported an error");
+    case ENOENT: return QStringLiteral("the studio's data folder is missing");
+    default: return systemReason(error);
+  }
+}
+
+QString diskReadFailureReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("the studio is not allowed to read it");
+    case EIO: return QStringLiteral("the disk reported an error");
+    default: return systemReason(error);
+  }
+}
+
+int CacheFileLayer::write(const QString& path, const QByteArray& bytes) const {
+  ignoreFileSizeSignal();
+  // Unbuffered, so a failed write fails here with its own errno rather than later in a flush.
+  QSaveFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return errnoOr(EIO);
+  // The temporary file becomes the entry, so it is made private before anything is written to it.
+  file.setPermissions(kPrivateFilePermissions);
+  for (qint64 written = 0; written < bytes.size();) {
+    errno = 0;
+    const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+    if (n <= 0) {
+      const int error = errnoOr(EIO);
+      file.cancelWriting();
+      return error;
+    }
+    written += n;
+  }
+  errno = 0;
+  if (!file.commit()) return errnoOr(EIO);
+  return 0;
+}
+
+std::optional<QByteArray> CacheFileLayer::read(const QString& path, int& error) const {
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = errnoOr(EIO);
+    return std::nullopt;
+  }
+  errno = 0;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    error = errnoOr(EIO);
+    return std::nullopt;
+  }
+  error = 0;
+  return bytes;
+}
+
+CacheFileLayerScope::CacheFileLayerScope(const CacheFileLayer& layer) : m_previous(currentLayer()) {
+  currentLayer() = &layer;
+}
+
+CacheFileLayerScope::~CacheFileLayerScope() { currentLayer() = m_previous; }
 
 const state::Provider<CacheStore> cacheStoreProvider(
     [](state::Ref&) -> CacheStore {
@@ -116,21 +210,26 @@ QString CacheStore::keepAside(const QString& key) const {
 
 namespace {
 
-std::optional<QByteArray> readEntry(const CacheStore& store, const QString& key, std::optional<QString>* text) {
-  QFile file(store._file(key));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  file.close();
+// The entry's bytes; nothing when it is missing, unreadable or damaged (a damaged file is kept
+// aside). `readError` gets the errno of a file that is there but could not be read, 0 otherwise.
+std::optional<QByteArray> readEntry(const CacheStore& store, const QString& key, std::optional<QString>* text,
+                                    int* readError = nullptr) {
+  if (readError) *readError = 0;
+  int error = 0;
+  std::optional<QByteArray> bytes = fileLayer().read(store._file(key), error);
+  if (!bytes) {
+    if (error != ENOENT && readError) *readError = error;
+    return std::nullopt;
+  }
   bool valid = false;
   if (text) {
-    *text = decodeUtf8(bytes);
+    *text = decodeUtf8(*bytes);
     valid = text->has_value();
   } else {
-    valid = QUtf8StringView(bytes).isValidUtf8();
+    valid = QUtf8StringView(*bytes).isValidUtf8();
   }
   // The queue salvages the readable entries of a damaged file itself.
-  if (!valid || (key != CK::opQueue() && nestsTooDeeply(bytes))) {
+  if (!valid || (key != CK::opQueue() && nestsTooDeeply(*bytes))) {
     store.keepAside(key);
     if (text) text->reset();
     return std::nullopt;
@@ -138,10 +237,13 @@ std::optional<QByteArray> readEntry(const CacheStore& store, const QString& key,
   return bytes;
 }
 
-void writeEntry(const CacheStore& store, const QString& key, const QByteArray& bytes) {
-  if (!writeAtomically(store._file(key), bytes)) {
-    qWarning("Could not write cache entry %s", qPrintable(CacheStore::fileName(key)));
-  }
+// The reason a write failed, or nothing when it reached the disk.
+std::optional<QString> writeEntry(const CacheStore& store, const QString& key, const QByteArray& bytes) {
+  const int error = fileLayer().write(store._file(key), bytes);
+  if (error == 0) return std::nullopt;
+  const QString reason = diskWriteFailureReason(error);
+  qWarning("Could not write cache entry %s: %s", qPrintable(CacheStore::fileName(key)), qPrintable(reason));
+  return reason;
 }
 
 }  // namespace
@@ -153,7 +255,7 @@ QCoro::Task<std::optional<QString>> CacheStore::get(QString key) const {
 }
 
 QCoro::Task<void> CacheStore::put(QString key, QString text) const {
-  writeEntry(*this, key, text.toUtf8());
+  if (auto failure = writeEntry(*this, key, text.toUtf8())) throw DiskWriteError(*failure);
   co_return;
 }
 
@@ -162,7 +264,19 @@ QCoro::Task<std::optional<QByteArray>> CacheStore::getUtf8(QString key) const {
 }
 
 QCoro::Task<void> CacheStore::putUtf8(QString key, QByteArray utf8) const {
-  writeEntry(*this, key, utf8);
+  if (auto failure = writeEntry(*this, key, utf8)) throw DiskWriteError(*failure);
+  co_return;
+}
+
+QCoro::Task<std::optional<QByteArray>> CacheStore::getUtf8Strict(QString key) const {
+  int error = 0;
+  std::optional<QByteArray> bytes = readEntry(*this, key, nullptr, &error);
+  if (error != 0) throw DiskReadError(diskReadFailureReason(error));
+  co_return bytes;
+}
+
+QCoro::Task<void> CacheStore::mirror(QString key, QString text) const {
+  if (writeEntry(*this, key, text.toUtf8())) QFile::remove(_file(key));
   co_return;
 }
 
@@ -176,14 +290,16 @@ QCoro::Task<void> CacheStore::replaceAllContent(QString oldText, QString newText
   for (const QFileInfo& info : listFiles(m_directory)) {
     const QString name = info.fileName();
     if (name == QLatin1String("op_queue") || !isEntryName(name)) continue;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const auto text = decodeUtf8(file.readAll());
-    file.close();
+    int error = 0;
+    const auto bytes = fileLayer().read(info.filePath(), error);
+    if (!bytes) continue;
+    const auto text = decodeUtf8(*bytes);
     if (!text || !text->contains(oldText)) continue;
     QString replaced = *text;
     replaced.replace(oldText, newText);
-    writeAtomically(info.filePath(), replaced.toUtf8());
+    if (const int failed = fileLayer().write(info.filePath(), replaced.toUtf8())) {
+      qWarning("Could not rewrite cache entry %s: %s", qPrintable(name), qPrintable(diskWriteFailureReason(failed)));
+    }
   }
 }
 

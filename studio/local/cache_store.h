@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -11,9 +13,53 @@
 
 namespace qv {
 
+// A cache write that did not reach the disk. The message is the reason in an author's words ("the
+// disk is full"), so that a caller can show it after its own words ("Not saved: the disk is full").
+class DiskWriteError : public Error {
+ public:
+  using Error::Error;
+};
+
+// An entry that is on the disk but cannot be read (its permissions, a failing disk). Only the reads
+// that must never take such an entry for a missing one raise it (getUtf8Strict).
+class DiskReadError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The reason behind a failed file operation (an errno value) in an author's words.
+QString diskWriteFailureReason(int error);
+QString diskReadFailureReason(int error);
+
+// How the store reaches the disk. Tests put in a layer that fails the way a full disk, a read-only
+// folder or an unreadable file does, through CacheFileLayerScope.
+class CacheFileLayer {
+ public:
+  virtual ~CacheFileLayer() = default;
+  // Replaces the file's content whole and atomically (private to the author); 0, or the errno of
+  // the step that failed, the old content then left as it was.
+  virtual int write(const QString& path, const QByteArray& bytes) const;
+  // The file's content; nothing with `error` set when it cannot be read (ENOENT when there is no file).
+  virtual std::optional<QByteArray> read(const QString& path, int& error) const;
+};
+
+// Puts `layer` in for every store while it lives; the previous layer comes back after.
+class CacheFileLayerScope {
+ public:
+  explicit CacheFileLayerScope(const CacheFileLayer& layer);
+  ~CacheFileLayerScope();
+  CacheFileLayerScope(const CacheFileLayerScope&) = delete;
+  CacheFileLayerScope& operator=(const CacheFileLayerScope&) = delete;
+
+ private:
+  const CacheFileLayer* m_previous;
+};
+
 // The studio's disk mirror of what it loaded, and its offline write queue: one UTF-8 text file per
-// key in one directory. Reads never fail (anything unreadable reads as absent) and writes drop their
-// errors. Writes replace a file atomically, so a crash mid-write leaves the old text whole.
+// key in one directory. Reads never fail (anything unreadable reads as absent). A write that does not
+// reach the disk throws DiskWriteError: the caller decides whether that loses the author's work (an
+// offline save, the queue) or only a copy that the server still holds (mirror). Writes replace a
+// file atomically, so a crash or a full disk mid-write leaves the old text whole.
 //
 // The file operations are small and run to completion on the calling (UI) thread, so one
 // read-change-write cycle of a caller never interleaves with another's.
@@ -34,11 +80,19 @@ class CacheStore {
   // deeper than the studio reads, is moved aside (see keepAside) so that the next put cannot
   // destroy it.
   QCoro::Task<std::optional<QString>> get(QString key) const;
+  // Throws DiskWriteError when the text did not reach the disk; the old entry is then unchanged.
   QCoro::Task<void> put(QString key, QString text) const;
   // The same entry as its UTF-8 bytes, for callers that parse or dump JSON themselves: a large entry
-  // then skips two conversions of its whole text. The same checks as get.
+  // then skips two conversions of its whole text. The same checks as get and put.
   QCoro::Task<std::optional<QByteArray>> getUtf8(QString key) const;
   QCoro::Task<void> putUtf8(QString key, QByteArray utf8) const;
+  // As getUtf8, but an entry that is there and cannot be read throws DiskReadError instead of
+  // reading as absent, and the file stays where it is: for an entry that a later write would
+  // otherwise replace with less than it holds (the write queue).
+  QCoro::Task<std::optional<QByteArray>> getUtf8Strict(QString key) const;
+  // A copy of what the server holds (a loader's result, a write the server took): a failed write is
+  // logged, and the entry is removed so that a stale copy is never served in its place.
+  QCoro::Task<void> mirror(QString key, QString text) const;
   QCoro::Task<void> remove(QString key) const;
   // Every entry except "op_queue" (and files kept aside) gets each oldText replaced by newText.
   QCoro::Task<void> replaceAllContent(QString oldText, QString newText) const;

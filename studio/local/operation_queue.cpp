@@ -49,12 +49,23 @@ void salvageObjects(const QByteArray& bytes, OperationQueue::Parsed& out) {
   }
 }
 
-// The text this process last stored per queue file. While the file still holds exactly that text it
-// is a list of readable entries, so an enqueue can add one entry to the text without reading back
+// The bytes this process last stored per queue file. While the file still holds exactly those bytes
+// it is a list of readable entries, so an enqueue can add one entry to the text without reading back
 // every entry: the stored bytes are the same as after a full load and save.
-QHash<QString, QString>& storedTexts() {
-  static QHash<QString, QString> texts;
+QHash<QString, QByteArray>& storedTexts() {
+  static QHash<QString, QByteArray> texts;
   return texts;
+}
+
+// The stored queue's bytes, nothing when there is none. A queue file that is there but cannot be
+// read is not an empty queue: the next save would replace every entry in it, so the read fails
+// and the file stays as it is, to be read again by the next load.
+QCoro::Task<std::optional<QByteArray>> readStored(const CacheStore& cache) {
+  try {
+    co_return co_await cache.getUtf8Strict(CK::opQueue());
+  } catch (const DiskReadError& e) {
+    throw DiskReadError(QStringLiteral("the offline changes waiting to be sent cannot be read (%1)").arg(e.message()));
+  }
 }
 
 }  // namespace
@@ -79,10 +90,9 @@ OperationQueue::Parsed OperationQueue::parse(const QString& text) {
 }
 
 QCoro::Task<std::vector<OperationEntry>> OperationQueue::load() const {
-  const QString key = CK::opQueue();
-  const auto text = co_await m_cache.get(key);
-  if (!text) co_return {};
-  Parsed parsed = parse(*text);
+  const auto bytes = co_await readStored(m_cache);
+  if (!bytes) co_return {};
+  Parsed parsed = parse(QString::fromUtf8(*bytes));
   if (!parsed.whole) {
     m_cache.keepAside(CK::opQueue());
     co_await _save(parsed.entries);
@@ -92,12 +102,13 @@ QCoro::Task<std::vector<OperationEntry>> OperationQueue::load() const {
 
 QCoro::Task<void> OperationQueue::enqueue(OperationEntry entry) const {
   const QString key = CK::opQueue(), path = m_cache._file(key);
-  const auto text = co_await m_cache.get(key);
-  if (text && text->endsWith(QLatin1Char(']')) && storedTexts().value(path) == *text) {
-    QString next = text->chopped(1);
-    if (next != QLatin1String("[")) next += QLatin1Char(',');
-    next += QString::fromUtf8(dumpJson(entry.toJson())) + QLatin1Char(']');
-    co_await m_cache.put(key, next);
+  const auto bytes = co_await readStored(m_cache);
+  if (bytes && bytes->endsWith(']') && storedTexts().value(path) == *bytes) {
+    QByteArray next = bytes->chopped(1);
+    if (next != "[") next += ',';
+    next += dumpJson(entry.toJson()) + ']';
+    // A write that fails throws and leaves the stored list as it was.
+    co_await m_cache.putUtf8(key, next);
     storedTexts().insert(path, next);
     co_return;
   }
@@ -120,9 +131,10 @@ QCoro::Task<void> OperationQueue::clear() const {
 QCoro::Task<void> OperationQueue::_save(std::vector<OperationEntry> entries) const {
   Json list = Json::array();
   for (const auto& entry : entries) list.push_back(entry.toJson());
-  const QString key = CK::opQueue(), text = QString::fromUtf8(dumpJson(list));
-  co_await m_cache.put(key, text);
-  storedTexts().insert(m_cache._file(key), text);
+  const QString key = CK::opQueue();
+  QByteArray bytes = dumpJson(list);
+  co_await m_cache.putUtf8(key, bytes);
+  storedTexts().insert(m_cache._file(key), std::move(bytes));
 }
 
 QString OperationQueue::_dedupeKey(const OperationEntry& entry) {

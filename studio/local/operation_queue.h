@@ -14,8 +14,12 @@ class OperationQueue {
   explicit OperationQueue(CacheStore cache) : m_cache(std::move(cache)) {}
 
   // A stored queue that cannot be read whole is kept aside (see CacheStore::keepAside) and the
-  // entries that could be read are stored again, so no later save destroys the rest.
+  // entries that could be read are stored again, so no later save destroys the rest. A queue file
+  // that cannot be read at all (its permissions, a disk error) throws DiskReadError and stays as it
+  // is, so load, enqueue and remove fail until it can be read again.
   QCoro::Task<std::vector<OperationEntry>> load() const;
+  // Returns once the entry is on the disk; throws DiskWriteError (the stored list unchanged) when
+  // it could not be written.
   QCoro::Task<void> enqueue(OperationEntry entry) const;
   QCoro::Task<void> remove(QString id) const;
   QCoro::Task<void> clear() const;

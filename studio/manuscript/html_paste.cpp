@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <unordered_map>
+
 namespace qv {
 
 namespace html_paste {
@@ -80,11 +82,15 @@ void promoteTextNewlinesToBr(HtmlDocument& doc, int node) {
 }
 
 bool hasPositiveInlineIndent(const QString& style) {
+  if (style.isEmpty()) return false;
   const QString lower = style.toLower();
+  // Compiled once: a paste of many paragraphs runs this for each of them.
   static const QRegularExpression notNumber(QStringLiteral("[^\\d.\\-]"));
-  for (const char* property : {"text-indent", "margin-left"}) {
-    const QRegularExpression pattern(QStringLiteral("(?:^|;)\\s*") + QLatin1String(property) +
-                                     QStringLiteral("\\s*:\\s*([^;]+)"));
+  static const QRegularExpression properties[] = {
+      QRegularExpression(QStringLiteral("(?:^|;)\\s*text-indent\\s*:\\s*([^;]+)")),
+      QRegularExpression(QStringLiteral("(?:^|;)\\s*margin-left\\s*:\\s*([^;]+)")),
+  };
+  for (const QRegularExpression& pattern : properties) {
     const auto match = pattern.match(lower);
     if (!match.hasMatch()) continue;
     QString value = match.captured(1);
@@ -116,13 +122,13 @@ void applyParagraphIndents(HtmlDocument& doc, int body) {
   }
 }
 
-int nextContentSibling(const HtmlDocument& doc, int element) {
+int nextContentSibling(const HtmlDocument& doc, int element, qsizetype indexInParent) {
   const int parent = doc.node(element).parent;
   if (parent < 0) return -1;
   const auto& siblings = doc.node(parent).children;
-  auto it = std::find(siblings.begin(), siblings.end(), element);
-  if (it == siblings.end()) return -1;
-  for (++it; it != siblings.end(); ++it) {
+  if (indexInParent < 0 || indexInParent >= qsizetype(siblings.size()) || siblings[std::size_t(indexInParent)] != element)
+    return -1;
+  for (auto it = siblings.begin() + indexInParent + 1; it != siblings.end(); ++it) {
     if (doc.isElement(*it)) return *it;
     if (doc.isText(*it) && !blank(doc.node(*it).text)) return *it;
   }
@@ -135,9 +141,22 @@ void separateParagraphs(HtmlDocument& doc, int body) {
                                               QStringLiteral("pre"), QStringLiteral("code"), QStringLiteral("h1"),
                                               QStringLiteral("h2"),  QStringLiteral("h3"), QStringLiteral("h4"),
                                               QStringLiteral("h5"),  QStringLiteral("h6")};
-  for (int p : doc.elementsByTag(body, QStringLiteral("p"))) {
+  // Each paragraph's place among its siblings, found in one walk: looking it up per paragraph made a
+  // paste of many paragraphs quadratic. The breaks added below go at the end of a paragraph's own
+  // children, so no place found here moves.
+  std::unordered_map<int, qsizetype> place;
+  const std::vector<int> paragraphs = doc.elementsByTag(body, QStringLiteral("p"));
+  place.reserve(paragraphs.size());
+  for (int p : paragraphs) place.emplace(p, -1);
+  for (int id : doc.subtree(body)) {
+    const auto& children = doc.node(id).children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (const auto it = place.find(children[i]); it != place.end()) it->second = qsizetype(i);
+    }
+  }
+  for (int p : paragraphs) {
     if (blank(doc.textContent(p))) continue;
-    const int next = nextContentSibling(doc, p);
+    const int next = nextContentSibling(doc, p, place[p]);
     if (next < 0) continue;
     if (doc.isElement(next) && kBlockFollowers.contains(doc.node(next).tag)) continue;
     const QString style = doc.attribute(p, QStringLiteral("style")).value_or(QString()).toLower();

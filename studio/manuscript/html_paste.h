@@ -34,8 +34,9 @@ void applyParagraphIndents(HtmlDocument& doc, int body);
 void separateParagraphs(HtmlDocument& doc, int body);
 
 // The first node after the element in its parent that is an element or a text with more than white
-// space; -1 when there is none.
-int nextContentSibling(const HtmlDocument& doc, int element);
+// space; -1 when there is none. `indexInParent` is the element's place among its parent's children
+// (-1 when it is not there).
+int nextContentSibling(const HtmlDocument& doc, int element, qsizetype indexInParent);
 // Whether text-indent, else margin-left, of an inline style is a positive number.
 bool hasPositiveInlineIndent(const QString& style);
 // Whether a class name (lower case) names an indent.

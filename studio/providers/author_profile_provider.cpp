@@ -61,7 +61,7 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
     if (!load.isCurrent()) co_return profile;
     session->appContext.profile = profile;
     const QString text = QString::fromUtf8(dumpJson(toJson(profile)));
-    co_await cache.put(key, text);
+    co_await cache.mirror(key, text);
     if (load.isCurrent()) syncPreferences(*ref, profile);
     co_return profile;
   } catch (...) {

@@ -50,7 +50,7 @@ struct CacheWarmingSteps {
         const std::optional<QString> text = co_await client->projects.getSceneContent(id);
         if (life->disposed) co_return;
         if (text) {
-          co_await cache.put(CK::sceneContent(id), *text);
+          co_await cache.mirror(CK::sceneContent(id), *text);
           if (life->disposed) co_return;
         }
         ++done;

@@ -33,7 +33,7 @@ QCoro::Task<void> fetchStringAttempt(CacheStore cache, QString key,
                                      std::function<QCoro::Task<std::optional<QString>>()> call,
                                      std::shared_ptr<std::optional<std::optional<QString>>> out) {
   std::optional<QString> text = co_await call();
-  if (text) co_await cache.put(key, *text);
+  if (text) co_await cache.mirror(key, *text);
   out->emplace(std::move(text));
 }
 

@@ -32,7 +32,7 @@ QCoro::Task<void> fetchListAttempt(CacheStore cache, QString key,
   Json list = Json::array();
   for (const T& item : items) list.push_back(toJson(item));
   const QString text = QString::fromUtf8(dumpJson(list));
-  co_await cache.put(key, text);
+  co_await cache.mirror(key, text);
   out->emplace(std::move(items));
 }
 
@@ -44,7 +44,7 @@ QCoro::Task<void> fetchOneAttempt(CacheStore cache, QString key,
   std::optional<T> item = co_await call();
   if (item) {
     const QString text = QString::fromUtf8(dumpJson(toJson(*item)));
-    co_await cache.put(key, text);
+    co_await cache.mirror(key, text);
   }
   out->emplace(std::move(item));
 }

@@ -44,7 +44,7 @@ QCoro::Task<std::vector<PlanningFolder>> loadFolders(RefPtr ref, Uuid projectId)
     Client* client = &actions::clientOf(*ref);
     auto call = client->planningFolder.getFoldersForProject(projectId);
     std::vector<PlanningFolder> folders = co_await std::move(call);
-    co_await cache.put(key, foldersText(folders));
+    co_await cache.mirror(key, foldersText(folders));
     fetched = std::move(folders);
   } catch (...) {
   }

@@ -53,7 +53,8 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Sh
     const CacheStore cache = ref->read(cacheStoreProvider);
     auto call = actions::clientOf(*ref).projects.saveSceneContent(sceneId, content, wordCount, wordCountDiff, characterCount);
     const std::optional<Timestamp> savedAt = co_await std::move(call);
-    auto put = cache.put(CK::sceneContent(sceneId), content);
+    // The server has the text: a copy that cannot be written is dropped, never served stale.
+    auto put = cache.mirror(CK::sceneContent(sceneId), content);
     co_await std::move(put);
     if (wordCountDiff != 0) ref->invalidate(authorWordGoalHistoryProvider);
     co_return savedAt;

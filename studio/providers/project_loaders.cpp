@@ -72,7 +72,7 @@ QCoro::Task<std::optional<Project>> loadCurrentProject(Client* client, CacheStor
       co_return std::nullopt;
     }
     const QString text = QString::fromUtf8(dumpJson(toJson(*project)));
-    co_await cache.put(key, text);
+    co_await cache.mirror(key, text);
   } catch (...) {
     failed = true;
   }
@@ -91,7 +91,7 @@ QCoro::Task<std::vector<Project>> loadProjectList(Client* client, CacheStore cac
     Json list = Json::array();
     for (const Project& p : projects) list.push_back(toJson(p));
     const QString text = QString::fromUtf8(dumpJson(list));
-    co_await cache.put(key, text);
+    co_await cache.mirror(key, text);
   } catch (...) {
     failed = true;
   }

@@ -62,7 +62,7 @@ QCoro::Task<std::optional<ScreenplayDocument>> loadDocument(Client* client, Cach
     if (cached) co_return cached;
     throw;
   }
-  if (fetched) co_await cache.put(CK::screenplayDocument(id), screenplayDocumentText(*fetched));
+  if (fetched) co_await cache.mirror(CK::screenplayDocument(id), screenplayDocumentText(*fetched));
   co_return fetched;
 }
 

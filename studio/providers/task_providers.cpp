@@ -46,7 +46,7 @@ QCoro::Task<std::vector<Task>> loadTasks(RefPtr ref) {
     auto call = client->task.getTasks(profile.id);
     std::vector<Task> tasks = co_await std::move(call);
     const QString text = QString::fromUtf8(dumpJson(tasksJson(tasks)));
-    co_await cache.put(key, text);
+    co_await cache.mirror(key, text);
     fetched = std::move(tasks);
   } catch (...) {
   }

@@ -74,7 +74,7 @@ QCoro::Task<std::vector<WorldNodeTemplate>> loadTemplates(Client* client, CacheS
     try {
       Json list = Json::array();
       for (const WorldNodeTemplate& t : *fetched) list.push_back(toJson(t));
-      co_await cache.put(key, QString::fromUtf8(dumpJson(list)));
+      co_await cache.mirror(key, QString::fromUtf8(dumpJson(list)));
     } catch (...) {
       // The list is shown all the same; the next load writes the cache again.
     }

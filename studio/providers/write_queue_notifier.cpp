@@ -74,12 +74,27 @@ WriteQueueState WriteQueueNotifier::build(state::Ref& ref) {
 
 void WriteQueueNotifier::_startFlush() { startBackground(QStringLiteral("replaying offline changes"), flush()); }
 
-QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
+QCoro::Task<std::optional<std::vector<OperationEntry>>> WriteQueueNotifier::_loadOrReport() {
   const auto life = _life;
   const OperationQueue queue = *_queue;
-  std::vector<OperationEntry> stored = co_await queue.load();
-  if (life->disposed || stored.empty()) co_return;
-  setState(state().copyWith(std::move(stored)));
+  QString unreadable;
+  try {
+    co_return co_await queue.load();
+  } catch (const DiskReadError& e) {
+    unreadable = e.message();
+  }
+  qWarning("The offline queue could not be read: %s", qPrintable(unreadable));
+  if (!life->disposed) {
+    setState(state().copyWith(state().pending, false, QStringLiteral("Offline changes could not be read: ") + unreadable));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
+  const auto life = _life;
+  std::optional<std::vector<OperationEntry>> stored = co_await _loadOrReport();
+  if (life->disposed || !stored || stored->empty()) co_return;
+  setState(state().copyWith(std::move(*stored)));
   if (isOnlineNow(ref())) _startFlush();
 }
 
@@ -131,7 +146,7 @@ QCoro::Task<void> reconcileMapping(CacheStore cache, QString from, QString to) {
   const QString oldKey = QStringLiteral("scene_") + from.toLower();
   const QString newKey = QStringLiteral("scene_") + to.toLower();
   if (const auto text = co_await cache.get(oldKey)) {
-    co_await cache.put(newKey, *text);
+    co_await cache.mirror(newKey, *text);
     co_await cache.remove(oldKey);
   }
   co_await cache.replaceAllContent(from, to);
@@ -170,8 +185,9 @@ QCoro::Task<void> WriteQueueNotifier::flush() {
 
   const OperationQueue queue = *_queue;
   const CacheStore cache = ref().read(cacheStoreProvider);
-  const std::vector<OperationEntry> loaded = co_await queue.load();
-  if (life->disposed) co_return;
+  std::optional<std::vector<OperationEntry>> stored = co_await _loadOrReport();
+  if (life->disposed || !stored) co_return;
+  const std::vector<OperationEntry> loaded = std::move(*stored);
   const std::vector<OperationEntry> compacted = OperationQueue::compact(loaded);
   if (compacted.empty()) {
     co_await queue.clear();

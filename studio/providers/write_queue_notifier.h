@@ -66,7 +66,8 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
 
   WriteQueueState build(state::Ref& ref) override;
 
-  // Stores the entry and publishes the stored queue; never starts a flush.
+  // Stores the entry and publishes the stored queue; never starts a flush. Throws when the entry
+  // could not be stored (DiskWriteError, or DiskReadError when the stored queue cannot be read).
   QCoro::Task<void> enqueue(OperationEntry entry);
   // Publishes the queue as stored, for entries another part of the studio wrote to it.
   QCoro::Task<void> reloadStored();
@@ -83,6 +84,9 @@ class WriteQueueNotifier : public state::Notifier<WriteQueueState> {
  private:
   friend struct WriteQueueSteps;
   QCoro::Task<void> _loadQueue();
+  // The stored queue; a queue file that cannot be read shows as a failed sync (whose Retry reads
+  // it again) and gives nothing.
+  QCoro::Task<std::optional<std::vector<OperationEntry>>> _loadOrReport();
   void _startFlush();
   QCoro::Task<void> _publishStored(std::optional<bool> syncing, std::optional<QString> error, bool clearError,
                                    std::optional<ConflictEntry> conflict, bool clearConflict);

@@ -66,7 +66,7 @@ QCoro::Task<ScreenplayDocument> saveOnline(RefPtr ref, std::vector<ScreenplayBlo
     std::optional<QString> token;
     if (cached && cached->blocks) token = screenplayRevisionToken(*cached->blocks);
     saved = co_await client(*ref).screenplay.saveBlocks(documentId, blocks, at, token);
-    co_await cache.put(CK::screenplayDocument(documentId), screenplayDocumentText(saved));
+    co_await cache.mirror(CK::screenplayDocument(documentId), screenplayDocumentText(saved));
     reloadSeasonBoard(*ref, saved);
     refreshProgress(*ref, documentId);
   } catch (...) {
@@ -191,7 +191,7 @@ QCoro::Task<ScreenplayDocument> saveTitlePage(RefPtr ref, Uuid documentId, std::
     const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, documentId);
     if (cached && cached->blocks) saved.blocks = cached->blocks;
   }
-  co_await cache.put(CK::screenplayDocument(documentId), screenplayDocumentText(saved));
+  co_await cache.mirror(CK::screenplayDocument(documentId), screenplayDocumentText(saved));
   invalidateDocument(*ref, documentId);
   co_return saved;
 }

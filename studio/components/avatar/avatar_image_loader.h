@@ -14,7 +14,9 @@ class QNetworkReply;
 namespace qv {
 
 // Downloads the pictures of profiles once per address and keeps them for the process. Only web
-// addresses are fetched; anything else, a failed download or an undecodable picture stays without
+// addresses on the allowed hosts are fetched (the studio's server and picture hosts: addresses in
+// server content must not reach the author's own machine or network), and a redirect is followed
+// only to the same host; anything else, a failed download or an undecodable picture stays without
 // an image, and the views show their placeholder.
 class AvatarImageLoader : public QObject {
   Q_OBJECT
@@ -27,6 +29,9 @@ class AvatarImageLoader : public QObject {
   // The picture at `url` once it is here; a null image until then. The first ask starts the
   // download, and `imageReady` tells when it has arrived.
   QImage image(const QString& url);
+  // The hosts pictures may come from (compared without case); none until set.
+  void setAllowedHosts(const QStringList& hosts);
+  bool isAllowed(const QUrl& url) const;
   bool hasFailed(const QString& url) const { return m_failed.contains(url); }
 
  signals:
@@ -41,9 +46,11 @@ class AvatarImageLoader : public QObject {
   QHash<QString, QImage> m_images;
   QSet<QString> m_pending;
   QSet<QString> m_failed;
+  QStringList m_allowedHosts;
 };
 
-// The one loader of the running studio; tests override it.
+// The one loader of the running studio, allowed the server's host, the web site's and the cover
+// pictures'; tests override it.
 extern const state::Provider<AvatarImageLoader*> avatarImageLoaderProvider;
 
 }  // namespace qv

@@ -87,12 +87,20 @@ std::vector<qsizetype> markdownTaskMarks(const QString& source) {
   parser.leave_span = leaveSpan;
   parser.text = text;
   md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &collector);
-  // The parser counts bytes of UTF-8; the editors count UTF-16 units.
+  // The parser counts bytes of UTF-8; the editors count UTF-16 units. The marks come in document
+  // order, so one walk over the bytes converts them all.
   std::vector<qsizetype> offsets;
   offsets.reserve(collector.byteOffsets.size());
-  for (const qsizetype bytes : collector.byteOffsets) {
-    if (bytes < 0 || bytes >= utf8.size()) continue;
-    offsets.push_back(QString::fromUtf8(utf8.constData(), bytes).size());
+  qsizetype byte = 0, units = 0;
+  for (const qsizetype target : collector.byteOffsets) {
+    if (target < 0 || target >= utf8.size()) continue;
+    if (target < byte) byte = units = 0;  // out of order: count again from the start
+    for (; byte < target; ++byte) {
+      const auto c = static_cast<unsigned char>(utf8[byte]);
+      // A lead byte starts a character: one unit, two for the four-byte ones outside the BMP.
+      if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    }
+    offsets.push_back(units);
   }
   return offsets;
 }

@@ -29,7 +29,15 @@ MarkdownRenderView::MarkdownRenderView(QWidget* parent)
 
 void MarkdownRenderView::setMarkdown(const QString& text) {
   m_text = text;
-  m_document->setOutsideMarkdown(text);
+  // A fresh document for each text: new Markdown set into a document that was laid out before is laid
+  // out again piece by piece as it goes in, which grows with the square of the note.
+  auto* next = new ResourceFreeTextDocument(this);
+  next->setDocumentMargin(0);
+  next->setDefaultFont(m_document->defaultFont());
+  next->setDefaultStyleSheet(m_document->defaultStyleSheet());
+  next->setOutsideMarkdown(text);
+  delete m_document;
+  m_document = next;
   updateGeometry();
   update();
 }

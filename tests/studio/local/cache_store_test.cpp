@@ -2,6 +2,7 @@
 
 #include "platform/state/container.h"
 #include "tests/support/await_task.h"
+#include "tests/support/faulty_file_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <cerrno>
 #include <sys/resource.h>
 
 namespace qv {
@@ -69,19 +70,76 @@ TEST_F(CacheStoreTest, TextThatIsNotUtf8ReadsAsAbsentAndIsKeptAsideFromTheNextWr
   EXPECT_EQ(readBytes(tmp.filePath(aside[0])), damaged);
 }
 
-TEST_F(CacheStoreTest, AWriteThatCannotFinishLeavesTheOldTextWhole) {
+// The reason a write failed, or "" when it did not fail.
+QString writeFailure(QCoro::Task<void> task) {
+  try {
+    await(std::move(task));
+  } catch (const DiskWriteError& e) {
+    return e.message();
+  }
+  return {};
+}
+
+TEST_F(CacheStoreTest, AWriteThatCannotFinishFailsAndLeavesTheOldTextWhole) {
   await(store.put("notes_1", "old text"));
-  // A file-size limit makes the write fail midway, as a full disk or a crash would.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A file-size limit makes the write fail midway, as a full disk or a crash would. The store itself
+  // turns the limit's signal off, so the process lives on and hears of the failure.
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit small = previous;
   small.rlim_cur = 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  await(store.put("notes_1", QString(64 * 1024, QLatin1Char('x'))));
+  const QString big(64 * 1024, QLatin1Char('x'));
+  const QString reason = writeFailure(store.put("notes_1", big));
+  const QString mirrored = writeFailure(store.mirror("notes_1", big));
   setrlimit(RLIMIT_FSIZE, &previous);
-  EXPECT_EQ(await(store.get("notes_1")), QString("old text"));
-  EXPECT_EQ(files(), QStringList({"notes_1"})) << "no temporary file left behind";
+  EXPECT_EQ(reason, "the file would be larger than the system allows");
+  EXPECT_EQ(mirrored, "") << "a mirror write never fails its caller";
+  EXPECT_EQ(await(store.get("notes_1")), std::nullopt) << "the copy that could not be refreshed is dropped";
+  EXPECT_EQ(files(), QStringList()) << "no temporary file left behind";
+}
+
+TEST_F(CacheStoreTest, WritesThatDoNotReachTheDiskThrowTheReasonAndChangeNothing) {
+  await(store.put("scene_1", "first text"));
+  struct Case {
+    const char* name;
+    std::optional<qint64> capacity;
+    int error;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"full disk", 20, 0, "the disk is full"},
+      {"read-only disk", std::nullopt, EROFS, "the disk is read-only"},
+      {"folder without write permission", std::nullopt, EACCES,
+       "the studio is not allowed to write to its data folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::FaultyFileLayer layer;
+    layer.capacity = c.capacity;
+    layer.writeError = c.error;
+    const CacheFileLayerScope scope(layer);
+    EXPECT_EQ(writeFailure(store.put("scene_1", QString(64, QLatin1Char('y')))), c.reason);
+    EXPECT_EQ(writeFailure(store.putUtf8("scene_2", QByteArray(64, 'y'))), c.reason);
+    EXPECT_EQ(await(store.get("scene_1")), QString("first text"));
+    EXPECT_EQ(await(store.get("scene_2")), std::nullopt);
+  }
+}
+
+TEST_F(CacheStoreTest, AnEntryThatCannotBeReadIsAbsentForGetButAFailureForTheStrictRead) {
+  await(store.put("op_queue", "[]"));
+  qvtest::FaultyFileLayer layer;
+  layer.unreadable = {"op_queue"};
+  const CacheFileLayerScope scope(layer);
+  EXPECT_EQ(await(store.get("op_queue")), std::nullopt);
+  EXPECT_EQ(await(store.getUtf8Strict("never_written")), std::nullopt);
+  try {
+    await(store.getUtf8Strict("op_queue"));
+    ADD_FAILURE() << "an unreadable entry read as absent";
+  } catch (const DiskReadError& e) {
+    EXPECT_EQ(e.message(), "the studio is not allowed to read it");
+  }
+  EXPECT_EQ(files(), QStringList({"op_queue"})) << "the file stays where it is";
 }
 
 TEST_F(CacheStoreTest, ReplaceAllContentSkipsTheQueueAndUntouchedFiles) {

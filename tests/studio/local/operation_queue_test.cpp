@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "tests/support/await_task.h"
+#include "tests/support/faulty_file_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace qv {
 namespace {
 
 using test::await;
+
+QByteArray readBytesOf(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 OperationEntry entry(const FakeClock& clock, OpType type, const char* payload) {
   return OperationEntry::make(clock, type, parseJson(QByteArray(payload)));
@@ -255,6 +263,58 @@ TEST_F(OperationQueueStore, ADamagedQueueKeepsItsReadableEntriesAndTheTextAside)
     EXPECT_EQ(ids(), c.expected);
     EXPECT_EQ(asideFiles().size(), 1);
   }
+}
+
+TEST_F(OperationQueueStore, AQueueThatCannotBeReadIsKeptAndReadAgainLater) {
+  const auto a = entry(clock, OpType::deleteNote, R"({"id":"n-1"})");
+  const auto b = entry(clock, OpType::deleteScene, R"({"id":"s-1"})");
+  await(queue.enqueue(a));
+  const auto before = readBytesOf(cache._file("op_queue"));
+  {
+    qvtest::FaultyFileLayer layer;
+    layer.unreadable = {"op_queue"};
+    const CacheFileLayerScope scope(layer);
+    for (const auto& [name, attempt] : std::vector<std::pair<const char*, std::function<QCoro::Task<void>()>>>{
+             {"enqueue", [&] { return queue.enqueue(b); }},
+             {"remove", [&] { return queue.remove(a.id); }},
+             {"load", [&]() -> QCoro::Task<void> { co_await queue.load(); }}}) {
+      SCOPED_TRACE(name);
+      try {
+        await(attempt());
+        ADD_FAILURE() << "an unreadable queue was taken for an empty one";
+      } catch (const DiskReadError& e) {
+        EXPECT_EQ(e.message(),
+                  "the offline changes waiting to be sent cannot be read (the studio is not allowed to read it)");
+      }
+    }
+    EXPECT_EQ(layer.writes, 0) << "nothing was written over it";
+  }
+  EXPECT_EQ(readBytesOf(cache._file("op_queue")), before);
+  EXPECT_TRUE(asideFiles().isEmpty());
+  await(queue.enqueue(b));
+  EXPECT_EQ(ids(), QStringList({a.id, b.id}));
+}
+
+TEST_F(OperationQueueStore, AnEntryThatDoesNotReachTheDiskFailsAndTheStoredOnesStay) {
+  qvtest::FaultyFileLayer layer;
+  layer.capacity = 256 * 1024;
+  const CacheFileLayerScope scope(layer);
+  const QString text(20 * 1024, QLatin1Char('w'));
+  QStringList acknowledged;
+  QString failure;
+  for (int k = 0; k < 20 && failure.isEmpty(); ++k) {
+    const auto e = entry(clock, OpType::updateNote,
+                         QString(R"({"id":"n-%1","projectId":"p","noteJson":"%2"})").arg(k).arg(text).toUtf8().constData());
+    try {
+      await(queue.enqueue(e));
+      acknowledged << e.id;
+    } catch (const DiskWriteError& error) {
+      failure = error.message();
+    }
+  }
+  EXPECT_EQ(failure, "the disk is full");
+  EXPECT_GE(acknowledged.size(), 5);
+  EXPECT_EQ(ids(), acknowledged) << "every acknowledged entry is stored, the failed one is not";
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "studio/providers/project_tree.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/faulty_file_layer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <typeinfo>
 
@@ -358,6 +360,69 @@ TEST(ProjectActions, SceneSavesRecordTheirCountAndTakeOnlyALoadedBaseline) {
   EXPECT_EQ(notified, 0);
   f.c().notifier(sceneWordCountOverridesProvider).set(kSceneId, 10);
   EXPECT_EQ(notified, 1);
+}
+
+TEST(ProjectActions, AnOfflineSaveThatDoesNotReachTheDiskFailsWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(qvtest::FaultyFileLayer&)> fault;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"full disk", [](qvtest::FaultyFileLayer& l) { l.capacity = 256 * 1024; }, "the disk is full"},
+      {"read-only folder", [](qvtest::FaultyFileLayer& l) { l.writeError = EROFS; }, "the disk is read-only"},
+      {"unreadable queue", [](qvtest::FaultyFileLayer& l) { l.unreadable = {"op_queue"}; },
+       "the offline changes waiting to be sent cannot be read (the studio is not allowed to read it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManuscriptFixture f;
+    f.loadProject();
+    f.goOffline();
+    // One save already queued: nothing that fails later may take it away.
+    await(ProjectActions::saveSceneContent(f.ref(), kSceneId, "first", 1, 1, 5));
+    qvtest::FaultyFileLayer layer;
+    c.fault(layer);
+    std::exception_ptr failure;
+    {
+      const CacheFileLayerScope scope(layer);
+      // 20 KB a save: a small disk fills within a few of them.
+      for (int k = 0; k < 20 && !failure; ++k) {
+        failure = failureOf(ProjectActions::saveSceneContent(f.ref(), kSceneId, QString(20 * 1024, QChar(u'a' + k)),
+                                                             2 + k, 1, 20 * 1024));
+      }
+    }
+    ASSERT_TRUE(failure) << "a save that did not reach the disk reported a save time";
+    EXPECT_EQ(errorText(failure), c.reason);
+    const auto queued = f.stored();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front().payloadJson().at("content"), "first");
+  }
+}
+
+TEST(WriteQueue, AQueueThatCannotBeReadShowsAsAFailedSyncUntilItCanBeReadAgain) {
+  ManuscriptFixture f;
+  f.loadProject();
+  f.goOffline();
+  await(ProjectActions::saveSceneContent(f.ref(), kSceneId, "kept offline", 2, 2, 12));
+  qvtest::FaultyFileLayer layer;
+  layer.unreadable = {"op_queue"};
+  {
+    const CacheFileLayerScope scope(layer);
+    f.restart();
+    f.c().read(writeQueueProvider);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return f.c().read(writeQueueProvider).lastError.has_value(); }));
+    EXPECT_EQ(*f.c().read(writeQueueProvider).lastError,
+              "Offline changes could not be read: the offline changes waiting to be sent cannot be read (the "
+              "studio is not allowed to read it)");
+    EXPECT_EQ(layer.writes, 0);
+  }
+  // Readable again: the retry reads it and sends the text.
+  f.goOnline();
+  await(f.c().notifier(writeQueueProvider).flush());
+  EXPECT_TRUE(f.stored().empty());
+  ASSERT_FALSE(f.server.callsOf("projects", "saveSceneContent").isEmpty());
+  EXPECT_TRUE(f.server.callsOf("projects", "saveSceneContent").back().raw.contains("kept offline"));
 }
 
 TEST(AutoSaveDelay, SetDelayClampsEverywhereAndAStoredValueIsTakenAsIs) {

@@ -167,6 +167,11 @@ void FakeServer::answer(QPointer<QTcpSocket> socket, const Reply& reply, Connect
     socket->abort();
     return;
   }
+  if (!reply.garbage.isEmpty()) {
+    socket->write(reply.garbage);
+    socket->disconnectFromHost();
+    return;
+  }
   QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
   out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
   if (!reply.location.isEmpty()) out += "Location: " + reply.location + "\r\n";

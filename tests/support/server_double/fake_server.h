@@ -40,6 +40,7 @@ class FakeServer : public QObject {
     int delayMs = 0;     // real time before answering
     bool hang = false;   // never answer
     bool drop = false;   // close the connection without an answer
+    QByteArray garbage;  // sent in place of an answer (a status line no client can read), then closes
     QByteArray location;  // a Location header (redirect tests)
 
     static Reply json(QByteArray body, int status = 200) {
@@ -61,6 +62,11 @@ class FakeServer : public QObject {
     static Reply dropped() {
       Reply r;
       r.drop = true;
+      return r;
+    }
+    static Reply badStatusLine() {
+      Reply r;
+      r.garbage = "HTTP/1.1 two hundred OK\r\n\r\n";
       return r;
     }
   };

@@ -260,8 +260,6 @@ TEST(RemoteCallFailures, TheServerCountsAsAwayOnlyWhileItsCallsReachNothing) {
 TEST(RemoteCallFailures, SocketFailuresHaveStatusMinusOne) {
   FakeServer server;
   Client client(server.apiUrl().toString());
-  // The HTTP stack itself re-sends a request whose connection closed before any reply byte, so the
-  // double drops every attempt.
   server.handle("projects", "m", [](const FakeServer::Call&) { return Reply::dropped(); });
   std::exception_ptr keep;
   const auto* dropped = failureOf<RemoteCallException>([&] { await(client.call<int>("projects", "m", {})); }, keep);
@@ -277,6 +275,28 @@ TEST(RemoteCallFailures, SocketFailuresHaveStatusMinusOne) {
   const auto* refused = failureOf<RemoteCallException>([&] { await(nowhere.call<int>("projects", "m", {})); }, keep);
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->statusCode(), -1);
+}
+
+TEST(RemoteCallFailures, ACallWithoutAValidAnswerIsSentOnce) {
+  // The HTTP stack would send it again on its own; a create or an append would then be applied twice.
+  const std::pair<const char*, Reply> faults[] = {{"dropped connection", Reply::dropped()},
+                                                  {"bad status line", Reply::badStatusLine()}};
+  for (const auto& [name, reply] : faults) {
+    SCOPED_TRACE(name);
+    FakeServer server;
+    Client client(server.apiUrl().toString());
+    server.handle("projects", "createChapter", [reply = reply](const FakeServer::Call&) { return reply; });
+    std::exception_ptr keep;
+    const auto* failure =
+        failureOf<RemoteCallException>([&] { await(client.call<int>("projects", "createChapter", {})); }, keep);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->statusCode(), -1);
+    EXPECT_EQ(server.callsOf("projects", "createChapter").size(), 1);
+    // The next call goes out on its own connection and is answered.
+    server.handle("projects", "createChapter", [](const FakeServer::Call&) { return Reply::json("7"); });
+    EXPECT_EQ(await(client.call<int>("projects", "createChapter", {})), 7);
+    EXPECT_EQ(server.callsOf("projects", "createChapter").size(), 2);
+  }
 }
 
 TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {

@@ -1,5 +1,6 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/markdown_view.h"
+#include "studio/components/markdown/markdown_note_body.h"
 #include "studio/components/banners/release_notes_dialog.h"
 #include "studio/components/banners/update_banner.h"
 #include "studio/components/banners/update_banner_content.h"
@@ -9,10 +10,12 @@
 #include "studio/services/update_notifier.h"
 #include "tests/studio/services/update_fakes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -275,6 +278,52 @@ TEST(MarkdownView, OpensOnlyWebLinksAndLoadsNoLocalFiles) {
   EXPECT_EQ(opener.opened, (QList<QUrl>{QUrl("https://example.org/notes"), QUrl("http://example.org/"),
                                          QUrl("HTTPS://EXAMPLE.ORG/a")}));
   EXPECT_TRUE(view.source().isEmpty());  // nothing navigated inside the view
+}
+
+// Whether a document, drawn at 300 × 200, shows any pixel of the colour.
+bool drawsColour(QTextDocument& document, QColor colour) {
+  document.setTextWidth(300);
+  QImage canvas(300, 200, QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter painter(&canvas);
+    document.documentLayout()->draw(&painter, QAbstractTextDocumentLayout::PaintContext());
+  }
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.pixelColor(x, y) == colour) return true;
+  return false;
+}
+
+TEST(MarkdownView, APictureThatNamesALocalFileIsNeverReadFromTheDisk) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath("private.png");
+  QImage image(24, 24, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture));
+  const QString markdown =
+      QStringLiteral("Plan:\n\n![a](%1)\n\n![b](%2)").arg(picture, QUrl::fromLocalFile(picture).toString());
+
+  // Qt's own picture handler reads the path when no resource answers.
+  struct RefusingResources : QTextDocument {
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+  } resourcesOnly;
+  resourcesOnly.setMarkdown(markdown);
+  ASSERT_TRUE(drawsColour(resourcesOnly, Qt::red)) << "the fixture shows the fault it guards against";
+
+  ResourceFreeTextDocument document;
+  document.setOutsideMarkdown(markdown);
+  EXPECT_FALSE(drawsColour(document, Qt::red));
+
+  FakeUrlOpener opener;
+  MarkdownView view(opener);
+  view.setMarkdownText(markdown);
+  EXPECT_FALSE(drawsColour(*view.document(), Qt::red));
+
+  MarkdownRenderView note;
+  note.setMarkdown(markdown);
+  note.setMarkdown(markdown + QStringLiteral("\n\nagain"));
+  EXPECT_FALSE(drawsColour(*note.document(), Qt::red));
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ TEST(AvatarCircle, ShowsALocalPictureAndNeverFetchesANonWebAddress) {
 TEST(AvatarImageLoader, DownloadsEachPictureOnceAndShowsIt) {
   PictureHost host(pngBytes());
   AvatarImageLoader loader;
+  loader.setAllowedHosts({"127.0.0.1"});
   AvatarCircle first(&loader, 20, AvatarCircle::Placeholder::landscape, Qt::gray);
   AvatarCircle second(&loader, 44, AvatarCircle::Placeholder::person, Qt::gray);
   QSignalSpy ready(&loader, &AvatarImageLoader::imageReady);
@@ -265,4 +266,37 @@ TEST(AvatarImageLoader, DownloadsEachPictureOnceAndShowsIt) {
   first.setImageUrl(broken.url("x.png"));
   ASSERT_TRUE(pumpUntil([&] { return loader.hasFailed(broken.url("x.png")); }));
   EXPECT_FALSE(first.showsImage());
+}
+
+TEST(AvatarImageLoader, FetchesOnlyFromTheAllowedHostsAndFollowsNoRedirectAway) {
+  PictureHost pictures(pngBytes());
+  // Answers every request with a redirect to the picture host under another name.
+  QTcpServer redirector;
+  ASSERT_TRUE(redirector.listen(QHostAddress::LocalHost));
+  int redirects = 0;
+  const QByteArray elsewhere = QUrl(pictures.url("me.png")).toString().replace("127.0.0.1", "localhost").toUtf8();
+  QObject::connect(&redirector, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = redirector.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+        if (!socket->readAll().contains("\r\n\r\n")) return;
+        ++redirects;
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + elsewhere + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+      });
+    }
+  });
+
+  AvatarImageLoader loader;
+  loader.setAllowedHosts({"127.0.0.1"});
+  const QString lan = QStringLiteral("http://192.168.1.1/admin.png");
+  const QString otherName = QString::fromUtf8(elsewhere);
+  for (const QString& url : {lan, otherName}) {
+    EXPECT_TRUE(loader.image(url).isNull());
+    EXPECT_TRUE(loader.hasFailed(url)) << url.toStdString();
+  }
+  const QString redirected = QStringLiteral("http://127.0.0.1:%1/me.png").arg(redirector.serverPort());
+  loader.image(redirected);
+  ASSERT_TRUE(pumpUntil([&] { return loader.hasFailed(redirected); }));
+  EXPECT_EQ(redirects, 1);
+  EXPECT_EQ(pictures.requests, 0);
 }

@@ -71,6 +71,19 @@ TEST(MarkdownChecklist, CheckboxesMapToTheirOwnMarks) {
   EXPECT_EQ(toggleTaskMarkAt(text, text.size()), text);
 }
 
+TEST(MarkdownChecklist, MarksAfterCharactersOfEveryUtf8LengthLandOnTheirBrackets) {
+  // One, two, three and four bytes of UTF-8 (the last two UTF-16 units) before each of the marks.
+  const QString text = QStringLiteral("- [ ] a\n- [x] é\n- [ ] ✓✓\n- [X] 😀😀 tail\n- [ ] end\n");
+  const std::vector<qsizetype> marks = markdownTaskMarks(text);
+  ASSERT_EQ(marks.size(), 5u);
+  for (const qsizetype mark : marks) {
+    ASSERT_GT(mark, 0);
+    EXPECT_EQ(text.mid(mark - 1, 3).front(), u'[');
+    EXPECT_EQ(text.at(mark + 1), u']');
+  }
+  EXPECT_EQ(text.at(marks[4] - 4), u'\n');
+}
+
 TEST(MarkdownChecklist, TextsWithoutTasksHaveNoMarks) {
   EXPECT_TRUE(markdownTaskMarks(QString()).empty());
   EXPECT_TRUE(markdownTaskMarks(QStringLiteral("    - [ ] indented code\n\n`- [ ]`")).empty());

@@ -1,4 +1,4 @@
-#include "studio/components/cover_image_url.h"
+#include "studio/components/avatar/cover_image_url.h"
 
 namespace qv {
 
