@@ -33,27 +33,6 @@ QString esc(const QString& text) { return escapeXmlText(withoutXmlIllegalCharact
 
 QString twoDigits(std::size_t number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
 
-QString matterTypeLabel(FrontMatterPageType type) {
-  switch (type) {
-    case FrontMatterPageType::titlePage: return QStringLiteral("Title Page");
-    case FrontMatterPageType::copyright: return QStringLiteral("Copyright");
-    case FrontMatterPageType::dedication: return QStringLiteral("Dedication");
-    case FrontMatterPageType::epigraph: return QStringLiteral("Epigraph");
-    case FrontMatterPageType::tableOfContents: return QStringLiteral("Table of Contents");
-    case FrontMatterPageType::foreword: return QStringLiteral("Foreword");
-    case FrontMatterPageType::preface: return QStringLiteral("Preface");
-    case FrontMatterPageType::acknowledgements: return QStringLiteral("Acknowledgements");
-    case FrontMatterPageType::introduction: return QStringLiteral("Introduction");
-    case FrontMatterPageType::prologue: return QStringLiteral("Prologue");
-    case FrontMatterPageType::epilogue: return QStringLiteral("Epilogue");
-    case FrontMatterPageType::afterword: return QStringLiteral("Afterword");
-    case FrontMatterPageType::aboutAuthor: return QStringLiteral("About the Author");
-    case FrontMatterPageType::blank: return QStringLiteral("Blank Page");
-    case FrontMatterPageType::custom: break;
-  }
-  return QStringLiteral("Custom");
-}
-
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 // The start tag of a block, with the alignment the reading system should apply.
@@ -199,7 +178,7 @@ QString matterDocument(const FrontMatterPage& page) {
 }
 
 QString matterLabel(const FrontMatterPage& page) {
-  return present(page.title) ? *page.title : matterTypeLabel(page.pageType);
+  return present(page.title) ? *page.title : frontMatterPageTypeLabel(page.pageType);
 }
 
 struct NavEntry {

@@ -23,4 +23,25 @@ BookMatterPageSections splitBookMatterPages(const std::vector<FrontMatterPage>& 
   return sections;
 }
 
+QString frontMatterPageTypeLabel(FrontMatterPageType type) {
+  switch (type) {
+    case FrontMatterPageType::titlePage: return QStringLiteral("Title Page");
+    case FrontMatterPageType::copyright: return QStringLiteral("Copyright");
+    case FrontMatterPageType::dedication: return QStringLiteral("Dedication");
+    case FrontMatterPageType::epigraph: return QStringLiteral("Epigraph");
+    case FrontMatterPageType::tableOfContents: return QStringLiteral("Table of Contents");
+    case FrontMatterPageType::foreword: return QStringLiteral("Foreword");
+    case FrontMatterPageType::preface: return QStringLiteral("Preface");
+    case FrontMatterPageType::acknowledgements: return QStringLiteral("Acknowledgements");
+    case FrontMatterPageType::introduction: return QStringLiteral("Introduction");
+    case FrontMatterPageType::prologue: return QStringLiteral("Prologue");
+    case FrontMatterPageType::epilogue: return QStringLiteral("Epilogue");
+    case FrontMatterPageType::afterword: return QStringLiteral("Afterword");
+    case FrontMatterPageType::aboutAuthor: return QStringLiteral("About the Author");
+    case FrontMatterPageType::blank: return QStringLiteral("Blank Page");
+    case FrontMatterPageType::custom: break;
+  }
+  return QStringLiteral("Custom");
+}
+
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include "client/protocol/definitions/front_matter_page.h"
 
+#include <QString>
+
 #include <vector>
 
 namespace qv {
@@ -19,5 +21,8 @@ std::vector<FrontMatterPage> orderBookMatterPages(const std::vector<FrontMatterP
 // The sorted pages parted by placement. Nothing is filtered (disabled pages and every page type stay):
 // the caller passes the pages to print. The input is left as it is.
 BookMatterPageSections splitBookMatterPages(const std::vector<FrontMatterPage>& pages);
+
+// The name a page of this type goes by where it has no title of its own ("Title Page", "About the Author").
+QString frontMatterPageTypeLabel(FrontMatterPageType type);
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "studio/project/project_tree_model.h"
 
+#include "export/format/book_matter_pages.h"
+
 #include <algorithm>
 #include <set>
 
@@ -268,27 +270,6 @@ TreeSection treeSectionOf(const WSNode& node) {
   if (node.kind == WSKind::planningCat || node.kind == WSKind::planningFolder || treeNodeIsPlanningItem(node.kind))
     return TreeSection::planning;
   return TreeSection::books;
-}
-
-QString frontMatterPageTypeLabel(FrontMatterPageType type) {
-  switch (type) {
-    case FrontMatterPageType::titlePage: return QStringLiteral("Title Page");
-    case FrontMatterPageType::copyright: return QStringLiteral("Copyright");
-    case FrontMatterPageType::dedication: return QStringLiteral("Dedication");
-    case FrontMatterPageType::epigraph: return QStringLiteral("Epigraph");
-    case FrontMatterPageType::tableOfContents: return QStringLiteral("Table of Contents");
-    case FrontMatterPageType::foreword: return QStringLiteral("Foreword");
-    case FrontMatterPageType::preface: return QStringLiteral("Preface");
-    case FrontMatterPageType::acknowledgements: return QStringLiteral("Acknowledgements");
-    case FrontMatterPageType::introduction: return QStringLiteral("Introduction");
-    case FrontMatterPageType::prologue: return QStringLiteral("Prologue");
-    case FrontMatterPageType::epilogue: return QStringLiteral("Epilogue");
-    case FrontMatterPageType::afterword: return QStringLiteral("Afterword");
-    case FrontMatterPageType::aboutAuthor: return QStringLiteral("About the Author");
-    case FrontMatterPageType::blank: return QStringLiteral("Blank Page");
-    case FrontMatterPageType::custom: return QStringLiteral("Custom");
-  }
-  return {};
 }
 
 std::optional<WorkspaceTab> WSNode::tab() const {

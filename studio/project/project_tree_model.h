@@ -99,7 +99,6 @@ struct ProjectTreeNode {
 
 bool treeNodeIsPlanningItem(WSKind kind);
 TreeSection treeSectionOf(const WSNode& node);
-QString frontMatterPageTypeLabel(FrontMatterPageType type);
 
 // Everything the three roots are built from. Lists without a value yet count as empty.
 struct ProjectTreeInputs {
