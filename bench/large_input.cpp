@@ -4,6 +4,7 @@
 // two sizes, the second twice the first; the work grows linearly when the larger takes at most 2.5
 // times as long (the complexity line fits O(N)).
 
+#include "widgets_main.h"
 #include "studio/components/markdown/markdown_checklist.h"
 #include "studio/components/markdown/markdown_note_body.h"
 #include "studio/manuscript/html_paste.h"
@@ -77,11 +78,4 @@ BENCHMARK(BM_RenderPictureNoteAgain)->Arg(838)->Arg(1676)->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }
