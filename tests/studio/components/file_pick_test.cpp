@@ -38,7 +38,9 @@ TEST(PickedFiles, AreReadUpToTheLimitAndALargerOneIsRefusedWithItsName) {
     const PickedFileRead picked = await(readPickedFile(path, limit));
     EXPECT_EQ(picked.file.name, QString::fromUtf8(c.name));
     EXPECT_EQ(picked.file.bytes.has_value(), c.read);
-    if (c.read) EXPECT_EQ(picked.file.bytes->size(), c.size);
+    if (c.read) {
+      EXPECT_EQ(picked.file.bytes->size(), c.size);
+    }
     EXPECT_EQ(picked.error, c.error);
   }
   const PickedFileRead missing = await(readPickedFile(dir.filePath("gone.md")));
