@@ -73,8 +73,16 @@ xdotool key Return
 wait_for "the home page was not reached after signing in" logged "Home page shown"
 "$grab" "$artifacts/local_server_home.png"
 
-# Let the home page's first loads finish, then look at what the server answered.
-sleep 3
+# Let the home page's first loads finish (no new call for twenty polls in a row), then look at what the
+# server answered.
+seen=-1 still=0
+settled() {
+  local now
+  now=$(grep -c '^call ' "$work/server.log")
+  if [ "$now" = "$seen" ]; then still=$((still + 1)); else seen=$now still=0; fi
+  [ "$still" -ge 20 ]
+}
+wait_for "the home page's calls did not settle" settled
 if grep -E '^call .* 5[0-9][0-9]$' "$work/server.log"; then
   echo "FAILED: the server failed calls of the studio"
   exit 1
