@@ -1,6 +1,6 @@
 #pragma once
 
-// The typographic specification of one prose export: fonts, sizes, paragraphs, chapter headings, drop
+// The typography of one prose export: fonts, sizes, paragraphs, chapter headings, drop
 // caps, scene breaks, page size, margins, running headers and page numbers. Lengths are PostScript
 // points. A spec built with no arguments (`FormatSpec{}`) is the built-in "Classic (serif)" theme; name
 // the fields to change (`FormatSpec{.lineHeight = 2.0}`). Sizes and margins are carried unchecked.
@@ -57,7 +57,7 @@ struct FormatSpec {
   // cannot be cleared this way.
   FormatSpec copyWith(const FormatSpecChanges& changes) const;
 
-  // The spec of a formatting theme the author saved. Texts are matched exactly, case included; one
+  // The format of a formatting theme the author saved. Texts are matched exactly, case included; one
   // that names no member takes the default member ("Left" is justify, "A4" is letter). Drop-cap lines
   // are held to 2..4; a drop-cap font key that names no font gives the default font; a missing or
   // empty glyph gives "* * *". Numbers are copied without range checks.

@@ -52,7 +52,7 @@ inline std::vector<std::string> differingFields(const FormatSpec& a, const Forma
   QV_FIELD(frontMatterRomanNumerals);
   QV_FIELD(backgroundImagePath);
 #undef QV_FIELD
-  // A field added to the spec and not above would make equal-looking specs compare unequal.
+  // A field added to FormatSpec and not above would make equal-looking specs compare unequal.
   if (out.empty() && !(a == b)) out.emplace_back("(a field this list misses)");
   return out;
 }

@@ -1,4 +1,4 @@
-// The format specification: its defaults, copyWith, a saved theme turned into a spec, scene-break text
+// FormatSpec: its defaults, copyWith, a saved theme turned into a spec, scene-break text
 // and the trim sizes.
 
 #include "client/protocol/definitions/book_format.h"
