@@ -103,8 +103,6 @@ size_t hashOptional(const std::optional<T>& value, size_t seed) {
   return value ? qHash(*value, seed + 1) : seed;
 }
 
-size_t hashCrop(const PrintCoverCrop& c, size_t seed) { return qHashMulti(seed, c.x, c.y, c.width, c.height); }
-
 }  // namespace
 }  // namespace cover_composition
 
@@ -416,7 +414,7 @@ std::vector<QString> CoverComposition::assetIds() const {
 
 size_t qHash(const CoverSurfaceSpec& v, size_t seed) noexcept {
   using namespace cover_composition;
-  return hashCrop(v.crop, hashOptional(v.assetId, qHash(v.background, seed)));
+  return qHash(v.crop, hashOptional(v.assetId, qHash(v.background, seed)));
 }
 
 size_t qHash(const CoverTextElement& v, size_t seed) noexcept {
@@ -427,7 +425,7 @@ size_t qHash(const CoverTextElement& v, size_t seed) noexcept {
 
 size_t qHash(const CoverImageElement& v, size_t seed) noexcept {
   using namespace cover_composition;
-  return hashOptional(v.altTextOverride, hashCrop(v.crop, qHashMulti(hashBase(v, seed), v.assetId, int(v.fit))));
+  return hashOptional(v.altTextOverride, qHash(v.crop, qHashMulti(hashBase(v, seed), v.assetId, int(v.fit))));
 }
 
 size_t qHash(const CoverElement& v, size_t seed) noexcept {

@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
+#include <QHashFunctions>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -134,6 +135,18 @@ Json PrintCoverSpec::toJson() const {
   out["spineFontSizePt"] = spineFontSizePt;
   out["showBarcodeGuide"] = showBarcodeGuide;
   return out;
+}
+
+size_t qHash(const PrintCoverSpec& s, size_t seed) noexcept {
+  using ::qHash;
+  const auto optional = [](const auto& value, size_t h) { return value ? qHash(*value, h + 1) : h; };
+  size_t h = qHashMulti(seed, int(s.paperPreset));
+  h = optional(s.customCaliperPtPerPage, h);
+  h = qHashMulti(h, s.bleedPt, s.safeMarginPt);
+  h = optional(s.backAssetId, optional(s.frontAssetId, h));
+  h = qHashMulti(h, s.frontCrop, s.backCrop, s.frontBackground, s.backBackground, s.spineBackground);
+  h = optional(s.spineText, h);
+  return qHashMulti(h, s.spineTextColor, s.spineFontSizePt, s.showBarcodeGuide);
 }
 
 }  // namespace qv
