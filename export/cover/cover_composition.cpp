@@ -16,8 +16,6 @@ namespace qv {
 namespace cover_composition {
 namespace {
 
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
 Json numberJson(double value) { return Json(value); }
 
 QString validatedColor(const QString& color) {
@@ -106,7 +104,6 @@ size_t hashOptional(const std::optional<T>& value, size_t seed) {
 }  // namespace
 }  // namespace cover_composition
 
-
 bool isCoverColor(const QString& text) {
   using namespace cover_composition;
   return text.size() == 7 && text[0] == u'#' && std::all_of(text.begin() + 1, text.end(), isHex);
@@ -125,7 +122,6 @@ bool isCoverUuid(const QString& text) {
 // ---- surfaces
 
 CoverSurfaceSpec CoverSurfaceSpec::copyWith(const Changes& c) const {
-  using namespace cover_composition;
   CoverSurfaceSpec s = *this;
   applyChange(s.background, c.background);
   applyChange(s.assetId, c.assetId);
@@ -142,7 +138,7 @@ Json CoverSurfaceSpec::toJson() const {
   using namespace cover_composition;
   Json out = Json::object();
   out["background"] = background.toUpper().toStdString();
-  out["assetId"] = optionalText(assetId);
+  out["assetId"] = coverTextOrNull(assetId);
   out["crop"] = crop.toJson();
   return out;
 }
@@ -231,22 +227,18 @@ Json CoverImageElement::toJson() const {
 }
 
 const CoverElementBase& coverElementBase(const CoverElement& element) {
-  using namespace cover_composition;
   return std::visit([](const auto& e) -> const CoverElementBase& { return e; }, element);
 }
 
 CoverElementType coverElementType(const CoverElement& element) {
-  using namespace cover_composition;
   return std::holds_alternative<CoverTextElement>(element) ? CoverElementType::text : CoverElementType::image;
 }
 
 Json coverElementToJson(const CoverElement& element) {
-  using namespace cover_composition;
   return std::visit([](const auto& e) { return e.toJson(); }, element);
 }
 
 CoverElement coverElementValidated(const CoverElement& element) {
-  using namespace cover_composition;
   return std::visit([](const auto& e) { return CoverElement(e.validated()); }, element);
 }
 
@@ -260,7 +252,6 @@ CoverPaginationCache CoverPaginationCache::validated() const {
 }
 
 Json CoverPaginationCache::toJson() const {
-  using namespace cover_composition;
   Json out = Json::object();
   out["inputFingerprint"] = inputFingerprint.toStdString();
   out["pageCount"] = pageCount;
@@ -269,7 +260,6 @@ Json CoverPaginationCache::toJson() const {
 }
 
 ProseCoverPagination ProseCoverPagination::copyWith(const Changes& c) const {
-  using namespace cover_composition;
   ProseCoverPagination p = *this;
   applyChange(p.mode, c.mode);
   applyChange(p.draftId, c.draftId);
@@ -297,7 +287,7 @@ Json ProseCoverPagination::toJson() const {
   using namespace cover_composition;
   Json out = Json::object();
   out["mode"] = std::string(enumName(mode));
-  out["draftId"] = optionalText(draftId);
+  out["draftId"] = coverTextOrNull(draftId);
   out["manualPageCount"] = manualPageCount ? Json(*manualPageCount) : Json(nullptr);
   out["lastCalculated"] = lastCalculated ? lastCalculated->toJson() : Json(nullptr);
   return out;
@@ -306,7 +296,6 @@ Json ProseCoverPagination::toJson() const {
 // ---- composition
 
 CoverComposition CoverComposition::copyWith(const Changes& c) const {
-  using namespace cover_composition;
   CoverComposition out = *this;
   applyChange(out.paperPreset, c.paperPreset);
   applyChange(out.customCaliperPtPerPage, c.customCaliperPtPerPage);
@@ -322,7 +311,6 @@ CoverComposition CoverComposition::copyWith(const Changes& c) const {
 }
 
 const CoverSurfaceSpec& CoverComposition::surfaceSpec(CoverSurface surface) const {
-  using namespace cover_composition;
   switch (surface) {
     case CoverSurface::front: return front;
     case CoverSurface::back: return back;
@@ -332,7 +320,6 @@ const CoverSurfaceSpec& CoverComposition::surfaceSpec(CoverSurface surface) cons
 }
 
 CoverComposition CoverComposition::validated() const {
-  using namespace cover_composition;
   if (!std::isfinite(bleedPt) || !std::isfinite(safeMarginPt) || bleedPt < 0 || safeMarginPt < 0) {
     throw coverJsonError("composition", Json::object({{"bleedPt", bleedPt}, {"safeMarginPt", safeMarginPt}}),
                          "Invalid measurements.");
@@ -396,7 +383,6 @@ Json CoverComposition::toJson() const {
 }
 
 std::vector<QString> CoverComposition::assetIds() const {
-  using namespace cover_composition;
   std::vector<QString> out;
   const auto add = [&out](const std::optional<QString>& id) {
     if (id && std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
@@ -429,12 +415,10 @@ size_t qHash(const CoverImageElement& v, size_t seed) noexcept {
 }
 
 size_t qHash(const CoverElement& v, size_t seed) noexcept {
-  using namespace cover_composition;
   return std::visit([seed](const auto& e) { return qHash(e, seed); }, v) ^ v.index();
 }
 
 size_t qHash(const CoverPaginationCache& v, size_t seed) noexcept {
-  using namespace cover_composition;
   return qHashMulti(seed, v.inputFingerprint, v.pageCount, v.calculatedAt.micros());
 }
 

@@ -156,7 +156,6 @@ CoverComposition migratedFromVersionOne(const Json& object) {
 }  // namespace
 }  // namespace cover_composition_json
 
-
 CoverSurfaceSpec CoverSurfaceSpec::fromJson(const Json& object) {
   using namespace cover_composition_json;
   CoverSurfaceSpec s;
@@ -266,7 +265,6 @@ CoverComposition CoverComposition::fromJson(const Json& object) {
 }
 
 QString coverStableElementId(const Json& versionOneObject) {
-  using namespace cover_composition_json;
   const QByteArray canonical = canonicalJson(versionOneObject, CanonicalNumbers::asRead);
   QString hex;
   for (std::uint32_t seed : {0x811C9DC5u, 0x9E3779B9u, 0x85EBCA6Bu, 0xC2B2AE35u}) {
@@ -279,7 +277,6 @@ QString coverStableElementId(const Json& versionOneObject) {
 
 std::optional<FixedLayoutPrintCoverValue> FixedLayoutPrintCoverValue::fromJsonString(
     const std::optional<QString>& text) {
-  using namespace cover_composition_json;
   if (!text || text->trimmed().isEmpty()) return std::nullopt;
   const Json value = parseJson(text->toUtf8());
   if (!value.is_object()) throw FormatError(QStringLiteral("Print-cover settings must be an object."));
@@ -287,7 +284,6 @@ std::optional<FixedLayoutPrintCoverValue> FixedLayoutPrintCoverValue::fromJsonSt
 }
 
 QString FixedLayoutPrintCoverValue::toJsonString() const {
-  using namespace cover_composition_json;
   return QString::fromUtf8(dumpJson(composition.validated().toJson()));
 }
 

@@ -26,8 +26,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
   return trimmed;
 }
 
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
-
 const Json* member(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() || it->is_null() ? nullptr : &*it;
@@ -123,14 +121,14 @@ Json PrintCoverSpec::toJson() const {
   out["customCaliperPtPerPage"] = customCaliperPtPerPage ? Json(*customCaliperPtPerPage) : Json(nullptr);
   out["bleedPt"] = bleedPt;
   out["safeMarginPt"] = safeMarginPt;
-  out["frontAssetId"] = optionalText(frontAssetId);
-  out["backAssetId"] = optionalText(backAssetId);
+  out["frontAssetId"] = coverTextOrNull(frontAssetId);
+  out["backAssetId"] = coverTextOrNull(backAssetId);
   out["frontCrop"] = frontCrop.toJson();
   out["backCrop"] = backCrop.toJson();
   out["frontBackground"] = frontBackground.toUpper().toStdString();
   out["backBackground"] = backBackground.toUpper().toStdString();
   out["spineBackground"] = spineBackground.toUpper().toStdString();
-  out["spineText"] = optionalText(trimmedOrNone(spineText));
+  out["spineText"] = coverTextOrNull(trimmedOrNone(spineText));
   out["spineTextColor"] = spineTextColor.toUpper().toStdString();
   out["spineFontSizePt"] = spineFontSizePt;
   out["showBarcodeGuide"] = showBarcodeGuide;
