@@ -10,6 +10,7 @@
 #include "platform/json/json.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -48,7 +49,13 @@ std::optional<double> optionalNumber(const Json& object, const char* key) {
 // An integer, or a real without a fraction (2.0 reads as 2) that fits the integer range.
 std::int64_t integer(const Json& object, const char* key) {
   const Json* value = present(object, key);
-  if (value && value->is_number_integer()) return value->get<std::int64_t>();
+  if (value && value->is_number_unsigned()) {
+    if (value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+      return value->get<std::int64_t>();
+    }
+  } else if (value && value->is_number_integer()) {
+    return value->get<std::int64_t>();
+  }
   if (value && value->is_number_float()) {
     const double real = value->get<double>();
     if (std::isfinite(real) && std::trunc(real) == real && std::abs(real) < 9.2e18) return std::int64_t(real);

@@ -280,6 +280,8 @@ TEST(CoverComposition, ReadsStrictlyWithTheFirstProblemReported) {
       {"surface unknown", withElement(R"({"surface": "Front"})"), "surface", "Unsupported value."},
       {"sort order with a fraction", withElement(R"({"sortOrder": 2.5})"), "sortOrder", "Expected an integer."},
       {"sort order as text", withElement(R"({"sortOrder": "0"})"), "sortOrder", "Expected an integer."},
+      {"sort order beyond the integers", withElement(R"({"sortOrder": 18446744073709551615})"), "sortOrder",
+       "Expected an integer."},
       {"x missing", withElement(R"({"x": null})"), "x", "Expected a number."},
       {"opacity as text", withElement(R"({"opacity": "1"})"), "opacity", "Expected a number."},
       {"locked as text", withElement(R"({"locked": "yes"})"), "locked", "Expected a boolean."},
