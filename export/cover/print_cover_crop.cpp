@@ -4,6 +4,8 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
+#include <QHashFunctions>
+
 #include <cmath>
 
 namespace qv {
@@ -34,6 +36,10 @@ Json PrintCoverCrop::toJson() const {
   out["width"] = width;
   out["height"] = height;
   return out;
+}
+
+size_t qHash(const PrintCoverCrop& crop, size_t seed) noexcept {
+  return qHashMulti(seed, crop.x, crop.y, crop.width, crop.height);
 }
 
 }  // namespace qv

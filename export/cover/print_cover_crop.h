@@ -5,6 +5,8 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <cstddef>
+
 namespace qv {
 
 struct PrintCoverCrop {
@@ -27,5 +29,8 @@ struct PrintCoverCrop {
   // {"x", "y", "width", "height"} as reals, in this order.
   Json toJson() const;
 };
+
+// Over the four values, so equal crops (0 and -0 alike) hash alike.
+size_t qHash(const PrintCoverCrop& crop, size_t seed = 0) noexcept;
 
 }  // namespace qv

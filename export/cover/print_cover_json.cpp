@@ -10,6 +10,10 @@ QString coverValueString(const Json& value) {
   return value.is_string() ? jsonToQString(value.get_ref<const std::string&>()) : coverValueText(value);
 }
 
+Json coverTextOrNull(const std::optional<QString>& text) {
+  return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
 double coverNumberOr(const Json& object, const char* key, double fallback) {
   if (!object.is_object()) return fallback;
   const auto it = object.find(key);

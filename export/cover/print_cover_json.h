@@ -17,6 +17,8 @@ namespace qv {
 QString coverValueText(const Json& value);
 // A value's text form: a string as it stands, anything else as its compact JSON text (42 gives "42").
 QString coverValueString(const Json& value);
+// A text as a JSON string, none as null.
+Json coverTextOrNull(const std::optional<QString>& text);
 // The number at `key` of `object` as a real; `fallback` when the key is missing or holds another kind
 // (a number written as text too), or when `object` is not an object.
 double coverNumberOr(const Json& object, const char* key, double fallback);

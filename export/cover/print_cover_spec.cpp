@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 
+#include <QHashFunctions>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -24,8 +25,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
   if (trimmed.isEmpty()) return std::nullopt;
   return trimmed;
 }
-
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
 const Json* member(const Json& object, const char* key) {
   const auto it = object.find(key);
@@ -122,18 +121,30 @@ Json PrintCoverSpec::toJson() const {
   out["customCaliperPtPerPage"] = customCaliperPtPerPage ? Json(*customCaliperPtPerPage) : Json(nullptr);
   out["bleedPt"] = bleedPt;
   out["safeMarginPt"] = safeMarginPt;
-  out["frontAssetId"] = optionalText(frontAssetId);
-  out["backAssetId"] = optionalText(backAssetId);
+  out["frontAssetId"] = coverTextOrNull(frontAssetId);
+  out["backAssetId"] = coverTextOrNull(backAssetId);
   out["frontCrop"] = frontCrop.toJson();
   out["backCrop"] = backCrop.toJson();
   out["frontBackground"] = frontBackground.toUpper().toStdString();
   out["backBackground"] = backBackground.toUpper().toStdString();
   out["spineBackground"] = spineBackground.toUpper().toStdString();
-  out["spineText"] = optionalText(trimmedOrNone(spineText));
+  out["spineText"] = coverTextOrNull(trimmedOrNone(spineText));
   out["spineTextColor"] = spineTextColor.toUpper().toStdString();
   out["spineFontSizePt"] = spineFontSizePt;
   out["showBarcodeGuide"] = showBarcodeGuide;
   return out;
+}
+
+size_t qHash(const PrintCoverSpec& s, size_t seed) noexcept {
+  using ::qHash;
+  const auto optional = [](const auto& value, size_t h) { return value ? qHash(*value, h + 1) : h; };
+  size_t h = qHashMulti(seed, int(s.paperPreset));
+  h = optional(s.customCaliperPtPerPage, h);
+  h = qHashMulti(h, s.bleedPt, s.safeMarginPt);
+  h = optional(s.backAssetId, optional(s.frontAssetId, h));
+  h = qHashMulti(h, s.frontCrop, s.backCrop, s.frontBackground, s.backBackground, s.spineBackground);
+  h = optional(s.spineText, h);
+  return qHashMulti(h, s.spineTextColor, s.spineFontSizePt, s.showBarcodeGuide);
 }
 
 }  // namespace qv

@@ -51,4 +51,7 @@ struct PrintCoverSpec {
   Json toJson() const;
 };
 
+// Over the fifteen fields in their order, the crops through their own hash: equal specs hash alike.
+size_t qHash(const PrintCoverSpec& spec, size_t seed = 0) noexcept;
+
 }  // namespace qv

@@ -200,5 +200,42 @@ TEST(PrintCoverSpec, ValidatesInOrderAndAcceptsZeroBleedAndMargin) {
   EXPECT_EQ(spec.validated(), spec);
 }
 
+TEST(PrintCoverSpec, EqualValuesHashAlikeAndNaNEqualsNothing) {
+  const char* json = R"({"paperPreset": "custom", "customCaliperPtPerPage": 0.2, "frontAssetId": "a1",
+      "frontCrop": {"x": 0.1, "width": 0.9}, "spineText": "Salt and Ember", "spineTextColor": "#ffeedd"})";
+  const PrintCoverSpec a = read(json);
+  const PrintCoverSpec b = read(json);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(qHash(a), qHash(b));
+  EXPECT_EQ(qHash(a.frontCrop), qHash(b.frontCrop));
+
+  PrintCoverSpec lower = a;
+  lower.spineTextColor = lower.spineTextColor.toLower();  // letter case counts
+  EXPECT_NE(lower, a);
+  PrintCoverSpec noText = a;
+  noText.spineText.reset();
+  EXPECT_NE(noText, a);
+  EXPECT_NE(qHash(noText), qHash(a));
+  PrintCoverSpec otherCrop = a;
+  otherCrop.backCrop.height = 0.5;
+  EXPECT_NE(otherCrop, a);
+  EXPECT_NE(qHash(otherCrop), qHash(a));
+
+  PrintCoverSpec notANumber;
+  notANumber.bleedPt = kNaN;
+  EXPECT_FALSE(notANumber == notANumber);
+  const PrintCoverCrop nanCrop{kNaN, 0, 1, 1};
+  EXPECT_FALSE(nanCrop == nanCrop);
+
+  // Zero and negative zero are the same number and hash alike.
+  PrintCoverSpec negativeZero;
+  negativeZero.bleedPt = -0.0;
+  negativeZero.frontCrop.x = -0.0;
+  PrintCoverSpec zero;
+  zero.bleedPt = 0.0;
+  EXPECT_EQ(negativeZero, zero);
+  EXPECT_EQ(qHash(negativeZero), qHash(zero));
+}
+
 }  // namespace
 }  // namespace qv::test
