@@ -53,11 +53,13 @@ class CountingFontLoader : public FontBytesLoader {
   std::map<QString, int> m_counts;
 };
 
+// The export of `in`; the cover bytes go with it only when `includeCover` is set.
 inline QCoro::Task<ProsePdfResult> pdfTask(const ProseBookInput& in, bool includeCover = false,
                                            std::shared_ptr<FontBytesLoader> loader = nullptr) {
   if (!loader) loader = std::make_shared<FolderFontLoader>(pdfFontsFolder());
   return PdfGenerator::generateResult(loader, in.author, in.book, in.chapters, in.format, in.pages, includeCover,
-                                      in.parts, in.ornament, in.texts, in.cover);
+                                      in.parts, in.ornament, in.texts,
+                                      includeCover ? std::optional<QByteArray>(in.cover) : std::nullopt);
 }
 
 inline ProsePdfResult pdfOf(const ProseBookInput& in, bool includeCover = false) {
