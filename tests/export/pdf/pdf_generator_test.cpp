@@ -16,13 +16,6 @@
 namespace qv::test {
 namespace {
 
-#define QV_REQUIRE_PDF_TOOLS()                                      \
-  do {                                                              \
-    const std::string missing = missingPdfFonts();                  \
-    QV_REQUIRE_INSTALLED(missing.empty(), missing);                 \
-    QV_REQUIRE_INSTALLED(havePdfTools(), "qpdf and poppler-utils"); \
-  } while (false)
-
 // A chapter's content long enough to run over several pages of a 6 × 9 book.
 QString longScene(const QString& seed) { return sampleParagraphs(40, seed); }
 

@@ -7,6 +7,7 @@
 #include "export/pdf/pdf_generator.h"
 #include "tests/export/prose_book_support.h"
 #include "tests/support/await_task.h"
+#include "tests/support/required_asset.h"
 
 #include <QFile>
 #include <QMutex>
@@ -88,11 +89,52 @@ class PdfFile {
   QTemporaryDir m_dir;
 };
 
+bool havePdfTools();
+
+// Skips (fails under CI) a test whose fonts or PDF tools are missing.
+#define QV_REQUIRE_PDF_TOOLS()                                                \
+  do {                                                                        \
+    const std::string missing = ::qv::test::missingPdfFonts();                \
+    QV_REQUIRE_INSTALLED(missing.empty(), missing);                           \
+    QV_REQUIRE_INSTALLED(::qv::test::havePdfTools(), "qpdf and poppler-utils"); \
+  } while (false)
+
 inline bool havePdfTools() {
   for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm"}) {
     if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) return false;
   }
   return true;
+}
+
+}  // namespace qv::test
+
+namespace qv::test {
+
+// A page rendered by pdftoppm at `dpi`, or a null image when that failed.
+inline QImage renderedPage(const PdfFile& file, int page, int dpi) {
+  const QString prefix = file.folder() + QStringLiteral("/page");
+  runProcess(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+              QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+              file.path(), prefix});
+  return QImage(prefix + QStringLiteral(".png"));
+}
+
+// The MediaBox of every page in page order, as qpdf reads the file's objects.
+inline std::vector<QRectF> mediaBoxes(const PdfFile& file) {
+  const ProcessResult json = file.run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"),
+                                                               QStringLiteral("--json-key=qpdf"), file.path()});
+  const QJsonObject root = QJsonDocument::fromJson(json.output.toUtf8()).object();
+  const QJsonObject objects = root.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+  std::vector<QRectF> boxes;
+  for (const QJsonValue page : root.value(QStringLiteral("pages")).toArray()) {
+    const QString id = QStringLiteral("obj:") + page.toObject().value(QStringLiteral("object")).toString();
+    const QJsonObject value = objects.value(id).toObject().value(QStringLiteral("value")).toObject();
+    const QJsonArray box = value.value(QStringLiteral("/MediaBox")).toArray();
+    boxes.emplace_back(QPointF(box.at(0).toDouble(), box.at(1).toDouble()),
+                       QPointF(box.at(2).toDouble(), box.at(3).toDouble()));
+  }
+  return boxes;
 }
 
 }  // namespace qv::test
