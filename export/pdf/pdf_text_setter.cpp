@@ -100,15 +100,16 @@ std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSp
     for (const uint code : codes) {
       const int width = code > 0xffff ? 2 : 1;
       int pick = -1;
-      if (QChar::isSpace(code) || face->supportsCharacter(code)) {
-        pick = -1;
-      } else {
-        auto known = m_symbolFor.find(code);
-        if (known == m_symbolFor.end()) {
+      if (!QChar::isSpace(code)) {
+        const auto key = qMakePair(face.get(), char32_t(code));
+        auto known = m_fallbackFor.find(key);
+        if (known == m_fallbackFor.end()) {
           int found = -1;
-          for (std::size_t i = 0; i < m_fonts.symbols.size() && found < 0; ++i)
-            if (m_fonts.symbols[i]->supportsCharacter(code)) found = int(i);
-          known = m_symbolFor.insert(code, found);
+          if (!face->supportsCharacter(code)) {
+            for (std::size_t i = 0; i < m_fonts.symbols.size() && found < 0; ++i)
+              if (m_fonts.symbols[i]->supportsCharacter(code)) found = int(i);
+          }
+          known = m_fallbackFor.insert(key, found);
         }
         pick = *known;
       }

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QLineF>
+#include <QPair>
 
 #include <memory>
 #include <vector>
@@ -64,7 +65,8 @@ class PdfTextSetter {
 
   PdfFontSet m_fonts;
   QHash<QString, std::shared_ptr<const PdfFont>> m_byFamily;  // the families whose runs passed the check
-  QHash<char32_t, int> m_symbolFor;                           // fallback face per character, -1 for none
+  // Per face and character: the symbol font drawing it, -1 when the face itself does (or nothing can).
+  QHash<QPair<const PdfFont*, char32_t>, int> m_fallbackFor;
 };
 
 }  // namespace qv
