@@ -188,5 +188,25 @@ TEST(PdfValidatorsTest, InkStaysInsideMirroredMarginsHeadersAndOuterNumbers) {
   }
 }
 
+TEST(PdfValidatorsTest, TheFormatsMarginsApplyOnlyToThePrintLayout) {
+  QV_REQUIRE_PDF_TOOLS();
+  ProseBookInput in;
+  in.format = FormatSpec{.trimSize = TrimSize::s6x9, .marginTopPt = 54, .marginBottomPt = 54, .marginInsidePt = 54,
+                         .marginOutsidePt = 54};
+  in.addChapter("Harbour", {sampleParagraphs(40, "Ilse")});
+  const PdfFile file(pdfOf(in).bytes);
+  for (const int page : {2, 3}) {
+    SCOPED_TRACE(page);
+    const QRectF all = Ink{renderedPage(file, page, 36), 2}.box();
+    EXPECT_NEAR(all.left(), 72, 2.5);
+    // Short paragraphs may stop a little before the edge, never beyond it (54 points of margin would
+    // let them run to 378).
+    EXPECT_LE(all.right(), 432 - 72 + 2.5);
+    EXPECT_GE(all.right(), 432 - 72 - 10);
+    EXPECT_GE(all.top(), 72 - 2.5);
+    EXPECT_LE(all.bottom(), 648 - 72 + 2.5);
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
