@@ -74,22 +74,18 @@ struct PdfTextSetter::Span {
 PdfTextSetter::PdfTextSetter(PdfFontSet fonts) : m_fonts(std::move(fonts)) {}
 PdfTextSetter::~PdfTextSetter() = default;
 
-double PdfTextSetter::lineHeight(PdfFace face, double sizePt) {
-  return QFontMetricsF(m_fonts.face(face)->qtFont(sizePt), pdf_text_setter::pointDevice()).height();
-}
-
 std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSpan>& spans) {
   std::vector<Span> out;
   int at = 0;
-  const auto add = [&](int length, const std::shared_ptr<const PdfFont>& font, const PdfSpan& span, double spacing) {
+  const auto add = [&](int length, const std::shared_ptr<const PdfFont>& font, const PdfSpan& span) {
     if (length <= 0) return;
-    out.push_back({at, length, font, span.sizePt, span.underline, span.strike, font->qtFont(span.sizePt, spacing)});
+    out.push_back({at, length, font, span.sizePt, span.underline, span.strike, font->qtFont(span.sizePt)});
     at += length;
   };
   for (const PdfSpan& span : spans) {
     const std::shared_ptr<const PdfFont>& face = m_fonts.face(span.face);
     if (!span.symbolFallback || m_fonts.symbols.empty()) {
-      add(int(span.text.size()), face, span, 0);
+      add(int(span.text.size()), face, span);
       continue;
     }
     // Each character from the first font of the chain that has it: the face, then the symbol fonts.
@@ -114,13 +110,13 @@ std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSp
         pick = *known;
       }
       if (pick != runFont && unit > runStart) {
-        add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span, 0);
+        add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span);
         runStart = unit;
       }
       runFont = pick;
       unit += width;
     }
-    add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span, 0);
+    add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span);
   }
   return out;
 }

@@ -53,11 +53,6 @@ class PdfTextSetter {
   // narrowed by its width and gap; lines below it run at full width. Throws Error when Qt set a glyph
   // in a font other than the export's own file for it.
   std::vector<PdfSetLine> set(const PdfBlock& paragraph, double widthPt);
-  // The height of one line of `face` at `sizePt`.
-  double lineHeight(PdfFace face, double sizePt);
-
-  const PdfFontSet& fonts() const { return m_fonts; }
-
  private:
   struct Span;
   std::vector<Span> resolved(const std::vector<PdfSpan>& spans);
