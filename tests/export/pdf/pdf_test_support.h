@@ -89,7 +89,12 @@ class PdfFile {
   QTemporaryDir m_dir;
 };
 
-bool havePdfTools();
+inline bool havePdfTools() {
+  for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm"}) {
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) return false;
+  }
+  return true;
+}
 
 // Skips (fails under CI) a test whose fonts or PDF tools are missing.
 #define QV_REQUIRE_PDF_TOOLS()                                                \
@@ -98,13 +103,6 @@ bool havePdfTools();
     QV_REQUIRE_INSTALLED(missing.empty(), missing);                           \
     QV_REQUIRE_INSTALLED(::qv::test::havePdfTools(), "qpdf and poppler-utils"); \
   } while (false)
-
-inline bool havePdfTools() {
-  for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm"}) {
-    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) return false;
-  }
-  return true;
-}
 
 }  // namespace qv::test
 
