@@ -1,0 +1,271 @@
+#include "export/pdf/pdf_generator.h"
+
+#include "export/format/book_matter_pages.h"
+#include "export/format/font_bytes_loader.h"
+#include "export/pdf/pdf_canvas.h"
+#include "export/pdf/pdf_font_cache.h"
+#include "export/pdf/pdf_page_flow.h"
+#include "export/pdf/pdf_rich_text.h"
+#include "export/pdf/pdf_text_setter.h"
+#include "platform/core/errors.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+#include <exception>
+
+namespace qv {
+
+namespace pdf_generator {
+namespace {
+
+const QString symbolFontFiles[] = {QStringLiteral("NotoSansSymbols2-Regular.ttf"), QStringLiteral("NotoSans-Regular.ttf"),
+                                   QStringLiteral("DroidSansFallbackFull.ttf")};
+
+// Everything the worker needs, owned by it.
+struct Job {
+  std::optional<QString> authorName;
+  Book book;
+  std::vector<Chapter> chapters;
+  FormatSpec spec;
+  std::vector<FrontMatterPage> bookMatterPages;
+  bool includeCover = false;
+  std::vector<BookPart> parts;
+  std::optional<QByteArray> ornamentPng;
+  PdfGenerator::SceneDeltas sceneDeltas;
+  std::optional<QByteArray> coverImageBytes;
+  PdfFontSet fonts;
+};
+
+struct Outcome {
+  std::optional<ProsePdfResult> result;
+  std::exception_ptr error;
+};
+
+bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
+template <class T>
+std::vector<T> sortedBySortOrder(std::vector<T> items) {
+  std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.sortOrder < b.sortOrder; });
+  return items;
+}
+
+// A format that would leave no room for text, or whose sizes are no usable numbers, is refused before
+// any page is laid out: laying it out would never end or fill endless pages.
+void checkFormat(const FormatSpec& spec) {
+  const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  if (!positive(spec.baseFontSizePt))
+    throw Error(QStringLiteral("The text size of the format must be a number above zero."));
+  if (!positive(spec.lineHeight)) throw Error(QStringLiteral("The line height of the format must be a number above zero."));
+  if (!spec.mirrorMargins) return;
+  for (const double margin : {spec.marginTopPt, spec.marginBottomPt, spec.marginInsidePt, spec.marginOutsidePt}) {
+    if (!std::isfinite(margin) || margin < 0)
+      throw Error(QStringLiteral("The margins of the format must be numbers of zero or more."));
+  }
+  const QSizeF page = trimSizePageFormat(spec.trimSize);
+  if (spec.marginInsidePt + spec.marginOutsidePt >= page.width() ||
+      spec.marginTopPt + spec.marginBottomPt >= page.height()) {
+    throw Error(QStringLiteral("The margins leave no room for text on a page of %1 by %2 points.")
+                    .arg(page.width())
+                    .arg(page.height()));
+  }
+}
+
+Qt::Alignment headingAlignment(HeadingAlign align) {
+  switch (align) {
+    case HeadingAlign::left:
+      return Qt::AlignLeft;
+    case HeadingAlign::right:
+      return Qt::AlignRight;
+    case HeadingAlign::center:
+      break;
+  }
+  return Qt::AlignHCenter;
+}
+
+PdfBlock centred(const QString& text, PdfFace face, double sizePt, double spaceAbovePt = 0) {
+  PdfBlock block = PdfBlock::paragraph({PdfSpan{text, face, sizePt}}, Qt::AlignHCenter);
+  block.spaceAbovePt = spaceAbovePt;
+  return block;
+}
+
+ProsePdfResult layOut(Job& job) {
+  const FormatSpec& spec = job.spec;
+  const double size = spec.baseFontSizePt;
+  PdfTextSetter setter(job.fonts);
+  PdfCanvas canvas(PdfDocumentInfo{job.book.title, job.authorName.value_or(QString())});
+  const QSizeF page = trimSizePageFormat(spec.trimSize);
+  const PdfMargins margins = spec.mirrorMargins ? PdfMargins{spec.marginTopPt, spec.marginBottomPt,
+                                                             spec.marginInsidePt, spec.marginOutsidePt, true}
+                                                : PdfMargins{};
+  PdfPageFlow flow(canvas, setter, page, PdfPageNumbering(spec.pageNumbersEnabled, spec.frontMatterRomanNumerals),
+                   PdfFooterStyle{spec.pageNumberPosition == PageNumberPosition::footerOuter});
+  const Qt::Alignment bodyAlignment = spec.textAlign == FormatTextAlign::justify ? Qt::AlignJustify : Qt::AlignLeft;
+  const PdfRichTextStyle matterStyle{bodyAlignment, size, spec.lineHeight, std::nullopt};
+
+  if (job.includeCover && job.coverImageBytes) {
+    const QImage cover = QImage::fromData(*job.coverImageBytes);
+    if (!cover.isNull()) flow.coverPage(cover);
+  }
+
+  std::vector<PdfBlock> title{centred(job.book.title, PdfFace::heading, 28)};
+  if (present(job.book.subtitle)) title.push_back(centred(*job.book.subtitle, PdfFace::italic, 16, 12));
+  if (present(job.authorName)) title.push_back(centred(QStringLiteral("by ") + *job.authorName, PdfFace::regular, 14, 32));
+  flow.centredPage(PdfPageRole::title, PdfMargins{}, title);
+
+  const BookMatterPageSections matter = splitBookMatterPages(job.bookMatterPages);
+  const auto matterSection = [&](const FrontMatterPage& matterPage, PdfPageRole role) {
+    flow.beginSection(role, margins);
+    for (const PdfBlock& block : PdfRichText::blocks(matterPage.content, matterStyle, nullptr)) flow.add(block);
+  };
+  for (const FrontMatterPage& matterPage : matter.front) matterSection(matterPage, PdfPageRole::frontMatter);
+
+  // The scene break: the picture when the style asks for one and one was given, else the text.
+  PdfBlock sceneBreak;
+  QImage ornament;
+  if (spec.sceneBreakStyle == SceneBreakStyle::custom && job.ornamentPng) ornament = QImage::fromData(*job.ornamentPng);
+  if (!ornament.isNull()) {
+    sceneBreak.kind = PdfBlock::Kind::image;
+    sceneBreak.image = ornament;
+    sceneBreak.heightPt = 1.6 * size;
+  } else {
+    PdfSpan glyphs{spec.sceneBreakText(), PdfFace::regular, 12};
+    glyphs.symbolFallback = true;
+    sceneBreak = PdfBlock::paragraph({glyphs}, Qt::AlignHCenter);
+  }
+
+  std::optional<std::int64_t> dropCapLines;
+  if (spec.dropCapEnabled) dropCapLines = std::clamp<std::int64_t>(spec.dropCapLines, 1, 10);
+  std::optional<Uuid> previousPart;
+  for (const Chapter& chapter : sortedBySortOrder(job.chapters)) {
+    if (chapter.partId != previousPart && chapter.partId) {
+      const auto part = std::find_if(job.parts.begin(), job.parts.end(),
+                                     [&](const BookPart& p) { return p.id == *chapter.partId; });
+      if (part != job.parts.end()) {
+        std::vector<PdfBlock> blocks{centred(part->title, PdfFace::heading, 26)};
+        if (present(part->subtitle)) blocks.push_back(centred(*part->subtitle, PdfFace::italic, 15, 12));
+        flow.centredPage(PdfPageRole::part, margins, blocks);
+      }
+    }
+    previousPart = chapter.partId;
+
+    PdfPageFlow::HeaderText header;
+    if (spec.runningHeaderEnabled && spec.runningHeaderContent != RunningHeaderContent::none) {
+      header = [content = spec.runningHeaderContent, bookTitle = job.book.title, author = job.authorName,
+                chapterTitle = chapter.title](int documentPage, bool first) -> QString {
+        if (first) return {};
+        if (content == RunningHeaderContent::chapter) return chapterTitle;
+        return documentPage % 2 == 1 ? bookTitle : author.value_or(bookTitle);
+      };
+    }
+    flow.beginSection(PdfPageRole::chapter, margins, header);
+    const QString chapterTitle =
+        spec.chapterHeadingStyle == ChapterHeadingStyle::plain ? chapter.title : chapter.title.toUpper();
+    PdfBlock heading = PdfBlock::paragraph({PdfSpan{chapterTitle, PdfFace::heading, 20}},
+                                           headingAlignment(spec.chapterHeadingAlign), 28);
+    if (spec.chapterHeadingStyle == ChapterHeadingStyle::uppercase) heading.letterSpacingPt = 1.5;
+    flow.add(heading);
+
+    QStringList footnotes;
+    const std::vector<Scene> scenes = chapter.scenes ? sortedBySortOrder(*chapter.scenes) : std::vector<Scene>();
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+      if (i > 0) {
+        flow.add(PdfBlock::space(14));
+        flow.add(sceneBreak);
+        flow.add(PdfBlock::space(14));
+      }
+      const auto text = job.sceneDeltas.find(scenes[i].id);
+      const std::optional<QString> content = text == job.sceneDeltas.end() ? std::nullopt : text->second;
+      PdfRichTextStyle style = matterStyle;
+      if (i == 0) style.dropCapLines = dropCapLines;
+      for (const PdfBlock& block : PdfRichText::blocks(content, style, &footnotes)) flow.add(block);
+    }
+    if (!footnotes.isEmpty()) {
+      flow.add(PdfBlock::space(20));
+      PdfBlock rule;
+      rule.kind = PdfBlock::Kind::rule;
+      rule.heightPt = 16;
+      rule.ruleEndInsetPt = 200;
+      rule.ruleWidthPt = 0.5;
+      flow.add(rule);
+      flow.add(PdfBlock::paragraph({PdfSpan{QStringLiteral("Notes"), PdfFace::heading, 12}}, Qt::AlignLeft));
+      flow.add(PdfBlock::space(6));
+      for (qsizetype n = 0; n < footnotes.size(); ++n) {
+        flow.add(PdfBlock::paragraph(
+            {PdfSpan{QString::number(n + 1) + QStringLiteral(". ") + footnotes[n], PdfFace::regular, 10}},
+            Qt::AlignLeft, 3));
+      }
+    }
+  }
+
+  for (const FrontMatterPage& matterPage : matter.back) matterSection(matterPage, PdfPageRole::backMatter);
+
+  const int pages = canvas.pageCount();
+  return ProsePdfResult{canvas.finish(), pages};
+}
+
+}  // namespace
+}  // namespace pdf_generator
+
+QCoro::Task<ProsePdfResult> PdfGenerator::generateResult(std::shared_ptr<FontBytesLoader> fonts,
+                                                         std::optional<QString> authorName, Book book,
+                                                         std::vector<Chapter> chapters, FormatSpec spec,
+                                                         std::vector<FrontMatterPage> bookMatterPages,
+                                                         bool includeCover, std::vector<BookPart> parts,
+                                                         std::optional<QByteArray> ornamentPng,
+                                                         SceneDeltas sceneDeltas,
+                                                         std::optional<QByteArray> coverImageBytes) {
+  using namespace pdf_generator;
+  checkFormat(spec);
+  auto job = std::make_shared<Job>();
+  PdfFontSet& set = job->fonts;
+  set.regular = co_await PdfFontCache::font(fonts, spec.bodyFont.regularFile);
+  set.bold = co_await PdfFontCache::font(fonts, spec.bodyFont.boldFile);
+  set.italic = co_await PdfFontCache::font(fonts, spec.bodyFont.italicFile);
+  set.boldItalic = co_await PdfFontCache::font(fonts, spec.bodyFont.boldItalicFile);
+  set.heading = co_await PdfFontCache::font(fonts, spec.headingFont.boldFile);
+  set.dropCap = set.heading;
+  if (spec.dropCapEnabled && spec.dropCapFont) set.dropCap = co_await PdfFontCache::font(fonts, spec.dropCapFont->boldFile);
+  // The symbol font always; the two behind it only when the break text has characters neither the body
+  // font nor the fonts loaded so far can draw.
+  set.symbols.push_back(co_await PdfFontCache::font(fonts, symbolFontFiles[0]));
+  const QString breakText = spec.sceneBreakText();
+  for (std::size_t next = 1; next < std::size(symbolFontFiles); ++next) {
+    bool missing = false;
+    for (const uint code : breakText.toUcs4()) {
+      if (QChar::isSpace(code) || set.regular->supportsCharacter(code)) continue;
+      if (std::none_of(set.symbols.begin(), set.symbols.end(), [code](const auto& f) { return f->supportsCharacter(code); }))
+        missing = true;
+    }
+    if (!missing) break;
+    set.symbols.push_back(co_await PdfFontCache::font(fonts, symbolFontFiles[next]));
+  }
+
+  job->authorName = std::move(authorName);
+  job->book = std::move(book);
+  job->chapters = std::move(chapters);
+  job->spec = std::move(spec);
+  job->bookMatterPages = std::move(bookMatterPages);
+  job->includeCover = includeCover;
+  job->parts = std::move(parts);
+  job->ornamentPng = std::move(ornamentPng);
+  job->sceneDeltas = std::move(sceneDeltas);
+  job->coverImageBytes = std::move(coverImageBytes);
+  QFuture<Outcome> running = QtConcurrent::run([job]() -> Outcome {
+    try {
+      return {layOut(*job), {}};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
+  });
+  Outcome outcome = co_await running;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(*outcome.result);
+}
+
+}  // namespace qv

@@ -1,0 +1,283 @@
+#include "export/pdf/pdf_text_setter.h"
+
+#include "platform/core/errors.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace qv {
+
+namespace pdf_text_setter {
+namespace {
+
+// A paint device of 72 dots per inch, so a font of n points is n pixels; one per thread, as layouts
+// run on workers.
+QPaintDevice* pointDevice() {
+  thread_local QImage device = [] {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(2835);  // 72.009 dpi, which Qt reports as 72
+    image.setDotsPerMeterY(2835);
+    return image;
+  }();
+  return &device;
+}
+
+QTextOption optionFor(Qt::Alignment alignment, bool wrap) {
+  QTextOption option(alignment);
+  option.setUseDesignMetrics(true);
+  option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  return option;
+}
+
+bool hasSurrogates(QStringView text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+}  // namespace
+}  // namespace pdf_text_setter
+
+const std::shared_ptr<const PdfFont>& PdfFontSet::face(PdfFace face) const {
+  switch (face) {
+    case PdfFace::bold:
+      return bold;
+    case PdfFace::italic:
+      return italic;
+    case PdfFace::boldItalic:
+      return boldItalic;
+    case PdfFace::heading:
+      return heading;
+    case PdfFace::dropCap:
+      return dropCap ? dropCap : heading;
+    case PdfFace::regular:
+      break;
+  }
+  return regular;
+}
+
+// A span as laid out: its place in the paragraph's text and the font it is set in.
+struct PdfTextSetter::Span {
+  int start = 0;
+  int length = 0;
+  std::shared_ptr<const PdfFont> font;
+  double sizePt = 12;
+  bool underline = false;
+  bool strike = false;
+  QFont qtFont;
+};
+
+PdfTextSetter::PdfTextSetter(PdfFontSet fonts) : m_fonts(std::move(fonts)) {}
+PdfTextSetter::~PdfTextSetter() = default;
+
+std::vector<PdfTextSetter::Span> PdfTextSetter::resolved(const std::vector<PdfSpan>& spans) {
+  std::vector<Span> out;
+  int at = 0;
+  const auto add = [&](int length, const std::shared_ptr<const PdfFont>& font, const PdfSpan& span) {
+    if (length <= 0) return;
+    out.push_back({at, length, font, span.sizePt, span.underline, span.strike, font->qtFont(span.sizePt)});
+    at += length;
+  };
+  for (const PdfSpan& span : spans) {
+    const std::shared_ptr<const PdfFont>& face = m_fonts.face(span.face);
+    if (!span.symbolFallback || m_fonts.symbols.empty()) {
+      add(int(span.text.size()), face, span);
+      continue;
+    }
+    // Each character from the first font of the chain that has it: the face, then the symbol fonts.
+    int runStart = 0;
+    int runFont = -2;
+    const QList<uint> codes = span.text.toUcs4();
+    int unit = 0;
+    for (const uint code : codes) {
+      const int width = code > 0xffff ? 2 : 1;
+      int pick = -1;
+      if (!QChar::isSpace(code)) {
+        const auto key = qMakePair(face.get(), char32_t(code));
+        auto known = m_fallbackFor.find(key);
+        if (known == m_fallbackFor.end()) {
+          int found = -1;
+          if (!face->supportsCharacter(code)) {
+            for (std::size_t i = 0; i < m_fonts.symbols.size() && found < 0; ++i)
+              if (m_fonts.symbols[i]->supportsCharacter(code)) found = int(i);
+          }
+          known = m_fallbackFor.insert(key, found);
+        }
+        pick = *known;
+      }
+      if (pick != runFont && unit > runStart) {
+        add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span);
+        runStart = unit;
+      }
+      runFont = pick;
+      unit += width;
+    }
+    add(unit - runStart, runFont < 0 ? face : m_fonts.symbols[std::size_t(runFont)], span);
+  }
+  return out;
+}
+
+const std::shared_ptr<const PdfFont>& PdfTextSetter::fontOf(const QRawFont& raw) {
+  const QString family = raw.familyName();
+  const auto known = m_byFamily.constFind(family);
+  if (known != m_byFamily.constEnd()) return *known;
+  for (const auto* font : {&m_fonts.regular, &m_fonts.bold, &m_fonts.italic, &m_fonts.boldItalic, &m_fonts.heading,
+                           &m_fonts.dropCap}) {
+    if (*font && (*font)->isFaceOf(raw)) return *m_byFamily.insert(family, *font);
+  }
+  for (const auto& font : m_fonts.symbols) {
+    if (font->isFaceOf(raw)) return *m_byFamily.insert(family, font);
+  }
+  throw Error(QStringLiteral("The text was set in the font \"%1\", which is not one of the book's font files.")
+                  .arg(family));
+}
+
+std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double widthPt) {
+  QPaintDevice* device = pdf_text_setter::pointDevice();
+  std::vector<PdfSetLine> lines;
+
+  // The drop capital: one unbroken line whose top sits raisePt above the paragraph's first line.
+  PdfSetLine capitalLine;
+  double indent = 0;
+  double capitalBottom = 0;
+  if (paragraph.dropCap && !paragraph.dropCap->capital.isEmpty()) {
+    const PdfDropCap& cap = *paragraph.dropCap;
+    const auto& font = m_fonts.face(PdfFace::dropCap);
+    QTextLayout capital(cap.capital, font->qtFont(cap.sizePt), device);
+    capital.setTextOption(pdf_text_setter::optionFor(Qt::AlignLeft, false));
+    capital.beginLayout();
+    QTextLine line = capital.createLine();
+    line.setLineWidth(std::numeric_limits<float>::max() / 4);
+    line.setPosition(QPointF(0, -cap.raisePt));
+    capital.endLayout();
+    indent = line.naturalTextWidth() + cap.gapPt;
+    capitalBottom = line.y() + line.ascent();
+    for (const QGlyphRun& run : capital.glyphRuns()) {
+      const QRawFont raw = run.rawFont();
+      PdfGlyphRun out{fontOf(raw), raw.pixelSize(), run.glyphIndexes(), run.positions(), cap.capital, {}};
+      capitalLine.runs.push_back(std::move(out));
+      // Lines beside the letter's ink are narrowed; a letter with a descender reaches further down.
+      for (const quint32 glyph : run.glyphIndexes())
+        capitalBottom = std::max(capitalBottom, line.y() + line.ascent() + raw.boundingRect(glyph).bottom());
+    }
+    if (capitalLine.runs.size() > 1) {
+      for (std::size_t i = 1; i < capitalLine.runs.size(); ++i) capitalLine.runs[i].text.clear();
+    }
+  }
+
+  QString text;
+  for (const PdfSpan& span : paragraph.spans) text += span.text;
+  const std::vector<Span> spans = resolved(paragraph.spans);
+  const QFont baseFont = !spans.empty()                ? spans.front().qtFont
+                         : paragraph.spans.empty()       ? m_fonts.regular->qtFont(12)
+                                                         : m_fonts.face(paragraph.spans.front().face)
+                                                               ->qtFont(paragraph.spans.front().sizePt);
+  QTextLayout layout(text, baseFont, device);
+  layout.setTextOption(pdf_text_setter::optionFor(paragraph.alignment, true));
+  QList<QTextLayout::FormatRange> formats;
+  for (const Span& span : spans) {
+    QTextCharFormat format;
+    format.setFont(span.qtFont, QTextCharFormat::FontPropertiesAll);
+    if (paragraph.letterSpacingPt != 0) format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    if (paragraph.letterSpacingPt != 0) format.setFontLetterSpacing(paragraph.letterSpacingPt);
+    formats.append({span.start, span.length, format});
+  }
+  layout.setFormats(formats);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  double y = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    const bool beside = indent > 0 && y < capitalBottom;
+    line.setLineWidth(std::max(1.0, beside ? widthPt - indent : widthPt));
+    line.setPosition(QPointF(beside ? indent : 0, y));
+    y += line.height() + paragraph.lineSpacingPt;
+  }
+  layout.endLayout();
+
+  for (int l = 0; l < layout.lineCount(); ++l) {
+    const QTextLine line = layout.lineAt(l);
+    PdfSetLine out;
+    out.heightPt = line.height();
+    out.advancePt = l + 1 < layout.lineCount() ? layout.lineAt(l + 1).y() - line.y() : line.height();
+    const int lineStart = line.textStart();
+    const int lineEnd = lineStart + line.textLength();
+    const QPointF shift(0, -line.y());
+    for (const Span& span : spans) {
+      const int from = std::max(lineStart, span.start);
+      const int to = std::min(lineEnd, span.start + span.length);
+      if (from >= to) continue;
+      const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+      qsizetype glyphCount = 0;
+      for (const QGlyphRun& run : runs) glyphCount += run.glyphIndexes().size();
+      const QStringView piece = QStringView(text).mid(from, to - from);
+      if (glyphCount == piece.size() && !pdf_text_setter::hasSurrogates(piece)) {
+        // One glyph per character: each character is its own cluster.
+        qsizetype at = 0;
+        for (const QGlyphRun& run : runs) {
+          const qsizetype n = run.glyphIndexes().size();
+          QVector<QPointF> positions = run.positions();
+          for (QPointF& p : positions) p += shift;
+          PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), positions,
+                             piece.mid(at, n).toString(), std::vector<std::pair<int, int>>(std::size_t(n), {1, 1})};
+          out.runs.push_back(std::move(glyphs));
+          at += n;
+        }
+      } else {
+        // Ligatures or characters of several code units: each word is one cluster, so a reader gets
+        // its letters back whatever glyphs stand for them.
+        int wordStart = from;
+        while (wordStart < to) {
+          int wordEnd = wordStart;
+          const bool space = text.at(wordStart).isSpace();
+          while (wordEnd < to && text.at(wordEnd).isSpace() == space) ++wordEnd;
+          const QList<QGlyphRun> wordRuns = line.glyphRuns(wordStart, wordEnd - wordStart);
+          bool first = true;
+          for (const QGlyphRun& run : wordRuns) {
+            if (run.glyphIndexes().isEmpty()) continue;
+            QVector<QPointF> positions = run.positions();
+            for (QPointF& p : positions) p += shift;
+            PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), positions};
+            if (first) glyphs.text = text.mid(wordStart, wordEnd - wordStart);
+            first = false;
+            out.runs.push_back(std::move(glyphs));
+          }
+          wordStart = wordEnd;
+        }
+      }
+      if (span.underline || span.strike) {
+        const QFontMetricsF metrics(span.qtFont, device);
+        const double x1 = line.cursorToX(from);
+        const double x2 = line.cursorToX(to);
+        const double baseline = line.ascent();
+        if (span.underline) {
+          const double at = baseline + metrics.underlinePos();
+          out.strokes.push_back({QLineF(x1, at, x2, at), metrics.lineWidth()});
+        }
+        if (span.strike) {
+          const double at = baseline - metrics.strikeOutPos();
+          out.strokes.push_back({QLineF(x1, at, x2, at), metrics.lineWidth()});
+        }
+      }
+    }
+    lines.push_back(std::move(out));
+  }
+  if (!lines.empty() && !capitalLine.runs.empty()) {
+    PdfSetLine& first = lines.front();
+    first.runs.insert(first.runs.begin(), std::make_move_iterator(capitalLine.runs.begin()),
+                      std::make_move_iterator(capitalLine.runs.end()));
+    // The row reaches at least to the capital's foot, so what follows does not run into it.
+    double reach = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) reach += i + 1 < lines.size() ? lines[i].advancePt : 0;
+    const double rowHeight = reach + lines.back().heightPt;
+    if (rowHeight < capitalBottom) lines.back().advancePt += capitalBottom - rowHeight;
+  }
+  return lines;
+}
+
+}  // namespace qv

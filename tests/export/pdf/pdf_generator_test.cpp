@@ -1,0 +1,302 @@
+// The prose PDF as an author reads it: the pages in order, their running headers and numbers, the
+// text of titles, breaks and notes, and the failures an export reports. Pages are read back with
+// pdftotext.
+
+#include "export/pdf/pdf_generator.h"
+
+#include "platform/core/errors.h"
+#include "tests/export/pdf/pdf_test_support.h"
+#include "tests/support/error_message.h"
+#include "tests/support/required_asset.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+// A chapter's content long enough to run over several pages of a 6 × 9 book.
+QString longScene(const QString& seed) { return sampleParagraphs(40, seed); }
+
+struct PageCase {
+  const char* name;
+  std::function<void(ProseBookInput&)> build;
+  bool includeCover = false;
+  int pages;
+  // Per page (from 1): texts that must appear on it, and texts that must not.
+  std::map<int, QStringList> shows;
+  std::map<int, QStringList> lacks = {};
+};
+
+TEST(PdfGeneratorTest, PagesComeInTheBooksOrderWithTheirNumbers) {
+  QV_REQUIRE_PDF_TOOLS();
+  const auto parted = [](ProseBookInput& in) {
+    const BookPart ebb = prosePart("Ebb", QStringLiteral("Before the storm"));
+    const BookPart flood = prosePart("Flood");
+    in.parts = {ebb, flood};
+    in.addChapter("First Light", {}, ebb.id);
+    in.addChapter("Second Light", {}, ebb.id);
+    in.addChapter("Third Light", {}, flood.id);
+    in.addChapter("Loose Light", {});
+    in.addChapter("Stray Light", {}, Uuid::mint());  // a part that is not in the list
+  };
+  const PageCase cases[] = {
+      {"title only", [](ProseBookInput&) {}, false, 1, {{1, {"The Lantern Orchard", "by Mara Vell"}}}},
+      {"no author, no by-line", [](ProseBookInput& in) { in.author.reset(); }, false, 1, {{1, {"The Lantern Orchard"}}},
+       {{1, {"by"}}}},
+      {"subtitle under the title",
+       [](ProseBookInput& in) { in.book.subtitle = QStringLiteral("A Winter Tale"); }, false, 1,
+       {{1, {"A Winter Tale"}}}},
+      {"the cover flag without cover bytes", [](ProseBookInput&) {}, false, 1, {{1, {"The Lantern Orchard"}}}},
+      {"a cover page before the title page", [](ProseBookInput&) {}, true, 2, {{2, {"The Lantern Orchard"}}},
+       {{1, {"Lantern"}}}},
+      {"a chapter without scenes still takes a page", [](ProseBookInput& in) { in.addChapter("Empty Quay", {}); },
+       false, 2, {{2, {"Empty Quay", "1"}}}},
+      {"part pages before the first and the third chapter", parted, false, 8,
+       {{2, {"Ebb", "Before the storm"}},
+        {3, {"First Light", "1"}},
+        {4, {"Second Light", "2"}},
+        {5, {"Flood"}},
+        {6, {"Third Light", "4"}},
+        {7, {"Loose Light", "5"}},
+        {8, {"Stray Light", "6"}}},
+       {{2, {"1"}}, {5, {"3"}}}},
+      {"roman front matter, then 1 on the chapter",
+       [](ProseBookInput& in) {
+         in.format.frontMatterRomanNumerals = true;
+         in.pages = {matterPage(FrontMatterPageType::dedication, {}, delta({{"For the keepers\n"}}), 0),
+                     matterPage(FrontMatterPageType::epigraph, {}, delta({{"The sea remembers\n"}}), 1),
+                     matterPage(FrontMatterPageType::afterword, {}, delta({{"Afterwards\n"}}), 2,
+                                BookMatterPlacement::back)};
+         in.addChapter("Landing", {delta({{"Ashore\n"}})});
+       },
+       false, 5,
+       {{2, {"For the keepers", "i"}}, {3, {"The sea remembers", "ii"}}, {4, {"Landing", "Ashore", "1"}},
+        {5, {"Afterwards", "2"}}}},
+      {"a matter page without content is still a page",
+       [](ProseBookInput& in) { in.pages = {matterPage(FrontMatterPageType::blank, {}, std::nullopt, 0)}; }, false, 2,
+       {{2, {"1"}}}},
+      {"no numbers when they are off",
+       [](ProseBookInput& in) {
+         in.format.pageNumbersEnabled = false;
+         in.addChapter("Quiet", {delta({{"Hush\n"}})});
+       },
+       false, 2, {{2, {"Quiet", "Hush"}}}, {{2, {"1"}}}},
+      {"headings in upper case unless plain",
+       [](ProseBookInput& in) {
+         in.format.chapterHeadingStyle = ChapterHeadingStyle::uppercase;
+         in.addChapter("The Quay", {});
+       },
+       false, 2, {{2, {"THE QUAY"}}}},
+      {"small capitals are set in upper case too",
+       [](ProseBookInput& in) {
+         in.format.chapterHeadingStyle = ChapterHeadingStyle::smallCaps;
+         in.addChapter("The Quay", {});
+       },
+       false, 2, {{2, {"THE QUAY"}}}},
+      {"a custom break without a picture is the break text",
+       [](ProseBookInput& in) {
+         in.format.sceneBreakStyle = SceneBreakStyle::custom;
+         in.format.sceneBreakGlyph = QStringLiteral("~ o ~");
+         in.ornament.reset();
+         in.addChapter("Turns", {delta({{"Before\n"}}), delta({{"After\n"}})});
+       },
+       false, 2, {{2, {"Before", "~ o ~", "After"}}}},
+      {"ornaments the body font lacks come from the symbol fonts",
+       [](ProseBookInput& in) {
+         in.format.sceneBreakStyle = SceneBreakStyle::ornament;
+         in.format.sceneBreakOrnamentKey = QStringLiteral("asterism");
+         in.addChapter("Turns", {delta({{"Before\n"}}), delta({{"After\n"}})});
+       },
+       false, 2, {{2, {"Before", QString(QChar(0x2042)), "After"}}}},
+      {"a break stands before a scene without content",
+       [](ProseBookInput& in) {
+         in.addChapter("Turns", {delta({{"Before\n"}}), QString(), QStringLiteral("{\"not\":\"a list\"}")});
+       },
+       false, 2, {{2, {"Before\n\n***\n\n\n***"}}}},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProseBookInput in;
+    c.build(in);
+    const ProsePdfResult result = pdfOf(in, c.includeCover);
+    EXPECT_EQ(result.automaticPageCount, c.pages);
+    const PdfFile file(result.bytes);
+    EXPECT_EQ(file.run("pdfinfo", {file.path()}).output.contains(QStringLiteral("Pages:           %1\n").arg(c.pages)),
+              true);
+    for (const auto& [page, texts] : c.shows) {
+      const QString text = file.pageText(page);
+      // pdftotext joins glyphs a narrow space apart (a break's "* * *"): compare those without spaces.
+      const QString packed = QString(text).remove(u' ');
+      for (const QString& t : texts) {
+        EXPECT_TRUE(text.contains(t) || packed.contains(QString(t).remove(u' ')))
+            << "page " << page << " lacks " << t.toStdString() << ":\n" << text.toStdString();
+      }
+    }
+    for (const auto& [page, texts] : c.lacks) {
+      const QString text = file.pageText(page);
+      for (const QString& t : texts) EXPECT_FALSE(text.contains(t)) << "page " << page << " shows " << t.toStdString();
+    }
+  }
+}
+
+// The first line of a page's text: its running header, when it has one.
+QString firstLine(const QString& pageText) { return pageText.trimmed().section(u'\n', 0, 0).trimmed(); }
+
+TEST(PdfGeneratorTest, RunningHeadersFollowThePagesOfTheDocument) {
+  QV_REQUIRE_PDF_TOOLS();
+  struct Case {
+    const char* name;
+    RunningHeaderContent content;
+    std::optional<QString> author;
+    QStringList headers;  // pages 3, 4 and 5: the chapter's first three pages after cover and title
+  };
+  const Case cases[] = {
+      {"author and title", RunningHeaderContent::authorTitle, QStringLiteral("Mara Vell"),
+       {"", "Mara Vell", "The Lantern Orchard"}},
+      {"the title on even pages without an author", RunningHeaderContent::authorTitle, std::nullopt,
+       {"", "The Lantern Orchard", "The Lantern Orchard"}},
+      {"the chapter's title as stored", RunningHeaderContent::chapter, QStringLiteral("Mara Vell"),
+       {"", "The Long Night", "The Long Night"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProseBookInput in;
+    in.author = c.author;
+    in.format = FormatSpec{.chapterHeadingStyle = ChapterHeadingStyle::uppercase, .trimSize = TrimSize::s6x9,
+                           .runningHeaderEnabled = true, .runningHeaderContent = c.content};
+    in.addChapter("The Long Night", {longScene("Ilse")});
+    const ProsePdfResult result = pdfOf(in, true);
+    ASSERT_GE(result.automaticPageCount, 5);
+    const PdfFile file(result.bytes);
+    EXPECT_EQ(firstLine(file.pageText(3)), "THE LONG NIGHT");
+    for (int page = 4; page <= 5; ++page) EXPECT_EQ(firstLine(file.pageText(page)), c.headers[page - 3]) << page;
+  }
+  ProseBookInput off;
+  off.format.trimSize = TrimSize::s6x9;
+  off.addChapter("The Long Night", {longScene("Ilse")});
+  const PdfFile file(pdfOf(off).bytes);
+  EXPECT_TRUE(firstLine(file.pageText(3)).startsWith("Ilse walked"));
+}
+
+TEST(PdfGeneratorTest, FootnotesOfAllScenesAreListedUnderTheChapter) {
+  QV_REQUIRE_PDF_TOOLS();
+  ProseBookInput in;
+  in.format.textAlign = FormatTextAlign::left;
+  in.addChapter("Tides", {delta({{"Ferry", R"({"footnote":"Twice a day."})"},
+                                 {" and "},
+                                 {"light", R"({"footnote":"Every nine seconds."})"},
+                                 {"\n"}}),
+                          delta({{"Quay", R"({"footnote":"Old stone."})"}, {"\n"}})});
+  in.addChapter("Calm", {delta({{"Nothing", R"({"footnote":"First again."})"}, {"\n"}})});
+  const PdfFile file(pdfOf(in).bytes);
+  const QString chapter = file.pageText(2).simplified();
+  EXPECT_TRUE(chapter.contains("Ferry1 and light2")) << chapter.toStdString();
+  EXPECT_TRUE(chapter.contains("Quay3"));
+  const qsizetype notes = chapter.indexOf("Notes 1. Twice a day. 2. Every nine seconds. 3. Old stone.");
+  EXPECT_GT(notes, chapter.indexOf("Quay3")) << chapter.toStdString();
+  EXPECT_TRUE(file.pageText(3).simplified().contains("Notes 1. First again."));
+}
+
+TEST(PdfGeneratorTest, FontsThatCannotBeLoadedFailTheExportWithTheirError) {
+  QV_REQUIRE_PDF_TOOLS();
+  ProseBookInput in;
+  in.format.bodyFont.regularFile = QStringLiteral("Absent-Regular.ttf");
+  EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }),
+            QStringLiteral("The font file \"Absent-Regular.ttf\" could not be read."));
+
+  // Bytes that are no font: the export names the file.
+  class JunkLoader : public FontBytesLoader {
+   public:
+    QCoro::Task<QByteArray> load(QString) override { co_return QByteArray("not a font at all"); }
+  };
+  ProseBookInput junk;
+  junk.format.bodyFont.regularFile = QStringLiteral("Junk-Regular.ttf");
+  EXPECT_EQ(qvtest::messageOf<Error>([&] {
+              qvtest::await(pdfTask(junk, false, std::make_shared<JunkLoader>()), std::chrono::seconds(60));
+            }),
+            QStringLiteral("The font file \"Junk-Regular.ttf\" is not a font that can be used."));
+}
+
+TEST(PdfGeneratorTest, FormatsWithoutRoomForTextAreRefusedWithAReadableMessage) {
+  QV_REQUIRE_PDF_TOOLS();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    FormatSpecChanges changes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no text size", {.baseFontSizePt = 0}, "The text size of the format must be a number above zero."},
+      {"text size not a number", {.baseFontSizePt = nan}, "The text size of the format must be a number above zero."},
+      {"negative line height", {.lineHeight = -1}, "The line height of the format must be a number above zero."},
+      {"endless line height", {.lineHeight = inf}, "The line height of the format must be a number above zero."},
+      {"margins wider than the page",
+       {.trimSize = TrimSize::s6x9, .marginInsidePt = 300, .marginOutsidePt = 200, .mirrorMargins = true},
+       "The margins leave no room for text on a page of 432 by 648 points."},
+      {"margins taller than the page",
+       {.trimSize = TrimSize::s6x9, .marginTopPt = 400, .marginBottomPt = 248, .mirrorMargins = true},
+       "The margins leave no room for text on a page of 432 by 648 points."},
+      {"a negative margin", {.marginOutsidePt = -5, .mirrorMargins = true},
+       "The margins of the format must be numbers of zero or more."},
+      {"a line taller than the page", {.baseFontSizePt = 900},
+       "A line of text is taller than the room for text on a page: choose smaller margins or a smaller font size."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProseBookInput in;
+    in.format = in.format.copyWith(c.changes);
+    in.addChapter("Storm", {delta({{"Wind\n"}})});
+    EXPECT_EQ(qvtest::messageOf<Error>([&] { pdfOf(in); }), QString::fromUtf8(c.message));
+  }
+}
+
+// A body font under file names no other test uses, so the counts start at zero in this process.
+BookFont countedFont() {
+  BookFont font = FontLibrary::defaultFont();
+  font.regularFile = QStringLiteral("Counted-Regular.ttf");
+  font.boldFile = QStringLiteral("Counted-Bold.ttf");
+  font.italicFile = QStringLiteral("Counted-Italic.ttf");
+  font.boldItalicFile = QStringLiteral("Counted-BoldItalic.ttf");
+  return font;
+}
+
+// Serves the Counted-* names from the default font's files.
+class AliasLoader : public CountingFontLoader {
+ public:
+  QCoro::Task<QByteArray> load(QString fileName) override {
+    if (fileName.startsWith(QLatin1String("Counted-")))
+      fileName = QStringLiteral("LiberationSerif-") + fileName.mid(8);
+    return CountingFontLoader::load(fileName);
+  }
+};
+
+TEST(PdfGeneratorTest, EachFontFileIsLoadedOncePerProcessAndTheLayoutRunsOnAWorker) {
+  QV_REQUIRE_PDF_TOOLS();
+  auto loader = std::make_shared<AliasLoader>();
+  ProseBookInput in;
+  in.format.bodyFont = countedFont();
+  in.format.headingFont = countedFont();
+  in.addChapter("Once", {sampleParagraphs(3, "Ilse")});
+  // Two exports at once: the second waits for the loads the first started.
+  auto first = pdfTask(in, false, loader);
+  auto second = pdfTask(in, false, loader);
+  const ProsePdfResult a = qvtest::await(std::move(first), std::chrono::seconds(60));
+  const ProsePdfResult b = qvtest::await(std::move(second), std::chrono::seconds(60));
+  EXPECT_EQ(a.automaticPageCount, 2);
+  EXPECT_EQ(b.automaticPageCount, 2);
+  for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic"})
+    EXPECT_EQ(loader->count(QStringLiteral("LiberationSerif-%1.ttf").arg(QLatin1String(face))), 1) << face;
+
+  // With every font cached nothing waits on a load, yet the task is not done when the call returns:
+  // the layout went to a worker and its result comes back through the event loop.
+  auto third = pdfTask(in, false, loader);
+  EXPECT_FALSE(third.isReady());
+  EXPECT_EQ(qvtest::await(std::move(third), std::chrono::seconds(60)).automaticPageCount, 2);
+  EXPECT_EQ(loader->count(QStringLiteral("LiberationSerif-Regular.ttf")), 1);
+}
+
+}  // namespace
+}  // namespace qv::test
