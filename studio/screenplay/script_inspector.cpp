@@ -2,6 +2,7 @@
 
 #include "platform/json/json.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QLabel>
@@ -72,7 +73,7 @@ ScriptInspector::ScriptInspector(ScriptBlock block, std::function<void(const Jso
   palette.setColor(QPalette::WindowText, mist);
   m_typeName->setPalette(palette);
   QFont small = m_typeName->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  small = scaledFont(small, 0.85);
   m_typeName->setFont(small);
   m_column->addWidget(m_typeName);
   m_column->addStretch(1);
