@@ -93,6 +93,8 @@ bool insideScrollContent(const QWidget* w) {
 int overflowOf(const QWidget* w) {
   const QString text = shownText(w);
   if (text.trimmed().isEmpty() || text.contains(QChar(0x2026))) return 0;
+  // Labels that elide their own text with an ellipsis when painting keep the whole text in text().
+  if (QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("Elided"))) return 0;
   const QFontMetrics fm = w->fontMetrics();
   if (auto* label = qobject_cast<const QLabel*>(w)) {
     const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
@@ -286,9 +288,18 @@ void Auditor::checkSolid(const QString& screen, QWidget* dialog, QWidget* card) 
   probe.show();
   const QImage after = host->grab(cardArea).toImage().convertToFormat(QImage::Format_ARGB32);
   probe.hide();
+  // The rounded corners and the antialiased rim outside the card's outline may show the page.
+  constexpr int kCorner = 16;
+  const auto inCorner = [&](int x, int y) {
+    const bool nearX = x < kCorner || x >= before.width() - kCorner;
+    const bool nearY = y < kCorner || y >= before.height() - kCorner;
+    return nearX && nearY;
+  };
   int changed = 0;
-  for (int y = 0; y < before.height(); ++y) {
-    for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+  for (int y = 1; y < before.height() - 1; ++y) {
+    for (int x = 1; x < before.width() - 1; ++x) {
+      if (!inCorner(x, y)) changed += before.pixel(x, y) != after.pixel(x, y);
+    }
   }
   const double share = before.isNull() ? 0 : 100.0 * changed / (before.width() * before.height());
   if (share > 0.5 && !exempt(card, QStringLiteral("see-through"))) {

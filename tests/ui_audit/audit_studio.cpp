@@ -129,6 +129,19 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   plot.projectId = projectId;
   plot.name = QStringLiteral("Main Plot");
   m_data.plot = await(client.plot.createPlotFromRequest(plot));
+  qv::NewPlotChapterRequest chapter{};
+  chapter.plotId = m_data.plot.id;
+  chapter.title = QStringLiteral("The Drowned Bell");
+  chapter.actLabel = QStringLiteral("Act I");
+  const qv::PlotChapter plotChapter = await(client.plot.createPlotChapterFromRequest(chapter));
+  for (const char* title : {"Ottilie finds the ledger", "A lantern on the wrong shore"}) {
+    qv::NewPlotSceneRequest scene{};
+    scene.plotChapterId = plotChapter.id;
+    scene.title = QString::fromUtf8(title);
+    scene.summary = QStringLiteral("The ferry runs late and the tide will not wait for anyone aboard.");
+    scene.povCharacter = QStringLiteral("Ottilie Marsh");
+    await(client.plot.createPlotSceneFromRequest(scene));
+  }
   qv::MindMap map{};
   map.projectId = projectId;
   map.name = QStringLiteral("Harbour Factions");

@@ -186,8 +186,8 @@ std::vector<TabTarget> tabTargets() {
       {WorkspaceTabKind::researchBoard, [](const AuditProject& p) { return p.researchBoard.id; }},
       {WorkspaceTabKind::plot, [](const AuditProject& p) { return p.plot.id; }},
       {WorkspaceTabKind::note, [](const AuditProject& p) { return p.note.id; }},
-      {WorkspaceTabKind::corkboard, [](const AuditProject& p) { return p.plot.id; }},
-      {WorkspaceTabKind::plotGrid, [](const AuditProject& p) { return p.plot.id; }},
+      {WorkspaceTabKind::corkboard, [](const AuditProject& p) { return p.draft.id; }},
+      {WorkspaceTabKind::plotGrid, [](const AuditProject& p) { return p.draft.id; }},
       {WorkspaceTabKind::blogPost, [](const AuditProject&) { return std::nullopt; }, "blog posts open from the social section"},
   };
 }
@@ -223,6 +223,13 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       auditor.audit(QStringLiteral("tab ") + workspaceTabKindName(tab.kind) + at, studio.window());
       unknown << strangers(studio.window());
+      // The plot editor's views (cards, outline, corkboard, beat grid) each get a frame of their own.
+      for (auto* view : studio.window()->findChildren<QPushButton*>()) {
+        if (!view->objectName().startsWith(QStringLiteral("viewTab_")) || !view->isVisible()) continue;
+        view->click();
+        studio.settle();
+        auditor.audit(QStringLiteral("tab plot view ") + view->objectName().mid(8) + at, studio.window());
+      }
     }
     for (const DialogRow& row : dialogRows()) {
       OverlayDialog* dialog = studio.show(row.build(studio));
