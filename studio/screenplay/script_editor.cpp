@@ -16,6 +16,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -473,6 +474,21 @@ bool ScriptEditor::_handleKey(QKeyEvent* event) {
   const bool command = commandHeld(mods);
   const bool shift = mods.testFlag(Qt::ShiftModifier);
   const bool alt = mods.testFlag(Qt::AltModifier);
+
+  // An empty script has no element to type into: the first key starts an element of the profile's
+  // first kind and goes into it, instead of vanishing.
+  if (m_controller.document().blocks().empty() && !command && !event->text().isEmpty() &&
+      event->text().front().isPrint()) {
+    m_controller.insertBlockAt(0, m_controller.rules().cycle().front());
+    _notify();
+    const auto id = m_controller.focusedBlockId();
+    if (ScriptBlockWidget* field = id ? fieldFor(*id) : nullptr) {
+      field->textField()->setFocus();
+      QKeyEvent again(QEvent::KeyPress, key, mods, event->text());
+      QApplication::sendEvent(field->textField(), &again);
+    }
+    return true;
+  }
 
   if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) {
     m_controller.cycleTypeBackward();
