@@ -107,7 +107,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#quorvantaDialogTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: %3; }\n")
              .arg(heading, P(22), cssColor(ink));
   css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
-             .arg(cssColor(onSurface, 0.55), P(20));
+             .arg(cssColor(onSurface, 0.8), P(20));  // reads on the card
   css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
   css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; font-size: %2; }\n")
              .arg(cssColor(onSurface, 0.75), P(15));

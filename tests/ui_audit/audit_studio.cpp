@@ -16,6 +16,7 @@
 #include "tests/support/memory_secure_store.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 
 namespace qvtest::audit {
@@ -179,6 +180,13 @@ void AuditStudio::resize(QSize size) {
 bool AuditStudio::settle() {
   int seen = -1;
   int still = 0;
+  const auto flushLayouts = qScopeGuard([] {
+    // Layouts the last answers asked for are done before the frame is measured.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  });
   return pumpUntil(
       [&] {
         if (m_calls == seen) {
