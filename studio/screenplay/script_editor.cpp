@@ -174,7 +174,7 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_addButton->setIcon(materialIcon(QStringLiteral("add"), iconColor, 20));
   m_addButton->setPopupMode(QToolButton::InstantPopup);
   m_addMenu = new QMenu(m_addButton);
-  m_addMenu->setStyleSheet(QStringLiteral("QMenu { background: %1; }").arg(cssColor(QuorvantaColors::surface3)));
+  // The menu takes the studio's menu look from the application style sheet.
   for (ScriptElementType type : kAllScriptElementTypes) {
     QAction* action = m_addMenu->addAction(scriptElementTypeLabel(type));
     connect(action, &QAction::triggered, this, [this, type] { _insertElement(type); });

@@ -272,6 +272,18 @@ void Auditor::audit(const QString& screen, QWidget* root) {
   }
 }
 
+void Auditor::checkMenu(const QString& screen, QWidget* menu) {
+  const QImage frame = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const InkOnGround measured = measureInk(frame, frame.rect());
+  if (measured.ratio + 0.05 < 4.5 && !exempt(menu, QStringLiteral("contrast"))) {
+    m_findings.push_back(Finding{screen, describe(menu), QStringLiteral("contrast"),
+                                 QStringLiteral("menu %1:1, needs 4.5:1 (%2 on %3)")
+                                     .arg(measured.ratio, 0, 'f', 2)
+                                     .arg(measured.ink.name(), measured.ground.name()),
+                                 saveFrame(screen, frame, {})});
+  }
+}
+
 void Auditor::checkSolid(const QString& screen, QWidget* dialog, QWidget* card) {
   QWidget* host = dialog->parentWidget();
   if (!host || !card) return;

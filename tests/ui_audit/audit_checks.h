@@ -49,6 +49,8 @@ class Auditor {
 
   // Checks every visible widget under `root` as it renders now. `screen` names it in findings.
   void audit(const QString& screen, QWidget* root);
+  // A pop-up menu's items read on its fill: the strongest ink of the shown menu against its ground.
+  void checkMenu(const QString& screen, QWidget* menu);
   // A dialog's card must hide the page behind it: its pixels may not change when the page does.
   void checkSolid(const QString& screen, QWidget* dialog, QWidget* card);
 

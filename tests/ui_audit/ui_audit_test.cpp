@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -223,6 +225,18 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       auditor.audit(QStringLiteral("tab ") + workspaceTabKindName(tab.kind) + at, studio.window());
       unknown << strangers(studio.window());
+      // The pop-up menus of the tab's tool buttons, shown one at a time.
+      for (auto* button : studio.window()->findChildren<QToolButton*>()) {
+        QMenu* menu = button->menu();
+        if (!menu || !button->isVisible() || menu->actions().isEmpty()) continue;
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        if (pumpUntil([&] { return menu->isVisible(); })) {
+          auditor.checkMenu(QStringLiteral("tab ") + workspaceTabKindName(tab.kind) + QStringLiteral(" menu ") +
+                                (button->objectName().isEmpty() ? button->toolTip() : button->objectName()) + at,
+                            menu);
+        }
+        menu->hide();
+      }
       // The plot editor's views (cards, outline, corkboard, beat grid) each get a frame of their own.
       for (auto* view : studio.window()->findChildren<QPushButton*>()) {
         if (!view->objectName().startsWith(QStringLiteral("viewTab_")) || !view->isVisible()) continue;
@@ -271,8 +285,9 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
                  qPrintable(gone.join(QLatin1Char('\n'))));
   }
   QStringList said = warnings.takeAll();
-  // The offscreen platform the suite runs on says this of every window it shows; a desktop does not.
-  said.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+  // The offscreen platform the suite runs on notes what it cannot do for each window and pop-up it
+  // shows (size hints, raise, keyboard grabs); a desktop platform does not.
+  said.removeIf([](const QString& w) { return w.startsWith(QStringLiteral("This plugin does not support ")); });
   QMap<QString, int> counts;
   for (const QString& w : said) ++counts[w];
   QStringList lines;

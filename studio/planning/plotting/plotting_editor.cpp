@@ -223,6 +223,10 @@ void TemplateSelector::rebuildMenu() {
     entry->setObjectName(QStringLiteral("templateEntry_") + templateName(t));
     entry->setFixedWidth(300);
     entry->setFlat(true);
+    // A menu row, not the studio's filled button: transparent, tinted under the pointer.
+    entry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 6px; padding: 0; }"
+                                        "QPushButton:hover { background: %1; }")
+                             .arg(cssColor(activeAccentColor, 0.10)));
     auto* layout = new QHBoxLayout(entry);
     layout->setContentsMargins(10, 8, 10, 8);
     auto* check = new QLabel(entry);
@@ -238,7 +242,8 @@ void TemplateSelector::rebuildMenu() {
     texts->addWidget(name);
     texts->addWidget(description);
     layout->addLayout(texts, 1);
-    entry->setMinimumHeight(layout->sizeHint().height());
+    // The description wraps at the row's width, so the row is as tall as the wrapped text.
+    entry->setMinimumHeight(layout->totalHeightForWidth(entry->width()));
     connect(entry, &QPushButton::clicked, this, [this, t] { choose(t); });
     action->setDefaultWidget(entry);
     action->setText(templateDisplayName(t));
