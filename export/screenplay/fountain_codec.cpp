@@ -560,6 +560,48 @@ QString FountainCodec::encode(const ScriptDocument& document, const QString& tit
   return scriptTrimmedEnd(joined).toString() + (endsInEmptySpeechLine ? QStringLiteral("\n  \n") : QStringLiteral("\n"));
 }
 
+ScreenplayTitlePageData FountainCodec::decodeTitlePage(const QString& text) {
+  const QStringList lines = scriptLines(text);
+  ScreenplayTitlePageData page;
+  if (lines.isEmpty() || !fountain_codec::isTitleKey(scriptTrimmed(lines[0]))) return page;
+  // Key (in lower case) to its value lines, in the order the keys come.
+  std::vector<std::pair<QString, QStringList>> entries;
+  for (const QString& line : lines) {
+    const QStringView trimmed = scriptTrimmed(line);
+    if (trimmed.isEmpty()) break;
+    if (fountain_codec::isTitleKey(trimmed)) {
+      const qsizetype colon = trimmed.indexOf(u':');
+      entries.push_back({trimmed.first(colon).toString().toLower(), {}});
+      const QStringView rest = scriptTrimmed(trimmed.sliced(colon + 1));
+      if (!rest.isEmpty()) entries.back().second << rest.toString();
+    } else if (isTrimmedSpace(line[0].unicode())) {
+      entries.back().second << trimmed.toString();
+    } else {
+      break;
+    }
+  }
+  const auto valueOf = [&](std::initializer_list<const char*> keys) -> std::optional<QString> {
+    QStringList parts;
+    for (const auto& [key, values] : entries) {
+      for (const char* wanted : keys) {
+        if (key == QLatin1String(wanted)) parts << values;
+      }
+    }
+    QString joined = parts.join(u'\n');
+    // "_**THE TITLE**_": the marks dress the whole value, they are not part of it.
+    static const QRegularExpression dressing(QStringLiteral(R"(^[*_]+|[*_]+$)"));
+    joined.remove(dressing);
+    if (joined.trimmed().isEmpty()) return std::nullopt;
+    return joined;
+  };
+  page.title = valueOf({"title"});
+  page.credit = valueOf({"credit", "author", "authors"});
+  page.contact = valueOf({"contact"});
+  page.draftDate = valueOf({"draft date"});
+  page.revisionLabel = valueOf({"revision"});
+  return page;
+}
+
 ScriptDocument FountainCodec::decode(const QString& text) {
   using T = ScriptElementType;
   using K = fountain_codec::LineKind;

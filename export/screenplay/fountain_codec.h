@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/screenplay/screenplay_title_page_data.h"
 #include "export/screenplay/script_document.h"
 
 #include <QString>
@@ -21,6 +22,10 @@ class FountainCodec {
   // scene numbers ("sceneNumber") and dual-dialogue marks ("dualDialogue") become block metadata. Blocks
   // without an id comment get "1", "2", … skipping the ids the comments give, so no id appears twice.
   static ScriptDocument decode(const QString& text);
+  // The title page that opens the text, if any: "Title", "Credit" (with "Author"/"Authors" on the lines
+  // after it), "Contact", "Draft date" and "Revision", each with its indented continuation lines joined
+  // by line feeds and emphasis marks around the whole value removed. Other keys are left out.
+  static ScreenplayTitlePageData decodeTitlePage(const QString& text);
 
   // INT, EXT, EST, INT./EXT or I/E at the start, in any case, followed by an optional "." and the end of a
   // word (ASCII word characters): "INT. HOUSE", "i/e car", not "INTERIOR". `line` is already trimmed.

@@ -9,7 +9,9 @@ ScriptProfileRules::ScriptProfileRules(ScriptFormatProfile profile, std::vector<
     : m_profile(profile),
       m_cycle(std::move(cycle)),
       m_layouts(std::move(layouts)),
+      // A parenthetical sits inside a speech, so the speech goes on after it.
       m_enterNext{{ScriptElementType::character, ScriptElementType::dialogue},
+                  {ScriptElementType::parenthetical, ScriptElementType::dialogue},
                   {ScriptElementType::dialogue, ScriptElementType::action}} {}
 
 ScriptProfileRules* ScriptProfileRules::_screenRules() {

@@ -481,6 +481,19 @@ void ProjectSectionNew::renderCards() {
       m_noMatch->setAlignment(Qt::AlignCenter);
       m_noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
       layout->addWidget(m_noMatch);
+    } else if (loaded.hasError() && !loaded.hasValue()) {
+      // A list that never loaded says why and offers to try again, instead of looking like no projects.
+      auto* failed = plainLabel(QStringLiteral("Error loading your projects: ") + describeException(loaded.error), m_cards);
+      failed->setObjectName(QStringLiteral("projectsLoadFailed"));
+      failed->setAlignment(Qt::AlignCenter);
+      failed->setWordWrap(true);
+      failed->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+      layout->addWidget(failed);
+      auto* retry = new QPushButton(QStringLiteral("Retry"), m_cards);
+      retry->setObjectName(QStringLiteral("projectsRetry"));
+      retry->setCursor(Qt::PointingHandCursor);
+      connect(retry, &QPushButton::clicked, this, [this] { m_ref->invalidate(projectFullListProvider); });
+      layout->addWidget(retry, 0, Qt::AlignCenter);
     }
     return;
   }

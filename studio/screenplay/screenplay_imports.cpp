@@ -81,8 +81,16 @@ QCoro::Task<std::optional<ScreenplayDocument>> importPicked(std::shared_ptr<stat
     co_return co_await review(view, std::move(onImport), xml);
   }
   ScriptDocument script = decodeScreenplayFile(kind, *picked.bytes);
-  const QString title = screenplayImportTitle(kind, picked.name);
-  co_return co_await ScreenplayActions::importFountain(*ref, projectId, std::move(script), title);
+  QString title = screenplayImportTitle(kind, picked.name);
+  // A Fountain file's title page comes along, and its title names the screenplay before the file does.
+  ScreenplayTitlePageData page;
+  if (kind == ScreenplayImportKind::fountain) page = FountainCodec::decodeTitlePage(decodeUtf8Strictly(*picked.bytes));
+  if (page.title) title = page.title->split(u'\n').join(u' ').simplified();
+  ScreenplayDocument created = co_await ScreenplayActions::importFountain(*ref, projectId, std::move(script), title);
+  if (const auto json = page.toJsonText()) {
+    created = co_await ScreenplayActions::saveTitlePage(*ref, created.id, *json);
+  }
+  co_return created;
 }
 
 }  // namespace

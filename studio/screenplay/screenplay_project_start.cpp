@@ -6,6 +6,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/theme/material_icons.h"
+#include "platform/text/font_size.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -31,7 +32,7 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
   column->addWidget(icon);
   auto* heading = new QLabel(QStringLiteral("Start your screenplay"), card);
   QFont big = heading->font();
-  big.setPointSizeF(big.pointSizeF() * 1.5);
+  big = scaledFont(big, 1.5);
   big.setBold(true);
   heading->setFont(big);
   heading->setAlignment(Qt::AlignCenter);

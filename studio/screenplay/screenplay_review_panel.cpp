@@ -13,6 +13,7 @@
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QDateTime>
@@ -368,7 +369,7 @@ ReviewThreadRow::ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayR
   column->addWidget(m_body);
   m_line = plainLabel(ScreenplayReviewPanel::threadLine(thread), this);
   QFont small = m_line->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  small = scaledFont(small, 0.85);
   m_line->setFont(small);
   QPalette muted = m_line->palette();
   muted.setColor(QPalette::WindowText, QuorvantaColors::mist);

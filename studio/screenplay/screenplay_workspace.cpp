@@ -18,6 +18,7 @@
 #include "studio/screenplay/script_editor.h"
 #include "studio/screenplay/script_editor_controller.h"
 #include "studio/screenplay/script_inspector.h"
+#include "platform/text/font_size.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -178,7 +179,7 @@ ScreenplayWorkspace::ScreenplayWorkspace(state::Ref& ref, Uuid documentId, QStri
   m_error = swd::centredText(QString(), m_stack);
   m_error->setObjectName(QStringLiteral("screenplayWorkspaceError"));
   QFont large = m_error->font();
-  large.setPointSizeF(large.pointSizeF() * 1.15);
+  large = scaledFont(large, 1.15);
   m_error->setFont(large);
   m_stack->addWidget(m_error);
 

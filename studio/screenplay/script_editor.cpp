@@ -16,6 +16,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_addButton->setIcon(materialIcon(QStringLiteral("add"), iconColor, 20));
   m_addButton->setPopupMode(QToolButton::InstantPopup);
   m_addMenu = new QMenu(m_addButton);
-  m_addMenu->setStyleSheet(QStringLiteral("QMenu { background: %1; }").arg(cssColor(QuorvantaColors::surface3)));
+  // The menu takes the studio's menu look from the application style sheet.
   for (ScriptElementType type : kAllScriptElementTypes) {
     QAction* action = m_addMenu->addAction(scriptElementTypeLabel(type));
     connect(action, &QAction::triggered, this, [this, type] { _insertElement(type); });
@@ -473,6 +474,21 @@ bool ScriptEditor::_handleKey(QKeyEvent* event) {
   const bool command = commandHeld(mods);
   const bool shift = mods.testFlag(Qt::ShiftModifier);
   const bool alt = mods.testFlag(Qt::AltModifier);
+
+  // An empty script has no element to type into: the first key starts an element of the profile's
+  // first kind and goes into it, instead of vanishing.
+  if (m_controller.document().blocks().empty() && !command && !event->text().isEmpty() &&
+      event->text().front().isPrint()) {
+    m_controller.insertBlockAt(0, m_controller.rules().cycle().front());
+    _notify();
+    const auto id = m_controller.focusedBlockId();
+    if (ScriptBlockWidget* field = id ? fieldFor(*id) : nullptr) {
+      field->textField()->setFocus();
+      QKeyEvent again(QEvent::KeyPress, key, mods, event->text());
+      QApplication::sendEvent(field->textField(), &again);
+    }
+    return true;
+  }
 
   if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift)) {
     m_controller.cycleTypeBackward();

@@ -2,6 +2,7 @@
 
 #include "platform/json/json.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QLabel>
@@ -65,6 +66,7 @@ ScriptInspector::ScriptInspector(ScriptBlock block, std::function<void(const Jso
   m_column = new QVBoxLayout(body);
   m_column->setSpacing(12);
   m_typeName = new QLabel(body);
+  m_typeName->setObjectName(QStringLiteral("scriptInspectorType"));
   m_typeName->setTextFormat(Qt::PlainText);
   QPalette palette = m_typeName->palette();
   QColor mist = QuorvantaColors::mist;
@@ -72,7 +74,7 @@ ScriptInspector::ScriptInspector(ScriptBlock block, std::function<void(const Jso
   palette.setColor(QPalette::WindowText, mist);
   m_typeName->setPalette(palette);
   QFont small = m_typeName->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  small = scaledFont(small, 0.85);
   m_typeName->setFont(small);
   m_column->addWidget(m_typeName);
   m_column->addStretch(1);
@@ -88,7 +90,7 @@ void ScriptInspector::_buildFields() {
   }
   m_fields.clear();
   m_values.clear();
-  m_typeName->setText(scriptElementTypeName(m_block.type()));
+  m_typeName->setText(scriptElementTypeLabel(m_block.type()));
   m_fieldBox = new QWidget;
   auto* box = new QVBoxLayout(m_fieldBox);
   box->setContentsMargins(0, 0, 0, 0);
@@ -131,7 +133,7 @@ void ScriptInspector::setBlock(const ScriptBlock& block) {
     _buildFields();
     return;
   }
-  m_typeName->setText(scriptElementTypeName(m_block.type()));
+  m_typeName->setText(scriptElementTypeLabel(m_block.type()));
   for (std::size_t i = 0; i < m_fields.size(); ++i) {
     const QString value = shownValue(m_block.metadata(), QString::fromLatin1(fields()[i].key));
     if (value == m_values[i]) continue;

@@ -3,6 +3,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
@@ -111,7 +112,7 @@ OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count,
 
   m_number = new QLabel(QString::number(index + 1), this);
   QFont numberFont = m_number->font();
-  numberFont.setPointSizeF(numberFont.pointSizeF() * 0.85);
+  numberFont = scaledFont(numberFont, 0.85);
   numberFont.setBold(true);
   m_number->setFont(numberFont);
   QPalette numberPalette = m_number->palette();

@@ -4,6 +4,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
@@ -134,7 +135,7 @@ EpisodeCard::EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::O
   m_chip->setObjectName(QStringLiteral("episodeStatus"));
   const QColor color = SeasonBoard::statusColor(m_episode.status);
   QFont chipFont = m_chip->font();
-  chipFont.setPointSizeF(chipFont.pointSizeF() * 0.85);
+  chipFont = scaledFont(chipFont, 0.85);
   chipFont.setWeight(QFont::DemiBold);
   m_chip->setFont(chipFont);
   m_chip->setStyleSheet(QStringLiteral("QLabel#episodeStatus { color: %1; background: %2; border-radius: 9px; "

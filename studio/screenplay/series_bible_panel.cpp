@@ -6,6 +6,7 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ QWidget* entryCard(const ScreenplayBibleEntry& entry, QWidget* parent) {
   column->setSpacing(3);
   QLabel* kind = plainLabel(entry.kind, card);
   QFont small = kind->font();
-  small.setPointSizeF(small.pointSizeF() * 0.8);
+  small = scaledFont(small, 0.8);
   kind->setFont(small);
   QPalette accent = kind->palette();
   accent.setColor(QPalette::WindowText, activeAccentColor);

@@ -85,6 +85,18 @@ QString QuorvantaTheme::styleSheet() const {
   // The focus ring draws the focused edge at 1.5 px over this line.
   css += QStringLiteral("QLineEdit:focus { border: 1px solid %1; }\n").arg(accent);
 
+  // Menus and the lists combo boxes open: the studio's surface and ink, a rounded frame and an
+  // accent-tinted current row, instead of the platform's stock look.
+  css += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px 0; }\n"
+                        "QMenu::item { padding: %4 %5; background: transparent; }\n"
+                        "QMenu::item:selected { background: %6; color: %2; }\n"
+                        "QMenu::item:disabled { color: %7; }\n"
+                        "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }\n"
+                        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
+                        "selection-background-color: %6; selection-color: %2; outline: 0; }\n")
+             .arg(cssColor(surface), cssColor(ink), cssColor(ink, 0.12), P(6), P(16), cssColor(primary, 0.14),
+                  cssColor(softInk));
+
   // Scroll bars: a thin rounded handle in a grey that reads on light and dark grounds alike.
   css += QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }\n"
                         "QScrollBar:horizontal { background: transparent; height: %1; margin: 0; }\n"
@@ -107,7 +119,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#quorvantaDialogTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: %3; }\n")
              .arg(heading, P(22), cssColor(ink));
   css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
-             .arg(cssColor(onSurface, 0.55), P(20));
+             .arg(cssColor(onSurface, 0.8), P(20));  // reads on the card
   css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
   css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; font-size: %2; }\n")
              .arg(cssColor(onSurface, 0.75), P(15));

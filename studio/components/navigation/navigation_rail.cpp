@@ -134,8 +134,9 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
     small.setPixelSize(10);
     m_version->setFont(small);
     QPalette muted = m_version->palette();
+    // Muted, but no further than still reads on the rail.
     QColor ink = QuorvantaColors::mist;
-    ink.setAlphaF(0.6);
+    ink.setAlphaF(0.85);
     muted.setColor(QPalette::WindowText, ink);
     m_version->setPalette(muted);
   }

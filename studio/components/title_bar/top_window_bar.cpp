@@ -26,6 +26,7 @@
 #include "studio/services/discussion_poll_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -129,7 +130,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   studioFont.setPixelSize(10);
   studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
   studio->setFont(studioFont);
-  studio->setStyleSheet(QStringLiteral("color:%1;").arg(activeAccentColor.name()));
+  studio->setStyleSheet(QStringLiteral("color:%1;").arg(readableOn(activeAccentColor, QuorvantaColors::midnight).name()));
   studioRow->addWidget(studio);
   row->addWidget(studioGroup);
   m_brandStudio = studioGroup;

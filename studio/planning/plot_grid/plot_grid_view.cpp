@@ -12,6 +12,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "platform/text/font_size.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -154,7 +155,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
   const QFont noteFont = font();
   const QFont nameFont = boldFont(font());
   QFont smallFont = font();
-  smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
+  smallFont = scaledFont(smallFont, 0.85);
   auto drawBorders = [&](const QRect& r) {
     p.setPen(border);
     p.drawLine(r.topRight(), r.bottomRight());
@@ -302,7 +303,7 @@ PlotGridView::PlotGridView(state::Ref& ref, Uuid draftId, QWidget* parent)
   auto* title = new QLabel(QStringLiteral("Plot Grid"));
   QFont titleFont = title->font();
   titleFont.setBold(true);
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+  titleFont = scaledFont(titleFont, 1.2);
   title->setFont(titleFont);
   bar->addWidget(title, 1);
   m_add = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("Add thread"));

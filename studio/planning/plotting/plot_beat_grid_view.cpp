@@ -277,7 +277,7 @@ BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   empty_ = plainLabel(QStringLiteral("Assign POV characters to scenes to see them grouped here."), plotFont(14),
-                      withAlpha(Qt::white, 0.55), this);
+                      withAlpha(QuorvantaColors::ink, 0.75), this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   outer->addWidget(empty_);

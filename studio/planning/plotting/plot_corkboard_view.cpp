@@ -1,10 +1,12 @@
 #include "studio/planning/plotting/plot_corkboard_view.h"
 
 #include "platform/async/clock.h"
+#include "studio/events/app_event.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,6 +22,11 @@ namespace qv::plotting {
 namespace corkboard_detail {
 
 const QColor kWhite(255, 255, 255);
+// The board sits on the studio's light page: its text takes the palette's ink, its secondary text the
+// ink faded no further than still reads on the page and on a card.
+QColor ink(double alpha = 1.0) { return withAlpha(QuorvantaColors::ink, alpha); }
+// The accent as text on the page, darkened where the bare accent would not read.
+QColor accentInk(const QColor& accent, const QWidget* on) { return readableOn(accent, on->palette().color(QPalette::Window), 5.0); }
 
 template <typename Fn, typename... Args>
 void run(const Fn& fn, const Args&... args) {
@@ -111,7 +118,7 @@ class AddTile : public TapBox {
     box->setSpacing(scaled(6));
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
-    label_ = plainLabel(text, plotFont(13, QFont::DemiBold), Qt::white, this);
+    label_ = plainLabel(text, plotFont(13, QFont::DemiBold), ink(), this);
     label_->setAlignment(Qt::AlignCenter);
     box->addWidget(icon_);
     box->addWidget(label_);
@@ -122,7 +129,7 @@ class AddTile : public TapBox {
     accent_ = accent;
     icon_->setPixmap(materialIconPixmap(iconName_, accent, scaled(large_ ? 28 : 18), IconStyle::filled,
                                         devicePixelRatioF()));
-    setTextColor(label_, accent);
+    setTextColor(label_, accentInk(accent, this));
     hoverChanged();
   }
   QString text() const { return label_->text(); }
@@ -131,7 +138,7 @@ class AddTile : public TapBox {
 
  protected:
   void hoverChanged() override {
-    setLook(large_ ? withAlpha(kWhite, isHovered() ? 0.08 : 0.04) : withAlpha(accent_, isHovered() ? 0.08 : 0.0),
+    setLook(large_ ? ink(isHovered() ? 0.06 : 0.03) : withAlpha(accent_, isHovered() ? 0.08 : 0.0),
             withAlpha(accent_, large_ ? 0.35 : 0.30), 1, scaled(10));
   }
 
@@ -162,7 +169,7 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& cl
   header->setSpacing(scaled(6));
   dot_ = new Dot(8, Qt::gray, this);
   header->addWidget(dot_);
-  number_ = plainLabel(QString(), cardNumberFont(), withAlpha(kWhite, 0.6), this);
+  number_ = plainLabel(QString(), cardNumberFont(), ink(0.75), this);
   header->addWidget(number_);
   header->addStretch(1);
   beat_ = new BeatTag(QString(), Qt::white, this);
@@ -170,22 +177,22 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& cl
   header->addWidget(beat_);
   column->addLayout(header);
 
-  title_ = elidedLabel(2, cardTitleFont(), Qt::white, this);
+  title_ = elidedLabel(2, cardTitleFont(), ink(), this);
   column->addWidget(title_);
-  summary_ = elidedLabel(3, cardSummaryFont(), withAlpha(kWhite, 0.7), this);
+  summary_ = elidedLabel(3, cardSummaryFont(), ink(0.8), this);
   summary_->hide();
   column->addWidget(summary_);
 
   auto* footer = new QHBoxLayout;
   footer->setSpacing(scaled(4));
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("person"), withAlpha(kWhite, 0.55), scaled(13), IconStyle::filled,
+  icon->setPixmap(materialIconPixmap(QStringLiteral("person"), ink(0.6), scaled(13), IconStyle::filled,
                                      devicePixelRatioF()));
   povIcon_ = icon;
   footer->addWidget(povIcon_);
-  pov_ = plainLabel(QString(), cardFooterFont(), withAlpha(kWhite, 0.65), this);
+  pov_ = plainLabel(QString(), cardFooterFont(), ink(0.75), this);
   footer->addWidget(pov_, 1);
-  target_ = plainLabel(QString(), plotFont(11, QFont::DemiBold), withAlpha(kWhite, 0.65), this);
+  target_ = plainLabel(QString(), plotFont(11, QFont::DemiBold), ink(0.75), this);
   target_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   footer->addWidget(target_);
   column->addLayout(footer);
@@ -247,8 +254,7 @@ void SceneIndexCard::restyle() {
     setLook(blend(withAlpha(accent_, 0.15), withAlpha(accent_, 0.22), t),
             blend(withAlpha(accent_, 0.6), withAlpha(accent_, 0.8), t), 2, scaled(10));
   } else {
-    setLook(blend(withAlpha(kWhite, 0.10), withAlpha(kWhite, 0.14), t),
-            blend(withAlpha(kWhite, 0.12), withAlpha(kWhite, 0.25), t), 1, scaled(10));
+    setLook(blend(withAlpha(kWhite, 0.75), kWhite, t), blend(ink(0.12), ink(0.25), t), 1, scaled(10));
   }
 }
 
@@ -272,20 +278,20 @@ ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) 
   auto* header = new QHBoxLayout(headerRow);
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(scaled(6));
-  number_ = plainLabel(QString(), headNumberFont(), Qt::white, headerRow);
+  number_ = plainLabel(QString(), headNumberFont(), ink(), headerRow);
   header->addWidget(number_);
   actPill_ = new BeatTag(QString(), Qt::white, headerRow);
   actPill_->hide();
   header->addWidget(actPill_);
   header->addStretch(1);
   menu_ = new MenuButton(QStringLiteral("Chapter options"), [this] { return menuEntries(); }, headerRow);
-  menu_->setIcon(materialIcon(QStringLiteral("more_horiz"), withAlpha(kWhite, 0.55), scaled(18)));
+  menu_->setIcon(materialIcon(QStringLiteral("more_horiz"), ink(0.6), scaled(18)));
   header->addWidget(menu_);
   column->addWidget(headerRow);
 
-  title_ = elidedLabel(2, headTitleFont(), Qt::white, this);
+  title_ = elidedLabel(2, headTitleFont(), ink(), this);
   column->addWidget(title_);
-  count_ = plainLabel(QString(), headCountFont(), withAlpha(kWhite, 0.55), this);
+  count_ = plainLabel(QString(), headCountFont(), ink(0.75), this);
   column->addWidget(count_);
   column->addStretch(1);
 }
@@ -315,7 +321,7 @@ void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent)
   if (number_->text() != number) number_->setText(number);
   if (accent != accent_) {
     accent_ = accent;
-    setTextColor(number_, accent);
+    setTextColor(number_, accentInk(accent, this));
   }
   const bool pill = chapter.actLabel && !chapter.actLabel->isEmpty();
   actPill_->setVisible(pill);
@@ -331,7 +337,7 @@ void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent)
   if (chapter.scenes) {
     for (const PlotScene& scene : *chapter.scenes) target += scene.targetWordCount.value_or(0);
   }
-  QString count = QStringLiteral("%1 scenes").arg(scenes);
+  QString count = QStringLiteral("%1 scene%2").arg(scenes).arg(pluralS(qint64(scenes)));
   if (target >= 1) count += QStringLiteral(" · ") + fmt(target) + QStringLiteral(" target");
   if (count_->text() != count) count_->setText(count);
 }

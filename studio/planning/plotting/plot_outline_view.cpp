@@ -1,5 +1,6 @@
 #include "studio/planning/plotting/plot_outline_view.h"
 
+#include "studio/events/app_event.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -280,7 +281,7 @@ void ActSection::setGroup(const ActGroup& group, const QColor& accent) {
   }
   setIfChanged(label_, group.label.toUpper());
   description_->setText(group.description);
-  setIfChanged(count_, QStringLiteral("%1 chapters").arg(group.chapters.size()));
+  setIfChanged(count_, QStringLiteral("%1 chapter%2").arg(group.chapters.size()).arg(pluralS(qint64(group.chapters.size()))));
   setAccessibleName(group.label);
 }
 
@@ -416,7 +417,7 @@ OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
     auto toggler = [this](auto keyOf) { return [this, keyOf] { toggle(keyOf()); }; };
     switch (kind) {
       case kColumnHeader: {
-        const QColor ink = withAlpha(Qt::white, 0.55);
+        const QColor ink = withAlpha(QuorvantaColors::ink, 0.75);  // on the light page
         const QFont font = plotFont(10, QFont::ExtraBold, false, 1.2);
         auto* header = new QWidget(content);
         header->setObjectName(QStringLiteral("outlineColumnHeader"));
@@ -436,7 +437,7 @@ OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
         auto* row = new QHBoxLayout(ungrouped);
         row->setContentsMargins(scaled(4), scaled(12), 0, 0);
         row->addWidget(plainLabel(QStringLiteral("UNGROUPED"), plotFont(10, QFont::ExtraBold, false, 1.2),
-                                  withAlpha(Qt::white, 0.55), ungrouped));
+                                  withAlpha(QuorvantaColors::ink, 0.75), ungrouped));
         row->addStretch(1);
         auto* newPart = new QPushButton(QStringLiteral("New Part"), ungrouped);
         newPart->setObjectName(QStringLiteral("outlineNewPart"));
@@ -722,7 +723,7 @@ QStringList OutlineView::outlineLines() const {
       case kAct:
         text = mark + row.act->label.toUpper();
         if (!row.act->description.isEmpty()) text += QStringLiteral(" · ") + row.act->description;
-        text += QStringLiteral(" · %1 chapters").arg(row.count);
+        text += QStringLiteral(" · %1 chapter%2").arg(row.count).arg(pluralS(qint64(row.count)));
         break;
       case kChapter:
         text = mark + QStringLiteral("%1. %2").arg(row.chapter->chapterNumber).arg(row.chapter->title);

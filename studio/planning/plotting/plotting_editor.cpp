@@ -6,6 +6,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
+#include "studio/components/flow_layout.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/plotting/copy_plot_to_book.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
@@ -222,6 +223,10 @@ void TemplateSelector::rebuildMenu() {
     entry->setObjectName(QStringLiteral("templateEntry_") + templateName(t));
     entry->setFixedWidth(300);
     entry->setFlat(true);
+    // A menu row, not the studio's filled button: transparent, tinted under the pointer.
+    entry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 6px; padding: 0; }"
+                                        "QPushButton:hover { background: %1; }")
+                             .arg(cssColor(activeAccentColor, 0.10)));
     auto* layout = new QHBoxLayout(entry);
     layout->setContentsMargins(10, 8, 10, 8);
     auto* check = new QLabel(entry);
@@ -237,7 +242,8 @@ void TemplateSelector::rebuildMenu() {
     texts->addWidget(name);
     texts->addWidget(description);
     layout->addLayout(texts, 1);
-    entry->setMinimumHeight(layout->sizeHint().height());
+    // The description wraps at the row's width, so the row is as tall as the wrapped text.
+    entry->setMinimumHeight(layout->totalHeightForWidth(entry->width()));
     connect(entry, &QPushButton::clicked, this, [this, t] { choose(t); });
     action->setDefaultWidget(entry);
     action->setText(templateDisplayName(t));
@@ -457,11 +463,12 @@ PlotViewHandlers PlottingEditor::viewHandlers() {
 }
 
 void PlottingEditor::buildHeader(QWidget* into) {
+  // The name, badge and options menu on the first line; the description under them, and the actions
+  // on lines of their own that wrap, so a long name or a narrow window never squeezes the name.
   auto* header = new QWidget(into);
   header->setObjectName(QStringLiteral("plotHeader"));
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(24, 20, 24, 12);
-  auto* texts = new QVBoxLayout;
+  auto* texts = new QVBoxLayout(header);
+  texts->setContentsMargins(24, 20, 24, 12);
   auto* nameRow = new QHBoxLayout;
   m_name = new QLabel(header);
   m_name->setObjectName(QStringLiteral("plotName"));
@@ -476,6 +483,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
                                       " background: %1;")
                            .arg(cssColor(activeAccentColor, 0.12)));
   nameRow->addWidget(badge, 0, Qt::AlignVCenter);
+  nameRow->addStretch(0);
   texts->addLayout(nameRow);
   m_description = new QLabel(header);
   m_description->setObjectName(QStringLiteral("plotDescription"));
@@ -483,13 +491,16 @@ void PlottingEditor::buildHeader(QWidget* into) {
   m_description->setWordWrap(true);
   m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 2 + 4);
   texts->addWidget(m_description);
-  row->addLayout(texts, 1);
+  auto* actions = new QWidget(header);
+  actions->setObjectName(QStringLiteral("plotHeaderActions"));
+  auto* row = new FlowLayout(actions, 8, 8);
+  texts->addWidget(actions);
 
   auto add = [&](const QString& label, const QString& icon, std::function<void()> onClick) {
-    QPushButton* button = outlinedButton(label, icon, header);
+    QPushButton* button = outlinedButton(label, icon, actions);
     connect(button, &QPushButton::clicked, this, std::move(onClick));
     m_headerButtons.push_back(button);
-    row->addWidget(button, 0, Qt::AlignTop);
+    row->addWidget(button);
     return button;
   };
   add(QStringLiteral("New Book"), QStringLiteral("menu_book"), [this] { fire(createBook()); });
@@ -513,7 +524,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   connect(rename, &QAction::triggered, this, [this] { fire(renamePlot()); });
   connect(remove, &QAction::triggered, this, [this] { fire(deletePlot()); });
   m_options->setMenu(menu);
-  row->addWidget(m_options, 0, Qt::AlignTop);
+  nameRow->addWidget(m_options, 0, Qt::AlignVCenter);
   into->layout()->addWidget(header);
 }
 

@@ -15,6 +15,7 @@
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -420,12 +421,16 @@ TaskManagerScreen::TaskManagerScreen(state::Ref& ref, Uuid projectId, QWidget* h
     helpButton->setParent(header);
     headerRow->addWidget(helpButton);
   }
-  m_add = new QPushButton(materialIcon(QStringLiteral("add"), QColor::fromRgba(kAccent), 18), QStringLiteral("New Task"), header);
+  // A text button in the accent, darkened until it reads on the page; the studio's filled-button
+  // background is cleared, or the label would vanish into a box of its own colour.
+  const QColor addInk = readableOn(QColor::fromRgba(kAccent), palette().color(QPalette::Window));
+  m_add = new QPushButton(materialIcon(QStringLiteral("add"), addInk, 18), QStringLiteral("New Task"), header);
   m_add->setObjectName(QStringLiteral("newTaskButton"));
   m_add->setFlat(true);
   m_add->setCursor(Qt::PointingHandCursor);
-  m_add->setStyleSheet(QStringLiteral("QPushButton#newTaskButton { color: %1; font-weight: 600; border: none; padding: 6px 10px; }")
-                           .arg(QColor::fromRgba(kAccent).name()));
+  m_add->setStyleSheet(
+      QStringLiteral("QPushButton#newTaskButton { background: transparent; color: %1; font-weight: 600; border: none; padding: 6px 10px; }")
+          .arg(addInk.name()));
   connect(m_add, &QPushButton::clicked, this, [this] {
     // Creating a task reloads the list; the dialog's answer is not needed here.
     startUserAction(this, QStringLiteral("creating task"), NewTaskDialog::show(this, *m_ref));

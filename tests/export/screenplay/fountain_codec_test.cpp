@@ -90,6 +90,37 @@ TEST(FountainEncode, KeepsSpeechesTogetherAndSeparatesEverythingElse) {
   }
 }
 
+TEST(FountainDecode, KeepsTheTitlePageApartFromTheScript) {
+  const QString text = QStringLiteral(
+      "Title: _**LOW TIDE**_\n"
+      "Credit: Written by\n"
+      "Author: Wren Halloway\n"
+      "Contact:\n"
+      "    14 Quay Lane\n"
+      "    Brackwater\n"
+      "Draft date: 3 March\n"
+      "Notes: not kept\n"
+      "\n"
+      "INT. FERRY - NIGHT\n");
+  const ScreenplayTitlePageData page = FountainCodec::decodeTitlePage(text);
+  EXPECT_EQ(page.title, QStringLiteral("LOW TIDE"));
+  EXPECT_EQ(page.credit, QStringLiteral("Written by\nWren Halloway"));
+  EXPECT_EQ(page.contact, QStringLiteral("14 Quay Lane\nBrackwater"));
+  EXPECT_EQ(page.draftDate, QStringLiteral("3 March"));
+  EXPECT_EQ(page.revisionLabel, std::nullopt);
+  const ScriptDocument script = FountainCodec::decode(text);
+  ASSERT_EQ(script.blocks().size(), 1u);
+  EXPECT_EQ(script.blocks()[0].text(), "INT. FERRY - NIGHT");
+
+  // No title page, or key lines further down, give the empty page.
+  EXPECT_EQ(FountainCodec::decodeTitlePage(QStringLiteral("INT. FERRY - NIGHT\n\nTitle: not a page\n")),
+            ScreenplayTitlePageData::empty);
+  EXPECT_EQ(FountainCodec::decodeTitlePage(QString()), ScreenplayTitlePageData::empty);
+  // What the export writes comes back.
+  EXPECT_EQ(FountainCodec::decodeTitlePage(FountainCodec::encode(script, QStringLiteral("Low Tide"))).title,
+            QStringLiteral("Low Tide"));
+}
+
 TEST(FountainDecode, AppliesTheFirstRuleThatFits) {
   struct Case {
     const char* what;

@@ -56,13 +56,14 @@ TEST(ScriptProfileRules, TabCycleWrapsAndStrangersStartOrEndIt) {
   }
 }
 
-TEST(ScriptProfileRules, NewElementFollowsCueWithDialogueAndAnythingElseWithAction) {
+TEST(ScriptProfileRules, NewElementContinuesTheSpeechAfterCueOrParentheticalAndIsActionElsewhere) {
   for (auto profile : {ScriptFormatProfile::screen, ScriptFormatProfile::stage}) {
     const auto& rules = ScriptProfileRules::forProfile(profile);
     SCOPED_TRACE(toString(profile).toStdString());
     EXPECT_EQ(rules.nextAfter(T::character), T::dialogue);
+    EXPECT_EQ(rules.nextAfter(T::parenthetical), T::dialogue);
     for (T type : kAllScriptElementTypes) {
-      if (type == T::character) continue;
+      if (type == T::character || type == T::parenthetical) continue;
       EXPECT_EQ(rules.nextAfter(type), T::action) << toString(type).toStdString();
     }
   }

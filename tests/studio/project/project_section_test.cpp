@@ -253,6 +253,26 @@ TEST(ProjectSection, ExportSaysItIsNotAvailableUntilItsAreaInstallsIt) {
   EXPECT_EQ(reported, QStringLiteral("Error exporting project: Project export is not available in this version"));
 }
 
+TEST(ProjectSection, AListThatFailedToLoadSaysWhyAndLoadsAgainOnRetry) {
+  SectionFixture f;
+  bool fail = true;
+  f.server.handle(QStringLiteral("projects"), QStringLiteral("getFullProjectsForAuthor"), [&](const FakeServer::Call&) {
+    return fail ? Reply::statusOnly(500, "{}") : Reply::json(dumpJson(f.projects));
+  });
+  QPushButton* retry = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    retry = f.section->findChild<QPushButton*>(QStringLiteral("projectsRetry"));
+    return retry && retry->isVisible();
+  }));
+  const auto* failed = f.section->findChild<QLabel*>(QStringLiteral("projectsLoadFailed"));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Error loading your projects: "))) << failed->text().toStdString();
+  EXPECT_TRUE(f.section->cards().empty());
+  fail = false;
+  retry->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.section->cards().size() == 2; }));
+}
+
 TEST(ProjectSection, AnAuthorWithoutProjectsSeesAnEmptyAreaAndAnEmptyPinnedBox) {
   SectionFixture f(std::vector<Project>{});
   ASSERT_TRUE(f.loaded());

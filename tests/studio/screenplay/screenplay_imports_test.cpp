@@ -1,5 +1,6 @@
 #include "studio/screenplay/screenplay_imports.h"
 
+#include "export/screenplay/screenplay_title_page_data.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/file_pick.h"
@@ -109,6 +110,23 @@ TEST(ScreenplayImports, AFountainFileBecomesANewScreenplayInItsOwnTab) {
   EXPECT_EQ(f.opener->opened[0].kind, WorkspaceTabKind::screenplayDocument);
   EXPECT_EQ(f.opener->opened[0].targetId, kDocumentId);
   EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("Pilot"));
+}
+
+TEST(ScreenplayImports, AFountainTitlePageNamesTheScreenplayAndIsKept) {
+  ImportFixture f;
+  f.echoSaves("Low Tide");
+  ScreenplayDocument created = screenplay({}, "Low Tide");
+  f.server.expect("screenplay", "createDocument", ScreenplayFixture::Reply::json(recordText(created)));
+  f.server.expect("screenplay", "updateTitlePage", ScreenplayFixture::Reply::json(recordText(created)));
+  f.pick("draft-7.fountain", "Title: Low Tide\nCredit: Written by\nAuthor: Wren Halloway\n\nINT. FERRY - NIGHT\n");
+  f.run(K::fountain);
+  EXPECT_EQ(f.sent("createDocument")["title"], "Low Tide");
+  ASSERT_EQ(f.calls("updateTitlePage"), 1);
+  EXPECT_EQ(ScreenplayTitlePageData::fromJson(QString::fromStdString(f.sent("updateTitlePage")["titlePageJson"].get<std::string>())),
+            (ScreenplayTitlePageData{QStringLiteral("Low Tide"), QStringLiteral("Written by\nWren Halloway")}));
+  EXPECT_EQ(f.sent("saveBlocks")["blocks"].size(), 1u);
+  ASSERT_EQ(f.opener->opened.size(), 1u);
+  EXPECT_EQ(f.opener->opened[0].title, QStringLiteral("Low Tide"));
 }
 
 TEST(ScreenplayImports, FailuresAreShownAndOpenNothing) {

@@ -192,7 +192,7 @@ TEST_F(ControllerTest, NewElementTypeFollowsTheProfileRules) {
   const Case cases[] = {
       {ScriptFormatProfile::screen, T::character, T::dialogue},
       {ScriptFormatProfile::screen, T::dialogue, T::action},
-      {ScriptFormatProfile::screen, T::parenthetical, T::action},
+      {ScriptFormatProfile::screen, T::parenthetical, T::dialogue},
       {ScriptFormatProfile::stage, T::character, T::dialogue},
       {ScriptFormatProfile::stage, T::dialogue, T::action},
   };

@@ -276,6 +276,30 @@ TEST(ScriptEditor, TypingGoesToTheControllerAndCapitalsFollow) {
   EXPECT_EQ(h.editor->fieldFor(QStringLiteral("d"))->textField()->toPlainText(), "Hi ther");
 }
 
+TEST(ScriptEditor, TypingIntoAnEmptyScriptStartsItsFirstElement) {
+  for (auto profile : {ScriptFormatProfile::screen, ScriptFormatProfile::stage}) {
+    SCOPED_TRACE(toString(profile).toStdString());
+    EditorHarness h(ScriptDocument(profile, {}));
+    EXPECT_TRUE(h.editor->emptyLabel()->isVisible());
+    h.editor->setFocus();
+    QTest::keyClicks(h.editor, QStringLiteral("e"));
+    ASSERT_EQ(h.controller.document().blocks().size(), 1u);
+    const ScriptBlock& first = h.controller.document().blocks()[0];
+    EXPECT_EQ(first.type(), ScriptProfileRules::forProfile(profile).cycle().front());
+    ScriptBlockWidget* field = h.editor->fieldFor(first.id());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return field->textField()->hasFocus(); }));
+    QTest::keyClicks(field->textField(), QStringLiteral("xt. dock"));
+    EXPECT_EQ(field->textField()->toPlainText().toLower(), "ext. dock");
+    EXPECT_FALSE(h.editor->emptyLabel()->isVisible());
+  }
+  // Keys that type nothing leave an empty script empty.
+  EditorHarness h(ScriptDocument(ScriptFormatProfile::screen, {}));
+  h.press(Qt::Key_Down);
+  h.press(Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_TRUE(h.controller.document().blocks().empty());
+}
+
 TEST(ScriptEditor, TypingRecountsThePagesOnceTheAuthorPauses) {
   // 55 full lines: one page; two more characters at the end make a 56th line.
   QStringList words;

@@ -2,6 +2,7 @@
 
 #include "platform/json/json.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ TEST(ScriptInspector, FieldsFollowTheElementAndKeepWhatIsTyped) {
   ScriptBlock block(QStringLiteral("b7"), ScriptElementType::sceneHeading, QStringLiteral("EXT. YARD"), meta);
   std::vector<Json> sent;
   ScriptInspector inspector(block, [&](const Json& m) { sent.push_back(m); });
+  // The element's kind in the author's words, not its stored name.
+  const auto* kind = inspector.findChild<QLabel*>(QStringLiteral("scriptInspectorType"));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->text(), "Scene heading");
   QPlainTextEdit* timing = inspector.fieldFor(QStringLiteral("timing"));
   ASSERT_NE(timing, nullptr);
   EXPECT_EQ(timing->objectName(), "b7_timing");
@@ -50,6 +55,7 @@ TEST(ScriptInspector, FieldsFollowTheElementAndKeepWhatIsTyped) {
 
   // Another element and back: fresh fields with the stored, trimmed text.
   inspector.setBlock(ScriptBlock(QStringLiteral("other"), ScriptElementType::action));
+  EXPECT_EQ(kind->text(), "Action");
   EXPECT_EQ(inspector.fieldFor(QStringLiteral("synopsis"))->toPlainText(), "");
   EXPECT_EQ(inspector.fieldFor(QStringLiteral("synopsis"))->objectName(), "other_synopsis");
   inspector.fieldFor(QStringLiteral("characters"))->setPlainText(QStringLiteral("Ida, Oswin"));

@@ -70,7 +70,7 @@ TEST(PlotCorkboard, ColumnsShowNumberPillTitleAndCountLine) {
   };
   const Row rows[] = {
       {1, "", "Departure", "2 scenes · 3.3k target"},
-      {3, "", "Crossroads", "1 scenes"},
+      {3, "", "Crossroads", "1 scene"},
       {5, "", "Quiet docks", "0 scenes"},
       {7, "ACT II", "The long night", "3 scenes · 1.5k target"},
   };

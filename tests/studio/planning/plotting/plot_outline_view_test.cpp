@@ -66,7 +66,7 @@ TEST(PlotOutline, ShowsHeaderBooksAndThePlotLevelScope) {
                 "▾ Book 1: The Salt Road · 4 ch",
                 "  ▾ PART Crossing · The long winter · 1 ch",
                 "    ▾ ACT I · Setup — the world before the change · 0 chapters",
-                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapter",
                 "      ▾ 1. Departure",
                 "        Salt in the ledger /  |  | anna | Revising | 800",
                 "        Lanterns at dusk / The ferry keeper counts the lamps twice. | Inciting incident | Anna | "
@@ -74,14 +74,14 @@ TEST(PlotOutline, ShowsHeaderBooksAndThePlotLevelScope) {
                 "    ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
                 "  ▾ PART Return · 1 ch",
                 "    ▾ ACT I · Setup — the world before the change · 0 chapters",
-                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "    ▾ ACT II · Confrontation — rising stakes and complications · 1 chapter",
                 "      ▾ 2. Homeward",
                 "        The toll bridge |  |  | Final | 2.4k",
                 "    ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
-                "  ▾ ACT I · Setup — the world before the change · 1 chapters",
+                "  ▾ ACT I · Setup — the world before the change · 1 chapter",
                 "    ▾ 3. Crossroads",
                 "      Nobody's watch |  | — | Outlined | —",
-                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapter",
                 "    ▾ 4. Stray pages",
                 "      A letter from the coast |  | Marek | Outlined | —",
                 "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
@@ -89,7 +89,7 @@ TEST(PlotOutline, ShowsHeaderBooksAndThePlotLevelScope) {
                 "  ▾ PART Coda · 0 ch",
                 "    No chapters in this part yet.",
                 "  ▾ ACT I · Setup — the world before the change · 0 chapters",
-                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapter",
                 "    ▾ 5. Quiet docks",
                 "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
                 "▾ Book 3: Unwritten · 0 ch",
@@ -97,11 +97,11 @@ TEST(PlotOutline, ShowsHeaderBooksAndThePlotLevelScope) {
                 "UNGROUPED · New Part",
                 "▾ PART Interlude · 1 ch",
                 "  ▾ ACT I · Setup — the world before the change · 0 chapters",
-                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapters",
+                "  ▾ ACT II · Confrontation — rising stakes and complications · 1 chapter",
                 "    ▾ 6. Between books",
                 "      <b>Glass</b> harbour |  | Anna | Outlined | —",
                 "  ▾ ACT III · Resolution — climax and aftermath · 0 chapters",
-                "▾ ACT II · 1 chapters",
+                "▾ ACT II · 1 chapter",
                 "  ▾ 7. The long night",
                 "    Low tide |  | — | Planned | 1.2k",
                 "    High tide |  | — | Outlined | —",
@@ -122,7 +122,7 @@ TEST(PlotOutline, RowsShowTheirRecordsInTheirWidgets) {
   auto* act = outline.header<ActSection>(QStringLiteral("ACT II · 1"));
   ASSERT_TRUE(act);
   EXPECT_EQ(act->descriptionText(), QString()) << "a labelled group has no description";
-  EXPECT_EQ(act->countText(), QStringLiteral("1 chapters"));
+  EXPECT_EQ(act->countText(), QStringLiteral("1 chapter"));
   auto* chapter = outline.header<OutlineChapterRow>(QStringLiteral("7. The long night"));
   ASSERT_TRUE(chapter);
   EXPECT_EQ(chapter->headerText(), QStringLiteral("7. The long night"));
@@ -191,7 +191,7 @@ TEST(PlotOutline, ClosingABlockHidesItsRowsAndReopeningOpensEveryInnerBlock) {
   // A reload keeps the state of blocks that stay.
   outline.view.showPlot(outline.plot, StructureTemplate::threeAct, std::nullopt);
   EXPECT_TRUE(outline.view.outlineLines().contains(
-      QStringLiteral("  ▸ ACT I · Setup — the world before the change · 1 chapters")));
+      QStringLiteral("  ▸ ACT I · Setup — the world before the change · 1 chapter")));
 
   auto* book = outline.header<OutlineBookSection>(QStringLiteral("Book 1:"));
   click(book);
@@ -200,7 +200,7 @@ TEST(PlotOutline, ClosingABlockHidesItsRowsAndReopeningOpensEveryInnerBlock) {
   click(book);
   EXPECT_TRUE(book->isExpanded());
   EXPECT_TRUE(outline.view.outlineLines().contains(
-      QStringLiteral("  ▾ ACT I · Setup — the world before the change · 1 chapters")));
+      QStringLiteral("  ▾ ACT I · Setup — the world before the change · 1 chapter")));
   EXPECT_TRUE(outline.view.outlineLines().contains(QStringLiteral("    ▾ 3. Crossroads")));
   EXPECT_TRUE(outline.view.revealSceneRow(idOf(304)));
 }

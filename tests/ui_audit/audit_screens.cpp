@@ -1,0 +1,248 @@
+#include "tests/ui_audit/audit_screens.h"
+
+#include "studio/components/banners/offline_banner.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/dialogs/entity/daily_goal_dialog.h"
+#include "studio/components/dialogs/entity/edit_book_dialog.h"
+#include "studio/components/dialogs/entity/manuscript_dialogs.h"
+#include "studio/components/dialogs/entity/new_plot_dialog.h"
+#include "studio/components/dialogs/entity/project_details_dialog.h"
+#include "studio/components/dialogs/entity/project_dialogs.h"
+#include "studio/components/dialogs/entity/rename_dialogs.h"
+#include "studio/components/dialogs/entity/rename_plot_dialog.h"
+#include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/components/dialogs/new_task_dialog.h"
+#include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/components/banners/release_notes_dialog.h"
+#include "studio/components/dialogs/entity/matter_page_dialog.h"
+#include "studio/components/dialogs/task_details_dialog.h"
+#include "studio/components/impersonation/impersonation.h"
+#include "studio/help/documentation_dialog.h"
+#include "studio/help/help_topics.h"
+#include "studio/help/show_help.h"
+#include "studio/manuscript/book_details_view.h"
+#include "studio/planning/plot_grid/plot_grid_dialogs.h"
+#include "studio/planning/plotting/edit_scene_dialog.h"
+#include "studio/writing_tools/character_picker_sheet.h"
+#include "tests/support/recording_url_opener.h"
+#include "studio/planning/mind_map/mind_map_dialogs.h"
+#include "studio/planning/plotting/copy_plot_to_book.h"
+#include "studio/planning/plotting/plot_editor_dialogs.h"
+#include "studio/planning/research_board/entity_link_picker.h"
+#include "studio/planning/research_board/research_board_dialogs.h"
+#include "studio/planning/timeline/timeline_dialogs.h"
+#include "studio/planning/world/new_world_node_dialog.h"
+#include "studio/planning/world/world_folder_dialogs.h"
+#include "studio/planning/world/world_node_template_manager.h"
+#include "studio/screenplay/screenplay_review_panel.h"
+#include "studio/screenplay/screenplay_title_page_dialog.h"
+#include "studio/screenplay/script_check_dialog.h"
+#include "studio/screenplay/script_find_dialog.h"
+#include "tests/ui_audit/audit_studio.h"
+
+namespace qvtest::audit {
+
+using namespace qv;
+
+const std::vector<DialogRow>& dialogRows() {
+  static const std::vector<DialogRow> rows{
+      {"ConfirmDeleteDialog",
+       [](AuditStudio&) {
+         return new ConfirmDeleteDialog(QStringLiteral("Delete chapter"),
+                                        QStringLiteral("Delete “Chapter 1” and its scenes? This cannot be undone."));
+       }},
+      {"SyncConflictDialog",
+       [](AuditStudio&) {
+         return new SyncConflictDialog(QStringLiteral("This scene was changed on another computer while you were away."));
+       }},
+      {"NewProjectDialog", [](AuditStudio& s) { return new NewProjectDialog(s.ref()); }},
+      {"EditProjectDialog", [](AuditStudio& s) { return new EditProjectDialog(s.ref(), s.data().project); }},
+      {"ProjectDetailsDialog",
+       [](AuditStudio& s) {
+         return new ProjectDetailsDialog(s.ref(), s.data().project,
+                                         {QStringLiteral("Mystery"), QStringLiteral("1,204 words"), 0.3, 1, 1});
+       }},
+      {"NewBookDialog", [](AuditStudio& s) { return new NewBookDialog(s.ref(), s.data().project); }},
+      {"EditBookDialog", [](AuditStudio& s) { return new EditBookDialog(s.ref(), s.data().book, false); }},
+      {"NewDraftDialog", [](AuditStudio& s) { return new NewDraftDialog(s.ref(), s.data().book.id); }},
+      {"NewPartDialog", [](AuditStudio& s) { return new NewPartDialog(s.ref(), s.data().draft.id); }},
+      {"NewChapterDialog", [](AuditStudio& s) { return new qv::NewChapterDialog(s.ref(), s.data().draft.id); }},
+      {"NewSceneDialog", [](AuditStudio& s) { return new NewSceneDialog(s.ref(), s.data().chapter.id); }},
+      {"RenameBookDialog",
+       [](AuditStudio& s) { return new RenameBookDialog(s.ref(), s.data().book.id, s.data().book.title); }},
+      {"RenameDraftDialog",
+       [](AuditStudio& s) { return new RenameDraftDialog(s.ref(), s.data().draft.id, QStringLiteral("First Draft")); }},
+      {"RenameChapterDialog",
+       [](AuditStudio& s) { return new RenameChapterDialog(s.ref(), s.data().chapter.id, s.data().chapter.title); }},
+      {"RenameSceneDialog",
+       [](AuditStudio& s) { return new RenameSceneDialog(s.ref(), s.data().scene.id, QStringLiteral("Scene 1")); }},
+      {"RenamePartDialog",
+       [](AuditStudio& s) {
+         return new RenamePartDialog(s.ref(), s.data().chapter.id, QStringLiteral("Part One"), QStringLiteral("Low Water"));
+       }},
+      {"MoveToPartDialog",
+       [](AuditStudio& s) { return new MoveToPartDialog(s.ref(), s.data().chapter.id, s.data().draft.id); }},
+      {"DailyGoalSettingsDialog", [](AuditStudio& s) { return new DailyGoalSettingsDialog(s.ref(), 500); }},
+      {"NewTaskDialog", [](AuditStudio& s) { return new NewTaskDialog(s.ref()); }},
+      {"NewNoteDialog", [](AuditStudio& s) { return new NewNoteDialog(s.ref(), s.data().project.id); }},
+      {"RenameNoteDialog", [](AuditStudio& s) { return new RenameNoteDialog(s.ref(), s.data().note); }},
+      {"NewPlanningFolderDialog", [](AuditStudio& s) { return new NewPlanningFolderDialog(s.ref()); }},
+      {"NewPlotDialog", [](AuditStudio& s) { return new NewPlotDialog(s.ref()); }},
+      {"RenamePlotDialog",
+       [](AuditStudio& s) { return new RenamePlotDialog(s.ref(), s.data().plot, s.data().project.id); }},
+      {"CopyPlotToBookDialog",
+       [](AuditStudio& s) {
+         return new plotting::CopyPlotToBookDialog(s.ref(), s.data().project.id, std::make_shared<std::optional<Draft>>());
+       }},
+      {"PromptDialog",
+       [](AuditStudio&) {
+         return new plotting::PromptDialog(QStringLiteral("Rename act"), QStringLiteral("Act name"), QStringLiteral("Act I"),
+                                 QStringLiteral("Rename"));
+       }},
+      {"ActLabelPickerDialog",
+       [](AuditStudio&) {
+         return new plotting::ActLabelPickerDialog(QStringLiteral("Act I"),
+                                         {QStringLiteral("Act I"), QStringLiteral("Act II"), QStringLiteral("Act III")});
+       }},
+      {"ExistingChaptersDialog",
+       [](AuditStudio&) { return new plotting::ExistingChaptersDialog(3, QStringLiteral("First Draft")); }},
+      {"NewMindMapDialog", [](AuditStudio& s) { return new NewMindMapDialog(s.ref(), s.data().project.id); }},
+      {"NewResearchBoardDialog",
+       [](AuditStudio& s) { return new NewResearchBoardDialog(s.ref(), s.data().project.id); }},
+      {"EntityLinkPickerDialog", [](AuditStudio& s) { return new EntityLinkPickerDialog(s.ref()); }},
+      {"NewTimelineDialog", [](AuditStudio& s) { return new NewTimelineDialog(s.ref()); }},
+      {"EditTimelineSettingsDialog",
+       [](AuditStudio& s) { return new EditTimelineSettingsDialog(s.ref(), s.data().timeline); }},
+      {"EditTimelineLaneDialog",
+       [](AuditStudio& s) { return new EditTimelineLaneDialog(s.ref(), QStringLiteral("Harbour")); }},
+      {"EditTimelineEventDialog",
+       [](AuditStudio& s) {
+         EditTimelineEventOptions options;
+         options.projectId = s.data().project.id;
+         options.timelineId = s.data().timeline.id;
+         return new EditTimelineEventDialog(s.ref(), options);
+       }},
+      {"NewWorldNodeDialog", [](AuditStudio& s) { return new NewWorldNodeDialog(s.ref(), WorldNodeType::character); }},
+      {"NewWorldFolderDialog", [](AuditStudio& s) { return new NewWorldFolderDialog(s.ref()); }},
+      {"WorldNodeTemplateManager",
+       [](AuditStudio& s) { return new WorldNodeTemplateManager(s.ref(), s.data().project.id, WorldNodeType::character); }},
+      {"TemplateEditorDialog",
+       [](AuditStudio& s) {
+         return new TemplateEditorDialog(s.ref(), s.data().project.id, std::nullopt, WorldNodeType::character);
+       }},
+      {"NewScreenplayDialog", [](AuditStudio& s) { return new NewScreenplayDialog(s.ref(), s.data().project.id); }},
+      {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
+      {"ScreenplayTitlePageDialog",
+       [](AuditStudio&) {
+         ScreenplayTitlePageData page;
+         page.title = QStringLiteral("Low Tide");
+         page.credit = QStringLiteral("Written by");
+         return new ScreenplayTitlePageDialog(page);
+       }},
+      {"ScriptCheckDialog",
+       [](AuditStudio&) {
+         return new ScriptCheckDialog({ScriptValidationIssue{QStringLiteral("emptyDialogue"),
+                                                             QStringLiteral("A character cue has no dialogue."), {}}});
+       }},
+      {"ScriptFindDialog", [](AuditStudio&) { return new ScriptFindDialog({}); }},
+      {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
+      {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
+      {"RenameMindMapDialog",
+       [](AuditStudio& s) {
+         static MindMap map;
+         map = s.data().mindMap;
+         return new RenameMindMapDialog(s.ref(), map);
+       }},
+      {"RenameResearchBoardDialog",
+       [](AuditStudio& s) {
+         static ResearchBoard board;
+         board = s.data().researchBoard;
+         return new RenameResearchBoardDialog(s.ref(), board);
+       }},
+      {"RenamePlanningFolderDialog",
+       [](AuditStudio& s) {
+         PlanningFolder folder{};
+         folder.projectId = s.data().project.id;
+         folder.name = QStringLiteral("Harbour research");
+         return new RenamePlanningFolderDialog(s.ref(), folder);
+       }},
+      {"RenameWorldFolderDialog",
+       [](AuditStudio& s) {
+         WorldNode folder = s.data().character;
+         folder.type = WorldNodeType::folder;
+         folder.name = QStringLiteral("Brackwater families");
+         return new RenameWorldFolderDialog(s.ref(), folder);
+       }},
+      {"TaskDetailsDialog",
+       [](AuditStudio& s) {
+         Task task{};
+         task.title = QStringLiteral("Rewrite the ferry chase");
+         task.description = QStringLiteral("Tighten the middle and end on the lantern.");
+         return new TaskDetailsDialog(s.ref(), task);
+       }},
+      {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
+      {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
+      {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
+      {"NewCustomPageDialog",
+       [](AuditStudio& s) {
+         NewCustomPageDialog::Options options;
+         options.bookId = s.data().book.id;
+         options.bookTitle = s.data().book.title;
+         return new NewCustomPageDialog(s.ref(), options);
+       }},
+      {"ReleaseNotesDialog",
+       [](AuditStudio&) {
+         static RecordingUrlOpener opener;
+         return new ReleaseNotesDialog(QStringLiteral("0.2.0"),
+                                       QStringLiteral("## New\n- Scene cards keep their colour."), opener, 600);
+       }},
+      {"EditSceneDialog",
+       [](AuditStudio& s) {
+         PlotScene scene{};
+         scene.title = QStringLiteral("The lantern goes out");
+         return new plotting::EditSceneDialog(s.ref(), s.data().project.id, scene, [] {});
+       }},
+      {"MovePartDialog",
+       [](AuditStudio&) { return new plotting::MovePartDialog({}, std::nullopt, QColor(0x63, 0x66, 0xF1)); }},
+      {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
+      {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
+      {"_EditCellDialog",
+       [](AuditStudio&) {
+         return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
+       }},
+  };
+  return rows;
+}
+
+const std::vector<NotOpened>& notOpened() {
+  // Base frames are opened through every dialog built on them.
+  static const std::vector<NotOpened> rows{
+      {"OverlayDialog", "the base of every dialog"},
+      {"QuorvantaDialog", "the frame every dialog below is built in"},
+      {"EntityDialog", "the base of the entity dialogs"},
+      {"OneFieldRenameDialog", "the base of the rename dialogs"},
+      {"CanvasNameDialog", "the base of the canvas name dialogs"},
+      {"ScreenplayDialog", "the base of the screenplay dialogs"},
+      {"TimelineFormDialog", "the base of the timeline dialogs"},
+      // Still to get a row (each needs a service or record the audit studio does not make yet).
+      {"BeatDetailsDialog", "declared inside screenplay_workspace.cpp; opened from the beat board"},
+      {"BugReportsDialog", "needs the feedback platform seam"},
+      {"EditEpisodeDialog", "needs a season and an episode on the server"},
+      {"EditSeasonDialog", "needs a season on the server"},
+      {"NewEpisodeDialog", "needs a season on the server"},
+      {"EditProfileDialog", "needs the profile save callback and platform seam"},
+      {"FdxImportDialog", "needs an imported file's text"},
+      {"ForcePasswordChangeDialog", "opens only during sign-in"},
+      {"ReviewRevisionDialog", "needs a review thread on the server"},
+      {"RevisionDiffDialog", "needs a scene revision and an open editor"},
+  };
+  return rows;
+}
+
+const std::vector<Exemption>& exemptions() {
+  static const std::vector<Exemption> rows{};
+  return rows;
+}
+
+}  // namespace qvtest::audit

@@ -1,0 +1,224 @@
+#include "tests/ui_audit/audit_studio.h"
+
+#include "client/protocol/auth/sign_in_endpoints.h"
+#include "client/protocol/auth/sign_in_manager.h"
+#include "client/protocol/client.h"
+#include "platform/async/clock.h"
+#include "server/local/store.h"
+#include "studio/app/app_bootstrap.h"
+#include "studio/app/app_fonts.h"
+#include "studio/app/my_app.h"
+#include "studio/app/studio_window.h"
+#include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/local/cache_store.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "studio/theme/assets_directory.h"
+#include "tests/support/memory_secure_store.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QFile>
+
+namespace qvtest::audit {
+namespace {
+
+qv::server::LocalServerOptions inMemory(int* calls) {
+  qv::server::LocalServerOptions options;
+  options.port = 0;
+  options.accounts.passwordIterations = 1000;
+  options.callLog = [calls](const QString& call, int) {
+    ++*calls;
+    if (qEnvironmentVariableIsSet("QV_AUDIT_CALLS")) fprintf(stderr, "call %s\n", qPrintable(call));
+  };
+  return options;
+}
+
+const QString kEmail = QStringLiteral("wren.halloway@quorvanta.test");
+const QString kPassword = QStringLiteral("Quiet#Harbour7");
+
+qv::QtClock& clock() {
+  // Lives as long as the process: a coroutine may outlast the studio and still reach the clock.
+  static qv::QtClock c;
+  return c;
+}
+
+}  // namespace
+
+AuditStudio::AuditStudio() : m_server(inMemory(&m_calls)) {}
+
+AuditStudio::~AuditStudio() {
+  closeDialog();
+  m_window.reset();
+}
+
+QWidget* AuditStudio::window() const { return m_window.get(); }
+qv::MyApp* AuditStudio::app() const { return m_window->bootstrap()->rootView(); }
+qv::state::Ref& AuditStudio::ref() { return m_window->container()->ref(); }
+qv::state::Container& AuditStudio::container() { return *m_window->container(); }
+
+bool AuditStudio::start(QSize size) {
+  if (!m_server.listen()) return false;
+  m_server.store().begin();
+  m_server.accounts().create(kEmail, kPassword, false);
+  m_server.store().commit();
+
+  {
+    // Signs in once beside the studio and keeps the stored sign-in for it, as after an earlier run.
+    MemorySecureStore keys;
+    qv::Client client(m_server.apiUrl().toString(), &clock());
+    qv::SignInManager signIn(keys, clock());
+    signIn.attach(client);
+    const qv::SignInResult result = await(client.emailIdp.login(kEmail, kPassword));
+    await(signIn.storeSignIn(result));
+    seed(client, result.authUserId);
+    m_signIn = keys.values;
+  }
+
+  loadAppFonts(qv::assetsDirectory());
+  const QString config = m_files.filePath(QStringLiteral("config.json"));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QStringLiteral(R"({"apiUrl": "%1", "webUrl": null})").arg(m_server.apiUrl().toString()).toUtf8());
+  file.close();
+
+  qv::StudioWindow::Options options;
+  options.configPath = config;
+  const QString cacheDir = m_files.filePath(QStringLiteral("cache"));
+  QDir().mkpath(cacheDir);
+  options.openCache = [cacheDir]() -> QCoro::Task<qv::CacheStore> { co_return qv::CacheStore(cacheDir); };
+  options.preferences = &m_prefs;
+  options.clock = &clock();
+  options.bootstrap.clock = &clock();
+  options.bootstrap.makeSecureStore = [this] {
+    auto store = std::make_unique<MemorySecureStore>();
+    store->values = m_signIn;
+    return store;
+  };
+  m_window = std::make_unique<qv::StudioWindow>(std::move(options));
+  m_window->resize(size);
+  m_window->show();
+  const bool shown = pumpUntil(
+      [&] {
+        if (!m_window->bootstrap() || !m_window->bootstrap()->rootView()) return false;
+        auto* page = app()->homePage();
+        return page->signInScreen()->isSignedIn() && page->signInScreen()->child()->isVisible();
+      },
+      std::chrono::seconds(20));
+  return shown && settle();
+}
+
+void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
+  const auto profile = await(client.author.getAuthorProfile(authUserId));
+  qv::NewProjectRequest request;
+  request.authorProfile = *profile;
+  request.name = QStringLiteral("Lanterns over Brackwater");
+  const qv::Project created = await(client.projects.createProject(request));
+  qv::NewBookRequest book;
+  book.project = created;
+  book.title = QStringLiteral("The Ferrywoman's Ledger");
+  await(client.projects.createBook(book));
+  await(client.projects.setAuthorCurrentProject(*profile, created.id));
+  m_data.project = *await(client.projects.getAuthorCurrentProject(profile->id));
+  m_data.book = m_data.project.books->front();
+  m_data.draft = m_data.book.drafts->front();
+  m_data.chapter = m_data.draft.chapters->front();
+  m_data.scene = m_data.chapter.scenes->front();
+
+  const qv::Timestamp now = clock().now();
+  const qv::Uuid projectId = m_data.project.id;
+  qv::NewPlotRequest plot;
+  plot.projectId = projectId;
+  plot.name = QStringLiteral("Main Plot");
+  m_data.plot = await(client.plot.createPlotFromRequest(plot));
+  qv::NewPlotChapterRequest chapter{};
+  chapter.plotId = m_data.plot.id;
+  chapter.title = QStringLiteral("The Drowned Bell");
+  chapter.actLabel = QStringLiteral("Act I");
+  const qv::PlotChapter plotChapter = await(client.plot.createPlotChapterFromRequest(chapter));
+  for (const char* title : {"Ottilie finds the ledger", "A lantern on the wrong shore"}) {
+    qv::NewPlotSceneRequest scene{};
+    scene.plotChapterId = plotChapter.id;
+    scene.title = QString::fromUtf8(title);
+    scene.summary = QStringLiteral("The ferry runs late and the tide will not wait for anyone aboard.");
+    scene.povCharacter = QStringLiteral("Ottilie Marsh");
+    await(client.plot.createPlotSceneFromRequest(scene));
+  }
+  qv::MindMap map{};
+  map.projectId = projectId;
+  map.name = QStringLiteral("Harbour Factions");
+  map.createdAt = now;
+  m_data.mindMap = await(client.mindMap.createMindMap(map));
+  qv::Note note{};
+  note.projectId = projectId;
+  note.name = QStringLiteral("Tide Tables");
+  note.createdAt = now;
+  m_data.note = await(client.note.createNote(note));
+  qv::Timeline timeline{};
+  timeline.projectId = projectId;
+  timeline.name = QStringLiteral("The Flood Year");
+  timeline.createdAt = now;
+  m_data.timeline = await(client.timeline.createTimeline(timeline));
+  qv::ResearchBoard board{};
+  board.projectId = projectId;
+  board.name = QStringLiteral("Ferry Routes");
+  board.createdAt = now;
+  m_data.researchBoard = await(client.researchBoard.createResearchBoard(board));
+  qv::WorldNode character{};
+  character.projectId = projectId;
+  character.name = QStringLiteral("Ottilie Marsh");
+  character.type = qv::WorldNodeType::character;
+  character.createdAt = now;
+  m_data.character = await(client.world.createNode(character));
+  m_data.screenplay = await(client.screenplay.createDocument(projectId, QStringLiteral("Low Tide"), now));
+}
+
+void AuditStudio::resize(QSize size) {
+  m_window->resize(size);
+  pumpUntil([&] { return m_window->size() == size; });
+}
+
+bool AuditStudio::settle() {
+  int seen = -1;
+  int still = 0;
+  const auto flushLayouts = qScopeGuard([] {
+    // Layouts the last answers asked for are done before the frame is measured.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QCoreApplication::processEvents();
+    }
+  });
+  return pumpUntil(
+      [&] {
+        if (m_calls == seen) {
+          ++still;
+        } else {
+          seen = m_calls;
+          still = 0;
+        }
+        return still >= 20;
+      },
+      std::chrono::seconds(20));
+}
+
+qv::OverlayDialog* AuditStudio::show(qv::OverlayDialog* dialog) {
+  closeDialog();
+  m_dialog = dialog;
+  m_dialogTask.emplace(qv::showOverlayDialog(app(), dialog));
+  pumpUntil([&] { return !m_dialog || m_dialog->isVisible(); });
+  return dialog;
+}
+
+void AuditStudio::closeDialog() {
+  if (m_dialog && !m_dialog->isFinished()) m_dialog->closeWithoutResult();
+  if (m_dialogTask) {
+    pumpUntil([&] { return m_dialogTask->isReady(); });
+    m_dialogTask.reset();
+  }
+  // Closed dialogs go with deleteLater, which a bare event-loop turn outside exec() does not run.
+  pumpUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return m_dialog.isNull();
+  });
+}
+
+}  // namespace qvtest::audit

@@ -1,0 +1,77 @@
+#pragma once
+
+// The whole studio signed in to the local server (in memory, in this process), with a project that holds
+// one of each thing an author plans and writes, so every section, editor tab and dialog has data to show.
+
+#include "client/protocol/definitions/all_records.h"
+#include "platform/state/container.h"
+#include "server/local/local_server.h"
+#include "platform/prefs/memory_preferences.h"
+#include "tests/support/await_task.h"
+
+#include <QTemporaryDir>
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+class MyApp;
+class OverlayDialog;
+class StudioWindow;
+}
+
+namespace qvtest::audit {
+
+struct AuditProject {
+  qv::Project project;
+  qv::Book book;
+  qv::Draft draft;
+  qv::Chapter chapter;
+  qv::Scene scene;
+  qv::Plot plot;
+  qv::MindMap mindMap;
+  qv::Note note;
+  qv::Timeline timeline;
+  qv::ResearchBoard researchBoard;
+  qv::WorldNode character;
+  qv::ScreenplayDocument screenplay;
+};
+
+class AuditStudio {
+ public:
+  AuditStudio();
+  ~AuditStudio();
+
+  qv::state::Ref& ref();
+  qv::state::Container& container();
+  QWidget* window() const;
+  qv::MyApp* app() const;
+  const AuditProject& data() const { return m_data; }
+
+  // Signs in and waits for the home frame; false when it did not come.
+  bool start(QSize size);
+  void resize(QSize size);
+  // Lets the calls the screen started finish: no new server call for a while.
+  bool settle();
+
+  // Shows a dialog over the window as the studio does, and closes the one shown before.
+  qv::OverlayDialog* show(qv::OverlayDialog* dialog);
+  void closeDialog();
+
+ private:
+  void seed(qv::Client& client, qv::Uuid authUserId);
+
+  qv::server::LocalServer m_server;
+  int m_calls = 0;
+  QTemporaryDir m_files;
+  qv::MemoryPreferences m_prefs;
+  QHash<QString, QString> m_signIn;  // the stored sign-in the studio finds at start
+  std::unique_ptr<qv::StudioWindow> m_window;
+  AuditProject m_data;
+  QPointer<qv::OverlayDialog> m_dialog;
+  std::optional<QCoro::Task<std::optional<QVariant>>> m_dialogTask;
+};
+
+}  // namespace qvtest::audit
