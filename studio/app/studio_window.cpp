@@ -1,5 +1,7 @@
 #include "studio/app/studio_window.h"
 
+#include "studio/app/studio_palette_dialogs.h"
+#include "studio/app/studio_features.h"
 #include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
@@ -330,6 +332,7 @@ QCoro::Task<void> StudioWindow::start() {
     emit startFailed(failure);
     co_return;
   }
+  registerStudioFeatures();
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), studio_window::richTextFieldOverride(),
                                          writingRailBuilderOverride(),
@@ -346,7 +349,7 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
+                                         studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
                                          researchBoardMakerOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
