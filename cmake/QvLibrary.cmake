@@ -113,6 +113,19 @@ function(qv_use_precompiled_headers target)
   endif()
 endfunction()
 
+# A test program of the studio registers the studio's features before its tests run, as the start-up does.
+function(_qv_register_studio_features name libs)
+  if(NOT "qv_studio" IN_LIST libs)
+    return()
+  endif()
+  get_target_property(_done ${name} QV_STUDIO_FEATURES)
+  if(_done)
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/studio/studio_features_registered.cpp)
+  set_target_properties(${name} PROPERTIES QV_STUDIO_FEATURES TRUE)
+endfunction()
+
 # One test executable per subsystem: the *_test.cpp files matched by PATTERNS (relative to the calling
 # folder), linked against LIBS, with the shared precompiled header. A folder whose tests join an executable
 # that another folder already made names that executable too: its files are added to it. Every file is
@@ -133,11 +146,13 @@ function(qv_add_test_suite name)
   if(TARGET ${name})
     target_sources(${name} PRIVATE ${_tests})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    _qv_register_studio_features(${name} "${ARG_LIBS}")
     return()
   endif()
   add_executable(${name} ${_tests})
   set_property(GLOBAL APPEND PROPERTY QV_TEST_TARGETS ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock)
+  _qv_register_studio_features(${name} "${ARG_LIBS}")
   qv_cache_moc(${name})
   qv_use_precompiled_headers(${name})
   # Every test runs with these variables. They go through a launcher because the discovered tests take

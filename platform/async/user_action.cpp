@@ -1,6 +1,6 @@
 #include "platform/async/user_action.h"
 
-#include "platform/core/errors.h"
+#include "platform/core/not_available.h"
 
 #include <QDebug>
 #include <QObject>
@@ -42,7 +42,14 @@ QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro:
     failure = std::current_exception();
   }
   if (!failure) co_return;
-  const QString message = QStringLiteral("Error %1: %2").arg(doing, describeException(failure));
+  QString message;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const NotAvailableError& e) {
+    message = e.message();  // nothing failed: the studio says what it does not do yet
+  } catch (...) {
+    message = QStringLiteral("Error %1: %2").arg(doing, describeException(failure));
+  }
   if (const auto& reporter = reporterSlot()) {
     reporter(context.data(), message);
   } else {

@@ -135,7 +135,7 @@ QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state:
   switch (kind) {
     case TreePlanningKind::mindMap: {
       auto find = findItem<MindMap>(shared, mindMapsProvider, id, projectId);
-      std::optional<MindMap> map = co_await std::move(find);  // the dialog edits it in place
+      const std::optional<MindMap> map = co_await std::move(find);
       if (!map || !guard) co_return;
       co_await RenameMindMapDialog::show(guard, *shared, *map);
       co_return;
@@ -156,7 +156,7 @@ QCoro::Task<void> StudioTreeServices::renamePlanningItem(QWidget* anchor, state:
     }
     case TreePlanningKind::researchBoard: {
       auto find = findItem<ResearchBoard>(shared, researchBoardsProvider, id, projectId);
-      std::optional<ResearchBoard> board = co_await std::move(find);  // the dialog edits it in place
+      const std::optional<ResearchBoard> board = co_await std::move(find);
       if (!board || !guard) co_return;
       co_await RenameResearchBoardDialog::show(guard, *shared, *board);
       co_return;

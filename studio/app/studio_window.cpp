@@ -1,5 +1,7 @@
 #include "studio/app/studio_window.h"
 
+#include "studio/app/studio_palette_dialogs.h"
+#include "studio/app/studio_features.h"
 #include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
@@ -68,12 +70,21 @@ QCoro::Task<void> handOverPath(std::function<void(QString)> onStored, QString pa
   co_return;
 }
 
-QCoro::Task<bool> renameMindMap(std::weak_ptr<state::Ref> weak, QPointer<QWidget> anchor, MindMap* mindMap) {
+QCoro::Task<bool> renameMindMap(std::weak_ptr<state::Ref> weak, QPointer<QWidget> anchor, MindMap mindMap,
+                                std::function<void(const QString&)> onSaved) {
   auto ref = weak.lock();
   if (!ref || !anchor) co_return false;
-  auto ask = RenameMindMapDialog::show(anchor, *ref, *mindMap);
+  auto ask = RenameMindMapDialog::show(anchor, *ref, std::move(mindMap), std::move(onSaved));
   const std::optional<bool> renamed = co_await std::move(ask);
   co_return renamed.value_or(false);
+}
+
+QCoro::Task<std::optional<MindMapEntityTarget>> pickMindMapEntity(std::weak_ptr<state::Ref> weak, QWidget* anchor) {
+  auto ref = weak.lock();
+  if (!ref) co_return std::nullopt;
+  const std::optional<EntityLinkTarget> picked = co_await showEntityLinkPicker(anchor, *ref);
+  if (!picked) co_return std::nullopt;
+  co_return MindMapEntityTarget{picked->entityKind, picked->entityId, picked->entityTitle, picked->worldNodeType};
 }
 
 // A branch of a mind map made into a note of the map's project.
@@ -109,17 +120,18 @@ MindMapEditorHooks mindMapEditorHooks(state::Ref& root) {
     }
     ref->notifier(workspaceControllerProvider).openTab(tab);
   };
-  hooks.rename = [weak](QWidget* anchor, MindMap& mindMap) { return renameMindMap(weak, anchor, &mindMap); };
+  hooks.rename = [weak](QWidget* anchor, MindMap& mindMap) {
+    // The editor that asks owns the record: the new name reaches it only while the editor is open.
+    const QPointer<QWidget> editor(anchor);
+    MindMap* open = &mindMap;
+    return renameMindMap(weak, anchor, mindMap, [editor, open](const QString& name) {
+      if (editor) open->name = name;
+    });
+  };
   hooks.createNote = [weak](Uuid projectId, QString title, QString content) {
     return createBranchNote(weak, projectId, std::move(title), std::move(content));
   };
-  hooks.pickEntity = [weak](QWidget* anchor) -> QCoro::Task<std::optional<MindMapEntityTarget>> {
-    auto ref = weak.lock();
-    if (!ref) co_return std::nullopt;
-    const std::optional<EntityLinkTarget> picked = co_await showEntityLinkPicker(anchor, *ref);
-    if (!picked) co_return std::nullopt;
-    co_return MindMapEntityTarget{picked->entityKind, picked->entityId, picked->entityTitle, picked->worldNodeType};
-  };
+  hooks.pickEntity = [weak](QWidget* anchor) { return pickMindMapEntity(weak, anchor); };
   hooks.captureThumbnail = [weak](Uuid id, QWidget* canvas, bool force, std::function<void(QString)> onStored) {
     auto ref = weak.lock();
     if (!ref) return;
@@ -320,6 +332,7 @@ QCoro::Task<void> StudioWindow::start() {
     emit startFailed(failure);
     co_return;
   }
+  registerStudioFeatures();
   std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(*cache), workspaceTabsOverride(),
                                          studio_window::tabContentBuilders(), studio_window::richTextFieldOverride(),
                                          writingRailBuilderOverride(),
@@ -336,7 +349,7 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
+                                         studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
                                          researchBoardMakerOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {

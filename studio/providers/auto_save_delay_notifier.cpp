@@ -1,5 +1,6 @@
 #include "studio/providers/auto_save_delay_notifier.h"
 
+#include "platform/state/try_read.h"
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/prefs/preferences.h"
@@ -14,13 +15,7 @@ namespace qv {
 namespace {
 const QString kKey = QStringLiteral("auto_save_delay_seconds");
 
-Preferences* delayStore(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* delayStore(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 }  // namespace
 
 // The stored value is read at once, so a later setDelay or syncFromProfile is never replaced by it.

@@ -1,5 +1,6 @@
 #include "studio/providers/mind_map_actions.h"
 
+#include "studio/providers/project_update_rules.h"
 #include "client/protocol/client.h"
 #include "platform/json/json.h"
 #include "studio/events/planning_events.h"
@@ -160,6 +161,10 @@ QCoro::Task<void> MindMapActions::_patchMindMapList(state::SharedRef r, Uuid pro
     co_return;
   }
   co_await cache.put(key, next);
+}
+
+void registerMindMapUpdates() {
+  registerProjectUpdateRule(QStringLiteral("mindMap"), projectListRule(UpdateTarget::mindMaps, QStringLiteral("Mind map")));
 }
 
 }  // namespace qv

@@ -34,4 +34,8 @@ class MindMapActions {
   static QCoro::Task<void> _patchMindMapList(state::SharedRef ref, Uuid projectId, std::variant<Add, Update, Remove> change);
 };
 
+// Registers the rule of the mind-map kind for server notices; the start-up calls it once (studio/app's
+// registerStudioFeatures).
+void registerMindMapUpdates();
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "studio/providers/navigation_providers.h"
 
+#include "platform/state/try_read.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
 
@@ -8,13 +9,7 @@ namespace qv {
 namespace {
 
 // The store, or null while start-up has not installed one (the flag then keeps its default).
-Preferences* storeOf(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* storeOf(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 
 }  // namespace
 

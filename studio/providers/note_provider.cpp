@@ -1,5 +1,7 @@
 #include "studio/providers/note_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -179,6 +181,11 @@ QCoro::Task<void> NoteActions::_patchNoteList(state::SharedRef r, Uuid projectId
   Json list = Json::array();
   for (const Note& note : notes) list.push_back(toJson(note));
   co_await cache.put(key, QString::fromUtf8(dumpJson(list)));
+}
+
+void registerNoteUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::notes, refreshOf(notesProvider));
+  registerProjectUpdateRule(QStringLiteral("note"), projectListRule(UpdateTarget::notes, QStringLiteral("Note")));
 }
 
 }  // namespace qv

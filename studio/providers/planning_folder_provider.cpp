@@ -1,5 +1,7 @@
 #include "studio/providers/planning_folder_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -241,6 +243,12 @@ void PlanningFolderActions::_invalidateAll(state::Ref& ref, Uuid projectId) {
   ref.invalidate(timelinesProvider(projectId));
   ref.invalidate(plotsProvider(projectId));
   ref.invalidate(notesProvider(projectId));
+}
+
+void registerPlanningFolderUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::planningFolders, refreshOf(planningFoldersProvider));
+  registerProjectUpdateRule(QStringLiteral("planningFolder"),
+                            projectListRule(UpdateTarget::planningFolders, QStringLiteral("Planning folder")));
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "studio/providers/plot_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -96,6 +98,21 @@ std::vector<Plot> plotListFromUtf8(QByteArrayView utf8, const QString& key) {
   plots.reserve(list.size());
   for (const Json& element : list) plots.push_back(fromJson<Plot>(element));
   return plots;
+}
+
+void registerPlotUpdates() {
+  // A plot: its own entry, and every loaded plot list, which shows the plot's name and holds a copy of
+  // it (a notice names the plot, not its project).
+  UpdateTargetRefresh refresh = refreshOf(plotProvider);
+  const auto one = refresh.invalidate;
+  refresh.invalidate = [one](state::Ref& ref, std::optional<Uuid> member) {
+    one(ref, member);
+    ref.invalidate(plotsProvider);
+  };
+  installUpdateTargetRefresh(UpdateTarget::plot, std::move(refresh));
+  registerProjectUpdateRule(QStringLiteral("plot"), {{{UpdateTarget::plot, TargetScope::entity}},
+                                                     {{UpdateTarget::plot, TargetScope::entity}},
+                                                     QStringLiteral("Plot")});
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "studio/providers/plot_thread_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/state/ref.h"
 #include "studio/providers/action_support.h"
@@ -74,6 +76,15 @@ QCoro::Task<void> PlotThreadActions::setCell(state::SharedRef ref, Uuid projectI
 void PlotThreadActions::_refresh(state::Ref& ref, Uuid projectId) {
   ref.invalidate(plotThreadsProvider(std::optional<Uuid>(projectId)));
   ref.invalidate(plotThreadCellsProvider(std::optional<Uuid>(projectId)));
+}
+
+void registerPlotThreadUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::plotThreads, refreshOf(plotThreadsProvider));
+  installUpdateTargetRefresh(UpdateTarget::plotThreadCells, refreshOf(plotThreadCellsProvider));
+  registerProjectUpdateRule(QStringLiteral("plotThread"),
+                            {{{UpdateTarget::plotThreads, TargetScope::all}, {UpdateTarget::plotThreadCells, TargetScope::all}},
+                             {{UpdateTarget::plotThreads, TargetScope::project}, {UpdateTarget::plotThreadCells, TargetScope::project}},
+                             QStringLiteral("Plot thread")});
 }
 
 }  // namespace qv

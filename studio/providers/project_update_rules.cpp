@@ -1,19 +1,11 @@
 #include "studio/providers/project_update_rules.h"
 
 #include "client/protocol/definitions/project_entity_update.h"
+#include "platform/core/kind_registry.h"
 #include "studio/providers/manuscript_stores.h"
-#include "studio/providers/plot_provider.h"
-#include "studio/providers/plot_thread_provider.h"
-#include "studio/providers/note_provider.h"
-#include "studio/providers/planning_folder_provider.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/providers/research_board_provider.h"
-#include "studio/providers/screenplay_store.h"
-#include "studio/providers/task_providers.h"
-#include "studio/providers/world_node_store.h"
-#include "studio/providers/timeline_provider.h"
 
-#include <array>
+#include <map>
 
 namespace qv {
 
@@ -32,29 +24,10 @@ constexpr AwaitedProvider kAwaitingProvider[] = {
     {UpdT::mindMaps, "mindMapsProvider"},                      // mind maps
 };
 
-// A plot: its own entry, and every loaded plot list, which shows the plot's name and holds a copy of it
-// (a notice names the plot, not its project).
-UpdateTargetRefresh plotRefresh() {
-  UpdateTargetRefresh r = refreshOf(plotProvider);
-  const auto one = r.invalidate;
-  r.invalidate = [one](state::Ref& ref, std::optional<Uuid> member) {
-    one(ref, member);
-    ref.invalidate(plotsProvider);
-  };
-  return r;
-}
-
-// A screenplay is read from the disk cache first, which would hide every change made elsewhere: a
-// notice or a replay makes its next load ask the server.
-UpdateTargetRefresh screenplayDocumentRefresh() {
-  UpdateTargetRefresh r = refreshOf(screenplayDocumentProvider);
-  r.invalidate = [](state::Ref& ref, std::optional<Uuid> member) { reloadScreenplayDocument(ref, member); };
-  return r;
-}
-
-std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTargetRefreshTable() {
-  static std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount> table = [] {
-    std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount> t;
+// By target: the named ones, then those features took with newUpdateTarget().
+std::map<int, UpdateTargetRefresh>& updateTargetRefreshTable() {
+  static std::map<int, UpdateTargetRefresh> table = [] {
+    std::map<int, UpdateTargetRefresh> t;
     t[int(UpdT::initialLoad)] = refreshOf(initialLoadProvider);
     t[int(UpdT::projectList)] = refreshOf(projectListProvider);
     t[int(UpdT::projectFullList)] = refreshOf(projectFullListProvider);
@@ -64,19 +37,15 @@ std::array<std::optional<UpdateTargetRefresh>, kUpdateTargetCount>& updateTarget
     t[int(UpdT::sceneContent)] = refreshOf(sceneContentProvider);
     t[int(UpdT::sceneLastUpdated)] = refreshOf(sceneLastUpdatedProvider);
     t[int(UpdT::frontMatterPages)] = refreshOf(frontMatterPagesProvider);
-    t[int(UpdT::researchBoards)] = refreshOf(researchBoardsProvider);
-    t[int(UpdT::plot)] = plotRefresh();
-    t[int(UpdT::plotThreads)] = refreshOf(plotThreadsProvider);
-    t[int(UpdT::plotThreadCells)] = refreshOf(plotThreadCellsProvider);
-    t[int(UpdT::planningFolders)] = refreshOf(planningFoldersProvider);
-    t[int(UpdT::notes)] = refreshOf(notesProvider);
-    t[int(UpdT::tasks)] = refreshOf(tasksProvider);
-    t[int(UpdT::screenplayDocument)] = screenplayDocumentRefresh();
-    t[int(UpdT::worldNodes)] = refreshOf(worldNodesProvider);
-    t[int(UpdT::timelines)] = refreshOf(timelinesProvider);
     return t;
   }();
   return table;
+}
+
+// The rules the stores of the features registered, by entity kind.
+KindRegistry<ProjectUpdateRule>& registeredRules() {
+  static KindRegistry<ProjectUpdateRule> rules;
+  return rules;
 }
 
 QCoro::Task<void> nothingToAwait() { co_return; }
@@ -96,7 +65,19 @@ class InstalledUpdateProviders final : public ProjectUpdateProviders {
 
 }  // namespace
 
+void registerProjectUpdateRule(const QString& entityType, ProjectUpdateRule rule) {
+  registeredRules().add(entityType, std::move(rule));
+}
+
+void unregisterProjectUpdateRule(const QString& entityType) { registeredRules().remove(entityType); }
+
+ProjectUpdateRule projectListRule(UpdateTarget target, QString label) {
+  return {{{target, TargetScope::all}}, {{target, TargetScope::project}}, std::move(label)};
+}
+
 ProjectUpdateRule projectUpdateRule(const QString& kind) {
+  if (const ProjectUpdateRule* registered = registeredRules().find(kind)) return *registered;
+  // The manuscript's own kinds, whose loaders are the data layer's.
   const TargetRef initialLoad{UpdT::initialLoad, UpdS::single};
   if (kind == u"project") {
     return {{initialLoad, {UpdT::projectList, UpdS::all}, {UpdT::projectFullList, UpdS::all}, {UpdT::projectBooks, UpdS::all}},
@@ -125,42 +106,24 @@ ProjectUpdateRule projectUpdateRule(const QString& kind) {
             {{UpdT::sceneContent, UpdS::entity}, initialLoad},
             QStringLiteral("Scene")};
   }
-  // Lists of a project: the whole family is dropped, the current project's member awaited.
-  struct ProjectList {
-    const char16_t* kind;
-    UpdateTarget target;
-    const char* label;
-  };
-  static const ProjectList lists[] = {
-      {u"worldNode", UpdT::worldNodes, "World node"},     {u"planningFolder", UpdT::planningFolders, "Planning folder"},
-      {u"mindMap", UpdT::mindMaps, "Mind map"},           {u"timeline", UpdT::timelines, "Timeline"},
-      {u"researchBoard", UpdT::researchBoards, "Research board"}, {u"note", UpdT::notes, "Note"},
-  };
-  for (const ProjectList& list : lists) {
-    if (kind == QStringView(list.kind)) {
-      return {{{list.target, UpdS::all}}, {{list.target, UpdS::project}}, QString::fromLatin1(list.label)};
-    }
-  }
-  if (kind == u"plot") return {{{UpdT::plot, UpdS::entity}}, {{UpdT::plot, UpdS::entity}}, QStringLiteral("Plot")};
-  if (kind == u"task") return {{{UpdT::tasks, UpdS::single}}, {{UpdT::tasks, UpdS::single}}, QStringLiteral("Task")};
-  if (kind == u"plotThread") {
-    return {{{UpdT::plotThreads, UpdS::all}, {UpdT::plotThreadCells, UpdS::all}},
-            {{UpdT::plotThreads, UpdS::project}, {UpdT::plotThreadCells, UpdS::project}},
-            QStringLiteral("Plot thread")};
-  }
-  if (kind == u"screenplayDocument") return {{{UpdT::screenplayDocument, UpdS::entity}}, {}, QStringLiteral("Item")};
   return {{}, {}, QStringLiteral("Item")};
 }
 
 void installUpdateTargetRefresh(UpdateTarget target, UpdateTargetRefresh refresh) {
-  updateTargetRefreshTable()[int(target)] = std::move(refresh);
+  updateTargetRefreshTable().insert_or_assign(int(target), std::move(refresh));
 }
 
-void uninstallUpdateTargetRefresh(UpdateTarget target) { updateTargetRefreshTable()[int(target)].reset(); }
+void uninstallUpdateTargetRefresh(UpdateTarget target) { updateTargetRefreshTable().erase(int(target)); }
+
+UpdateTarget newUpdateTarget() {
+  static int next = kUpdateTargetCount;
+  return UpdateTarget(next++);
+}
 
 const UpdateTargetRefresh* updateTargetRefresh(UpdateTarget target) {
-  const auto& slot = updateTargetRefreshTable()[int(target)];
-  return slot ? &*slot : nullptr;
+  const auto& table = updateTargetRefreshTable();
+  const auto it = table.find(int(target));
+  return it == table.end() ? nullptr : &it->second;
 }
 
 std::vector<std::pair<UpdateTarget, QString>> updateTargetsAwaitingProvider() {

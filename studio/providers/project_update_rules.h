@@ -62,8 +62,18 @@ struct ProjectUpdateRule {
   QString label;
 };
 
-// The rule for an entity kind; a kind not known refreshes nothing and is labelled "Item".
+// The rule for an entity kind: the manuscript's kinds (project, book, draft, bookPart, chapter,
+// scene) are the data layer's own; every other kind's store registers its rule from its own file
+// (registerProjectUpdateRule, called by the store's register function at start-up). A kind nobody
+// registered refreshes nothing and is labelled "Item".
 ProjectUpdateRule projectUpdateRule(const QString& entityType);
+// Registers (or replaces) the rule of an entity kind.
+void registerProjectUpdateRule(const QString& entityType, ProjectUpdateRule rule);
+// Undoes a registration (for tests).
+void unregisterProjectUpdateRule(const QString& entityType);
+// The rule of a list kept per project: the whole family is dropped, the current project's member
+// awaited.
+ProjectUpdateRule projectListRule(UpdateTarget target, QString label);
 
 // The bridge from a target to its provider. `member` is the family argument, or nothing for a plain
 // provider and for a whole family.
@@ -121,12 +131,15 @@ UpdateTargetRefresh refreshOf(const P& provider) {
 }
 
 // The subsystem that defines a target's provider makes the target refreshable, once, from its own
-// folder at start-up (the bootstrap calls its install function); tests install what they need. Until
-// then the target is one of updateTargetsAwaitingProvider(): a notice or replay for it refreshes
-// nothing and waits for nothing. A later install replaces an earlier one.
+// file at start-up (studio/app's registerStudioFeatures calls its register function); tests register
+// what they need. Until then a notice or replay for the target refreshes nothing and waits for
+// nothing. A later install replaces an earlier one.
 void installUpdateTargetRefresh(UpdateTarget target, UpdateTargetRefresh refresh);
 // Undoes an install (for tests).
 void uninstallUpdateTargetRefresh(UpdateTarget target);
+// A target beyond the named ones, for the provider of a feature that brings a list of its own: the
+// feature takes one at start-up, installs its refresh and names it in the rule of its kind.
+UpdateTarget newUpdateTarget();
 // The refresh installed for a target, or null.
 const UpdateTargetRefresh* updateTargetRefresh(UpdateTarget target);
 // The targets whose providers come with later subsystems, each with its provider's name.

@@ -1,5 +1,7 @@
 #include "studio/providers/research_board_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/json/json.h"
 #include "platform/state/shared_ref.h"
@@ -34,5 +36,11 @@ const state::Family<state::FutureProvider<std::vector<ResearchBoard>>, std::opti
                         *projectId);
     },
     {.name = QStringLiteral("researchBoardsProvider"), .accountData = true});
+
+void registerResearchBoardUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::researchBoards, refreshOf(researchBoardsProvider));
+  registerProjectUpdateRule(QStringLiteral("researchBoard"),
+                            projectListRule(UpdateTarget::researchBoards, QStringLiteral("Research board")));
+}
 
 }  // namespace qv

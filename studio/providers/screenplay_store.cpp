@@ -1,5 +1,7 @@
 #include "studio/providers/screenplay_store.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -150,6 +152,16 @@ QCoro::Task<bool> hasQueuedScreenplaySave(CacheStore cache, Uuid documentId) {
       co_return true;
   }
   co_return false;
+}
+
+void registerScreenplayUpdates() {
+  // A screenplay is read from the disk cache first, which would hide every change made elsewhere: a
+  // notice or a replay makes its next load ask the server.
+  UpdateTargetRefresh refresh = refreshOf(screenplayDocumentProvider);
+  refresh.invalidate = [](state::Ref& ref, std::optional<Uuid> member) { reloadScreenplayDocument(ref, member); };
+  installUpdateTargetRefresh(UpdateTarget::screenplayDocument, std::move(refresh));
+  registerProjectUpdateRule(QStringLiteral("screenplayDocument"),
+                            {{{UpdateTarget::screenplayDocument, TargetScope::entity}}, {}, QStringLiteral("Item")});
 }
 
 }  // namespace qv

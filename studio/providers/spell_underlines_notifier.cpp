@@ -1,5 +1,6 @@
 #include "studio/providers/spell_underlines_notifier.h"
 
+#include "platform/state/try_read.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
 
@@ -7,13 +8,7 @@ namespace qv {
 
 namespace spell_underlines_notifier {
 namespace {
-Preferences* store(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* store(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 }  // namespace
 }  // namespace spell_underlines_notifier
 

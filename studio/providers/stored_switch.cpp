@@ -1,5 +1,6 @@
 #include "studio/providers/stored_switch.h"
 
+#include "platform/state/try_read.h"
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
@@ -8,13 +9,7 @@ namespace qv {
 
 namespace {
 
-Preferences* switchStore(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* switchStore(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "studio/providers/task_providers.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/async/clock.h"
 #include "platform/core/errors.h"
@@ -222,6 +224,13 @@ QCoro::Task<std::optional<Task>> TaskActions::updateTask(state::SharedRef r, Tas
   }
   if (updated) appEventBus().post(std::make_shared<const TaskUpdatedEvent>(*updated, std::move(previousStatus)));
   co_return updated;
+}
+
+void registerTaskUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::tasks, refreshOf(tasksProvider));
+  registerProjectUpdateRule(QStringLiteral("task"), {{{UpdateTarget::tasks, TargetScope::single}},
+                                                     {{UpdateTarget::tasks, TargetScope::single}},
+                                                     QStringLiteral("Task")});
 }
 
 }  // namespace qv

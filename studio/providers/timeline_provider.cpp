@@ -1,5 +1,7 @@
 #include "studio/providers/timeline_provider.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -488,6 +490,11 @@ QCoro::Task<void> TimelineActions::_patchTimelineChildren(state::SharedRef r, Uu
     co_return;
   }
   co_await cache.put(key, next);
+}
+
+void registerTimelineUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::timelines, refreshOf(timelinesProvider));
+  registerProjectUpdateRule(QStringLiteral("timeline"), projectListRule(UpdateTarget::timelines, QStringLiteral("Timeline")));
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "studio/providers/world_node_links_visibility.h"
 
+#include "platform/state/try_read.h"
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
@@ -13,13 +14,7 @@ namespace {
 constexpr std::array kMembers{WorldNodeLinksVisibility::off, WorldNodeLinksVisibility::always,
                               WorldNodeLinksVisibility::whileControlPressed};
 
-Preferences* visibilityStore(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* visibilityStore(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "studio/providers/world_node_store.h"
 
+#include "studio/providers/project_update_rules.h"
+#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
@@ -343,6 +345,11 @@ QCoro::Task<void> WorldBuilderActions::_patchWorldNodeList(state::SharedRef r, U
     co_return;
   }
   co_await cache.put(key, next);
+}
+
+void registerWorldNodeUpdates() {
+  installUpdateTargetRefresh(UpdateTarget::worldNodes, refreshOf(worldNodesProvider));
+  registerProjectUpdateRule(QStringLiteral("worldNode"), projectListRule(UpdateTarget::worldNodes, QStringLiteral("World node")));
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "studio/screenplay/screenplay_element_labels_notifier.h"
 
+#include "platform/state/try_read.h"
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
@@ -9,13 +10,7 @@ namespace qv {
 namespace screenplay_element_labels {
 namespace {
 
-Preferences* labelStore(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* labelStore(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 
 }  // namespace
 }  // namespace screenplay_element_labels

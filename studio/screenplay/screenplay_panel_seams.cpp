@@ -27,6 +27,11 @@ ScreenplayPanelView panelView(W* widget, std::function<void(W*, const Screenplay
                              }};
 }
 
+QCoro::Task<void> upsertBibleEntry(std::shared_ptr<state::Ref> ref, SeriesBibleEntryDraft draft) {
+  if (!ref) co_return;
+  co_await ScreenplayActions::upsertBibleEntry(*ref, draft.projectId, draft.kind, draft.name, draft.body);
+}
+
 ScreenplayWorkspaceSeams panelSeams() {
   ScreenplayWorkspaceSeams seams;
   seams.outline = [](const ScreenplayPanelContext& c, QWidget* parent) {
@@ -64,10 +69,7 @@ ScreenplayWorkspaceSeams panelSeams() {
     std::shared_ptr<state::Ref> ref = c.ref ? c.ref->shared_from_this() : nullptr;
     auto* panel = new SeriesBiblePanel(
         c.projectId, c.bibleEntries,
-        [ref](SeriesBibleEntryDraft draft) -> QCoro::Task<void> {
-          if (!ref) co_return;
-          co_await ScreenplayActions::upsertBibleEntry(*ref, draft.projectId, draft.kind, draft.name, draft.body);
-        },
+        [ref](SeriesBibleEntryDraft draft) { return upsertBibleEntry(ref, std::move(draft)); },
         parent);
     return panelView<SeriesBiblePanel>(panel, [](SeriesBiblePanel* w, const ScreenplayPanelContext& next) {
       w->setEntries(next.bibleEntries);

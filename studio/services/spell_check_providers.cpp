@@ -1,5 +1,6 @@
 #include "studio/services/spell_check_providers.h"
 
+#include "platform/state/try_read.h"
 #include "platform/async/user_action.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/services/dictionary_spell_checker.h"
@@ -11,13 +12,7 @@ namespace qv {
 
 namespace spell_check_providers {
 namespace {
-Preferences* preferencesOrNone(state::Ref& ref) {
-  try {
-    return ref.read(preferencesProvider);
-  } catch (const state::UnimplementedError&) {
-    return nullptr;
-  }
-}
+Preferences* preferencesOrNone(state::Ref& ref) { return state::tryRead(ref, preferencesProvider).value_or(nullptr); }
 }  // namespace
 }  // namespace spell_check_providers
 

@@ -1,8 +1,18 @@
 #!/usr/bin/env python3
-"""Checks the include direction inside studio/.
+"""Checks the include direction of the source tree.
 
-Every `#include "studio/..."` in studio/, app/ and tests/ is read. From the top, the folders of
-studio/ are ordered
+Every include of a file of the tree is read, in .h, .hpp and .cpp files: `#include "studio/..."`,
+`#include <studio/...>` and includes relative to the file (`"../x.h"`, `"x.h"`), each resolved to the
+file it names.
+
+Between the top folders, a library includes only itself and the libraries below it:
+
+    platform <- client <- export, server <- studio <- app
+
+(export and server both sit on client and do not include each other); bench/ and tests/ may use any
+library and are included by none (bench/ may use tests/support).
+
+Inside studio/, from the top, the folders are ordered
 
     app -> screens -> feature folders -> components -> services -> providers -> events -> local
         -> theme -> settings
@@ -10,8 +20,11 @@ studio/ are ordered
 A file may include its own folder and folders below it. Feature folders (every folder not named
 above; planning/<tool> counts as one feature each) do not include each other: they meet through a
 seam that a lower folder declares. Inside one folder, its sub-folders (components/navigation,
-screens/palette, ...) may use each other but not in a circle. Files directly in studio/ belong in a
-folder. Prints each offending include as file:line and exits 1 when there is any.
+screens/palette, ...) may use each other but not in a circle, and neither may the files of one folder
+of studio/ (a header and its .cpp count as one file): the circles that stand today are listed in
+KNOWN_FILE_CIRCLES, a new one fails, and so does a listed one that is gone (take it off the list).
+Files directly in studio/ belong in a folder. Prints each offending include as file:line and exits 1
+when there is any.
 
 Usage: check_layers.py [source root]
 """
@@ -26,7 +39,32 @@ RANK = {name: i for i, name in enumerate(ORDER)}
 FEATURE_RANK = RANK["<feature>"]
 # Folders whose second level names separate features.
 GROUPED_FEATURES = {"planning"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"(studio/[^"]+)"')
+
+# The libraries from the bottom up; a library may include those of a lower level. Folders on one level
+# do not include each other.
+LIBRARY_LEVEL = {"platform": 0, "client": 1, "export": 2, "server": 2, "studio": 3, "app": 4,
+                 "tests": 5, "bench": 6}
+TOP_FOLDERS = tuple(LIBRARY_LEVEL)
+SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+# Circles of files inside one folder of studio/ that stand today, each as the set of its files (without
+# extension). Break one by moving a file to the folder it serves or by a registry its users fill.
+KNOWN_FILE_CIRCLES = [
+    {"studio/components/dialogs/dialog_host", "studio/components/dialogs/overlay_dialog"},
+    {"studio/events/app_event", "studio/events/app_event_bus"},
+    {"studio/manuscript/document_editor_state", "studio/manuscript/manuscript_editor_seams"},
+    {"studio/planning/timeline/timeline_accessibility", "studio/planning/timeline/timeline_widget"},
+    {"studio/project/project_tree_commands", "studio/project/workspace_tree"},
+    {"studio/providers/author_profile_provider", "studio/providers/auto_save_delay_notifier",
+     "studio/providers/collaboration_session"},
+    {"studio/providers/manuscript_stores", "studio/providers/project_loaders",
+     "studio/providers/project_update_rules", "studio/providers/write_queue_notifier"},
+    {"studio/services/release_update_stream_notifier", "studio/services/update_providers"},
+    {"studio/settings/appearance/palette_slot_accessors", "studio/settings/appearance/quorvanta_palette"},
+    {"studio/workspace/tab_content_host", "studio/workspace/workspace_controller"},
+]
 
 
 def place(path):
@@ -42,23 +80,39 @@ def place(path):
     return FEATURE_RANK, feature, feature
 
 
-def studio_includes(root):
-    for base in ("studio", "app", "tests"):
-        for folder, _, files in os.walk(os.path.join(root, base)):
+def resolve(root, rel, bracket, target):
+    """The tree path an include names, or None for a file outside the tree (Qt, the standard library)."""
+    if target.split("/")[0] in TOP_FOLDERS:
+        return os.path.normpath(target)
+    if bracket == '"':
+        # Relative to the including file, as the compiler looks first.
+        candidate = os.path.normpath(os.path.join(os.path.dirname(rel), target))
+        if not candidate.startswith("..") and os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def tree_includes(root):
+    """(file, line, target as written, resolved tree path) of every include of a file of the tree."""
+    for base in TOP_FOLDERS:
+        for folder, dirs, files in os.walk(os.path.join(root, base)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
             for name in sorted(files):
-                if not name.endswith((".h", ".cpp")):
+                if not name.endswith(SOURCE_EXTENSIONS):
                     continue
                 full = os.path.join(folder, name)
-                rel = os.path.relpath(full, root)
+                rel = os.path.relpath(full, root).replace(os.sep, "/")
                 with open(full, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         match = INCLUDE.match(line)
                         if match:
-                            yield rel, number, match.group(1)
+                            target = resolve(root, rel, match.group(1), match.group(2))
+                            if target:
+                                yield rel, number, match.group(2), target.replace(os.sep, "/")
 
 
 def find_cycles(edges):
-    """Every edge (a, b) of the unit graph that lies on a circle."""
+    """Every edge (a, b) of a graph that lies on a circle."""
     graph = {}
     for a, b in edges:
         graph.setdefault(a, set()).add(b)
@@ -78,15 +132,92 @@ def find_cycles(edges):
     return {(a, b) for a, b in edges if reaches(b, a)}
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+def circles(edges):
+    """The strongly connected sets of more than one node of a graph given as (a, b) edges."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(root):
+        # Tarjan's algorithm, iterative so a long chain of includes cannot exhaust the stack.
+        work = [(root, iter(sorted(graph.get(root, ()))))]
+        index[root] = low[root] = len(index)
+        stack.append(root)
+        on_stack.add(root)
+        while work:
+            node, successors = work[-1]
+            advanced = False
+            for nxt in successors:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = len(index)
+                    stack.append(nxt)
+                    on_stack.add(nxt)
+                    work.append((nxt, iter(sorted(graph.get(nxt, ())))))
+                    advanced = True
+                    break
+                if nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                members = set()
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.add(member)
+                    if member == node:
+                        break
+                if len(members) > 1:
+                    found.append(members)
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return found
+
+
+def library_problem(rel, target):
+    """Why a file may not include target between top folders, or None."""
+    source_top, target_top = rel.split("/")[0], target.split("/")[0]
+    if source_top == target_top:
+        return None
+    if source_top == "bench" and target.startswith("tests/support/"):
+        return None
+    source_level, target_level = LIBRARY_LEVEL[source_top], LIBRARY_LEVEL[target_top]
+    if target_level > source_level:
+        return f"{target_top}/ lies above {source_top}/"
+    if target_level == source_level:
+        return f"{source_top}/ and {target_top}/ sit side by side and do not include each other"
+    return None
+
+
+def file_node(path):
+    """A header and its .cpp are one file of the graph."""
+    return os.path.splitext(path)[0]
+
+
+def check(root, known_file_circles=None):
     problems = []
     unit_edges = {}
-    for rel, number, target in studio_includes(root):
-        to = place(target)
+    file_edges = {}
+    for rel, number, written, target in tree_includes(root):
         where = f"{rel}:{number}"
+        why = library_problem(rel, target)
+        if why:
+            problems.append(f"{where}: includes {written}: {why}")
+            continue
+        if (rel.startswith("studio/") and os.path.dirname(rel) == os.path.dirname(target)
+                and file_node(rel) != file_node(target)):
+            file_edges.setdefault((file_node(rel), file_node(target)), []).append((where, written))
+        if not target.startswith("studio/"):
+            continue
+        to = place(target)
         if to is None:
-            problems.append(f"{where}: includes {target}, a file directly in studio/ (put it in a folder)")
+            problems.append(f"{where}: includes {written}, a file directly in studio/ (put it in a folder)")
             continue
         if not rel.startswith("studio/"):
             continue  # the executable and the tests may use any folder
@@ -96,21 +227,41 @@ def main():
             continue
         (from_rank, from_feature, from_unit), (to_rank, to_feature, to_unit) = source, to
         if to_rank < from_rank:
-            problems.append(f"{where}: includes {target}: {ORDER[to_rank]} lies above {ORDER[from_rank]}"
+            problems.append(f"{where}: includes {written}: {ORDER[to_rank]} lies above {ORDER[from_rank]}"
                             if to_rank != FEATURE_RANK else
-                            f"{where}: includes {target}: feature {to_feature} lies above {ORDER[from_rank]}")
+                            f"{where}: includes {written}: feature {to_feature} lies above {ORDER[from_rank]}")
         elif from_feature and to_feature and from_feature != to_feature:
-            problems.append(f"{where}: includes {target}: feature {from_feature} reaches into feature "
+            problems.append(f"{where}: includes {written}: feature {from_feature} reaches into feature "
                             f"{to_feature} (declare a seam in a lower folder)")
         elif from_rank == to_rank and from_unit != to_unit:
-            unit_edges.setdefault((from_unit, to_unit), []).append((where, target))
+            unit_edges.setdefault((from_unit, to_unit), []).append((where, written))
     for a, b in sorted(find_cycles(unit_edges)):
-        for where, target in unit_edges[(a, b)]:
-            problems.append(f"{where}: includes {target}: {a} and {b} include each other")
-    for line in sorted(set(problems)):
+        for where, written in unit_edges[(a, b)]:
+            problems.append(f"{where}: includes {written}: {a} and {b} include each other")
+    known = KNOWN_FILE_CIRCLES if known_file_circles is None else known_file_circles
+    standing = circles(file_edges)
+    for members in standing:
+        if any(members <= listed for listed in known):
+            continue
+        for (a, b), sites in sorted(file_edges.items()):
+            if a in members and b in members:
+                for where, written in sites:
+                    problems.append(f"{where}: includes {written}: closes a circle of files in "
+                                    f"{os.path.dirname(a)}/ ({', '.join(sorted(os.path.basename(m) for m in members))})")
+    for listed in known:
+        if listed not in standing:
+            problems.append(f"tests/tools/check_layers.py:1: the circle of {', '.join(sorted(listed))} no longer "
+                            f"stands as listed: write in KNOWN_FILE_CIRCLES what is left of it")
+    return sorted(set(problems))
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    problems = check(root)
+    for line in problems:
         print(line)
     if problems:
-        print(f"{len(set(problems))} include(s) against the layer order of studio/", file=sys.stderr)
+        print(f"{len(problems)} include(s) against the layer order", file=sys.stderr)
         return 1
     return 0
 

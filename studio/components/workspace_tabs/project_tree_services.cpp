@@ -1,6 +1,6 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 
-#include "platform/core/errors.h"
+#include "platform/core/not_available.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/providers/planning_folder_provider.h"
 
@@ -95,9 +95,11 @@ QCoro::Task<void> ProjectTreeServices::deleteEpisode(state::SharedRef, Uuid, Uui
 }
 
 QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPictureBook(QWidget*, state::SharedRef, Uuid) {
+  throw NotAvailableError::of(QStringLiteral("Picture books"));
   co_return std::nullopt;
 }
 QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newComicBook(QWidget*, state::SharedRef, Uuid) {
+  throw NotAvailableError::of(QStringLiteral("Comic books"));
   co_return std::nullopt;
 }
 QCoro::Task<Uuid> ProjectTreeServices::addPictureBookPage(state::SharedRef, Uuid) {
@@ -109,15 +111,22 @@ QCoro::Task<std::optional<std::optional<Uuid>>> ProjectTreeServices::deletePictu
   co_return std::nullopt;
 }
 
-QCoro::Task<void> ProjectTreeServices::previewBook(QWidget*, state::SharedRef, Book, Draft) { co_return; }
-QCoro::Task<void> ProjectTreeServices::bookFormat(QWidget*, state::SharedRef, Book) { co_return; }
+QCoro::Task<void> ProjectTreeServices::previewBook(QWidget*, state::SharedRef, Book, Draft) {
+  throw NotAvailableError::of(QStringLiteral("Book previews"));
+  co_return;
+}
+QCoro::Task<void> ProjectTreeServices::bookFormat(QWidget*, state::SharedRef, Book) {
+  throw NotAvailableError::of(QStringLiteral("Formatting themes"));
+  co_return;
+}
 QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::SharedRef, FrontMatterPage, QString) {
   project_tree_services::notAvailable(QStringLiteral("Deleting matter pages"));
   co_return;
 }
 
-// The start-up installs the studio's own services (studio/app/studio_tree_services). TODO: the picture
-// and comic book studios, book preview and formatting themes take over their entries when they land.
+// The start-up installs the studio's own services (studio/app/studio_tree_services). Until the picture
+// and comic book studios, book preview and formatting themes land, their entries say they are not
+// available yet.
 const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesProvider(
     [](state::Ref&) { return std::make_shared<ProjectTreeServices>(); },
     {.name = QStringLiteral("projectTreeServicesProvider")});

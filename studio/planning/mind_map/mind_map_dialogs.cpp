@@ -170,15 +170,17 @@ QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, stat
   co_return *created;
 }
 
-RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap& mindMap, QWidget* parent)
+RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap mindMap,
+                                       std::function<void(const QString&)> onSaved, QWidget* parent)
     : CanvasNameDialog(withMindMapField({.title = QStringLiteral("Rename Mind Map"),
                                          .primary = QStringLiteral("Rename"),
                                          .action = QStringLiteral("renaming mind map"),
                                          .errorPrefix = QStringLiteral("Error renaming mind map: "),
-                                         .currentName = [&mindMap] { return mindMap.name; }}),
+                                         .currentName = [name = mindMap.name] { return name; }}),
                        parent),
       m_ref(ref.shared_from_this()),
-      m_mindMap(mindMap) {}
+      m_mindMap(std::move(mindMap)),
+      m_onSaved(std::move(onSaved)) {}
 
 QCoro::Task<void> RenameMindMapDialog::save(QString name) {
   // The open map keeps its stored name until the rename is saved, so a later save never carries a
@@ -189,11 +191,15 @@ QCoro::Task<void> RenameMindMapDialog::save(QString name) {
   co_await std::move(update);
 }
 
-void RenameMindMapDialog::saved(const QString& name) { m_mindMap.name = name; }
+void RenameMindMapDialog::saved(const QString& name) {
+  m_mindMap.name = name;
+  if (m_onSaved) m_onSaved(name);
+}
 
-QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap& mindMap) {
+QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,
+                                                                  std::function<void(const QString&)> onSaved) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(*ref, mindMap));
+  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(*ref, std::move(mindMap), std::move(onSaved)));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,11 +56,15 @@ class NewMindMapDialog : public CanvasNameDialog {
 class RenameMindMapDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
-  RenameMindMapDialog(state::Ref& ref, MindMap& mindMap, QWidget* parent = nullptr);
+  // Renames a copy of the record; `onSaved` hears the new name once it is stored.
+  RenameMindMapDialog(state::Ref& ref, MindMap mindMap, std::function<void(const QString&)> onSaved = {},
+      QWidget* parent = nullptr);
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
-  // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, MindMap& mindMap);
+  // dialog was dismissed otherwise. `onSaved` hears the new name once it is saved (the caller guards
+  // its own lifetime there).
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,
+                                               std::function<void(const QString&)> onSaved = {});
 
  protected:
   QCoro::Task<void> save(QString name) override;
@@ -67,7 +72,8 @@ class RenameMindMapDialog : public CanvasNameDialog {
 
  private:
   std::shared_ptr<state::Ref> m_ref;
-  MindMap& m_mindMap;
+  MindMap m_mindMap;
+  std::function<void(const QString&)> m_onSaved;
 };
 
 }  // namespace qv

@@ -333,12 +333,7 @@ void CopyPlotToBookDialog::render() {
   }
   layout->addWidget(m_body);
   if (stepChanged) {
-    Clock* clock = nullptr;
-    try {
-      clock = m_ref->read(clockProvider);
-    } catch (...) {
-    }
-    fadeIn(m_body, clock, std::chrono::milliseconds(180));
+    fadeIn(m_body, m_ref->read(clockProvider), std::chrono::milliseconds(180));
   }
   renderButtons();
 }

@@ -50,6 +50,12 @@ QString errorText() { return describeException(std::current_exception()); }
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // Awaits one write; a failure shows `prefix` and the error while the editor is shown.
+QCoro::Task<void> renamePlotOver(QPointer<PlottingEditor> self, std::shared_ptr<state::Ref> ref, Plot plot, Uuid projectId) {
+  if (!self) co_return;
+  auto shown = RenamePlotDialog::show(self.data(), *ref, std::move(plot), projectId);
+  co_await std::move(shown);
+}
+
 QCoro::Task<bool> attempt(QPointer<PlottingEditor> self, QString prefix, QCoro::Task<void> write) {
   try {
     co_await std::move(write);
@@ -401,10 +407,8 @@ void PlottingEditor::fillStandardAsks() {
       return ConfirmDeleteDialog::run(self.data(), title, message);
     };
   if (!m_asks.renamePlot)
-    m_asks.renamePlot = [self, ref, projectId](Plot plot) -> QCoro::Task<void> {
-      if (!self) co_return;
-      auto shown = RenamePlotDialog::show(self.data(), *ref, std::move(plot), projectId);
-      co_await std::move(shown);
+    m_asks.renamePlot = [self, ref, projectId](Plot plot) {
+      return renamePlotOver(self, ref, std::move(plot), projectId);
     };
   if (!m_asks.editScene)
     m_asks.editScene = [self, ref, projectId](PlotScene scene, std::function<void()> onDelete) {

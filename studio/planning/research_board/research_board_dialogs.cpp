@@ -212,15 +212,17 @@ QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* 
   co_return *created;
 }
 
-RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent)
+RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard board,
+                                       std::function<void(const QString&)> onSaved, QWidget* parent)
     : CanvasNameDialog(withBoardField({.title = QStringLiteral("Rename Research Board"),
                                        .primary = QStringLiteral("Rename"),
                                        .action = QStringLiteral("renaming research board"),
                                        .errorPrefix = QStringLiteral("Error renaming board: "),
-                                       .currentName = [&board] { return board.name; }}),
+                                       .currentName = [name = board.name] { return name; }}),
                        parent),
       m_ref(ref.shared_from_this()),
-      m_board(board) {}
+      m_board(std::move(board)),
+      m_onSaved(std::move(onSaved)) {}
 
 QCoro::Task<void> RenameResearchBoardDialog::save(QString name) {
   // The open board keeps its stored name until the rename is saved, so a later save does not carry a
@@ -231,12 +233,15 @@ QCoro::Task<void> RenameResearchBoardDialog::save(QString name) {
   co_await std::move(update);
 }
 
-void RenameResearchBoardDialog::saved(const QString& name) { m_board.name = name; }
+void RenameResearchBoardDialog::saved(const QString& name) {
+  m_board.name = name;
+  if (m_onSaved) m_onSaved(name);
+}
 
-QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref,
-                                                                  ResearchBoard& board) {
+QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
+                                                                  std::function<void(const QString&)> onSaved) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(*ref, board));
+  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(*ref, std::move(board), std::move(onSaved)));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,11 +67,15 @@ class NewResearchBoardDialog : public CanvasNameDialog {
 class RenameResearchBoardDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
-  RenameResearchBoardDialog(state::Ref& ref, ResearchBoard& board, QWidget* parent = nullptr);
+  // Renames a copy of the record; `onSaved` hears the new name once it is stored.
+  RenameResearchBoardDialog(state::Ref& ref, ResearchBoard board, std::function<void(const QString&)> onSaved = {},
+      QWidget* parent = nullptr);
 
   // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
-  // dialog was dismissed otherwise. The record takes the new name in place once it is saved.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, ResearchBoard& board);
+  // dialog was dismissed otherwise. `onSaved` hears the new name once it is saved (the caller guards
+  // its own lifetime there).
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
+                                               std::function<void(const QString&)> onSaved = {});
 
  protected:
   QCoro::Task<void> save(QString name) override;
@@ -78,7 +83,8 @@ class RenameResearchBoardDialog : public CanvasNameDialog {
 
  private:
   std::shared_ptr<state::Ref> m_ref;
-  ResearchBoard& m_board;
+  ResearchBoard m_board;
+  std::function<void(const QString&)> m_onSaved;
 };
 
 }  // namespace qv

@@ -315,7 +315,9 @@ QCoro::Task<void> ResearchBoardEditor::linkEntity() {
 
 QCoro::Task<void> ResearchBoardEditor::rename() {
   QPointer<ResearchBoardEditor> self(this);
-  auto ask = RenameResearchBoardDialog::show(this, *m_ref, m_session->record());
+  auto ask = RenameResearchBoardDialog::show(this, *m_ref, m_session->record(), [self](const QString& name) {
+    if (self) self->m_session->record().name = name;
+  });
   const std::optional<bool> renamed = co_await std::move(ask);
   if (self && renamed && *renamed) refreshToolbar();
 }

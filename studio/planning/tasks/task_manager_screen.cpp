@@ -42,17 +42,11 @@ constexpr QRgb kAccent = 0xFF6366F1;
 constexpr QRgb kMuted = 0xFF9698B4;
 constexpr QRgb kLow = 0xFF6F8A7A;
 
-int g_dragsRunning = 0;
-
-// A board that was replaced goes once no drag runs: the drag's card may be one of its cards.
-void retire(QPointer<QWidget> board) {
-  if (!board) return;
-  board->hide();
-  if (g_dragsRunning > 0) {
-    QTimer::singleShot(50, board, [board] { retire(board); });
-    return;
-  }
-  board->deleteLater();
+// The screen a card sits on, through the board and column around it.
+TaskManagerScreen* screenOf(QWidget* card) {
+  for (QWidget* w = card ? card->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* screen = qobject_cast<TaskManagerScreen*>(w)) return screen;
+  return nullptr;
 }
 
 QString rgba(const QColor& color, double alpha) {
@@ -214,7 +208,6 @@ void TaskCard::leaveEvent(QEvent* event) {
   QFrame::leaveEvent(event);
 }
 
-bool TaskCard::isDragging() { return g_dragsRunning > 0; }
 
 QMimeData* TaskCard::mimeFor(const Task& task) {
   auto* mime = new QMimeData;
@@ -264,9 +257,10 @@ void TaskCard::mouseMoveEvent(QMouseEvent* event) {
   setGraphicsEffect(fade);
   m_placeholder = true;
   const QPointer<TaskCard> self(this);
-  ++g_dragsRunning;
+  const QPointer<TaskManagerScreen> screen = task_manager_screen::screenOf(this);
+  if (screen) screen->cardDragStarted();
   drag->exec(Qt::MoveAction);
-  --g_dragsRunning;
+  if (screen) screen->cardDragEnded();
   if (!self) return;
   setGraphicsEffect(nullptr);
   m_placeholder = false;
@@ -475,11 +469,31 @@ void TaskManagerScreen::render() {
   }
 }
 
+void TaskManagerScreen::retireBoard(QWidget* board) {
+  board->hide();
+  if (m_dragsRunning > 0) {
+    m_retiredBoards.push_back(board);
+    return;
+  }
+  board->deleteLater();
+}
+
+void TaskManagerScreen::cardDragStarted() { ++m_dragsRunning; }
+
+void TaskManagerScreen::cardDragEnded() {
+  if (m_dragsRunning > 0) --m_dragsRunning;
+  if (m_dragsRunning > 0) return;
+  // Later, not now: the card whose drag just ended may be one of these boards' cards.
+  for (const QPointer<QWidget>& board : m_retiredBoards)
+    if (board) board->deleteLater();
+  m_retiredBoards.clear();
+}
+
 void TaskManagerScreen::buildBoard(const std::vector<Task>& tasks) {
   if (m_tabs) m_currentTab = m_tabs->currentIndex();
   if (m_board) {
     m_area->removeWidget(m_board);
-    retire(m_board);
+    retireBoard(m_board);
   }
   m_columns.clear();
   m_board = new QWidget(m_area->parentWidget());

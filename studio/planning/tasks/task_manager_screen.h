@@ -110,8 +110,6 @@ class TaskCard : public QFrame {
   static QMimeData* mimeFor(const Task& task);
   static std::optional<Task> taskFrom(const QMimeData* mime);
   static constexpr const char* kMimeType = "application/x-quorvanta-task";
-  // Whether a card's drag is running: the board keeps its old cards alive until it has ended.
-  static bool isDragging();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -150,6 +148,11 @@ class TaskManagerScreen : public QWidget {
   // The tabs of a narrow window; null on a wide one.
   QTabBar* tabs() const;
   QStackedWidget* pages() const;
+  // A card's drag runs from the first to the second: a board replaced meanwhile (a change arriving
+  // mid-drag) stays hidden until the drag has ended, as the dragged card may be one of its cards.
+  void cardDragStarted();
+  void cardDragEnded();
+  bool isCardDragging() const { return m_dragsRunning > 0; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -157,6 +160,7 @@ class TaskManagerScreen : public QWidget {
  private:
   void render();
   void buildBoard(const std::vector<Task>& tasks);
+  void retireBoard(QWidget* board);
   void changeStatus(const Task& task, QString status);
   void openTask(const Task& task);
 
@@ -174,6 +178,8 @@ class TaskManagerScreen : public QWidget {
   Phase m_phase = Phase::loading;
   bool m_narrow = false;
   int m_currentTab = 0;
+  int m_dragsRunning = 0;
+  std::vector<QPointer<QWidget>> m_retiredBoards;
   std::optional<std::vector<Task>> m_shown;
 };
 

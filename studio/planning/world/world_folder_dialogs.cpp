@@ -61,12 +61,13 @@ void RenameWorldFolderDialog::onSubmit() {
            world_folder_dialogs::saveRenamed(sharedRef(), std::move(renamed), m_saved));
 }
 
-QCoro::Task<std::optional<bool>> RenameWorldFolderDialog::show(QWidget* anchor, state::SharedRef ref, WorldNode& folder) {
-  auto* dialog = new RenameWorldFolderDialog(*ref, folder);
+QCoro::Task<std::optional<bool>> RenameWorldFolderDialog::show(QWidget* anchor, state::SharedRef ref, WorldNode folder,
+                                                                std::function<void(const QString&)> onSaved) {
+  auto* dialog = new RenameWorldFolderDialog(*ref, std::move(folder));
   const auto saved = dialog->savedName();
   QCoro::Task<std::optional<QVariant>> shown = showEntityDialog(anchor, dialog);
   const std::optional<bool> answer = boolResult(co_await std::move(shown));
-  if (*saved) folder.name = **saved;
+  if (*saved && onSaved) onSaved(**saved);
   co_return answer;
 }
 

@@ -10,6 +10,7 @@
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -35,9 +36,10 @@ class RenameWorldFolderDialog : public EntityDialog {
  public:
   RenameWorldFolderDialog(state::Ref& ref, WorldNode folder, QWidget* parent = nullptr);
   // True after the new name was saved, false after Cancel or without a change, nothing when
-  // dismissed. A copy is saved; `folder` (which must outlive the call) takes the new name only once
-  // the save succeeded, so a failed save never leaves a name that was not stored.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, WorldNode& folder);
+  // dismissed. A copy is saved; `onSaved` hears the new name only once the save succeeded, so a failed
+  // save never leaves a name that was not stored (the caller guards its own lifetime there).
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, WorldNode folder,
+                                               std::function<void(const QString&)> onSaved = {});
   EntityTextField* nameField() const { return m_name; }
   // The name saved, once a save succeeded.
   std::shared_ptr<std::optional<QString>> savedName() const { return m_saved; }

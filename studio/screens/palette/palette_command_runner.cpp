@@ -4,6 +4,7 @@
 #include "client/protocol/definitions/world_node.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "platform/core/not_available.h"
 #include "platform/state/container.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/project_loaders.h"
@@ -198,7 +199,11 @@ QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunCon
   Q_ASSERT(command && context.ref);
   std::optional<QCoro::Task<void>> work = startCommand(*command, context);
   if (!work) co_return;
-  co_await std::move(*work);
+  try {
+    co_await std::move(*work);
+  } catch (const NotAvailableError& e) {
+    snack(context, e.message());
+  }
 }
 
 void openContentHit(const SearchResult& hit, state::Ref& ref) {

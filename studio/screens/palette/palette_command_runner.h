@@ -31,8 +31,8 @@ struct PaletteRunContext {
 // The messages of commands that cannot find where to put their item.
 QString paletteNoProjectMessage();
 
-// Missing targets and failed plot, timeline and world-node creations are told by snack bar; the
-// dialogs report their own failures, and anything else passes to the caller.
+// Missing targets, commands not available yet and failed plot, timeline and world-node creations are
+// told by snack bar; the dialogs report their own failures, and anything else passes to the caller.
 QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunContext context);
 
 // A content hit: the Workspace section and a tab of the hit's kind, the Projects section for a

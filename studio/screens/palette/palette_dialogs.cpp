@@ -1,134 +1,69 @@
 #include "studio/screens/palette/palette_dialogs.h"
 
 #include "client/protocol/definitions/all_records.h"
-#include "platform/state/ref.h"
-#include "studio/components/dialogs/entity/manuscript_dialogs.h"
-#include "studio/components/dialogs/entity/new_plot_dialog.h"
-#include "studio/components/dialogs/entity/project_dialogs.h"
-#include "studio/components/dialogs/entity/screenplay_dialogs.h"
-#include "studio/planning/mind_map/mind_map_dialogs.h"
-#include "studio/planning/research_board/research_board_dialogs.h"
-#include "studio/planning/world/new_world_node_dialog.h"
-#include "studio/providers/world_node_store.h"
-#include "studio/planning/timeline/timeline_dialogs.h"
-#include "studio/project/project_tree_model.h"
-#include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
-#include "studio/providers/timeline_provider.h"
-#include "studio/providers/plot_actions.h"
-#include "studio/components/dialogs/new_task_dialog.h"
-#include "studio/components/dialogs/planning_name_dialogs.h"
+#include "platform/core/not_available.h"
 
 namespace qv {
 
 namespace palette_dialogs {
 namespace {
 
+QCoro::Task<void> notAvailable(QString what) {
+  throw NotAvailableError::of(what);
+  co_return;
+}
+
 template <class T>
-QCoro::Task<void> ignoreAnswer(QCoro::Task<T> shown) {
-  co_await std::move(shown);
+QCoro::Task<T> notAvailableValue(QString what) {
+  throw NotAvailableError::of(what);
+  co_return T{};
 }
-
-// The New Plot dialog, then the plot made from its answer; a failed create reaches the caller.
-QCoro::Task<std::optional<CreatedItem>> createPlot(QWidget* anchor, std::shared_ptr<state::Ref> ref, Uuid projectId) {
-  auto shown = NewPlotDialog::show(anchor, *ref);
-  const std::optional<NewPlotDialogResult> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  auto created = PlotActions::createPlot(*ref, NewPlotDialog::toRequest(projectId, *answer));
-  const Plot plot = co_await std::move(created);
-  co_return CreatedItem{plot.id, plot.name};
-}
-
-QCoro::Task<std::optional<WorldNodeChoice>> chooseNode(QWidget* anchor, std::shared_ptr<state::Ref> ref,
-                                                       WorldNodeType preselected) {
-  auto shown = NewWorldNodeDialog::show(anchor, *ref, preselected);
-  const std::optional<NewWorldNodeResult> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  co_return WorldNodeChoice{answer->name, answer->type};
-}
-
-// The New Timeline dialog, then the timeline built from its answer (no folder) and stored; a failed
-// create reaches the caller.
-QCoro::Task<std::optional<CreatedItem>> createTimeline(QWidget* anchor, std::shared_ptr<state::Ref> ref, Uuid projectId) {
-  auto shown = NewTimelineDialog::show(anchor, *ref);
-  const std::optional<NewTimelineResult> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  const Timeline timeline = newWorkspaceTimeline(std::nullopt, projectId, *answer, ref->read(clockProvider)->now());
-  auto created = TimelineActions::addTimeline(*ref, projectId, timeline);
-  const Timeline stored = co_await std::move(created);
-  co_return CreatedItem{stored.id, stored.name};
-}
-
-// The creation commands open the entity dialogs, each of which writes and reports its own errors.
-class StudioPaletteDialogs : public PaletteDialogs {
- public:
-  explicit StudioPaletteDialogs(std::shared_ptr<state::Ref> ref) : m_ref(std::move(ref)) {}
-
-  QCoro::Task<void> newProject(QWidget* anchor) override { return ignoreAnswer(NewProjectDialog::show(anchor, *m_ref)); }
-  QCoro::Task<void> newScreenplay(QWidget* anchor, Uuid projectId) override {
-    return ignoreAnswer(NewScreenplayDialog::show(anchor, *m_ref, projectId));
-  }
-  QCoro::Task<void> newBook(QWidget* anchor, Project project) override {
-    return ignoreAnswer(NewBookDialog::show(anchor, *m_ref, std::move(project)));
-  }
-  QCoro::Task<void> newDraft(QWidget* anchor, Uuid bookId) override {
-    return ignoreAnswer(NewDraftDialog::show(anchor, *m_ref, bookId));
-  }
-  QCoro::Task<void> newChapter(QWidget* anchor, Uuid draftId) override {
-    return ignoreAnswer(NewChapterDialog::show(anchor, *m_ref, draftId));
-  }
-  QCoro::Task<void> newPart(QWidget* anchor, Uuid draftId) override {
-    return ignoreAnswer(NewPartDialog::show(anchor, *m_ref, draftId));
-  }
-  QCoro::Task<void> newScene(QWidget* anchor, Uuid chapterId) override {
-    return ignoreAnswer(NewSceneDialog::show(anchor, *m_ref, chapterId));
-  }
-  QCoro::Task<void> newTask(QWidget* anchor) override { return ignoreAnswer(NewTaskDialog::show(anchor, *m_ref)); }
-  QCoro::Task<void> newNote(QWidget* anchor, Uuid projectId) override {
-    return ignoreAnswer(NewNoteDialog::show(anchor, *m_ref, projectId));
-  }
-
-  QCoro::Task<std::optional<CreatedItem>> newPlot(QWidget* anchor, Project project) override {
-    return createPlot(anchor, m_ref, project.id);
-  }
-
-  // Other areas' commands.
-  QCoro::Task<void> newPictureBook(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<void> newComicBook(QWidget*, Uuid) override { co_return; }
-  QCoro::Task<void> newMindMap(QWidget* anchor, Uuid projectId) override {
-    return ignoreAnswer(NewMindMapDialog::show(anchor, *m_ref, projectId));
-  }
-  QCoro::Task<void> newResearchBoard(QWidget* anchor, Uuid projectId) override {
-    return ignoreAnswer(NewResearchBoardDialog::show(anchor, *m_ref, projectId));
-  }
-  QCoro::Task<std::optional<CreatedItem>> newTimeline(QWidget* anchor, Project project) override {
-    return createTimeline(anchor, m_ref, project.id);
-  }
-  QCoro::Task<std::optional<WorldNodeChoice>> chooseWorldNode(QWidget* anchor, WorldNodeType preselected) override {
-    return chooseNode(anchor, m_ref, preselected);
-  }
-  QCoro::Task<WorldNode> createWorldNode(WorldNode node) override {
-    return WorldBuilderActions::createNode(*m_ref, std::move(node));
-  }
-  QCoro::Task<void> importMarkdown(QWidget*) override { co_return; }
-  QCoro::Task<void> importDocx(QWidget*) override { co_return; }
-  QCoro::Task<void> importScrivener(QWidget*) override { co_return; }
-  QCoro::Task<void> exportEpub(QWidget*) override { co_return; }
-  QCoro::Task<void> exportPdf(QWidget*) override { co_return; }
-  QCoro::Task<void> exportDocx(QWidget*) override { co_return; }
-  QCoro::Task<void> exportProject(QWidget*, std::optional<Project>) override { co_return; }
-
- private:
-  std::shared_ptr<state::Ref> m_ref;
-};
 
 }  // namespace
 }  // namespace palette_dialogs
 
+using palette_dialogs::notAvailable;
+using palette_dialogs::notAvailableValue;
+
+QCoro::Task<void> PaletteDialogs::newProject(QWidget*) { return notAvailable(QStringLiteral("New projects")); }
+QCoro::Task<void> PaletteDialogs::newTask(QWidget*) { return notAvailable(QStringLiteral("Tasks")); }
+QCoro::Task<void> PaletteDialogs::newPictureBook(QWidget*, Uuid) { return notAvailable(QStringLiteral("Picture books")); }
+QCoro::Task<void> PaletteDialogs::newComicBook(QWidget*, Uuid) { return notAvailable(QStringLiteral("Comic books")); }
+QCoro::Task<void> PaletteDialogs::newScreenplay(QWidget*, Uuid) { return notAvailable(QStringLiteral("Screenplays")); }
+QCoro::Task<void> PaletteDialogs::newBook(QWidget*, Project) { return notAvailable(QStringLiteral("New books")); }
+QCoro::Task<void> PaletteDialogs::newDraft(QWidget*, Uuid) { return notAvailable(QStringLiteral("New drafts")); }
+QCoro::Task<void> PaletteDialogs::newChapter(QWidget*, Uuid) { return notAvailable(QStringLiteral("New chapters")); }
+QCoro::Task<void> PaletteDialogs::newPart(QWidget*, Uuid) { return notAvailable(QStringLiteral("New parts")); }
+QCoro::Task<void> PaletteDialogs::newScene(QWidget*, Uuid) { return notAvailable(QStringLiteral("New scenes")); }
+QCoro::Task<void> PaletteDialogs::newMindMap(QWidget*, Uuid) { return notAvailable(QStringLiteral("Mind maps")); }
+QCoro::Task<void> PaletteDialogs::newResearchBoard(QWidget*, Uuid) { return notAvailable(QStringLiteral("Research boards")); }
+QCoro::Task<void> PaletteDialogs::newNote(QWidget*, Uuid) { return notAvailable(QStringLiteral("Notes")); }
+QCoro::Task<std::optional<CreatedItem>> PaletteDialogs::newPlot(QWidget*, Project) {
+  return notAvailableValue<std::optional<CreatedItem>>(QStringLiteral("Plots"));
+}
+QCoro::Task<std::optional<CreatedItem>> PaletteDialogs::newTimeline(QWidget*, Project) {
+  return notAvailableValue<std::optional<CreatedItem>>(QStringLiteral("Timelines"));
+}
+QCoro::Task<std::optional<WorldNodeChoice>> PaletteDialogs::chooseWorldNode(QWidget*, WorldNodeType) {
+  return notAvailableValue<std::optional<WorldNodeChoice>>(QStringLiteral("World nodes"));
+}
+QCoro::Task<WorldNode> PaletteDialogs::createWorldNode(WorldNode) {
+  return notAvailableValue<WorldNode>(QStringLiteral("World nodes"));
+}
+QCoro::Task<void> PaletteDialogs::importMarkdown(QWidget*) { return notAvailable(QStringLiteral("Markdown imports")); }
+QCoro::Task<void> PaletteDialogs::importDocx(QWidget*) { return notAvailable(QStringLiteral("Word imports")); }
+QCoro::Task<void> PaletteDialogs::importScrivener(QWidget*) { return notAvailable(QStringLiteral("Scrivener imports")); }
+QCoro::Task<void> PaletteDialogs::exportEpub(QWidget*) { return notAvailable(QStringLiteral("EPUB exports")); }
+QCoro::Task<void> PaletteDialogs::exportPdf(QWidget*) { return notAvailable(QStringLiteral("PDF exports")); }
+QCoro::Task<void> PaletteDialogs::exportDocx(QWidget*) { return notAvailable(QStringLiteral("Word exports")); }
+QCoro::Task<void> PaletteDialogs::exportProject(QWidget*, std::optional<Project>) {
+  return notAvailable(QStringLiteral("Project exports"));
+}
+
+// The studio installs its own (studio/app/studio_palette_dialogs); until then every command says it is
+// not available yet.
 const state::Provider<std::shared_ptr<PaletteDialogs>> paletteDialogsProvider(
-    [](state::Ref& ref) -> std::shared_ptr<PaletteDialogs> {
-      return std::make_shared<palette_dialogs::StudioPaletteDialogs>(ref.root());
-    },
+    [](state::Ref&) -> std::shared_ptr<PaletteDialogs> { return std::make_shared<PaletteDialogs>(); },
     {.name = QStringLiteral("paletteDialogsProvider")});
 
 }  // namespace qv

@@ -288,7 +288,8 @@ void PowerBarOverlay::_execute(int row) {
   PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar};
   closePalette();
   if (entry.command) {
-    startBackground(QStringLiteral("running ") + entry.title, runPaletteCommand(entry.command, std::move(context)));
+    // The author asked for it: a failure the command does not tell itself reaches the author.
+    startUserAction(m_home, QStringLiteral("running ") + entry.title, runPaletteCommand(entry.command, std::move(context)));
   } else if (entry.hit) {
     openContentHit(*entry.hit, *context.ref);
   }

@@ -1,7 +1,7 @@
 #include "platform/async/user_action.h"
 
 #include "platform/async/fake_clock.h"
-#include "platform/core/errors.h"
+#include "platform/core/not_available.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,18 @@ TEST_F(UserActionTest, ReportsAFailureWithWhatTheUserWasDoing) {
   startUserAction(&widget, QStringLiteral("saving"), succeed());
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].message, "Error saving: disk full");
+}
+
+QCoro::Task<void> notYet() {
+  throw NotAvailableError::of(QStringLiteral("Picture books"));
+  co_return;
+}
+
+TEST_F(UserActionTest, WhatIsNotAvailableYetIsSaidAsItStandsNotAsAnError) {
+  QObject widget;
+  startUserAction(&widget, QStringLiteral("creating picture book"), notYet());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Picture books are not available yet.");
 }
 
 TEST_F(UserActionTest, ContextGoneBeforeTheFailureIsReportedAsNull) {

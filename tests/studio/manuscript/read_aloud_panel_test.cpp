@@ -7,6 +7,7 @@
 #include "studio/services/tts_providers.h"
 #include "studio/services/tts_service.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/fake_speech.h"
 
 #include <QLabel>
 #include <QSlider>
@@ -21,35 +22,8 @@ namespace {
 
 using qvtest::pumpUntil;
 
-class FakeSpeech : public SpeechProcess {
- public:
-  bool running = true;
-  bool isRunning() const override { return running; }
-  void sendSignal(int signal) override {
-    if (running && (signal == SIGTERM || signal == SIGKILL)) {
-      running = false;
-      emit exited();
-    }
-  }
-};
-
-class FakeRunner : public SpeechProcessRunner {
- public:
-  struct Start {
-    QStringList arguments;
-    QByteArray input;
-  };
-  std::vector<Start> starts;
-  bool fails = false;  // as when the speech program is not installed
-  QCoro::Task<std::shared_ptr<SpeechProcess>> start(QString, QStringList arguments, QByteArray input) override {
-    starts.push_back({arguments, input});
-    if (fails) co_return std::shared_ptr<SpeechProcess>();
-    co_return std::make_shared<FakeSpeech>();
-  }
-};
-
 struct ReadAloudFixture : EditorFixture {
-  std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+  std::shared_ptr<FakeSpeechRunner> runner = std::make_shared<FakeSpeechRunner>();
   DocumentEditor* editor = nullptr;
   std::unique_ptr<QWidget> window;
   ReadAloudPanel* panel = nullptr;

@@ -500,6 +500,22 @@ TEST(ProjectTreeMenus, PreviewWithoutDraftsSaysSo) {
   EXPECT_EQ(f.snack(), "This book has no drafts to preview.");
 }
 
+// Entries whose areas have not landed say so instead of doing nothing (the recording services keep the
+// tree's defaults for them).
+TEST(ProjectTreeMenus, EntriesOfAreasNotYetThereSaySo) {
+  MenuFixture f;
+  const auto book = f.menu(f.nodeOf(TreeSection::books, qv::test::kBookId.toString()));
+  const auto books = f.tree->commands().sectionCreateEntries(TreeSection::books);
+  f.run(books, "New Picture Book");
+  f.run(books, "New Comic Book");
+  f.run(book, "Preview…");
+  f.run(book, "Formatting Theme…");
+  ASSERT_TRUE(pumpUntil([&] { return f.userErrors.size() == 4; })) << f.userErrors.join("; ").toStdString();
+  EXPECT_EQ(f.userErrors, QStringList({"Picture books are not available yet.", "Comic books are not available yet.",
+                                       "Book previews are not available yet.",
+                                       "Formatting themes are not available yet."}));
+}
+
 TEST(ProjectTreeFiling, DropsAreAcceptedOnlyWithinTheCategoryAndNeverIntoTheDraggedFolder) {
   using C = qv::PlanningCategory;
   auto folder = [](int id, std::optional<int> parent) {

@@ -5,6 +5,7 @@
 #include "studio/services/speech_process.h"
 #include "studio/services/tts_service.h"
 #include "tests/support/await_task.h"
+#include "tests/support/fake_speech.h"
 #include "tests/support/required_asset.h"
 
 #include <QFileInfo>
@@ -22,49 +23,9 @@ using namespace std::chrono_literals;
 using qvtest::await;
 using qvtest::pumpUntil;
 
-class FakeSpeech : public SpeechProcess {
- public:
-  std::vector<int> received;
-  bool running = true;
-  bool obeysTerm = true;
-
-  bool isRunning() const override { return running; }
-  void sendSignal(int signal) override {
-    if (!running) return;
-    received.push_back(signal);
-    if (signal == SIGKILL || (signal == SIGTERM && obeysTerm)) end();
-  }
-  void end() {
-    running = false;
-    emit exited();
-  }
-};
-
-struct Start {
-  QString program;
-  QStringList arguments;
-  QByteArray input;
-  std::shared_ptr<FakeSpeech> process;
-};
-
-class FakeRunner : public SpeechProcessRunner {
- public:
-  bool fails = false;
-  bool stuck = false;  // programs ignore SIGTERM
-  std::vector<Start> starts;
-
-  QCoro::Task<std::shared_ptr<SpeechProcess>> start(QString program, QStringList arguments, QByteArray input) override {
-    if (fails) co_return std::shared_ptr<SpeechProcess>();
-    auto process = std::make_shared<FakeSpeech>();
-    process->obeysTerm = !stuck;
-    starts.push_back({program, arguments, input, process});
-    co_return std::shared_ptr<SpeechProcess>(process);
-  }
-};
-
 struct TtsFixture {
   FakeClock clock;
-  std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+  std::shared_ptr<FakeSpeechRunner> runner = std::make_shared<FakeSpeechRunner>();
   TtsService tts{runner, clock};
   std::vector<TtsState> states;
   TtsFixture() {
@@ -191,7 +152,7 @@ TEST(TtsService, OnlyTheNewestOfRacingCallsIsSpoken) {
   f.clock.advance(2s);
   await(std::move(fourth));
   await(std::move(stopping));
-  for (const Start& s : f.runner->starts) EXPECT_FALSE(s.process->running) << s.input.constData();
+  for (const FakeSpeechRunner::Start& s : f.runner->starts) EXPECT_FALSE(s.process->running) << s.input.constData();
   EXPECT_EQ(f.tts.state(), TtsState::idle);
 }
 

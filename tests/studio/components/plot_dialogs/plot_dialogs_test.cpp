@@ -1,6 +1,7 @@
 // The New Plot and Rename Plot dialogs against the server double's plots, online and offline.
 
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
+#include "studio/app/studio_palette_dialogs.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/local/operation_queue.h"
 #include "studio/screens/palette/palette_dialogs.h"
@@ -21,6 +22,8 @@ namespace {
 struct PlotDialogFixture : EntityDialogFixture {
   PlotServer plots{server, kProjectId.toString()};
   PlotDialogFixture() {
+    extraOverrides = {qv::studioPaletteDialogsOverride()};
+    restart();
     Json list = Json::array();
     list.push_back(toJson(samplePlot()));
     plots.setPlots(list);

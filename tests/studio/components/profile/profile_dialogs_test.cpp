@@ -57,8 +57,8 @@ struct WindowFixture : FrameFixture {
 
 QCoro::Task<void> noProfileSave(QString, std::optional<QString>, QString, QString, bool) { co_return; }
 
-QCoro::Task<void> showAndRecord(QWidget* anchor, state::Ref* ref, AuthorProfile profile, std::optional<bool>* saved) {
-  QCoro::Task<bool> shown = showEditProfileDialog(anchor, *ref, profile, noProfileSave);
+QCoro::Task<void> showAndRecord(QWidget* anchor, state::SharedRef ref, AuthorProfile profile, std::optional<bool>* saved) {
+  QCoro::Task<bool> shown = showEditProfileDialog(anchor, std::move(ref), profile, noProfileSave);
   const bool result = co_await std::move(shown);
   *saved = result;
 }
@@ -177,7 +177,7 @@ TEST(EditProfileDialog, InATallWindowTheWholeProfilePageShowsWithoutScrolling) {
   for (const Case c : {Case{1100, false}, Case{760, true}}) {
     SCOPED_TRACE(c.windowHeight);
     f.window.resize(1000, c.windowHeight);
-    startBackground(QStringLiteral("test"), showAndRecord(&f.window, &ref, authorWithWorks(), &saved));
+    startBackground(QStringLiteral("test"), showAndRecord(&f.window, ref, authorWithWorks(), &saved));
     ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
     EditProfileDialog* dialog = f.find<EditProfileDialog>();
     auto* page = qobject_cast<QScrollArea*>(dialog->tabs()->widget(0));
@@ -198,7 +198,7 @@ TEST(EditProfileDialog, DeletingAWorkAsksInTheWindowAndCancelStoresNothing) {
   WindowFixture f;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
   std::optional<bool> saved;
-  auto task = showAndRecord(&f.window, &f.container.ref(), authorWithWorks(), &saved);
+  auto task = showAndRecord(&f.window, f.container.ref(), authorWithWorks(), &saved);
   ASSERT_TRUE(pumpUntil([&] { return f.find<EditProfileDialog>() != nullptr; }));
   EditProfileDialog* dialog = f.find<EditProfileDialog>();
   EXPECT_EQ(dialog->tabs()->tabText(0), QStringLiteral("Profile"));

@@ -81,13 +81,14 @@ TEST(MindMapDialogs, RenamingSavesOnlyARealChangeAndKeepsTheNameWhenItFails) {
   map.projectId = kProjectId;
   map.name = QStringLiteral("Harbour web");
   map.createdAt = Timestamp::fromMillis(1);
-  auto* same = new RenameMindMapDialog(d.f.ref(), map);
+  const auto keepName = [&map](const QString& name) { map.name = name; };
+  auto* same = new RenameMindMapDialog(d.f.ref(), map, keepName);
   same->nameField()->setText(QStringLiteral("  Harbour web "));
   await(same->handleSubmit());
   EXPECT_TRUE(d.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
 
   d.fail = true;
-  QPointer<RenameMindMapDialog> failing = new RenameMindMapDialog(d.f.ref(), map);
+  QPointer<RenameMindMapDialog> failing = new RenameMindMapDialog(d.f.ref(), map, keepName);
   failing->nameField()->setText(QStringLiteral("Quay web"));
   await(failing->handleSubmit());
   ASSERT_TRUE(failing);  // still open
@@ -96,7 +97,7 @@ TEST(MindMapDialogs, RenamingSavesOnlyARealChangeAndKeepsTheNameWhenItFails) {
   delete failing;
 
   d.fail = false;
-  auto* other = new RenameMindMapDialog(d.f.ref(), map);
+  auto* other = new RenameMindMapDialog(d.f.ref(), map, keepName);
   other->nameField()->setText(QStringLiteral(" Quay web "));
   await(other->handleSubmit());
   EXPECT_EQ(map.name, QStringLiteral("Quay web"));

@@ -111,13 +111,14 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   board.projectId = kProjectId;
   board.name = QStringLiteral("Clues");
   board.createdAt = Timestamp::fromMillis(1);
-  auto* same = new RenameResearchBoardDialog(d.f.ref(), board);
+  const auto keepName = [&board](const QString& name) { board.name = name; };
+  auto* same = new RenameResearchBoardDialog(d.f.ref(), board, keepName);
   same->nameField()->setText(QStringLiteral("  Clues "));
   await(same->handleSubmit());
   EXPECT_TRUE(d.f.server.callsOf("researchBoard", "updateResearchBoard").isEmpty());
 
   d.fail = true;
-  QPointer<RenameResearchBoardDialog> failing = new RenameResearchBoardDialog(d.f.ref(), board);
+  QPointer<RenameResearchBoardDialog> failing = new RenameResearchBoardDialog(d.f.ref(), board, keepName);
   failing->nameField()->setText(QStringLiteral("Suspects"));
   await(failing->handleSubmit());
   ASSERT_TRUE(failing);
@@ -125,7 +126,7 @@ TEST(ResearchBoardDialogs, RenamingSavesOnlyARealChange) {
   delete failing;
 
   d.fail = false;
-  auto* other = new RenameResearchBoardDialog(d.f.ref(), board);
+  auto* other = new RenameResearchBoardDialog(d.f.ref(), board, keepName);
   other->nameField()->setText(QStringLiteral(" Suspects "));
   await(other->handleSubmit());
   EXPECT_EQ(board.name, QStringLiteral("Suspects"));

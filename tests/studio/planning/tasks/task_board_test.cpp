@@ -12,6 +12,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -109,6 +112,31 @@ TEST(TaskBoard, ACardDroppedOnItsOwnColumnIsRefusedAndOnAnotherOneChangesTheStat
                                      b.titlesIn("completed") == QStringList{"Research"}; }));
   EXPECT_EQ(f.server.callsOf("task", "updateTask").size(), 1);
   EXPECT_TRUE(b.titlesIn("todo").isEmpty());
+}
+
+// A change arriving while a card is dragged rebuilds the board; the old board (which may hold the
+// dragged card) stays, hidden, until the drag has ended, and goes then.
+TEST(TaskBoard, ABoardReplacedDuringADragStaysUntilTheDragEnds) {
+  PlanningFixture f;
+  f.planning.tasks = {PlanningServer::json(sampleTask(1, "Research", "todo"))};
+  Board b(f);
+  ASSERT_TRUE(b.shows(TaskManagerScreen::Phase::board));
+  const QPointer<KanbanColumn> oldColumn = b.column("todo");
+  b.screen->cardDragStarted();
+  EXPECT_TRUE(b.screen->isCardDragging());
+  const Task task = oldColumn->tasks()[0];
+  ASSERT_TRUE(dropOn(b.column("completed"), task));
+  ASSERT_TRUE(pumpUntil([&] { return b.column("completed") && b.titlesIn("completed") == QStringList{"Research"}; }));
+  ASSERT_TRUE(oldColumn) << "the replaced board lives on while the drag runs";
+  EXPECT_FALSE(oldColumn->isVisibleTo(b.screen));
+
+  b.screen->cardDragEnded();
+  EXPECT_FALSE(b.screen->isCardDragging());
+  // A later deletion, which a nested event loop runs when it returns; here it is run by hand.
+  EXPECT_TRUE(pumpUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return oldColumn.isNull();
+  })) << "and goes once it has ended";
 }
 
 TEST(TaskBoard, AFailedDropKeepsTheBoardAndSaysWhy) {

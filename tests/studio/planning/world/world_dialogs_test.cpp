@@ -71,7 +71,7 @@ TEST(RenameWorldFolderDialog, SavesACopyAndNamesTheCallersFolderOnlyOnceStored) 
   WorldNode folder = worldNode("Cast", WorldNodeType::folder);
 
   // The same name, with spaces around it: false, nothing sent.
-  auto unchanged = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder));
+  auto unchanged = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder, [&folder](const QString& name) { folder.name = name; }));
   auto* same = f.dialog<RenameWorldFolderDialog>();
   ASSERT_NE(same, nullptr);
   EntityDialogFixture::type(same->nameField()->edit(), QStringLiteral("  Cast "));
@@ -80,7 +80,7 @@ TEST(RenameWorldFolderDialog, SavesACopyAndNamesTheCallersFolderOnlyOnceStored) 
   EXPECT_EQ(unchanged.value(), std::optional<bool>(false));
   EXPECT_EQ(f.callsOf("world", "updateNode"), 0);
 
-  auto renamed = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder));
+  auto renamed = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder, [&folder](const QString& name) { folder.name = name; }));
   auto* d = f.dialog<RenameWorldFolderDialog>();
   EntityDialogFixture::type(d->nameField()->edit(), QStringLiteral(" Main Cast "));
   EntityDialogFixture::enter(d->nameField()->edit());
@@ -101,7 +101,7 @@ TEST(RenameWorldFolderDialog, OfflineTheRenameIsQueuedAndTheDialogClosesWithTrue
   EntityDialogFixture f;
   f.goOffline();
   WorldNode folder = worldNode("Cast", WorldNodeType::folder);
-  auto renamed = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder));
+  auto renamed = start(RenameWorldFolderDialog::show(&f.window, f.ref(), folder, [&folder](const QString& name) { folder.name = name; }));
   auto* d = f.dialog<RenameWorldFolderDialog>();
   EntityDialogFixture::type(d->nameField()->edit(), QStringLiteral("Crew"));
   d->primaryButton()->click();

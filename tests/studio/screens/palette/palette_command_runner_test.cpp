@@ -77,6 +77,16 @@ TEST_F(PaletteCommandRunnerTest, MissingTargetsAndProjectsAreToldOnlyWhereTheCom
   EXPECT_EQ(dialogs->opened, QStringList({"newProject", "exportProject none"}));
 }
 
+TEST_F(PaletteCommandRunnerTest, ACommandNotAvailableYetSaysSoBySnackBar) {
+  load(testing::sampleProject());
+  dialogs->unavailable = QStringList({"newPictureBook", "importMarkdown"});
+  run("New Picture Book");
+  run("Import Markdown");
+  run("New Comic Book");
+  EXPECT_EQ(snacks, QStringList({"newPictureBook are not available yet.", "importMarkdown are not available yet."}));
+  EXPECT_EQ(dialogs->opened.size(), 3);
+}
+
 TEST_F(PaletteCommandRunnerTest, GoToCommandsWriteTheSubPageThenTheSection) {
   load(std::nullopt);
   std::vector<QString> order;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/protocol/definitions/all_records.h"
+#include "platform/core/not_available.h"
 #include "studio/screens/palette/palette_dialogs.h"
 #include "studio/screens/palette/workspace_tab_kind.h"
 
@@ -18,10 +19,17 @@ class FakePaletteDialogs : public PaletteDialogs {
   std::optional<WorldNodeType> preselected;
   std::optional<CreatedItem> plot;
   bool failCreating = false;
+  // Commands (by their first word in `opened`) whose area has not installed its dialogs.
+  QStringList unavailable;
 
   static QCoro::Task<void> done() { co_return; }
+  static QCoro::Task<void> notYet(QString what) {
+    throw NotAvailableError::of(what);
+    co_return;
+  }
   QCoro::Task<void> note(QString what) {
     opened << what;
+    if (unavailable.contains(what.section(' ', 0, 0))) return notYet(what.section(' ', 0, 0));
     return done();
   }
   static QString id(const Uuid& id) { return id.toString(); }

@@ -1,0 +1,95 @@
+// A feature the studio does not have, registered the way a feature registers itself from its own
+// folder: a list of its own, the rule of its entity kind, and nothing edited elsewhere. A server
+// notice of that kind then refreshes the feature's list, and the tree and palette entries of areas
+// that registered nothing say they are not available yet.
+
+#include "client/protocol/definitions/project_entity_update.h"
+#include "platform/core/not_available.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/providers/project_update_rules.h"
+#include "studio/screens/palette/palette_dialogs.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+// The almanac: a made-up feature with one list per project.
+struct AlmanacFeature {
+  UpdateTarget target = newUpdateTarget();
+  QStringList calls;
+
+  // What the feature's register function does at start-up.
+  void registerItself() {
+    UpdateTargetRefresh refresh;
+    refresh.invalidate = [this](state::Ref&, std::optional<Uuid> member) {
+      calls << (member ? "invalidate " + member->toString() : QStringLiteral("invalidate all"));
+    };
+    refresh.awaitFresh = [this](std::shared_ptr<state::Ref>, std::optional<Uuid> member) -> QCoro::Task<void> {
+      calls << "await " + (member ? member->toString() : QStringLiteral("none"));
+      co_return;
+    };
+    installUpdateTargetRefresh(target, std::move(refresh));
+    registerProjectUpdateRule(QStringLiteral("almanac"), projectListRule(target, QStringLiteral("Almanac")));
+  }
+  ~AlmanacFeature() {
+    uninstallUpdateTargetRefresh(target);
+    unregisterProjectUpdateRule(QStringLiteral("almanac"));
+  }
+};
+
+TEST(FeatureRegistration, ANewKindRegisteredFromItsOwnFolderIsRefreshedByNotices) {
+  ManuscriptFixture f;
+  ProjectEntityUpdate update;
+  update.entityType = QStringLiteral("almanac");
+  update.entityId = Uuid::mint();
+  update.projectId = kProjectId;
+  EXPECT_EQ(projectUpdateRule("almanac").label, "Item") << "unknown before it registers";
+
+  AlmanacFeature almanac;
+  EXPECT_GE(int(almanac.target), kUpdateTargetCount) << "a target of its own beyond the named ones";
+  EXPECT_NE(newUpdateTarget(), almanac.target);
+  almanac.registerItself();
+  EXPECT_EQ(projectUpdateRule("almanac").label, "Almanac");
+
+  invalidateProvidersForProjectUpdate(f.ref(), update);
+  EXPECT_EQ(almanac.calls, QStringList{"invalidate all"});
+  const TargetRef awaited = projectUpdateRule("almanac").awaited.at(0);
+  EXPECT_EQ(awaited, (TargetRef{almanac.target, TargetScope::project}));
+  await(f.ref().read(projectUpdateProvidersProvider)->awaitFresh(f.ref(), awaited.target, kProjectId));
+  EXPECT_EQ(almanac.calls, (QStringList{"invalidate all", "await " + kProjectId.toString()}));
+}
+
+TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
+  ManuscriptFixture f;
+  const auto tree = std::make_shared<ProjectTreeServices>();
+  const auto palette = std::make_shared<PaletteDialogs>();
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<void>()> call;
+    const char* message;
+  };
+  const auto dropped = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+  const Case cases[] = {
+      {"tree: new picture book", [&] { return dropped(tree->newPictureBook(nullptr, f.ref(), kProjectId)); },
+       "Picture books are not available yet."},
+      {"tree: preview", [&] { return tree->previewBook(nullptr, f.ref(), Book{}, Draft{}); },
+       "Book previews are not available yet."},
+      {"palette: new comic book", [&] { return palette->newComicBook(nullptr, kProjectId); },
+       "Comic books are not available yet."},
+      {"palette: import", [&] { return palette->importDocx(nullptr); }, "Word imports are not available yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      await(c.call());
+      ADD_FAILURE() << "no failure";
+    } catch (const NotAvailableError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
