@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
+#include <QImageWriter>
 #include <QPdfDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -19,6 +19,26 @@ namespace qv {
 
 namespace cover_surface_rasterizer {
 namespace {
+
+// Qt's PNG writer maps quality to zlib's level as (100 - quality) x 9 / 91: 80 gives level 1.
+constexpr int kPngQuality = 80;
+
+// A stored cover picture is opaque: whatever the page leaves uncovered is paper white. Covers paint
+// nearly every pixel, so only the few that are not fully opaque are blended.
+void flattenOnWhite(QImage& image) {
+  image.convertTo(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = row[x];
+      const int alpha = qAlpha(pixel);
+      if (alpha == 255) continue;
+      const auto over = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
+      row[x] = qRgb(over(qRed(pixel)), over(qGreen(pixel)), over(qBlue(pixel)));
+    }
+  }
+  image.convertTo(QImage::Format_RGB32);
+}
 
 // The PNGs of the asked pages, in order.
 std::vector<QByteArray> renderPages(const QByteArray& pdf, const std::vector<int>& pages, double dpi) {
@@ -36,16 +56,16 @@ std::vector<QByteArray> renderPages(const QByteArray& pdf, const std::vector<int
     if (page < 0 || page >= document.pageCount()) continue;
     const QSizeF points = document.pagePointSize(page);
     const QSize pixels(int(std::lround(points.width() * dpi / 72)), int(std::lround(points.height() * dpi / 72)));
-    const QImage rendered = document.render(page, pixels);
-    if (rendered.isNull()) throw Error(QStringLiteral("The cover surface could not be drawn."));
-    // A stored cover picture is opaque: whatever the page leaves uncovered is paper white.
-    QImage image(rendered.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter(&image).drawImage(0, 0, rendered);
+    QImage image = document.render(page, pixels);
+    if (image.isNull()) throw Error(QStringLiteral("The cover surface could not be drawn."));
+    flattenOnWhite(image);
     QByteArray png;
     QBuffer target(&png);
     target.open(QIODevice::WriteOnly);
-    if (!image.save(&target, "PNG")) throw Error(QStringLiteral("The cover surface could not be saved as PNG."));
+    QImageWriter writer(&target, "png");
+    // PNG is lossless at every level; the fastest deflate keeps a wrap at print resolution quick.
+    writer.setQuality(kPngQuality);
+    if (!writer.write(image)) throw Error(QStringLiteral("The cover surface could not be saved as PNG."));
     out.push_back(std::move(png));
   }
   return out;

@@ -43,6 +43,7 @@ TEST(CoverSurfaceRasterizerTest, SurfacesBecomePngsAt300Dpi) {
     EXPECT_TRUE(pngs[i].startsWith("\x89PNG\r\n\x1a\n"));
     const QImage image = pngImage(pngs[i]);
     EXPECT_FALSE(image.hasAlphaChannel());
+    EXPECT_FALSE(isDark(image.pixel(image.width() - 1, image.height() / 2))) << "what the page leaves bare is white";
     EXPECT_EQ(image.size(), cases[i].pixels);
     // The PDF canvas clips a page to its whole points, so the spine's last 0.43 pt (two pixel
     // columns) are paper: sample inside that.
