@@ -119,6 +119,10 @@ bool isCoverUuid(const QString& text) {
   return true;
 }
 
+bool isCoverQuarterTurn(double rotationDegrees) {
+  return std::abs(std::fmod(std::abs(rotationDegrees), 180.0) - 90) < 0.000001;
+}
+
 // ---- surfaces
 
 CoverSurfaceSpec CoverSurfaceSpec::copyWith(const Changes& c) const {

@@ -49,6 +49,9 @@ enum class CoverPageCountMode { automatic, manual };
 bool isCoverColor(const QString& text);
 // True for the 8-4-4-4-12 hexadecimal form of any UUID version, in either case.
 bool isCoverUuid(const QString& text);
+// Whether an element turned by `rotationDegrees` stands a quarter turn from upright (90, 270, -90 ...
+// within a millionth of a degree): its content is then laid out across the frame's height.
+bool isCoverQuarterTurn(double rotationDegrees);
 
 struct CoverSurfaceSpec {
   QString background = QStringLiteral("#FFFFFF");  // "#RRGGBB"

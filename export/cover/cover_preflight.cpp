@@ -93,8 +93,6 @@ struct Run {
   }
 };
 
-bool isQuarterTurn(double degrees) { return std::abs(std::fmod(std::abs(degrees), 180.0) - 90) <= 0.000001; }
-
 // A rough fit without font metrics: each character 0.55 of the size wide plus the letter spacing, each
 // line the size times the line height tall. A final line feed starts one more (empty) line.
 bool textOverflows(const CoverTextElement& text, double availableWidth, double availableHeight) {
@@ -204,7 +202,7 @@ std::vector<CoverCompositionIssue> CoverCompositionPreflight::run(const CoverRen
     if (width) {
       double across = e.width * *width;
       double down = e.height * height;
-      if (isQuarterTurn(e.rotationDegrees)) std::swap(across, down);
+      if (isCoverQuarterTurn(e.rotationDegrees)) std::swap(across, down);
       if (textOverflows(*text, across, down)) {
         run.report("text_overflow", Severity::error, "Text does not fit inside its frame.", e.surface, e.id);
       }

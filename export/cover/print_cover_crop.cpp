@@ -6,9 +6,24 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
+
+QRect PrintCoverCrop::pixelRect(QSize imageSize) const {
+  const auto nearest = [](double value) {
+    const double rounded = std::round(value);  // halves away from zero
+    return std::isfinite(rounded) ? rounded : 0.0;
+  };
+  const double w = imageSize.width();
+  const double h = imageSize.height();
+  const int left = int(std::clamp(nearest(x * w), 0.0, w - 1));
+  const int top = int(std::clamp(nearest(y * h), 0.0, h - 1));
+  const int across = int(std::clamp(nearest(width * w), 1.0, w - left));
+  const int down = int(std::clamp(nearest(height * h), 1.0, h - top));
+  return QRect(left, top, across, down);
+}
 
 bool PrintCoverCrop::isValid() const {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height) && x >= 0 &&

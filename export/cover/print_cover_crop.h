@@ -5,6 +5,9 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <QRect>
+#include <QSize>
+
 #include <cstddef>
 
 namespace qv {
@@ -28,6 +31,11 @@ struct PrintCoverCrop {
   static PrintCoverCrop fromJson(const Json& object);
   // {"x", "y", "width", "height"} as reals, in this order.
   Json toJson() const;
+
+  // The pixels this crop takes from an image of `imageSize` (not empty): each edge and length rounded to
+  // the nearest pixel (halves away from zero), the corner kept inside the image and the size at least
+  // one pixel and no more than what remains right of and below the corner.
+  QRect pixelRect(QSize imageSize) const;
 };
 
 // Over the four values, so equal crops (0 and -0 alike) hash alike.

@@ -205,6 +205,7 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
     PdfSetLine out;
     out.heightPt = line.height();
     out.advancePt = l + 1 < layout.lineCount() ? layout.lineAt(l + 1).y() - line.y() : line.height();
+    out.textWidthPt = line.naturalTextWidth();
     const int lineStart = line.textStart();
     const int lineEnd = lineStart + line.textLength();
     const QPointF shift(0, -line.y());

@@ -40,6 +40,7 @@ struct PdfStroke {
 struct PdfSetLine {
   double heightPt = 0;   // the line's own height
   double advancePt = 0;  // from this line's top to the next one's, or to the paragraph's end
+  double textWidthPt = 0;  // the width its text takes, without the alignment's offset
   std::vector<PdfGlyphRun> runs;
   std::vector<PdfStroke> strokes;
 };

@@ -1,0 +1,86 @@
+// Surface PDFs rendered to the PNGs a book stores: the first page at 300 dpi, one picture per call,
+// two calls side by side, and files without a page or that are no PDF refused.
+
+#include "export/cover/cover_surface_rasterizer.h"
+
+#include "export/pdf/pdf_canvas.h"
+#include "tests/export/cover/cover_pdf_test_support.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+QImage pngImage(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
+
+QByteArray rasterized(const QByteArray& pdf) {
+  return qvtest::await(CoverSurfaceRasterizer().rasterize(pdf), std::chrono::seconds(60));
+}
+
+TEST(CoverSurfaceRasterizerTest, SurfacesBecomePngsAt300Dpi) {
+  QV_REQUIRE_PDF_TOOLS();
+  CoverRenderDocument d = moonfallDocument();
+  struct Case {
+    CoverSurface surface;
+    QSize pixels;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {CoverSurface::front, {1800, 2700}, QColor(kFrontBlue)},
+      {CoverSurface::back, {1800, 2700}, QColor(kBackRed)},
+      {CoverSurface::spine, {135, 2700}, QColor(kSpineGreen)},  // 32.4288 pt
+  };
+  // Front and back at the same time, as a cover is applied.
+  auto front = CoverSurfaceRasterizer().rasterize(surfacePdf(d, CoverSurface::front));
+  auto back = CoverSurfaceRasterizer().rasterize(surfacePdf(d, CoverSurface::back));
+  const QByteArray pngs[] = {qvtest::await(std::move(front), std::chrono::seconds(60)),
+                             qvtest::await(std::move(back), std::chrono::seconds(60)),
+                             rasterized(surfacePdf(d, CoverSurface::spine))};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(int(i));
+    EXPECT_TRUE(pngs[i].startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image = pngImage(pngs[i]);
+    EXPECT_FALSE(image.hasAlphaChannel());
+    EXPECT_FALSE(isDark(image.pixel(image.width() - 1, image.height() / 2))) << "what the page leaves bare is white";
+    EXPECT_EQ(image.size(), cases[i].pixels);
+    // The PDF canvas clips a page to its whole points, so the spine's last 0.43 pt (two pixel
+    // columns) are paper: sample inside that.
+    for (const QPoint at : {QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2),
+                            QPoint(image.width() - 3, image.height() - 1)}) {
+      EXPECT_TRUE(near(image.pixel(at), cases[i].colour, 2)) << QColor(image.pixel(at)).name().toStdString();
+    }
+  }
+}
+
+TEST(CoverSurfaceRasterizerTest, OnlyTheFirstPageIsRendered) {
+  PdfCanvas canvas({QStringLiteral("Two pages"), {}});
+  canvas.beginPage({72, 144});
+  canvas.fillRect({0, 0, 72, 144}, Qt::red);
+  canvas.beginPage({144, 72});
+  canvas.fillRect({0, 0, 144, 72}, Qt::blue);
+  const QImage image = pngImage(rasterized(canvas.finish()));
+  EXPECT_EQ(image.size(), QSize(300, 600));
+  EXPECT_TRUE(near(image.pixel(150, 300), Qt::red, 2));
+}
+
+TEST(CoverSurfaceRasterizerTest, FilesWithoutAPageOrNoPdfAreRefused) {
+  QV_REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), "qpdf");
+  QTemporaryDir dir;
+  const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+  ASSERT_EQ(runProcess(QStandardPaths::findExecutable(QStringLiteral("qpdf")), {"--empty", empty}).exitCode, 0);
+  QFile file(empty);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::pair<QByteArray, QString> cases[] = {
+      {file.readAll(), QStringLiteral("Expected one cover surface page.")},
+      {QByteArray("%PDF-1.7 and then nothing"), QStringLiteral("The cover surface could not be read as a PDF.")},
+      {QByteArray(), QStringLiteral("The cover surface could not be read as a PDF.")},
+  };
+  for (const auto& [bytes, message] : cases) {
+    EXPECT_EQ(failureOf([&] { rasterized(bytes); }), message);
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
