@@ -18,6 +18,9 @@
 #include "studio/providers/plot_actions.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/import_export/docx_import_dialog.h"
+#include "studio/import_export/markdown_import_dialog.h"
+#include "studio/import_export/scrivener_import_dialog.h"
 
 namespace qv {
 
@@ -110,9 +113,9 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<WorldNode> createWorldNode(WorldNode node) override {
     return WorldBuilderActions::createNode(*m_ref, std::move(node));
   }
-  QCoro::Task<void> importMarkdown(QWidget*) override { co_return; }
-  QCoro::Task<void> importDocx(QWidget*) override { co_return; }
-  QCoro::Task<void> importScrivener(QWidget*) override { co_return; }
+  QCoro::Task<void> importMarkdown(QWidget* anchor) override { return MarkdownImportDialog::show(anchor, m_ref); }
+  QCoro::Task<void> importDocx(QWidget* anchor) override { return DocxImportDialog::show(anchor, m_ref); }
+  QCoro::Task<void> importScrivener(QWidget* anchor) override { return ScrivenerImportDialog::show(anchor, m_ref); }
   QCoro::Task<void> exportEpub(QWidget*) override { co_return; }
   QCoro::Task<void> exportPdf(QWidget*) override { co_return; }
   QCoro::Task<void> exportDocx(QWidget*) override { co_return; }
