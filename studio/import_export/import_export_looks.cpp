@@ -1,12 +1,15 @@
 #include "studio/import_export/import_export_looks.h"
 
 #include "studio/components/busy_ring.h"
+#include "studio/components/elided_label.h"
 #include "studio/events/app_event.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -93,7 +96,8 @@ void ImportErrorBox::setMessage(const std::optional<QString>& message) {
 
 QString ImportErrorBox::message() const { return isHidden() ? QString() : m_text->text(); }
 
-ImportProgressView::ImportProgressView(QWidget* parent) : QWidget(parent) {
+ImportProgressView::ImportProgressView(QWidget* parent, QString idleText)
+    : QWidget(parent), m_idleText(std::move(idleText)) {
   setObjectName(QStringLiteral("importProgressView"));
   setFixedHeight(140);
   auto* column = new QVBoxLayout(this);
@@ -101,7 +105,7 @@ ImportProgressView::ImportProgressView(QWidget* parent) : QWidget(parent) {
   column->addStretch(1);
   m_ring = new BusyRing(activeAccentColor, 24, 2.5, this);
   column->addWidget(m_ring, 0, Qt::AlignHCenter);
-  m_status = new QLabel(QStringLiteral("Importing…"), this);
+  m_status = new QLabel(m_idleText, this);
   m_status->setObjectName(QStringLiteral("importStatus"));
   m_status->setTextFormat(Qt::PlainText);
   m_status->setAlignment(Qt::AlignCenter);
@@ -112,10 +116,40 @@ ImportProgressView::ImportProgressView(QWidget* parent) : QWidget(parent) {
 }
 
 void ImportProgressView::setStatus(const std::optional<QString>& status) {
-  m_status->setText(status.value_or(QStringLiteral("Importing…")));
+  m_status->setText(status.value_or(m_idleText));
 }
 
 QString ImportProgressView::status() const { return m_status->text(); }
+
+CheckRow::CheckRow(const QString& icon, const QString& label, const QString& subtitle, QWidget* parent) : QFrame(parent) {
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 4, 0, 4);
+  row->setSpacing(10);
+  m_box = new QCheckBox(this);
+  m_box->setChecked(true);
+  m_box->setAccessibleName(label);
+  row->addWidget(m_box);
+  m_icon = new QLabel(this);
+  m_icon->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 18, IconStyle::outlined, devicePixelRatioF()));
+  row->addWidget(m_icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  m_label = new QLabel(label, this);
+  m_label->setTextFormat(Qt::PlainText);
+  m_label->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  texts->addWidget(m_label);
+  if (!subtitle.isEmpty()) {
+    auto* sub = new ElidedLabel(subtitle, 1, this);
+    sub->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(12)));
+    texts->addWidget(sub);
+  }
+  row->addLayout(texts, 1);
+}
+
+void CheckRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_box->toggle();
+}
 
 QString countOf(int count, const QString& noun) {
   return QString::number(count) + u' ' + noun + pluralS(count);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -47,13 +48,32 @@ class ImportErrorBox : public QFrame {
 // A small spinner above the status line ("Importing…" while there is none), centred in 140 pixels.
 class ImportProgressView : public QWidget {
  public:
-  explicit ImportProgressView(QWidget* parent = nullptr);
+  explicit ImportProgressView(QWidget* parent = nullptr, QString idleText = QStringLiteral("Importing…"));
   void setStatus(const std::optional<QString>& status);
   QString status() const;
 
  private:
   BusyRing* m_ring;
   QLabel* m_status;
+  QString m_idleText;
+};
+
+// A checkbox with an icon, a label and an optional one-line subtitle; a tap anywhere on the row but the
+// box flips it.
+class CheckRow : public QFrame {
+ public:
+  CheckRow(const QString& icon, const QString& label, const QString& subtitle, QWidget* parent = nullptr);
+  QCheckBox* box() const { return m_box; }
+  QLabel* iconLabel() const { return m_icon; }
+  QLabel* label() const { return m_label; }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QCheckBox* m_box;
+  QLabel* m_icon;
+  QLabel* m_label;
 };
 
 // "1 chapter", "2 chapters": the count and the noun with "s" unless the count is 1.

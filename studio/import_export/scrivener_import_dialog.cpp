@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,42 +43,6 @@ QWidget* divider(QWidget* parent) {
   line->setStyleSheet(QStringLiteral("QFrame#importDivider { background: %1; }").arg(cssColor(QuorvantaColors::ink, 0.08)));
   return line;
 }
-
-// A checkbox with an icon, a label and a one-line subtitle; a tap anywhere on the row but the box
-// flips it.
-class ImportToggleRow : public QFrame {
- public:
-  ImportToggleRow(const QString& icon, const QString& label, const QString& subtitle, QWidget* parent)
-      : QFrame(parent) {
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    m_box = new QCheckBox(this);
-    m_box->setChecked(true);
-    m_box->setAccessibleName(label);
-    row->addWidget(m_box);
-    row->addWidget(iconLabel(icon, this));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* title = new QLabel(label, this);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    texts->addWidget(title);
-    auto* sub = new ElidedLabel(subtitle, 1, this);
-    sub->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(12)));
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
-  }
-  QCheckBox* box() const { return m_box; }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_box->toggle();
-  }
-
- private:
-  QCheckBox* m_box;
-};
 
 }  // namespace
 }  // namespace scrivener_import_dialog
@@ -252,7 +215,7 @@ void ScrivenerImportDialog::buildPreview() {
     column->addSpacing(6);
     column->addWidget(new DialogSectionLabel(QStringLiteral("ALSO IMPORT"), m_preview));
     if (pages > 0) {
-      auto* row = new ImportToggleRow(QStringLiteral("auto_stories"), QStringLiteral("Front matter"),
+      auto* row = new CheckRow(QStringLiteral("auto_stories"), QStringLiteral("Front matter"),
                                       countOf(pages, QStringLiteral("page")) + QStringLiteral(" (title page, copyright, …)"),
                                       m_preview);
       m_frontMatter = row->box();
@@ -260,7 +223,7 @@ void ScrivenerImportDialog::buildPreview() {
       column->addWidget(row);
     }
     if (research > 0) {
-      auto* row = new ImportToggleRow(QStringLiteral("grid_view"), QStringLiteral("Research"),
+      auto* row = new CheckRow(QStringLiteral("grid_view"), QStringLiteral("Research"),
                                       countOf(research, QStringLiteral("document")) +
                                           QStringLiteral(" as notes on a new research board"),
                                       m_preview);

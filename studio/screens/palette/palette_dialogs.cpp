@@ -19,6 +19,7 @@
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/import_export/docx_import_dialog.h"
+#include "studio/import_export/export_dialogs.h"
 #include "studio/import_export/markdown_import_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
 
@@ -116,10 +117,12 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> importMarkdown(QWidget* anchor) override { return MarkdownImportDialog::show(anchor, m_ref); }
   QCoro::Task<void> importDocx(QWidget* anchor) override { return DocxImportDialog::show(anchor, m_ref); }
   QCoro::Task<void> importScrivener(QWidget* anchor) override { return ScrivenerImportDialog::show(anchor, m_ref); }
-  QCoro::Task<void> exportEpub(QWidget*) override { co_return; }
-  QCoro::Task<void> exportPdf(QWidget*) override { co_return; }
-  QCoro::Task<void> exportDocx(QWidget*) override { co_return; }
-  QCoro::Task<void> exportProject(QWidget*, std::optional<Project>) override { co_return; }
+  QCoro::Task<void> exportEpub(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::epub); }
+  QCoro::Task<void> exportPdf(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::pdf); }
+  QCoro::Task<void> exportDocx(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::docx); }
+  QCoro::Task<void> exportProject(QWidget* anchor, std::optional<Project>) override {
+    return showExportDialog(anchor, m_ref, ExportKind::project);
+  }
 
  private:
   std::shared_ptr<state::Ref> m_ref;

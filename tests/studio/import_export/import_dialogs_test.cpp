@@ -34,11 +34,13 @@ class FakePicker final : public FilePicker {
 
   QCoro::Task<QStringList> openPaths(QWidget*, QString title, QStringList extensions, bool several) override {
     asked << title + u'|' + extensions.join(u',') + (several ? QStringLiteral("|several") : QStringLiteral("|one"));
-    co_return paths;
+    QStringList chosen = paths;  // a copy: the answer stays for the next pick
+    co_return chosen;
   }
   QCoro::Task<QString> openFolder(QWidget*, QString title) override {
     asked << title + QStringLiteral("|folder");
-    co_return folder;
+    QString chosen = folder;
+    co_return chosen;
   }
 };
 
