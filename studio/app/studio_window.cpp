@@ -23,6 +23,7 @@
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/import_export/fdx_import_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/screenplay/screenplay_panel_seams.h"
@@ -337,7 +338,7 @@ QCoro::Task<void> StudioWindow::start() {
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
                                          studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
-                                         researchBoardMakerOverride(),
+                                         researchBoardMakerOverride(), projectExportFlowOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

@@ -2,6 +2,7 @@
 
 #include "studio/components/snack_bar_host.h"
 #include "studio/import_export/book_export_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
 
 namespace qv {
 
@@ -10,6 +11,11 @@ QCoro::Task<void> showExportDialog(QWidget* anchor, state::SharedRef ref, Export
   if (kind == ExportKind::docx || kind == ExportKind::epub) {
     QCoro::Task<void> shown =
         BookExportDialog::show(anchor, std::move(ref), kind == ExportKind::docx ? BookExportKind::docx : BookExportKind::epub);
+    co_await std::move(shown);
+    co_return;
+  }
+  if (kind == ExportKind::project) {
+    QCoro::Task<void> shown = ProjectExportDialog::show(anchor, std::move(ref), std::nullopt);
     co_await std::move(shown);
     co_return;
   }

@@ -20,6 +20,7 @@
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/import_export/docx_import_dialog.h"
 #include "studio/import_export/export_dialogs.h"
+#include "studio/import_export/project_export_dialog.h"
 #include "studio/import_export/markdown_import_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
 
@@ -120,8 +121,8 @@ class StudioPaletteDialogs : public PaletteDialogs {
   QCoro::Task<void> exportEpub(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::epub); }
   QCoro::Task<void> exportPdf(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::pdf); }
   QCoro::Task<void> exportDocx(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::docx); }
-  QCoro::Task<void> exportProject(QWidget* anchor, std::optional<Project>) override {
-    return showExportDialog(anchor, m_ref, ExportKind::project);
+  QCoro::Task<void> exportProject(QWidget* anchor, std::optional<Project> project) override {
+    return ProjectExportDialog::show(anchor, m_ref, std::move(project));
   }
 
  private:
