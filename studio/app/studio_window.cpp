@@ -24,6 +24,7 @@
 #include "studio/screens/startup_screens.h"
 #include "studio/import_export/fdx_import_dialog.h"
 #include "studio/import_export/project_export_dialog.h"
+#include "studio/import_export/screenplay_export_dialog.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/screenplay/screenplay_panel_seams.h"
@@ -337,7 +338,8 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
+                                         studioTreeServicesOverride(), screenplayWritesOverride(),
+                                         screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
