@@ -9,6 +9,11 @@
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/import_export/docx_import_dialog.h"
+#include "studio/import_export/export_dialogs.h"
+#include "studio/import_export/markdown_import_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
+#include "studio/import_export/scrivener_import_dialog.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
@@ -92,8 +97,8 @@ class StudioPaletteDialogs : public PaletteDialogs {
     return createPlot(anchor, m_ref, project.id);
   }
 
-  // The planning areas' commands. Picture and comic books, import and export keep the palette's
-  // "not available yet" until their areas answer them here.
+  // The planning areas' commands. Picture and comic books keep the palette's "not available yet" until
+  // their areas answer them here.
   QCoro::Task<void> newMindMap(QWidget* anchor, Uuid projectId) override {
     return ignoreAnswer(NewMindMapDialog::show(anchor, *m_ref, projectId));
   }
@@ -108,6 +113,17 @@ class StudioPaletteDialogs : public PaletteDialogs {
   }
   QCoro::Task<WorldNode> createWorldNode(WorldNode node) override {
     return WorldBuilderActions::createNode(*m_ref, std::move(node));
+  }
+
+  // Import and export open their dialogs; the PDF dialog says itself that it is not there yet.
+  QCoro::Task<void> importMarkdown(QWidget* anchor) override { return MarkdownImportDialog::show(anchor, m_ref); }
+  QCoro::Task<void> importDocx(QWidget* anchor) override { return DocxImportDialog::show(anchor, m_ref); }
+  QCoro::Task<void> importScrivener(QWidget* anchor) override { return ScrivenerImportDialog::show(anchor, m_ref); }
+  QCoro::Task<void> exportEpub(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::epub); }
+  QCoro::Task<void> exportPdf(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::pdf); }
+  QCoro::Task<void> exportDocx(QWidget* anchor) override { return showExportDialog(anchor, m_ref, ExportKind::docx); }
+  QCoro::Task<void> exportProject(QWidget* anchor, std::optional<Project> project) override {
+    return ProjectExportDialog::show(anchor, m_ref, std::move(project));
   }
 
  private:

@@ -25,6 +25,8 @@
 #include "studio/project/project_tree_builder.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/import_export/fdx_import_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
+#include "studio/import_export/screenplay_export_dialog.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/screenplay/screenplay_panel_seams.h"
@@ -349,8 +351,9 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(), screenplayPanelSeamsOverride(),
-                                         researchBoardMakerOverride(),
+                                         studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(),
+                                         screenplayPanelSeamsOverride(&openScreenplayExport),
+                                         researchBoardMakerOverride(), projectExportFlowOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

@@ -15,11 +15,12 @@ namespace qv {
 
 namespace {
 
-QCoro::Task<QStringList> runFileDialog(QWidget* parent, QString nameFilter, QFileDialog::FileMode mode) {
+QCoro::Task<QStringList> runFileDialog(QWidget* parent, QString title, QString nameFilter, QFileDialog::FileMode mode) {
   if (!parent) co_return QStringList{};
-  QPointer<QFileDialog> dialog = new QFileDialog(parent->window());
+  QPointer<QFileDialog> dialog = new QFileDialog(parent->window(), title);
   dialog->setFileMode(mode);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  if (mode == QFileDialog::Directory) dialog->setOption(QFileDialog::ShowDirsOnly);
   if (!nameFilter.isEmpty()) dialog->setNameFilter(nameFilter);
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);
@@ -75,23 +76,29 @@ QCoro::Task<PickedFileRead> readPickedFile(QString path, qint64 maxBytes) {
 }
 
 QCoro::Task<std::optional<PickedFileContent>> FilePicker::openFile(QWidget* parent, QString title, QStringList extensions) {
-  if (!parent) co_return std::nullopt;
-  QPointer<QFileDialog> dialog = new QFileDialog(parent->window(), title);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setNameFilter(filterFor(extensions));
-  dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-  if (!dialog) co_return std::nullopt;
-  const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
-  dialog->deleteLater();
-  if (files.isEmpty()) co_return std::nullopt;
   QPointer<QWidget> where = parent;
+  QCoro::Task<QStringList> picking = runFileDialog(parent, title, filterFor(extensions), QFileDialog::ExistingFile);
+  const QStringList files = co_await std::move(picking);
+  if (files.isEmpty()) co_return std::nullopt;
   PickedFileRead picked = co_await readPickedFile(files.first());
   if (!picked.file.bytes && where) {
     SnackBarHost::showMessage(where, picked.error, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
   }
   co_return std::move(picked.file);
+}
+
+QCoro::Task<QStringList> FilePicker::openPaths(QWidget* parent, QString title, QStringList extensions, bool several) {
+  QCoro::Task<QStringList> picking = runFileDialog(parent, title, filterFor(extensions),
+                                                   several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList files = co_await std::move(picking);
+  files.removeAll(QString());
+  co_return files;
+}
+
+QCoro::Task<QString> FilePicker::openFolder(QWidget* parent, QString title) {
+  QCoro::Task<QStringList> picking = runFileDialog(parent, title, {}, QFileDialog::Directory);
+  const QStringList folders = co_await std::move(picking);
+  co_return folders.isEmpty() ? QString() : folders.first();
 }
 
 QCoro::Task<QString> FilePicker::saveFile(QWidget* parent, QString title, QString defaultName, QString extension) {
@@ -114,13 +121,13 @@ const state::Provider<std::shared_ptr<FilePicker>> filePickerProvider(
     [](state::Ref&) { return std::make_shared<FilePicker>(); }, {.name = QStringLiteral("filePickerProvider")});
 
 QCoro::Task<QStringList> pickFilesToOpen(QWidget* parent, QString nameFilter) {
-  QCoro::Task<QStringList> run = runFileDialog(parent, nameFilter, QFileDialog::ExistingFiles);
+  QCoro::Task<QStringList> run = runFileDialog(parent, {}, nameFilter, QFileDialog::ExistingFiles);
   QStringList files = co_await std::move(run);
   co_return files;
 }
 
 QCoro::Task<QString> pickFileToOpen(QWidget* parent, QString nameFilter) {
-  QCoro::Task<QStringList> run = runFileDialog(parent, nameFilter, QFileDialog::ExistingFile);
+  QCoro::Task<QStringList> run = runFileDialog(parent, {}, nameFilter, QFileDialog::ExistingFile);
   const QStringList files = co_await std::move(run);
   co_return files.isEmpty() ? QString() : files.first();
 }

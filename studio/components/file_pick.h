@@ -47,6 +47,11 @@ class FilePicker {
   // One existing file with one of the extensions (without dots), read whole (see readPickedFile);
   // none when cancelled. A file that cannot be read is reported to the author over `parent`.
   virtual QCoro::Task<std::optional<PickedFileContent>> openFile(QWidget* parent, QString title, QStringList extensions);
+  // The paths of existing files with one of the extensions, in the order the dialog gives them, without
+  // reading them; at most one unless `several`. Empty when cancelled.
+  virtual QCoro::Task<QStringList> openPaths(QWidget* parent, QString title, QStringList extensions, bool several);
+  // An existing folder; empty when cancelled.
+  virtual QCoro::Task<QString> openFolder(QWidget* parent, QString title);
   // Where to write a file of that extension, proposing `defaultName`; empty when cancelled.
   virtual QCoro::Task<QString> saveFile(QWidget* parent, QString title, QString defaultName, QString extension);
 };

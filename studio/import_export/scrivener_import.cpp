@@ -7,22 +7,13 @@
 #include "platform/state/ref.h"
 #include "studio/events/app_event.h"
 #include "studio/events/tool_events.h"
+#include "studio/import_export/import_export_looks.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/server_client_provider.h"
 
 namespace qv {
-
-namespace scrivener_import_detail {
-namespace {
-
-QString plural(int count, const QString& noun) {
-  return QString::number(count) + u' ' + noun + pluralS(count);
-}
-
-}  // namespace
-}  // namespace scrivener_import_detail
 
 ScrivenerSceneCounts scrivenerSceneCounts(const ScrivenerScene& scene) {
   const ImportOpsText text = importOpsText(scene.content);
@@ -44,11 +35,6 @@ int scrivenerTotalWords(const ScrivenerProject& project) {
   for (const ScrivenerChapter& chapter : project.chapters)
     for (const ScrivenerScene& scene : chapter.scenes) total += scrivenerSceneCounts(scene).words;
   return total;
-}
-
-QString compactCount(int count) {
-  if (count <= 999) return QString::number(count);
-  return QString::number(double(count) / 1000, 'f', 1) + u'k';
 }
 
 FrontMatterPageType frontMatterTypeFor(const QString& title) {
@@ -90,9 +76,8 @@ std::vector<BoardTextNote> researchBoardNotes(const std::vector<ScrivenerScene>&
 }
 
 QString scrivenerImportSummary(const ScrivenerImportReport& report) {
-  using namespace scrivener_import_detail;
   QStringList extras;
-  if (report.pageCount > 0) extras << plural(report.pageCount, QStringLiteral("front matter page"));
+  if (report.pageCount > 0) extras << countOf(report.pageCount, QStringLiteral("front matter page"));
   if (report.boardCreated) extras << QStringLiteral("a research board");
   const QString also = extras.isEmpty() ? QString() : QStringLiteral(" Also imported ") + extras.join(QStringLiteral(" and ")) + u'.';
   const QString head = QStringLiteral("Imported ") + quoted(report.bookTitle) + QStringLiteral(" — ");
@@ -101,7 +86,7 @@ QString scrivenerImportSummary(const ScrivenerImportReport& report) {
            QString::number(report.sceneCount) + QStringLiteral(" scenes.") + also;
   }
   return head + QString::number(report.sceneCount) + QStringLiteral(" of ") + QString::number(report.totalScenes) +
-         QStringLiteral(" scenes succeeded.") + also + u' ' + plural(int(report.failures.size()), QStringLiteral("item")) +
+         QStringLiteral(" scenes succeeded.") + also + u' ' + countOf(int(report.failures.size()), QStringLiteral("item")) +
          QStringLiteral(" failed: ") + report.failures.mid(0, 3).join(QStringLiteral(", ")) +
          (report.failures.size() > 3 ? QStringLiteral("…") : QString()) + u'.';
 }
@@ -114,7 +99,6 @@ QCoro::Task<std::optional<ScrivenerImportReport>> ScrivenerImport::run(state::Sh
                                                                        ScrivenerProject scrivener,
                                                                        ScrivenerImportOptions options, Status status,
                                                                        StillOpen stillOpen) {
-  using namespace scrivener_import_detail;
   ScrivenerImportReport report;
   report.bookTitle = trimForCounts(options.bookTitle).toString();
   report.chapterCount = int(scrivener.chapters.size());

@@ -34,9 +34,6 @@ ScrivenerSceneCounts scrivenerSceneCounts(const ScrivenerScene& scene);
 int scrivenerTotalScenes(const ScrivenerProject& project);  // chapters' scenes only
 int scrivenerTotalWords(const ScrivenerProject& project);
 
-// A count for a list: the number below 1000, else thousands with one decimal and "k" ("12.3k").
-QString compactCount(int count);
-
 // The page type a front-matter text's title suggests ("Title Page" a title page, "Map" custom).
 FrontMatterPageType frontMatterTypeFor(const QString& title);
 

@@ -7,6 +7,7 @@
 #include "studio/providers/app_session.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/auto_save_delay_notifier.h"
+#include "studio/providers/book_formats_provider.h"
 #include "client/protocol/client.h"
 #include "studio/providers/appearance_notifiers.h"
 
@@ -23,8 +24,9 @@ int profileAutoSaveDelay(const AuthorProfile& profile) {
                                       std::numeric_limits<int>::max()));
 }
 
-// Hands the profile's stored preferences to the local state without waiting.
-void syncPreferences(state::Ref& ref, const AuthorProfile& profile) {
+// Hands the profile's stored preferences to the local state without waiting; a profile fresh from
+// the server also reloads the author's formatting themes.
+void syncPreferences(state::Ref& ref, const AuthorProfile& profile, bool fresh) {
   if (profile.accentColor) {
     startBackground(QStringLiteral("syncing the accent colour"),
                     ref.notifier(accentColorProvider).syncFromProfile(Argb(quint64(*profile.accentColor) & 0xFFFFFFFFu)));
@@ -32,8 +34,7 @@ void syncPreferences(state::Ref& ref, const AuthorProfile& profile) {
   startBackground(QStringLiteral("syncing the palette"),
                   ref.notifier(themePaletteProvider).syncFromProfile(profile.themePalette));
   startBackground(QStringLiteral("loading the colour schemes"), ref.notifier(customColorSchemesProvider).load());
-  // TODO: the formatting themes reload here, for a profile fresh from the server only, once their
-  // store exists.
+  if (fresh) startBackground(QStringLiteral("loading the formatting themes"), ref.notifier(bookFormatsProvider).load());
   ref.notifier(autoSaveDelayProvider).syncFromProfile(profileAutoSaveDelay(profile));
 }
 
@@ -62,7 +63,7 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
     session->appContext.profile = profile;
     const QString text = QString::fromUtf8(dumpJson(toJson(profile)));
     co_await cache.mirror(key, text);
-    if (load.isCurrent()) syncPreferences(*ref, profile);
+    if (load.isCurrent()) syncPreferences(*ref, profile, true);
     co_return profile;
   } catch (...) {
     failure = std::current_exception();
@@ -72,7 +73,7 @@ QCoro::Task<AuthorProfile> loadProfile(std::shared_ptr<AppSession> session, Cach
   AuthorProfile profile = fromJson<AuthorProfile>(parseJson(stored->toUtf8()));
   if (!load.isCurrent()) co_return profile;
   session->appContext.profile = profile;
-  syncPreferences(*ref, profile);
+  syncPreferences(*ref, profile, false);
   co_return profile;
 }
 

@@ -103,8 +103,10 @@ ScreenplayWorkspaceSeams panelSeams() {
 
 }  // namespace
 
-state::Override screenplayPanelSeamsOverride() {
-  return screenplayWorkspaceSeamsProvider.overrideWithValue(std::make_shared<const ScreenplayWorkspaceSeams>(panelSeams()));
+state::Override screenplayPanelSeamsOverride(ScreenplayExportOpener exportScreenplay) {
+  ScreenplayWorkspaceSeams seams = panelSeams();
+  seams.exportScreenplay = std::move(exportScreenplay);
+  return screenplayWorkspaceSeamsProvider.overrideWithValue(std::make_shared<const ScreenplayWorkspaceSeams>(std::move(seams)));
 }
 
 }  // namespace qv

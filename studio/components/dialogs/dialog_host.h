@@ -21,6 +21,8 @@ class DialogHost : public QWidget {
   void push(OverlayDialog* dialog);
   OverlayDialog* topDialog() const;
   int openCount() const;
+  // Fits the top dialog to the window again and centres it: for a dialog whose content changed size.
+  void relayout();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,7 +32,6 @@ class DialogHost : public QWidget {
 
  private:
   explicit DialogHost(QWidget* window);
-  void relayout();
   void onFinished(OverlayDialog* dialog);
 
   std::vector<QPointer<OverlayDialog>> m_dialogs;

@@ -17,6 +17,7 @@
 #include "studio/components/banners/update_banner.h"
 #include "studio/components/window_buttons.h"
 #include "studio/help/help_icon_button.h"
+#include "studio/import_export/import_export_section.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
@@ -124,6 +125,8 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(p
   for (QuorvantaSection s : order) {
     if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
     else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
+    else if (s == QuorvantaSection::importExport)
+      m_stack->addWidget(new ImportExportSection(ref, sectionHelpButton(ref, QStringLiteral("import_export")), m_stack));
     else if (s == QuorvantaSection::projects)
       m_stack->addWidget(new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack));
     else m_stack->addWidget(new ComingLaterView(s, m_stack));

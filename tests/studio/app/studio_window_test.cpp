@@ -110,7 +110,6 @@ TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
       {"tab: pictureBook", "the picture book studio"},
       {"tab: comicBook", "the comic book studio"},
       {"tab: blogPost", "the blog editor"},
-      {"project export", "the project export dialog of the import and export area"},
   };
 
   QTemporaryDir root;

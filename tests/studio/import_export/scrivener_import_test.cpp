@@ -3,6 +3,7 @@
 // the summary; and the rules behind the preview's numbers.
 
 #include "studio/import_export/scrivener_import.h"
+#include "studio/import_export/import_export_looks.h"
 
 #include "export/import/rtf_to_quill.h"
 #include "tests/support/qstring_print.h"

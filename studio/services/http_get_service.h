@@ -1,0 +1,37 @@
+#pragma once
+
+// Plain GET requests with the status and the body, for the pictures and ornaments the exports fetch.
+// Only http and https addresses are fetched, and a body is read up to kMaxHttpGetBytes; anything else
+// is a failed download.
+
+#include "platform/state/provider.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace qv {
+
+inline constexpr qint64 kMaxHttpGetBytes = 64LL * 1024 * 1024;
+
+struct HttpGetReply {
+  int status = 0;
+  QByteArray body;
+  bool ok() const { return status >= 200 && status < 300; }
+};
+
+class HttpGetService {
+ public:
+  virtual ~HttpGetService() = default;
+  // The server's answer, whatever its status. Throws Error when no answer came (another scheme than
+  // http or https, an unreachable host, a body larger than the cap).
+  virtual QCoro::Task<HttpGetReply> get(QUrl url);
+};
+
+// The network unless a test overrides it.
+extern const state::Provider<std::shared_ptr<HttpGetService>> httpGetServiceProvider;
+
+}  // namespace qv

@@ -1,0 +1,330 @@
+// The Word and EPUB export dialogs over the server double, with a fake save dialog and a fake web:
+// the first book chosen on opening, the draft and pages that come with it, a stale page reply, the
+// theme key, the written file with its summary, a cancelled save, a failure, the EPUB cover's roads,
+// and the written files read by the standard readers.
+
+#include "studio/import_export/book_export_dialog.h"
+
+#include "export/format/theme_choices.h"
+#include "platform/archive/zip_archive.h"
+#include "platform/core/errors.h"
+#include "studio/components/cover_image_url.h"
+#include "studio/components/file_pick.h"
+#include "studio/import_export/import_export_looks.h"
+#include "studio/services/http_get_service.h"
+#include "studio/theme/assets_directory.h"
+#include "tests/export/prose_book_support.h"
+#include "tests/studio/components/entity_dialogs/entity_fixture.h"
+#include "tests/support/required_asset.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::pumpUntil;
+
+namespace {
+
+class FakeSave final : public FilePicker {
+ public:
+  QString answer;  // the chosen path; empty cancels
+  QStringList asked;
+  QString snackAtSave;  // the message showing when the save dialog opened
+  QCoro::Task<QString> saveFile(QWidget* parent, QString title, QString defaultName, QString extension) override {
+    asked << title + u'|' + defaultName + u'|' + extension;
+    SnackBarHost* snacks = SnackBarHost::of(parent);
+    snackAtSave = snacks && snacks->isShowingMessage() ? snacks->currentText() : QString();
+    QString chosen = answer;  // a copy: the answer stays for the next save
+    co_return chosen;
+  }
+};
+
+class FakeWeb final : public HttpGetService {
+ public:
+  std::map<QString, HttpGetReply> replies;  // by address; others fail
+  QStringList asked;
+  QCoro::Task<HttpGetReply> get(QUrl url) override {
+    asked << url.toString();
+    const auto it = replies.find(url.toString());
+    if (it == replies.end()) throw Error(QStringLiteral("unreachable"));
+    co_return it->second;
+  }
+};
+
+// Two books: the first with an inactive and an active draft, the second with one draft.
+Project twoBooks() {
+  Project project = test::sampleProject();
+  Book& first = project.books->front();
+  first.title = QStringLiteral("A/B: Part?");
+  Draft older = first.drafts->front();
+  older.id = test::fixedId("cccccccc-0000-4000-8000-0000000000a1");
+  older.name = QStringLiteral("Old draft");
+  older.isActive = false;
+  first.drafts->insert(first.drafts->begin(), older);
+  Book second = first;
+  second.id = test::fixedId("bbbbbbbb-0000-4000-8000-0000000000b2");
+  second.title = QStringLiteral("Second Book");
+  second.frontCoverPath = QStringLiteral("front.png");
+  Draft only = first.drafts->back();
+  only.id = test::fixedId("cccccccc-0000-4000-8000-0000000000c3");
+  only.bookId = second.id;
+  only.name = QStringLiteral("Only draft");
+  only.chapters = std::vector<Chapter>{};
+  second.drafts = std::vector<Draft>{only};
+  project.books->push_back(second);
+  return project;
+}
+
+FrontMatterPage page(Uuid bookId, FrontMatterPageType type, std::optional<QString> title, int order, bool enabled) {
+  FrontMatterPage p{};
+  p.id = Uuid::mint();
+  p.bookId = bookId;
+  p.pageType = type;
+  p.title = std::move(title);
+  p.content = QStringLiteral(R"([{"insert":"Page text\n"}])");
+  p.sortOrder = order;
+  p.isEnabled = enabled;
+  p.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return p;
+}
+
+struct ExportFixture : test::ManuscriptFixture {
+  QWidget window;
+  std::shared_ptr<FakeSave> save = std::make_shared<FakeSave>();
+  std::shared_ptr<FakeWeb> web = std::make_shared<FakeWeb>();
+  std::map<QString, std::pair<int, std::vector<FrontMatterPage>>> pagesByBook;  // delay, pages
+  QTemporaryDir outDir{QDir::tempPath() + QStringLiteral("/qv-export-XXXXXX")};
+  QString out(const QString& name) const { return outDir.path() + u'/' + name; }
+
+  explicit ExportFixture(const Project& project = twoBooks()) : ManuscriptFixture(project) {
+    extraOverrides.push_back(filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(save)));
+    extraOverrides.push_back(httpGetServiceProvider.overrideWithValue(std::shared_ptr<HttpGetService>(web)));
+    restart();
+    loadProject();
+    server.handle(QStringLiteral("frontMatter"), QStringLiteral("getPagesForBook"), [this](const qvtest::FakeServer::Call& call) {
+      const QString id = jsonToQString(parseJson(call.raw).at("bookId").get<std::string>());
+      const auto& [delay, pages] = pagesByBook[id];
+      Json list = Json::array();
+      for (const FrontMatterPage& p : pages) list.push_back(toJson(p));
+      auto reply = qvtest::FakeServer::Reply::json(dumpJson(list));
+      reply.delayMs = delay;
+      return reply;
+    });
+    window.resize(1000, 760);
+    window.show();
+  }
+
+  BookExportDialog* open(BookExportKind kind, qvtest::Pending<void>& shown) {
+    shown = qvtest::start(BookExportDialog::show(&window, state::SharedRef(ref()), kind));
+    BookExportDialog* found = nullptr;
+    pumpUntil([&] { return (found = qobject_cast<BookExportDialog*>(DialogHost::of(&window)->topDialog())) != nullptr; });
+    return found;
+  }
+  QString snack() { return SnackBarHost::of(&window)->currentText(); }
+  bool snackShows(const QString& text) {
+    return pumpUntil([&] { return SnackBarHost::of(&window)->isShowingMessage() && snack() == text; });
+  }
+  static QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  }
+};
+
+TEST(BookExportDialog, OpensOnTheFirstBookWithItsActiveDraftAndPagesAndWritesTheWordFile) {
+  ExportFixture f;
+  const Project project = twoBooks();
+  const Uuid bookId = project.books->front().id;
+  f.pagesByBook[bookId.toString()] = {0, {page(bookId, FrontMatterPageType::dedication, QString(), 2, false),
+                                          page(bookId, FrontMatterPageType::titlePage, QStringLiteral("Cover Page"), 1, true)}};
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::docx, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->book() && !d->loadingPages(); }));
+  EXPECT_EQ(d->book()->title, "A/B: Part?");
+  EXPECT_EQ(d->draft()->name, "First draft") << "the active draft, not the first";
+  EXPECT_EQ(f.items(d->draftChoice()), (QStringList{"Old draft", "First draft (Active)"}));
+  EXPECT_EQ(f.items(d->pageSizeChoice()), (QStringList{"US Letter", "A4"}));
+  EXPECT_EQ(d->themeKey(), defaultThemeKey(*d->book(), {}));
+  ASSERT_EQ(d->pageRows().size(), 2u);
+  EXPECT_EQ(d->pageRows()[0]->label()->text(), "Cover Page") << "pages by their order";
+  EXPECT_EQ(d->pageRows()[1]->label()->text(), "Dedication") << "an untitled page by its type";
+  EXPECT_TRUE(d->pageRows()[0]->box()->isChecked());
+  EXPECT_FALSE(d->pageRows()[1]->box()->isChecked()) << "a page stored as disabled starts unticked";
+  d->pageRows()[1]->box()->click();
+  EXPECT_EQ(d->included().size(), 2u);
+  EXPECT_TRUE(d->exportButton()->isEnabled());
+
+  // A cancelled save writes nothing, says nothing and keeps the selection.
+  d->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.save->asked.size() == 1 && !d->exporting(); }));
+  EXPECT_EQ(f.save->asked.first(), "Save DOCX|AB Part.docx|docx");
+  EXPECT_FALSE(shown.done());
+  EXPECT_EQ(d->draft()->name, "First draft");
+
+  f.save->answer = f.out(QStringLiteral("chosen name.docx"));
+  d->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+  EXPECT_TRUE(f.snackShows(QStringLiteral("Exported \"chosen name.docx\" successfully."))) << f.snack().toStdString();
+  QFile written(f.save->answer);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  ZipReader docx(written.readAll());
+  EXPECT_TRUE(docx.find(QStringLiteral("word/document.xml")));
+  EXPECT_TRUE(f.web->asked.isEmpty()) << "no ornament to fetch for a glyph break";
+}
+
+TEST(BookExportDialog, AReplyForABookNoLongerChosenIsDropped) {
+  ExportFixture f;
+  const Project project = twoBooks();
+  const Uuid first = project.books->at(0).id;
+  const Uuid second = project.books->at(1).id;
+  f.pagesByBook[first.toString()] = {150, {page(first, FrontMatterPageType::copyright, QString(), 0, true)}};
+  f.pagesByBook[second.toString()] = {400, {page(second, FrontMatterPageType::epigraph, QString(), 0, true)}};
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::docx, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->book().has_value(); }));
+  d->chooseBook(project.books->at(1));
+  // The first book's reply comes first; only the second's ends the loading.
+  ASSERT_TRUE(pumpUntil([&] { return !d->loadingPages(); }));
+  EXPECT_EQ(d->book()->id, second);
+  ASSERT_TRUE(d->draft());
+  EXPECT_EQ(d->draft()->name, "Only draft");
+  ASSERT_EQ(d->pages().size(), 1u);
+  EXPECT_EQ(d->pages().front().pageType, FrontMatterPageType::epigraph);
+}
+
+TEST(BookExportDialog, AProjectWithoutBooksOffersNothingToExport) {
+  Project empty = test::sampleProject();
+  empty.books = std::vector<Book>{};
+  ExportFixture f(empty);
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::epub, shown);
+  EXPECT_FALSE(d->bookChoice()->isEnabled());
+  EXPECT_EQ(d->bookChoice()->placeholderText(), "No books in this project");
+  EXPECT_EQ(d->draftChoice()->placeholderText(), "Select a book first");
+  EXPECT_FALSE(d->exportButton()->isEnabled());
+  EXPECT_FALSE(d->pageNumberNote()->isVisible());
+}
+
+TEST(BookExportDialog, AFailedLoadKeepsTheSelectionAndSaysWhy) {
+  ExportFixture f;
+  f.tree.failMethod(QStringLiteral("getChaptersAndScenesForDraft"));
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::docx, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+  d->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith("Export failed: "); }));
+  EXPECT_FALSE(d->exporting());
+  EXPECT_TRUE(d->exportButton()->isVisible());
+  EXPECT_TRUE(d->draft().has_value());
+  EXPECT_TRUE(f.save->asked.isEmpty());
+}
+
+TEST(BookExportDialog, TheEpubCoverComesFromTheWebOrTheDefaultOne) {
+  QFile defaultCover(assetsDirectory() + "/images/default_cover_front.png");
+  ASSERT_TRUE(defaultCover.open(QIODevice::ReadOnly));
+  const QByteArray fallback = defaultCover.readAll();
+  const QString coverUrl = *coverImageUrl(QStringLiteral("front.png"));
+
+  struct Case {
+    const char* name;
+    std::optional<HttpGetReply> reply;  // none: the request fails
+    std::optional<QString> message;
+    bool usesDefault;
+  };
+  QImage webp(8, 8, QImage::Format_RGB32);
+  webp.fill(Qt::red);
+  QByteArray webpBytes;
+  QBuffer buffer(&webpBytes);
+  buffer.open(QIODevice::WriteOnly);
+  webp.save(&buffer, "WEBP");
+  std::vector<Case> cases{
+      {"served", HttpGetReply{200, fallback}, std::nullopt, false},
+      {"404", HttpGetReply{404, "no"}, QStringLiteral("Cover image could not be downloaded (HTTP 404) — using the default cover."), true},
+      {"not a picture", HttpGetReply{200, "<html>"}, QStringLiteral("Cover image could not be downloaded (the file is not a picture) — using the default cover."), true},
+      {"unreachable", std::nullopt, QStringLiteral("Cover image could not be downloaded (unreachable) — using the default cover."), true},
+  };
+  // A WebP cover is taken as a picture (stored as PNG) where this Qt reads WebP.
+  if (!webpBytes.isEmpty()) cases.push_back({"webp", HttpGetReply{200, webpBytes}, std::nullopt, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportFixture f;
+    if (c.reply) f.web->replies[coverUrl] = *c.reply;
+    f.save->answer = f.out(QStringLiteral("book.epub"));
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::epub, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->book().has_value(); }));
+    d->chooseBook(twoBooks().books->at(1));
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+    EXPECT_TRUE(d->pageNumberNote()->isVisible());
+    d->exportButton()->click();
+    pumpUntil([&] { return shown.done() || f.snack().startsWith("Export failed"); });
+    ASSERT_FALSE(f.snack().startsWith("Export failed")) << f.snack().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+    EXPECT_EQ(f.save->snackAtSave, c.message.value_or(QString()));
+    EXPECT_EQ(f.web->asked, QStringList{coverUrl});
+    QFile written(f.save->answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ZipReader epub(written.readAll());
+    bool hasDefault = false;
+    for (std::int64_t i = 0; i < std::int64_t(epub.entryNames().size()); ++i)
+      if (epub.read(i, 64 << 20) == fallback) hasDefault = true;
+    EXPECT_EQ(hasDefault, c.usesDefault || c.reply->body == fallback);
+  }
+}
+
+TEST(BookExportDialog, FileNamesDropWhatFileSystemsRefuse) {
+  const std::vector<std::pair<QString, QString>> cases{
+      {"A/B: Part?", "AB Part"}, {"  <Tales> | \"Night\" * ", "Tales  Night"}, {"Tab\there", "Tabhere"}, {"/:?*", ""}};
+  for (const auto& [title, safe] : cases) EXPECT_EQ(fileNameSafeTitle(title), safe) << title.toStdString();
+
+  Project project = test::sampleProject();
+  project.books->front().title = QStringLiteral("?:*");
+  ExportFixture f(project);
+  f.save->answer = f.out(QStringLiteral("book.docx"));
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::docx, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+  d->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+  EXPECT_EQ(f.save->asked, QStringList{"Save DOCX|book.docx|docx"}) << "never the hidden \".docx\"";
+}
+
+TEST(BookExportDialog, WrittenFilesOpenInTheStandardReaders) {
+  QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty()) python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  const bool haveDocx =
+      !python.isEmpty() && test::runProcess(python, {QStringLiteral("-c"), QStringLiteral("import docx")}).exitCode == 0;
+  QV_REQUIRE_INSTALLED(haveDocx, "python3 with python-docx");
+  const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
+  const QString jar = QStringLiteral("/usr/share/java/epubcheck.jar");
+  QV_REQUIRE_INSTALLED(!java.isEmpty() && QFileInfo::exists(jar), "The EPUB checker (epubcheck with Java)");
+
+  ExportFixture f;
+  QStringList written;
+  for (BookExportKind kind : {BookExportKind::docx, BookExportKind::epub}) {
+    f.save->answer = f.out(kind == BookExportKind::docx ? QStringLiteral("Book.docx") : QStringLiteral("Book.epub"));
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(kind, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+    d->exportButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+    written << f.save->answer;
+  }
+  const test::ProcessResult docx = test::runProcess(
+      python, {QStringLiteral("-c"), QStringLiteral("import sys, docx\nd = docx.Document(sys.argv[1])\nprint(len(d.paragraphs))"),
+               written[0]});
+  EXPECT_EQ(docx.exitCode, 0) << docx.output.toStdString();
+  const test::ProcessResult epub = test::runProcess(
+      java, {QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-cp"), jar,
+             qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/export/epub/check_epubs.java"), written[1]});
+  EXPECT_EQ(epub.exitCode, 0) << epub.output.toStdString();
+  EXPECT_TRUE(epub.output.contains(QStringLiteral("Book.epub: 0 errors, 0 warnings"))) << epub.output.toStdString();
+}
+
+}  // namespace

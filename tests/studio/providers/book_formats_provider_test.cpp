@@ -1,0 +1,57 @@
+// The author's formatting themes: loaded for the author in use, kept when a load fails, and nothing
+// asked without an author.
+
+#include "studio/providers/book_formats_provider.h"
+
+#include "client/protocol/client.h"
+#include "client/protocol/record_codec.h"
+#include "platform/async/clock.h"
+#include "platform/json/json.h"
+#include "platform/state/container.h"
+#include "studio/providers/app_session.h"
+#include "tests/support/await_task.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+TEST(BookFormats, LoadsTheAuthorsThemesAndKeepsThemWhenALoadFails) {
+  FakeServer server;
+  QtClock clock;
+  state::Container container;
+  BookFormatsNotifier& formats = container.notifier(bookFormatsProvider);
+
+  await(formats.load());  // no session: nothing asked
+  EXPECT_TRUE(server.callsOf("bookFormat", "listMyFormats").isEmpty());
+
+  auto session = std::make_shared<AppSession>();
+  session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
+  AuthorProfile profile{};
+  profile.id = Uuid::mint();
+  session->appContext.profile = profile;
+  container.notifier(appSessionProvider).set(session);
+  await(formats.load());
+  EXPECT_TRUE(formats.state().empty()) << "a session without an answer keeps the empty list";
+
+  BookFormat format{};
+  format.id = Uuid::mint();
+  format.authorId = profile.id;
+  format.name = QStringLiteral("Quiet Serif");
+  server.expect("bookFormat", "listMyFormats",
+                FakeServer::Reply::json(dumpJson(Json::array({toJson(format)}))));
+  await(formats.load());
+  ASSERT_EQ(formats.state().size(), 1u);
+  EXPECT_EQ(formats.state().front().name, "Quiet Serif");
+  EXPECT_EQ(jsonToQString(parseJson(server.callsOf("bookFormat", "listMyFormats").last().raw).at("authorId").get<std::string>()),
+            profile.id.toString());
+
+  server.expect("bookFormat", "listMyFormats", FakeServer::Reply::statusOnly(500));
+  await(formats.load());
+  EXPECT_EQ(formats.state().size(), 1u) << "a failed load leaves the list";
+}
+
+}  // namespace
+}  // namespace qvtest
