@@ -44,7 +44,9 @@ wait_for() {
     sleep 0.1
   done
 }
-logged() { grep -q "^$1\$" "$work/studio.log" 2>/dev/null; }
+# logged <line>: the studio printed the line since it was last started.
+log_start=0
+logged() { tail -n +$((log_start + 1)) "$work/studio.log" 2>/dev/null | grep -q "^$1\$"; }
 
 # A fresh home for the studio's cache and preferences (kept across restarts within one run); no keyring
 # runs here, so the sign-in stays in memory for each start.
@@ -56,6 +58,8 @@ unset DBUS_SESSION_BUS_ADDRESS
 # appended to studio.log; `studio_pid` is its process.
 start_studio() {
   printf '{"apiUrl": "%s"}\n' "$1" >"$work/config.json"
+  log_start=0
+  [ -f "$work/studio.log" ] && log_start=$(wc -l <"$work/studio.log")
   ${QV_E2E_WRAP:-} "$studio" --config "$work/config.json" >>"$work/studio.log" 2>&1 &
   studio_pid=$!
 }
