@@ -95,6 +95,17 @@ struct DocumentEditorState::SaveLink {
   DocumentEditorState* state = nullptr;
 };
 
+// The title bar adds the editors' unsaved words to the project's saved total; a studio that opened
+// straight into the workspace has had no total reported yet, so the first scene loaded asks for it.
+static QCoro::Task<void> reportProjectTotalOnce(std::shared_ptr<state::Ref> ref) {
+  const auto bar = ref->read(topWindowBarStateProvider);
+  const auto profile = appContextAuthor(*ref);
+  if (bar->hasSavedWordCount() || !profile || !profile->currentProjectId) co_return;
+  auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
+  const auto counts = co_await std::move(total);
+  if (!bar->hasSavedWordCount()) bar->setWordCount(int(counts.first));
+}
+
 struct DocumentEditorSaves {
   // Holds no editor: the write, the cache, the title bar and the sibling reload finish without it.
   static QCoro::Task<void> run(std::shared_ptr<state::Ref> ref, std::shared_ptr<DocumentEditorState::SaveLink> link,
@@ -354,6 +365,14 @@ void DocumentEditorState::onSceneDataLoaded(const Uuid& sceneId, const std::opti
   s.savedWords = s.words;
   s.diff = 0;
   _publishCounts(sceneId, /*loaded=*/true);
+  if (!m_config.readOnly && !std::exchange(m_askedProjectTotal, true)) {
+    try {
+      if (!m_ref->read(topWindowBarStateProvider)->hasSavedWordCount())
+        startBackground(QStringLiteral("reading the project's word count"), reportProjectTotalOnce(m_ref));
+    } catch (...) {
+      // No title bar state in this container.
+    }
+  }
   _setupDocumentListeners(sceneId);
   s.loadSubscription.close();
   const auto scenes = renderedScenes();

@@ -231,6 +231,7 @@ class DocumentEditorState : public QObject {
   // Per scene while tracking is on: the listener and the rewrite waiting for the next turn.
   std::map<Uuid, std::shared_ptr<TrackingSlot>> m_tracking;
   bool m_suppressTracking = false;
+  bool m_askedProjectTotal = false;
 };
 
 }  // namespace qv

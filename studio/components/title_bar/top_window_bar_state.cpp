@@ -10,6 +10,7 @@ const state::Provider<std::shared_ptr<TopWindowBarState>> topWindowBarStateProvi
 
 void TopWindowBarState::setWordCount(int words) {
   m_words = words;
+  m_reported = true;
   emit changed();
 }
 

@@ -28,6 +28,8 @@ class TopWindowBarState : public QObject {
   void setLastSaved(Timestamp time);
   int wordCount() const;
   int savedWordCount() const { return m_words; }
+  // A saved total was reported since the bar's state was made.
+  bool hasSavedWordCount() const { return m_reported; }
   std::optional<Timestamp> lastSaved() const { return m_lastSaved; }
 
  signals:
@@ -35,6 +37,7 @@ class TopWindowBarState : public QObject {
 
  private:
   int m_words = 0;
+  bool m_reported = false;
   std::map<Uuid, int> m_unsaved;
   std::optional<Timestamp> m_lastSaved;
 };

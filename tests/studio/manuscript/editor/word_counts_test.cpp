@@ -65,8 +65,6 @@ struct CountsFixture : ManuscriptFixture {
     column->addLayout(row, 1);
     window.resize(1400, 800);
     window.show();
-    // The Projects section reports the project's saved total when the project opens.
-    bar->barState()->setWordCount(3);
     EXPECT_TRUE(pumpUntil([&] { return editor->state().isLoaded(kSceneId); }));
   }
 
@@ -102,6 +100,8 @@ struct CountsFixture : ManuscriptFixture {
 
 TEST(WordCounts, StatusBarTitleBarAndChapterStatsAgreeWhileTheAuthorTypes) {
   CountsFixture f;
+  // No section reported the project's total (the studio opened straight into the workspace): the
+  // editor asks for it.
   EXPECT_TRUE(f.agreeOn(3));
 
   // Before any save, every keystroke that makes a word shows in all three.
