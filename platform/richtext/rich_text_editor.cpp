@@ -730,6 +730,8 @@ void RichTextEditor::_afterChange(const Delta& change, const Delta& before, Chan
     range = {start, std::max(0, end - start)};
   }
   std::erase_if(m_spelling, [](const TextRange& r) { return r.length == 0; });
+  for (const auto& held : m_heldPlaces)
+    if (const auto place = held.lock(); place && *place >= 0) *place = change.transformPosition(*place);
   _refreshOverlays();
   emit deltaChangedFrom(change, before, source);
   emit deltaChanged(change, source);
@@ -749,6 +751,10 @@ void RichTextEditor::load(const Delta& document) {
   setSelection({0, 0});
   m_history.clear();
   m_spelling.clear();
+  // Content prepared for the old document has no place in the new one.
+  for (const auto& held : m_heldPlaces)
+    if (const auto place = held.lock()) *place = -1;
+  m_heldPlaces.clear();
   m_pendingFormat = Attributes();
   m_lastEdit = EditKind::None;
   _refreshOverlays();
@@ -1117,11 +1123,33 @@ void RichTextEditor::setDefaultPasteHandler(PasteHandler handler) {
   rich_text_editor::defaultPasteHandler() = std::move(handler);
 }
 
-std::optional<Delta> RichTextEditor::_mimeToDelta(const QMimeData* source) const {
+RichTextEditor::HeldPlace RichTextEditor::holdPlace(int position) {
+  auto place = std::make_shared<int>(std::clamp(position, 0, std::max(0, m_delta.length() - 1)));
+  std::erase_if(m_heldPlaces, [](const std::weak_ptr<int>& p) { return p.expired(); });
+  m_heldPlaces.push_back(place);
+  return place;
+}
+
+bool RichTextEditor::insertAtHeldPlace(const HeldPlace& place, const Delta& content) {
+  _flush();
+  if (!place || *place < 0 || isReadOnly() || content.isEmpty()) return false;
+  const int at = std::min(*place, std::max(0, m_delta.length() - 1));
+  Delta change;
+  change.retain(at);
+  for (const auto& op : content.ops())
+    if (op.isInsert()) change.push(op);
+  _apply(change.chop(), ChangeSource::User);
+  const int caret = at + content.length();
+  setSelection({caret, caret});
+  m_lastEdit = EditKind::None;
+  return true;
+}
+
+std::optional<Delta> RichTextEditor::_mimeToDelta(const QMimeData* source, int at) {
   if (!source) return std::nullopt;
   const PasteHandler& handler = m_pasteHandler ? m_pasteHandler : rich_text_editor::defaultPasteHandler();
   if (handler)
-    if (auto handled = handler(source)) return handled;
+    if (auto handled = handler(source, *this, at)) return handled;
   if (source->hasFormat(QString::fromLatin1(kDeltaMimeType))) {
     try {
       const Delta content = deltaFromJson(parseJson(source->data(QString::fromLatin1(kDeltaMimeType))));
@@ -1148,7 +1176,7 @@ bool RichTextEditor::canInsertFromMimeData(const QMimeData* source) const {
 void RichTextEditor::insertFromMimeData(const QMimeData* source) {
   if (isReadOnly()) return;
   _flush();
-  if (auto content = _mimeToDelta(source)) _replaceSelection(*content);
+  if (auto content = _mimeToDelta(source, selection().start())) _replaceSelection(*content);
 }
 
 QMimeData* RichTextEditor::createMimeDataFromSelection() const {
@@ -1170,12 +1198,12 @@ void RichTextEditor::dropEvent(QDropEvent* e) {
     return;
   }
   _flush();
-  const auto content = _mimeToDelta(e->mimeData());
+  const int target = cursorForPosition(e->position().toPoint()).position();
+  const auto content = _mimeToDelta(e->mimeData(), target);
   if (!content) {
     e->ignore();
     return;
   }
-  const int target = cursorForPosition(e->position().toPoint()).position();
   const TextSelection sel = selection();
   const bool fromHere = e->source() == this || e->source() == viewport();
   Delta change;

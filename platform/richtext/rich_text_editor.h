@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 class QTextBlock;
@@ -48,7 +49,13 @@ class RichTextEditor : public QTextEdit {
  public:
   using KeyHandler = std::function<bool(QKeyEvent*)>;                      // true: handled
   using TapHandler = std::function<bool(int offset, QMouseEvent*)>;        // true: handled
-  using PasteHandler = std::function<std::optional<Delta>(const QMimeData*)>;  // nullopt: default
+  // Given what is pasted or dropped, the editor and the place the content goes. nullopt: the editor's
+  // own reading. An empty Delta: nothing now (the handler lands its content later through a held place).
+  using PasteHandler = std::function<std::optional<Delta>(const QMimeData*, RichTextEditor& into, int at)>;
+  // A place in the document held for content still being prepared (a large paste converted on a
+  // worker): every later edit moves it as it moves the text around it; -1 once the document was
+  // replaced.
+  using HeldPlace = std::shared_ptr<int>;
   using CustomStyleBuilder = std::function<QTextCharFormat(const Attributes&)>;
 
   explicit RichTextEditor(QWidget* parent = nullptr);
@@ -103,6 +110,10 @@ class RichTextEditor : public QTextEdit {
   // The paste handler of every editor that has none of its own; empty at start. The application
   // installs its formatted paste here once.
   static void setDefaultPasteHandler(PasteHandler handler);
+  HeldPlace holdPlace(int position);
+  // Inserts the content at the held place as the author's edit, with the caret after it; false when
+  // the place is gone, the editor is read-only or the content is empty.
+  bool insertAtHeldPlace(const HeldPlace& place, const Delta& content);
 
   // The default look of the studio's own marks (mentions, footnotes, tracked changes).
   static QTextCharFormat defaultCustomStyle(const Attributes& attributes);
@@ -138,7 +149,7 @@ class RichTextEditor : public QTextEdit {
   void _refreshOverlays();
   void _insertNewline();
   void _replaceSelection(const Delta& content);
-  std::optional<Delta> _mimeToDelta(const QMimeData* source) const;
+  std::optional<Delta> _mimeToDelta(const QMimeData* source, int at);
   bool _toggleCheckAt(const QPoint& viewportPos);
   QString _documentText(int from, int length) const;
   Attributes _typingAttributes(int position) const;
@@ -168,6 +179,7 @@ class RichTextEditor : public QTextEdit {
   KeyHandler m_keyHandler;
   TapHandler m_tapHandler;
   PasteHandler m_pasteHandler;
+  std::vector<std::weak_ptr<int>> m_heldPlaces;
   QPoint m_pressPos;
   QObject* m_embedObject = nullptr;  // draws embeds; a child of this
   qreal m_lineHeight = 0;

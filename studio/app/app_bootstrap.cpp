@@ -78,7 +78,7 @@ AppBootstrap::AppBootstrap(state::Ref& ref, BootstrapServices services, QWidget*
   m_splash = new SplashScreen;
   m_stack->addWidget(m_splash);
   // Every editable rich-text field pastes formatted text from the clipboard.
-  RichTextEditor::setDefaultPasteHandler(&pasteHTML);
+  RichTextEditor::setDefaultPasteHandler(&pasteHTMLInto);
   startBackground(QStringLiteral("starting the studio"), run());
 }
 

@@ -1,7 +1,9 @@
 #include "studio/manuscript/document_editor.h"
 #include "platform/text/font_size.h"
 
+#include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/provider_watcher.h"
@@ -12,11 +14,15 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/write_queue_notifier.h"
+#include "studio/services/spell_check_providers.h"
+#include "studio/services/spell_check_service.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -477,6 +483,7 @@ void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& edito
     return guarded && _handleTap(sceneId, *guarded, offset);
   });
   editor.installEventFilter(this);
+  editor.viewport()->installEventFilter(this);
 }
 
 bool DocumentEditor::_handleKey(RichTextEditor& editor, QKeyEvent* event) {
@@ -534,7 +541,71 @@ bool DocumentEditor::eventFilter(QObject* watched, QEvent* e) {
     e->accept();
     return true;
   }
+  if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
+    // A right-click reaches the page's viewport, the menu key the editor itself.
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* editor = qobject_cast<RichTextEditor*>(widget);
+    if (!editor) editor = qobject_cast<RichTextEditor*>(widget->parentWidget());
+    if (editor && (widget == editor || widget == editor->viewport())) {
+      auto* menuEvent = static_cast<QContextMenuEvent*>(e);
+      const QPoint local = widget == editor ? editor->cursorRect().center() : menuEvent->pos();
+      const QPoint global = editor->viewport()->mapToGlobal(local);
+      startBackground(QStringLiteral("opening the menu"), _showContextMenu(this, editor, local, global));
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, e);
+}
+
+QCoro::Task<void> DocumentEditor::_showContextMenu(QPointer<DocumentEditor> self, QPointer<RichTextEditor> editor,
+                                                   QPoint local, QPoint global) {
+  if (!self || !editor) co_return;
+  const int offset = editor->cursorForPosition(local).position();
+  std::optional<TextRange> misspelled;
+  for (const TextRange& range : editor->spellingRanges())
+    if (offset >= range.start && offset <= range.start + range.length) misspelled = range;
+  QString word;
+  QStringList suggestions;
+  if (misspelled && !editor->isReadOnly()) {
+    word = plainText(editor->delta()).mid(misspelled->start, misspelled->length);
+    try {
+      if (const auto service = self->m_ref->read(spellCheckServiceProvider)) {
+        auto asking = service->suggestions(word);
+        suggestions = co_await std::move(asking);
+      }
+    } catch (...) {
+      // The menu opens without suggestions.
+    }
+    if (!self || !editor) co_return;
+  }
+  QMenu* menu = editor->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (misspelled && !editor->isReadOnly()) {
+    QAction* first = menu->actions().value(0);
+    if (suggestions.isEmpty()) {
+      auto* none = new QAction(QStringLiteral("No suggestions"), menu);
+      none->setEnabled(false);
+      menu->insertAction(first, none);
+    }
+    for (const QString& suggestion : suggestions.mid(0, 5)) {
+      auto* action = new QAction(suggestion, menu);
+      QFont bold = action->font();
+      bold.setBold(true);
+      action->setFont(bold);
+      const TextRange range = *misspelled;
+      QObject::connect(action, &QAction::triggered, editor, [editor, range, word, suggestion] {
+        // Only while the word still stands where it was found.
+        if (!editor || editor->isReadOnly() || plainText(editor->delta()).mid(range.start, range.length) != word) return;
+        editor->compose(Delta().retain(range.start).insert(suggestion).remove(range.length), ChangeSource::User);
+        const int caret = range.start + int(suggestion.size());
+        editor->setSelection({caret, caret});
+      });
+      menu->insertAction(first, action);
+    }
+    menu->insertSeparator(first);
+  }
+  self->m_contextMenu = menu;
+  menu->popup(global);
 }
 
 void DocumentEditor::_scrollToScene(const Uuid& sceneId) {

@@ -8,6 +8,8 @@
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 
+#include <QMenu>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -73,6 +75,8 @@ class DocumentEditor : public QWidget {
   QLabel* saveStateLabel() const { return m_saveState; }
   QWidget* savingSpinner() const { return m_spinner; }
   QWidget* dirtyDot() const { return m_dot; }
+  // The menu the last right-click on a scene opened, while it is open (tests).
+  QMenu* contextMenu() const { return m_contextMenu.data(); }
 
   // Texts of the status bar for a state (also used by tests): why the last save failed wins, then
   // unsaved changes, then a save still waiting in the offline queue.
@@ -96,12 +100,17 @@ class DocumentEditor : public QWidget {
   bool _isNarrow() const;
   bool _handleKey(RichTextEditor& editor, class QKeyEvent* event);
   bool _handleTap(const Uuid& sceneId, RichTextEditor& editor, int offset);
+  // The editor's own menu, led on a misspelled word by its suggestions (at most five), which replace
+  // the word; shown once the suggestions are found.
+  static QCoro::Task<void> _showContextMenu(QPointer<DocumentEditor> self, QPointer<RichTextEditor> editor,
+                                            QPoint local, QPoint global);
   void _listenLastUpdated();
 
   std::shared_ptr<state::Ref> m_ref;
   DocumentEditorState* m_state = nullptr;
   state::ProviderWatcher* m_watcher = nullptr;
   state::ProviderWatcher* m_lastUpdatedWatcher = nullptr;
+  QPointer<QMenu> m_contextMenu;
   FormattingToolbar* m_toolbar = nullptr;
   RichTextEditor* m_throwaway = nullptr;
   QToolButton* m_distractionFree = nullptr;

@@ -15,6 +15,7 @@
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/scene_word_count_overrides.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/write_queue_notifier.h"
 
@@ -94,6 +95,17 @@ struct DocumentEditorState::SaveLink {
   DocumentEditorState* state = nullptr;
 };
 
+// The title bar adds the editors' unsaved words to the project's saved total; a studio that opened
+// straight into the workspace has had no total reported yet, so the first scene loaded asks for it.
+static QCoro::Task<void> reportProjectTotalOnce(std::shared_ptr<state::Ref> ref) {
+  const auto bar = ref->read(topWindowBarStateProvider);
+  const auto profile = appContextAuthor(*ref);
+  if (bar->hasSavedWordCount() || !profile || !profile->currentProjectId) co_return;
+  auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
+  const auto counts = co_await std::move(total);
+  if (!bar->hasSavedWordCount()) bar->setWordCount(int(counts.first));
+}
+
 struct DocumentEditorSaves {
   // Holds no editor: the write, the cache, the title bar and the sibling reload finish without it.
   static QCoro::Task<void> run(std::shared_ptr<state::Ref> ref, std::shared_ptr<DocumentEditorState::SaveLink> link,
@@ -136,21 +148,23 @@ struct DocumentEditorSaves {
     } catch (...) {
       // No disk cache: nothing was kept.
     }
-    if (link->state) {
-      auto& slot = link->state->slot(sceneId);
-      slot.savedWords = words;
-    }
     // Offline the project's total is not asked for: the call would only wait for a server that is away.
+    bool totalRead = false;
     if (const auto profile = appContextAuthor(*ref); !queuedInstead && profile && profile->currentProjectId) {
       try {
         auto total = ProjectActions::getProjectWordCount(*ref, *profile->currentProjectId);
         const auto counts = co_await std::move(total);
         ref->read(topWindowBarStateProvider)->setWordCount(int(counts.first));
+        totalRead = true;
         ref->invalidate(authorDailyWordGoalProvider);
       } catch (...) {
         // The title bar's total is a courtesy: the save itself succeeded.
       }
     }
+    // Without a fresh total, the words this save added move the saved total, so the bar keeps counting
+    // them once they no longer count as unsaved.
+    if (!totalRead) ref->read(topWindowBarStateProvider)->addSavedWords(diff);
+    if (!link->state) ref->read(topWindowBarStateProvider)->setUnsavedWords(sceneId, 0);
     ref->read(topWindowBarStateProvider)->setLastSaved(savedAt ? *savedAt : ref->read(clockProvider)->now());
     ref->invalidate(sceneContentProvider(sceneId));
     try {
@@ -350,6 +364,15 @@ void DocumentEditorState::onSceneDataLoaded(const Uuid& sceneId, const std::opti
   _recount(sceneId);
   s.savedWords = s.words;
   s.diff = 0;
+  _publishCounts(sceneId, /*loaded=*/true);
+  if (!m_config.readOnly && !std::exchange(m_askedProjectTotal, true)) {
+    try {
+      if (!m_ref->read(topWindowBarStateProvider)->hasSavedWordCount())
+        startBackground(QStringLiteral("reading the project's word count"), reportProjectTotalOnce(m_ref));
+    } catch (...) {
+      // No title bar state in this container.
+    }
+  }
   _setupDocumentListeners(sceneId);
   s.loadSubscription.close();
   const auto scenes = renderedScenes();
@@ -416,7 +439,25 @@ void DocumentEditorState::_markDirty(const Uuid& sceneId) {
   addIdOnce(m_dirtyScenes, sceneId);
   _recount(sceneId);
   s.diff = s.words - s.savedWords.value_or(0);
+  _publishCounts(sceneId, /*loaded=*/false);
   emit statusChanged();
+}
+
+void DocumentEditorState::_publishCounts(const Uuid& sceneId, bool loaded) {
+  if (m_disposed || m_config.readOnly) return;
+  const SceneSlot& s = slot(sceneId);
+  try {
+    // A freshly loaded scene whose record already says as much changes nothing for the tree.
+    std::optional<std::int64_t> known = m_ref->read(sceneWordCountOverridesProvider).of(sceneId);
+    if (!known && loaded) {
+      for (const Scene& scene : renderedScenes())
+        if (scene.id == sceneId) known = scene.wordCount;
+    }
+    if (known != s.words) m_ref->notifier(sceneWordCountOverridesProvider).set(sceneId, s.words);
+    m_ref->read(topWindowBarStateProvider)->setUnsavedWords(sceneId, s.words - s.savedWords.value_or(s.words));
+  } catch (...) {
+    // A container without these providers (a bare test) shows the editor's own count only.
+  }
 }
 
 void DocumentEditorState::_recount(const Uuid& sceneId) {
@@ -489,6 +530,7 @@ void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::option
     // The text stays in the editor and is tried again, without waiting for the next change.
     s.retryTimer = m_ref->read(clockProvider)->singleShot(kSaveRetryDelay, [this, sceneId] { saveScene(sceneId); });
   }
+  _publishCounts(sceneId, /*loaded=*/false);
   emit statusChanged();
   if (s.saveDue) {
     s.saveDue = false;

@@ -190,6 +190,9 @@ class DocumentEditorState : public QObject {
   void _setupDocumentListeners(const Uuid& sceneId);
   void _onDocumentChanged(const Uuid& sceneId, ChangeSource source);
   void _recount(const Uuid& sceneId);
+  // Hands the scene's live count to the project tree and the chapter figures (the word-count overrides)
+  // and its words beyond the last save to the title bar's total.
+  void _publishCounts(const Uuid& sceneId, bool loaded);
   void _markDirty(const Uuid& sceneId);
   void _keepUnsaved(const Uuid& sceneId);
   void _bindSpellChecker(const Uuid& sceneId);
@@ -228,6 +231,7 @@ class DocumentEditorState : public QObject {
   // Per scene while tracking is on: the listener and the rewrite waiting for the next turn.
   std::map<Uuid, std::shared_ptr<TrackingSlot>> m_tracking;
   bool m_suppressTracking = false;
+  bool m_askedProjectTotal = false;
 };
 
 }  // namespace qv

@@ -1,13 +1,18 @@
 #include "studio/manuscript/html_paste.h"
 
 #include "platform/richtext/html_document.h"
+#include "platform/async/user_action.h"
 #include "platform/richtext/rich_text_editor.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <qcoro/qcorofuture.h>
 
 #include <unordered_map>
 
@@ -187,6 +192,28 @@ std::optional<Delta> pasteHTML(const QMimeData* mime) {
   return html_paste::convertPastedHtml(*html);
 }
 
-void installRichPaste(RichTextEditor& editor) { editor.setPasteHandler(&pasteHTML); }
+namespace html_paste {
+namespace {
+
+// Converts on a worker and lands the text at the held place, if the editor is still there.
+QCoro::Task<void> landLargePaste(QPointer<RichTextEditor> editor, RichTextEditor::HeldPlace place, QString html) {
+  QFuture<Delta> converting = QtConcurrent::run(&convertPastedHtml, html);
+  const Delta content = co_await converting;
+  if (editor) editor->insertAtHeldPlace(place, content);
+}
+
+}  // namespace
+}  // namespace html_paste
+
+std::optional<Delta> pasteHTMLInto(const QMimeData* mime, RichTextEditor& editor, int at) {
+  auto html = html_paste::clipboardHtml(mime);
+  if (!html) return std::nullopt;
+  if (html->size() < html_paste::kWorkerPasteChars) return html_paste::convertPastedHtml(*html);
+  startBackground(QStringLiteral("pasting formatted text"),
+                  html_paste::landLargePaste(QPointer<RichTextEditor>(&editor), editor.holdPlace(at), std::move(*html)));
+  return Delta();
+}
+
+void installRichPaste(RichTextEditor& editor) { editor.setPasteHandler(&pasteHTMLInto); }
 
 }  // namespace qv

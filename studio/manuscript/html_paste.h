@@ -47,11 +47,21 @@ Delta convertPastedHtml(const QString& html);
 
 }  // namespace html_paste
 
-// The paste handler of editable rich-text fields: the clipboard's HTML as a Delta, or none (the
-// editor then pastes as it would without a handler).
+// The clipboard's HTML as a Delta, converted here and now, or none.
 std::optional<Delta> pasteHTML(const QMimeData* mime);
 
-// Makes the editor paste formatted text through pasteHTML.
+namespace html_paste {
+// Pasted HTML of at least this many characters is converted on a worker, away from the UI thread.
+inline constexpr qsizetype kWorkerPasteChars = 64 * 1024;
+}  // namespace html_paste
+
+// The paste handler of editable rich-text fields: the clipboard's HTML as a Delta, or none (the editor
+// then pastes as it would without a handler). A large paste is converted on a worker: the editor
+// holds the place it was made at and the text lands there (moved along by what the author typed
+// meanwhile) once it is ready.
+std::optional<Delta> pasteHTMLInto(const QMimeData* mime, RichTextEditor& editor, int at);
+
+// Makes the editor paste formatted text through pasteHTMLInto.
 void installRichPaste(RichTextEditor& editor);
 
 }  // namespace qv

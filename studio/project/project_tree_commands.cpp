@@ -921,31 +921,32 @@ void ProjectTreeCommands::deleteBook(const WSNode& node) {
                      });
 }
 
-void ProjectTreeCommands::movePart(const WSNode& node, bool up) {
-  if (!node.draftId || !node.id) return;
+std::vector<Uuid> ProjectTreeCommands::orderedPartIds(const Uuid& draftId) const {
   const auto project = currentProject();
-  if (!project || !project->books) return;
-  const Draft* draft = nullptr;
+  if (!project || !project->books) return {};
   for (const auto& book : *project->books) {
     if (!book.drafts) continue;
-    for (const auto& d : *book.drafts)
-      if (d.id == *node.draftId) {
-        draft = &d;
-        break;
-      }
-    if (draft) break;
+    for (const auto& d : *book.drafts) {
+      if (d.id != draftId) continue;
+      std::vector<BookPart> parts = d.parts ? *d.parts : std::vector<BookPart>{};
+      std::stable_sort(parts.begin(), parts.end(), [](const BookPart& a, const BookPart& b) { return a.sortOrder < b.sortOrder; });
+      std::vector<Uuid> ids;
+      for (const auto& p : parts) ids.push_back(p.id);
+      return ids;
+    }
   }
-  if (!draft) return;
-  std::vector<BookPart> parts = draft->parts ? *draft->parts : std::vector<BookPart>{};
-  std::stable_sort(parts.begin(), parts.end(), [](const BookPart& a, const BookPart& b) { return a.sortOrder < b.sortOrder; });
-  const auto at = std::find_if(parts.begin(), parts.end(), [&](const BookPart& p) { return p.id == *node.id; });
-  if (at == parts.end()) return;
-  const auto i = std::distance(parts.begin(), at);
+  return {};
+}
+
+void ProjectTreeCommands::movePart(const WSNode& node, bool up) {
+  if (!node.draftId || !node.id) return;
+  std::vector<Uuid> ids = orderedPartIds(*node.draftId);
+  const auto at = std::find(ids.begin(), ids.end(), *node.id);
+  if (at == ids.end()) return;
+  const auto i = std::distance(ids.begin(), at);
   const auto target = up ? i - 1 : i + 1;
-  if (target < 0 || target >= std::ptrdiff_t(parts.size())) return;
-  std::swap(parts[std::size_t(i)], parts[std::size_t(target)]);
-  std::vector<Uuid> ids;
-  for (const auto& p : parts) ids.push_back(p.id);
+  if (target < 0 || target >= std::ptrdiff_t(ids.size())) return;
+  std::swap(ids[std::size_t(i)], ids[std::size_t(target)]);
   startUserAction(&m_tree, QStringLiteral("moving part"), ProjectActions::reorderParts(m_tree.ref(), std::move(ids)));
 }
 
@@ -1110,6 +1111,7 @@ void ProjectTreeCommands::deletePlanning(const WSNode& node) {
 }
 
 bool ProjectTreeCommands::canDropOn(const WSNode& dragged, const WSNode& target) {
+  if (treeNodeIsManuscriptDraggable(dragged)) return treeManuscriptDrop(dragged, target).has_value();
   const auto project = currentProject();
   const auto folders = project ? project_tree_commands::currentList<PlanningFolder>(
                                      m_tree.ref(), planningFoldersProvider(OptionalId(project->id)))
@@ -1119,6 +1121,20 @@ bool ProjectTreeCommands::canDropOn(const WSNode& dragged, const WSNode& target)
 
 void ProjectTreeCommands::handleDrop(const WSNode& dragged, const WSNode& target) {
   using namespace project_tree_commands;
+  if (treeNodeIsManuscriptDraggable(dragged)) {
+    const auto drop = treeManuscriptDrop(dragged, target);
+    if (!drop) return;
+    if (drop->kind == ManuscriptDrop::Kind::partToPlaceOf) {
+      const auto before = orderedPartIds(*dragged.draftId);
+      const auto after = partOrderAfterDrop(before, drop->draggedId, *drop->partId);
+      if (after == before) return;
+      startUserAction(&m_tree, QStringLiteral("moving part"), ProjectActions::reorderParts(m_tree.ref(), after));
+      return;
+    }
+    startUserAction(&m_tree, QStringLiteral("moving chapter"),
+                    ProjectActions::moveChapterToPart(m_tree.ref(), drop->draggedId, drop->partId));
+    return;
+  }
   const auto project = currentProject();
   if (!project || !dragged.id) return;
   const auto ref = m_tree.ref().shared_from_this();

@@ -61,6 +61,8 @@ class ProjectTreeCommands {
   void renameNode(const WSNode& node);
   void deleteBook(const WSNode& node);
   void movePart(const WSNode& node, bool up);
+  // The ids of a draft's parts in their order; empty when the draft is not in the loaded project.
+  std::vector<Uuid> orderedPartIds(const Uuid& draftId) const;
   void addCustomPage(const WSNode& node);
   void deleteCustomPage(const WSNode& node);
   void previewBook(const Uuid& bookId);

@@ -1,5 +1,6 @@
 #include "studio/project/project_tree_filing.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -7,6 +8,42 @@ namespace qv {
 
 bool treeNodeIsPlanningDraggable(const WSNode& node) {
   return node.id && (node.kind == WSKind::planningFolder || treeNodeIsPlanningItem(node.kind));
+}
+
+bool treeNodeIsManuscriptDraggable(const WSNode& node) {
+  return node.id && node.draftId && (node.kind == WSKind::chapter || node.kind == WSKind::part);
+}
+
+std::optional<ManuscriptDrop> treeManuscriptDrop(const WSNode& dragged, const WSNode& target) {
+  if (!treeNodeIsManuscriptDraggable(dragged) || !target.id) return std::nullopt;
+  const std::optional<Uuid> targetDraft = target.kind == WSKind::draft ? target.id : target.draftId;
+  if (targetDraft != dragged.draftId) return std::nullopt;
+  if (dragged.kind == WSKind::part) {
+    if (target.kind != WSKind::part || target.id == dragged.id) return std::nullopt;
+    return ManuscriptDrop{ManuscriptDrop::Kind::partToPlaceOf, *dragged.id, target.id};
+  }
+  std::optional<Uuid> part;
+  switch (target.kind) {
+    case WSKind::part: part = target.id; break;
+    case WSKind::chapter:
+      if (target.id == dragged.id) return std::nullopt;
+      part = target.partId;
+      break;
+    case WSKind::draft: break;
+    default: return std::nullopt;
+  }
+  if (part == dragged.partId) return std::nullopt;
+  return ManuscriptDrop{ManuscriptDrop::Kind::chapterToPart, *dragged.id, part};
+}
+
+std::vector<Uuid> partOrderAfterDrop(std::vector<Uuid> ordered, const Uuid& moved, const Uuid& target) {
+  const auto from = std::find(ordered.begin(), ordered.end(), moved);
+  const auto to = std::find(ordered.begin(), ordered.end(), target);
+  if (from == ordered.end() || to == ordered.end() || from == to) return ordered;
+  const auto place = std::distance(ordered.begin(), to);
+  ordered.erase(from);
+  ordered.insert(ordered.begin() + place, moved);
+  return ordered;
 }
 
 bool isDescendantFolder(const std::vector<PlanningFolder>& folders, const Uuid& start, const Uuid& ancestor) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Filing planning items and folders by drag and drop: which rows may be dragged, which rows accept a
-// dragged row, and where a drop files it.
+// Filing by drag and drop: planning items and folders into folders, chapters into or out of the parts
+// of their draft, and parts before one another. Which rows may be dragged, which rows accept a dragged
+// row, and where a drop files it.
 
 #include "studio/project/project_tree_model.h"
 
@@ -11,6 +12,22 @@
 namespace qv {
 
 bool treeNodeIsPlanningDraggable(const WSNode& node);
+// Chapter and part rows of a draft.
+bool treeNodeIsManuscriptDraggable(const WSNode& node);
+
+// What dropping a chapter or part row on another row of its draft does. A chapter dropped on a part (or
+// on a chapter inside one) goes into that part; on its draft's row, or on a chapter outside any part,
+// it leaves its part. A part dropped on another part takes that part's place in the order. A drop that
+// would change nothing is none.
+struct ManuscriptDrop {
+  enum class Kind { chapterToPart, partToPlaceOf };
+  Kind kind = Kind::chapterToPart;
+  Uuid draggedId;
+  std::optional<Uuid> partId;  // chapterToPart: the part, none to leave the part; partToPlaceOf: the target
+};
+std::optional<ManuscriptDrop> treeManuscriptDrop(const WSNode& dragged, const WSNode& target);
+// The parts' ids (in their order) once `moved` takes the place of `target`.
+std::vector<Uuid> partOrderAfterDrop(std::vector<Uuid> ordered, const Uuid& moved, const Uuid& target);
 // True when `start` is `ancestor` or lies below it. Stops at a folder already visited, so stored parent
 // links that loop end the walk.
 bool isDescendantFolder(const std::vector<PlanningFolder>& folders, const Uuid& start, const Uuid& ancestor);

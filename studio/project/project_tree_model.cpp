@@ -67,6 +67,7 @@ ProjectTreeNode chapterNode(const Chapter& chapter, const Uuid& draftId, const P
   // The number the chapter's own heading shows; the sort order counts from 0.
   n.displayTitle = QString::number(chapter.chapterNumber) + QStringLiteral(". ") + chapter.title;
   n.draftId = draftId;
+  n.partId = chapter.partId;
   ProjectTreeNode c = node(idKey(chapter.id), std::move(n));
   for (const auto& scene : orEmpty(chapter.scenes)) {
     WSNode s;

@@ -75,6 +75,7 @@ struct WSNode {
   std::optional<QString> thumbnailPath;
   std::optional<Uuid> bookId;
   std::optional<Uuid> draftId;
+  std::optional<Uuid> partId;  // a chapter's part, none when it stands in the draft itself
   std::optional<FrontMatterPageType> pageType;
   bool isEmpty = false;
   std::optional<Uuid> projectId;

@@ -762,7 +762,7 @@ bool WorkspaceTree::handleViewportMouse(TreeSection section, QEvent* event) {
 
 void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   const WSNode* node = model(section)->payload(index);
-  if (!node || !treeNodeIsPlanningDraggable(*node)) return;
+  if (!node || !(treeNodeIsPlanningDraggable(*node) || treeNodeIsManuscriptDraggable(*node))) return;
   if (m_tapTimer) m_tapTimer->cancel();  // a drag is not a tap
   const QString key = model(section)->key(index);
   auto* mime = new QMimeData;

@@ -14,6 +14,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/scene_word_count_overrides.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -590,7 +591,14 @@ void GoalsPanel::render() {
     m_manuscript->setFigures(grouped(words), QStringLiteral("of ") + grouped(target) + QStringLiteral(" words"),
                              target >= 1 ? double(words) / double(target) : 0.0);
   }
-  const std::int64_t chapterWords = m_chapter ? m_chapter->wordCount : 0;
+  // The chapter's scenes count as the editors last counted them, so the figure moves as the author
+  // types and matches the editor's status bar and the title bar.
+  const SceneWordCounts& live = m_watcher->watch(sceneWordCountOverridesProvider);
+  std::int64_t chapterWords = m_chapter ? m_chapter->wordCount : 0;
+  if (m_chapter && m_chapter->scenes) {
+    chapterWords = 0;
+    for (const Scene& scene : *m_chapter->scenes) chapterWords += live.of(scene.id).value_or(scene.wordCount);
+  }
   const std::int64_t chapterCharacters = m_chapter ? m_chapter->characterCount.value_or(0) : 0;
   m_words->setText(grouped(chapterWords));
   m_characters->setText(grouped(chapterCharacters));

@@ -44,6 +44,10 @@ namespace {
 constexpr std::chrono::milliseconds kSlide{220};
 constexpr std::chrono::milliseconds kCrossFade{180};
 constexpr int kPanelWidth = 320;
+// On a narrow window the panel leaves this much to the rest of the row (the drawer's edge and the
+// editor at its narrowest), and shows its layout smaller.
+constexpr int kNarrowEditorRoom = 280;
+constexpr double kSmallestPanelScale = 0.5;
 const QString kCollapsedKey = QStringLiteral("toolbar_rail_collapsed");
 const QString kToolKey = QStringLiteral("toolbar_active_tool");
 const QString kOpenKey = QStringLiteral("toolbar_panel_open");
@@ -679,8 +683,30 @@ QWidget* WritingRightToolbar::panelContent() const {
   return column->itemAt(1)->widget();
 }
 
+double WritingRightToolbar::panelScale() const {
+  using namespace writing_right_toolbar_detail;
+  if (!m_narrow) return m_scale;
+  const int room = window()->width() - scaled(28, m_scale) - scaled(50, m_scale) - kNarrowEditorRoom;
+  return std::clamp(double(room) / kPanelWidth, kSmallestPanelScale, m_scale);
+}
+
 int WritingRightToolbar::panelTargetWidth() const {
-  return panelVisible() ? writing_right_toolbar_detail::scaled(writing_right_toolbar_detail::kPanelWidth, m_scale) : 0;
+  return panelVisible() ? writing_right_toolbar_detail::scaled(writing_right_toolbar_detail::kPanelWidth, panelScale()) : 0;
+}
+
+void WritingRightToolbar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_window == window()) return;
+  if (m_window) m_window->removeEventFilter(this);
+  m_window = window();
+  m_window->installEventFilter(this);
+  _refreshSizes();
+}
+
+bool WritingRightToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // A narrow window's width decides how much of it the panel may take.
+  if (watched == m_window && event->type() == QEvent::Resize) _refreshSizes();
+  return QWidget::eventFilter(watched, event);
 }
 
 int WritingRightToolbar::railTargetWidth() const {
@@ -694,9 +720,10 @@ void WritingRightToolbar::_refreshSizes() {
   m_toggle->setFixedWidth(scaled(m_narrow ? 28 : 14, s));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed, s);
   auto* area = static_cast<RailClipArea*>(m_panelArea);
-  area->innerWidth = scaled(kPanelWidth, s);
+  const double panel = panelScale();
+  area->innerWidth = scaled(kPanelWidth, panel);
   area->place();
-  m_host->setScale(s);
+  m_host->setScale(panel);
   m_railArea->layout()->itemAt(0)->widget()->setFixedWidth(scaled(50, s));
   m_panelWidth->animateTo(panelTargetWidth());
   m_railWidth->animateTo(railTargetWidth());

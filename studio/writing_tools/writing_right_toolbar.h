@@ -122,6 +122,13 @@ class WritingRightToolbar : public QWidget {
   int panelTargetWidth() const;
   int railTargetWidth() const;
   double scaleFactor() const { return m_scale; }
+  // The scale the panel's 320-px layout is shown at: the display scale, or less on a narrow window
+  // where the full panel would not fit beside the editor.
+  double panelScale() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Button;
@@ -167,6 +174,7 @@ class WritingRightToolbar : public QWidget {
   int m_railRefreshes = 0;
   double m_scale = 1.0;
   bool m_narrow = false;
+  QPointer<QWidget> m_window;  // the window whose width the panel follows
 
   // What the badges follow.
   QPointer<QObject> m_revisionSource;

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+constexpr qsizetype kLargestRendered = 32 * 1024;
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
     const qv::MarkdownEdit prefixed = qv::prefixMarkdownLine(text, middle, middle, "- [ ] ");
     if (prefixed.text.size() != text.size() + 6) qvfuzz::fuzzFail("a line prefix lost text", input);
 
+    // Rendering is checked on inputs of a note's size. The driver's 100,000-character runs of one
+    // bracket (one input in about 180) are read above like any other, but Qt's layout of such an
+    // unbreakable line takes about a second and would leave a bounded run a third of its inputs.
+    if (input.size() > kLargestRendered) return;
     qv::ResourceFreeTextDocument document;
     document.setOutsideMarkdown(text);
     document.setTextWidth(canvas.width());

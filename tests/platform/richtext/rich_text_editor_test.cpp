@@ -187,7 +187,7 @@ TEST_F(RichTextEditorTest, PasteUsesPlainTextOrDeltaAndNeverHtml) {
 
   // A paste handler prepares rich content; its Delta is inserted as it is.
   load(R"([{"insert":"\n"}])");
-  editor.setPasteHandler([](const QMimeData* m) -> std::optional<Delta> {
+  editor.setPasteHandler([](const QMimeData* m, RichTextEditor&, int) -> std::optional<Delta> {
     if (!m->hasHtml()) return std::nullopt;
     return Delta().insert("H", Attributes(parseJson(R"({"italic":true})")));
   });
@@ -197,6 +197,31 @@ TEST_F(RichTextEditorTest, PasteUsesPlainTextOrDeltaAndNeverHtml) {
   editor.paste();
   EXPECT_EQ(stored(editor.delta()), R"([{"insert":"H","attributes":{"italic":true}},{"insert":"\n"}])");
   expectInSync(editor);
+}
+
+TEST(RichTextEditor, AHeldPlaceMovesWithLaterEditsAndTakesTheContentThatArrivesForIt) {
+  RichTextEditor editor;
+  editor.load(Delta().insert("Alpha Omega\n"));
+  // A paste between the two words whose content comes later; the author types meanwhile.
+  RichTextEditor::HeldPlace place = editor.holdPlace(6);
+  editor.compose(Delta().insert("Intro. "), ChangeSource::User);
+  editor.compose(Delta().retain(13).insert("Z"), ChangeSource::User);  // right at the held place
+  editor.compose(Delta().retain(19).insert("!"), ChangeSource::User);
+  ASSERT_EQ(plainText(editor.delta()), QStringLiteral("Intro. Alpha ZOmega!\n"));
+  EXPECT_TRUE(editor.insertAtHeldPlace(place, Delta().insert("Beta ")));
+  EXPECT_EQ(plainText(editor.delta()), QStringLiteral("Intro. Alpha ZBeta Omega!\n"))
+      << "text typed at the place goes before what arrives for it";
+  EXPECT_EQ(editor.selection().position, 19);
+  expectInSync(editor);
+
+  // A document loaded meanwhile drops the place; read-only editors take nothing.
+  RichTextEditor::HeldPlace stale = editor.holdPlace(3);
+  editor.load(Delta().insert("Fresh\n"));
+  EXPECT_FALSE(editor.insertAtHeldPlace(stale, Delta().insert("x")));
+  RichTextEditor::HeldPlace locked = editor.holdPlace(0);
+  editor.setReadOnly(true);
+  EXPECT_FALSE(editor.insertAtHeldPlace(locked, Delta().insert("x")));
+  EXPECT_EQ(plainText(editor.delta()), QStringLiteral("Fresh\n"));
 }
 
 TEST_F(RichTextEditorTest, ControlCharactersInPastedDeltasKeepLengths) {

@@ -3,9 +3,11 @@
 #include "platform/json/json.h"
 #include "platform/richtext/attributes.h"
 #include "platform/richtext/delta_json.h"
+#include "platform/richtext/document_text.h"
 #include "platform/richtext/html_document.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/manuscript/html_paste.h"
+#include "tests/support/await_task.h"
 
 #include <nlohmann/json.hpp>
 
@@ -172,7 +174,7 @@ TEST(HtmlPaste, WithoutHtmlTheEditorPastesAsItWouldAndAnHtmlFileOnTheClipboardIs
   EXPECT_EQ(editor.delta(), Delta().insert("loose\n"));
 
   // Installed as the default, it serves editors that have no handler of their own.
-  RichTextEditor::setDefaultPasteHandler(&pasteHTML);
+  RichTextEditor::setDefaultPasteHandler(&pasteHTMLInto);
   RichTextEditor plainField;
   plainField.load(Delta().insert("\n"));
   auto* again = new QMimeData;
@@ -181,6 +183,38 @@ TEST(HtmlPaste, WithoutHtmlTheEditorPastesAsItWouldAndAnHtmlFileOnTheClipboardIs
   plainField.paste();
   RichTextEditor::setDefaultPasteHandler({});
   EXPECT_EQ(plainField.delta(), Delta().insert("Soft", Attributes().with("italic", Json(true))).insert("\n\n"));
+}
+
+TEST(HtmlPaste, ALargePasteIsConvertedOffTheUiThreadAndLandsWhereItWasMade) {
+  RichTextEditor editor;
+  installRichPaste(editor);
+  editor.load(Delta().insert("Before after\n"));
+  editor.setSelection({7, 7});
+  QString html;
+  for (int i = 0; html.size() < html_paste::kWorkerPasteChars * 3; ++i)
+    html += QStringLiteral("<p class=\"MsoNormal\" style=\"text-indent:36pt\">Line %1 of the letter</p>").arg(i);
+  auto* mime = new QMimeData;
+  mime->setHtml(html);
+  QApplication::clipboard()->setMimeData(mime);
+  const Delta expected = html_paste::convertPastedHtml(html);
+
+  editor.paste();
+  // The paste returned without converting: the editor still holds its own text and takes keys.
+  EXPECT_EQ(plainText(editor.delta()), QStringLiteral("Before after\n"));
+  editor.setSelection({0, 0});
+  editor.compose(Delta().insert("Dear "), ChangeSource::User);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return editor.delta().length() > 20; })) << "the paste never landed";
+  // It lands at the caret it was made at, which the typing in front of it moved along.
+  const Delta want = Delta().insert("Dear Before ").concat(expected).insert("after\n");
+  EXPECT_EQ(editor.delta(), want);
+
+  // A small paste is still converted at once.
+  editor.load(Delta().insert("\n"));
+  auto* small = new QMimeData;
+  small->setHtml(QStringLiteral("<p><b>Short</b></p>"));
+  QApplication::clipboard()->setMimeData(small);
+  editor.paste();
+  EXPECT_EQ(editor.delta(), Delta().insert("Short", Attributes().with("bold", Json(true))).insert("\n\n"));
 }
 
 }  // namespace

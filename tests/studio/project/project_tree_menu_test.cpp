@@ -619,6 +619,101 @@ TEST(ProjectTreeFiling, RowsTakeOnlyAcceptableDropsAndHighlightWhileOneHovers) {
   EXPECT_TRUE(model->dropHoverKey().isEmpty());
 }
 
+TEST(ProjectTreeFiling, ChaptersMoveBetweenThePartsOfTheirDraftAndPartsTakeEachOthersPlace) {
+  auto row = [](WSKind kind, int id, std::optional<int> draft, std::optional<int> part = std::nullopt) {
+    qv::WSNode n;
+    n.kind = kind;
+    n.id = uid(id);
+    if (draft) n.draftId = uid(*draft);
+    if (part) n.partId = uid(*part);
+    return n;
+  };
+  const auto draftRow = row(WSKind::draft, 3, std::nullopt);
+  const auto otherDraft = row(WSKind::draft, 4, std::nullopt);
+  const auto partOne = row(WSKind::part, 10, 3), partTwo = row(WSKind::part, 11, 3);
+  const auto loose = row(WSKind::chapter, 20, 3), inOne = row(WSKind::chapter, 21, 3, 10);
+  using K = qv::ManuscriptDrop::Kind;
+  struct Case {
+    const char* name;
+    qv::WSNode dragged, target;
+    std::optional<K> kind;
+    std::optional<int> partId;
+  };
+  const Case cases[] = {
+      {"a loose chapter onto a part", loose, partOne, K::chapterToPart, 10},
+      {"a chapter onto a chapter of another part", inOne, row(WSKind::chapter, 22, 3, 11), K::chapterToPart, 11},
+      {"a chapter in a part onto its draft", inOne, draftRow, K::chapterToPart, std::nullopt},
+      {"a chapter in a part onto a loose chapter", inOne, loose, K::chapterToPart, std::nullopt},
+      {"a chapter onto the part it is in", inOne, partOne, std::nullopt, std::nullopt},
+      {"a loose chapter onto its draft", loose, draftRow, std::nullopt, std::nullopt},
+      {"a chapter onto itself", inOne, inOne, std::nullopt, std::nullopt},
+      {"a chapter onto another draft", loose, otherDraft, std::nullopt, std::nullopt},
+      {"a chapter onto a part of another draft", loose, row(WSKind::part, 12, 4), std::nullopt, std::nullopt},
+      {"a chapter onto a scene", loose, row(WSKind::scene, 30, 3), std::nullopt, std::nullopt},
+      {"a part onto another part", partTwo, partOne, K::partToPlaceOf, 10},
+      {"a part onto itself", partOne, partOne, std::nullopt, std::nullopt},
+      {"a part onto a chapter", partOne, loose, std::nullopt, std::nullopt},
+      {"a scene", row(WSKind::scene, 30, 3), partOne, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto drop = qv::treeManuscriptDrop(c.dragged, c.target);
+    ASSERT_EQ(drop.has_value(), c.kind.has_value());
+    if (!drop) continue;
+    EXPECT_EQ(drop->kind, *c.kind);
+    EXPECT_EQ(drop->draggedId, *c.dragged.id);
+    EXPECT_EQ(drop->partId, c.partId ? std::optional<qv::Uuid>(uid(*c.partId)) : std::nullopt);
+  }
+  const std::vector<qv::Uuid> abc{uid(1), uid(2), uid(3)};
+  EXPECT_EQ(qv::partOrderAfterDrop(abc, uid(1), uid(3)), (std::vector<qv::Uuid>{uid(2), uid(3), uid(1)}));
+  EXPECT_EQ(qv::partOrderAfterDrop(abc, uid(3), uid(1)), (std::vector<qv::Uuid>{uid(3), uid(1), uid(2)}));
+  EXPECT_EQ(qv::partOrderAfterDrop(abc, uid(2), uid(9)), abc) << "a target that is gone changes nothing";
+}
+
+TEST(ProjectTreeFiling, ADraggedChapterDroppedOnAPartMovesIntoItAndAPartDroppedOnAPartReordersThem) {
+  MenuFixture f;
+  auto* model = f.tree->model(TreeSection::books);
+  auto* view = f.tree->view(TreeSection::books);
+  const QString partOne = "part:" + qv::test::kPartId.toString(), partTwo = "part:" + uid(91).toString();
+  ASSERT_TRUE(pumpUntil([&] { return model->indexForKey(partTwo).isValid(); }));
+  view->expandAll();
+  ASSERT_TRUE(pumpUntil([&] { return view->visualRect(model->indexForKey(qv::test::kChapterId.toString())).isValid(); }));
+
+  // Drags the row of `key` onto the row of `onto` as the view receives it.
+  auto dragOnto = [&](const QString& key, const QString& onto) {
+    QMimeData mime;
+    mime.setData(qv::WorkspaceTree::dragMimeType(), ("books\n" + key).toUtf8());
+    const QPoint at = view->visualRect(model->indexForKey(onto)).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    if (!move.isAccepted()) return false;
+    EXPECT_EQ(model->dropHoverKey(), onto);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    return true;
+  };
+  EXPECT_FALSE(dragOnto(qv::test::kChapterId.toString(), qv::test::kDraftId.toString()))
+      << "a chapter outside any part is already in its draft";
+  ASSERT_TRUE(dragOnto(qv::test::kChapterId.toString(), partTwo));
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("assignChapterToPart") == 1; }));
+  // The tree reloads with the chapter under the part it was dropped on.
+  ASSERT_TRUE(pumpUntil([&] {
+    const QModelIndex chapter = model->indexForKey(qv::test::kChapterId.toString());
+    return chapter.isValid() && chapter.parent() == model->indexForKey(partTwo);
+  }));
+
+  ASSERT_TRUE(dragOnto(partTwo, partOne));
+  ASSERT_TRUE(pumpUntil([&] { return f.callsOf("reorderParts") == 1; }));
+  QByteArray body;
+  for (const auto& call : f.m.server.calls())
+    if (call.method == "reorderParts") body = call.raw;
+  EXPECT_TRUE(body.contains(("\"" + uid(91).toString() + "\",\"" + qv::test::kPartId.toString() + "\"").toUtf8()))
+      << body.toStdString();
+  EXPECT_TRUE(f.userErrors.isEmpty()) << f.userErrors.join("; ").toStdString();
+}
+
 TEST(ProjectTreeMatter, NewPagesStartPastTheHighestOfTheirPlacement) {
   auto page = [](qv::BookMatterPlacement placement, std::int64_t order) {
     qv::FrontMatterPage p{};

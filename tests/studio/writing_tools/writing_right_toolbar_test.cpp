@@ -370,6 +370,31 @@ TEST(WritingRightToolbar, SizesFollowTheDisplayScaleAndThePanelIsMagnifiedFrom32
   }
 }
 
+TEST(WritingRightToolbar, OnANarrowWindowTheOpenPanelIsShownWholeBesideTheEditor) {
+  RailFixture f;
+  WritingRightToolbar* rail = f.rail(f.workspaceInputs());
+  f.window.resize(1400, 900);
+  ASSERT_TRUE(pumpUntil([&] { return rail->panelOpen(); }));
+  f.settle();
+  EXPECT_EQ(rail->panelArea()->width(), 320);
+  for (const int width : {560, 520}) {
+    SCOPED_TRACE(width);
+    f.window.resize(width, 800);
+    f.settle();
+    // The toggle, the panel and the rail all fit, and leave the editor a readable column.
+    const int taken = rail->collapseToggle()->width() + rail->panelArea()->width() + rail->railArea()->width();
+    EXPECT_LE(taken, width - 240);
+    ASSERT_NE(rail->panelHost()->content(), nullptr);
+    EXPECT_EQ(rail->panelHost()->content()->width(), 320) << "the same layout, shown smaller";
+    EXPECT_LE(std::lround(320 * rail->panelScale()), rail->panelArea()->width()) << "nothing of the panel is cut off";
+    EXPECT_LT(rail->panelScale(), 1.0);
+  }
+  f.window.resize(1400, 900);
+  f.settle();
+  EXPECT_EQ(rail->panelArea()->width(), 320);
+  EXPECT_EQ(rail->panelScale(), 1.0);
+}
+
 TEST(WritingRightToolbar, ARailButtonChangesItsLookOver160ms) {
   RailFixture f;
   WritingRightToolbar* rail = f.rail(f.workspaceInputs());
