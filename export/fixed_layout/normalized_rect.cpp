@@ -1,5 +1,6 @@
 #include "export/fixed_layout/normalized_rect.h"
 
+#include "export/fixed_layout/comic_layout_json.h"
 #include "platform/json/json.h"
 
 #include <algorithm>
@@ -16,9 +17,7 @@ constexpr double kMinSize = 0.01;
 double readNumber(const Json& object, const char* key, double fallback) {
   if (!object.is_object()) return fallback;
   const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return fallback;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? value : fallback;
+  return it == object.end() ? fallback : comic_layout::_number(*it, fallback);
 }
 
 double clampSize(double size) { return std::isfinite(size) ? std::clamp(size, kMinSize, 1.0) : kMinSize; }
@@ -50,6 +49,13 @@ Json write(const Frame& frame) {
   return out;
 }
 
+template <typename Frame>
+std::size_t hashOf(const Frame& frame) {
+  std::size_t seed = 0;
+  for (double value : {frame.x, frame.y, frame.width, frame.height}) comic_layout::_hashMix(seed, comic_layout::_hashReal(value));
+  return seed;
+}
+
 }  // namespace
 }  // namespace normalized_rect
 
@@ -74,6 +80,10 @@ NormalizedRect NormalizedRect::fromParent(const NormalizedRect& parent) const {
   return NormalizedRect{(f.x - p.x) / p.width, (f.y - p.y) / p.height, f.width / p.width, f.height / p.height}
       .clamp();
 }
+
+std::size_t NormalizedRect::hash() const { return normalized_rect::hashOf(*this); }
+
+std::size_t NormalizedCrop::hash() const { return normalized_rect::hashOf(*this); }
 
 NormalizedCrop NormalizedCrop::fromJson(const Json& object) {
   return normalized_rect::read<NormalizedCrop>(object, 1.0);
