@@ -55,8 +55,7 @@ ComicPageData _pageFromStorage(const ComicBookPage& page) {
       panel.sortOrder = record.sortOrder;
       panel.readingOrder = record.readingOrder;
       panel.frame = NormalizedRect::fromJson(geometry);
-      const Json* rotation = _mapValue(geometry, "rotationDegrees");
-      panel.rotationDegrees = rotation == nullptr ? 0 : _number(*rotation, 0);
+      panel.rotationDegrees = _numberAt(geometry, "rotationDegrees", 0);
       panel.style = ComicPanelStyle::fromJson(style);
       for (const ComicElementData& element : elements) {
         if (element.panelId == panel.id) panel.elements.push_back(element);

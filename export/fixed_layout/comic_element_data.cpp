@@ -43,11 +43,6 @@ std::span<const std::string_view> ownedKeys(ComicElementType type) {
   return {};
 }
 
-double numberAt(const Json& object, std::string_view key, double fallback) {
-  const Json* value = _mapValue(object, key);
-  return value == nullptr ? fallback : _number(*value, fallback);
-}
-
 JsonObjectValue styleOf(const Json& payload) {
   const Json* style = _mapValue(payload, "style");
   return style == nullptr ? JsonObjectValue() : JsonObjectValue(*style);
@@ -102,7 +97,7 @@ ComicElementData ComicElementData::fromStorage(const QString& id, const std::opt
   data.sortOrder = sortOrder;
   data.readingOrder = readingOrder;
   data.frame = NormalizedRect::fromJson(geometry);
-  data.rotationDegrees = numberAt(geometry, "rotationDegrees", 0);
+  data.rotationDegrees = _numberAt(geometry, "rotationDegrees", 0);
 
   switch (*kind) {
     case ComicElementType::artwork: {
@@ -118,8 +113,8 @@ ComicElementData ComicElementData::fromStorage(const QString& id, const std::opt
       data.text = _text(payload, "text", {});
       const Json* tail = _mapValue(payload, "tail");
       const bool hasTail = tail != nullptr && tail->is_object();
-      data.tailX = hasTail ? numberAt(*tail, "x", 0.5) : 0.5;
-      data.tailY = hasTail ? numberAt(*tail, "y", 1.0) : 1.0;
+      data.tailX = hasTail ? _numberAt(*tail, "x", 0.5) : 0.5;
+      data.tailY = hasTail ? _numberAt(*tail, "y", 1.0) : 1.0;
       data.style = styleOf(payload);
       break;
     }

@@ -53,6 +53,11 @@ double _number(const Json& value, double fallback) {
   return _finite(value.get<double>(), fallback);
 }
 
+double _numberAt(const Json& object, std::string_view key, double fallback) {
+  const Json* value = _mapValue(object, key);
+  return value == nullptr ? fallback : _number(*value, fallback);
+}
+
 Json _jsonObject(const QString& text, const QString& label) {
   Json decoded = parseJson(text.toUtf8());
   if (!decoded.is_object()) throw FormatError(label + QStringLiteral(" must be a JSON object."), text);

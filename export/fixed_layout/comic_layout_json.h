@@ -42,6 +42,8 @@ namespace comic_layout {
 double _finite(double value, double fallback);
 // A JSON number as a real, else the fallback; a non-finite result gives the fallback too.
 double _number(const Json& value, double fallback = 0);
+// _number of the key's value; the fallback when `object` is not an object or lacks the key.
+double _numberAt(const Json& object, std::string_view key, double fallback = 0);
 // Decodes `text`: not JSON at all throws the decoder's FormatError; JSON that is not an object throws
 // FormatError("<label> must be a JSON object.").
 Json _jsonObject(const QString& text, const QString& label);

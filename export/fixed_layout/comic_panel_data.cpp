@@ -11,24 +11,12 @@ namespace qv {
 
 using namespace comic_layout;
 
-namespace comic_panel_data {
-namespace {
-
-double numberAt(const Json& object, std::string_view key, double fallback) {
-  const Json* value = _mapValue(object, key);
-  return value == nullptr ? fallback : _number(*value, fallback);
-}
-
-}  // namespace
-}  // namespace comic_panel_data
-
 ComicPanelStyle ComicPanelStyle::fromJson(const Json& map) {
-  using comic_panel_data::numberAt;
   ComicPanelStyle style;
   style.borderColor = _text(map, "borderColor", QStringLiteral("#000000"));
-  style.borderWidth = numberAt(map, "borderWidth", 2);
-  style.cornerRadius = numberAt(map, "cornerRadius", 0);
-  style.gutter = numberAt(map, "gutter", 8);
+  style.borderWidth = _numberAt(map, "borderWidth", 2);
+  style.cornerRadius = _numberAt(map, "cornerRadius", 0);
+  style.gutter = _numberAt(map, "gutter", 8);
   style.clipContent = _flag(map, "clipContent", true);
   style.backgroundColor = _optionalText(map, "backgroundColor");
   style.extra = JsonObjectValue(

@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kMinSize = 0.01;
 
-// A finite JSON number as a real; anything else (text, null, a missing key, NaN) gives `fallback`.
-double readNumber(const Json& object, const char* key, double fallback) {
-  if (!object.is_object()) return fallback;
-  const auto it = object.find(key);
-  return it == object.end() ? fallback : comic_layout::_number(*it, fallback);
-}
-
 double clampSize(double size) { return std::isfinite(size) ? std::clamp(size, kMinSize, 1.0) : kMinSize; }
 
 double clampOrigin(double origin, double clampedSize) {
@@ -35,8 +28,9 @@ Frame clamped(const Frame& frame) {
 
 template <typename Frame>
 Frame read(const Json& object, double defaultSize) {
-  return clamped(Frame{readNumber(object, "x", 0), readNumber(object, "y", 0),
-                       readNumber(object, "width", defaultSize), readNumber(object, "height", defaultSize)});
+  using comic_layout::_numberAt;
+  return clamped(Frame{_numberAt(object, "x", 0), _numberAt(object, "y", 0), _numberAt(object, "width", defaultSize),
+                       _numberAt(object, "height", defaultSize)});
 }
 
 template <typename Frame>
@@ -52,7 +46,9 @@ Json write(const Frame& frame) {
 template <typename Frame>
 std::size_t hashOf(const Frame& frame) {
   std::size_t seed = 0;
-  for (double value : {frame.x, frame.y, frame.width, frame.height}) comic_layout::_hashMix(seed, comic_layout::_hashReal(value));
+  for (double value : {frame.x, frame.y, frame.width, frame.height}) {
+    comic_layout::_hashMix(seed, comic_layout::_hashReal(value));
+  }
   return seed;
 }
 

@@ -297,7 +297,8 @@ TEST(ComicBookEditing, DuplicatesAPageWithNewIdsAndTheClocksTime) {
   source.backgroundColor = QStringLiteral("#FAFAF0");
   source.panels->push_back(panel(source.id, 0, 0, 0.5, 1));
   source.panels->push_back(panel(source.id, 0.5, 0, 0.5, 1));
-  source.elements->push_back(element(source.id, 0, (*source.panels)[1].id, QStringLiteral(R"({ "text" : "as typed" })")));
+  source.elements->push_back(
+      element(source.id, 0, (*source.panels)[1].id, QStringLiteral(R"({ "text" : "as typed" })")));
   source.elements->push_back(element(source.id, 1));
   source.elements->push_back(element(source.id, 2, Uuid::mint()));
 

@@ -51,7 +51,8 @@ TEST(ComicPanelTemplates, EveryTemplateKeepsItsPanelsOnThePageWithFreshIds) {
   std::size_t total = 0;
   for (int t = 0; t <= int(ComicPanelTemplate::splashInsets); ++t) {
     for (int round = 0; round < 2; ++round) {
-      for (const ComicPanelData& panel : ComicPanelTemplates::create(ComicPanelTemplate(t), ReadingDirection::leftToRight)) {
+      const auto panels = ComicPanelTemplates::create(ComicPanelTemplate(t), ReadingDirection::leftToRight);
+      for (const ComicPanelData& panel : panels) {
         EXPECT_TRUE(v4.match(panel.id).hasMatch()) << panel.id.toStdString();
         EXPECT_EQ(panel.frame, panel.frame.clamp());
         EXPECT_GE(panel.frame.x, 0.03 - 1e-9);

@@ -158,8 +158,9 @@ TEST(ComicBookActions, CreateReloadsTheListAndTreeAndAssetWritesReloadOnlyTheAss
   EXPECT_EQ(f.reloads, (QStringList{"list", "tree"}));
 
   f.reloads.clear();
-  EXPECT_EQ(await(ComicBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("Gulls at dusk"))).altText,
-            QStringLiteral("Gulls at dusk"));
+  const IllustrationAsset updated =
+      await(ComicBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("Gulls at dusk")));
+  EXPECT_EQ(updated.altText, QStringLiteral("Gulls at dusk"));
   await(ComicBookActions::deleteAsset(f.ref(), sampleAsset()));
   EXPECT_EQ(f.reloads, (QStringList{"assets", "assets"}));
   EXPECT_TRUE(f.comics.assets().empty());
