@@ -1,5 +1,6 @@
 #include "export/fixed_layout/normalized_rect.h"
 
+#include "export/fixed_layout/comic_layout_json.h"
 #include "platform/json/json.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@ namespace normalized_rect {
 namespace {
 
 constexpr double kMinSize = 0.01;
-
-// A finite JSON number as a real; anything else (text, null, a missing key, NaN) gives `fallback`.
-double readNumber(const Json& object, const char* key, double fallback) {
-  if (!object.is_object()) return fallback;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return fallback;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? value : fallback;
-}
 
 double clampSize(double size) { return std::isfinite(size) ? std::clamp(size, kMinSize, 1.0) : kMinSize; }
 
@@ -36,8 +28,9 @@ Frame clamped(const Frame& frame) {
 
 template <typename Frame>
 Frame read(const Json& object, double defaultSize) {
-  return clamped(Frame{readNumber(object, "x", 0), readNumber(object, "y", 0),
-                       readNumber(object, "width", defaultSize), readNumber(object, "height", defaultSize)});
+  using comic_layout::_numberAt;
+  return clamped(Frame{_numberAt(object, "x", 0), _numberAt(object, "y", 0), _numberAt(object, "width", defaultSize),
+                       _numberAt(object, "height", defaultSize)});
 }
 
 template <typename Frame>
@@ -48,6 +41,15 @@ Json write(const Frame& frame) {
   out["width"] = frame.width;
   out["height"] = frame.height;
   return out;
+}
+
+template <typename Frame>
+std::size_t hashOf(const Frame& frame) {
+  std::size_t seed = 0;
+  for (double value : {frame.x, frame.y, frame.width, frame.height}) {
+    comic_layout::_hashMix(seed, comic_layout::_hashReal(value));
+  }
+  return seed;
 }
 
 }  // namespace
@@ -74,6 +76,10 @@ NormalizedRect NormalizedRect::fromParent(const NormalizedRect& parent) const {
   return NormalizedRect{(f.x - p.x) / p.width, (f.y - p.y) / p.height, f.width / p.width, f.height / p.height}
       .clamp();
 }
+
+std::size_t NormalizedRect::hash() const { return normalized_rect::hashOf(*this); }
+
+std::size_t NormalizedCrop::hash() const { return normalized_rect::hashOf(*this); }
 
 NormalizedCrop NormalizedCrop::fromJson(const Json& object) {
   return normalized_rect::read<NormalizedCrop>(object, 1.0);

@@ -6,6 +6,8 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <cstddef>
+
 namespace qv {
 
 struct NormalizedRect {
@@ -14,7 +16,10 @@ struct NormalizedRect {
   double width = 0.01;
   double height = 0.01;
 
+  // Numeric equality of the four fields; a crop with the same numbers is a different type and never
+  // compares equal to a rect.
   bool operator==(const NormalizedRect&) const = default;
+  std::size_t hash() const;
 
   // Reads "x", "y", "width" and "height"; a value that is not a finite JSON number (a number written
   // as text, a missing key) takes the field's default. The result is clamped.
@@ -42,6 +47,7 @@ struct NormalizedCrop {
   double height = 1;
 
   bool operator==(const NormalizedCrop&) const = default;
+  std::size_t hash() const;
 
   // As NormalizedRect::fromJson, with "width" and "height" defaulting to 1.
   static NormalizedCrop fromJson(const Json& object);

@@ -51,9 +51,4 @@ class ScriptBlock {
   std::shared_ptr<const Json> m_metadata;  // null when empty
 };
 
-// Equality of JSON values in which objects compare as unordered maps, at every depth.
-bool jsonEqualsIgnoringKeyOrder(const Json& a, const Json& b);
-// A hash consistent with jsonEqualsIgnoringKeyOrder.
-std::size_t jsonHashIgnoringKeyOrder(const Json& value);
-
 }  // namespace qv
