@@ -43,5 +43,7 @@ Client& clientOf(state::Ref& ref);
 AppContext& appContextOf(state::Ref& ref);
 // The author profile in use, or nothing (also before a session exists).
 std::optional<AuthorProfile> currentProfile(state::Ref& ref);
+// Whether someone is signed in: calls made for an account wait until this holds.
+bool isSignedIn(state::Ref& ref);
 
 }  // namespace qv
