@@ -50,6 +50,8 @@ T run(QCoro::Task<T> task) {
   std::optional<T> out;
   std::exception_ptr error;
   bool done = false;
+  // A blocking loop: a polling one would spin and take the CPU the server and the network threads need.
+  QEventLoop loop;
   auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
     try {
       out.emplace(co_await std::move(t));
@@ -57,9 +59,10 @@ T run(QCoro::Task<T> task) {
       error = std::current_exception();
     }
     done = true;
+    loop.quit();
   };
   auto waiting = settle(std::move(task));
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
   return std::move(*out);
 }
@@ -137,7 +140,7 @@ struct World {
 };
 
 QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::vector<double>* times,
-                         int* left) {
+                         int* left, QEventLoop* loop) {
   const QString text = QStringLiteral(R"([{"insert":"The ferry left at dawn, and the gulls followed it out.\n"}])");
   for (int i = 0; i < calls; ++i) {
     QElapsedTimer timer;
@@ -152,7 +155,7 @@ QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes,
     }
     times->push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  --*left;
+  if (--*left == 0) loop->quit();
 }
 
 void MixedLoad(benchmark::State& state) {
@@ -168,9 +171,12 @@ void MixedLoad(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     int left = int(world.clients.size());
+    QEventLoop loop;
     std::vector<QCoro::Task<>> running;
-    for (auto& client : world.clients) running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left));
-    while (left > 0) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    for (auto& client : world.clients) {
+      running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left, &loop));
+    }
+    if (left > 0) loop.exec();
   }
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
                                                      benchmark::Counter::kIsRate);
