@@ -35,9 +35,9 @@ std::optional<AuthorProfile> currentProfile(state::Ref& ref) {
   return session->appContext.profile;
 }
 
-bool isSignedIn(state::Ref& ref) {
+bool nobodySignedIn(state::Ref& ref) {
   const auto& session = ref.read(appSessionProvider);
-  return session && session->signIn && session->signIn->current().has_value();
+  return session && session->signIn && !session->signIn->current().has_value();
 }
 
 }  // namespace qv

@@ -78,13 +78,13 @@ void addProfilesOf(const Team& team, std::vector<AuthorProfile>& out, std::set<Q
 
 const state::FutureProvider<std::vector<TeamMember>> myTeamMembershipsProvider(
     [](state::Ref& ref) {
-      return isSignedIn(ref) ? teamClient(ref).team.getMyTeamMemberships() : noneBeforeSignIn<TeamMember>();
+      return nobodySignedIn(ref) ? noneBeforeSignIn<TeamMember>() : teamClient(ref).team.getMyTeamMemberships();
     },
     {.name = QStringLiteral("myTeamMembershipsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Team>> teamsIOwnProvider(
     [](state::Ref& ref) {
-      return isSignedIn(ref) ? teamClient(ref).team.getTeamsIOwnWithMembers() : noneBeforeSignIn<Team>();
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Team>() : teamClient(ref).team.getTeamsIOwnWithMembers();
     },
     {.name = QStringLiteral("teamsIOwnProvider"), .accountData = true});
 
@@ -94,13 +94,13 @@ const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid> teamP
 
 const state::FutureProvider<std::vector<Project>> teamSharedProjectsProvider(
     [](state::Ref& ref) {
-      return isSignedIn(ref) ? teamClient(ref).team.getTeamSharedProjects() : noneBeforeSignIn<Project>();
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Project>() : teamClient(ref).team.getTeamSharedProjects();
     },
     {.name = QStringLiteral("teamSharedProjectsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> myOwnedProjectsProvider(
     [](state::Ref& ref) {
-      return isSignedIn(ref) ? teamClient(ref).team.getMyOwnedProjects() : noneBeforeSignIn<Project>();
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Project>() : teamClient(ref).team.getMyOwnedProjects();
     },
     {.name = QStringLiteral("myOwnedProjectsProvider"), .accountData = true});
 
