@@ -4,6 +4,8 @@
 //   targetMs(state, 300)           the benchmark's real time per iteration stays under 300 ms
 //   targetBelow(state, "rss_mb", 400)
 //                                  the benchmark's own counter "rss_mb" stays under 400 (counter "target_rss_mb")
+//   targetAtLeast(state, "calls_per_s", 2000)
+//                                  the counter "calls_per_s" reaches 2,000 or more (counter "floor_calls_per_s")
 //   peer(state, "BM_Bare", 1.5)    its time per iteration stays within 1.5 times that of BM_Bare, a
 //                                  benchmark of the same program run beside it (label "peer=BM_Bare",
 //                                  counter "peer_max_ratio")
@@ -22,6 +24,10 @@ inline void targetMs(benchmark::State& state, double ms) { state.counters["targe
 
 inline void targetBelow(benchmark::State& state, const std::string& counter, double limit) {
   state.counters["target_" + counter] = limit;
+}
+
+inline void targetAtLeast(benchmark::State& state, const std::string& counter, double floor) {
+  state.counters["floor_" + counter] = floor;
 }
 
 inline void peer(benchmark::State& state, const std::string& benchmark, double maxRatio) {

@@ -1,8 +1,9 @@
 // The local server under load, through the studio's own client on loopback, with its database in a file
-// (WAL, every write on disk before its answer).
+// (WAL, every write on disk before its answer). The server runs on a thread of its own, as the program
+// runs in a process of its own beside the studios; the clients share the bench's main thread.
 //
 // MixedLoad: 4 clients, each making calls one after the other, 4 reads (a scene's text, a draft's chapters)
-// to 1 write (a scene's text saved); the rate is calls per second over all clients, and "p99_ms" the 99th
+// to 1 write (a scene's text saved); "calls_per_s" is the rate over all clients, and "p99_ms" the 99th
 // percentile of one call's time. Goals: at least 2,000 calls/s and p99 under 20 ms.
 // LoadLargeProject: the project tree as the studio loads it, for a project of 2,000 scenes (100 chapters
 // of 20). Goal: under 150 ms.
@@ -19,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include "bench_targets.h"
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -46,6 +50,8 @@ T run(QCoro::Task<T> task) {
   std::optional<T> out;
   std::exception_ptr error;
   bool done = false;
+  // A blocking loop: a polling one would spin and take the CPU the server and the network threads need.
+  QEventLoop loop;
   auto settle = [&](QCoro::Task<T> t) -> QCoro::Task<> {
     try {
       out.emplace(co_await std::move(t));
@@ -53,9 +59,10 @@ T run(QCoro::Task<T> task) {
       error = std::current_exception();
     }
     done = true;
+    loop.quit();
   };
   auto waiting = settle(std::move(task));
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
   return std::move(*out);
 }
@@ -63,6 +70,8 @@ T run(QCoro::Task<T> task) {
 
 struct World {
   QTemporaryDir folder;
+  QThread serverThread;
+  QObject* serverHost = nullptr;  // lives on the server's thread; the server is made and ended there
   std::unique_ptr<server::LocalServer> server;
   std::vector<std::unique_ptr<FixedKey>> keys;
   std::vector<std::unique_ptr<Client>> clients;
@@ -70,15 +79,23 @@ struct World {
   Project project;
 
   explicit World(int clientCount, int chapters, int scenesPerChapter) {
-    server::LocalServerOptions options;
-    options.databasePath = folder.filePath(QStringLiteral("bench.sqlite"));
-    options.port = 0;
-    options.accounts.passwordIterations = 1000;
-    server = std::make_unique<server::LocalServer>(options);
-    server->listen();
-    server->store().begin();
-    server->accounts().create(QStringLiteral("bench@example.test"), QStringLiteral("bench-password"), false);
-    server->store().commit();
+    serverThread.start();
+    serverHost = new QObject;
+    serverHost->moveToThread(&serverThread);
+    QMetaObject::invokeMethod(
+        serverHost,
+        [this] {
+          server::LocalServerOptions options;
+          options.databasePath = folder.filePath(QStringLiteral("bench.sqlite"));
+          options.port = 0;
+          options.accounts.passwordIterations = 1000;
+          server = std::make_unique<server::LocalServer>(options);
+          server->listen();
+          server->store().begin();
+          server->accounts().create(QStringLiteral("bench@example.test"), QStringLiteral("bench-password"), false);
+          server->store().commit();
+        },
+        Qt::BlockingQueuedConnection);
     for (int i = 0; i < clientCount; ++i) {
       auto client = std::make_unique<Client>(server->apiUrl().toString());
       const SignInResult signIn =
@@ -112,10 +129,18 @@ struct World {
     }
     project = *run(c.projects.getAuthorCurrentProject(profile.id));
   }
+
+  ~World() {
+    clients.clear();
+    QMetaObject::invokeMethod(serverHost, [this] { server.reset(); }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    delete serverHost;
+  }
 };
 
 QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes, int calls, std::vector<double>* times,
-                         int* left) {
+                         int* left, QEventLoop* loop) {
   const QString text = QStringLiteral(R"([{"insert":"The ferry left at dawn, and the gulls followed it out.\n"}])");
   for (int i = 0; i < calls; ++i) {
     QElapsedTimer timer;
@@ -130,10 +155,12 @@ QCoro::Task<> clientLoop(Client* client, Uuid draftId, std::vector<Uuid> scenes,
     }
     times->push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  --*left;
+  if (--*left == 0) loop->quit();
 }
 
 void MixedLoad(benchmark::State& state) {
+  qvbench::targetAtLeast(state, "calls_per_s", 2000);
+  qvbench::targetBelow(state, "p99_ms", 20);
   World world(4, 10, 10);
   const Draft& draft = world.project.books->front().drafts->front();
   std::vector<Uuid> scenes;
@@ -144,17 +171,22 @@ void MixedLoad(benchmark::State& state) {
   std::vector<double> times;
   for (auto _ : state) {
     int left = int(world.clients.size());
+    QEventLoop loop;
     std::vector<QCoro::Task<>> running;
-    for (auto& client : world.clients) running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left));
-    while (left > 0) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    for (auto& client : world.clients) {
+      running.push_back(clientLoop(client.get(), draft.id, scenes, kCallsPerClient, &times, &left, &loop));
+    }
+    if (left > 0) loop.exec();
   }
-  state.SetItemsProcessed(state.iterations() * kCallsPerClient * qint64(world.clients.size()));
+  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations() * kCallsPerClient * qint64(world.clients.size())),
+                                                     benchmark::Counter::kIsRate);
   std::sort(times.begin(), times.end());
   state.counters["p99_ms"] = times.empty() ? 0 : times[std::size_t(double(times.size() - 1) * 0.99)];
 }
 BENCHMARK(MixedLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void LoadLargeProject(benchmark::State& state) {
+  qvbench::targetMs(state, 150);
   World world(1, 100, 20);
   Client& client = *world.clients.front();
   for (auto _ : state) {

@@ -152,12 +152,13 @@ std::optional<Caller> Accounts::callerOf(const QByteArray& authorization) const 
   if (!authorization.startsWith("Bearer ")) return std::nullopt;
   const QString token = QString::fromUtf8(authorization.mid(7)).trimmed();
   if (token.isEmpty()) return std::nullopt;
-  QSqlQuery q = m_store.run(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id FROM sessions s JOIN"
-                                           " accounts a ON a.id = s.account_id WHERE s.access_hash = ? AND"
-                                           " s.access_expires > ?"),
-                            {sha256(token), nowMs()});
-  if (!q.next()) return std::nullopt;
-  return Caller{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(0).toString()};
+  // Every call asks this: the statement is kept prepared.
+  const auto row = m_store.firstRow(QStringLiteral("SELECT s.id, a.id, a.profile_id, a.auth_user_id FROM sessions s JOIN"
+                                                   " accounts a ON a.id = s.account_id WHERE s.access_hash = ? AND"
+                                                   " s.access_expires > ?"),
+                                    {sha256(token), nowMs()});
+  if (!row) return std::nullopt;
+  return Caller{(*row)[1].toString(), (*row)[2].toString(), (*row)[3].toString(), (*row)[0].toString()};
 }
 
 void Accounts::signOut(const QString& sessionId) {

@@ -76,6 +76,7 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
       },
       m_options.limits, tlsConfiguration(), this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
+  if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
 }
 
 LocalServer::~LocalServer() = default;

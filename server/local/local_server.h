@@ -34,7 +34,7 @@ struct LocalServerOptions {
   // PEM files; both given, the server speaks HTTPS and WSS.
   QString tlsCertificatePath;
   QString tlsKeyPath;
-  // Told "endpoint.method status" after every call (never arguments or answers).
+  // Told "endpoint.method status" after every call and every stream opened (never arguments or answers).
   std::function<void(const QString& call, int status)> callLog;
 };
 

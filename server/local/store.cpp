@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -83,6 +84,7 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
     db.setUserName(url.userName(QUrl::FullyDecoded));
     db.setPassword(url.password(QUrl::FullyDecoded));
     if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+    m_db = db;
     migrate();
     return;
   }
@@ -94,6 +96,7 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
     db.setDatabaseName(path);
   }
   if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+  m_db = db;
   if (!path.isEmpty()) makeFilePrivate(path);
   run(QStringLiteral("PRAGMA foreign_keys = ON"));
   if (!path.isEmpty()) {
@@ -106,10 +109,10 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
 }
 
 Store::~Store() {
-  {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.close();
-  }
+  // Every query and handle on the connection goes before the connection itself.
+  m_prepared.clear();
+  m_db.close();
+  m_db = QSqlDatabase();
   QSqlDatabase::removeDatabase(m_connection);
 }
 
@@ -143,7 +146,7 @@ void Store::migrate() {
 }
 
 QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
-  QSqlQuery q(QSqlDatabase::database(m_connection, false));
+  QSqlQuery q(m_db);
   // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
   // schema's statements or the transaction's.
   if (values.empty()) {
@@ -151,15 +154,50 @@ QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) co
     return q;
   }
   if (!q.prepare(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
-  for (const QVariant& v : values) {
+  bind(q, values);
+  if (!q.exec()) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
+  return q;
+}
+
+void Store::bind(QSqlQuery& q, const std::vector<QVariant>& values) const {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const QVariant& v = values[i];
     // PostgreSQL's text cannot hold a NUL character: such input is refused, never cut short.
     if (m_postgres && v.typeId() == QMetaType::QString && v.toString().contains(QChar(0))) {
       throw CallError::badRequest(QStringLiteral("Text with a NUL character cannot be stored"));
     }
-    q.addBindValue(v);
+    q.bindValue(int(i), v);
   }
+}
+
+QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values) const {
+  // Parsing and planning a statement costs more than running it against an index; the calls repeat a
+  // handful of statements, so each is prepared once per connection.
+  std::shared_ptr<QSqlQuery>& slot = m_prepared[sql];
+  if (!slot) {
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    if (!q->prepare(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q->lastError().text());
+    slot = std::move(q);
+  }
+  QSqlQuery& q = *slot;
+  q.finish();
+  bind(q, values);
   if (!q.exec()) throw StoreError(QStringLiteral("Database statement failed: ") + q.lastError().text());
   return q;
+}
+
+std::optional<std::vector<QVariant>> Store::firstRow(const QString& sql, const std::vector<QVariant>& values) const {
+  QSqlQuery& q = cached(sql, values);
+  if (!q.next()) {
+    q.finish();
+    return std::nullopt;
+  }
+  std::vector<QVariant> row;
+  const int columns = q.record().count();
+  row.reserve(std::size_t(columns));
+  for (int i = 0; i < columns; ++i) row.push_back(q.value(i));
+  q.finish();
+  return row;
 }
 
 void Store::begin() { run(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
@@ -173,10 +211,11 @@ void Store::rollback() {
 }
 
 std::vector<StoredRecord> Store::select(const QString& where, const std::vector<QVariant>& values) const {
-  QSqlQuery q = run(QStringLiteral("SELECT kind, id, parent, project, owner, sort, body FROM records WHERE ") + where,
-                    values);
+  QSqlQuery& q = cached(QStringLiteral("SELECT kind, id, parent, project, owner, sort, body FROM records WHERE ") + where,
+                        values);
   std::vector<StoredRecord> out;
   while (q.next()) out.push_back(rowOf(q));
+  q.finish();
   return out;
 }
 
@@ -214,27 +253,32 @@ std::vector<StoredRecord> Store::withField(const QString& kind, const QString& f
 }
 
 void Store::put(const StoredRecord& r) {
-  run(QStringLiteral("INSERT INTO records(kind, id, parent, project, owner, sort, seq, body) VALUES (?, ?, ?, ?, ?, ?,"
+  QSqlQuery& q = cached(QStringLiteral("INSERT INTO records(kind, id, parent, project, owner, sort, seq, body) VALUES (?, ?, ?, ?, ?, ?,"
                      " (SELECT COALESCE(MAX(seq), 0) + 1 FROM records), ?)"
                      " ON CONFLICT(kind, id) DO UPDATE SET parent = excluded.parent, project = excluded.project,"
                      " owner = excluded.owner, sort = excluded.sort, body = excluded.body"),
       {r.kind, text(r.id), text(r.parent), text(r.project), text(r.owner), r.sort, text(r.body)});
+  q.finish();
 }
 
 bool Store::remove(const QString& kind, const QString& id) {
-  return run(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {kind, text(id)}).numRowsAffected() > 0;
+  QSqlQuery& q = cached(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"), {kind, text(id)});
+  const bool removed = q.numRowsAffected() > 0;
+  q.finish();
+  return removed;
 }
 
 std::optional<Store::SceneText> Store::sceneText(const QString& sceneId) const {
-  QSqlQuery q = run(QStringLiteral("SELECT content, updated_at FROM scene_texts WHERE scene_id = ?"), {text(sceneId)});
-  if (!q.next()) return std::nullopt;
-  return SceneText{q.value(0).toString(), q.value(1).toString()};
+  const auto row = firstRow(QStringLiteral("SELECT content, updated_at FROM scene_texts WHERE scene_id = ?"), {text(sceneId)});
+  if (!row) return std::nullopt;
+  return SceneText{(*row)[0].toString(), (*row)[1].toString()};
 }
 
 void Store::putSceneText(const QString& sceneId, const QString& content, const QString& updatedAt) {
-  run(QStringLiteral("INSERT INTO scene_texts(scene_id, content, updated_at) VALUES (?, ?, ?)"
+  QSqlQuery& q = cached(QStringLiteral("INSERT INTO scene_texts(scene_id, content, updated_at) VALUES (?, ?, ?)"
                      " ON CONFLICT(scene_id) DO UPDATE SET content = excluded.content, updated_at = excluded.updated_at"),
       {text(sceneId), text(content), text(updatedAt)});
+  q.finish();
 }
 
 void Store::removeSceneText(const QString& sceneId) {

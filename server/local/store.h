@@ -6,9 +6,12 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,14 +71,23 @@ class Store {
 
   // A statement with bound values; throws StoreError when it fails.
   QSqlQuery run(const QString& sql, const std::vector<QVariant>& values = {}) const;
+  // The first row of a query (its columns' values), or nothing; the statement is prepared once and kept.
+  std::optional<std::vector<QVariant>> firstRow(const QString& sql, const std::vector<QVariant>& values) const;
   QString integrityCheck() const;
 
  private:
   void migrate();
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
+  // The statement prepared once for this SQL text, run with the values. Its rows must be read before the
+  // next call of the store: the same query object serves the next run of that text.
+  QSqlQuery& cached(const QString& sql, const std::vector<QVariant>& values) const;
+  void bind(QSqlQuery& q, const std::vector<QVariant>& values) const;
 
   QString m_connection;
   bool m_postgres = false;
+  // The open connection, kept rather than looked up by name on every statement.
+  QSqlDatabase m_db;
+  mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };
 
 }  // namespace qv::server

@@ -187,6 +187,13 @@ void StreamHub::open(Peer& peer, const Json& data) {
   answer["en"] = stream.endpoint.toStdString();
   answer["m"] = method.toStdString();
   send(peer, "omsr", &answer);
+  if (m_openLog) {
+    const int status = res == u"success"                 ? 200
+                       : res == u"authenticationFailed"  ? 401
+                       : res == u"authorizationDeclined" ? 403
+                                                         : 400;
+    m_openLog(stream.endpoint + u'.' + method, status);
+  }
   if (res != u"success") return;
   const QString cid = stream.cid;
   const bool presence = stream.endpoint == u"presence";

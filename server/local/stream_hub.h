@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ class StreamHub : public QObject {
   ~StreamHub() override;
 
   void adopt(QWebSocket* socket);
+  // Told "endpoint.connect status" for every stream a studio opens: 200, or 401, 403 and 400 as an HTTP
+  // call refused for the same reason would be.
+  void setOpenLog(std::function<void(const QString& stream, int status)> log) { m_openLog = std::move(log); }
 
   // A stored change of a project's entity; every projectUpdates stream of that project hears of it except
   // those of the session that made it.
@@ -70,6 +74,7 @@ class StreamHub : public QObject {
 
   Store& m_store;
   Accounts& m_accounts;
+  std::function<void(const QString&, int)> m_openLog;
   std::vector<std::unique_ptr<Peer>> m_peers;
   std::map<QString, Json> m_presence;  // by profile id
 };

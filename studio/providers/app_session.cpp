@@ -35,4 +35,9 @@ std::optional<AuthorProfile> currentProfile(state::Ref& ref) {
   return session->appContext.profile;
 }
 
+bool nobodySignedIn(state::Ref& ref) {
+  const auto& session = ref.read(appSessionProvider);
+  return session && session->signIn && !session->signIn->current().has_value();
+}
+
 }  // namespace qv

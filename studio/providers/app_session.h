@@ -43,5 +43,8 @@ Client& clientOf(state::Ref& ref);
 AppContext& appContextOf(state::Ref& ref);
 // The author profile in use, or nothing (also before a session exists).
 std::optional<AuthorProfile> currentProfile(state::Ref& ref);
+// True when the studio's session holds nobody signed in: calls made for an account wait until someone
+// signs in. Without a session (a part used on its own) nothing is known and this is false.
+bool nobodySignedIn(state::Ref& ref);
 
 }  // namespace qv

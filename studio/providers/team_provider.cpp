@@ -5,6 +5,7 @@
 #include "platform/async/discard_result.h"
 #include "platform/async/user_action.h"
 #include "studio/events/collaboration_events.h"
+#include "studio/providers/app_session.h"
 #include "studio/providers/server_client_provider.h"
 
 #include <QDebug>
@@ -16,6 +17,13 @@ namespace qv {
 namespace {
 
 Client& teamClient(state::Ref& ref) { return *ref.read(serverClientProvider); }
+
+// Before anyone signs in there are no teams to list, and the server would refuse the call; the lists
+// load again when the sign-in resets the account's data.
+template <class T>
+QCoro::Task<std::vector<T>> noneBeforeSignIn() {
+  co_return std::vector<T>{};
+}
 
 void writeFailure(const QString& prefix, const std::exception_ptr& error) {
   // C++ exceptions carry no stack of their throw site; the line keeps its two-part shape.
@@ -69,11 +77,15 @@ void addProfilesOf(const Team& team, std::vector<AuthorProfile>& out, std::set<Q
 }  // namespace
 
 const state::FutureProvider<std::vector<TeamMember>> myTeamMembershipsProvider(
-    [](state::Ref& ref) { return teamClient(ref).team.getMyTeamMemberships(); },
+    [](state::Ref& ref) {
+      return nobodySignedIn(ref) ? noneBeforeSignIn<TeamMember>() : teamClient(ref).team.getMyTeamMemberships();
+    },
     {.name = QStringLiteral("myTeamMembershipsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Team>> teamsIOwnProvider(
-    [](state::Ref& ref) { return teamClient(ref).team.getTeamsIOwnWithMembers(); },
+    [](state::Ref& ref) {
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Team>() : teamClient(ref).team.getTeamsIOwnWithMembers();
+    },
     {.name = QStringLiteral("teamsIOwnProvider"), .accountData = true});
 
 const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid> teamProjectsProvider(
@@ -81,11 +93,15 @@ const state::Family<state::FutureProvider<std::vector<TeamProject>>, Uuid> teamP
     {.name = QStringLiteral("teamProjectsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> teamSharedProjectsProvider(
-    [](state::Ref& ref) { return teamClient(ref).team.getTeamSharedProjects(); },
+    [](state::Ref& ref) {
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Project>() : teamClient(ref).team.getTeamSharedProjects();
+    },
     {.name = QStringLiteral("teamSharedProjectsProvider"), .accountData = true});
 
 const state::FutureProvider<std::vector<Project>> myOwnedProjectsProvider(
-    [](state::Ref& ref) { return teamClient(ref).team.getMyOwnedProjects(); },
+    [](state::Ref& ref) {
+      return nobodySignedIn(ref) ? noneBeforeSignIn<Project>() : teamClient(ref).team.getMyOwnedProjects();
+    },
     {.name = QStringLiteral("myOwnedProjectsProvider"), .accountData = true});
 
 std::vector<AuthorProfile> teamMemberProfiles(const std::vector<Team>* owned,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real studio against the local server on a virtual display: a new author signs up through the
 # server's calls (with the code the server prints), the studio signs in by typing into its window and
-# reaches its home page, and no call of the studio's start made the server fail. The screenshot and, on
-# failure, the logs go to the artifacts folder ($QV_ARTIFACT_DIR, else <build>/artifacts).
+# reaches its home page, no call of the studio's start made the server fail, and nothing that needs a
+# signed-in author was asked for before the sign-in. The screenshot and, on failure, the logs go to the
+# artifacts folder ($QV_ARTIFACT_DIR, else <build>/artifacts).
 # Arguments: <studio> <local server> <screen grab> <build dir>
 set -euo pipefail
 studio=$1 local_server=$2 grab=$3 build=$4 name=local_server_end_to_end
@@ -27,6 +28,12 @@ settled() {
 wait_for "the home page's calls did not settle" settled
 if grep -E '^call .* 5[0-9][0-9]$' "$work/server.log"; then
   fail "the server failed calls of the studio"
+fi
+# Nothing that needs an author (a call or a stream) goes out before the sign-in, and every one after it
+# carries the author's token.
+if grep -E '^call .* 401$' "$work/server.log"; then
+  echo "FAILED: the studio made calls or opened streams that need a signed-in author without one"
+  exit 1
 fi
 echo "home page reached against the local server; calls answered:"
 grep '^call ' "$work/server.log" | sort | uniq -c

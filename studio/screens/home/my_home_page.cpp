@@ -107,7 +107,8 @@ ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QW
   column->addStretch(1);
 }
 
-MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("mainContentFrame"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
@@ -115,27 +116,48 @@ MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent) : QWidget(p
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack);
   // The frame's order: dashboard, projects, workspace, tasks, collaboration, social, tools,
-  // import/export, settings, quests, activity log.
-  const QuorvantaSection order[] = {QuorvantaSection::dashboard,    QuorvantaSection::projects,
-                                    QuorvantaSection::workspace,    QuorvantaSection::tasks,
-                                    QuorvantaSection::collaboration, QuorvantaSection::social,
-                                    QuorvantaSection::tools,        QuorvantaSection::importExport,
-                                    QuorvantaSection::settings,     QuorvantaSection::quests,
-                                    QuorvantaSection::activityLog};
-  for (QuorvantaSection s : order) {
-    if (s == QuorvantaSection::tasks) m_stack->addWidget(new TasksSection(ref, m_stack));
-    else if (s == QuorvantaSection::workspace) m_stack->addWidget(new WorkspaceSection(ref, m_stack));
-    else if (s == QuorvantaSection::importExport)
-      m_stack->addWidget(new ImportExportSection(ref, sectionHelpButton(ref, QStringLiteral("import_export")), m_stack));
-    else if (s == QuorvantaSection::projects)
-      m_stack->addWidget(new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack));
-    else m_stack->addWidget(new ComingLaterView(s, m_stack));
-  }
+  // import/export, settings, quests, activity log. Each place holds an empty widget until its section
+  // is first shown: the start-up builds only the one on screen.
+  m_order = {QuorvantaSection::dashboard,     QuorvantaSection::projects, QuorvantaSection::workspace,
+             QuorvantaSection::tasks,         QuorvantaSection::collaboration, QuorvantaSection::social,
+             QuorvantaSection::tools,         QuorvantaSection::importExport,  QuorvantaSection::settings,
+             QuorvantaSection::quests,        QuorvantaSection::activityLog};
+  m_built.assign(m_order.size(), false);
+  for (std::size_t i = 0; i < m_order.size(); ++i) m_stack->addWidget(new QWidget(m_stack));
 }
 
-void MainContentFrame::setIndex(int index) { m_stack->setCurrentIndex(index); }
+QWidget* MainContentFrame::build(int index) {
+  state::Ref& ref = *m_ref;
+  const QuorvantaSection s = m_order[std::size_t(index)];
+  if (s == QuorvantaSection::tasks) return new TasksSection(ref, m_stack);
+  if (s == QuorvantaSection::workspace) return new WorkspaceSection(ref, m_stack);
+  if (s == QuorvantaSection::importExport)
+    return new ImportExportSection(ref, sectionHelpButton(ref, QStringLiteral("import_export")), m_stack);
+  if (s == QuorvantaSection::projects)
+    return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
+  return new ComingLaterView(s, m_stack);
+}
+
+QWidget* MainContentFrame::sectionView(int index) {
+  if (index < 0 || index >= int(m_order.size())) return nullptr;
+  if (!m_built[std::size_t(index)]) {
+    m_built[std::size_t(index)] = true;
+    QWidget* placeholder = m_stack->widget(index);
+    const bool current = m_stack->currentIndex() == index;
+    QWidget* view = build(index);
+    m_stack->insertWidget(index, view);
+    m_stack->removeWidget(placeholder);
+    delete placeholder;
+    if (current) m_stack->setCurrentIndex(index);
+  }
+  return m_stack->widget(index);
+}
+
+void MainContentFrame::setIndex(int index) {
+  sectionView(index);
+  m_stack->setCurrentIndex(index);
+}
 int MainContentFrame::index() const { return m_stack->currentIndex(); }
-QWidget* MainContentFrame::sectionView(int index) const { return m_stack->widget(index); }
 
 // --- page ---
 
@@ -235,10 +257,13 @@ void MyHomePage::build() {
     return;
   }
   m_pageStack->setCurrentWidget(m_signIn);
-  // The streams and the cache warming wait for the first home frame, which shows none of them; a page
-  // that is not on screen starts them at once, as no frame will come.
-  if (m_homePaintSeen || !isVisible()) startServices();
-  else m_servicesAfterFirstFrame = true;
+  // The streams and the cache warming speak for an author: they wait for a signed-in profile, and then
+  // for the first home frame, which shows none of them; a page that is not on screen starts them at
+  // once, as no frame will come.
+  if (profile.hasData() || impersonating) {
+    if (m_homePaintSeen || !isVisible()) startServices();
+    else m_servicesAfterFirstFrame = true;
+  }
   renderNavigation();
 }
 

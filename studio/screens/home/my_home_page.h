@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <vector>
 
 class QStackedWidget;
 
@@ -34,18 +35,24 @@ class SetupWizardLauncher {
   virtual QCoro::Task<bool> show(QWidget* anchor, int startStep) = 0;
 };
 
-// The content of the home page: the eleven section views, all built at once so a hidden section
-// keeps its state; only the current one shows.
+// The content of the home page: the eleven section views, each built when it is first shown and then
+// kept, so a hidden section keeps its state; only the current one shows.
 class MainContentFrame : public QWidget {
   Q_OBJECT
  public:
   explicit MainContentFrame(state::Ref& ref, QWidget* parent = nullptr);
   void setIndex(int index);
   int index() const;
-  QWidget* sectionView(int index) const;
+  // The section's view, built now if it was not yet.
+  QWidget* sectionView(int index);
 
  private:
+  QWidget* build(int index);
+
+  std::shared_ptr<state::Ref> m_ref;
   QStackedWidget* m_stack;
+  std::vector<QuorvantaSection> m_order;
+  std::vector<bool> m_built;
 };
 
 // A section whose subsystem has not arrived yet says so plainly instead of pretending to work.

@@ -295,9 +295,53 @@ TEST(HomeFrame, AnImpersonatedAuthorIsNeverOfferedTheSetupWizard) {
   EXPECT_FALSE(s.page()->isShowingSplash());
 }
 
+TEST(HomeFrame, NothingForAnAuthorIsAskedBeforeTheSignInAndTheStreamsOpenAfterIt) {
+  RootViewFixture studio;
+  studio.start({});
+  MyHomePage* page = studio.app->homePage();
+  // The form waits with its page (rail, title bar) built behind it; then the author signs in.
+  ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->formPanel()->isVisible(); }));
+  auto* panel = page->signInScreen()->formPanel();
+  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
+  panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
+  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->isSignedIn(); }));
+  // The streams start after the sign-in and the first home frame.
+  FakeServer& server = studio.demo.server();
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const FakeServer::Open& open : server.opens())
+      if (open.en == "presence") return true;
+    return false;
+  }));
+  // A call made before the sign-in went out without the author's token; the server would refuse it.
+  for (const FakeServer::Call& call : server.calls()) {
+    if (call.endpoint == "emailIdp") continue;
+    EXPECT_TRUE(call.authorization.has_value()) << call.endpoint.toStdString() << '.' << call.method.toStdString();
+  }
+  for (const FakeServer::Open& open : server.opens()) EXPECT_TRUE(open.hasAuth) << open.en.toStdString();
+}
+
+TEST(HomeFrame, SectionsAreBuiltWhenFirstShownAndThenKept) {
+  SignedInStudio s;
+  ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  // Only the section on screen exists after the start.
+  EXPECT_EQ(s.page()->findChild<TasksSection*>(), nullptr);
+  s.container->ref().notifier(requestedSectionProvider).set(QuorvantaSection::tasks);
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->findChild<TasksSection*>() != nullptr; }));
+  auto* tasks = s.page()->findChild<TasksSection*>();
+  EXPECT_TRUE(tasks->isVisible());
+  s.container->ref().notifier(requestedSectionProvider).set(QuorvantaSection::dashboard);
+  ASSERT_TRUE(pumpUntil([&] { return !tasks->isVisible(); }));
+  s.container->ref().notifier(requestedSectionProvider).set(QuorvantaSection::tasks);
+  ASSERT_TRUE(pumpUntil([&] { return tasks->isVisible(); }));
+  EXPECT_EQ(s.page()->findChildren<TasksSection*>().size(), 1) << "the section built first is kept";
+}
+
 TEST(HomeFrame, TheTasksSectionAsksForAProjectUntilOneIsLoaded) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));
+  s.container->ref().notifier(requestedSectionProvider).set(QuorvantaSection::tasks);
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->findChild<TasksSection*>() != nullptr; }));
   auto* tasks = s.page()->findChild<TasksSection*>();
   ASSERT_NE(tasks, nullptr);
   EXPECT_EQ(tasks->hint()->text(), "Select a project to manage tasks.");

@@ -1,0 +1,194 @@
+// The studio against the local server in this process, offscreen: a new author signs up, signs in through
+// the form, writes a scene through the studio's own actions, and after the studio and the server both
+// restart finds the text there; two studios of one author follow each other's changes through the
+// project-update stream.
+
+#include "client/protocol/auth/sign_in_manager.h"
+#include "client/protocol/client.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "server/local/accounts.h"
+#include "server/local/local_server.h"
+#include "server/local/stream_hub.h"
+#include "studio/app/my_app.h"
+#include "studio/local/cache_store.h"
+#include "studio/providers/app_session.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/providers/live_reload_notifier.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/providers/project_actions.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/screens/sign_in/password_field.h"
+#include "studio/screens/sign_in/sign_in_screen.h"
+#include "tests/support/await_task.h"
+#include "tests/support/memory_secure_store.h"
+#include "tests/support/root_view_fixture.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+constexpr const char* kEmail = "idris.vale@example.test";
+constexpr const char* kPassword = "Lantern#Quay42";
+
+// The local server on a file in `folder`; the codes it would print are kept for the sign-up.
+struct ServerOnDisk {
+  std::unique_ptr<server::LocalServer> server;
+  std::map<QString, QString> codes;  // e-mail -> last code
+
+  explicit ServerOnDisk(const QString& folder) {
+    server::LocalServerOptions options;
+    options.databasePath = folder + QStringLiteral("/server.sqlite");
+    options.port = 0;
+    options.accounts.passwordIterations = 1000;
+    server = std::make_unique<server::LocalServer>(options);
+    server->accounts().setCodeSink([this](const QString& email, const QString& code) { codes[email] = code; });
+    EXPECT_TRUE(server->listen());
+  }
+
+  // The sign-up the studio's registration steps make: start, the code, finish.
+  void signUp(const QString& email, const QString& password) {
+    QtClock clock;
+    Client client(server->apiUrl().toString(), &clock);
+    const Uuid request = await(client.emailIdp.startRegistration(email));
+    const QString token = await(client.emailIdp.verifyRegistrationCode(request, codes.at(email)));
+    await(client.emailIdp.finishRegistration(token, password));
+  }
+};
+
+// One studio window over the local server, with its own cache folder and keyring.
+struct LocalStudio {
+  QTemporaryDir cacheDir;
+  MemoryPreferences prefs;
+  std::unique_ptr<state::Container> container;
+  std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
+  std::unique_ptr<MyApp> app;
+
+  explicit LocalStudio(const QUrl& api) {
+    container = std::make_unique<state::Container>(std::vector<state::Override>{
+        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())), preferencesProvider.overrideWithValue(&prefs)});
+    session->secureStore = std::make_unique<MemorySecureStore>();
+    session->signIn = std::make_unique<SignInManager>(*session->secureStore, processWideClock());
+    session->client = std::make_unique<Client>(api.toString(), &processWideClock());
+    session->signIn->attach(*session->client);
+    container->notifier(appSessionProvider).set(session);
+    app = std::make_unique<MyApp>(container->ref(), MyHomePage::Services{});
+    app->resize(1200, 800);
+    app->show();
+  }
+  ~LocalStudio() {
+    app.reset();
+    container.reset();
+  }
+
+  state::Ref& ref() { return container->ref(); }
+  MyHomePage* page() const { return app->homePage(); }
+
+  // Types the address and password into the form and waits for the home page.
+  bool signIn(const char* email, const char* password) {
+    if (!pumpUntil([&] { return page()->signInScreen()->formPanel()->isVisible(); })) return false;
+    auto* panel = page()->signInScreen()->formPanel();
+    QTest::keyClicks(panel->emailField(), QString::fromLatin1(email));
+    panel->passwordField()->setText(QString::fromLatin1(password));
+    QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+    return pumpUntil([&] {
+      return page()->signInScreen()->isSignedIn() && page()->signInScreen()->child()->isVisible() &&
+             ref().read(authorProfileProvider).hasData();
+    });
+  }
+
+  // The current project as the studio loads it, once it holds what `ready` asks for.
+  std::optional<Project> currentProject(const std::function<bool(const Project&)>& ready) {
+    std::optional<Project> found;
+    pumpUntil([&] {
+      const auto& loaded = ref().read(initialLoadProvider);
+      if (!loaded.hasData() || !*loaded.value || !ready(**loaded.value)) return false;
+      found = **loaded.value;
+      return true;
+    });
+    return found;
+  }
+};
+
+// A project with one book (one draft, chapter and scene) made through the studio's actions.
+Project makeProject(LocalStudio& studio) {
+  NewProjectRequest request;
+  request.authorProfile = *studio.ref().read(authorProfileProvider).value;
+  request.name = QStringLiteral("Lanterns of Osk");
+  const Project project = await(ProjectActions::createProject(studio.ref().shared_from_this(), request));
+  NewBookRequest book;
+  book.project = project;
+  book.title = QStringLiteral("The Quay at Low Water");
+  await(ProjectActions::createBook(studio.ref().shared_from_this(), book, project.id));
+  await(AuthorActions::setActiveProject(studio.ref().shared_from_this(), project));
+  studio.ref().invalidate(initialLoadProvider);
+  return project;
+}
+
+bool hasOneScene(const Project& project) { return scenesOfProject(project).size() == 1; }
+
+TEST(LocalServerStudio, ANewAuthorWritesAndTheTextIsThereAfterTheStudioAndTheServerRestart) {
+  QTemporaryDir data;
+  const QString text = QStringLiteral(R"([{"insert":"The tide went out and left the lanterns on the sand.\n"}])");
+  Uuid sceneId;
+  {
+    ServerOnDisk server(data.path());
+    server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    LocalStudio studio(server.server->apiUrl());
+    ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+    makeProject(studio);
+    const auto project = studio.currentProject(hasOneScene);
+    ASSERT_TRUE(project.has_value());
+    sceneId = scenesOfProject(*project).front().id;
+    const auto saved = await(ProjectActions::saveSceneContent(studio.ref().shared_from_this(), sceneId, text, 11, 11, 54));
+    EXPECT_TRUE(saved.has_value()) << "the server answered the save with its stamp";
+  }
+  ServerOnDisk server(data.path());
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  const auto project = studio.currentProject(hasOneScene);
+  ASSERT_TRUE(project.has_value());
+  EXPECT_EQ(scenesOfProject(*project).front().id, sceneId);
+  ASSERT_TRUE(pumpUntil([&] { return studio.ref().read(sceneContentProvider(sceneId)).hasData(); }));
+  EXPECT_EQ(*studio.ref().read(sceneContentProvider(sceneId)).value, std::optional<QString>(text));
+}
+
+TEST(LocalServerStudio, TwoStudiosOfOneAuthorSeeEachOthersChangesThroughTheStream) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio desk(server.server->apiUrl());
+  ASSERT_TRUE(desk.signIn(kEmail, kPassword));
+  makeProject(desk);
+  ASSERT_TRUE(desk.currentProject(hasOneScene).has_value());
+
+  LocalStudio laptop(server.server->apiUrl());
+  ASSERT_TRUE(laptop.signIn(kEmail, kPassword));
+  const auto seen = laptop.currentProject(hasOneScene);
+  ASSERT_TRUE(seen.has_value());
+  // The laptop follows the project on the stream before the desk writes.
+  ASSERT_TRUE(pumpUntil([&] { return laptop.ref().notifier(liveReloadProvider).followedProjectId() == seen->id; }));
+  // Each studio holds four streams open: presence, notifications, releases and the project's updates.
+  ASSERT_TRUE(pumpUntil([&] { return server.server->hub().openStreams() >= 2 * 4; }));
+
+  const Scene scene = scenesOfProject(*seen).front();
+  await(ProjectActions::renameScene(desk.ref().shared_from_this(), scene.id, QStringLiteral("Low Water")));
+  // The laptop reloads on the notice alone: nothing on it asks for the project again by hand.
+  const auto renamed = laptop.currentProject([&](const Project& p) {
+    return hasOneScene(p) && scenesOfProject(p).front().title == QStringLiteral("Low Water");
+  });
+  EXPECT_TRUE(renamed.has_value()) << "the laptop never heard of the rename";
+}
+
+}  // namespace
+}  // namespace qvtest
