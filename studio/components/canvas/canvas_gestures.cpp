@@ -53,11 +53,13 @@ bool CanvasGestures::press(QMouseEvent* event) {
   m_pressPoint = m_lastPoint = event->position();
   m_pressModifiers = event->modifiers();
   m_phase = CanvasGesture::pressed;
-  if (m_hooks.grabsItem && m_hooks.grabsItem(m_pressPoint)) {
+  if (m_hooks.dragKind) {
+    m_afterThreshold = m_hooks.dragKind(m_pressPoint, m_pressModifiers);
+  } else if (m_hooks.grabsItem && m_hooks.grabsItem(m_pressPoint)) {
     m_afterThreshold = CanvasGesture::dragging;
   } else {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    m_afterThreshold = m_config.emptyDragBands != shift ? CanvasGesture::banding : CanvasGesture::panning;
+    const bool swap = m_config.shiftSwapsEmptyDrag && (event->modifiers() & Qt::ShiftModifier);
+    m_afterThreshold = m_config.emptyDragBands != swap ? CanvasGesture::banding : CanvasGesture::panning;
   }
   return true;
 }
@@ -69,9 +71,11 @@ bool CanvasGestures::move(QMouseEvent* event) {
     if ((at - m_pressPoint).manhattanLength() < m_config.dragThreshold) return true;
     m_phase = m_afterThreshold;
     if (m_phase == CanvasGesture::dragging && m_hooks.dragStarted) m_hooks.dragStarted(m_pressPoint);
+    if (m_phase == CanvasGesture::banding && m_hooks.bandStarted) m_hooks.bandStarted(m_hooks.view().toCanvas(m_pressPoint));
   }
   const QPointF step = at - m_lastPoint;
   m_lastPoint = at;
+  m_lastStep = step;
   switch (m_phase) {
     case CanvasGesture::panning:
       m_hooks.setView(m_hooks.view().pannedBy(step));

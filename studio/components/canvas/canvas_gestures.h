@@ -3,7 +3,7 @@
 // The pointer, wheel and key handling every canvas shares, configured per canvas: the wheel and
 // pinch zoom about the pointer (or the wheel pans and Ctrl+wheel zooms); a press on an item becomes a
 // drag once it has moved past the threshold, a press on empty canvas pans or draws a rubber band
-// (Shift picks the other); Ctrl or Meta with "=", "-" and "0" zoom in, out and fit; one cursor policy.
+// (the canvas chooses which, and whether Shift picks the other); Ctrl or Meta with "=", "-" and "0" zoom in, out and fit; one cursor policy.
 // A widget forwards its events and acts on the hooks; the class holds no widget.
 
 #include "studio/components/canvas/canvas_view.h"
@@ -27,7 +27,8 @@ struct CanvasGestureConfig {
   bool wheelPans = false;        // the wheel pans and Ctrl+wheel zooms
   double dragThreshold = 4;      // viewport pixels (Manhattan length) before a press becomes a drag
   double keyZoom = 1.25;         // the factor of Ctrl+"=" (its inverse for Ctrl+"-")
-  bool emptyDragBands = false;   // a drag on empty canvas draws a rubber band (with Shift: pans)
+  bool emptyDragBands = false;   // a drag on empty canvas draws a rubber band, else it pans
+  bool shiftSwapsEmptyDrag = false;  // with Shift, a drag on empty canvas does the other
 };
 
 enum class CanvasGesture { idle, pressed, panning, dragging, banding };
@@ -41,9 +42,13 @@ class CanvasGestures {
     std::function<void()> fit;  // Ctrl+"0"
     // Whether a press at this viewport point takes hold of an item (which is then dragged).
     std::function<bool(QPointF)> grabsItem;
+    // For a canvas with its own rules: what a drag from this press does (dragging, panning or
+    // banding), in place of grabsItem and the config's empty-canvas choice.
+    std::function<CanvasGesture(QPointF, Qt::KeyboardModifiers)> dragKind;
     std::function<void(QPointF pressPoint)> dragStarted;
     std::function<void(QPointF canvasDelta)> dragged;  // since the last call
     std::function<void()> dragEnded;
+    std::function<void(QPointF canvasStart)> bandStarted;  // where the band's first corner stays
     std::function<void(QRectF canvasBand)> banded;     // the band so far, in canvas units
     std::function<void(QRectF canvasBand)> bandEnded;
     std::function<void(QPointF viewportPoint, Qt::KeyboardModifiers)> clicked;  // a press that did not move
@@ -52,9 +57,16 @@ class CanvasGestures {
   CanvasGestures(CanvasGestureConfig config, Hooks hooks);
 
   const CanvasGestureConfig& config() const { return m_config; }
+  // A canvas whose modes change what a drag does (a box-select mode) changes its config between presses.
+  CanvasGestureConfig& config() { return m_config; }
   CanvasGesture phase() const { return m_phase; }
   // The rubber band in viewport units while banding.
   std::optional<QRectF> band() const;
+  // The pointer at the press and at the last event of the present gesture, in viewport units.
+  QPointF pressPoint() const { return m_pressPoint; }
+  QPointF lastPoint() const { return m_lastPoint; }
+  // How far the pointer moved at the last move event, in viewport units.
+  QPointF lastStep() const { return m_lastStep; }
 
   // Each returns whether it used the event.
   bool wheel(QWheelEvent* event);
@@ -79,7 +91,7 @@ class CanvasGestures {
   Hooks m_hooks;
   CanvasGesture m_phase = CanvasGesture::idle;
   CanvasGesture m_afterThreshold = CanvasGesture::idle;
-  QPointF m_pressPoint, m_lastPoint;
+  QPointF m_pressPoint, m_lastPoint, m_lastStep;
   Qt::KeyboardModifiers m_pressModifiers;
 };
 

@@ -52,8 +52,16 @@ CanvasView CanvasView::zoomedAtTopLeft(double factor, const CanvasLimits& limits
 CanvasView CanvasView::fitting(const std::vector<QRectF>& boxes, const QSizeF& viewport, const CanvasLimits& limits,
                                const CanvasView& fallback) {
   if (boxes.empty() || viewport.width() <= 0 || viewport.height() <= 0) return fallback;
-  QRectF bounds = boxes.front();
-  for (const QRectF& box : boxes) bounds = bounds.united(box);
+  // Edges taken one by one: QRectF::united would pass over boxes without an area.
+  double left = boxes.front().left(), top = boxes.front().top();
+  double right = boxes.front().right(), bottom = boxes.front().bottom();
+  for (const QRectF& box : boxes) {
+    left = std::min(left, box.left());
+    top = std::min(top, box.top());
+    right = std::max(right, box.right());
+    bottom = std::max(bottom, box.bottom());
+  }
+  const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
   const auto extent = [&](double size) {
     const double padded = size + limits.fitPadding;
     return padded > 0 ? padded : 1.0;

@@ -238,17 +238,15 @@ void ResearchBoardCanvasState::centerNextMatch(const QString& query) {
 void ResearchBoardCanvasState::_centerOnElement(const CanvasElement& element) {
   const auto size = _viewport.laidOutSize();
   if (!size) return;
-  const QPointF c = element.center();
-  const double s = scaleOf(_viewport.viewTransform());
   _viewport.setViewTransform(
-      QTransform(s, 0, 0, s, size->width() / 2 - c.x() * s, size->height() / 2 - c.y() * s));
+      CanvasView::fromTransform(_viewport.viewTransform()).centredOn(element.rect(), *size).transform());
 }
 
 QPointF ResearchBoardCanvasState::_viewportCenterScene() const {
   const auto size = _viewport.laidOutSize();
   if (!size) return QPointF(200, 200);
   const QTransform t = _viewport.viewTransform();
-  const double s = scaleOf(t);
+  const double s = canvasScaleOf(t);
   if (s <= 0) return QPointF(200, 200);
   return (QPointF(size->width() / 2, size->height() / 2) - QPointF(t.dx(), t.dy())) / s;
 }

@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QTransform>
 
+#include "studio/components/canvas/canvas_view.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -106,6 +108,8 @@ class ResearchBoardCanvasState {
   // --- The view ---------------------------------------------------------------------------------
   static constexpr double kMinScale = 0.1;
   static constexpr double kMaxScale = 5.0;
+  // The zoom range, and a fit that leaves 80 pixels on each side.
+  static CanvasLimits viewLimits() { return CanvasLimits{kMinScale, kMaxScale, 0, 0, 160}; }
   double scale() const;
   // About the middle of the view, within 0.1 … 5.0; nothing before the view has a size.
   void zoomBy(double factor);

@@ -29,6 +29,7 @@ struct Canvas {
     hooks.dragStarted = [this](QPointF) { calls.push_back(QStringLiteral("drag")); };
     hooks.dragged = [this](QPointF d) { dragged += d; };
     hooks.dragEnded = [this] { calls.push_back(QStringLiteral("dropped")); };
+    hooks.bandStarted = [this](QPointF) { calls.push_back(QStringLiteral("band")); };
     hooks.banded = [this](QRectF r) { band = r; };
     hooks.bandEnded = [this](QRectF r) {
       band = r;
@@ -42,6 +43,7 @@ struct Canvas {
 CanvasGestureConfig bands(bool on) {
   CanvasGestureConfig config;
   config.emptyDragBands = on;
+  config.shiftSwapsEmptyDrag = true;
   return config;
 }
 CanvasGestureConfig panningWheel(bool on) {
@@ -93,9 +95,9 @@ TEST(CanvasGestures, PressesBecomeClicksDragsPansOrBands) {
       {"a press on the item drags it", false, {120, 120}, {{125, 120}, {140, 130}}, {}, {"drag", "dropped"},
        {20, 10}, {}},
       {"a press on empty canvas pans", false, {10, 10}, {{20, 10}, {40, 30}}, {}, {}, {}, {30, 20}},
-      {"with bands, empty canvas draws a band", true, {10, 10}, {{20, 10}, {60, 50}}, {}, {"banded"}, {}, {}},
+      {"with bands, empty canvas draws a band", true, {10, 10}, {{20, 10}, {60, 50}}, {}, {"band", "banded"}, {}, {}},
       {"with bands, Shift pans", true, {10, 10}, {{20, 10}, {60, 50}}, Qt::ShiftModifier, {}, {}, {50, 40}},
-      {"without bands, Shift draws one", false, {10, 10}, {{20, 10}}, Qt::ShiftModifier, {"banded"}, {}, {}},
+      {"without bands, Shift draws one", false, {10, 10}, {{20, 10}}, Qt::ShiftModifier, {"band", "banded"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
