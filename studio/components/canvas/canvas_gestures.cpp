@@ -125,7 +125,8 @@ void CanvasGestures::cancel() {
 }
 
 bool CanvasGestures::key(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier;
+  // Ctrl or Meta alone: with other modifiers held the keys are not the shortcut.
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::ControlModifier && mods != Qt::MetaModifier) return false;
   const QSizeF size = m_hooks.viewportSize ? m_hooks.viewportSize() : QSizeF();
   const QPointF middle(size.width() / 2, size.height() / 2);

@@ -286,8 +286,12 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
       .paint(p, 2 * canvasScaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
+  // While an element is dragged nothing else changes size: the cards out of the repainted area are
+  // not laid out again (their sizes were reported by an earlier frame).
+  const bool dragging = m_gestures.phase() == CanvasGesture::dragging;
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
+    if (dragging && !e.size.isEmpty() && !exposed.intersects(e.rect().adjusted(-20, -20, 20, 20))) continue;
     const CardLayout layout = layoutCard(e);
     if (!exposed.intersects(QRectF(e.position, layout.size).adjusted(-20, -20, 20, 20))) {
       m_pendingSizes.insert(e.id, layout.size);
@@ -1019,7 +1023,7 @@ QCoro::Task<void> ResearchBoardCanvas::showContextMenu(QPoint at) {
       uploaded = co_await std::move(upload);
     } catch (...) {
       if (self && m_callbacks.notify) {
-        m_callbacks.notify(QStringLiteral("Failed to upload image: ") + describeException(std::current_exception()));
+        m_callbacks.notify(boardImageFailureMessage(std::current_exception()));
       }
       co_return;
     }
@@ -1052,7 +1056,7 @@ QCoro::Task<void> ResearchBoardCanvas::uploadIntoPlaceholder(QString elementId) 
     uploaded = co_await std::move(upload);
   } catch (...) {
     if (self && m_callbacks.notify) {
-      m_callbacks.notify(QStringLiteral("Failed to add image: ") + describeException(std::current_exception()));
+      m_callbacks.notify(boardImageFailureMessage(std::current_exception()));
     }
     co_return;
   }

@@ -79,6 +79,15 @@ void ResearchBoardCanvasState::_commit(CanvasElement element, bool updateGroups)
   _changed();
 }
 
+void ResearchBoardCanvasState::revealElement(const QString& id) {
+  const auto size = _viewport.laidOutSize();
+  const CanvasElement* element = _content.find(id);
+  if (!size || !element) return;
+  const CanvasView now = CanvasView::fromTransform(_viewport.viewTransform());
+  const CanvasView shown = now.revealing(element->rect(), *size, 24);
+  if (!(shown == now)) _viewport.setViewTransform(shown.transform());
+}
+
 void ResearchBoardCanvasState::addElement(ElementType type, QPointF position) {
   const bool group = type == ElementType::group;
   const QSizeF size(200, group ? 150 : kNoteHeight);

@@ -84,6 +84,9 @@ class ResearchBoardCanvasState {
 
   // A note or a group at the first free place from `position` (not snapped), selected.
   void addElement(ElementType type, QPointF position);
+  // Pans the view the least that shows the element whole (24 pixels in from the edges), so an
+  // element added out of view is seen to arrive; nothing when it shows already.
+  void revealElement(const QString& id);
   // At `position`, else the middle of the view; snapped when snapping is on.
   void addImageElement(std::optional<QPointF> position, const QString& imageUrl);
   // "rectangle", "ellipse", "arrow" or "line", in the primary colour.

@@ -199,6 +199,8 @@ void TimelineWidget::placeCanvas() {
   m_controls->move(timeline_widget::kControlsInset, height() - timeline_widget::kControlsInset - m_controls->height());
   m_controls->raise();
   if (!m_layout) return;
+  // The lane names stay 20 pixels in from the view's left edge however far the timeline is panned.
+  m_painter.laneNameLeft = std::max(20.0, (20 - m_transform.dx()) / m_zoom);
   m_canvas->setGeometry(int(std::round(m_transform.dx())), int(std::round(m_transform.dy())),
                         int(std::ceil(m_canvasSize.width() * m_zoom)), int(std::ceil(m_canvasSize.height() * m_zoom)));
   m_canvas->update();
@@ -214,7 +216,9 @@ QImage TimelineWidget::renderImage(double pixelRatio) const {
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.scale(pixelRatio, pixelRatio);
-  m_painter.paint(painter, m_canvasSize);
+  TimelinePainter whole = m_painter;
+  whole.laneNameLeft = 20;  // a picture of the whole timeline has its names at the start
+  whole.paint(painter, m_canvasSize);
   return image;
 }
 

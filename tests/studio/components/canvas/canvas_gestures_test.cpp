@@ -184,6 +184,8 @@ TEST(CanvasGestures, KeysZoomAboutTheMiddleAndFit) {
   EXPECT_EQ(canvas.calls, (std::vector<QString>{"fit"}));
   QKeyEvent plain(QEvent::KeyPress, Qt::Key_Equal, Qt::NoModifier);
   EXPECT_FALSE(g.key(&plain));
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(g.key(&shifted));
 }
 
 TEST(CanvasGestures, OneCursorPolicy) {
