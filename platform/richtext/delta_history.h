@@ -9,6 +9,9 @@ namespace qv {
 
 // Undo and redo of Delta changes. Each step stores the change that takes the document back; steps are
 // rewritten over changes that are not undoable (silent rewrites), so undo never breaks what they did.
+// It stays apart from the studio's snapshot UndoStack because its steps are inverse changes, not
+// snapshots: merging composes two changes into one, and remote or silent edits move every stored step
+// (`transform`), which a snapshot history cannot do.
 class DeltaHistory {
  public:
   explicit DeltaHistory(int maxDepth = 100) : m_maxDepth(maxDepth) {}

@@ -43,9 +43,7 @@ void ScriptEditorController::_restore(const EditorSnapshot& snapshot) {
 }
 
 void ScriptEditorController::_checkpoint() {
-  m_undo.push_back(_snapshot());
-  while (m_undo.size() > kMaxUndoSteps) m_undo.pop_front();
-  m_redo.clear();
+  m_history.record(_snapshot());
 }
 
 void ScriptEditorController::_replaceBlocks(std::vector<ScriptBlock> blocks) {
@@ -205,19 +203,13 @@ void ScriptEditorController::moveScene(const QString& id, int toIndex) {
 }
 
 void ScriptEditorController::undo() {
-  if (m_undo.empty()) return;
-  m_redo.push_back(_snapshot());
-  const EditorSnapshot previous = std::move(m_undo.back());
-  m_undo.pop_back();
-  _restore(previous);
+  if (!m_history.canUndo()) return;
+  if (const std::optional<EditorSnapshot> previous = m_history.undo(_snapshot())) _restore(*previous);
 }
 
 void ScriptEditorController::redo() {
-  if (m_redo.empty()) return;
-  m_undo.push_back(_snapshot());
-  const EditorSnapshot next = std::move(m_redo.back());
-  m_redo.pop_back();
-  _restore(next);
+  if (!m_history.canRedo()) return;
+  if (const std::optional<EditorSnapshot> next = m_history.redo(_snapshot())) _restore(*next);
 }
 
 }  // namespace qv

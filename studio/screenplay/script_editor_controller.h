@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/screenplay/script_document.h"
+#include "studio/components/canvas/undo_stack.h"
 
-#include <deque>
 #include <optional>
 
 namespace qv {
@@ -25,9 +25,9 @@ class ScriptEditorController {
   const std::optional<QString>& focusedBlockId() const { return m_focusedBlockId; }
   // -1 without focus.
   int focusedIndex() const;
-  bool canUndo() const { return !m_undo.empty(); }
-  bool canRedo() const { return !m_redo.empty(); }
-  std::size_t undoDepth() const { return m_undo.size(); }
+  bool canUndo() const { return m_history.canUndo(); }
+  bool canRedo() const { return m_history.canRedo(); }
+  std::size_t undoDepth() const { return m_history.undoDepth(); }
 
   void focusBlock(const QString& id);
   // Wraps from the last element to the first and back; without focus it counts from the first.
@@ -69,8 +69,7 @@ class ScriptEditorController {
   ScriptDocument m_document;
   const ScriptProfileRules* m_rules;
   std::optional<QString> m_focusedBlockId;
-  std::deque<EditorSnapshot> m_undo;
-  std::deque<EditorSnapshot> m_redo;
+  UndoStack<EditorSnapshot> m_history{kMaxUndoSteps};
 };
 
 }  // namespace qv

@@ -88,11 +88,7 @@ void MindMapCanvasState::escape() {
   m_searchOpen = false;
 }
 
-void MindMapCanvasState::pushUndo() {
-  m_undoStack.push_back(m_content.clone());
-  while (int(m_undoStack.size()) > kUndoLimit) m_undoStack.pop_front();
-  m_redoStack.clear();
-}
+void MindMapCanvasState::pushUndo() { m_history.record(m_content.clone()); }
 
 void MindMapCanvasState::changed() {
   if (m_onChanged) m_onChanged(m_content);
@@ -106,20 +102,20 @@ void MindMapCanvasState::mutate(const std::function<void(MindMapContent&)>& chan
 }
 
 void MindMapCanvasState::undo() {
-  if (m_undoStack.empty()) return;
-  m_redoStack.push_back(m_content.clone());
-  m_content = std::move(m_undoStack.back());
-  m_undoStack.pop_back();
+  if (!m_history.canUndo()) return;
+  std::optional<MindMapContent> previous = m_history.undo(m_content.clone());
+  if (!previous) return;
+  m_content = std::move(*previous);
   ++m_revision;
   reconcileSelection();
   changed();
 }
 
 void MindMapCanvasState::redo() {
-  if (m_redoStack.empty()) return;
-  m_undoStack.push_back(m_content.clone());
-  m_content = std::move(m_redoStack.back());
-  m_redoStack.pop_back();
+  if (!m_history.canRedo()) return;
+  std::optional<MindMapContent> next = m_history.redo(m_content.clone());
+  if (!next) return;
+  m_content = std::move(*next);
   ++m_revision;
   reconcileSelection();
   changed();

@@ -5,6 +5,7 @@
 // and finding nodes. The widget forwards gestures and keys here and draws what it reads back; the host
 // hears of every change of the content through `onChanged`.
 
+#include "studio/components/canvas/undo_stack.h"
 #include "studio/planning/mind_map/mind_map_content.h"
 
 #include <QPointF>
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -69,9 +69,9 @@ class MindMapCanvasState {
 
   // Undo and redo.
   void mutate(const std::function<void(MindMapContent&)>& change);
-  bool canUndo() const { return !m_undoStack.empty(); }
-  bool canRedo() const { return !m_redoStack.empty(); }
-  int undoDepth() const { return int(m_undoStack.size()); }
+  bool canUndo() const { return m_history.canUndo(); }
+  bool canRedo() const { return m_history.canRedo(); }
+  int undoDepth() const { return int(m_history.undoDepth()); }
   void undo();
   void redo();
 
@@ -141,7 +141,7 @@ class MindMapCanvasState {
   std::optional<QPointF> m_marqueeStart, m_marqueeEnd;
   std::optional<QString> m_editingNodeId;
   QString m_editText;
-  std::deque<MindMapContent> m_undoStack, m_redoStack;
+  UndoStack<MindMapContent> m_history{kUndoLimit};
 
   bool m_searchOpen = false;
   QString m_searchText;

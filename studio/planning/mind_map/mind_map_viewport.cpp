@@ -1,5 +1,6 @@
 #include "studio/planning/mind_map/mind_map_viewport.h"
 
+#include "studio/components/canvas/canvas_detail.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
 
 #include <algorithm>
@@ -8,43 +9,11 @@
 
 namespace qv {
 
-namespace {
-QPointF half(const QSizeF& size) { return {size.width() / 2, size.height() / 2}; }
-}  // namespace
-
-MindMapView MindMapView::centred(const QSizeF& viewport) {
-  return MindMapView{1, half(viewport) - kMindMapCentre};
-}
-
-MindMapView MindMapView::zoomedBy(double factor, const QSizeF& viewport) const {
-  const double next = std::clamp(factor * scale, kMinScale, kMaxScale);
-  if (next == scale) return *this;
-  const QPointF middle = half(viewport);
-  return MindMapView{next, middle - (next / scale) * (middle - translation)};
-}
-
-MindMapView MindMapView::fitting(const std::vector<QRectF>& boxes, const QSizeF& viewport) {
-  if (boxes.empty()) return centred(viewport);
-  QRectF bounds = boxes.front();
-  for (const QRectF& box : boxes) bounds = bounds.united(box);
-  const double s = std::clamp(std::min(viewport.width() / (bounds.width() + kFitMargin),
-                                       viewport.height() / (bounds.height() + kFitMargin)),
-                              kMinScale, kMaxScale);
-  return MindMapView{s, half(viewport) - bounds.center() * s};
-}
-
-MindMapView MindMapView::centredOn(const QRectF& box, const QSizeF& viewport) const {
-  return MindMapView{scale, half(viewport) - box.center() * scale};
-}
+MindMapView MindMapView::centred(const QSizeF& viewport) { return CanvasView::centredAt(kMindMapCentre, viewport); }
 
 MindMapView MindMapView::clampedPan(const QSizeF& viewport) const {
-  const double low = -kPanReach, high = kMindMapCanvasSize + kPanReach;
-  const auto clampAxis = [&](double t, double extent) {
-    const double most = -low * scale, least = extent - high * scale;
-    return least > most ? (least + most) / 2 : std::clamp(t, least, most);
-  };
-  return MindMapView{scale, QPointF(clampAxis(translation.x(), viewport.width()),
-                                    clampAxis(translation.y(), viewport.height()))};
+  const QRectF reach(-kPanReach, -kPanReach, kMindMapCanvasSize + 2 * kPanReach, kMindMapCanvasSize + 2 * kPanReach);
+  return CanvasView::clampedPan(viewport, reach);
 }
 
 QPointF mindMapEdgePoint(const QRectF& rect, const QPointF& toward) {
@@ -63,15 +32,16 @@ bool mindMapFillIsDark(const QColor& fill) {
 }
 
 MindMapDetail mindMapDetailAt(double scale) {
+  const CanvasStroke grid = canvas_detail::stroke(1, scale), link = canvas_detail::stroke(2, scale);
   MindMapDetail detail;
-  detail.pixelGrid = scale < 1;
-  detail.gridCoverage = std::min(1.0, scale);
-  detail.hairlineLinks = 2 * scale < 1;
-  detail.linkCoverage = std::min(1.0, 2 * scale);
-  detail.plainShadows = 2 * scale >= 1;
-  detail.smoothBoxes = 8 * scale >= 3;
-  detail.nodeText = 16 * scale >= 3;
-  detail.badgeText = 10 * scale >= 3;
+  detail.pixelGrid = grid.hairline;
+  detail.gridCoverage = grid.coverage;
+  detail.hairlineLinks = link.hairline;
+  detail.linkCoverage = link.coverage;
+  detail.plainShadows = canvas_detail::offsetShows(2, scale);
+  detail.smoothBoxes = canvas_detail::smoothCorners(8, scale);
+  detail.nodeText = canvas_detail::readable(16, scale);
+  detail.badgeText = canvas_detail::readable(10, scale);
   return detail;
 }
 

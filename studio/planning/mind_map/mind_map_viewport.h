@@ -3,6 +3,8 @@
 // The geometry of the mind-map canvas view: the transform from canvas units to the viewport
 // (viewport point = canvas point x scale + translation) and the points where links meet boxes.
 
+#include "studio/components/canvas/canvas_view.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -13,27 +15,28 @@
 
 namespace qv {
 
-struct MindMapView {
+// The canvas kit's view with the mind map's limits: scale 0.1..2.0, a fit margin of 160 units, and
+// panning that shows no more than 2000 units beyond each canvas edge.
+struct MindMapView : CanvasView {
   static constexpr double kMinScale = 0.1;
   static constexpr double kMaxScale = 2.0;
   static constexpr double kFitMargin = 160;
   static constexpr double kPanReach = 2000;  // how far beyond each canvas edge panning may show
+  static CanvasLimits limits() { return CanvasLimits{kMinScale, kMaxScale, 0, kFitMargin, 0}; }
 
-  double scale = 1;
-  QPointF translation;
-
-  QPointF toViewport(const QPointF& canvas) const { return canvas * scale + translation; }
-  QPointF toCanvas(const QPointF& viewport) const { return (viewport - translation) / scale; }
-  bool operator==(const MindMapView&) const = default;
+  MindMapView(double s = 1, QPointF t = {}) : CanvasView{s, t} {}
+  MindMapView(const CanvasView& view) : CanvasView(view) {}
 
   // Scale 1 with the canvas centre in the middle of the viewport.
   static MindMapView centred(const QSizeF& viewport);
   // The canvas point under the viewport's middle stays there; the scale stays within 0.1..2.0.
-  MindMapView zoomedBy(double factor, const QSizeF& viewport) const;
+  MindMapView zoomedBy(double factor, const QSizeF& viewport) const {
+    return CanvasView::zoomedBy(factor, viewport, limits());
+  }
   // Every box in view with a margin of 160 units; centred when there are none.
-  static MindMapView fitting(const std::vector<QRectF>& boxes, const QSizeF& viewport);
-  // The box's centre in the middle of the viewport at the current scale.
-  MindMapView centredOn(const QRectF& box, const QSizeF& viewport) const;
+  static MindMapView fitting(const std::vector<QRectF>& boxes, const QSizeF& viewport) {
+    return CanvasView::fitting(boxes, viewport, limits(), centred(viewport));
+  }
   // The translation kept so that no more than 2000 units beyond the canvas show.
   MindMapView clampedPan(const QSizeF& viewport) const;
 };

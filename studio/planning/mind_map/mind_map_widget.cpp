@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
@@ -87,7 +88,8 @@ MindMapWidget::MindMapWidget(MindMapContent content, Callbacks callbacks, QWidge
               [this](const MindMapContent& changed) {
                 if (m_callbacks.onChanged) m_callbacks.onChanged(changed);
               }),
-      m_callbacks(std::move(callbacks)) {
+      m_callbacks(std::move(callbacks)),
+      m_gestures(makeGestures()) {
   setObjectName(QStringLiteral("mindMapCanvas"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
@@ -341,25 +343,15 @@ QRectF MindMapWidget::entityBadgeRect(const MindMapNode& node) const {
   return QRectF(node.position - QPointF(6, 6), QSizeF(19, 19));
 }
 
-void MindMapWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), QuorvantaColors::midnight);
-  p.translate(m_view.translation);
-  p.scale(m_view.scale, m_view.scale);
-
-  // Only what can show is drawn: the canvas rectangle in view, with room for shadows and badges.
-  const QRectF visible =
-      QRectF(m_view.toCanvas(QPointF(0, 0)), m_view.toCanvas(QPointF(width(), height()))).adjusted(-40, -40, 40, 40);
+void MindMapWidget::paintGrid(QPainter& p, const QRectF& area) const {
+  // Grid every 50 units, over the canvas only.
   const MindMapDetail detail = mindMapDetailAt(m_view.scale);
-
-  // Grid every 50 units.
-  const double gridLeft = std::max(0.0, std::floor(visible.left() / 50) * 50);
-  const double gridTop = std::max(0.0, std::floor(visible.top() / 50) * 50);
-  const double gridRight = std::min(double(kMindMapCanvasSize), visible.right());
-  const double gridBottom = std::min(double(kMindMapCanvasSize), visible.bottom());
-  const double spanTop = std::max(0.0, visible.top()), spanBottom = gridBottom;
-  const double spanLeft = std::max(0.0, visible.left()), spanRight = gridRight;
+  const double gridLeft = std::max(0.0, std::floor(area.left() / 50) * 50);
+  const double gridTop = std::max(0.0, std::floor(area.top() / 50) * 50);
+  const double gridRight = std::min(double(kMindMapCanvasSize), area.right());
+  const double gridBottom = std::min(double(kMindMapCanvasSize), area.bottom());
+  const double spanTop = std::max(0.0, area.top()), spanBottom = gridBottom;
+  const double spanLeft = std::max(0.0, area.left()), spanRight = gridRight;
   if (detail.pixelGrid) {
     // A line under a pixel wide only tints the pixels it crosses: filling one pixel column or row
     // with the colour it leaves on the background shows the same and needs no blending.
@@ -368,19 +360,33 @@ void MindMapWidget::paintEvent(QPaintEvent*) {
     const double tx = m_view.translation.x(), ty = m_view.translation.y();
     p.save();
     p.resetTransform();
-    p.setRenderHint(QPainter::Antialiasing, false);
     const int top = device(spanTop, ty), bottom = device(spanBottom, ty);
     const int left = device(spanLeft, tx), right = device(spanRight, tx);
     for (double x = gridLeft; x < gridRight; x += 50) p.fillRect(QRect(device(x, tx), top, 1, bottom - top + 1), line);
     for (double y = gridTop; y < gridBottom; y += 50) p.fillRect(QRect(left, device(y, ty), right - left + 1, 1), line);
     p.restore();
   } else {
+    p.setRenderHint(QPainter::Antialiasing);
     QPen grid(QColor(255, 255, 255, 13), 1);
     grid.setCosmetic(false);
     p.setPen(grid);
     for (double x = gridLeft; x < gridRight; x += 50) p.drawLine(QPointF(x, spanTop), QPointF(x, spanBottom));
     for (double y = gridTop; y < gridBottom; y += 50) p.drawLine(QPointF(spanLeft, y), QPointF(spanRight, y));
   }
+}
+
+void MindMapWidget::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  // The background and grid come from the backdrop's image; they change with the view only.
+  m_backdrop.paint(p, m_view, size(), QuorvantaColors::midnight, mindMapDetailAt(m_view.scale).pixelGrid ? 1 : 0,
+                   [this](QPainter& grid, const QRectF& area) { paintGrid(grid, area); });
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(m_view.translation);
+  p.scale(m_view.scale, m_view.scale);
+
+  // Only what can show in the part being repainted is drawn, with room for shadows and badges.
+  const QRectF visible = m_view.toCanvas(QRectF(event->rect())).adjusted(-40, -40, 40, 40);
+  const MindMapDetail detail = mindMapDetailAt(m_view.scale);
 
   const MindMapContent& content = m_state.content();
   const QSet<QString>& hidden = m_state.hiddenIds();
@@ -689,11 +695,79 @@ MindMapWidget::HitResult MindMapWidget::hitAt(const QPointF& viewportPoint) cons
   return {};
 }
 
+CanvasGestures MindMapWidget::makeGestures() {
+  CanvasGestureConfig config;
+  config.limits = MindMapView::limits();
+  config.wheelNotchZoom = 1.1;
+  config.dragThreshold = QApplication::startDragDistance();
+  config.keyZoom = 1.25;
+  CanvasGestures::Hooks hooks;
+  hooks.view = [this] { return CanvasView(m_view); };
+  hooks.setView = [this](const CanvasView& view) {
+    // A pan by the pointer stays within reach of the canvas; a zoom keeps the point under the pointer.
+    setView(m_gestures.phase() == CanvasGesture::panning ? MindMapView(view).clampedPan(size()) : MindMapView(view));
+  };
+  hooks.viewportSize = [this] { return QSizeF(size()); };
+  hooks.fit = [this] { fitToView(); };
+  hooks.grabsItem = [this](QPointF point) {
+    m_pressHit = hitAt(point);
+    return m_pressHit.kind != Hit::none;  // a badge is held too: it neither drags nor pans
+  };
+  hooks.dragStarted = [this](QPointF) {
+    if (m_pressHit.kind != Hit::node) return;
+    m_state.dragStart(m_pressHit.id);
+    setFocus();
+    update();  // the selection may have changed
+    m_draggedArea = QRectF();
+    updateDragged();
+  };
+  hooks.dragged = [this](QPointF delta) {
+    if (m_pressHit.kind != Hit::node) return;
+    m_state.dragMove(m_pressHit.id, delta);
+    placeEditor();
+    updateDragged();
+  };
+  hooks.dragEnded = [this] {
+    if (m_pressHit.kind == Hit::node) m_state.dragEnd();
+  };
+  hooks.bandStarted = [this](QPointF start) { m_state.marqueeStart(start); };
+  hooks.banded = [this](QRectF) {
+    m_state.marqueeMove(m_view.toCanvas(m_gestures.lastPoint()));
+    update();
+  };
+  hooks.bandEnded = [this](QRectF) {
+    m_state.finishMarquee();
+    setFocus();
+  };
+  hooks.clicked = [this](QPointF, Qt::KeyboardModifiers modifiers) { tapPressed(modifiers); };
+  return CanvasGestures(config, std::move(hooks));
+}
+
+void MindMapWidget::updateDragged() {
+  // The dragged nodes (the whole group when the pressed node is in it) and the nodes linked to them:
+  // a link lies within the bounds of its two boxes.
+  const QSet<QString>& group = m_state.multiSelection();
+  const QSet<QString> moving = group.contains(m_pressHit.id) ? group : QSet<QString>{m_pressHit.id};
+  QSet<QString> touched = moving;
+  for (const MindMapLink& link : m_state.content().links) {
+    if (moving.contains(link.fromNodeId)) touched.insert(link.toNodeId);
+    if (moving.contains(link.toNodeId)) touched.insert(link.fromNodeId);
+  }
+  QRectF area;
+  for (const MindMapNode& node : m_state.content().nodes) {
+    if (touched.contains(node.id)) area |= drawnBox(node);
+  }
+  // Room for the shadows, borders and badges, as the paint culls.
+  const QRectF shown = m_view.toViewport(area.adjusted(-40, -40, 40, 40));
+  update((shown | m_draggedArea).toAlignedRect().adjusted(-1, -1, 1, 1));
+  m_draggedArea = shown;
+}
+
 void MindMapWidget::mousePressEvent(QMouseEvent* event) {
   const QPointF point = event->position();
   if (m_state.editingNodeId() && !m_editor->geometry().contains(point.toPoint())) commitEdit();
-  const HitResult hit = hitAt(point);
   if (event->button() == Qt::RightButton) {
+    const HitResult hit = hitAt(point);
     if (hit.kind == Hit::node) {
       m_state.secondaryTapNode(hit.id);
       setFocus();
@@ -701,70 +775,36 @@ void MindMapWidget::mousePressEvent(QMouseEvent* event) {
     }
     return;
   }
-  if (event->button() != Qt::LeftButton) return;
-  m_pressPoint = point;
-  m_lastPoint = point;
-  m_pressHit = hit;
-  m_drag = Drag::none;
+  m_gestures.config().emptyDragBands = m_state.boxSelectMode();
+  m_gestures.press(event);
 }
 
 void MindMapWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (!m_pressPoint || !(event->buttons() & Qt::LeftButton)) return;
-  const QPointF point = event->position();
-  if (m_drag == Drag::none) {
-    if ((point - *m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
-    if (m_pressHit.kind == Hit::node) {
-      m_drag = Drag::node;
-      m_state.dragStart(m_pressHit.id);
-      setFocus();
-    } else if (m_pressHit.kind == Hit::none) {
-      m_drag = m_state.boxSelectMode() ? Drag::marquee : Drag::pan;
-      if (m_drag == Drag::marquee) m_state.marqueeStart(m_view.toCanvas(*m_pressPoint));
-    } else {
-      return;
-    }
-  }
-  const QPointF delta = point - m_lastPoint;
-  m_lastPoint = point;
-  switch (m_drag) {
-    case Drag::node: m_state.dragMove(m_pressHit.id, delta / m_view.scale); break;
-    case Drag::pan: m_view = MindMapView{m_view.scale, m_view.translation + delta}.clampedPan(size()); break;
-    case Drag::marquee: m_state.marqueeMove(m_view.toCanvas(point)); break;
-    case Drag::none: break;
-  }
-  placeEditor();
-  update();
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  m_gestures.move(event);
 }
 
 void MindMapWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !m_pressPoint) return;
-  const Drag drag = m_drag;
-  m_drag = Drag::none;
-  m_pressPoint.reset();
-  if (drag == Drag::node) {
-    m_state.dragEnd();
-  } else if (drag == Drag::marquee) {
-    m_state.finishMarquee();
-    setFocus();
-  } else if (drag == Drag::none) {
-    switch (m_pressHit.kind) {
-      case Hit::none:
-        m_state.tapEmpty();
-        setFocus();
-        break;
-      case Hit::node:
-        if (m_state.editingNodeId() != m_pressHit.id) m_state.tapNode(m_pressHit.id);
-        setFocus();
-        break;
-      case Hit::collapseBadge: m_state.toggleCollapse(m_pressHit.id); break;
-      case Hit::entityBadge:
-        if (const MindMapNode* node = m_state.content().nodeById(m_pressHit.id); node && m_callbacks.onOpenEntity) {
-          m_callbacks.onOpenEntity(*node);
-        }
-        break;
-    }
+  if (m_gestures.release(event)) sync();
+}
+
+void MindMapWidget::tapPressed(Qt::KeyboardModifiers) {
+  switch (m_pressHit.kind) {
+    case Hit::none:
+      m_state.tapEmpty();
+      setFocus();
+      break;
+    case Hit::node:
+      if (m_state.editingNodeId() != m_pressHit.id) m_state.tapNode(m_pressHit.id);
+      setFocus();
+      break;
+    case Hit::collapseBadge: m_state.toggleCollapse(m_pressHit.id); break;
+    case Hit::entityBadge:
+      if (const MindMapNode* node = m_state.content().nodeById(m_pressHit.id); node && m_callbacks.onOpenEntity) {
+        m_callbacks.onOpenEntity(*node);
+      }
+      break;
   }
-  sync();
 }
 
 void MindMapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -779,15 +819,7 @@ void MindMapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   sync();
 }
 
-void MindMapWidget::wheelEvent(QWheelEvent* event) {
-  const double steps = event->angleDelta().y() / 120.0;
-  if (steps == 0 || width() <= 0) return;
-  const double next = std::clamp(m_view.scale * std::pow(1.1, steps), MindMapView::kMinScale, MindMapView::kMaxScale);
-  // The canvas point under the pointer stays under it.
-  const QPointF pointer = event->position(), anchor = m_view.toCanvas(pointer);
-  setView(MindMapView{next, pointer - anchor * next});
-  event->accept();
-}
+void MindMapWidget::wheelEvent(QWheelEvent* event) { m_gestures.wheel(event); }
 
 // ---- keys ----
 
@@ -862,6 +894,7 @@ bool MindMapWidget::handleShortcut(QKeyEvent* event) {
   const Qt::KeyboardModifiers m = event->modifiers();
   const bool plain = exactly(m, Qt::NoModifier), shift = exactly(m, Qt::ShiftModifier);
   const bool editing = m_state.editingNodeId().has_value();
+  if (m_gestures.key(event)) return true;
   switch (event->key()) {
     case Qt::Key_Escape:
       if (!plain) return false;
@@ -904,18 +937,6 @@ bool MindMapWidget::handleShortcut(QKeyEvent* event) {
     case Qt::Key_L:
       if (!mod(m)) return false;
       m_state.toggleLink();
-      return true;
-    case Qt::Key_Equal:
-      if (!mod(m)) return false;
-      zoomBy(1.25);
-      return true;
-    case Qt::Key_Minus:
-      if (!mod(m)) return false;
-      zoomBy(0.8);
-      return true;
-    case Qt::Key_0:
-      if (!mod(m)) return false;
-      fitToView();
       return true;
     case Qt::Key_Left:
     case Qt::Key_Right:

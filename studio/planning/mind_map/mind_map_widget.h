@@ -5,6 +5,8 @@
 // content it was given in place (through MindMapCanvasState) and reports every change through
 // `onChanged`; a host that must show other content builds a new canvas.
 
+#include "studio/components/canvas/canvas_backdrop.h"
+#include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/hairline_painter.h"
 #include "studio/planning/mind_map/mind_map_canvas_state.h"
 #include "studio/planning/mind_map/mind_map_viewport.h"
@@ -96,6 +98,11 @@ class MindMapWidget : public QWidget {
   void runSearch(const QString& text);
   void focusResult(const std::optional<QString>& id);
   void setView(const MindMapView& view);
+  void paintGrid(QPainter& p, const QRectF& area) const;
+  // Repaints what the nodes being dragged cover, with their links and shadows.
+  void updateDragged();
+  CanvasGestures makeGestures();
+  void tapPressed(Qt::KeyboardModifiers modifiers);
   bool handleShortcut(QKeyEvent* event);
 
   MindMapCanvasState m_state;
@@ -104,14 +111,15 @@ class MindMapWidget : public QWidget {
   QHash<QString, QStaticText> m_textCache;
   // The far-out links are written into this layer each frame; kept to reuse its memory.
   HairlinePainter m_linkLayer;
+  CanvasBackdrop m_backdrop;
+  // The viewport area the dragged nodes and their links covered at the last frame.
+  QRectF m_draggedArea;
   MindMapView m_view;
   bool m_centred = false;
 
-  // The pointer gesture in progress.
-  std::optional<QPointF> m_pressPoint;
+  // The pointer gesture in progress and what its press hit.
+  CanvasGestures m_gestures;
   HitResult m_pressHit;
-  enum class Drag { none, node, pan, marquee } m_drag = Drag::none;
-  QPointF m_lastPoint;
 
   QWidget* m_menu = nullptr;
   std::map<QString, QToolButton*> m_buttons;  // by identifier

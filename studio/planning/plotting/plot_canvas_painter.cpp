@@ -140,7 +140,7 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
                           const CanvasHover& hover, QSizeF size, const QColor& accent) {
   const CanvasTransform& t = state.transform();
   const QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
-  drawBackdrop(p, t, size, visible);
+  drawBackdrop(p, t, size);
   p.save();
   p.translate(t.translation);
   p.scale(t.scale, t.scale);
@@ -215,34 +215,10 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
   p.restore();
 }
 
-void CanvasPainter::drawBackdrop(QPainter& p, const CanvasTransform& t, QSizeF size, const QRectF& visible) {
-  // The background and grid change only with the pan, the zoom and the viewport, not with a drag:
-  // they are drawn once into an image that later frames copy.
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  const QSize pixels = (size * dpr).toSize();
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                          .arg(t.scale, 0, 'g', 17)
-                          .arg(t.translation.x(), 0, 'g', 17)
-                          .arg(t.translation.y(), 0, 'g', 17)
-                          .arg(pixels.width())
-                          .arg(pixels.height())
-                          .arg(QuorvantaColors::midnight.rgba())
-                          .arg(QuorvantaColors::surface2.rgba());
-  if (key != m_backdropKey || m_backdrop.size() != pixels) {
-    m_backdrop = QImage(pixels, QImage::Format_RGB32);
-    m_backdrop.setDevicePixelRatio(dpr);
-    m_backdrop.fill(QuorvantaColors::midnight);
-    QPainter b(&m_backdrop);
-    b.translate(t.translation);
-    b.scale(t.scale, t.scale);
-    drawGrid(b, visible);
-    m_backdropKey = key;
-  }
-  // Opaque: copied over whatever was there, no blending.
-  const QPainter::CompositionMode mode = p.compositionMode();
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QPointF(0, 0), m_backdrop);
-  p.setCompositionMode(mode);
+void CanvasPainter::drawBackdrop(QPainter& p, const CanvasView& t, QSizeF size) {
+  // The background and grid change only with the pan, the zoom and the viewport, not with a drag.
+  m_backdrop.paint(p, t, size, QuorvantaColors::midnight, QuorvantaColors::surface2.rgba(),
+                   [this](QPainter& grid, const QRectF& area) { drawGrid(grid, area); });
 }
 
 void CanvasPainter::drawGrid(QPainter& p, const QRectF& visible) {

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "client/protocol/definitions/plot.h"
+#include "studio/components/canvas/canvas_backdrop.h"
 
 class QPainter;
 
 namespace qv::plotting {
 
 class CanvasViewState;
-struct CanvasTransform;
 
 enum class ChapterNodeButton { addScene, rename, actLabel, remove };
 enum class SceneNodeButton { edit, remove };
@@ -50,7 +50,7 @@ class CanvasPainter {
              const CanvasHover& hover, QSizeF size, const QColor& accent);
 
  private:
-  void drawBackdrop(QPainter& p, const CanvasTransform& t, QSizeF size, const QRectF& visible);
+  void drawBackdrop(QPainter& p, const CanvasView& t, QSizeF size);
   void drawGrid(QPainter& p, const QRectF& visible);
   void drawEdges(QPainter& p, const CanvasViewState& state, const QRectF& visible, const QColor& accent);
   void drawChapter(QPainter& p, const PlotChapter& chapter, QPointF at, bool isFirst,
@@ -63,8 +63,7 @@ class CanvasPainter {
   QHash<QString, QStringList> m_lines;
   QHash<QString, QPixmap> m_icons;
   bool m_detailed = true;
-  QImage m_backdrop;
-  QString m_backdropKey;
+  CanvasBackdrop m_backdrop;
 };
 
 }  // namespace qv::plotting

@@ -52,11 +52,7 @@ std::vector<PlotScene> canvasScenesInOrder(const PlotChapter& chapter) {
 }
 
 CanvasTransform zoomedAtTopLeft(const CanvasTransform& t, double factor) {
-  const double next = std::clamp(t.scale * factor, canvas::minZoom, canvas::maxZoom);
-  CanvasTransform result;
-  result.scale = next;
-  result.translation = t.translation * (next / t.scale);
-  return result;
+  return t.zoomedAtTopLeft(factor, canvasLimits());
 }
 
 CanvasViewState::CanvasViewState(Preferences* preferences, Clock& clock)
@@ -248,28 +244,17 @@ void CanvasViewState::_savePositions() {
 }
 
 void CanvasViewState::_fitToScreen() {
-  if (m_positions.isEmpty() || m_viewport.width() <= 0 || m_viewport.height() <= 0) return;
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
+  // Every node counts at a chapter's size, the larger of the two.
+  std::vector<QRectF> boxes;
+  boxes.reserve(std::size_t(m_positions.size()));
   for (const QPointF& p : std::as_const(m_positions)) {
-    minX = std::min(minX, p.x());
-    minY = std::min(minY, p.y());
-    maxX = std::max(maxX, p.x());
-    maxY = std::max(maxY, p.y());
+    boxes.emplace_back(p, QSizeF(canvas::chapterWidth, canvas::chapterHeight));
   }
-  const double w = maxX + canvas::chapterWidth - minX;
-  const double h = maxY + canvas::chapterHeight - minY;
-  const double s = std::clamp(std::min((m_viewport.width() - 80) / w, (m_viewport.height() - 80) / h),
-                              canvas::minZoom, canvas::maxFitZoom);
-  m_transform.scale = s;
-  m_transform.translation = {(m_viewport.width() - w * s) / 2 - minX * s, (m_viewport.height() - h * s) / 2 - minY * s};
+  m_transform = CanvasView::fitting(boxes, m_viewport, canvasLimits(), m_transform);
 }
 
 void CanvasViewState::zoomAbout(QPointF viewportPoint, double factor) {
-  const double next = std::clamp(m_transform.scale * factor, canvas::minZoom, canvas::maxZoom);
-  const QPointF anchor = m_transform.toCanvas(viewportPoint);
-  m_transform.scale = next;
-  m_transform.translation = viewportPoint - anchor * next;
+  m_transform = m_transform.zoomedAbout(viewportPoint, factor, canvasLimits());
 }
 
 QPointF CanvasViewState::placeOverlay(QPointF l, QPointF r, QSizeF viewport) {

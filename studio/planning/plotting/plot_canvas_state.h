@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/protocol/definitions/plot.h"
+#include "studio/components/canvas/canvas_view.h"
 
 namespace qv {
 class Clock;
@@ -43,14 +44,10 @@ inline constexpr double overlayMargin = 8;
 inline constexpr int saveDelayMs = 400;
 }  // namespace canvas
 
-// Screen point = scale × canvas point + translation; one scale for both axes.
-struct CanvasTransform {
-  double scale = 1.0;
-  QPointF translation;
-  QPointF toScreen(QPointF p) const { return p * scale + translation; }
-  QPointF toCanvas(QPointF p) const { return (p - translation) / scale; }
-  bool operator==(const CanvasTransform&) const = default;
-};
+// Screen point = scale × canvas point + translation: the canvas kit's view.
+using CanvasTransform = CanvasView;
+// The zoom range, and a fit that leaves 40 pixels on each side and never goes past 1.5.
+inline CanvasLimits canvasLimits() { return CanvasLimits{canvas::minZoom, canvas::maxZoom, canvas::maxFitZoom, 0, 80}; }
 
 // The texts the nodes show.
 QString canvasSceneCountText(const PlotChapter& chapter);           // "0 SCENES", "1 SCENE", "2 SCENES"
@@ -97,7 +94,7 @@ class CanvasViewState {
   // A wheel or pinch zoom about a viewport point, within the zoom range.
   void zoomAbout(QPointF viewportPoint, double factor);
   void panBy(QPointF viewportDelta) { m_transform.translation += viewportDelta; }
-  QPointF _canvasToScreen(QPointF p) const { return m_transform.toScreen(p); }
+  QPointF _canvasToScreen(QPointF p) const { return m_transform.toViewport(p); }
 
   // Where the floating panel of the open scene goes in the viewport: beside its node, inside the margin.
   // Nothing when no panel is open or its scene has no position.

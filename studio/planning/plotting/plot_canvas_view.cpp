@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
+#include "studio/components/canvas/canvas_gestures.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
@@ -49,74 +50,25 @@ class CanvasSurface : public QWidget {
     m_view->paintCanvas(p, size());
   }
 
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    m_press = Press{m_view->hitAt(e->position()), e->position(), e->position(), false};
-    using K = PlotCanvasView::Hit::Kind;
-    if (m_press->hit.kind == K::chapter || m_press->hit.kind == K::scene) setCursor(Qt::ClosedHandCursor);
-  }
+  void mousePressEvent(QMouseEvent* e) override { m_gestures.press(e); }
 
   void mouseMoveEvent(QMouseEvent* e) override {
-    using K = PlotCanvasView::Hit::Kind;
-    if (!m_press) {
-      hoverAt(e->position());
-      return;
-    }
-    const QPointF delta = e->position() - m_press->last;
-    if (!m_press->moved) {
-      const QPointF total = e->position() - m_press->start;
-      if (std::abs(total.x()) + std::abs(total.y()) < kDragThreshold) return;
-      m_press->moved = true;
-    }
-    m_press->last = e->position();
-    if (m_press->hit.kind == K::none) {
-      m_view->m_state.panBy(delta);
-    } else {
-      // A drag that starts anywhere on a node, its buttons included, moves that node.
-      m_view->m_state._moveNode(m_press->hit.id, delta);
-    }
-    m_view->placeOverlay();
-    update();
+    if (!m_gestures.move(e)) hoverAt(e->position());
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !m_press) return;
-    const Press press = *m_press;
-    m_press.reset();
+    if (!m_gestures.release(e)) return;
     hoverAt(e->position());
-    if (press.moved) return;
-    // A tap counts where it started and ended on the same part.
-    const PlotCanvasView::Hit now = m_view->hitAt(e->position());
-    if (now.kind != press.hit.kind || now.id != press.hit.id) return;
-    m_view->pressButton(press.hit);
   }
 
   void leaveEvent(QEvent*) override {
-    if (!m_press) m_view->setHovered({}, {});
+    if (m_gestures.phase() == CanvasGesture::idle) m_view->setHovered({}, {});
   }
 
-  void wheelEvent(QWheelEvent* e) override {
-    if (e->modifiers() & Qt::ControlModifier) {
-      m_view->m_state.zoomAbout(e->position(), std::pow(1.0015, e->angleDelta().y()));
-    } else {
-      const QPointF step = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 2.0 : QPointF(e->pixelDelta());
-      m_view->m_state.panBy(step);
-    }
-    m_view->placeOverlay();
-    update();
-    e->accept();
-  }
+  void wheelEvent(QWheelEvent* e) override { m_gestures.wheel(e); }
 
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::NativeGesture) {
-      auto* g = static_cast<QNativeGestureEvent*>(e);
-      if (g->gestureType() == Qt::ZoomNativeGesture) {
-        m_view->m_state.zoomAbout(g->position(), 1.0 + g->value());
-        m_view->placeOverlay();
-        update();
-        return true;
-      }
-    }
+    if (e->type() == QEvent::NativeGesture && m_gestures.pinch(static_cast<QNativeGestureEvent*>(e))) return true;
     return QWidget::event(e);
   }
 
@@ -138,14 +90,47 @@ class CanvasSurface : public QWidget {
     m_view->setHovered(hit.kind == K::none ? QString() : hit.id, hit.kind == K::outputPort ? hit.id : QString());
   }
 
-  struct Press {
-    PlotCanvasView::Hit hit;
-    QPointF start;
-    QPointF last;
-    bool moved;
-  };
+  // The wheel pans (Ctrl+wheel and pinch zoom); a drag from a node moves it, from the board pans it;
+  // a tap counts where it started and ended on the same part.
+  CanvasGestures makeGestures() {
+    CanvasGestureConfig config;
+    config.limits = canvasLimits();
+    config.wheelPans = true;
+    config.wheelNotchZoom = std::pow(1.0015, 120);
+    config.dragThreshold = kDragThreshold;
+    CanvasGestures::Hooks hooks;
+    hooks.view = [this] { return m_view->m_state.transform(); };
+    hooks.setView = [this](const CanvasView& view) {
+      m_view->m_state.setTransform(view);
+      changed();
+    };
+    hooks.viewportSize = [this] { return QSizeF(size()); };
+    hooks.dragKind = [this](QPointF point, Qt::KeyboardModifiers) {
+      using K = PlotCanvasView::Hit::Kind;
+      m_pressHit = m_view->hitAt(point);
+      if (m_pressHit.kind == K::chapter || m_pressHit.kind == K::scene) setCursor(Qt::ClosedHandCursor);
+      return m_pressHit.kind == K::none ? CanvasGesture::panning : CanvasGesture::dragging;
+    };
+    // A drag that starts anywhere on a node, its buttons included, moves that node.
+    hooks.dragged = [this](QPointF) {
+      m_view->m_state._moveNode(m_pressHit.id, m_gestures.lastStep());
+      changed();
+    };
+    hooks.clicked = [this](QPointF, Qt::KeyboardModifiers) {
+      const PlotCanvasView::Hit now = m_view->hitAt(m_gestures.lastPoint());
+      if (now.kind == m_pressHit.kind && now.id == m_pressHit.id) m_view->pressButton(m_pressHit);
+    };
+    return CanvasGestures(config, std::move(hooks));
+  }
+
+  void changed() {
+    m_view->placeOverlay();
+    update();
+  }
+
   PlotCanvasView* m_view;
-  std::optional<Press> m_press;
+  PlotCanvasView::Hit m_pressHit;
+  CanvasGestures m_gestures{makeGestures()};
 };
 
 CanvasControls::CanvasControls(std::function<void()> zoomIn, std::function<void()> zoomOut, std::function<void()> fit,

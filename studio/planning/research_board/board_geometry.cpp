@@ -9,8 +9,6 @@
 
 namespace qv {
 
-double scaleOf(const QTransform& t) { return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())); }
-
 namespace {
 
 // The three values in order, each taken once.

@@ -22,8 +22,6 @@ inline bool isCard(ElementType type) {
   return type == ElementType::text || type == ElementType::image || type == ElementType::entityLink;
 }
 
-// The zoom factor of a view transform (its larger axis scale).
-double scaleOf(const QTransform& t);
 // How close (inclusive) an edge or centre must be to another's to show a guide.
 inline constexpr double kGuideTolerance = 6;
 

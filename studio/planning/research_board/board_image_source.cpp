@@ -1,6 +1,7 @@
 #include "studio/planning/research_board/board_image_source.h"
 
 #include "client/protocol/client.h"
+#include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 #include "studio/components/file_pick.h"
 
@@ -34,6 +35,7 @@ QCoro::Task<std::optional<PickedImage>> pickImageFile(QWidget* parent) {
 }
 
 QCoro::Task<UploadedBoardImage> uploadBoardImage(Client* client, QString boardId, PickedImage image) {
+  if (!client) throw Error(QStringLiteral("the studio is not connected to the server"));
   const QString imageId = Uuid::mint().toString();
   auto upload = client->fileUpload.uploadResearchBoardImage(image.bytes, boardId, imageId, image.name);
   QString url = co_await std::move(upload);
@@ -47,6 +49,17 @@ QCoro::Task<std::optional<UploadedBoardImage>> pickAndUploadBoardImage(QWidget* 
   if (!image) co_return std::nullopt;
   auto upload = uploadBoardImage(client, boardId, std::move(*image));
   co_return co_await std::move(upload);
+}
+
+QString boardImageFailureMessage(const std::exception_ptr& failure) {
+  QString detail = QStringLiteral("the image was not added, please try again");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Error& e) {
+    if (!e.message().isEmpty()) detail = e.message();
+  } catch (...) {
+  }
+  return QStringLiteral("Error adding the image: ") + detail;
 }
 
 std::optional<PickedImage> imageFromClipboard(ClipboardImageSource& clipboard) {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class QWidget;
@@ -46,6 +47,10 @@ QCoro::Task<std::optional<PickedImage>> pickImageFile(QWidget* parent);
 // Picks and uploads; none when nothing was picked. Upload failures reach the caller.
 QCoro::Task<std::optional<UploadedBoardImage>> pickAndUploadBoardImage(QWidget* parent, Client* client, QString boardId);
 QCoro::Task<UploadedBoardImage> uploadBoardImage(Client* client, QString boardId, PickedImage image);
+// What the author reads when adding an image failed: "Error adding the image: " and the server's or
+// the studio's own explanation; a failure without one (a programming fault) says only that the image
+// was not added.
+QString boardImageFailureMessage(const std::exception_ptr& failure);
 // A PNG on the clipboard, else a JPEG ("clipboard_image.png" / "clipboard_image.jpg"); none without
 // either.
 std::optional<PickedImage> imageFromClipboard(ClipboardImageSource& clipboard);

@@ -1,5 +1,6 @@
 #include "studio/planning/research_board/board_painters.h"
 
+#include "studio/components/canvas/canvas_view.h"
 #include "studio/components/hairline_painter.h"
 
 #include <QPainter>
@@ -102,7 +103,7 @@ void ConnectionPainter::paint(QPainter& painter, HairlinePainter* hairlineLayer)
   if (hairlineLayer) {
     // Each connection leaves the ink of its 2-unit stroke, as the painter's own thin stroke does.
     const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const double devicePixels = scaleOf(painter.combinedTransform()) * ratio;
+    const double devicePixels = canvasScaleOf(painter.combinedTransform()) * ratio;
     const double share = std::min(1.0, 2 * devicePixels);
     paintHairlinePath(painter, connectionsPath(), withOpacity(_color, _color.alphaF() * share), *hairlineLayer);
   } else {

@@ -78,7 +78,7 @@ QString entityKindSymbol(const std::optional<WorkspaceTabKind>& kind) {
 
 ResearchBoardCanvas::ResearchBoardCanvas(ResearchBoardContent& content, QString boardId, Callbacks callbacks,
                                          std::vector<QRgb> groupColors, QWidget* parent)
-    : QWidget(parent), m_content(content), m_callbacks(std::move(callbacks)) {
+    : QWidget(parent), m_content(content), m_callbacks(std::move(callbacks)), m_gestures(makeGestures()) {
   BoardViewport& viewport = *this;
   m_state = std::make_unique<ResearchBoardCanvasState>(content, viewport, std::move(groupColors));
   m_state->boardId = std::move(boardId);
@@ -131,7 +131,7 @@ void ResearchBoardCanvas::stateChanged() {
 }
 
 QPointF ResearchBoardCanvas::toScene(const QPointF& viewportPoint) const {
-  return m_transform.inverted().map(viewportPoint);
+  return CanvasView::fromTransform(m_transform).toCanvas(viewportPoint);
 }
 
 QColor ResearchBoardCanvas::primary() const { return QColor::fromRgba(m_state->groupColors().front()); }
@@ -285,9 +285,13 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p, 2 * scaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
+      .paint(p, 2 * canvasScaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
+  // While an element is dragged nothing else changes size: the cards out of the repainted area are
+  // not laid out again (their sizes were reported by an earlier frame).
+  const bool dragging = m_gestures.phase() == CanvasGesture::dragging;
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
+    if (dragging && !e.size.isEmpty() && !exposed.intersects(e.rect().adjusted(-20, -20, 20, 20))) continue;
     const CardLayout layout = layoutCard(e);
     if (!exposed.intersects(QRectF(e.position, layout.size).adjusted(-20, -20, 20, 20))) {
       m_pendingSizes.insert(e.id, layout.size);
@@ -325,7 +329,7 @@ void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
   // frames before it of the same colour, and their titles follow once the layer is drawn. The
   // layer is drawn early when a frame would cover a title still to come, so everything still
   // lands in list order.
-  const double scale = scaleOf(m_transform) * devicePixelRatioF();  // device pixels per unit
+  const double scale = canvasScaleOf(m_transform) * devicePixelRatioF();  // device pixels per unit
   std::vector<const CanvasElement*> titles;
   std::vector<QRectF> titleBoxes;
   const auto flush = [&] {
@@ -731,7 +735,8 @@ void ResearchBoardCanvas::syncNoteEditor() {
 
 void ResearchBoardCanvas::placeOverlays() {
   if (m_zoomBar) {
-    m_zoomBar->adjustSize();
+    // Laid out again only when its contents ask for another size: never on a drag step.
+    if (m_zoomBar->size() != m_zoomBar->sizeHint()) m_zoomBar->adjustSize();
     m_zoomBar->move(16, height() - 16 - m_zoomBar->height());
     m_zoomBar->raise();
   }
@@ -804,86 +809,51 @@ void ResearchBoardCanvas::tapAt(const QPointF& viewportPoint, bool shift) {
   m_state->tapElement(id, shift);
 }
 
+CanvasGestures ResearchBoardCanvas::makeGestures() {
+  CanvasGestureConfig config;
+  config.limits = ResearchBoardCanvasState::viewLimits();
+  config.wheelNotchZoom = 1.1;
+  config.dragThreshold = kDragThreshold;
+  CanvasGestures::Hooks hooks;
+  hooks.view = [this] { return CanvasView::fromTransform(m_transform); };
+  hooks.setView = [this](const CanvasView& view) { setViewTransform(view.transform()); };
+  hooks.viewportSize = [this] { return QSizeF(size()); };
+  hooks.fit = [this] { m_state->fitToView(); };
+  hooks.dragKind = [this](QPointF point, Qt::KeyboardModifiers modifiers) {
+    m_pressId = elementAt(point);
+    // Shift (held, or the sticky Shift of a touch screen) draws a band wherever the press lands.
+    if (m_state->isShiftDown() || (modifiers & Qt::ShiftModifier)) return CanvasGesture::banding;
+    return m_pressId.isEmpty() ? CanvasGesture::panning : CanvasGesture::dragging;
+  };
+  hooks.dragStarted = [this](QPointF) { m_state->_startElementDrag(m_pressId); };
+  hooks.dragged = [this](QPointF delta) { m_state->_updateElementPosition(m_pressId, delta); };
+  hooks.dragEnded = [this] { m_state->endElementDrag(); };
+  hooks.bandStarted = [this](QPointF start) { m_state->marqueeDown(start); };
+  hooks.banded = [this](QRectF) { m_state->marqueeMove(toScene(m_gestures.lastPoint())); };
+  hooks.bandEnded = [this](QRectF) { m_state->marqueeUp(); };
+  hooks.clicked = [this](QPointF point, Qt::KeyboardModifiers modifiers) {
+    tapAt(point, m_state->isShiftDown() || (modifiers & Qt::ShiftModifier));
+  };
+  return CanvasGestures(config, std::move(hooks));
+}
+
 void ResearchBoardCanvas::mousePressEvent(QMouseEvent* event) {
-  const QPointF point = event->position();
   if (event->button() == Qt::RightButton) {
-    startUserAction(this, QStringLiteral("adding to the board"), showContextMenu(point.toPoint()));
+    startUserAction(this, QStringLiteral("adding to the board"), showContextMenu(event->position().toPoint()));
     return;
   }
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
-  m_pressPoint = point;
-  m_lastPoint = point;
-  m_pressId = elementAt(point);
-  m_drag = Drag::none;
-  if (m_state->isShiftDown() || (event->modifiers() & Qt::ShiftModifier)) {
-    m_state->marqueeDown(toScene(point));
-    m_drag = Drag::marquee;
-  }
+  m_gestures.press(event);
 }
 
 void ResearchBoardCanvas::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF point = event->position();
-  if (!m_pressPoint) {
-    m_state->hoverAt(toScene(point));
-    return;
-  }
-  if (m_drag == Drag::marquee) {
-    m_state->marqueeMove(toScene(point));
-    return;
-  }
-  if (m_drag == Drag::none) {
-    if ((point - *m_pressPoint).manhattanLength() < kDragThreshold) return;
-    if (!m_pressId.isEmpty()) {
-      m_drag = Drag::element;
-      m_state->_startElementDrag(m_pressId);
-    } else {
-      m_drag = Drag::pan;
-    }
-  }
-  const QPointF step = point - m_lastPoint;
-  m_lastPoint = point;
-  if (m_drag == Drag::element) {
-    m_state->_updateElementPosition(m_pressId, step / m_state->scale());
-  } else if (m_drag == Drag::pan) {
-    QTransform moved = m_transform;
-    moved.setMatrix(moved.m11(), moved.m12(), moved.m13(), moved.m21(), moved.m22(), moved.m23(),
-                    moved.dx() + step.x(), moved.dy() + step.y(), moved.m33());
-    setViewTransform(moved);
-  }
+  if (!m_gestures.move(event)) m_state->hoverAt(toScene(event->position()));
 }
 
-void ResearchBoardCanvas::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !m_pressPoint) return;
-  const QPointF point = event->position();
-  const Drag drag = m_drag;
-  const bool moved = (point - *m_pressPoint).manhattanLength() >= kDragThreshold;
-  m_pressPoint.reset();
-  m_drag = Drag::none;
-  if (drag == Drag::marquee) {
-    m_state->marqueeUp();
-    if (!moved) tapAt(point, true);
-    return;
-  }
-  if (drag == Drag::element) {
-    m_state->endElementDrag();
-    return;
-  }
-  if (drag == Drag::none) tapAt(point, event->modifiers() & Qt::ShiftModifier);
-}
+void ResearchBoardCanvas::mouseReleaseEvent(QMouseEvent* event) { m_gestures.release(event); }
 
-void ResearchBoardCanvas::wheelEvent(QWheelEvent* event) {
-  const double steps = event->angleDelta().y() / 120.0;
-  if (steps == 0) return;
-  const double s = m_state->scale();
-  const double next = std::clamp(s * std::pow(1.1, steps), ResearchBoardCanvasState::kMinScale,
-                                 ResearchBoardCanvasState::kMaxScale);
-  if (next == s) return;
-  // About the pointer: the scene point under it stays there.
-  const QPointF at = event->position();
-  const QPointF scene = toScene(at);
-  setViewTransform(QTransform(next, 0, 0, next, at.x() - scene.x() * next, at.y() - scene.y() * next));
-}
+void ResearchBoardCanvas::wheelEvent(QWheelEvent* event) { m_gestures.wheel(event); }
 
 QString ResearchBoardCanvas::toolTipAt(const QPointF& viewportPoint) const {
   const QString id = elementAt(viewportPoint);
@@ -1053,7 +1023,7 @@ QCoro::Task<void> ResearchBoardCanvas::showContextMenu(QPoint at) {
       uploaded = co_await std::move(upload);
     } catch (...) {
       if (self && m_callbacks.notify) {
-        m_callbacks.notify(QStringLiteral("Failed to upload image: ") + describeException(std::current_exception()));
+        m_callbacks.notify(boardImageFailureMessage(std::current_exception()));
       }
       co_return;
     }
@@ -1086,7 +1056,7 @@ QCoro::Task<void> ResearchBoardCanvas::uploadIntoPlaceholder(QString elementId) 
     uploaded = co_await std::move(upload);
   } catch (...) {
     if (self && m_callbacks.notify) {
-      m_callbacks.notify(QStringLiteral("Failed to add image: ") + describeException(std::current_exception()));
+      m_callbacks.notify(boardImageFailureMessage(std::current_exception()));
     }
     co_return;
   }

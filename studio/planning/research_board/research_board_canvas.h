@@ -6,6 +6,7 @@
 // (through ResearchBoardCanvasState) and reports every change through `onChanged`; a host that must
 // show other content builds a new canvas.
 
+#include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/hairline_painter.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
@@ -142,6 +143,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   QColor primary() const;
   QCoro::Task<std::optional<QString>> choose(QPoint at, std::vector<MenuItem> items);
   void tapAt(const QPointF& viewportPoint, bool shift);
+  CanvasGestures makeGestures();
   QImage webImage(const std::optional<QString>& url, bool* failed) const;
   // The rendered text of a note at a width, laid out once per text and width (the cards of a
   // frame only look up its size).
@@ -168,11 +170,9 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   // its memory.
   HairlinePainter m_hairlineLayer;
 
-  // The pointer gesture in progress.
-  std::optional<QPointF> m_pressPoint;
+  // The pointer gesture in progress and the element its press hit.
+  CanvasGestures m_gestures;
   QString m_pressId;
-  enum class Drag { none, element, pan, marquee } m_drag = Drag::none;
-  QPointF m_lastPoint;
 
   QWidget* m_toolbar = nullptr;
   QString m_toolbarFor;

@@ -16,40 +16,24 @@ constexpr QRgb kDangerColor = 0xFF8A4A4Au;
 
 // --- The view -------------------------------------------------------------------------------------
 
-double ResearchBoardCanvasState::scale() const { return scaleOf(_viewport.viewTransform()); }
+double ResearchBoardCanvasState::scale() const { return canvasScaleOf(_viewport.viewTransform()); }
 
 void ResearchBoardCanvasState::zoomBy(double factor) {
   const auto size = _viewport.laidOutSize();
   if (!size) return;
-  const QTransform t = _viewport.viewTransform();
-  const double s = scaleOf(t);
-  const double next = std::clamp(factor * s, kMinScale, kMaxScale);
-  if (next == s || s <= 0) return;
-  const double w = size->width() / 2, h = size->height() / 2, ratio = next / s;
-  _viewport.setViewTransform(QTransform(next, 0, 0, next, w - ratio * (w - t.dx()), h - ratio * (h - t.dy())));
+  const CanvasView now = CanvasView::fromTransform(_viewport.viewTransform());
+  const CanvasView next = now.zoomedBy(factor, *size, viewLimits());
+  if (next == now) return;
+  _viewport.setViewTransform(next.transform());
 }
 
 void ResearchBoardCanvasState::fitToView() {
   const auto size = _viewport.laidOutSize();
   if (!size) return;
-  if (_content.elements.empty()) {
-    _viewport.setViewTransform(QTransform());
-    return;
-  }
-  const CanvasElement& first = _content.elements.front();
-  double minX = first.position.x(), minY = first.position.y();
-  double maxX = minX + first.size.width(), maxY = minY + first.size.height();
-  for (const CanvasElement& e : _content.elements) {
-    minX = std::min(minX, e.position.x());
-    minY = std::min(minY, e.position.y());
-    maxX = std::max(maxX, e.position.x() + e.size.width());
-    maxY = std::max(maxY, e.position.y() + e.size.height());
-  }
-  const double bw = maxX - minX > 0 ? maxX - minX : 1, bh = maxY - minY > 0 ? maxY - minY : 1;
-  const double s =
-      std::clamp(std::min((size->width() - 160) / bw, (size->height() - 160) / bh), kMinScale, kMaxScale);
-  _viewport.setViewTransform(QTransform(s, 0, 0, s, size->width() / 2 - s * (minX + maxX) / 2,
-                                        size->height() / 2 - s * (minY + maxY) / 2));
+  std::vector<QRectF> boxes;
+  boxes.reserve(_content.elements.size());
+  for (const CanvasElement& e : _content.elements) boxes.push_back(e.rect());
+  _viewport.setViewTransform(CanvasView::fitting(boxes, *size, viewLimits(), CanvasView{}).transform());
 }
 
 bool ResearchBoardCanvasState::fixGroupFramesOnOpen() {

@@ -79,6 +79,15 @@ void ResearchBoardCanvasState::_commit(CanvasElement element, bool updateGroups)
   _changed();
 }
 
+void ResearchBoardCanvasState::revealElement(const QString& id) {
+  const auto size = _viewport.laidOutSize();
+  const CanvasElement* element = _content.find(id);
+  if (!size || !element) return;
+  const CanvasView now = CanvasView::fromTransform(_viewport.viewTransform());
+  const CanvasView shown = now.revealing(element->rect(), *size, 24);
+  if (!(shown == now)) _viewport.setViewTransform(shown.transform());
+}
+
 void ResearchBoardCanvasState::addElement(ElementType type, QPointF position) {
   const bool group = type == ElementType::group;
   const QSizeF size(200, group ? 150 : kNoteHeight);
@@ -238,17 +247,15 @@ void ResearchBoardCanvasState::centerNextMatch(const QString& query) {
 void ResearchBoardCanvasState::_centerOnElement(const CanvasElement& element) {
   const auto size = _viewport.laidOutSize();
   if (!size) return;
-  const QPointF c = element.center();
-  const double s = scaleOf(_viewport.viewTransform());
   _viewport.setViewTransform(
-      QTransform(s, 0, 0, s, size->width() / 2 - c.x() * s, size->height() / 2 - c.y() * s));
+      CanvasView::fromTransform(_viewport.viewTransform()).centredOn(element.rect(), *size).transform());
 }
 
 QPointF ResearchBoardCanvasState::_viewportCenterScene() const {
   const auto size = _viewport.laidOutSize();
   if (!size) return QPointF(200, 200);
   const QTransform t = _viewport.viewTransform();
-  const double s = scaleOf(t);
+  const double s = canvasScaleOf(t);
   if (s <= 0) return QPointF(200, 200);
   return (QPointF(size->width() / 2, size->height() / 2) - QPointF(t.dx(), t.dy())) / s;
 }

@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QTransform>
 
+#include "studio/components/canvas/canvas_view.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -82,6 +84,9 @@ class ResearchBoardCanvasState {
 
   // A note or a group at the first free place from `position` (not snapped), selected.
   void addElement(ElementType type, QPointF position);
+  // Pans the view the least that shows the element whole (24 pixels in from the edges), so an
+  // element added out of view is seen to arrive; nothing when it shows already.
+  void revealElement(const QString& id);
   // At `position`, else the middle of the view; snapped when snapping is on.
   void addImageElement(std::optional<QPointF> position, const QString& imageUrl);
   // "rectangle", "ellipse", "arrow" or "line", in the primary colour.
@@ -106,6 +111,8 @@ class ResearchBoardCanvasState {
   // --- The view ---------------------------------------------------------------------------------
   static constexpr double kMinScale = 0.1;
   static constexpr double kMaxScale = 5.0;
+  // The zoom range, and a fit that leaves 80 pixels on each side.
+  static CanvasLimits viewLimits() { return CanvasLimits{kMinScale, kMaxScale, 0, 0, 160}; }
   double scale() const;
   // About the middle of the view, within 0.1 … 5.0; nothing before the view has a size.
   void zoomBy(double factor);

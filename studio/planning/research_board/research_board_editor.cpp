@@ -152,10 +152,14 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
     return button;
   };
   add("addNote", "🗒", "Add Note", [this] {
-    if (m_canvas) m_canvas->state().addElement(ElementType::text, QPointF(0, 0));
+    if (!m_canvas) return;
+    m_canvas->state().addElement(ElementType::text, QPointF(0, 0));
+    m_canvas->state().revealElement(m_canvas->state().selectedIds().value(0));
   });
   add("addGroup", "▣", "Add Group", [this] {
-    if (m_canvas) m_canvas->state().addElement(ElementType::group, QPointF(0, 0));
+    if (!m_canvas) return;
+    m_canvas->state().addElement(ElementType::group, QPointF(0, 0));
+    m_canvas->state().revealElement(m_canvas->state().selectedIds().value(0));
   });
   add("addImage", "🖼", "Add Image", [this] { startUserAction(this, QStringLiteral("adding a board image"), addImage()); });
   QToolButton* shapes = add("addShape", "◇", "Add Shape", [] {});
@@ -294,7 +298,7 @@ QCoro::Task<void> ResearchBoardEditor::addImage() {
       uploaded = co_await std::move(pick);
     }
   } catch (...) {
-    if (self) notify(QStringLiteral("Failed to upload image: ") + describeException(std::current_exception()));
+    if (self) notify(boardImageFailureMessage(std::current_exception()));
     co_return;
   }
   if (self && uploaded && m_canvas) m_canvas->state().addImageElement(std::nullopt, uploaded->url);
@@ -365,7 +369,7 @@ QCoro::Task<void> ResearchBoardEditor::pasteImage() {
     const UploadedBoardImage uploaded = co_await std::move(send);
     if (self && m_canvas) m_canvas->state().addImageElement(std::nullopt, uploaded.url);
   } catch (...) {
-    if (self) notify(QStringLiteral("Failed to paste image: ") + describeException(std::current_exception()));
+    if (self) notify(boardImageFailureMessage(std::current_exception()));
   }
 }
 
@@ -392,7 +396,7 @@ QCoro::Task<void> ResearchBoardEditor::handleDroppedFiles(std::vector<DroppedBoa
       failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) notify(QStringLiteral("Failed to add dropped image: ") + describeException(failure));
+    if (failure) notify(boardImageFailureMessage(failure));
   }
 }
 

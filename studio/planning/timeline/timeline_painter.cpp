@@ -106,7 +106,8 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size) const {
     painter.fillPath(box, withOpacity(laneColor, 0.075));
     painter.setPen(QPen(withOpacity(laneColor, 0.18), 0));
     painter.drawPath(box);
-    _paintText(painter, lane.name, QPointF(20, laneTop + 12), laneColor, 700, 11);
+    _paintText(painter, lane.name, QPointF(std::clamp(laneNameLeft, 20.0, std::max(20.0, size.width() - 200)), laneTop + 12),
+               laneColor, 700, 11);
     painter.setPen(QPen(withOpacity(laneColor, 0.28), 1));
     if (lane.rowCount == 0) {
       const double y = laneTop + lane.height - 8;

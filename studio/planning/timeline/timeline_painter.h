@@ -24,6 +24,9 @@ struct TimelinePainter {
   std::optional<QPointF> hoverPoint;
   std::optional<Uuid> dragEventId;
   std::optional<TimelineRange> dragRange;
+  // Where the lane names start, in canvas units: the view keeps them at its left edge while the
+  // timeline pans under them.
+  double laneNameLeft = 20;
 
   void paint(QPainter& painter, const QSizeF& size) const;
 

@@ -39,10 +39,6 @@ constexpr double kMarginY = 50;
 constexpr double kPanSlop = 6;
 constexpr int kControlsInset = 12;
 
-double largestScale(const QTransform& t) {
-  return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
-}
-
 QString _colorHex(const QColor& color) { return QStringLiteral("#%1").arg(color.rgba(), 8, 16, QLatin1Char('0')); }
 
 TimelineScale _scaleFor(const Timeline& timeline) {
@@ -203,6 +199,8 @@ void TimelineWidget::placeCanvas() {
   m_controls->move(timeline_widget::kControlsInset, height() - timeline_widget::kControlsInset - m_controls->height());
   m_controls->raise();
   if (!m_layout) return;
+  // The lane names stay 20 pixels in from the view's left edge however far the timeline is panned.
+  m_painter.laneNameLeft = std::max(20.0, (20 - m_transform.dx()) / m_zoom);
   m_canvas->setGeometry(int(std::round(m_transform.dx())), int(std::round(m_transform.dy())),
                         int(std::ceil(m_canvasSize.width() * m_zoom)), int(std::ceil(m_canvasSize.height() * m_zoom)));
   m_canvas->update();
@@ -218,7 +216,9 @@ QImage TimelineWidget::renderImage(double pixelRatio) const {
   image.fill(Qt::white);
   QPainter painter(&image);
   painter.scale(pixelRatio, pixelRatio);
-  m_painter.paint(painter, m_canvasSize);
+  TimelinePainter whole = m_painter;
+  whole.laneNameLeft = 20;  // a picture of the whole timeline has its names at the start
+  whole.paint(painter, m_canvasSize);
   return image;
 }
 
@@ -231,22 +231,37 @@ void TimelineWidget::applyTransform(const QTransform& transform) {
 }
 
 void TimelineWidget::_handleTransform() {
-  const double next = timeline_widget::largestScale(m_transform);
+  const double next = canvasScaleOf(m_transform);
   if (next != m_zoom) {
     m_zoom = next;
     relayout();
   }
 }
 
+CanvasGestures TimelineWidget::makeGestures() {
+  CanvasGestureConfig config;
+  config.limits = CanvasLimits{kMinZoom, kMaxZoom, 0, 0, 0};
+  config.wheelNotchZoom = std::exp(0.2);
+  config.keyZoom = 1.25;
+  CanvasGestures::Hooks hooks;
+  hooks.view = [this] { return CanvasView::fromTransform(m_transform); };
+  hooks.setView = [this](const CanvasView& view) {
+    m_transform = view.transform();
+    _handleTransform();
+    clampPan();
+    placeCanvas();
+  };
+  hooks.viewportSize = [this] { return QSizeF(size()); };
+  hooks.fit = [this] { _fitToView(); };
+  return CanvasGestures(config, std::move(hooks));
+}
+
 void TimelineWidget::_zoomBy(double factor) {
   if (width() <= 0 || height() <= 0) return;
-  const double current = timeline_widget::largestScale(m_transform);
-  const double next = std::clamp(factor * current, kMinZoom, kMaxZoom);
-  if (next == current) return;
-  const double cx = width() / 2.0, cy = height() / 2.0;
-  const double tx = m_transform.dx(), ty = m_transform.dy();
-  const double k = next / current;
-  applyTransform(QTransform(next, 0, 0, next, cx - k * (cx - tx), cy - k * (cy - ty)));
+  const CanvasView now = CanvasView::fromTransform(m_transform);
+  const CanvasView next = now.zoomedBy(factor, size(), m_gestures.config().limits);
+  if (next == now) return;
+  applyTransform(next.transform());
 }
 
 void TimelineWidget::_fitToView() { applyTransform(QTransform()); }
@@ -255,12 +270,10 @@ void TimelineWidget::clampPan() {
   using namespace timeline_widget;
   if (!m_layout) return;
   // The viewport stays inside the canvas grown by the boundary margins.
-  const double z = m_zoom;
-  const double maxX = kMarginX * z, minX = width() - (m_canvasSize.width() + kMarginX) * z;
-  const double maxY = kMarginY * z, minY = height() - (m_canvasSize.height() + kMarginY) * z;
-  const double tx = minX > maxX ? maxX : std::clamp(m_transform.dx(), minX, maxX);
-  const double ty = minY > maxY ? maxY : std::clamp(m_transform.dy(), minY, maxY);
-  m_transform = QTransform(m_transform.m11(), m_transform.m12(), m_transform.m21(), m_transform.m22(), tx, ty);
+  const QRectF reach(-kMarginX, -kMarginY, m_canvasSize.width() + 2 * kMarginX, m_canvasSize.height() + 2 * kMarginY);
+  const CanvasView view{m_zoom, QPointF(m_transform.dx(), m_transform.dy())};
+  const QPointF t = view.clampedPan(size(), reach, false).translation;
+  m_transform = QTransform(m_transform.m11(), m_transform.m12(), m_transform.m21(), m_transform.m22(), t.x(), t.y());
 }
 
 QPointF TimelineWidget::_scenePosition(const QPointF& viewportPoint) const {
@@ -409,11 +422,9 @@ void TimelineWidget::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   const bool command = mods == Qt::ControlModifier || mods == Qt::MetaModifier;
   if (command) {
-    switch (event->key()) {
-      case Qt::Key_Equal: _zoomBy(1.25); event->accept(); return;
-      case Qt::Key_Minus: _zoomBy(0.8); event->accept(); return;
-      case Qt::Key_0: _fitToView(); event->accept(); return;
-      default: break;
+    if (width() > 0 && height() > 0 && m_gestures.key(event)) {
+      event->accept();
+      return;
     }
   }
   QWidget::keyPressEvent(event);
@@ -471,10 +482,10 @@ void TimelineViewport::mouseMoveEvent(QMouseEvent* event) {
     m_longPressTimer.reset();
   }
   if (m_panning) {
-    QTransform t = m_owner->m_transform;
-    t = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() + at.x() - m_lastPan.x(), t.dy() + at.y() - m_lastPan.y());
+    const QTransform& t = m_owner->m_transform;
+    const QPointF moved = QPointF(t.dx(), t.dy()) + at - m_lastPan;
     m_lastPan = at;
-    m_owner->m_transform = t;
+    m_owner->m_transform = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), moved.x(), moved.y());
     m_owner->clampPan();
     m_owner->placeCanvas();
   }
@@ -500,22 +511,6 @@ void TimelineViewport::leaveEvent(QEvent* event) {
   m_owner->_clearHover();
 }
 
-void TimelineViewport::wheelEvent(QWheelEvent* event) {
-  const double steps = event->angleDelta().y() / 120.0;
-  if (steps == 0) return;
-  const QTransform& t = m_owner->m_transform;
-  const double current = timeline_widget::largestScale(t);
-  const double next = std::clamp(current * std::exp(steps * 0.2), TimelineWidget::kMinZoom, TimelineWidget::kMaxZoom);
-  if (next == current) return;
-  // Zoom about the pointer: the canvas point under it stays under it.
-  const QPointF at = event->position();
-  const QPointF scene = t.inverted().map(at);
-  QTransform zoomed(next, 0, 0, next, at.x() - scene.x() * next, at.y() - scene.y() * next);
-  m_owner->m_transform = zoomed;
-  m_owner->_handleTransform();
-  m_owner->clampPan();
-  m_owner->placeCanvas();
-  event->accept();
-}
+void TimelineViewport::wheelEvent(QWheelEvent* event) { m_owner->m_gestures.wheel(event); }
 
 }  // namespace qv

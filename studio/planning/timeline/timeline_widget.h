@@ -9,6 +9,7 @@
 // Ctrl or Meta with "=", "-" and "0" zoom in, out and back to the start.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "studio/components/canvas/canvas_gestures.h"
 #include "client/protocol/definitions/timeline.h"
 #include "studio/planning/timeline/timeline_layout.h"
 #include "studio/planning/timeline/timeline_painter.h"
@@ -116,6 +117,7 @@ class TimelineWidget : public QWidget {
   void _handleTransform();
   void clampPan();
   double availableWidth() const;
+  CanvasGestures makeGestures();
 
   std::shared_ptr<state::Ref> m_ref;
   Timeline m_timeline;
@@ -140,6 +142,7 @@ class TimelineWidget : public QWidget {
   QToolButton* m_zoomIn = nullptr;
   QToolButton* m_zoomOut = nullptr;
   QToolButton* m_fit = nullptr;
+  CanvasGestures m_gestures{makeGestures()};
 };
 
 // The part of the view that takes the pointer: taps, long presses, pans, hover and the wheel.

@@ -63,6 +63,35 @@ TEST(BoardOperations, NotesStepAsideFromEachOtherAndAreSelected) {
   EXPECT_EQ(b.changes, 3);
 }
 
+// A note or group added where the view does not reach is brought into view by the least pan, at any
+// zoom; one already in view leaves the view alone.
+TEST(BoardOperations, AnAddedElementIsRevealed) {
+  const struct {
+    const char* name;
+    QTransform view;
+    bool pans;
+  } cases[] = {
+      {"already in view", QTransform(1, 0, 0, 1, 100, 100), false},
+      {"panned far away", QTransform(1, 0, 0, 1, -5000, 3000), true},
+      {"zoomed out and panned", QTransform(0.25, 0, 0, 0.25, 900, -700), true},
+      {"zoomed in past it", QTransform(3, 0, 0, 3, 2000, 2000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ElementType type : {ElementType::text, ElementType::group}) {
+      Board b;
+      b.viewport.size = QSizeF(1200, 800);
+      b.viewport.transform = c.view;
+      b.state->addElement(type, QPointF(0, 0));
+      b.state->revealElement(b.last().id);
+      const QRectF shown = b.viewport.transform.mapRect(b.last().rect());
+      EXPECT_TRUE(QRectF(24, 24, 1152, 752).contains(shown)) << shown.x() << "," << shown.y();
+      EXPECT_EQ(b.viewport.transform != c.view, c.pans);
+      EXPECT_EQ(b.viewport.transform.m11(), c.view.m11());  // a pan, never a zoom
+    }
+  }
+}
+
 TEST(BoardOperations, PlacementIgnoresGroupsAndTouchingEdgesAndGivesUpAfterFiftyMoves) {
   Board b;
   b.add(ElementType::group, "g", {0, 0}, {1000, 1000});

@@ -153,7 +153,7 @@ TEST(ResearchBoardEditor, DroppedPicturesGoOneAfterAnother) {
   EXPECT_EQ(tab.uploaded, (QStringList{"broken.png", "HARBOUR.PNG"}));
   ASSERT_EQ(tab.elements().size(), 1u);
   EXPECT_EQ(tab.elements()[0].properties.string("image_url"), QStringLiteral("https://pictures.example/HARBOUR.PNG"));
-  EXPECT_EQ(tab.snack(), QStringLiteral("Failed to add dropped image: The upload was refused"));
+  EXPECT_EQ(tab.snack(), QStringLiteral("Error adding the image: The upload was refused"));
 }
 
 TEST(ResearchBoardEditor, DeleteWhileTypingEditsTheNote) {

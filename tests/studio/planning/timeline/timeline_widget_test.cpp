@@ -90,6 +90,26 @@ TEST(TimelineView, ZoomStaysWithinItsLimitsAndFitReturnsToTheStart) {
   EXPECT_DOUBLE_EQ(f.view->zoom(), 1);  // other modifiers held: not the shortcut
 }
 
+// Panned by the pointer, the timeline moves under its lane names: they keep 20 pixels from the view's
+// left edge, at any zoom, and go back to the start of the lanes when the view does.
+TEST(TimelineView, LaneNamesStayInViewWhilePanning) {
+  for (double zoom : {1.0, 2.0}) {
+    SCOPED_TRACE(zoom);
+    ViewFixture f(numericTimeline(), 600);
+    f.view->setTransform(QTransform::fromScale(zoom, zoom));
+    const auto nameOnScreen = [&] { return f.view->transform().dx() + f.view->painterState().laneNameLeft * zoom; };
+    EXPECT_DOUBLE_EQ(f.view->painterState().laneNameLeft, 20);
+    QWidget* viewport = f.view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(400, 200));
+    for (int x = 380; x >= 100; x -= 20) QTest::mouseMove(viewport, QPoint(x, 200));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 200));
+    ASSERT_LT(f.view->transform().dx(), -100);  // it did pan
+    EXPECT_DOUBLE_EQ(nameOnScreen(), 20);
+    f.view->fitButton()->click();
+    EXPECT_DOUBLE_EQ(f.view->painterState().laneNameLeft, 20);
+  }
+}
+
 TEST(TimelineView, ClicksAddOnlyInsideALaneAndOnTheAxisSpan) {
   Timeline t = numericTimeline();
   t.lanes = std::vector{lane(1, "Flashbacks", 0), lane(2, "Harbour", 1)};
