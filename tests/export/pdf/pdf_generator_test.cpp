@@ -9,7 +9,11 @@
 #include "tests/support/error_message.h"
 #include "tests/support/required_asset.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -290,10 +294,17 @@ TEST(PdfGeneratorTest, EachFontFileIsLoadedOncePerProcessAndTheLayoutRunsOnAWork
   for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic"})
     EXPECT_EQ(loader->count(QStringLiteral("LiberationSerif-%1.ttf").arg(QLatin1String(face))), 1) << face;
 
-  // With every font cached nothing waits on a load, yet the task is not done when the call returns:
-  // the layout went to a worker and its result comes back through the event loop.
+  // With every font cached nothing waits on a load, yet while every worker of the pool is held busy
+  // the task cannot finish: the layout waits for a worker instead of running on the calling thread.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int workers = pool->maxThreadCount();
+  QSemaphore release;
+  std::atomic<int> held{0};
+  for (int i = 0; i < workers; ++i) pool->start([&] { ++held; release.acquire(); });
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return held.load() == workers; }, std::chrono::seconds(30)));
   auto third = pdfTask(in, false, loader);
   EXPECT_FALSE(third.isReady());
+  release.release(workers);
   EXPECT_EQ(qvtest::await(std::move(third), std::chrono::seconds(60)).automaticPageCount, 2);
   EXPECT_EQ(loader->count(QStringLiteral("LiberationSerif-Regular.ttf")), 1);
 }
