@@ -6,7 +6,7 @@
 // their end, which makes the whole gesture one undo step; discrete edits checkpoint each change.
 
 #include "export/cover/cover_composition.h"
-#include "export/cover/layout_history.h"
+#include "studio/components/canvas/layout_history.h"
 
 #include <QObject>
 #include <QString>

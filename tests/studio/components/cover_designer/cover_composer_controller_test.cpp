@@ -4,7 +4,7 @@
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
 
-#include "export/cover/layout_history.h"
+#include "studio/components/canvas/layout_history.h"
 #include "platform/core/errors.h"
 #include "tests/export/cover/cover_composition_support.h"
 
