@@ -127,20 +127,6 @@ QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
 
 std::vector<BookFormat> savedFormats(state::Ref& ref) { return ref.read(bookFormatsProvider); }
 
-// The ornament picture of a custom scene break; nothing on any failure.
-QCoro::Task<std::optional<QByteArray>> ornament(std::shared_ptr<HttpGetService> http, FormatSpec format) {
-  if (format.sceneBreakStyle != SceneBreakStyle::custom) co_return std::nullopt;
-  const std::optional<QString> url = coverImageUrl(format.sceneBreakCustomImagePath);
-  if (!url) co_return std::nullopt;
-  try {
-    QCoro::Task<HttpGetReply> getting = http->get(QUrl(*url));
-    const HttpGetReply reply = co_await std::move(getting);
-    if (reply.ok()) co_return reply.body;
-  } catch (...) {
-  }
-  co_return std::nullopt;
-}
-
 QByteArray defaultCoverBytes() {
   QFile file(assetsDirectory() + QStringLiteral("/images/default_cover_front.png"));
   if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The default cover is missing from the assets"));
@@ -238,6 +224,19 @@ QString publishingTargetLabel(PublishingTarget target) {
     case PublishingTarget::selfPublishing: return QStringLiteral("Self-Publishing");
   }
   return {};
+}
+
+QCoro::Task<std::optional<QByteArray>> sceneBreakOrnament(std::shared_ptr<HttpGetService> http, FormatSpec format) {
+  if (format.sceneBreakStyle != SceneBreakStyle::custom) co_return std::nullopt;
+  const std::optional<QString> url = coverImageUrl(format.sceneBreakCustomImagePath);
+  if (!url) co_return std::nullopt;
+  try {
+    QCoro::Task<HttpGetReply> getting = http->get(QUrl(*url));
+    const HttpGetReply reply = co_await std::move(getting);
+    if (reply.ok()) co_return reply.body;
+  } catch (...) {
+  }
+  co_return std::nullopt;
 }
 
 QString prosePdfOutputLabel(ProsePdfOutput output) {
@@ -676,7 +675,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
     if (kind != BookExportKind::epub) changes.trimSize = pageSize;
     FormatSpec format = resolveThemeSpec(themeKey, savedFormats(*ref)).copyWith(changes);
     if (kind == BookExportKind::pdf && printLayout) format = format.copyWith(printBookLayout());
-    QCoro::Task<std::optional<QByteArray>> fetching = ornament(http, format);
+    QCoro::Task<std::optional<QByteArray>> fetching = sceneBreakOrnament(http, format);
     const std::optional<QByteArray> ornamentBytes = co_await std::move(fetching);
     if (!open()) co_return;
 

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -41,6 +42,12 @@ double publishingTargetLineHeight(PublishingTarget target);
 // A title without the characters file names cannot hold (< > : " / \ | ? * and control characters),
 // trimmed.
 QString fileNameSafeTitle(const QString& title);
+
+class HttpGetService;
+struct FormatSpec;
+
+// The picture of a custom scene break, downloaded; none for other breaks and on any failure.
+QCoro::Task<std::optional<QByteArray>> sceneBreakOrnament(std::shared_ptr<HttpGetService> http, FormatSpec format);
 
 enum class BookExportKind { docx, epub, pdf };
 
