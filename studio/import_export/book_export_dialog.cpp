@@ -324,6 +324,14 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
   });
   form->addWidget(selector(QStringLiteral("Publishing Target"), m_targetChoice, m_form));
   if (kind == BookExportKind::pdf) {
+    // A switch line's checkbox sets its flag; a cleared box counts as off.
+    const auto bindSwitch = [this](CheckRow* row, bool BookExportDialog::*flag) {
+      connect(row->box(), &QCheckBox::toggled, this, [this, flag](bool on) {
+        if (this->*flag == on) return;
+        this->*flag = on;
+        render();
+      });
+    };
     auto* outputs = new QWidget(m_form);
     auto* outputColumn = new QVBoxLayout(outputs);
     outputColumn->setContentsMargins(0, 0, 0, 0);
@@ -338,11 +346,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     outputColumn->addWidget(selector(QStringLiteral("Output"), m_outputChoice, outputs));
     m_digitalCoverRow = switchLine(QStringLiteral("include-digital-cover"), QStringLiteral("Include digital cover page"),
                                    QStringLiteral("Off by default; enable only when the recipient requests it."), outputs);
-    connect(m_digitalCoverRow->box(), &QCheckBox::toggled, this, [this](bool on) {
-      if (m_digitalCover == on) return;
-      m_digitalCover = on;
-      render();
-    });
+    bindSwitch(m_digitalCoverRow, &BookExportDialog::m_digitalCover);
     outputColumn->addWidget(m_digitalCoverRow);
     form->addWidget(outputs);
 
@@ -366,11 +370,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     m_printLayoutRow->label()->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
                                                  .arg(scaled(12))
                                                  .arg(cssColor(QuorvantaColors::inkBlack, 0.8)));
-    connect(m_printLayoutRow->box(), &QCheckBox::toggled, this, [this](bool on) {
-      if (m_printLayout == on) return;
-      m_printLayout = on;
-      render();
-    });
+    bindSwitch(m_printLayoutRow, &BookExportDialog::m_printLayout);
     trimColumn->addWidget(m_printLayoutRow);
     form->addWidget(trim);
   }
