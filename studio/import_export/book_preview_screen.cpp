@@ -14,6 +14,7 @@
 #include "studio/services/http_get_service.h"
 #include "studio/services/root_bundle_font_loader.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,8 @@ BookPreviewScreen::BookPreviewScreen(state::SharedRef ref, Book book, Draft draf
     : OverlayDialog(parent), m_book(std::move(book)), m_draft(std::move(draft)) {
   setObjectName(QStringLiteral("bookPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("qv--BookPreviewScreen { background: %1; }").arg(QuorvantaColors::surface1.name()));
+  // The light page of the studio's dialogs, full window.
+  setStyleSheet(QStringLiteral("qv--BookPreviewScreen { background: %1; }").arg(QuorvantaTheme().pageBackground.name()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 8, 12, 12);
   column->setSpacing(8);
@@ -50,8 +52,7 @@ BookPreviewScreen::BookPreviewScreen(state::SharedRef ref, Book book, Draft draf
   m_status->setWordWrap(true);
   statusRow->addWidget(m_status, 1);
   column->addLayout(statusRow);
-  m_pages = new PdfPagesView(this);
-  m_pages->hide();
+  m_pages = new PdfPagesView(this);  // empty until the draft is typeset
   column->addWidget(m_pages, 1);
   _typeset(this, std::move(ref), m_book, m_draft);
 }
@@ -99,7 +100,6 @@ QCoro::Task<void> BookPreviewScreen::_typeset(QPointer<BookPreviewScreen> self, 
     self->m_ring->hide();
     self->m_status->hide();
     self->m_pages->setPdf(result.bytes, book.title + QStringLiteral(".pdf"));
-    self->m_pages->show();
   } catch (...) {
     if (!open()) co_return;
     self->m_typesetting = false;

@@ -4,6 +4,7 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -45,7 +46,8 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, PrintF
     : OverlayDialog(parent) {
   setObjectName(QStringLiteral("prosePrintPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("qv--ProsePrintPreviewDialog { background: %1; }").arg(QuorvantaColors::surface1.name()));
+  // The light page of the studio's dialogs, full window.
+  setStyleSheet(QStringLiteral("qv--ProsePrintPreviewDialog { background: %1; }").arg(QuorvantaTheme().pageBackground.name()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 8, 12, 12);
   column->setSpacing(8);

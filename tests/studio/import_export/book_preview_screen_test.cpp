@@ -57,7 +57,7 @@ TEST(BookPreviewScreen, ADraftThatCannotBeLoadedSaysSo) {
   ASSERT_TRUE(pumpUntil([&] { return !screen->typesetting(); }));
   EXPECT_TRUE(screen->statusLine()->text().startsWith("The preview could not be made: "))
       << screen->statusLine()->text().toStdString();
-  EXPECT_FALSE(screen->pages()->isVisible());
+  EXPECT_EQ(screen->pages()->pageCount(), 0);
   QTest::keyClick(screen, Qt::Key_Escape);
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
 }
