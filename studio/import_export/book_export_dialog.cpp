@@ -115,11 +115,17 @@ QComboBox* dropdown(const QString& name, QWidget* parent) {
   return box;
 }
 
-QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
-  auto* holder = new QWidget(parent);
+// A column of widgets filling `holder`, without margins.
+QVBoxLayout* columnIn(QWidget* holder, int spacing) {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(spacing);
+  return column;
+}
+
+QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  QVBoxLayout* column = columnIn(holder, 6);
   column->addWidget(dialogFieldLabel(label, holder));
   column->addWidget(box);
   return holder;
@@ -333,9 +339,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
       });
     };
     auto* outputs = new QWidget(m_form);
-    auto* outputColumn = new QVBoxLayout(outputs);
-    outputColumn->setContentsMargins(0, 0, 0, 0);
-    outputColumn->setSpacing(8);
+    QVBoxLayout* outputColumn = columnIn(outputs, 8);
     m_outputChoice = dropdown(QStringLiteral("prose-pdf-output"), outputs);
     m_outputChoice->setPlaceholderText(QStringLiteral("Select PDF output"));
     connect(m_outputChoice, &QComboBox::activated, this, [this](int index) {
@@ -351,9 +355,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     form->addWidget(outputs);
 
     auto* trim = new QWidget(m_form);
-    auto* trimColumn = new QVBoxLayout(trim);
-    trimColumn->setContentsMargins(0, 0, 0, 0);
-    trimColumn->setSpacing(10);
+    QVBoxLayout* trimColumn = columnIn(trim, 10);
     m_pageSizeChoice = dropdown(QStringLiteral("exportTrimSize"), trim);
     m_pageSizeChoice->setPlaceholderText(QStringLiteral("Select trim size"));
     for (TrimSize size : kTrimSizes) m_pageSizeChoice->addItem(trimSizeLabel(size));
