@@ -2,7 +2,8 @@
 // from the loopback server double, once as an e-book and once as a PDF manuscript: every scene text
 // loaded one at a time, the file generated and saved. Each run reports its total time and the longest
 // stall of the UI thread, the longest gap between two ticks of a 5 ms timer on that thread while the
-// export ran (counter longest_stall_ms, which must stay under 50 ms).
+// export ran (counter longest_stall_ms, which must stay under 50 ms). The server double answers from a
+// thread of its own. QV_BENCH_STALLS=1 prints each gap over 30 ms with the step the export was at.
 
 #include "bench/sample_words.h"
 #include "studio/components/dialogs/dialog_host.h"
