@@ -43,6 +43,8 @@
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 #include "studio/screenplay/script_check_dialog.h"
 #include "studio/screenplay/script_find_dialog.h"
+#include "studio/import_export/book_preview_screen.h"
+#include "studio/import_export/pdf_preview_pages.h"
 #include "tests/ui_audit/audit_studio.h"
 
 namespace qvtest::audit {
@@ -151,6 +153,10 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"ScriptFindDialog", [](AuditStudio&) { return new ScriptFindDialog({}); }},
       {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"BookPreviewScreen",
+       [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
+      {"ProsePrintPreviewDialog",
+       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, PrintFilesTarget::completePackage); }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
       {"RenameMindMapDialog",
