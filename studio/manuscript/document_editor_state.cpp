@@ -426,8 +426,9 @@ void DocumentEditorState::_keepUnsaved(const Uuid& sceneId) {
   if (!s.editor) return;
   try {
     const CacheStore cache = m_ref->read(cacheStoreProvider);
-    startBackground(QStringLiteral("keeping unsaved text"),
-                    keepUnsavedSceneText(cache, sceneId, {writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters}));
+    UnsavedSceneText kept{writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters};
+    if (const auto author = appContextAuthor(*m_ref)) kept.userId = author->id.toString();
+    startBackground(QStringLiteral("keeping unsaved text"), keepUnsavedSceneText(cache, sceneId, std::move(kept)));
   } catch (...) {
     // No disk cache in this studio: the autosave is the only copy.
   }
