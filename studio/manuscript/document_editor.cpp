@@ -234,9 +234,14 @@ void DocumentEditor::_build() {
   m_heading->setTextFormat(Qt::PlainText);
   m_heading->setAlignment(Qt::AlignCenter);
   m_heading->setFixedHeight(80);
-  QFont headingFont = m_heading->font();
-  headingFont = scaledFont(headingFont, 2.2);
+  // The studio's style sheet gives every widget the text size, over any font set on it: the heading's
+  // own style sheet sets its size, 2.2 times the text's.
+  m_heading->ensurePolished();
+  const QFont headingFont = scaledFont(m_heading->font(), 2.2);
   m_heading->setFont(headingFont);
+  const double headingPixels = headingFont.pixelSize() > 0 ? headingFont.pixelSize()
+                                                           : headingFont.pointSizeF() * m_heading->logicalDpiY() / 72.0;
+  m_heading->setStyleSheet(QStringLiteral("QLabel#chapterHeading { font-size: %1px; }").arg(qRound(headingPixels)));
   m_column->addWidget(m_heading);
   m_column->addStretch(1);
   // The card takes the width of the page up to its maximum, centred between two equal margins; an

@@ -14,6 +14,7 @@
 #include "studio/manuscript/revision_diff.h"
 #include "studio/providers/scene_revision_actions.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -117,7 +118,7 @@ RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_count->setObjectName(QStringLiteral("snapshotCount"));
   header->addWidget(m_count);
   header->addStretch(1);
-  m_busy = new BusyRing(palette().color(QPalette::Highlight), 18, 2.0);
+  m_busy = new BusyRing(activeAccentColor, 18, 2.0);
   m_busy->hide();
   header->addWidget(m_busy);
   m_takeButton = new QPushButton(studioIcon(QStringLiteral("add")), QStringLiteral("Take Snapshot"));
@@ -161,7 +162,7 @@ void RevisionsPanel::rebuild() {
   };
   if (list.isLoading() && !list.hasValue()) {
     m_count->clear();
-    m_body->addWidget(new BusyRing(palette().color(QPalette::Highlight), 24, 2.5), 0, Qt::AlignCenter);
+    m_body->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
   } else if (list.hasError()) {
     m_count->clear();
     centred(QStringLiteral("Error loading snapshots: ") + describeException(list.error));

@@ -42,6 +42,8 @@ namespace {
 
 const QColor kReached = QColor::fromRgba(0xFF5C8A64);
 const QColor kPassed = QColor::fromRgba(0xFFB88A3B);
+// The figures' ink on the panel's dark cards.
+const QColor kValueInk = QColor::fromRgb(0xF2EBDD);
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
 
@@ -171,10 +173,13 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   top->addWidget(titleLabel, 1);
   column->addLayout(top);
   m_value = plainLabel(QString(), this, QStringLiteral("statCardValue"));
-  QFont big = m_value->font();
-  big = scaledFont(big, 2.0);
-  big.setWeight(QFont::Black);
-  m_value->setFont(big);
+  // Light ink at twice the text's size, set in the label's own style sheet: the studio's sheet would
+  // give it the dark ink and the size of text on a page.
+  m_value->ensurePolished();
+  const QFont big = scaledFont(m_value->font(), 2.0);
+  m_value->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 900;")
+                             .arg(cssColor(kValueInk))
+                             .arg(qRound(big.pixelSize() > 0 ? big.pixelSize() : big.pointSizeF() * logicalDpiY() / 72.0)));
   column->addWidget(m_value);
   m_caption = plainLabel(QString(), this, QStringLiteral("statCardCaption"));
   m_caption->setStyleSheet(mutedStyle());
@@ -541,9 +546,7 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
     line->addWidget(name, 1);
     value = plainLabel(QString(), row);
     value->setObjectName(QStringLiteral("metric:") + label);
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
+    value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(cssColor(goals_panel_detail::kValueInk)));
     line->addWidget(value);
     column->addWidget(row);
   };

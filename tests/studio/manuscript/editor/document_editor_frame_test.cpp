@@ -9,9 +9,13 @@
 #include "studio/manuscript/scene_editor_style.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -196,6 +200,20 @@ TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreL
   EXPECT_GT(heading.font().pointSizeF() > 0 ? heading.font().pointSizeF() / 0.75 : heading.font().pixelSize(), 24);
   const QFont title = e.chapterHeading()->font();
   EXPECT_GT(title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize(), 0);
+}
+
+TEST_F(DocumentEditorFrameTest, TheChapterHeadingIsLargeUnderTheStudiosStyleSheet) {
+  // The studio's style sheet sizes the text of every widget, whatever font a widget was given.
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  DocumentEditor& e = f.openScene();
+  QLabel* heading = e.chapterHeading();
+  heading->ensurePolished();
+  QLabel text;
+  text.ensurePolished();
+  const int headingPixels = QFontInfo(heading->font()).pixelSize(), textPixels = QFontInfo(text.font()).pixelSize();
+  qApp->setStyleSheet(before);
+  EXPECT_GE(headingPixels, 2 * textPixels) << headingPixels << " against " << textPixels;
 }
 
 TEST_F(DocumentEditorFrameTest, TheToolbarsScrollArrowsLeaveTheKeyboardWithTheText) {
