@@ -369,6 +369,10 @@ SprintCard::SprintCard(state::Ref& ref, QWidget* parent)
     chip->setObjectName(QStringLiteral("sprintChip%1").arg(minutes));
     chip->setCheckable(true);
     chip->setProperty("minutes", minutes);
+    // The four share the card's width, never widening the panel past its column (with a scroll bar
+    // beside it, the panel's content has less than its 320 px).
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    chip->setStyleSheet(QStringLiteral("QPushButton { padding-left: 4px; padding-right: 4px; }"));
     connect(chip, &QPushButton::clicked, this, [this, minutes] { selectMinutes(minutes); });
     chips->addWidget(chip);
     m_chips.push_back(chip);

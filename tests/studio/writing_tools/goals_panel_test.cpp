@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,37 @@ TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet)
       EXPECT_GE(pixels, 2 * textPixels - 1);
     }
   }
+}
+
+TEST(GoalsPanel, EverythingFitsThePanelsWidthBesideItsScrollBar) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  RailFixture f;
+  f.words = {120, 80000};
+  auto* panel = new GoalsPanel(f.ref(), std::nullopt, &f.window);
+  Chapter chapter{};
+  chapter.wordCount = 1234;
+  chapter.characterCount = 6543;
+  panel->setChapter(chapter);
+  // Shorter than its content, so that the scroll bar takes its share of the width.
+  panel->setFixedSize(320, 400);
+  f.window.show();
+  ASSERT_TRUE(pumpUntil([&] { return panel->manuscriptCard()->isVisible(); }));
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(pumpUntil([&] {
+    QApplication::sendPostedEvents();
+    return scroll->verticalScrollBar()->isVisible();
+  }));
+  const int room = scroll->viewport()->width();
+  QStringList cut;
+  for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    const int right = w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x();
+    if (right > room) cut << QStringLiteral("%1 (%2) ends at %3").arg(w->objectName(), w->metaObject()->className()).arg(right);
+  }
+  qApp->setStyleSheet(before);
+  EXPECT_TRUE(cut.isEmpty()) << "in " << room << " px: " << cut.join("; ").toStdString();
 }
 
 // Picks a date in the open date dialog and types a target into the next one.
