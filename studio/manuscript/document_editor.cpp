@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -592,7 +593,8 @@ QCoro::Task<void> DocumentEditor::_showContextMenu(QPointer<DocumentEditor> self
       none->setEnabled(false);
       menu->insertAction(first, none);
     }
-    for (const QString& suggestion : suggestions.mid(0, 5)) {
+    for (const QString& listed : suggestions.mid(0, 5)) {
+      const QString suggestion = inCaseOf(word, listed);
       auto* action = new QAction(suggestion, menu);
       QFont bold = action->font();
       bold.setBold(true);
@@ -611,6 +613,17 @@ QCoro::Task<void> DocumentEditor::_showContextMenu(QPointer<DocumentEditor> self
   }
   self->m_contextMenu = menu;
   menu->popup(global);
+}
+
+QString DocumentEditor::inCaseOf(const QString& word, const QString& suggestion) {
+  if (suggestion.isEmpty()) return suggestion;
+  const auto isUpper = [](QChar c) { return c.isUpper(); };
+  const auto isLetter = [](QChar c) { return c.isLetter(); };
+  const qsizetype letters = std::count_if(word.begin(), word.end(), isLetter);
+  if (letters > 1 && std::count_if(word.begin(), word.end(), isUpper) == letters) return suggestion.toUpper();
+  const auto firstLetter = std::find_if(word.begin(), word.end(), isLetter);
+  if (firstLetter == word.end() || !firstLetter->isUpper()) return suggestion;
+  return suggestion.left(1).toUpper() + suggestion.mid(1);
 }
 
 void DocumentEditor::_scrollToScene(const Uuid& sceneId) {
