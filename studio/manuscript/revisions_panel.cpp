@@ -121,7 +121,7 @@ RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_busy = new BusyRing(activeAccentColor, 18, 2.0);
   m_busy->hide();
   header->addWidget(m_busy);
-  m_takeButton = new QPushButton(studioIcon(QStringLiteral("add")), QStringLiteral("Take Snapshot"));
+  m_takeButton = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("Take Snapshot"));
   m_takeButton->setObjectName(QStringLiteral("takeSnapshot"));
   connect(m_takeButton, &QPushButton::clicked, this, &RevisionsPanel::takeSnapshot);
   header->addWidget(m_takeButton);
@@ -283,10 +283,11 @@ RevisionCard::RevisionCard(const SceneRevision& revision, QWidget* parent) : QFr
   if (revision.wordCount > 0)
     text->addWidget(revisions_panel::plainLabel(QString::number(revision.wordCount) + QStringLiteral(" words")));
   row->addLayout(text, 1);
-  m_restore = new QPushButton(studioIcon(QStringLiteral("restore")), QString());
+  // White on the buttons' filled accent, where the set's dark ink would hardly show.
+  m_restore = new QPushButton(materialIcon(QStringLiteral("restore"), Qt::white, 18), QString());
   m_restore->setToolTip(QStringLiteral("Restore this snapshot"));
   m_restore->setAccessibleName(QStringLiteral("Restore this snapshot"));
-  m_delete = new QPushButton(studioIcon(QStringLiteral("delete")), QString());
+  m_delete = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white, 18), QString());
   m_delete->setToolTip(QStringLiteral("Delete snapshot"));
   m_delete->setAccessibleName(QStringLiteral("Delete snapshot"));
   row->addWidget(m_restore);
