@@ -173,6 +173,24 @@ TEST_F(DocumentEditorFrameTest, ChapterPageShowsTheHeadingAndSceneNamesOnlyWhile
   EXPECT_LT(e.sceneBlock(kSceneId)->y(), e.sceneBlock(kSecondSceneId)->y());
 }
 
+TEST_F(DocumentEditorFrameTest, InANarrowSplitThePageFitsItsPaneUnderTheStudiosStyleSheet) {
+  const QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  DocumentEditor& e = f.openChapter();
+  auto* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
+  ASSERT_TRUE(card);
+  e.resize(220, 600);
+  int right = 0, room = 0;
+  const bool fits = pumpUntil([&] {
+    QApplication::sendPostedEvents();
+    right = card->mapTo(e.page()->viewport(), QPoint(card->width(), 0)).x();
+    room = e.page()->viewport()->width();
+    return right <= room;
+  });
+  qApp->setStyleSheet(before);
+  EXPECT_TRUE(fits) << "the page ends at " << right << " in a pane " << room << " wide";
+}
+
 TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreLarger) {
   DocumentEditor& e = f.openChapter();
   QWidget* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
