@@ -234,10 +234,13 @@ void DocumentEditor::_build() {
   m_heading->setObjectName(QStringLiteral("chapterHeading"));
   m_heading->setTextFormat(Qt::PlainText);
   m_heading->setAlignment(Qt::AlignCenter);
-  m_heading->setFixedHeight(80);
-  // A long title wraps: in a narrow split the heading never holds the page wider than its pane.
+  // A long title wraps onto more lines: in a narrow split the heading never holds the page wider
+  // than its pane, and grows down from its usual 80 px instead.
   m_heading->setWordWrap(true);
-  m_heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_heading->setMinimumHeight(80);
+  QSizePolicy headingPolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  headingPolicy.setHeightForWidth(true);
+  m_heading->setSizePolicy(headingPolicy);
   // The studio's style sheet gives every widget the text size, over any font set on it: the heading's
   // own style sheet sets its size, 2.2 times the text's.
   m_heading->ensurePolished();

@@ -187,8 +187,13 @@ TEST_F(DocumentEditorFrameTest, InANarrowSplitThePageFitsItsPaneUnderTheStudiosS
     room = e.page()->viewport()->width();
     return right <= room;
   });
+  // The heading's lines all show.
+  QLabel* heading = e.chapterHeading();
+  const int wanted = heading->heightForWidth(heading->width()), given = heading->height();
   qApp->setStyleSheet(before);
   EXPECT_TRUE(fits) << "the page ends at " << right << " in a pane " << room << " wide";
+  EXPECT_GE(given, wanted);
+  EXPECT_GE(given, 80);
 }
 
 TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreLarger) {
