@@ -602,11 +602,15 @@ void GoalsPanel::render() {
   // types and matches the editor's status bar and the title bar.
   const SceneWordCounts& live = m_watcher->watch(sceneWordCountOverridesProvider);
   std::int64_t chapterWords = m_chapter ? m_chapter->wordCount : 0;
+  std::int64_t chapterCharacters = m_chapter ? m_chapter->characterCount.value_or(0) : 0;
   if (m_chapter && m_chapter->scenes) {
     chapterWords = 0;
-    for (const Scene& scene : *m_chapter->scenes) chapterWords += live.of(scene.id).value_or(scene.wordCount);
+    chapterCharacters = 0;
+    for (const Scene& scene : *m_chapter->scenes) {
+      chapterWords += live.of(scene.id).value_or(scene.wordCount);
+      chapterCharacters += live.charactersOf(scene.id).value_or(scene.characterCount.value_or(0));
+    }
   }
-  const std::int64_t chapterCharacters = m_chapter ? m_chapter->characterCount.value_or(0) : 0;
   m_words->setText(grouped(chapterWords));
   m_characters->setText(grouped(chapterCharacters));
   m_reading->setText(readingTimeText(chapterWords));
