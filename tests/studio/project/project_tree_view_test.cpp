@@ -4,9 +4,9 @@
 #include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
 #include "studio/theme/quorvanta_colors.h"
-#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -352,8 +352,7 @@ namespace {
 
 TEST(ProjectTreeView, TheSelectedRowStaysReadableUnderTheStudiosOwnPalette) {
   // The studio's palette makes its highlight a faint shade of black behind selected text.
-  const QPalette before = QApplication::palette();
-  QApplication::setPalette(qv::QuorvantaTheme::lightEditorial(qv::activeAccentColor).palette());
+  const qvtest::StudioLookScope look;
   TreeFixture f;
   f.project = sampleTreeProject();
   f.start();
@@ -362,7 +361,6 @@ TEST(ProjectTreeView, TheSelectedRowStaysReadableUnderTheStudiosOwnPalette) {
   ASSERT_EQ(f.tree->selectedId(), uid(10));
   auto* model = f.tree->model(TreeSection::books);
   const QColor ink = model->data(model->indexForKey(uid(10).toString()), Qt::ForegroundRole).value<QColor>();
-  QApplication::setPalette(before);
   EXPECT_EQ(ink.alpha(), 255);
   EXPECT_GE(qv::contrastRatio(ink, qv::treeSectionBackground(TreeSection::books, qv::QuorvantaColors::interfaceBlue)), 4.5);
 }

@@ -5,10 +5,10 @@
 #include "studio/events/app_event_bus.h"
 #include "studio/events/manuscript_events.h"
 #include "studio/theme/quorvanta_colors.h"
-#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "tests/studio/writing_tools/rail_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -114,8 +114,7 @@ TEST(GoalsPanel, TodayAndManuscriptCardsShowPlainAndGroupedFigures) {
 }
 
 TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet) {
-  const QString before = qApp->styleSheet();
-  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  const StudioLookScope look;
   RailFixture f;
   f.words = {120, 80000};
   auto* panel = new GoalsPanel(f.ref(), std::nullopt, &f.window);
@@ -135,7 +134,6 @@ TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet)
     seen.emplace_back(name, contrastRatio(label->palette().color(QPalette::WindowText), QuorvantaColors::interfaceSecondary),
                       QFontInfo(label->font()).pixelSize());
   }
-  qApp->setStyleSheet(before);
   for (const auto& [name, contrast, pixels] : seen) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_GE(contrast, 4.5);
@@ -146,8 +144,7 @@ TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet)
 }
 
 TEST(GoalsPanel, EverythingFitsThePanelsWidthBesideItsScrollBar) {
-  const QString before = qApp->styleSheet();
-  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  const StudioLookScope look;
   RailFixture f;
   f.words = {120, 80000};
   auto* panel = new GoalsPanel(f.ref(), std::nullopt, &f.window);
@@ -172,7 +169,6 @@ TEST(GoalsPanel, EverythingFitsThePanelsWidthBesideItsScrollBar) {
     const int right = w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x();
     if (right > room) cut << QStringLiteral("%1 (%2) ends at %3").arg(w->objectName(), w->metaObject()->className()).arg(right);
   }
-  qApp->setStyleSheet(before);
   EXPECT_TRUE(cut.isEmpty()) << "in " << room << " px: " << cut.join("; ").toStdString();
 }
 

@@ -9,9 +9,8 @@
 #include "studio/manuscript/scene_editor_style.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/theme/quorvanta_colors.h"
-#include "studio/theme/quorvanta_theme.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -174,8 +173,7 @@ TEST_F(DocumentEditorFrameTest, ChapterPageShowsTheHeadingAndSceneNamesOnlyWhile
 }
 
 TEST_F(DocumentEditorFrameTest, InANarrowSplitThePageFitsItsPaneUnderTheStudiosStyleSheet) {
-  const QString before = qApp->styleSheet();
-  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  const qvtest::StudioLookScope look;
   DocumentEditor& e = f.openChapter();
   auto* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
   ASSERT_TRUE(card);
@@ -190,7 +188,6 @@ TEST_F(DocumentEditorFrameTest, InANarrowSplitThePageFitsItsPaneUnderTheStudiosS
   // The heading's lines all show.
   QLabel* heading = e.chapterHeading();
   const int wanted = heading->heightForWidth(heading->width()), given = heading->height();
-  qApp->setStyleSheet(before);
   EXPECT_TRUE(fits) << "the page ends at " << right << " in a pane " << room << " wide";
   EXPECT_GE(given, wanted);
   EXPECT_GE(given, 80);
@@ -227,15 +224,13 @@ TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreL
 
 TEST_F(DocumentEditorFrameTest, TheChapterHeadingIsLargeUnderTheStudiosStyleSheet) {
   // The studio's style sheet sizes the text of every widget, whatever font a widget was given.
-  const QString before = qApp->styleSheet();
-  qApp->setStyleSheet(QuorvantaTheme::lightEditorial(activeAccentColor).styleSheet());
+  const qvtest::StudioLookScope look;
   DocumentEditor& e = f.openScene();
   QLabel* heading = e.chapterHeading();
   heading->ensurePolished();
   QLabel text;
   text.ensurePolished();
   const int headingPixels = QFontInfo(heading->font()).pixelSize(), textPixels = QFontInfo(text.font()).pixelSize();
-  qApp->setStyleSheet(before);
   EXPECT_GE(headingPixels, 2 * textPixels) << headingPixels << " against " << textPixels;
 }
 
