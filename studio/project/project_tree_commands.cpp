@@ -65,7 +65,10 @@ void showSnack(QWidget* anchor, const QString& text) {
   if (anchor) SnackBarHost::showMessage(anchor, text, std::chrono::milliseconds(4000));
 }
 
-QString errorText(const std::exception_ptr& error) { return withoutCodeNames(describeException(error)); }
+// The snack of a failed flow: `prefix` and the error, or the message alone of an area not there yet.
+QString failureText(const QString& prefix, const std::exception_ptr& error) {
+  return withoutCodeNames(userFailureText(prefix, error));
+}
 
 template <class T>
 std::vector<T> currentList(state::Ref& ref, const auto& provider) {
@@ -138,7 +141,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
   try {
     co_await action();
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error: "), std::current_exception()));
   }
 }
 
@@ -216,7 +219,7 @@ QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid>
   try {
     co_await services->createWorldNode(*ref, node);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error creating node: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
 }
 
@@ -236,7 +239,7 @@ QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, 
     node.pictureBookTitle = bookTitle;
     tree->openTab(node);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Could not add page: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Could not add page: "), std::current_exception()));
   }
 }
 
@@ -254,7 +257,7 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
       co_await services->addTimeline(*ref, projectId, timeline);
       openCreatedTab(tree, WorkspaceTabKind::timeline, timeline.id, timeline.name);
     } catch (...) {
-      if (host) showSnack(host, QStringLiteral("Error creating timeline: ") + errorText(std::current_exception()));
+      if (host) showSnack(host, failureText(QStringLiteral("Error creating timeline: "), std::current_exception()));
     }
     co_return;
   }
@@ -265,7 +268,7 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
       if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
       openCreatedTab(tree, WorkspaceTabKind::plot, made->id, made->title);
     } catch (...) {
-      if (host) showSnack(host, QStringLiteral("Error creating plot: ") + errorText(std::current_exception()));
+      if (host) showSnack(host, failureText(QStringLiteral("Error creating plot: "), std::current_exception()));
     }
     co_return;
   }
@@ -294,7 +297,7 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
   try {
     co_await services->createPlanningFolder(*ref, folder);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error creating folder: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error creating folder: "), std::current_exception()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "studio/project/project_tree_commands.h"
 
 #include "platform/async/user_action.h"
+#include "platform/core/not_available.h"
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
@@ -36,6 +37,7 @@ struct RecordingServices : qv::ProjectTreeServices {
   std::optional<qv::NewTimelineResult> timelineAnswer;
   std::optional<qv::TreeCreatedItem> created;
   bool failCreate = false;
+  bool createNotThere = false;  // the create answers as an area not installed yet
 
   QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::SharedRef,
                                                                    qv::WorldNodeType type) override {
@@ -47,6 +49,7 @@ struct RecordingServices : qv::ProjectTreeServices {
                .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
                     QString::number(node.sortOrder));
     if (failCreate) throw qv::Error("the server is away");
+    if (createNotThere) throw qv::NotAvailableError::ofSingular("World building");
     co_return;
   }
   QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::SharedRef, qv::TreePlanningKind kind,
@@ -380,6 +383,12 @@ TEST(ProjectTreeMenus, WorldNodesAreCreatedAtTheTopOrUnderTheRowWithItsChildCoun
   f.services->failCreate = true;
   entry(world, "Add Node")->children[0].children[0].action();
   ASSERT_TRUE(pumpUntil([&] { return f.snack() == "Error creating node: the server is away"; }));
+
+  // Nothing failed when the area is not there: its message stands alone.
+  f.services->failCreate = false;
+  f.services->createNotThere = true;
+  entry(world, "Add Node")->children[0].children[0].action();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack() == "World building is not available yet."; })) << f.snack().toStdString();
 }
 
 TEST(ProjectTreeMenus, PlanningItemsAreCreatedFiledAndDeletedAsTheirKindDemands) {
