@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/async/clock.h"
+#include "platform/core/not_available.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/matter_page_dialog.h"
@@ -9,6 +10,7 @@
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
@@ -181,7 +183,24 @@ QCoro::Task<void> newEpisodeFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid 
   tree->openTab(node);
 }
 
+// A kind a feature registered: its dialog makes the item, whose tab then opens. The kind is looked
+// up when the entry runs.
+QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName) {
+  const TreeKind* kind = registeredTreeKind(kindName);
+  if (!kind) throw NotAvailableError::ofSingular(kindName);
+  const WorkspaceTabKind tabKind = kind->tabKind;
+  auto creating = kind->create(QPointer<QWidget>(tree.data()), ref, projectId);
+  const std::optional<TreeCreatedItem> made = co_await std::move(creating);
+  if (!made || !tree) co_return;
+  openCreatedTab(tree, tabKind, made->id, made->title);
+}
+
 QCoro::Task<void> newVisualBookFlow(TreePtr tree, RefPtr ref, Uuid projectId, bool picture) {
+  const QString kindName = picture ? QStringLiteral("pictureBook") : QStringLiteral("comicBook");
+  if (registeredTreeKind(kindName)) {
+    co_await registeredKindFlow(tree, ref, projectId, kindName);
+    co_return;
+  }
   const auto services = ref->read(projectTreeServicesProvider);
   const auto made = picture ? co_await services->newPictureBook(tree, *ref, projectId)
                             : co_await services->newComicBook(tree, *ref, projectId);
@@ -724,6 +743,14 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
     if (const auto p = currentProject())
       startUserAction(tree, QStringLiteral("creating screenplay"), newScreenplayFlow(tree, ref, p->id));
   }));
+  // Then the kinds features registered; the two above that a feature answers keep their own entry.
+  for (const TreeKind* kind : registeredTreeKinds()) {
+    if (kind->kind == QLatin1String("pictureBook") || kind->kind == QLatin1String("comicBook")) continue;
+    entries.push_back(item(kind->newLabel, kind->icon, [this, tree, ref, name = kind->kind, doing = kind->doing] {
+      if (const auto p = currentProject())
+        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name));
+    }));
+  }
   return entries;
 }
 

@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
@@ -523,6 +524,49 @@ TEST(ProjectTreeMenus, EntriesOfAreasNotYetThereSaySo) {
   EXPECT_EQ(f.userErrors, QStringList({"Picture books are not available yet.", "Comic books are not available yet.",
                                        "Book previews are not available yet.",
                                        "Formatting themes are not available yet."}));
+}
+
+// A kind the studio does not have, registered the way a feature registers itself from its own folder:
+// the tree offers it beside New Book and opens what its dialog made; a feature that answers New Comic
+// Book replaces the not-available default, which comes back when it is gone.
+TEST(ProjectTreeMenus, KindsAFeatureRegistersAreOfferedAndOpenedWithoutEditingTheTree) {
+  MenuFixture f;
+  QStringList made;
+  const auto maker = [&made](QString title) {
+    return [&made, title](QPointer<QWidget>, std::shared_ptr<qv::state::Ref>,
+                          qv::Uuid projectId) -> QCoro::Task<std::optional<qv::TreeCreatedItem>> {
+      made << title + " " + projectId.toString();
+      if (title.isEmpty()) co_return std::nullopt;  // cancelled
+      co_return qv::TreeCreatedItem{uid(77), title};
+    };
+  };
+  qv::registerTreeKind({"almanac", "New Almanac", "event", "creating almanac", qv::WorkspaceTabKind::note,
+                        maker("Tide Almanac")});
+  qv::registerTreeKind({"comicBook", "Ignored Label", "view_quilt", "creating comic book",
+                        qv::WorkspaceTabKind::comicBook, maker("")});
+  struct Unregister {
+    ~Unregister() {
+      qv::unregisterTreeKind("almanac");
+      qv::unregisterTreeKind("comicBook");
+    }
+  } unregister;
+
+  const auto books = f.tree->commands().sectionCreateEntries(TreeSection::books);
+  EXPECT_EQ(labels(books), QStringList({"New Book", "New Picture Book", "New Comic Book", "New Screenplay",
+                                        "New Almanac"}));
+  f.run(books, "New Almanac");
+  ASSERT_TRUE(pumpUntil([&] { return f.opener->log.size() == 1; })) << f.userErrors.join("; ").toStdString();
+  EXPECT_EQ(made, QStringList({"Tide Almanac " + qv::test::kProjectId.toString()}));
+  EXPECT_TRUE(f.opener->log[0].endsWith(" Tide Almanac")) << f.opener->log[0].toStdString();
+
+  f.run(books, "New Comic Book");
+  ASSERT_TRUE(pumpUntil([&] { return made.size() == 2; }));
+  EXPECT_EQ(f.opener->log.size(), 1) << "a cancelled dialog opens nothing";
+
+  qv::unregisterTreeKind("comicBook");
+  f.run(books, "New Comic Book");
+  ASSERT_TRUE(pumpUntil([&] { return !f.userErrors.isEmpty(); }));
+  EXPECT_EQ(f.userErrors, QStringList({"Comic books are not available yet."}));
 }
 
 TEST(ProjectTreeFiling, DropsAreAcceptedOnlyWithinTheCategoryAndNeverIntoTheDraggedFolder) {
