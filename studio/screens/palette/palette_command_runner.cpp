@@ -62,7 +62,7 @@ QCoro::Task<void> _createWorldNode(PaletteRunContext context, std::shared_ptr<Pa
     if (stored.type != WorldNodeType::folder)
       openTab(*context.ref, WorkspaceTabKind::worldNode, stored.id, stored.name, stored.type);
   } catch (...) {
-    snack(context, QStringLiteral("Error creating node: ") + describeException(std::current_exception()));
+    snack(context, userFailureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
 }
 
@@ -75,8 +75,7 @@ QCoro::Task<void> createAndOpen(PaletteRunContext context, QCoro::Task<std::opti
     requestSection(*context.ref, QuorvantaSection::workspace);
     openTab(*context.ref, kind, created->id, created->title);
   } catch (...) {
-    snack(context, QStringLiteral("Error ") + doing + QStringLiteral(": ") +
-                       describeException(std::current_exception()));
+    snack(context, userFailureText(QStringLiteral("Error %1: ").arg(doing), std::current_exception()));
   }
 }
 
