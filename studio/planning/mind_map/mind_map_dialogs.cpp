@@ -1,8 +1,8 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 
 #include "platform/async/clock.h"
+#include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/providers/clock_provider.h"
-#include "studio/providers/mind_map_actions.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
