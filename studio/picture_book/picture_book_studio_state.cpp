@@ -317,6 +317,56 @@ void PictureBookStudioState::_addPage() {
   _markDirty();
 }
 
+void PictureBookStudioState::_addText() {
+  PictureBookPage* page = selectedPageMut();
+  if (!page) return;
+  std::int64_t top = -1;
+  for (const PictureBookPageElement& e : elementsOf(*page)) top = std::max(top, e.sortOrder);
+  const Json delta = Json::array({Json{{"insert", "Type your story here\n"}}});
+  const Json payload = {{"delta", QString::fromUtf8(dumpJson(delta)).toStdString()},
+                        {"style", Json{{"fontSize", 24}}},
+                        {"color", "#000000"},
+                        {"alignment", "center"}};
+  PictureBookPageElement text{};
+  text.pageId = page->id;
+  text.type = QStringLiteral("text");
+  text.sortOrder = top + 1;
+  text.geometryJson = QStringLiteral(R"({"x":0.15,"y":0.7,"width":0.7,"height":0.15,"rotationDegrees":0.0})");
+  text.payloadJson = QString::fromUtf8(dumpJson(payload));
+  text.createdAt = m_clock.now();
+  _history.checkpoint(_copySpreads(_spreads));
+  page = selectedPageMut();
+  _selectedPageId = page->id;
+  _selectedElementId = text.id;
+  elementsOf(*page).push_back(std::move(text));
+  emit changed();
+  _markDirty();
+}
+
+QCoro::Task<void> PictureBookStudioState::_deleteSelectedPage() {
+  return deletePageRun(this, m_questions.confirmPageDelete);
+}
+
+QCoro::Task<void> PictureBookStudioState::deletePageRun(QPointer<PictureBookStudioState> self,
+                                                        std::function<QCoro::Task<bool>()> confirm) {
+  if (!self->_selectedSpread() || !self->_selectedPage()) co_return;
+  const Uuid spreadId = self->_selectedSpread()->id;
+  const Uuid pageId = self->_selectedPage()->id;
+  const bool confirmed = confirm ? co_await confirm() : false;
+  if (!confirmed || !self || !self->_findPage(pageId)) co_return;
+  self->_history.checkpoint(_copySpreads(self->_spreads));
+  for (PictureBookSpread& spread : self->_spreads) {
+    if (spread.id != spreadId || !spread.pages) continue;
+    std::erase_if(*spread.pages, [&](const PictureBookPage& p) { return p.id == pageId; });
+    for (std::size_t i = 0; i < spread.pages->size(); ++i) (*spread.pages)[i].sortOrder = std::int64_t(i);
+    spread.layout = layoutFor(spread.pages->size());
+  }
+  self->_selectedPageId.reset();
+  self->_repairSelection();
+  emit self->changed();
+  self->_markDirty();
+}
+
 void PictureBookStudioState::_undo() {
   std::optional<PictureBookSpreads> previous = _history.undo(_copySpreads(_spreads));
   if (!previous) return;
@@ -351,6 +401,11 @@ void PictureBookStudioState::armSave() {
   _saveTimer = m_clock.singleShot(kSaveDelay, [self = QPointer<PictureBookStudioState>(this)] {
     if (self) startUserAction(self, QStringLiteral("saving the picture book"), self->_save());
   });
+}
+
+void PictureBookStudioState::flushPendingSaves() {
+  _saveTimer.reset();
+  startUserAction(this, QStringLiteral("saving the picture book"), _save());
 }
 
 QCoro::Task<void> PictureBookStudioState::_save() {

@@ -13,6 +13,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/layout_history.h"
+#include "studio/components/workspace_tabs/workspace_editors.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,13 +36,15 @@ using PictureBookSpreads = std::vector<PictureBookSpread>;
 struct PictureBookStudioQuestions {
   // "Delete page element?": true to remove.
   std::function<QCoro::Task<bool>()> confirmElementDelete;
+  // "Delete this page?": true to remove.
+  std::function<QCoro::Task<bool>()> confirmPageDelete;
   // "Resolve editing conflict": "reload", "overwrite", or none for Cancel.
   std::function<QCoro::Task<std::optional<QString>>()> resolveConflict;
   // A short notice to the author (a snack bar).
   std::function<void(const QString&)> notify;
 };
 
-class PictureBookStudioState : public QObject {
+class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   Q_OBJECT
  public:
   static constexpr Clock::Duration kSaveDelay = std::chrono::milliseconds(900);
@@ -72,6 +75,10 @@ class PictureBookStudioState : public QObject {
   QString saveButtonLabel() const { return _conflict ? QStringLiteral("Resolve") : QStringLiteral("Save"); }
   bool saveButtonEnabled() const { return _dirty && !_saving; }
 
+  // What the workspace asks before a tab closes.
+  bool hasUnsavedChanges() const override { return _dirty || _saving; }
+  void flushPendingSaves() override;
+
   // Selection.
   const PictureBookSpread* _selectedSpread() const;
   const PictureBookPage* _selectedPage() const;
@@ -95,6 +102,9 @@ class PictureBookStudioState : public QObject {
   void _moveLayer(int delta);
   void _addSpread(int pages = 1);
   void _addPage();
+  // A text block on top of the selected page.
+  void _addText();
+  QCoro::Task<void> _deleteSelectedPage();
   void _undo();
   void _redo();
 
@@ -115,6 +125,8 @@ class PictureBookStudioState : public QObject {
   static QCoro::Task<void> resolveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref, Uuid documentId,
                                       std::function<QCoro::Task<std::optional<QString>>()> ask);
   static QCoro::Task<void> deleteRun(QPointer<PictureBookStudioState> self, std::function<QCoro::Task<bool>()> confirm);
+  static QCoro::Task<void> deletePageRun(QPointer<PictureBookStudioState> self,
+                                         std::function<QCoro::Task<bool>()> confirm);
   PictureBookPage* selectedPageMut();
   void armSave();
   void applyRequestedPageSelection();

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+// A namespace of its own: compiled together with other suites, these names must not shadow theirs.
+namespace qv::test::picture_book_data {
 namespace {
 
 const Uuid kBookId = fixedId("b00cb00c-0000-4000-8000-0000000000b0");
@@ -247,4 +248,4 @@ TEST(PictureBookActions, TheTreesPageCommandsEditAndSaveTheLatestLayout) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace qv::test::picture_book_data
