@@ -161,7 +161,6 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
                                                  PictureBookSpreads spreads, std::vector<IllustrationAsset> assets,
                                                  QString tabId, WorkspaceEditorRegistry* editors, QWidget* parent)
     : QWidget(parent), m_tabId(std::move(tabId)), m_editors(editors) {
-  (void)assets;  // the illustration library panel is not built yet
   setObjectName(QStringLiteral("loadedPictureBookStudio"));
   const auto opener = ref.read(workspaceTabOpenerProvider);
   PictureBookPageSelection* selection = opener ? opener->pictureBookPageSelection(document.id) : nullptr;
@@ -175,6 +174,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   };
   m_state = new PictureBookStudioState(ref, *ref.read(clockProvider), std::move(document), std::move(spreads),
                                        selection, std::move(questions), this);
+  m_state->setAssets(std::move(assets));
   if (m_editors) m_editors->registerDirtyAware(m_tabId, m_state);
 
   auto* row = new QHBoxLayout(this);
@@ -419,6 +419,8 @@ void PictureBookStudio::refresh() {
   const auto& document = m_watcher->watch(pictureBookDocumentProvider(m_documentId));
   const auto& spreads = m_watcher->watch(pictureBookSpreadsProvider(m_documentId));
   if (m_loaded) {
+    const auto& assets = m_watcher->watch(pictureBookAssetsProvider(m_loaded->state().document().projectId));
+    if (assets.hasData()) m_loaded->state().setAssets(*assets.value);
     // A reload keeps the studio on screen; a newly loaded spread list goes to it once it arrives.
     if (spreads.isLoading()) m_spreadsReloading = true;
     if (m_spreadsReloading && spreads.hasData() && document.hasData() && *document.value) {

@@ -3,9 +3,11 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+#include "export/fixed_layout/picture_book_editing.h"
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/providers/picture_book_actions.h"
+#include "studio/providers/picture_book_providers.h"
 
 #include <algorithm>
 
@@ -383,6 +385,168 @@ void PictureBookStudioState::_redo() {
   _repairSelection();
   emit changed();
   _markDirty();
+}
+
+// Illustrations ---------------------------------------------------------------------------------------
+
+void PictureBookStudioState::notify(const QString& text) const {
+  if (m_questions.notify) m_questions.notify(text);
+}
+
+void PictureBookStudioState::_insertIllustration(const IllustrationAsset& asset) {
+  PictureBookPage* page = selectedPageMut();
+  if (!page) {
+    notify(QStringLiteral("Add a spread and choose a page before inserting art."));
+    return;
+  }
+  const Uuid elementId = Uuid::mint();
+  _history.checkpoint(_copySpreads(_spreads));
+  page = selectedPageMut();
+  page->elements = PictureBookEditing::insertIllustration(asset.id, m_clock.now(), elementId,
+                                                          page->elements.value_or(std::vector<PictureBookPageElement>{}),
+                                                          page->id);
+  _selectedPageId = page->id;
+  _selectedElementId = elementId;
+  emit changed();
+  _markDirty();
+}
+
+QCoro::Task<void> PictureBookStudioState::_uploadIllustration() { return uploadRun(this, m_ref, m_questions); }
+
+QCoro::Task<void> PictureBookStudioState::uploadRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                                    PictureBookStudioQuestions questions) {
+  if (!questions.pickImage) co_return;
+  const std::optional<std::pair<QString, QByteArray>> file = co_await questions.pickImage();
+  if (!self || !file || file->second.isEmpty()) co_return;
+  self->_uploading = true;
+  self->_status.reset();
+  emit self->changed();
+  try {
+    if (file->second.size() > kUploadLimit)
+      throw Error(QStringLiteral("the image is larger than %1 MB.").arg(kUploadLimit / (1024 * 1024)));
+    const IllustrationAsset asset =
+        co_await PictureBookActions::uploadIllustration(ref, file->second, file->first, self->_document.projectId);
+    if (self) {
+      self->m_assets.push_back(asset);
+      self->_insertIllustration(asset);
+    }
+  } catch (...) {
+    if (self) self->_status = QStringLiteral("Upload failed: ") + describeException(std::current_exception());
+  }
+  if (!self) co_return;
+  self->_uploading = false;
+  emit self->changed();
+}
+
+QCoro::Task<void> PictureBookStudioState::_editAssetAltText(IllustrationAsset asset) {
+  return altTextRun(this, m_ref, m_questions, std::move(asset));
+}
+
+QCoro::Task<void> PictureBookStudioState::altTextRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                                     PictureBookStudioQuestions questions, IllustrationAsset asset) {
+  if (!questions.askAltText) co_return;
+  const std::optional<QString> text = co_await questions.askAltText(asset);
+  if (!text || !self) co_return;
+  try {
+    co_await PictureBookActions::updateAssetAltText(ref, asset, *text);
+  } catch (...) {
+    if (!self) co_return;
+    self->_status = QStringLiteral("Could not save alt text: ") + describeException(std::current_exception());
+    emit self->changed();
+  }
+}
+
+QCoro::Task<void> PictureBookStudioState::_deleteAsset(IllustrationAsset asset) {
+  return deleteAssetRun(this, m_ref, m_questions, std::move(asset));
+}
+
+QCoro::Task<void> PictureBookStudioState::deleteAssetRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                                         PictureBookStudioQuestions questions, IllustrationAsset asset) {
+  // Counted over the working layout, unsaved edits included.
+  const int placements = PictureBookEditing::countAssetReferences(self->_spreads, asset.id);
+  if (placements == 0) {
+    const bool confirmed = questions.confirmAssetDelete ? co_await questions.confirmAssetDelete(asset) : false;
+    if (!confirmed) co_return;
+  } else {
+    std::vector<IllustrationAsset> candidates;
+    for (const IllustrationAsset& other : self->m_assets)
+      if (other.id != asset.id) candidates.push_back(other);
+    const std::optional<QString> resolution =
+        questions.resolveAssetInUse ? co_await questions.resolveAssetInUse(asset, placements, !candidates.empty())
+                                    : std::nullopt;
+    if (!resolution || !self) co_return;
+    std::optional<Uuid> replacement;
+    if (*resolution == QStringLiteral("replace")) {
+      if (candidates.empty() || !questions.chooseReplacement) co_return;
+      const std::optional<IllustrationAsset> chosen = co_await questions.chooseReplacement(candidates);
+      if (!chosen || !self) co_return;
+      replacement = chosen->id;
+    }
+    self->_history.checkpoint(_copySpreads(self->_spreads));
+    self->_spreads = PictureBookEditing::replaceAssetReferences(self->_spreads, asset.id, replacement);
+    self->_repairSelection();
+    emit self->changed();
+    self->_markDirty();
+    co_await self->_save();
+    // The asset goes only once the book no longer shows it on the server.
+    if (!self || self->_dirty) co_return;
+  }
+  if (!self) co_return;
+  try {
+    co_await PictureBookActions::deleteAsset(ref, asset);
+    if (!self) co_return;
+    std::erase_if(self->m_assets, [&](const IllustrationAsset& a) { return a.id == asset.id; });
+    self->notify(QStringLiteral("Illustration deleted."));
+  } catch (...) {
+    if (!self) co_return;
+    self->_status = QStringLiteral("Could not delete illustration: ") + describeException(std::current_exception());
+    emit self->changed();
+  }
+}
+
+void PictureBookStudioState::_applyBatchIllustrations(const std::vector<std::pair<Uuid, IllustrationAsset>>& placed) {
+  const Timestamp now = m_clock.now();
+  int count = 0;
+  _history.checkpoint(_copySpreads(_spreads));
+  for (const auto& [pageId, asset] : placed) {
+    PictureBookPage* page = const_cast<PictureBookPage*>(_findPage(pageId));
+    if (!page) continue;  // deleted while the batch ran
+    page->elements = PictureBookEditing::insertIllustration(
+        asset.id, now, Uuid::mint(), page->elements.value_or(std::vector<PictureBookPageElement>{}), page->id);
+    ++count;
+  }
+  if (_selectedPageId) {
+    const PictureBookPage* page = _findPage(*_selectedPageId);
+    _selectedElementId = page && page->elements && !page->elements->empty()
+                             ? std::optional<Uuid>(page->elements->back().id)
+                             : std::nullopt;
+  }
+  emit changed();
+  _markDirty();
+  if (count > 0)
+    notify(QString::number(count) + (count == 1 ? QStringLiteral(" illustration") : QStringLiteral(" illustrations")) +
+           QStringLiteral(" placed."));
+}
+
+QString PictureBookStudioState::aspectRatio() const {
+  if (_document.trimWidthPt > _document.trimHeightPt) return QStringLiteral("landscape");
+  if (_document.trimWidthPt < _document.trimHeightPt) return QStringLiteral("portrait");
+  return QStringLiteral("square");
+}
+
+std::vector<BatchIllustrationPage> PictureBookStudioState::batchPages() const {
+  std::vector<BatchIllustrationPage> pages;
+  for (const PictureBookSpread& spread : _spreads)
+    for (const PictureBookPage& page : pagesOf(spread))
+      pages.push_back({page.id, int(pages.size()) + 1, aspectRatio()});
+  return pages;
+}
+
+std::vector<IllustrationAsset> PictureBookStudioState::approvedAssets() const {
+  std::vector<IllustrationAsset> approved;
+  for (const IllustrationAsset& asset : m_assets)
+    if (asset.status == QStringLiteral("approved")) approved.push_back(asset);
+  return approved;
 }
 
 // Saving ----------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // what it asks the author goes through the questions it is given.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/illustration_asset.h"
 #include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/picture_book_spread.h"
 #endif
@@ -42,6 +43,24 @@ struct PictureBookStudioQuestions {
   std::function<QCoro::Task<std::optional<QString>>()> resolveConflict;
   // A short notice to the author (a snack bar).
   std::function<void(const QString&)> notify;
+  // One image file chosen by the author: its name and bytes; none when nothing was chosen.
+  std::function<QCoro::Task<std::optional<std::pair<QString, QByteArray>>>()> pickImage;
+  // "Illustration alt text": the text as typed, or none for Cancel.
+  std::function<QCoro::Task<std::optional<QString>>(IllustrationAsset)> askAltText;
+  // "Delete illustration?" for an asset placed nowhere: true to delete.
+  std::function<QCoro::Task<bool>(IllustrationAsset)> confirmAssetDelete;
+  // "Illustration is in use": "remove", "replace" (offered only with candidates), or none.
+  std::function<QCoro::Task<std::optional<QString>>(IllustrationAsset asset, int placements, bool canReplace)>
+      resolveAssetInUse;
+  // "Choose replacement" among the candidates; none when nothing was chosen.
+  std::function<QCoro::Task<std::optional<IllustrationAsset>>(std::vector<IllustrationAsset>)> chooseReplacement;
+};
+
+// One page handed to the batch illustration dialog.
+struct BatchIllustrationPage {
+  Uuid pageId;
+  int pageNumber = 0;
+  QString aspectRatio;
 };
 
 class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
@@ -108,6 +127,26 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void _undo();
   void _redo();
 
+  // Illustrations. Uploads above kUploadLimit bytes are refused before anything is sent.
+  static constexpr qsizetype kUploadLimit = 25 * 1024 * 1024;
+  void setAssets(std::vector<IllustrationAsset> assets) { m_assets = std::move(assets); }
+  const std::vector<IllustrationAsset>& assets() const { return m_assets; }
+  bool uploading() const { return _uploading; }
+  void _insertIllustration(const IllustrationAsset& asset);
+  QCoro::Task<void> _uploadIllustration();
+  QCoro::Task<void> _editAssetAltText(IllustrationAsset asset);
+  QCoro::Task<void> _deleteAsset(IllustrationAsset asset);
+  // The generation results by page, in their order: each placed on its page when it still exists.
+  void _applyBatchIllustrations(const std::vector<std::pair<Uuid, IllustrationAsset>>& placed);
+  // "landscape", "portrait" or "square" from the trim.
+  QString aspectRatio() const;
+  // Every page of the book numbered 1, 2, 3... across the spreads, for the batch dialog.
+  std::vector<BatchIllustrationPage> batchPages() const;
+  // The approved assets, offered to the generation dialogs as references.
+  std::vector<IllustrationAsset> approvedAssets() const;
+  // The safe margin Story Assist lays pages out with: the book's, or 36 points when it has none.
+  double storyAssistSafeMargin() const { return _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0; }
+
   // Saving.
   void _markDirty();
   QCoro::Task<void> _save();
@@ -125,6 +164,13 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   static QCoro::Task<void> resolveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref, Uuid documentId,
                                       std::function<QCoro::Task<std::optional<QString>>()> ask);
   static QCoro::Task<void> deleteRun(QPointer<PictureBookStudioState> self, std::function<QCoro::Task<bool>()> confirm);
+  static QCoro::Task<void> uploadRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                     PictureBookStudioQuestions questions);
+  static QCoro::Task<void> altTextRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                      PictureBookStudioQuestions questions, IllustrationAsset asset);
+  static QCoro::Task<void> deleteAssetRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
+                                          PictureBookStudioQuestions questions, IllustrationAsset asset);
+  void notify(const QString& text) const;
   static QCoro::Task<void> deletePageRun(QPointer<PictureBookStudioState> self,
                                          std::function<QCoro::Task<bool>()> confirm);
   PictureBookPage* selectedPageMut();
@@ -137,6 +183,8 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   QPointer<PictureBookPageSelection> m_pageSelection;
   PictureBookStudioQuestions m_questions;
   std::shared_ptr<SaveTicket> m_ticket;
+  std::vector<IllustrationAsset> m_assets;
+  bool _uploading = false;
 
   PictureBookDocument _document;
   PictureBookSpreads _spreads;

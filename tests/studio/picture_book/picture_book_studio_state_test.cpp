@@ -6,6 +6,7 @@
 #include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/providers/picture_book_actions.h"
+#include "studio/providers/picture_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
 
@@ -82,6 +83,11 @@ struct StudioFixture : ManuscriptFixture {
   QStringList userErrors;
   UserErrorReporterScope reporter{[this](QObject*, const QString& message) { userErrors << message; }};
   std::optional<QString> conflictAnswer;
+  std::optional<std::pair<QString, QByteArray>> pickedFile;
+  std::optional<QString> inUseAnswer;
+  std::optional<bool> offeredReplace;
+  int inUseCount = 0;
+  std::optional<IllustrationAsset> replacement;
   std::unique_ptr<PictureBookStudioState> s;
 
   StudioFixture() {
@@ -103,8 +109,19 @@ struct StudioFixture : ManuscriptFixture {
     questions.confirmElementDelete = []() -> QCoro::Task<bool> { co_return true; };
     questions.resolveConflict = [this]() -> QCoro::Task<std::optional<QString>> { co_return conflictAnswer; };
     questions.notify = [this](const QString& text) { notices << text; };
+    questions.pickImage = [this]() -> QCoro::Task<std::optional<std::pair<QString, QByteArray>>> { co_return pickedFile; };
+    questions.confirmAssetDelete = [](IllustrationAsset) -> QCoro::Task<bool> { co_return true; };
+    questions.resolveAssetInUse = [this](IllustrationAsset, int count,
+                                         bool canReplace) -> QCoro::Task<std::optional<QString>> {
+      inUseCount = count;
+      offeredReplace = canReplace;
+      co_return inUseAnswer;
+    };
+    questions.chooseReplacement =
+        [this](std::vector<IllustrationAsset>) -> QCoro::Task<std::optional<IllustrationAsset>> { co_return replacement; };
     s = std::make_unique<PictureBookStudioState>(ref(), clock, latest.document, latest.spreads, &selection,
                                                  std::move(questions));
+    s->setAssets(await(c().future(pictureBookAssetsProvider(kProjectId))));
   }
   qsizetype saves() const { return server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout")).size(); }
   std::vector<PictureBookSpread> stored() const {
@@ -360,6 +377,149 @@ TEST(PictureBookStudioState, ClosingSendsTheLatestEditsAfterARunningSaveOrSaysWh
     EXPECT_TRUE(f.userErrors.front().contains(QStringLiteral("local edits were not saved")));
     EXPECT_EQ(f.saves(), 1);
   }
+}
+
+IllustrationAsset asset(const char* id, const char* name) {
+  IllustrationAsset a{};
+  a.id = Uuid::parse(QString::fromLatin1(id));
+  a.projectId = kProjectId;
+  a.storagePath = QStringLiteral("illustrations/") + QString::fromLatin1(name);
+  a.originalFileName = QString::fromLatin1(name);
+  a.mimeType = QStringLiteral("image/png");
+  a.byteSize = 1000;
+  a.pixelWidth = 800;
+  a.pixelHeight = 600;
+  a.status = QStringLiteral("approved");
+  a.createdAt = kMade;
+  return a;
+}
+
+const char* const kMoth = "a1a1a1a1-0000-4000-8000-0000000000a1";
+const char* const kLamp = "a2a2a2a2-0000-4000-8000-0000000000a2";
+
+// Page A's images point at "a1" and "a2"; these tests give them real ids first.
+void placeMothTwice(StudioFixture& f) {
+  Json spreads = f.books.pictureBookSpreads(kBookId.toString());
+  for (Json& spread : spreads)
+    for (Json& page : spread["pages"])
+      for (Json& e : page["elements"])
+        if (e["type"] == "image")
+          e["payloadJson"] = std::string(R"({"assetId":")") + kMoth + R"(","crop":{"x":0.2,"y":0.0,"width":0.5,"height":1.0}})";
+  f.books.setPictureBookSpreads(kBookId.toString(), spreads);
+}
+
+TEST(PictureBookStudioIllustrations, UploadingWithoutAPageKeepsTheAssetAndAsksForAPage) {
+  StudioFixture f;
+  f.books.setPictureBookSpreads(kBookId.toString(), Json::array());
+  f.open();
+  f.pickedFile = std::pair{QStringLiteral("fox.png"), QByteArray("png bytes")};
+  await(f.s->_uploadIllustration());
+  EXPECT_EQ(f.notices, QStringList{"Add a spread and choose a page before inserting art."});
+  ASSERT_EQ(f.books.assets().size(), 1u);
+  EXPECT_EQ(f.s->assets().size(), 1u);
+  EXPECT_FALSE(f.s->uploading());
+  EXPECT_FALSE(f.s->dirty());
+
+  // Too large a file is refused before anything is sent.
+  f.pickedFile = std::pair{QStringLiteral("huge.png"), QByteArray(PictureBookStudioState::kUploadLimit + 1, 'x')};
+  await(f.s->_uploadIllustration());
+  EXPECT_TRUE(f.s->statusLine().startsWith(QStringLiteral("Upload failed: ")));
+  EXPECT_EQ(f.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration")).size(), 1);
+}
+
+TEST(PictureBookStudioIllustrations, PlacingPutsTheImageOnTopOfTheSelectedPage) {
+  StudioFixture f;
+  f.open();
+  f.s->_insertIllustration(asset(kMoth, "moth.png"));
+  const PictureBookPageElement* placed = f.s->_selectedElement();
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->type, QStringLiteral("image"));
+  EXPECT_EQ(placed->sortOrder, 3);
+  EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0, 1, 2, 3})) << "the others renumbered in layer order";
+  EXPECT_TRUE(f.s->dirty());
+}
+
+TEST(PictureBookStudioIllustrations, DeletingAnUnusedAssetAsksAndDeletesIt) {
+  StudioFixture f;
+  f.books.setAssets(Json::array({toJson(asset(kLamp, "lamp.png"))}));
+  f.open();
+  await(f.s->_deleteAsset(asset(kLamp, "lamp.png")));
+  EXPECT_TRUE(f.books.assets().empty());
+  EXPECT_EQ(f.notices, QStringList{"Illustration deleted."});
+  EXPECT_EQ(f.saves(), 0);
+}
+
+TEST(PictureBookStudioIllustrations, AnAssetInUseIsRemovedOrReplacedSavedAndOnlyThenDeleted) {
+  struct Case {
+    const char* name;
+    bool otherAsset;
+    QString answer;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"remove, nothing else in the library", false, QStringLiteral("remove"), true},
+      {"replace", true, QStringLiteral("replace"), true},
+      {"remove, but the save is refused", true, QStringLiteral("remove"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioFixture f;
+    placeMothTwice(f);
+    Json library = Json::array({toJson(asset(kMoth, "moth.png"))});
+    if (c.otherAsset) library.push_back(toJson(asset(kLamp, "lamp.png")));
+    f.books.setAssets(library);
+    f.open();
+    if (!c.deleted) f.savedElsewhere();
+    f.inUseAnswer = c.answer;
+    f.replacement = asset(kLamp, "lamp.png");
+    await(f.s->_deleteAsset(asset(kMoth, "moth.png")));
+    EXPECT_EQ(f.inUseCount, 2);
+    EXPECT_EQ(f.offeredReplace, c.otherAsset) << "no replacing without another asset";
+    EXPECT_EQ(f.saves(), 1);
+    EXPECT_EQ(f.books.assets().size() == library.size() - 1, c.deleted);
+    EXPECT_EQ(f.s->dirty(), !c.deleted);
+    if (c.answer == QStringLiteral("remove")) {
+      EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0})) << "the text block is left, renumbered";
+    } else {
+      int repointed = 0;
+      for (const auto& p : *f.s->spreads()[0].pages)
+        for (const auto& e : p.elements.value_or(std::vector<PictureBookPageElement>{}))
+          if (e.payloadJson.contains(QString::fromLatin1(kLamp))) {
+            ++repointed;
+            EXPECT_TRUE(e.payloadJson.contains(QStringLiteral("\"crop\""))) << "the crop is kept";
+          }
+      EXPECT_EQ(repointed, 2);
+    }
+  }
+}
+
+TEST(PictureBookStudioIllustrations, BatchResultsSkipVanishedPagesAndPagesAreNumberedAcrossSpreads) {
+  StudioFixture f;
+  f.open();
+  const auto pages = f.s->batchPages();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].pageId, kPageA);
+  EXPECT_EQ(pages[2].pageId, kPageC);
+  EXPECT_EQ(pages[2].pageNumber, 3);
+  EXPECT_EQ(pages[0].aspectRatio, QStringLiteral("square"));
+  f.s->_applyBatchIllustrations({{kPageC, asset(kMoth, "moth.png")}, {Uuid::mint(), asset(kLamp, "lamp.png")}});
+  EXPECT_EQ(f.notices, QStringList{"1 illustration placed."});
+  EXPECT_EQ(f.s->_findPage(kPageC)->elements->size(), 1u);
+
+  const struct {
+    double width, height;
+    const char* ratio;
+  } trims[] = {{720, 576, "landscape"}, {576, 720, "portrait"}, {576, 576, "square"}};
+  for (const auto& t : trims) {
+    PictureBookDocument d = f.s->document();
+    d.trimWidthPt = t.width;
+    d.trimHeightPt = t.height;
+    PictureBookStudioState shaped(f.ref(), f.clock, d, {}, nullptr, {});
+    EXPECT_EQ(shaped.aspectRatio(), QString::fromLatin1(t.ratio));
+  }
+  PictureBookDocument marginless = f.s->document();
+  marginless.safeMarginPt = 0;
+  EXPECT_DOUBLE_EQ(PictureBookStudioState(f.ref(), f.clock, marginless, {}, nullptr, {}).storyAssistSafeMargin(), 36);
 }
 
 }  // namespace
