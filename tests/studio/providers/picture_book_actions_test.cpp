@@ -6,6 +6,7 @@
 #include "studio/providers/picture_book_actions.h"
 #include "studio/providers/picture_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/studio/providers/reload_log.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +72,8 @@ IllustrationAsset sampleAsset() {
 
 struct PictureBookFixture : ManuscriptFixture {
   qvtest::VisualBookServer books{server};
-  QStringList reloads;
+  ReloadLog log;
   QStringList progressRefreshes;
-  std::vector<state::Subscription> subs;
 
   PictureBookFixture() {
     extraOverrides.push_back(creativeProgressRefreshProvider.overrideWithValue(
@@ -86,26 +86,13 @@ struct PictureBookFixture : ManuscriptFixture {
 
   // Watches what a picture book studio and the tree show and logs each reload from here on.
   void watchAll() {
-    watch("document", pictureBookDocumentProvider(kBookId));
-    watch("spreads", pictureBookSpreadsProvider(kBookId));
-    watch("list", pictureBookDocumentsProvider(kProjectId));
-    watch("assets", pictureBookAssetsProvider(kProjectId));
-    watch("comic assets", comicBookAssetsProvider(kProjectId));
-    watch("tree", initialLoadProvider);
-    EXPECT_TRUE(pumpUntil([&] {
-      return !c().read(pictureBookDocumentProvider(kBookId)).isLoading() &&
-             !c().read(pictureBookSpreadsProvider(kBookId)).isLoading() &&
-             !c().read(pictureBookDocumentsProvider(kProjectId)).isLoading() &&
-             !c().read(pictureBookAssetsProvider(kProjectId)).isLoading() &&
-             !c().read(comicBookAssetsProvider(kProjectId)).isLoading() && !c().read(initialLoadProvider).isLoading();
-    }));
-    reloads.clear();
-  }
-  template <class P>
-  void watch(const QString& name, const P& provider) {
-    subs.push_back(c().listen(provider, [this, name](const auto*, const auto& next) {
-      if (next.isLoading()) reloads << name;
-    }));
+    log.watch(c(), "document", pictureBookDocumentProvider(kBookId));
+    log.watch(c(), "spreads", pictureBookSpreadsProvider(kBookId));
+    log.watch(c(), "list", pictureBookDocumentsProvider(kProjectId));
+    log.watch(c(), "assets", pictureBookAssetsProvider(kProjectId));
+    log.watch(c(), "comic assets", comicBookAssetsProvider(kProjectId));
+    log.watch(c(), "tree", initialLoadProvider);
+    EXPECT_TRUE(log.settle());
   }
   std::vector<PictureBookSpread> storedSpreads() {
     std::vector<PictureBookSpread> out;
@@ -152,16 +139,16 @@ TEST(PictureBookActions, ASaveReloadsTheBookTheListTheTreeAndTheProgressInThatOr
 
   const PictureBookDocument saved = await(PictureBookActions::saveLayout(f.ref(), document, spreads));
   ASSERT_TRUE(saved.updatedAt);
-  EXPECT_EQ(f.reloads, (QStringList{"document", "spreads", "list", "tree"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"document", "spreads", "list", "tree"}));
   EXPECT_EQ(f.progressRefreshes, QStringList{"pictureBook " + kBookId.toString()});
   EXPECT_EQ(f.storedSpreads().at(0).pages->size(), 1u);
 
   // The copy loaded before that save is stale now: refused with the server's words, nothing reloads.
-  f.reloads.clear();
+  f.log.reloads.clear();
   EXPECT_TRUE(errorText([&] { await(PictureBookActions::saveLayout(f.ref(), document, spreads)); })
                   .contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
   pump();
-  EXPECT_TRUE(f.reloads.isEmpty());
+  EXPECT_TRUE(f.log.reloads.isEmpty());
 }
 
 TEST(PictureBookActions, AFailedWriteChangesNoProvider) {
@@ -178,7 +165,7 @@ TEST(PictureBookActions, AFailedWriteChangesNoProvider) {
   EXPECT_THROW(await(PictureBookActions::deleteAsset(f.ref(), sampleAsset())), Error);
   EXPECT_THROW(await(PictureBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("x"))), Error);
   pump();
-  EXPECT_TRUE(f.reloads.isEmpty()) << f.reloads.join(", ").toStdString();
+  EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
   EXPECT_TRUE(f.progressRefreshes.isEmpty());
   EXPECT_EQ(f.storedSpreads().at(0).pages->size(), 2u);
   EXPECT_EQ(f.books.assets().size(), 1u);
@@ -191,9 +178,9 @@ TEST(PictureBookActions, CreateReloadsListAndTreeAndAssetWritesOnlyThePictureBoo
   fresh.id = Uuid::mint();
   fresh.title = QStringLiteral("Puddle Parade");
   EXPECT_EQ(await(PictureBookActions::createDocument(f.ref(), fresh)).title, fresh.title);
-  EXPECT_EQ(f.reloads, (QStringList{"list", "tree"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"list", "tree"}));
 
-  f.reloads.clear();
+  f.log.reloads.clear();
   const IllustrationAsset uploaded =
       await(PictureBookActions::uploadIllustration(f.ref(), QByteArray("png"), QStringLiteral("rain.png"), kProjectId));
   EXPECT_EQ(uploaded.originalFileName, QStringLiteral("rain.png"));
@@ -201,7 +188,7 @@ TEST(PictureBookActions, CreateReloadsListAndTreeAndAssetWritesOnlyThePictureBoo
                 .altText,
             QStringLiteral("A moth by a lamp"));
   await(PictureBookActions::deleteAsset(f.ref(), sampleAsset()));
-  EXPECT_EQ(f.reloads, (QStringList{"assets", "assets", "assets"})) << "the comic studio's family is left alone";
+  EXPECT_EQ(f.log.reloads, (QStringList{"assets", "assets", "assets"})) << "the comic studio's family is left alone";
   ASSERT_EQ(f.books.assets().size(), 1u);
   EXPECT_EQ(fromJson<IllustrationAsset>(f.books.assets().at(0)).id, uploaded.id);
 }

@@ -36,6 +36,20 @@ QCoro::Task<std::optional<T>> showFor(QWidget* anchor, EntityDialog* dialog, std
 
 Timestamp nowOf(state::Ref& ref) { return ref.read(clockProvider)->now(); }
 
+// The fields both kinds of book take from the dialog.
+template <class Document>
+Document newBook(state::Ref& ref, Uuid projectId, QString title, const PageSizePoints& size) {
+  Document document{};
+  document.projectId = projectId;
+  document.title = std::move(title);
+  document.trimWidthPt = size.trimWidthPt;
+  document.trimHeightPt = size.trimHeightPt;
+  document.bleedPt = size.bleedPt;
+  document.safeMarginPt = size.safeMarginPt;
+  document.createdAt = nowOf(ref);
+  return document;
+}
+
 }  // namespace
 }  // namespace visual_book_dialogs
 
@@ -103,16 +117,8 @@ bool NewComicBookDialog::validateForm() {
 
 void NewComicBookDialog::onSubmit() {
   setError(std::nullopt);
-  const PageSizePoints size = *pageSize().points();
-  ComicBookDocument document{};
-  document.projectId = m_projectId;
-  document.title = titleField()->trimmed();
-  document.trimWidthPt = size.trimWidthPt;
-  document.trimHeightPt = size.trimHeightPt;
-  document.bleedPt = size.bleedPt;
-  document.safeMarginPt = size.safeMarginPt;
+  auto document = newBook<ComicBookDocument>(ref(), m_projectId, titleField()->trimmed(), *pageSize().points());
   document.readingDirection = m_direction->currentData().toString();
-  document.createdAt = nowOf(ref());
   runWrite(QStringLiteral("Could not create comic: "),
            keep(ComicBookActions::createDocument(sharedRef(), std::move(document)), m_result));
 }
@@ -164,15 +170,7 @@ bool NewPictureBookDialog::validateForm() {
 
 void NewPictureBookDialog::onSubmit() {
   // A previous error stays shown while the book is created.
-  const PageSizePoints size = *pageSize().points();
-  PictureBookDocument document{};
-  document.projectId = m_projectId;
-  document.title = titleField()->trimmed();
-  document.trimWidthPt = size.trimWidthPt;
-  document.trimHeightPt = size.trimHeightPt;
-  document.bleedPt = size.bleedPt;
-  document.safeMarginPt = size.safeMarginPt;
-  document.createdAt = nowOf(ref());
+  auto document = newBook<PictureBookDocument>(ref(), m_projectId, titleField()->trimmed(), *pageSize().points());
   runWrite(QStringLiteral("Could not create picture book: "),
            keep(PictureBookActions::createDocument(sharedRef(), std::move(document)), m_result));
 }
