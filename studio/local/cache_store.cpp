@@ -309,8 +309,18 @@ QCoro::Task<qint64> CacheStore::cacheSize() const {
   co_return total;
 }
 
+QCoro::Task<QStringList> CacheStore::keysStartingWith(QString prefix) const {
+  QStringList keys;
+  for (const QFileInfo& info : listFiles(m_directory)) {
+    const QString name = info.fileName();
+    if (isEntryName(name) && name.startsWith(prefix)) keys.push_back(name);
+  }
+  co_return keys;
+}
+
 QCoro::Task<void> CacheStore::clearContentCache() const {
-  static const QStringList kept = {"op_queue", "profile_", "current_project_", "project_list_"};
+  // Text the author wrote that no save holds yet is never a copy to clear.
+  static const QStringList kept = {"op_queue", "unsaved_scene_", "profile_", "current_project_", "project_list_"};
   for (const QFileInfo& info : listFiles(m_directory)) {
     const QString name = info.fileName();
     const bool keep = std::any_of(kept.begin(), kept.end(), [&](const QString& p) { return name.startsWith(p); });

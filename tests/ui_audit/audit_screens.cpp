@@ -21,6 +21,11 @@
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
+#include "studio/import_export/book_export_dialog.h"
+#include "studio/import_export/docx_import_dialog.h"
+#include "studio/import_export/markdown_import_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
+#include "studio/import_export/scrivener_import_dialog.h"
 #include "studio/manuscript/book_details_view.h"
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
@@ -39,6 +44,8 @@
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 #include "studio/screenplay/script_check_dialog.h"
 #include "studio/screenplay/script_find_dialog.h"
+#include "studio/import_export/book_preview_screen.h"
+#include "studio/import_export/pdf_preview_pages.h"
 #include "tests/ui_audit/audit_studio.h"
 
 namespace qvtest::audit {
@@ -149,6 +156,10 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"ScriptFindDialog", [](AuditStudio&) { return new ScriptFindDialog({}); }},
       {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"BookPreviewScreen",
+       [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
+      {"ProsePrintPreviewDialog",
+       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, PrintFilesTarget::completePackage); }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
       {"RenameMindMapDialog",
@@ -210,6 +221,11 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) { return new plotting::MovePartDialog({}, std::nullopt, QColor(0x63, 0x66, 0xF1)); }},
       {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
       {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
+      {"DocxImportDialog", [](AuditStudio& s) { return new DocxImportDialog(s.ref()); }},
+      {"MarkdownImportDialog", [](AuditStudio& s) { return new MarkdownImportDialog(s.ref()); }},
+      {"ScrivenerImportDialog", [](AuditStudio& s) { return new ScrivenerImportDialog(s.ref()); }},
+      {"BookExportDialog", [](AuditStudio& s) { return new BookExportDialog(s.ref(), BookExportKind::epub); }},
+      {"ProjectExportDialog", [](AuditStudio& s) { return new ProjectExportDialog(s.ref(), s.data().project); }},
       {"_EditCellDialog",
        [](AuditStudio&) {
          return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
@@ -229,6 +245,7 @@ const std::vector<NotOpened>& notOpened() {
       {"ScreenplayDialog", "the base of the screenplay dialogs"},
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       {"VisualBookDialog", "the base of the comic and picture book dialogs"},
+      {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
       // Still to get a row (each needs a service or record the audit studio does not make yet).
       {"BeatDetailsDialog", "declared inside screenplay_workspace.cpp; opened from the beat board"},
       {"BugReportsDialog", "needs the feedback platform seam"},
