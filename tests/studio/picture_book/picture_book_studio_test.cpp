@@ -8,6 +8,7 @@
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +36,19 @@ class SelectionOpener : public WorkspaceTabOpener {
   void setPictureBookPage(const Uuid&, std::optional<Uuid> pageId) override { selection.set(pageId); }
   PictureBookPageSelection* pictureBookPageSelection(const Uuid&) override { return &selection; }
   PictureBookPageSelection selection;
+};
+
+// Records the editors that register for their tabs.
+class RecordingRegistry : public WorkspaceEditorRegistry {
+ public:
+  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
+  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
+  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
+    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
+  }
+  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
 };
 
 struct TabFixture : ManuscriptFixture {
@@ -167,6 +181,24 @@ TEST(PictureBookStudio, TheTreesPageChoiceSelectsThePageAndARefusedSaveIsResolve
   EXPECT_EQ(studio->saveButton()->text(), QStringLiteral("Save"));
   const auto stored = f.books.pictureBookSpreads(kBookId.toString());
   EXPECT_EQ(stored[0]["pages"][1]["elements"].size(), 1u) << "the local layout overwrote the other one";
+}
+
+TEST(PictureBookStudio, TheWorkspaceCanFlushItsEditsBeforeTheTabCloses) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  RecordingRegistry registry;
+  auto* tab = new PictureBookStudio(f.ref(), kBookId, QStringLiteral("pictureBook-7"), &registry, &f.window);
+  ASSERT_TRUE(pumpUntil([&] { return tab->loaded() != nullptr; }));
+  WorkspaceDirtyAware* editor = registry.dirtyAware.value(QStringLiteral("pictureBook-7"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->hasUnsavedChanges());
+  tab->loaded()->toolButton(QStringLiteral("Add text"))->click();
+  EXPECT_TRUE(editor->hasUnsavedChanges());
+  editor->flushPendingSaves();  // no wait for the timer
+  ASSERT_TRUE(pumpUntil([&] { return !editor->hasUnsavedChanges(); }));
+  EXPECT_EQ(f.server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout")).size(), 1);
+  delete tab;
+  EXPECT_TRUE(registry.dirtyAware.isEmpty());
 }
 
 }  // namespace
