@@ -9,6 +9,7 @@
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "studio/import_export/docx_import_dialog.h"
 #include "studio/import_export/export_dialogs.h"
 #include "studio/import_export/markdown_import_dialog.h"
@@ -97,8 +98,15 @@ class StudioPaletteDialogs : public PaletteDialogs {
     return createPlot(anchor, m_ref, project.id);
   }
 
-  // The planning areas' commands. Picture and comic books keep the palette's "not available yet" until
-  // their areas answer them here.
+  // Picture and comic books are only created here; the tree opens them.
+  QCoro::Task<void> newPictureBook(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewPictureBookDialog::show(anchor, m_ref, projectId));
+  }
+  QCoro::Task<void> newComicBook(QWidget* anchor, Uuid projectId) override {
+    return ignoreAnswer(NewComicBookDialog::show(anchor, m_ref, projectId));
+  }
+
+  // The planning areas' commands.
   QCoro::Task<void> newMindMap(QWidget* anchor, Uuid projectId) override {
     return ignoreAnswer(NewMindMapDialog::show(anchor, *m_ref, projectId));
   }

@@ -3,6 +3,7 @@
 #include "platform/core/errors.h"
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/import_export/book_preview_screen.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
@@ -15,6 +16,7 @@
 #include "studio/providers/manuscript_stores.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/providers/note_provider.h"
+#include "studio/providers/picture_book_actions.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/research_board_provider.h"
@@ -272,6 +274,32 @@ QCoro::Task<void> StudioTreeServices::addTimeline(state::SharedRef ref, Uuid pro
   const RefPtr shared = ref->shared_from_this();
   auto add = TimelineActions::addTimeline(*shared, projectId, std::move(timeline));
   co_await std::move(add);
+}
+
+QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newPictureBook(QWidget* anchor, state::SharedRef ref,
+                                                                               Uuid projectId) {
+  auto ask = NewPictureBookDialog::show(anchor, ref, projectId);
+  const std::optional<PictureBookDocument> created = co_await std::move(ask);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->title};
+}
+
+QCoro::Task<std::optional<TreeCreatedItem>> StudioTreeServices::newComicBook(QWidget* anchor, state::SharedRef ref,
+                                                                             Uuid projectId) {
+  auto ask = NewComicBookDialog::show(anchor, ref, projectId);
+  const std::optional<ComicBookDocument> created = co_await std::move(ask);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->title};
+}
+
+QCoro::Task<Uuid> StudioTreeServices::addPictureBookPage(state::SharedRef ref, Uuid pictureBookId) {
+  return PictureBookActions::appendPage(ref, pictureBookId);
+}
+
+QCoro::Task<std::optional<std::optional<Uuid>>> StudioTreeServices::deletePictureBookPage(state::SharedRef ref,
+                                                                                           Uuid pictureBookId,
+                                                                                           Uuid pageId) {
+  return PictureBookActions::removePage(ref, pictureBookId, pageId);
 }
 
 state::Override studioTreeServicesOverride() {

@@ -40,6 +40,14 @@ class StudioTreeServices : public ProjectTreeServices {
   // Timelines: the New Timeline dialog and the timeline store.
   QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::SharedRef ref) override;
   QCoro::Task<void> addTimeline(state::SharedRef ref, Uuid projectId, Timeline timeline) override;
+  // Picture and comic books: their New dialogs, and the page commands on the latest saved layout.
+  QCoro::Task<std::optional<TreeCreatedItem>> newPictureBook(QWidget* anchor, state::SharedRef ref,
+                                                             Uuid projectId) override;
+  QCoro::Task<std::optional<TreeCreatedItem>> newComicBook(QWidget* anchor, state::SharedRef ref,
+                                                           Uuid projectId) override;
+  QCoro::Task<Uuid> addPictureBookPage(state::SharedRef ref, Uuid pictureBookId) override;
+  QCoro::Task<std::optional<std::optional<Uuid>>> deletePictureBookPage(state::SharedRef ref, Uuid pictureBookId,
+                                                                        Uuid pageId) override;
 };
 
 state::Override studioTreeServicesOverride();

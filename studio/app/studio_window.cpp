@@ -49,6 +49,7 @@
 #include "studio/planning/research_board/entity_link_picker.h"
 #include "studio/planning/world/world_node_editor.h"
 #include "studio/planning/world/world_writing_sources.h"
+#include "studio/picture_book/picture_book_studio.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
@@ -173,6 +174,7 @@ state::Override tabContentBuilders() {
     addWorldNodeTabContent(*builders, std::move(world));
     plotting::addPlottingTabContent(*builders);
     addTimelineTabContent(*builders);
+    addPictureBookTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

@@ -27,12 +27,12 @@ using actions::clientOf;
 using actions::fireEvent;
 using actions::RefPtr;
 
-Clock& clockOf(state::Ref& ref) { return *ref.read(clockProvider); }
+Clock& plotClockOf(state::Ref& ref) { return *ref.read(clockProvider); }
 CacheStore cacheOf(state::Ref& ref) { return ref.read(cacheStoreProvider); }
 
 // The debug line of a failed plot write: the prefix, the error, a line break and the stack (which
 // C++ has not).
-void logFailure(const QString& prefix, const std::exception_ptr& error) {
+void logPlotFailure(const QString& prefix, const std::exception_ptr& error) {
   qDebug().noquote() << prefix + describeException(error) + QStringLiteral("\n<no stack>");
 }
 
@@ -55,7 +55,7 @@ std::optional<Plot> loadedPlot(state::Ref& ref, const Uuid& projectId, const Uui
   return std::nullopt;
 }
 
-Json idJson(const Uuid& id) { return id.toString().toStdString(); }
+Json plotIdJson(const Uuid& id) { return id.toString().toStdString(); }
 
 template <class T>
 Json recordText(const T& record) {
@@ -75,7 +75,7 @@ QCoro::Task<R> onlineWrite(RefPtr ref, QCoro::Task<R> call, std::function<void(s
     failure = std::current_exception();
   }
   if (failure) {
-    if (!logPrefix.isEmpty()) logFailure(logPrefix, failure);
+    if (!logPrefix.isEmpty()) logPlotFailure(logPrefix, failure);
     invalidate(*ref);
     std::rethrow_exception(failure);
   }
@@ -84,8 +84,8 @@ QCoro::Task<R> onlineWrite(RefPtr ref, QCoro::Task<R> call, std::function<void(s
   co_return std::move(*result);
 }
 
-QCoro::Task<void> queueWrite(RefPtr ref, OpType type, Json payload) {
-  OperationEntry entry = OperationEntry::make(clockOf(*ref), type, std::move(payload));
+QCoro::Task<void> queuePlotWrite(RefPtr ref, OpType type, Json payload) {
+  OperationEntry entry = OperationEntry::make(plotClockOf(*ref), type, std::move(payload));
   co_await ref->notifier(writeQueueProvider).enqueue(std::move(entry));
 }
 
@@ -138,7 +138,7 @@ QCoro::Task<void> mutatePlot(CacheStore cache, Uuid projectId, Uuid plotId, std:
 
 // The offline road after the record's own patch: the queued write, then the invalidations.
 QCoro::Task<void> queueAndInvalidate(RefPtr ref, OpType type, Json payload, Uuid projectId, std::optional<Uuid> plotId) {
-  auto queued = queueWrite(ref, type, std::move(payload));
+  auto queued = queuePlotWrite(ref, type, std::move(payload));
   co_await std::move(queued);
   invalidatePlots(*ref, projectId, plotId);
 }
@@ -160,9 +160,9 @@ std::function<void(state::Ref&)> plotInvalidation(Uuid projectId, std::optional<
 
 Json elementPayload(const char* idKey, const Uuid& id, const Uuid& plotId, const Uuid& projectId) {
   Json payload = Json::object();
-  payload[idKey] = idJson(id);
-  payload["plotId"] = idJson(plotId);
-  payload["projectId"] = idJson(projectId);
+  payload[idKey] = plotIdJson(id);
+  payload["plotId"] = plotIdJson(plotId);
+  payload["projectId"] = plotIdJson(projectId);
   return payload;
 }
 
@@ -274,15 +274,15 @@ QCoro::Task<Plot> PlotActions::createPlot(state::SharedRef r, NewPlotRequest req
     co_return co_await std::move(done);
   }
   const CacheStore cache = cacheOf(*ref);
-  const Plot plot = optimisticPlot(request, clockOf(*ref).now());
+  const Plot plot = optimisticPlot(request, plotClockOf(*ref).now());
   auto listed = patchPlotList(cache, request.projectId, ListEdit<Plot>::adding(plot));
   co_await std::move(listed);
   const QString key = CK::plot(plot.id);
   const QString text = plotText(plot);
   co_await cache.put(key, text);
   Json payload = Json::object();
-  payload["tempId"] = idJson(plot.id);
-  payload["projectId"] = idJson(request.projectId);
+  payload["tempId"] = plotIdJson(plot.id);
+  payload["projectId"] = plotIdJson(request.projectId);
   payload["requestJson"] = recordText(request);
   auto rest = queueAndInvalidate(ref, OpType::createPlot, std::move(payload), request.projectId, std::nullopt);
   co_await std::move(rest);
@@ -305,8 +305,8 @@ QCoro::Task<Plot> PlotActions::updatePlot(state::SharedRef r, Uuid projectId, Pl
   const QString text = plotText(plot);
   co_await cache.put(key, text);
   Json payload = Json::object();
-  payload["id"] = idJson(plot.id);
-  payload["projectId"] = idJson(projectId);
+  payload["id"] = plotIdJson(plot.id);
+  payload["projectId"] = plotIdJson(projectId);
   payload["plotJson"] = recordText(plot);
   auto rest = queueAndInvalidate(ref, OpType::updatePlot, std::move(payload), projectId, plot.id);
   co_await std::move(rest);
@@ -333,8 +333,8 @@ QCoro::Task<void> PlotActions::deletePlot(state::SharedRef r, Uuid projectId, Uu
   const QString key = CK::plot(plotId);
   co_await cache.remove(key);
   Json payload = Json::object();
-  payload["id"] = idJson(plotId);
-  payload["projectId"] = idJson(projectId);
+  payload["id"] = plotIdJson(plotId);
+  payload["projectId"] = plotIdJson(projectId);
   auto rest = queueAndInvalidate(ref, OpType::deletePlot, std::move(payload), projectId, std::nullopt);
   co_await std::move(rest);
 }
@@ -359,7 +359,7 @@ QCoro::Task<PlotChapter> PlotActions::createChapter(state::SharedRef r, Uuid pro
                                          plotInvalidation(projectId, plotId));
     co_return co_await std::move(done);
   }
-  const PlotChapter chapter = optimisticChapter(request, clockOf(*ref).now());
+  const PlotChapter chapter = optimisticChapter(request, plotClockOf(*ref).now());
   const std::optional<Uuid> bookId = request.plotBookId;
   std::function<Plot(Plot)> change = [chapter, bookId](Plot plot) {
     return editPlotChapters(std::move(plot), bookId, ListEdit<PlotChapter>::adding(chapter));
@@ -420,16 +420,16 @@ QCoro::Task<PlotScene> PlotActions::createScene(state::SharedRef r, Uuid project
                                        plotInvalidation(projectId, plotId));
     co_return co_await std::move(done);
   }
-  const PlotScene scene = optimisticScene(request, clockOf(*ref).now());
+  const PlotScene scene = optimisticScene(request, plotClockOf(*ref).now());
   const Uuid chapterId = request.plotChapterId;
   std::function<Plot(Plot)> change = [scene, chapterId](Plot plot) {
     return editPlotScenes(std::move(plot), chapterId, ListEdit<PlotScene>::adding(scene));
   };
   Json payload = Json::object();
-  payload["tempId"] = idJson(scene.id);
-  payload["plotChapterId"] = idJson(chapterId);
-  payload["plotId"] = idJson(plotId);
-  payload["projectId"] = idJson(projectId);
+  payload["tempId"] = plotIdJson(scene.id);
+  payload["plotChapterId"] = plotIdJson(chapterId);
+  payload["plotId"] = plotIdJson(plotId);
+  payload["projectId"] = plotIdJson(projectId);
   payload["requestJson"] = recordText(request);
   auto write = offlineElementWrite(ref, projectId, plotId, std::move(change), OpType::createPlotScene,
                                    std::move(payload));
@@ -492,7 +492,7 @@ QCoro::Task<PlotBook> PlotBookActions::createBook(state::SharedRef r, Uuid proje
     auto done = onlineWrite<PlotBook>(ref, std::move(call), noEvent<PlotBook>(), {}, plotInvalidation(projectId, plotId));
     co_return co_await std::move(done);
   }
-  const PlotBook book = optimisticBook(request, clockOf(*ref).now());
+  const PlotBook book = optimisticBook(request, plotClockOf(*ref).now());
   std::function<Plot(Plot)> change = [book](Plot plot) {
     return editPlotBooks(std::move(plot), ListEdit<PlotBook>::adding(book));
   };
@@ -544,7 +544,7 @@ QCoro::Task<PlotPart> PlotPartActions::createPart(state::SharedRef r, Uuid proje
     auto done = onlineWrite<PlotPart>(ref, std::move(call), noEvent<PlotPart>(), {}, plotInvalidation(projectId, plotId));
     co_return co_await std::move(done);
   }
-  const PlotPart part = optimisticPart(request, clockOf(*ref).now());
+  const PlotPart part = optimisticPart(request, plotClockOf(*ref).now());
   std::function<Plot(Plot)> change = [part](Plot plot) {
     return editPlotParts(std::move(plot), ListEdit<PlotPart>::adding(part));
   };
@@ -603,10 +603,10 @@ QCoro::Task<void> PlotPartActions::assignChapterToPart(state::SharedRef r, Uuid 
     return setChapterPart(std::move(plot), chapterId, partId);
   };
   Json payload = Json::object();
-  payload["chapterId"] = idJson(chapterId);
-  payload["partId"] = partId ? idJson(*partId) : Json();
-  payload["plotId"] = idJson(plotId);
-  payload["projectId"] = idJson(projectId);
+  payload["chapterId"] = plotIdJson(chapterId);
+  payload["partId"] = partId ? plotIdJson(*partId) : Json();
+  payload["plotId"] = plotIdJson(plotId);
+  payload["projectId"] = plotIdJson(projectId);
   auto write = offlineElementWrite(ref, projectId, plotId, std::move(change), OpType::assignPlotChapterToPart,
                                    std::move(payload));
   co_await std::move(write);

@@ -11,16 +11,10 @@ namespace qv {
 namespace project_tree_lists {
 namespace {
 
-template <class T>
-QCoro::Task<std::vector<T>> emptyList() {
-  co_return std::vector<T>{};
-}
-
-template <class T>
-state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId> emptyFamily(const char* name) {
-  return state::Family<state::FutureProvider<std::vector<T>>, ListOwnerId>(
-      [](state::Ref&, ListOwnerId) { return emptyList<T>(); },
-      {.name = QString::fromLatin1(name), .accountData = true});
+// Straight from the server, as every picture-book read: no cache behind it.
+QCoro::Task<std::vector<PictureBookSpread>> loadPictureBookSpreads(Client* client, ListOwnerId documentId) {
+  if (!documentId) co_return std::vector<PictureBookSpread>{};
+  co_return co_await client->pictureBook.getSpreads(*documentId);
 }
 
 QCoro::Task<std::vector<MindMap>> loadMindMaps(state::SharedRef ref, ListOwnerId projectId) {
@@ -45,11 +39,13 @@ QCoro::Task<std::vector<MindMap>> loadMindMaps(state::SharedRef ref, ListOwnerId
 // The notes and the planning folders load in their stores (note_provider, planning_folder_provider),
 // the world nodes in the world-building store (world_node_store), the timelines in the timeline store
 // (timeline_provider).
-// TODO: the picture book studio gives these its loader when it lands.
 const state::Family<state::FutureProvider<std::vector<MindMap>>, ListOwnerId> mindMapsProvider(
     [](state::Ref& ref, ListOwnerId projectId) { return project_tree_lists::loadMindMaps(ref, projectId); },
     {.name = QStringLiteral("mindMapsProvider"), .accountData = true});
-const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider =
-    project_tree_lists::emptyFamily<PictureBookSpread>("pictureBookSpreadsProvider");
+const state::Family<state::FutureProvider<std::vector<PictureBookSpread>>, ListOwnerId> pictureBookSpreadsProvider(
+    [](state::Ref& ref, ListOwnerId documentId) {
+      return project_tree_lists::loadPictureBookSpreads(ref.read(serverClientProvider), documentId);
+    },
+    {.name = QStringLiteral("pictureBookSpreadsProvider"), .accountData = true});
 
 }  // namespace qv

@@ -3,9 +3,8 @@
 // The lists below a project that the project tree shows besides the manuscript: world nodes, the five
 // kinds of planning items, planning folders and a picture book's spreads (a book's matter pages come
 // from the manuscript stores, research boards from their own provider).
-// The areas that own these records (world building, the planning tools, the
-// picture book studio) give each provider its loader when they land; until then every list loads
-// as empty, so the tree shows empty sections and categories.
+// The areas that own these records (world building, the planning tools) give each provider its
+// loader; the picture book's spreads load straight from the server.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/family.h"

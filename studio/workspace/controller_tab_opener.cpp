@@ -20,6 +20,9 @@ class ControllerTabOpener final : public WorkspaceTabOpener {
   void setPictureBookPage(const Uuid& pictureBookId, std::optional<Uuid> pageId) override {
     controller().pictureBookPageSelectionFor(pictureBookId)->set(pageId);
   }
+  PictureBookPageSelection* pictureBookPageSelection(const Uuid& pictureBookId) override {
+    return controller().pictureBookPageSelectionFor(pictureBookId);
+  }
 
  private:
   WorkspaceController& controller() { return m_ref->notifier(workspaceControllerProvider); }

@@ -7,6 +7,7 @@
 
 #include "platform/state/notifier.h"
 #include "platform/tabs/tab_layout.h"
+#include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 #include "studio/workspace/workspace_tab.h"
 
@@ -29,22 +30,6 @@ struct Project;
 // id stays the same.
 struct WorkspaceUiState {
   std::optional<QString> activeTabId;
-};
-
-// The page a picture book studio is asked to show; the tree sets it, the studio follows it.
-class PictureBookPageSelection : public QObject {
-  Q_OBJECT
- public:
-  std::optional<Uuid> value() const { return m_value; }
-  void set(std::optional<Uuid> pageId) {
-    m_value = pageId;
-    emit changed();
-  }
- signals:
-  void changed();
-
- private:
-  std::optional<Uuid> m_value;
 };
 
 class WorkspaceController : public QObject, public state::Notifier<WorkspaceUiState>, public WorkspaceEditorRegistry {

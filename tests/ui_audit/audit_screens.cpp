@@ -11,6 +11,7 @@
 #include "studio/components/dialogs/entity/rename_dialogs.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "studio/components/dialogs/new_task_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/components/banners/release_notes_dialog.h"
@@ -138,6 +139,8 @@ const std::vector<DialogRow>& dialogRows() {
          return new TemplateEditorDialog(s.ref(), s.data().project.id, std::nullopt, WorldNodeType::character);
        }},
       {"NewScreenplayDialog", [](AuditStudio& s) { return new NewScreenplayDialog(s.ref(), s.data().project.id); }},
+      {"NewComicBookDialog", [](AuditStudio& s) { return new NewComicBookDialog(s.ref(), s.data().project.id); }},
+      {"NewPictureBookDialog", [](AuditStudio& s) { return new NewPictureBookDialog(s.ref(), s.data().project.id); }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
        [](AuditStudio&) {
@@ -241,6 +244,7 @@ const std::vector<NotOpened>& notOpened() {
       {"CanvasNameDialog", "the base of the canvas name dialogs"},
       {"ScreenplayDialog", "the base of the screenplay dialogs"},
       {"TimelineFormDialog", "the base of the timeline dialogs"},
+      {"VisualBookDialog", "the base of the comic and picture book dialogs"},
       {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
       // Still to get a row (each needs a service or record the audit studio does not make yet).
       {"BeatDetailsDialog", "declared inside screenplay_workspace.cpp; opened from the beat board"},

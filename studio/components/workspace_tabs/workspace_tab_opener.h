@@ -6,6 +6,7 @@
 
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
+#include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 
 #include <memory>
@@ -23,6 +24,12 @@ class WorkspaceTabOpener {
   virtual void selectPictureBookPage(const Uuid& pictureBookId, const Uuid& pageId) = 0;
   // Sets the picture book's page selection (none: no page).
   virtual void setPictureBookPage(const Uuid& pictureBookId, std::optional<Uuid> pageId) = 0;
+  // The book's shared page selection, which the studio observes and publishes to; none when no
+  // workspace is installed.
+  virtual PictureBookPageSelection* pictureBookPageSelection(const Uuid& pictureBookId) {
+    (void)pictureBookId;
+    return nullptr;
+  }
 };
 
 extern const state::Provider<std::shared_ptr<WorkspaceTabOpener>> workspaceTabOpenerProvider;

@@ -6,7 +6,13 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/providers/project_tree_lists.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/visual_book_server.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +144,46 @@ TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
     ASSERT_EQ(deletes.size(), 1);
     EXPECT_TRUE(deletes[0].raw.contains(QByteArray(c.id))) << deletes[0].raw.toStdString();
   }
+}
+
+// The tree's book entries: the New dialogs answer what the tree opens, and the page commands edit the
+// layout the server holds.
+TEST(StudioTreeServices, VisualBooksAreCreatedByTheirDialogsAndPagesChangeTheSavedLayout) {
+  ManuscriptFixture f;
+  qvtest::VisualBookServer books{f.server};
+  f.extraOverrides = {studioTreeServicesOverride()};
+  f.restart();
+  QWidget window;
+  window.resize(1000, 760);
+  window.show();
+  const auto services = f.ref().read(projectTreeServicesProvider);
+
+  std::optional<std::optional<TreeCreatedItem>> comic;
+  [](auto task, auto* out) -> QCoro::Task<void> { *out = co_await std::move(task); }(
+      services->newComicBook(&window, f.ref(), kProjectId), &comic);
+  NewComicBookDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    return (dialog = qobject_cast<NewComicBookDialog*>(DialogHost::of(&window)->topDialog())) != nullptr;
+  }));
+  dialog->titleField()->edit()->setText(QStringLiteral("Gull Patrol"));
+  dialog->primaryButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return comic.has_value(); }));
+  ASSERT_TRUE(*comic);
+  EXPECT_EQ((*comic)->title, QStringLiteral("Gull Patrol"));
+  EXPECT_EQ(fromJson<ComicBookDocument>(books.comicDocuments().at(0)).id, (*comic)->id);
+
+  PictureBookDocument book{};
+  book.projectId = kProjectId;
+  book.title = QStringLiteral("Puddle Parade");
+  book.trimWidthPt = 576;
+  book.trimHeightPt = 576;
+  book.createdAt = Timestamp::fromMillis(1);
+  books.setPictureBooks(Json::array({toJson(book)}));
+  const Uuid page = await(services->addPictureBookPage(f.ref(), book.id));
+  ASSERT_EQ(books.pictureBookSpreads(book.id.toString()).size(), 1u);
+  EXPECT_EQ(await(services->deletePictureBookPage(f.ref(), book.id, page)),
+            std::optional<std::optional<Uuid>>(std::in_place, std::nullopt));
+  EXPECT_TRUE(books.pictureBookSpreads(book.id.toString()).empty());
 }
 
 }  // namespace

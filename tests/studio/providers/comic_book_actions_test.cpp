@@ -4,6 +4,7 @@
 #include "studio/providers/comic_book_actions.h"
 #include "studio/providers/comic_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/studio/providers/reload_log.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,8 @@ IllustrationAsset sampleAsset() {
 
 struct ComicFixture : ManuscriptFixture {
   qvtest::VisualBookServer comics{server};
-  QStringList reloads;
+  ReloadLog log;
   QStringList progressRefreshes;
-  std::vector<state::Subscription> subs;
 
   ComicFixture() {
     extraOverrides.push_back(creativeProgressRefreshProvider.overrideWithValue(
@@ -65,24 +65,12 @@ struct ComicFixture : ManuscriptFixture {
 
   // Watches the providers a comic studio shows and logs each reload from here on.
   void watchAll() {
-    watch("document", comicBookDocumentProvider(kComicId));
-    watch("spreads", comicBookSpreadsProvider(kComicId));
-    watch("list", comicBookDocumentsProvider(kProjectId));
-    watch("assets", comicBookAssetsProvider(kProjectId));
-    watch("tree", initialLoadProvider);
-    EXPECT_TRUE(pumpUntil([&] {
-      return !c().read(comicBookDocumentProvider(kComicId)).isLoading() &&
-             !c().read(comicBookSpreadsProvider(kComicId)).isLoading() &&
-             !c().read(comicBookDocumentsProvider(kProjectId)).isLoading() &&
-             !c().read(comicBookAssetsProvider(kProjectId)).isLoading() && !c().read(initialLoadProvider).isLoading();
-    }));
-    reloads.clear();
-  }
-  template <class P>
-  void watch(const QString& name, const P& provider) {
-    subs.push_back(c().listen(provider, [this, name](const auto*, const auto& next) {
-      if (next.isLoading()) reloads << name;
-    }));
+    log.watch(c(), "document", comicBookDocumentProvider(kComicId));
+    log.watch(c(), "spreads", comicBookSpreadsProvider(kComicId));
+    log.watch(c(), "list", comicBookDocumentsProvider(kProjectId));
+    log.watch(c(), "assets", comicBookAssetsProvider(kProjectId));
+    log.watch(c(), "tree", initialLoadProvider);
+    EXPECT_TRUE(log.settle());
   }
 };
 
@@ -119,19 +107,19 @@ TEST(ComicBookActions, ASaveReloadsTheComicButNotTheProjectTree) {
 
   const ComicBookDocument saved = await(ComicBookActions::saveLayout(f.ref(), document, spreads));
   ASSERT_TRUE(saved.updatedAt);
-  EXPECT_EQ(f.reloads, (QStringList{"document", "spreads", "list"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"document", "spreads", "list"}));
   EXPECT_EQ(f.progressRefreshes, QStringList{"comicBook " + kComicId.toString()});
   EXPECT_TRUE(pumpUntil([&] { return !f.c().read(comicBookSpreadsProvider(kComicId)).isLoading(); }));
   EXPECT_EQ(f.c().read(comicBookSpreadsProvider(kComicId)).value->size(), 2u);
 
   // The copy loaded before that save is now stale: refused, and nothing reloads.
-  f.reloads.clear();
+  f.log.reloads.clear();
   EXPECT_TRUE(comicErrorText([&] { await(ComicBookActions::saveLayout(f.ref(), document, spreads)); })
                   .contains(QStringLiteral("changed elsewhere")));
   // The stored version's mark overcomes it.
   document.updatedAt = saved.updatedAt;
   await(ComicBookActions::saveLayout(f.ref(), document, spreads));
-  EXPECT_EQ(f.reloads, (QStringList{"document", "spreads", "list"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"document", "spreads", "list"}));
 }
 
 TEST(ComicBookActions, AFailedWriteChangesNoProvider) {
@@ -143,7 +131,7 @@ TEST(ComicBookActions, AFailedWriteChangesNoProvider) {
   EXPECT_THROW(await(ComicBookActions::saveLayout(f.ref(), document, {})), Error);
   EXPECT_THROW(await(ComicBookActions::deleteAsset(f.ref(), sampleAsset())), Error);
   pump();
-  EXPECT_TRUE(f.reloads.isEmpty()) << f.reloads.join(", ").toStdString();
+  EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
   EXPECT_TRUE(f.progressRefreshes.isEmpty());
   EXPECT_EQ(f.comics.comicSpreads(kComicId.toString()).size(), 1u);
 }
@@ -155,14 +143,14 @@ TEST(ComicBookActions, CreateReloadsTheListAndTreeAndAssetWritesReloadOnlyTheAss
   fresh.id = Uuid::mint();
   fresh.title = QStringLiteral("Tidewater");
   EXPECT_EQ(await(ComicBookActions::createDocument(f.ref(), fresh)).title, fresh.title);
-  EXPECT_EQ(f.reloads, (QStringList{"list", "tree"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"list", "tree"}));
 
-  f.reloads.clear();
+  f.log.reloads.clear();
   const IllustrationAsset updated =
       await(ComicBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("Gulls at dusk")));
   EXPECT_EQ(updated.altText, QStringLiteral("Gulls at dusk"));
   await(ComicBookActions::deleteAsset(f.ref(), sampleAsset()));
-  EXPECT_EQ(f.reloads, (QStringList{"assets", "assets"}));
+  EXPECT_EQ(f.log.reloads, (QStringList{"assets", "assets"}));
   EXPECT_TRUE(f.comics.assets().empty());
 }
 

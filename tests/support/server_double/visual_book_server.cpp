@@ -13,18 +13,37 @@ namespace qvtest {
 
 using qv::Json;
 
-struct VisualBookServer::State {
+// The documents of one kind of book and their spreads, keyed by document id.
+struct BookStore {
   Json documents = Json::array();
   std::map<std::string, Json> spreads;
-  Json assets = Json::array();
-  std::map<QString, int> failures;
-  std::int64_t saves = 0;
 
   Json* document(const Json& id) {
     for (Json& d : documents)
       if (d["id"] == id) return &d;
     return nullptr;
   }
+  Json spreadsOf(const std::string& id) const {
+    const auto it = spreads.find(id);
+    return it == spreads.end() ? Json::array() : it->second;
+  }
+  void remove(const std::string& id) {
+    for (auto it = documents.begin(); it != documents.end(); ++it)
+      if ((*it)["id"] == id) {
+        documents.erase(it);
+        break;
+      }
+    spreads.erase(id);
+  }
+};
+
+struct VisualBookServer::State {
+  BookStore comics;
+  BookStore pictureBooks;
+  Json assets = Json::array();
+  std::map<QString, int> failures;
+  std::int64_t saves = 0;
+  std::int64_t uploads = 0;
 };
 
 namespace {
@@ -54,41 +73,42 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
       return fn(*state, body(call));
     });
   };
-  const QString C = QStringLiteral("comicBook");
-  on(C, "getDocumentsForProject", [](State& s, const Json& a) {
-    Json out = Json::array();
-    for (const Json& d : s.documents)
-      if (d["projectId"] == a.at("projectId")) out.push_back(d);
-    return record(out);
-  });
-  on(C, "getDocument", [](State& s, const Json& a) {
-    const Json* d = s.document(a.at("documentId"));
-    return record(d ? *d : Json());
-  });
-  on(C, "getSpreads", [](State& s, const Json& a) {
-    const auto it = s.spreads.find(text(a, "documentId"));
-    return record(it == s.spreads.end() ? Json::array() : it->second);
-  });
-  on(C, "createDocument", [](State& s, const Json& a) {
-    Json d = a.at("document");
-    d["updatedAt"] = nullptr;
-    s.documents.push_back(d);
-    s.spreads[d["id"].get<std::string>()] = Json::array();
-    return record(d);
-  });
-  on(C, "saveDocumentLayout", [](State& s, const Json& a) {
-    const Json& sent = a.at("document");
-    Json* stored = s.document(sent.at("id"));
-    if (!stored) return notFound();
-    if (updatedAtOf(sent) != updatedAtOf(*stored))
-      return Reply::statusOnly(400, "\"This comic book was changed elsewhere\"");
-    Json next = sent;
-    // Each save is a little later than the last, so every stored version has its own mark.
-    next["updatedAt"] = qv::Timestamp::fromMicros(now().micros() + ++s.saves * 1'000'000).toIsoStd();
-    *stored = next;
-    s.spreads[next["id"].get<std::string>()] = a.at("spreads");
-    return record(next);
-  });
+  // The same document calls on both endpoints, each over its own store.
+  for (const bool comic : {true, false}) {
+    const QString E = comic ? QStringLiteral("comicBook") : QStringLiteral("pictureBook");
+    auto store = [comic](State& s) -> BookStore& { return comic ? s.comics : s.pictureBooks; };
+    const char* stale = comic ? "\"This comic book was changed elsewhere\"" : "\"This picture book was Changed Elsewhere\"";
+    on(E, "getDocumentsForProject", [store](State& s, const Json& a) {
+      Json out = Json::array();
+      for (const Json& d : store(s).documents)
+        if (d["projectId"] == a.at("projectId")) out.push_back(d);
+      return record(out);
+    });
+    on(E, "getDocument", [store](State& s, const Json& a) {
+      const Json* d = store(s).document(a.at("documentId"));
+      return record(d ? *d : Json());
+    });
+    on(E, "getSpreads", [store](State& s, const Json& a) { return record(store(s).spreadsOf(text(a, "documentId"))); });
+    on(E, "createDocument", [store](State& s, const Json& a) {
+      Json d = a.at("document");
+      d["updatedAt"] = nullptr;
+      store(s).documents.push_back(d);
+      store(s).spreads[d["id"].get<std::string>()] = Json::array();
+      return record(d);
+    });
+    on(E, "saveDocumentLayout", [store, stale](State& s, const Json& a) {
+      const Json& sent = a.at("document");
+      Json* stored = store(s).document(sent.at("id"));
+      if (!stored) return notFound();
+      if (updatedAtOf(sent) != updatedAtOf(*stored)) return Reply::statusOnly(400, stale);
+      Json next = sent;
+      // Each save is a little later than the last, so every stored version has its own mark.
+      next["updatedAt"] = qv::Timestamp::fromMicros(now().micros() + ++s.saves * 1'000'000).toIsoStd();
+      *stored = next;
+      store(s).spreads[next["id"].get<std::string>()] = a.at("spreads");
+      return record(next);
+    });
+  }
   const QString P = QStringLiteral("pictureBook");
   on(P, "getAssetsForProject", [](State& s, const Json& a) {
     Json out = Json::array();
@@ -104,6 +124,20 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
       }
     return notFound();
   });
+  on(QStringLiteral("fileUpload"), "uploadPictureBookIllustration", [](State& s, const Json& a) {
+    const std::string name = text(a, "fileName");
+    Json asset = {{"id", qv::Uuid::mint().toString().toStdString()},
+                  {"projectId", a.at("projectId")},
+                  {"storagePath", "illustrations/upload-" + std::to_string(++s.uploads) + "-" + name},
+                  {"originalFileName", name},
+                  {"mimeType", "image/png"},
+                  {"byteSize", 1024},
+                  {"pixelWidth", 640},
+                  {"pixelHeight", 480},
+                  {"createdAt", now().toIsoStd()}};
+    s.assets.push_back(asset);
+    return record(asset);
+  });
   on(P, "deleteAsset", [](State& s, const Json& a) {
     for (auto it = s.assets.begin(); it != s.assets.end(); ++it)
       if ((*it)["id"] == a.at("assetId")) {
@@ -116,26 +150,28 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
 
 VisualBookServer::~VisualBookServer() = default;
 
-Json VisualBookServer::comicDocuments() const { return m_state->documents; }
-void VisualBookServer::setComicDocuments(const Json& documents) { m_state->documents = documents; }
+Json VisualBookServer::comicDocuments() const { return m_state->comics.documents; }
+void VisualBookServer::setComicDocuments(const Json& documents) { m_state->comics.documents = documents; }
 Json VisualBookServer::comicSpreads(const QString& documentId) const {
-  const auto it = m_state->spreads.find(documentId.toStdString());
-  return it == m_state->spreads.end() ? Json::array() : it->second;
+  return m_state->comics.spreadsOf(documentId.toStdString());
 }
 void VisualBookServer::setComicSpreads(const QString& documentId, const Json& spreads) {
-  m_state->spreads[documentId.toStdString()] = spreads;
+  m_state->comics.spreads[documentId.toStdString()] = spreads;
+}
+void VisualBookServer::removeComicDocument(const QString& documentId) { m_state->comics.remove(documentId.toStdString()); }
+Json VisualBookServer::pictureBooks() const { return m_state->pictureBooks.documents; }
+void VisualBookServer::setPictureBooks(const Json& documents) { m_state->pictureBooks.documents = documents; }
+Json VisualBookServer::pictureBookSpreads(const QString& documentId) const {
+  return m_state->pictureBooks.spreadsOf(documentId.toStdString());
+}
+void VisualBookServer::setPictureBookSpreads(const QString& documentId, const Json& spreads) {
+  m_state->pictureBooks.spreads[documentId.toStdString()] = spreads;
+}
+void VisualBookServer::removePictureBook(const QString& documentId) {
+  m_state->pictureBooks.remove(documentId.toStdString());
 }
 Json VisualBookServer::assets() const { return m_state->assets; }
 void VisualBookServer::setAssets(const Json& assets) { m_state->assets = assets; }
-void VisualBookServer::removeComicDocument(const QString& documentId) {
-  const std::string id = documentId.toStdString();
-  for (auto it = m_state->documents.begin(); it != m_state->documents.end(); ++it)
-    if ((*it)["id"] == id) {
-      m_state->documents.erase(it);
-      break;
-    }
-  m_state->spreads.erase(id);
-}
 void VisualBookServer::failMethod(const QString& method, int times) { m_state->failures[method] = times; }
 
 }  // namespace qvtest

@@ -1,9 +1,10 @@
 #pragma once
 
-// A stateful store of comic books behind the server double: documents, their spreads (pages, panels
-// and elements nested) and the project's illustrations. A layout save stamps the document's
-// updatedAt and is refused, as "changed elsewhere", when the document it sends carries another
-// updatedAt than the stored one. It answers the "comicBook" calls and the asset calls of "pictureBook".
+// A stateful store of comic and picture books behind the server double: documents, their spreads
+// (pages, panels and elements nested) and the project's illustrations. A layout save stamps the
+// document's updatedAt and is refused, as "changed elsewhere", when the document it sends carries
+// another updatedAt than the stored one. It answers the "comicBook" and "pictureBook" calls and the
+// illustration upload of "fileUpload".
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
@@ -28,6 +29,11 @@ class VisualBookServer {
   void setAssets(const qv::Json& assets);
   // Drops a document and its spreads, as when it is deleted from another device.
   void removeComicDocument(const QString& documentId);
+  qv::Json pictureBooks() const;
+  void setPictureBooks(const qv::Json& documents);
+  qv::Json pictureBookSpreads(const QString& documentId) const;
+  void setPictureBookSpreads(const QString& documentId, const qv::Json& spreads);
+  void removePictureBook(const QString& documentId);
   // The next `times` calls of the method fail with a 500.
   void failMethod(const QString& method, int times = 1);
 

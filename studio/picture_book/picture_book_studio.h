@@ -1,0 +1,101 @@
+#pragma once
+
+// The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
+// then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
+// spread rail, the spread's page outlines with their text, and the tool rail. The canvas, the
+// illustration library, generation, Story Assist, settings and output commands say that they are not
+// available yet.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/illustration_asset.h"
+#endif
+#include "platform/core/uuid.h"
+#include "platform/state/ref.h"
+#ifndef Q_MOC_RUN
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#endif
+#include "studio/picture_book/picture_book_studio_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace qv {
+
+class EditorRightToolbar;
+namespace state {
+class ProviderWatcher;
+}
+
+class LoadedPictureBookStudio : public QWidget {
+  Q_OBJECT
+ public:
+  LoadedPictureBookStudio(state::Ref& ref, PictureBookDocument document, PictureBookSpreads spreads,
+                          std::vector<IllustrationAsset> assets, QString tabId, WorkspaceEditorRegistry* editors,
+                          QWidget* parent = nullptr);
+  ~LoadedPictureBookStudio() override;
+
+  PictureBookStudioState& state() { return *m_state; }
+  // A newly loaded document and spread list from the providers.
+  void takeReload(PictureBookDocument document, PictureBookSpreads spreads);
+
+  QLabel* statusLabel() const { return m_status; }
+  QPushButton* saveButton() const { return m_save; }
+  QToolButton* toolButton(const QString& tooltip) const;
+
+ private:
+  void render();
+  QToolButton* addTool(QWidget* row, const QString& icon, const QString& tooltip, std::function<void()> run);
+  void notAvailable(const QString& what);
+
+  QString m_tabId;
+  WorkspaceEditorRegistry* m_editors;
+  PictureBookStudioState* m_state;
+  QLabel* m_title = nullptr;
+  QLabel* m_status = nullptr;
+  QPushButton* m_save = nullptr;
+  QListWidget* m_rail = nullptr;
+  QWidget* m_canvasArea = nullptr;
+  QWidget* m_outline = nullptr;
+  QWidget* m_empty = nullptr;
+  EditorRightToolbar* m_tools = nullptr;
+  std::vector<QToolButton*> m_buttons;
+  bool m_showGuides = true;
+};
+
+class PictureBookStudio : public QWidget {
+  Q_OBJECT
+ public:
+  PictureBookStudio(state::Ref& ref, Uuid documentId, QString tabId, WorkspaceEditorRegistry* editors,
+                    QWidget* parent = nullptr);
+  ~PictureBookStudio() override;
+
+  LoadedPictureBookStudio* loaded() const { return m_loaded; }
+  // The loading or error text shown instead of the studio, if any.
+  QString message() const;
+
+ private:
+  void refresh();
+  void showPart(QWidget* next);
+
+  state::Ref* m_ref;
+  Uuid m_documentId;
+  QString m_tabId;
+  WorkspaceEditorRegistry* m_editors;
+  std::unique_ptr<state::ProviderWatcher> m_watcher;
+  QPointer<QWidget> m_current;
+  QPointer<LoadedPictureBookStudio> m_loaded;
+  QString m_message;
+  bool m_spreadsReloading = false;
+};
+
+// Puts the studio into picture book workspace tabs.
+void addPictureBookTabContent(WorkspaceTabContentBuilders& builders);
+
+}  // namespace qv

@@ -1,0 +1,526 @@
+// The picture book studio's working state on the fake clock against the book store behind the
+// server double: selection, editing commands, the 900 ms autosave, conflicts and closing.
+
+#include "platform/async/user_action.h"
+#include "platform/json/json.h"
+#include "studio/components/workspace_tabs/picture_book_page_selection.h"
+#include "studio/picture_book/picture_book_studio_state.h"
+#include "studio/providers/picture_book_actions.h"
+#include "studio/providers/picture_book_providers.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/visual_book_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Uuid kBookId = fixedId("b00cb00c-0000-4000-8000-0000000000b0");
+const Uuid kSpread1 = fixedId("51515151-0000-4000-8000-000000000001");
+const Uuid kSpread2 = fixedId("52525252-0000-4000-8000-000000000002");
+const Uuid kPageA = fixedId("9a9a9a9a-0000-4000-8000-00000000000a");
+const Uuid kPageB = fixedId("9b9b9b9b-0000-4000-8000-00000000000b");
+const Uuid kPageC = fixedId("9c9c9c9c-0000-4000-8000-00000000000c");
+const Uuid kBottom = fixedId("e1e1e1e1-0000-4000-8000-000000000001");
+const Uuid kMiddle = fixedId("e2e2e2e2-0000-4000-8000-000000000002");
+const Uuid kTop = fixedId("e3e3e3e3-0000-4000-8000-000000000003");
+const Timestamp kMade = Timestamp::fromMillis(1'700'000'000'000);
+
+PictureBookPageElement element(const Uuid& id, const char* type, std::int64_t sortOrder, const char* payload) {
+  PictureBookPageElement e{};
+  e.id = id;
+  e.pageId = kPageA;
+  e.type = QString::fromLatin1(type);
+  e.sortOrder = sortOrder;
+  e.geometryJson = QStringLiteral(R"({"x":0.1,"y":0.1,"width":0.5,"height":0.5,"rotationDegrees":0.0})");
+  e.payloadJson = QString::fromLatin1(payload);
+  e.createdAt = kMade;
+  return e;
+}
+
+PictureBookPage page(const Uuid& id, const Uuid& spread, std::int64_t sortOrder,
+                     std::vector<PictureBookPageElement> elements = {}) {
+  PictureBookPage p{};
+  p.id = id;
+  p.spreadId = spread;
+  p.sortOrder = sortOrder;
+  p.createdAt = kMade;
+  p.elements = std::move(elements);
+  return p;
+}
+
+// A facing spread (page A with three layers, the middle one with a gap below the top, and page B),
+// then a single spread of page C. Stored out of order: the studio sorts them.
+Json sampleSpreads() {
+  PictureBookSpread first{};
+  first.id = kSpread1;
+  first.documentId = kBookId;
+  first.sortOrder = 0;
+  first.layout = QStringLiteral("facing");
+  first.createdAt = kMade;
+  first.pages = std::vector<PictureBookPage>{
+      page(kPageA, kSpread1, 0,
+           {element(kTop, "text", 5, R"({"delta":"[{\"insert\":\"Once\\n\"}]","color":"#000000","style":{"fontSize":24}})"),
+            element(kBottom, "image", 0, R"({"assetId":"a1"})"), element(kMiddle, "image", 2, R"({"assetId":"a2"})")}),
+      page(kPageB, kSpread1, 1)};
+  PictureBookSpread second{};
+  second.id = kSpread2;
+  second.documentId = kBookId;
+  second.sortOrder = 1;
+  second.createdAt = kMade;
+  second.pages = std::vector<PictureBookPage>{page(kPageC, kSpread2, 0)};
+  return Json::array({toJson(second), toJson(first)});
+}
+
+struct StudioFixture : ManuscriptFixture {
+  qvtest::VisualBookServer books{server};
+  PictureBookPageSelection selection;
+  QStringList notices;
+  QStringList userErrors;
+  UserErrorReporterScope reporter{[this](QObject*, const QString& message) { userErrors << message; }};
+  std::optional<QString> conflictAnswer;
+  std::optional<std::pair<QString, QByteArray>> pickedFile;
+  std::optional<QString> inUseAnswer;
+  std::optional<bool> offeredReplace;
+  int inUseCount = 0;
+  std::optional<IllustrationAsset> replacement;
+  std::unique_ptr<PictureBookStudioState> s;
+
+  StudioFixture() {
+    PictureBookDocument d{};
+    d.id = kBookId;
+    d.projectId = kProjectId;
+    d.title = QStringLiteral("The Moth Who Kept the Lamp");
+    d.trimWidthPt = 576;
+    d.trimHeightPt = 576;
+    d.defaultBackground = QStringLiteral("#FFF8E7");
+    d.createdAt = kMade;
+    books.setPictureBooks(Json::array({toJson(d)}));
+    books.setPictureBookSpreads(kBookId.toString(), sampleSpreads());
+  }
+
+  void open() {
+    const PictureBookSnapshot latest = await(PictureBookActions::fetchLatest(ref(), kBookId));
+    PictureBookStudioQuestions questions;
+    questions.confirmElementDelete = []() -> QCoro::Task<bool> { co_return true; };
+    questions.resolveConflict = [this]() -> QCoro::Task<std::optional<QString>> { co_return conflictAnswer; };
+    questions.notify = [this](const QString& text) { notices << text; };
+    questions.pickImage = [this]() -> QCoro::Task<std::optional<std::pair<QString, QByteArray>>> { co_return pickedFile; };
+    questions.confirmAssetDelete = [](IllustrationAsset) -> QCoro::Task<bool> { co_return true; };
+    questions.resolveAssetInUse = [this](IllustrationAsset, int count,
+                                         bool canReplace) -> QCoro::Task<std::optional<QString>> {
+      inUseCount = count;
+      offeredReplace = canReplace;
+      co_return inUseAnswer;
+    };
+    questions.chooseReplacement =
+        [this](std::vector<IllustrationAsset>) -> QCoro::Task<std::optional<IllustrationAsset>> { co_return replacement; };
+    s = std::make_unique<PictureBookStudioState>(ref(), clock, latest.document, latest.spreads, &selection,
+                                                 std::move(questions));
+    s->setAssets(await(c().future(pictureBookAssetsProvider(kProjectId))));
+  }
+  qsizetype saves() const { return server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout")).size(); }
+  std::vector<PictureBookSpread> stored() const {
+    std::vector<PictureBookSpread> out;
+    for (const Json& j : books.pictureBookSpreads(kBookId.toString())) out.push_back(fromJson<PictureBookSpread>(j));
+    return out;
+  }
+  // The book saved from another device: the stored version moves on.
+  void savedElsewhere() {
+    Json documents = books.pictureBooks();
+    documents[0]["updatedAt"] = "2031-01-01T00:00:00.000Z";
+    books.setPictureBooks(documents);
+  }
+  bool settled() { return pumpUntil([&] { return !s->saving(); }); }
+  std::vector<std::int64_t> layersOfA() const {
+    std::vector<std::int64_t> orders;
+    for (const auto& spread : s->spreads())
+      for (const auto& p : *spread.pages)
+        if (p.id == kPageA)
+          for (const auto& e : *p.elements) orders.push_back(e.sortOrder);
+    return orders;
+  }
+};
+
+TEST(PictureBookStudioState, ABurstOfEditsMakesOneSave900MsAfterTheLast) {
+  StudioFixture f;
+  f.open();
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+  EXPECT_FALSE(f.s->saveButtonEnabled());
+  for (int i = 0; i < 3; ++i) {
+    f.s->_addSpread(1);
+    f.clock.advance(300ms);
+  }
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Unsaved changes"));
+  EXPECT_TRUE(f.s->saveButtonEnabled());
+  f.clock.advance(599ms);
+  pump();
+  EXPECT_EQ(f.saves(), 0);
+  f.clock.advance(1ms);
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saving…"));
+  EXPECT_FALSE(f.s->saveButtonEnabled());
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.saves(), 1);
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+  EXPECT_EQ(f.stored().size(), 5u);
+  EXPECT_TRUE(f.s->document().updatedAt) << "the next save claims the version this one stored";
+}
+
+TEST(PictureBookStudioState, AnEditDuringASaveGetsASaveOfItsOwn) {
+  StudioFixture f;
+  f.open();
+  f.s->_addSpread(1);
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.s->saving());
+  f.s->_addSpread(2);
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Unsaved changes"));
+  EXPECT_TRUE(f.s->saveArmed());
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.saves(), 2);
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+  EXPECT_EQ(f.stored().size(), 4u);
+}
+
+TEST(PictureBookStudioState, AFailedSaveKeepsTheEditsAndTheNextEditClearsItsText) {
+  StudioFixture f;
+  f.open();
+  f.books.failMethod(QStringLiteral("saveDocumentLayout"));
+  f.s->_addSpread(1);
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  EXPECT_TRUE(f.s->statusLine().startsWith(QStringLiteral("Changes are still local. Save failed: ")));
+  EXPECT_EQ(f.s->saveButtonLabel(), QStringLiteral("Save"));
+  EXPECT_TRUE(f.s->dirty() && f.s->saveButtonEnabled());
+  EXPECT_FALSE(f.s->saveArmed()) << "not retried by itself";
+  f.s->_addSpread(1);
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Unsaved changes"));
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.stored().size(), 4u);
+}
+
+TEST(PictureBookStudioState, AConflictStopsSavingUntilResolved) {
+  struct Case {
+    const char* name;
+    std::optional<QString> answer;
+    bool fetchFails;
+    bool conflictAfter;
+    std::size_t storedAfter;  // spreads on the server once settled
+  };
+  const Case cases[] = {
+      {"cancel", std::nullopt, false, true, 2},
+      {"failed fetch", QStringLiteral("overwrite"), true, true, 2},
+      {"keep my changes", QStringLiteral("overwrite"), false, false, 4},
+      {"reload latest", QStringLiteral("reload"), false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioFixture f;
+    f.open();
+    f.savedElsewhere();
+    f.s->_addSpread(1);
+    f.clock.advance(900ms);
+    ASSERT_TRUE(f.settled());
+    EXPECT_TRUE(f.s->conflict());
+    EXPECT_EQ(f.s->statusLine(), QStringLiteral("This book changed elsewhere. Resolve before saving."));
+    EXPECT_EQ(f.s->saveButtonLabel(), QStringLiteral("Resolve"));
+    EXPECT_TRUE(f.s->saveButtonEnabled());
+    f.s->_addSpread(1);
+    EXPECT_FALSE(f.s->saveArmed()) << "edits during a conflict start no save";
+    EXPECT_EQ(f.s->statusLine(), QStringLiteral("This book changed elsewhere. Resolve before saving."));
+
+    f.conflictAnswer = c.answer;
+    if (c.fetchFails) f.books.failMethod(QStringLiteral("getDocument"));
+    await(f.s->_resolveConflict());
+    ASSERT_TRUE(f.settled());
+    EXPECT_EQ(f.s->conflict(), c.conflictAfter);
+    EXPECT_EQ(f.stored().size(), c.storedAfter);
+    if (c.fetchFails) {
+      EXPECT_TRUE(f.s->statusLine().startsWith(QStringLiteral("Conflict refresh failed: ")));
+    }
+    if (!c.answer) {
+      EXPECT_EQ(f.s->saveButtonLabel(), QStringLiteral("Resolve"));
+    }
+    if (c.answer == QStringLiteral("overwrite") && !c.fetchFails) {
+      EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+    }
+    if (c.answer == QStringLiteral("reload")) {
+      EXPECT_FALSE(f.s->dirty());
+      EXPECT_FALSE(f.s->history().canUndo());
+      EXPECT_EQ(f.s->spreads().size(), 2u);
+      EXPECT_EQ(f.s->selectedSpreadId(), kSpread1);
+      EXPECT_EQ(f.s->selectedPageId(), kPageA);
+    }
+  }
+}
+
+TEST(PictureBookStudioState, LayerMovesAtTheEndsAddNoStepAndOthersRenumber) {
+  StudioFixture f;
+  f.open();
+  ASSERT_EQ(f.s->selectedPageId(), kPageA);
+  f.s->selectElement(kBottom);
+  f.s->_moveLayer(-1);
+  f.s->selectElement(kTop);
+  f.s->_moveLayer(+1);
+  EXPECT_FALSE(f.s->history().canUndo());
+  EXPECT_FALSE(f.s->dirty());
+
+  f.s->_moveLayer(-1);  // the top (5) goes below the middle (2)
+  EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(f.s->_selectedElement()->sortOrder, 1);
+  EXPECT_TRUE(f.s->history().canUndo());
+
+  // Removing keeps the others' numbers.
+  f.s->selectElement(kBottom);
+  await(f.s->_deleteSelectedElement());
+  EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(f.s->selectedElementId(), std::nullopt);
+  f.s->_undo();
+  EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST(PictureBookStudioState, NewSpreadsTakeTheirLayoutFromThePageCountAndTextIsOnePlainInsert) {
+  StudioFixture f;
+  f.open();
+  const struct {
+    int pages;
+    const char* layout;
+  } cases[] = {{1, "single"}, {2, "facing"}, {3, "custom"}};
+  for (const auto& c : cases) {
+    f.s->_addSpread(c.pages);
+    const PictureBookSpread& made = f.s->spreads().back();
+    EXPECT_EQ(made.layout, QString::fromLatin1(c.layout));
+    EXPECT_EQ(made.sortOrder, std::int64_t(f.s->spreads().size() - 1));
+    ASSERT_EQ(made.pages->size(), std::size_t(c.pages));
+    for (int i = 0; i < c.pages; ++i) {
+      EXPECT_EQ(made.pages->at(std::size_t(i)).sortOrder, i);
+      EXPECT_EQ(made.pages->at(std::size_t(i)).backgroundColor, QStringLiteral("#FFF8E7"));
+    }
+    EXPECT_EQ(f.s->selectedPageId(), made.pages->front().id);
+  }
+  EXPECT_EQ(f.selection.value(), kPageA) << "a new spread is not told to the tree";
+
+  f.s->_selectPageById(kPageA);
+  f.s->selectElement(kTop);
+  f.s->_updateText(QStringLiteral("The moth flew home"));
+  const Json payload = parseJson(f.s->_selectedElement()->payloadJson.toUtf8());
+  EXPECT_EQ(parseJson(QByteArray::fromStdString(payload["delta"].get<std::string>())),
+            Json::array({Json{{"insert", "The moth flew home\n"}}}));
+  EXPECT_EQ(payload["color"], "#000000");
+  EXPECT_EQ(payload["style"]["fontSize"], 24);
+}
+
+TEST(PictureBookStudioState, TheTreeAndTheStudioShareThePageSelection) {
+  StudioFixture f;
+  f.selection.set(kPageC);
+  f.open();
+  EXPECT_EQ(f.s->selectedSpreadId(), kSpread2) << "the tree's choice is kept on opening";
+  EXPECT_EQ(f.selection.value(), kPageC);
+
+  f.selection.set(kPageB);
+  EXPECT_EQ(f.s->selectedSpreadId(), kSpread1);
+  EXPECT_EQ(f.s->selectedPageId(), kPageB);
+  f.s->_selectSpread(f.s->spreads().back());
+  EXPECT_EQ(f.selection.value(), kPageC) << "the rail publishes its spread's first page";
+  f.s->_selectPageById(kPageA);
+  EXPECT_EQ(f.selection.value(), kPageC) << "choosing a page on the canvas is not published";
+}
+
+TEST(PictureBookStudioState, TheOwnSavesEchoKeepsUndoAndAForeignVersionReplacesIt) {
+  StudioFixture f;
+  f.open();
+  f.s->_addSpread(1);
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  PictureBookSnapshot latest = await(PictureBookActions::fetchLatest(f.ref(), kBookId));
+  f.s->takeReload(latest.document, latest.spreads);
+  EXPECT_TRUE(f.s->history().canUndo());
+  EXPECT_TRUE(f.notices.isEmpty());
+
+  f.savedElsewhere();
+  latest = await(PictureBookActions::fetchLatest(f.ref(), kBookId));
+  latest.spreads.pop_back();
+  f.s->selectElement(kTop);
+  f.s->takeReload(latest.document, latest.spreads);
+  EXPECT_FALSE(f.s->history().canUndo());
+  EXPECT_EQ(f.s->spreads().size(), latest.spreads.size());
+  EXPECT_EQ(f.notices, QStringList{"This book was updated elsewhere; the newer version is shown."});
+}
+
+TEST(PictureBookStudioState, ClosingSendsTheLatestEditsAfterARunningSaveOrSaysWhyNot) {
+  {
+    StudioFixture f;
+    f.open();
+    f.s->_addSpread(1);
+    f.clock.advance(900ms);
+    ASSERT_TRUE(f.s->saving());
+    f.s->_addSpread(3);
+    f.s.reset();
+    ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2 && f.stored().size() == 4u; }));
+    EXPECT_TRUE(f.userErrors.isEmpty()) << f.userErrors.join("; ").toStdString();
+  }
+  {
+    StudioFixture f;
+    f.open();
+    f.savedElsewhere();
+    f.s->_addSpread(1);
+    f.clock.advance(900ms);
+    ASSERT_TRUE(f.settled());
+    f.s.reset();
+    ASSERT_TRUE(pumpUntil([&] { return !f.userErrors.isEmpty(); }));
+    EXPECT_TRUE(f.userErrors.front().contains(QStringLiteral("local edits were not saved")));
+    EXPECT_EQ(f.saves(), 1);
+  }
+}
+
+IllustrationAsset asset(const char* id, const char* name) {
+  IllustrationAsset a{};
+  a.id = Uuid::parse(QString::fromLatin1(id));
+  a.projectId = kProjectId;
+  a.storagePath = QStringLiteral("illustrations/") + QString::fromLatin1(name);
+  a.originalFileName = QString::fromLatin1(name);
+  a.mimeType = QStringLiteral("image/png");
+  a.byteSize = 1000;
+  a.pixelWidth = 800;
+  a.pixelHeight = 600;
+  a.status = QStringLiteral("approved");
+  a.createdAt = kMade;
+  return a;
+}
+
+const char* const kMoth = "a1a1a1a1-0000-4000-8000-0000000000a1";
+const char* const kLamp = "a2a2a2a2-0000-4000-8000-0000000000a2";
+
+// Page A's images point at "a1" and "a2"; these tests give them real ids first.
+void placeMothTwice(StudioFixture& f) {
+  Json spreads = f.books.pictureBookSpreads(kBookId.toString());
+  for (Json& spread : spreads)
+    for (Json& page : spread["pages"])
+      for (Json& e : page["elements"])
+        if (e["type"] == "image")
+          e["payloadJson"] = std::string(R"({"assetId":")") + kMoth + R"(","crop":{"x":0.2,"y":0.0,"width":0.5,"height":1.0}})";
+  f.books.setPictureBookSpreads(kBookId.toString(), spreads);
+}
+
+TEST(PictureBookStudioIllustrations, UploadingWithoutAPageKeepsTheAssetAndAsksForAPage) {
+  StudioFixture f;
+  f.books.setPictureBookSpreads(kBookId.toString(), Json::array());
+  f.open();
+  f.pickedFile = std::pair{QStringLiteral("fox.png"), QByteArray("png bytes")};
+  await(f.s->_uploadIllustration());
+  EXPECT_EQ(f.notices, QStringList{"Add a spread and choose a page before inserting art."});
+  ASSERT_EQ(f.books.assets().size(), 1u);
+  EXPECT_EQ(f.s->assets().size(), 1u);
+  EXPECT_FALSE(f.s->uploading());
+  EXPECT_FALSE(f.s->dirty());
+
+  // Too large a file is refused before anything is sent.
+  f.pickedFile = std::pair{QStringLiteral("huge.png"), QByteArray(PictureBookStudioState::kUploadLimit + 1, 'x')};
+  await(f.s->_uploadIllustration());
+  EXPECT_TRUE(f.s->statusLine().startsWith(QStringLiteral("Upload failed: ")));
+  EXPECT_EQ(f.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadPictureBookIllustration")).size(), 1);
+}
+
+TEST(PictureBookStudioIllustrations, PlacingPutsTheImageOnTopOfTheSelectedPage) {
+  StudioFixture f;
+  f.open();
+  f.s->_insertIllustration(asset(kMoth, "moth.png"));
+  const PictureBookPageElement* placed = f.s->_selectedElement();
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->type, QStringLiteral("image"));
+  EXPECT_EQ(placed->sortOrder, 3);
+  EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0, 1, 2, 3})) << "the others renumbered in layer order";
+  EXPECT_TRUE(f.s->dirty());
+}
+
+TEST(PictureBookStudioIllustrations, DeletingAnUnusedAssetAsksAndDeletesIt) {
+  StudioFixture f;
+  f.books.setAssets(Json::array({toJson(asset(kLamp, "lamp.png"))}));
+  f.open();
+  await(f.s->_deleteAsset(asset(kLamp, "lamp.png")));
+  EXPECT_TRUE(f.books.assets().empty());
+  EXPECT_EQ(f.notices, QStringList{"Illustration deleted."});
+  EXPECT_EQ(f.saves(), 0);
+}
+
+TEST(PictureBookStudioIllustrations, AnAssetInUseIsRemovedOrReplacedSavedAndOnlyThenDeleted) {
+  struct Case {
+    const char* name;
+    bool otherAsset;
+    QString answer;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"remove, nothing else in the library", false, QStringLiteral("remove"), true},
+      {"replace", true, QStringLiteral("replace"), true},
+      {"remove, but the save is refused", true, QStringLiteral("remove"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudioFixture f;
+    placeMothTwice(f);
+    Json library = Json::array({toJson(asset(kMoth, "moth.png"))});
+    if (c.otherAsset) library.push_back(toJson(asset(kLamp, "lamp.png")));
+    f.books.setAssets(library);
+    f.open();
+    if (!c.deleted) f.savedElsewhere();
+    f.inUseAnswer = c.answer;
+    f.replacement = asset(kLamp, "lamp.png");
+    await(f.s->_deleteAsset(asset(kMoth, "moth.png")));
+    EXPECT_EQ(f.inUseCount, 2);
+    EXPECT_EQ(f.offeredReplace, c.otherAsset) << "no replacing without another asset";
+    EXPECT_EQ(f.saves(), 1);
+    EXPECT_EQ(f.books.assets().size() == library.size() - 1, c.deleted);
+    EXPECT_EQ(f.s->dirty(), !c.deleted);
+    if (c.answer == QStringLiteral("remove")) {
+      EXPECT_EQ(f.layersOfA(), (std::vector<std::int64_t>{0})) << "the text block is left, renumbered";
+    } else {
+      int repointed = 0;
+      for (const auto& p : *f.s->spreads()[0].pages)
+        for (const auto& e : p.elements.value_or(std::vector<PictureBookPageElement>{}))
+          if (e.payloadJson.contains(QString::fromLatin1(kLamp))) {
+            ++repointed;
+            EXPECT_TRUE(e.payloadJson.contains(QStringLiteral("\"crop\""))) << "the crop is kept";
+          }
+      EXPECT_EQ(repointed, 2);
+    }
+  }
+}
+
+TEST(PictureBookStudioIllustrations, BatchResultsSkipVanishedPagesAndPagesAreNumberedAcrossSpreads) {
+  StudioFixture f;
+  f.open();
+  const auto pages = f.s->batchPages();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].pageId, kPageA);
+  EXPECT_EQ(pages[2].pageId, kPageC);
+  EXPECT_EQ(pages[2].pageNumber, 3);
+  EXPECT_EQ(pages[0].aspectRatio, QStringLiteral("square"));
+  f.s->_applyBatchIllustrations({{kPageC, asset(kMoth, "moth.png")}, {Uuid::mint(), asset(kLamp, "lamp.png")}});
+  EXPECT_EQ(f.notices, QStringList{"1 illustration placed."});
+  EXPECT_EQ(f.s->_findPage(kPageC)->elements->size(), 1u);
+
+  const struct {
+    double width, height;
+    const char* ratio;
+  } trims[] = {{720, 576, "landscape"}, {576, 720, "portrait"}, {576, 576, "square"}};
+  for (const auto& t : trims) {
+    PictureBookDocument d = f.s->document();
+    d.trimWidthPt = t.width;
+    d.trimHeightPt = t.height;
+    PictureBookStudioState shaped(f.ref(), f.clock, d, {}, nullptr, {});
+    EXPECT_EQ(shaped.aspectRatio(), QString::fromLatin1(t.ratio));
+  }
+  PictureBookDocument marginless = f.s->document();
+  marginless.safeMarginPt = 0;
+  EXPECT_DOUBLE_EQ(PictureBookStudioState(f.ref(), f.clock, marginless, {}, nullptr, {}).storyAssistSafeMargin(), 36);
+}
+
+}  // namespace
+}  // namespace qv::test
