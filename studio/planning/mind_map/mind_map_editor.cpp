@@ -67,7 +67,7 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   QPointer<MindMapEditor> self(this);
   // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
   fillCanvasSessionDeps(
-      deps, ref, mindMapAutoSaveProvider,
+      deps, ref, QStringLiteral("mindMap:") + record.id.toString(), mindMapAutoSaveProvider,
       [](state::Ref& ref, MindMap map) { return MindMapActions::updateMindMap(ref, std::move(map)); }, this, parent,
       [self] {
         if (self) self->refreshToolbar();

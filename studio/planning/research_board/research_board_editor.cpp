@@ -81,7 +81,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   QPointer<ResearchBoardEditor> self(this);
   // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
   fillCanvasSessionDeps(
-      deps, ref, researchBoardAutoSaveProvider,
+      deps, ref, QStringLiteral("researchBoard:") + record.id.toString(), researchBoardAutoSaveProvider,
       [](state::Ref& ref, ResearchBoard board) { return ResearchBoardActions::updateResearchBoard(ref, std::move(board)); },
       this, parent, [self] {
         if (self) self->refreshToolbar();
