@@ -74,6 +74,12 @@ class CanvasNameDialog : public QuorvantaDialog {
 // The rename of a canvas record: `rename` writes a copy of the record under the new name (the open
 // record keeps its stored name until then, so a later save never carries a rename that failed), and
 // `onSaved` hears the name once it is stored (the caller guards its own lifetime there).
+// Awaits `task`, dropping what it answers.
+template <class T>
+QCoro::Task<void> awaitDropping(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
 class CanvasRenameDialog : public CanvasNameDialog {
   Q_OBJECT
  public:
@@ -93,6 +99,17 @@ class CanvasRenameDialog : public CanvasNameDialog {
   Rename m_rename;
   std::function<void(const QString&)> m_onSaved;
 };
+
+// The rename of a copy of `record` through `update(ref, renamed)` (the kind's update action), for a
+// CanvasRenameDialog.
+template <class RefT, class Record, class Update>
+CanvasRenameDialog::Rename renameCopyThrough(RefT& ref, Record record, Update update) {
+  return [ref = ref.shared_from_this(), record = std::move(record), update](QString name) -> QCoro::Task<void> {
+    Record renamed = record;
+    renamed.name = std::move(name);
+    return awaitDropping(update(*ref, std::move(renamed)));
+  };
+}
 
 // Shows a dialog that creates a record; the record it made, or nothing when it was cancelled or
 // closed. `created` is the dialog's own slot, shared so it outlives the dialog.

@@ -8,6 +8,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/state/ref.h"
+#include "studio/components/canvas_editor/canvas_save_controls.h"
 #include "studio/components/editor_session/save_lane.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/auto_save_delay_notifier.h"
@@ -53,6 +54,24 @@ void fillCanvasSessionDeps(Deps& deps, state::Ref& ref, const QString& document,
     if (anchor) SnackBarHost::showMessage(anchor, text);
   };
   deps.changed = std::move(changed);
+}
+
+// The save controls of a canvas editor over its session: the switch stores the auto-save setting and,
+// once on, starts the delay for unsaved changes; the button saves with a confirmation. `session` is
+// the editor's member, read at each click.
+template <class Session>
+CanvasSaveControls createCanvasSaveControls(QWidget* toolbar, const CanvasSaveControls::Names& names, state::Ref& ref,
+                                            const state::NotifierProvider<StoredSwitchNotifier>& autoSaveSwitch,
+                                            const std::shared_ptr<Session>& session, std::function<void()> refresh) {
+  const std::weak_ptr<state::Ref> weakRef = ref.shared_from_this();
+  return CanvasSaveControls::create(
+      toolbar, names,
+      [weakRef, provider = &autoSaveSwitch, &session, refresh](bool on) {
+        if (auto ref = weakRef.lock()) ref->notifier(*provider).setEnabled(on);
+        if (on && session->unsaved()) session->startAutosaveTimer();
+        if (refresh) refresh();
+      },
+      [&session] { session->save(true); });
 }
 
 }  // namespace qv

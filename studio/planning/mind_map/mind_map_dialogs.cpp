@@ -1,6 +1,5 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 
-#include "platform/async/user_action.h"
 
 #include "platform/async/clock.h"
 #include "studio/providers/clock_provider.h"
@@ -176,11 +175,7 @@ RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap mindMap,
                                            .action = QStringLiteral("renaming mind map"),
                                            .errorPrefix = QStringLiteral("Error renaming mind map: "),
                                            .currentName = [name = mindMap.name] { return name; }}),
-                         [ref = ref.shared_from_this(), mindMap](QString name) {
-                           MindMap renamed = mindMap;
-                           renamed.name = std::move(name);
-                           return detail::dropResult(MindMapActions::updateMindMap(*ref, std::move(renamed)));
-                         },
+                         renameCopyThrough(ref, mindMap, &MindMapActions::updateMindMap),
                          std::move(onSaved), parent) {}
 
 QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,

@@ -1,7 +1,6 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 
 #include "platform/async/clock.h"
-#include "platform/async/user_action.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -217,11 +216,7 @@ RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBo
                                          .action = QStringLiteral("renaming research board"),
                                          .errorPrefix = QStringLiteral("Error renaming board: "),
                                          .currentName = [name = board.name] { return name; }}),
-                         [ref = ref.shared_from_this(), board](QString name) {
-                           ResearchBoard renamed = board;
-                           renamed.name = std::move(name);
-                           return detail::dropResult(ResearchBoardActions::updateResearchBoard(*ref, std::move(renamed)));
-                         },
+                         renameCopyThrough(ref, board, &ResearchBoardActions::updateResearchBoard),
                          std::move(onSaved), parent) {}
 
 QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
