@@ -223,6 +223,7 @@ const std::vector<NotOpened>& notOpened() {
       {"EntityDialog", "the base of the entity dialogs"},
       {"OneFieldRenameDialog", "the base of the rename dialogs"},
       {"CanvasNameDialog", "the base of the canvas name dialogs"},
+      {"CanvasRenameDialog", "the base of the canvas rename dialogs"},
       {"ScreenplayDialog", "the base of the screenplay dialogs"},
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       // Still to get a row (each needs a service or record the audit studio does not make yet).
