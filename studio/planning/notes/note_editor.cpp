@@ -2,7 +2,6 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
-#include "platform/core/errors.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/provider.h"
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
 
 namespace qv {
 
@@ -74,15 +72,6 @@ class NoteSaveSession : public EditorSaveSession<Note> {
                                             .followUp = FollowUp::afterDelay}),
         note(std::move(record)) {}
 };
-
-namespace {
-QCoro::Task<void> writeNote(std::weak_ptr<state::Ref> weakRef, Note note) {
-  auto ref = weakRef.lock();
-  if (!ref) throw Error(QStringLiteral("The studio is closing"));
-  auto write = NoteActions::updateNote(*ref, std::move(note));
-  co_await std::move(write);
-}
-}  // namespace
 
 namespace note_editor {
 namespace {
@@ -201,7 +190,8 @@ void NoteEditor::_loadContent(const std::optional<QString>& content) {
 void NoteEditor::_startSession() {
   NoteSaveSession::Deps deps;
   deps.clock = m_ref->read(clockProvider);
-  deps.write = [weakRef = std::weak_ptr<state::Ref>(m_ref)](Note note) { return writeNote(weakRef, std::move(note)); };
+  // The writes hold the studio's state, so a flush on close still reaches the server.
+  deps.write = [ref = m_ref](Note note) { return detail::dropResult(NoteActions::updateNote(*ref, std::move(note))); };
   deps.autoSaveEnabled = [] { return true; };
   deps.delaySeconds = [weakRef = std::weak_ptr<state::Ref>(m_ref)] {
     auto ref = weakRef.lock();
