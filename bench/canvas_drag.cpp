@@ -1,17 +1,23 @@
 // One drag step on each canvas as the author makes it: a real mouse move sent to the shown widget,
 // then the repaint it asks for, on canvases of 1,000 elements or more (target under 8 ms a step).
-// The mind map (1,000 nodes at fit), the research board (1,000 notes) and the plot canvas (a plot of
-// 1,000 scenes in 100 chapters).
+// The mind map (1,000 nodes at fit), the research board (1,000 notes), the plot canvas (a plot of
+// 1,000 scenes in 100 chapters) and the timeline (1,000 events, dragged after the long press).
 
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 #include "studio/planning/plotting/plot_canvas_view.h"
 #include "studio/planning/research_board/research_board_canvas.h"
+#include "studio/planning/timeline/timeline_widget.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/providers/preferences_provider.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -28,12 +34,15 @@ void send(QWidget& target, QEvent::Type type, QPointF at, Qt::MouseButtons held)
   QApplication::sendEvent(&target, &event);
 }
 
-// Presses `surface` at `from`, moves past the drag threshold, then times each further move and the
-// paint that follows it; the pointer goes back and forth so the item stays where it was.
-void dragSteps(benchmark::State& state, QWidget& window, QWidget& surface, QPointF from) {
+// Presses `surface` at `from` (then runs `held`, for a canvas whose drag starts on a long press),
+// moves past the drag threshold, then times each further move and the paint that follows it; the
+// pointer goes back and forth so the item stays where it was.
+void dragSteps(benchmark::State& state, QWidget& window, QWidget& surface, QPointF from,
+               const std::function<void()>& held = {}) {
   window.show();
   QApplication::processEvents();
   send(surface, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  if (held) held();
   QPointF at = from + QPointF(12, 6);
   send(surface, QEvent::MouseMove, at, Qt::LeftButton);
   QApplication::processEvents();
@@ -112,6 +121,43 @@ void BM_PlotCanvasDragStep1000(benchmark::State& state) {
   dragSteps(state, view, *surface, surface->mapFrom(&view, at));
 }
 BENCHMARK(BM_PlotCanvasDragStep1000)->Unit(benchmark::kMillisecond);
+
+void BM_TimelineDragStep1000(benchmark::State& state) {
+  qvbench::targetMs(state, 8);
+  FakeClock clock;
+  MemoryPreferences prefs;
+  state::Container container{{clockProvider.overrideWithValue(&clock), preferencesProvider.overrideWithValue(&prefs)}};
+  Timeline timeline{};
+  timeline.id = Uuid::mint();
+  timeline.projectId = Uuid::mint();
+  timeline.name = QStringLiteral("Harbour chronicle");
+  timeline.coordinateMode = TimelineCoordinateMode::numeric;
+  timeline.startValue = 0;
+  timeline.endValue = 10000;
+  timeline.delineationsCount = 0;
+  timeline.createdAt = Timestamp::fromMillis(1000);
+  std::vector<TimelineEvent> events;
+  for (int i = 0; i < 1000; ++i) {
+    TimelineEvent event{};
+    event.id = Uuid::mint();
+    event.timelineId = timeline.id;
+    event.title = QStringLiteral("Event %1").arg(i);
+    event.startValue = i * 10.0;
+    event.endValue = i * 10.0 + 25;
+    event.createdAt = Timestamp::fromMillis(1000);
+    events.push_back(std::move(event));
+  }
+  timeline.events = events;
+  TimelineWidget widget(container.ref(), timeline, TimelineWidgetRequests{});
+  widget.resize(1280, 800);
+  widget.show();
+  QApplication::processEvents();
+  const QPointF grab = widget.lastLayout()->eventById(events[40].id).markRect.center();
+  QWidget& surface = *widget.viewport();
+  dragSteps(state, widget, surface, widget.transform().map(grab),
+            [&clock] { clock.advance(std::chrono::milliseconds(500)); });
+}
+BENCHMARK(BM_TimelineDragStep1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace qv {
 
@@ -35,8 +36,28 @@ std::optional<QByteArrayView> jsonArrayElement(QByteArrayView text, qsizetype in
 // and on numbers out of range. Every text from outside the process (server replies, stream messages,
 // cache and queue files, the clipboard) is read through here.
 Json parseJson(QByteArrayView text);
+// How a number that no double holds (1e400) reads.
+enum class JsonOutOfRange {
+  fail,      // a FormatError, as parseJson above
+  infinity,  // ±infinity (an underflow reads as 0 or the nearest subnormal), for stored text some other
+             // writer produced whose reader repairs such values
+};
+// parseJson with the choice for out-of-range numbers. With `infinity` the text is read by the strict
+// reader of stored text: the JSON grammar to the letter (a leading byte-order mark allowed), the same
+// depth limit, bytes inside strings as they stand (the text is UTF-8), and errors that name `what`
+// ("The board's text is not valid JSON (expected a value)").
+Json parseJson(QByteArrayView text, JsonOutOfRange outOfRange, const QString& what = {});
+
 // Compact text with UTF-8 kept as is; throws on invalid UTF-8 rather than writing garbage.
 QByteArray dumpJson(const Json& value);
+
+// How reals are written; integers are always plain decimal digits.
+enum class JsonReals {
+  shortest,      // as dumpJson: the shortest text that reads back the same (1e+20, 12.0)
+  formatDouble,  // as formatDouble writes them (exponent form only from 1e21 up), a non-finite real as null
+};
+// Appends the compact text of `value` to `out`, keys in their order.
+void appendJson(std::string& out, const Json& value, JsonReals reals);
 
 }  // namespace qv
 

@@ -242,6 +242,7 @@ const std::vector<NotOpened>& notOpened() {
       {"EntityDialog", "the base of the entity dialogs"},
       {"OneFieldRenameDialog", "the base of the rename dialogs"},
       {"CanvasNameDialog", "the base of the canvas name dialogs"},
+      {"CanvasRenameDialog", "the base of the canvas rename dialogs"},
       {"ScreenplayDialog", "the base of the screenplay dialogs"},
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       {"VisualBookDialog", "the base of the comic and picture book dialogs"},

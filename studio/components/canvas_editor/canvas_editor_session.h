@@ -1,10 +1,11 @@
 #pragma once
 
 // The saving side of one open canvas record (a mind map, a research board), apart from its widgets:
-// the record and the content being edited, the unsaved and saving flags, the auto-save timer, and the
-// saves themselves. Saves of one record never overlap: a change, a flush or a new thumbnail path that
-// arrives while one runs is sent by one follow-up save after it. The session lives on (held by its
-// running save) after its tab has gone, so a flush on close always reaches the server.
+// the record and the content being edited, the last-saved time, the thumbnail, and the reload of the
+// record from the list. The ordering of the saves themselves is the editor session's: one at a time,
+// a change, a flush or a new thumbnail path arriving while one runs sent by one follow-up after it,
+// and the session kept alive by its running save after its tab has gone, so a flush on close always
+// reaches the server.
 //
 // Record needs `id`, `content` (the stored text, optional), `updatedAt` and `thumbnailPath`; Content
 // needs `serialize()`. What differs between kinds of record comes in through Format.
@@ -12,6 +13,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/core/timestamp.h"
+#include "studio/components/editor_session/editor_save_session.h"
 
 #include <QString>
 
@@ -25,7 +27,9 @@
 namespace qv {
 
 template <class Record, class Content>
-class CanvasEditorSession : public std::enable_shared_from_this<CanvasEditorSession<Record, Content>> {
+class CanvasEditorSession : public EditorSaveSession<Record> {
+  using Base = EditorSaveSession<Record>;
+
  public:
   struct Deps {
     Clock* clock = nullptr;
@@ -36,6 +40,7 @@ class CanvasEditorSession : public std::enable_shared_from_this<CanvasEditorSess
     std::function<void(bool force)> captureThumbnail;
     std::function<void(const QString&)> notify;  // a snack bar
     std::function<void()> changed;               // flags or last-saved time changed: redraw
+    std::shared_ptr<SaveLane> lane;              // shared with other tabs of the record; may be unset
   };
 
   // The kind of record's own part: how its content is read and written, and what the author is told.
@@ -50,89 +55,52 @@ class CanvasEditorSession : public std::enable_shared_from_this<CanvasEditorSess
     QString taskName;         // names the background save in logs
   };
 
-  virtual ~CanvasEditorSession() = default;
-
   const Record& record() const { return m_record; }
   Record& record() { return m_record; }
   // Set when the stored content cannot be read: the tab shows it and never saves over the text.
-  const std::optional<QString>& openError() const { return m_openError; }
+  const std::optional<QString>& openError() const { return this->loadError(); }
   Content& content() { return m_content; }
-  bool unsaved() const { return m_unsaved; }
-  bool saving() const { return m_saving; }
   const std::optional<Timestamp>& lastSaved() const { return m_lastSaved; }
   int reloadVersion() const { return m_reloadVersion; }
-  bool timerRunning() const { return m_timer && m_timer->isActive(); }
 
   // The canvas reported its content after a change.
   void contentChanged(const Content& content) {
-    if (m_openError) return;
+    if (openError()) return;
     if (&content != &m_content) m_content = content;
-    if (!m_unsaved) {
-      m_unsaved = true;
-      redraw();
-    }
-    startAutosaveTimer();
-  }
-
-  void startAutosaveTimer() {
-    m_timer.reset();
-    if (m_openError || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
-    const int seconds = m_deps.delaySeconds ? m_deps.delaySeconds() : 2;
-    std::weak_ptr<CanvasEditorSession> weak = this->weak_from_this();
-    m_timer = m_deps.clock->singleShot(std::chrono::seconds(seconds), [weak] {
-      if (auto self = weak.lock(); self && self->m_unsaved) self->save(false);
-    });
-  }
-
-  // The save button (with its confirmation) or the timer (silent).
-  void save(bool showSnackBar) {
-    if (m_openError) return;
-    m_wantContent = true;
-    m_wantSnackBar = m_wantSnackBar || showSnackBar;
-    m_wantThumbnail = true;
-    m_wantForcedThumbnail = m_wantForcedThumbnail || showSnackBar;
-    // The changes go with this save (or the follow-up of the running one).
-    m_unsaved = false;
-    if (m_saving) {
-      redraw();
-      return;
-    }
-    startRun();
+    this->markChanged();
   }
 
   // The tab is closing: cancel the timer and send what is unsaved, after any save that runs.
   void flushPendingSaves() {
-    m_timer.reset();
-    if (m_openError || !m_unsaved) return;
+    if (!this->unsaved() || openError()) {
+      this->flush();
+      return;
+    }
     // The thumbnail now, while the canvas still exists; the save after it needs no other.
     if (m_deps.captureThumbnail) m_deps.captureThumbnail(true);
-    save(false);
+    this->flush();
     m_wantThumbnail = false;
   }
 
   void thumbnailStored(const QString& path) {
-    if (m_openError) return;
+    if (openError()) return;
     m_record.thumbnailPath = path;
-    m_wantRecord = true;
-    if (m_saving) return;
-    startRun();
+    this->writeRecord();
   }
 
   // The workspace hands over the record again (after a reload of the list). True when the canvas
   // must be rebuilt from content().
   bool recordHandedOver(const Record& record) {
     if (record.id != m_record.id) {
-      m_timer.reset();
-      m_wantContent = m_wantRecord = m_wantSnackBar = m_wantForcedThumbnail = false;
+      this->startOver();
       load(record);
-      m_unsaved = false;
       ++m_reloadVersion;
-      redraw();
+      this->redraw();
       return true;
     }
     // The local content wins while it has changes; the next save overwrites the remote one.
-    if (m_unsaved || m_saving) return false;
-    if (m_openError) {
+    if (this->unsaved() || this->saving()) return false;
+    if (openError()) {
       if (record.content == m_record.content) return false;
       load(record);
       ++m_reloadVersion;
@@ -158,91 +126,76 @@ class CanvasEditorSession : public std::enable_shared_from_this<CanvasEditorSess
 
   // The tab has gone: stop the timer and drop the redraw callback; saves already asked for go on.
   void detach() {
-    m_timer.reset();
+    this->detachEditor();
     m_deps.changed = nullptr;
     m_deps.captureThumbnail = nullptr;
   }
 
  protected:
-  CanvasEditorSession(Record record, Deps deps, Format format) : m_deps(std::move(deps)), m_format(std::move(format)) {
+  CanvasEditorSession(Record record, Deps deps, Format format)
+      : Base(saveDeps(deps), {.saveErrorPrefix = format.saveErrorPrefix,
+                              .savedMessage = format.savedMessage,
+                              .taskName = format.taskName}),
+        m_deps(std::move(deps)),
+        m_format(std::move(format)) {
     load(record);
   }
 
+  Record prepareSave(const SaveStep& step) override {
+    m_stepThumbnail = std::exchange(m_wantThumbnail, true);
+    if (step.content) {
+      m_format.encode(m_record, m_content);
+      m_record.updatedAt = m_deps.clock->now();
+      m_stepSavedAt = m_record.updatedAt;
+    }
+    return m_record;
+  }
+
+  void saveSucceeded(const SaveStep& step) override {
+    if (!step.content) return;
+    m_lastSaved = m_stepSavedAt;
+    if (m_stepThumbnail && m_deps.captureThumbnail) m_deps.captureThumbnail(step.confirm);
+  }
+
  private:
+  static typename Base::Deps saveDeps(const Deps& deps) {
+    typename Base::Deps out;
+    out.clock = deps.clock;
+    out.write = [update = deps.update](Record record) { return send(update, std::move(record)); };
+    out.autoSaveEnabled = deps.autoSaveEnabled;
+    out.delaySeconds = deps.delaySeconds;
+    out.notify = deps.notify;
+    out.changed = deps.changed;
+    out.lane = deps.lane;
+    return out;
+  }
+  static QCoro::Task<void> send(std::function<QCoro::Task<Record>(Record)> update, Record record) {
+    auto call = update(std::move(record));
+    co_await std::move(call);
+  }
+
   void load(const Record& record) {
     m_record = record;
     m_lastSaved = record.updatedAt;
     try {
       m_content = m_format.decode(record);
-      m_openError.reset();
+      this->setLoadError(std::nullopt);
     } catch (const std::exception&) {
       m_content = {};
-      m_openError = m_format.openErrorPrefix + describeException(std::current_exception());
+      this->setLoadError(m_format.openErrorPrefix + describeException(std::current_exception()));
     }
-  }
-
-  void startRun() {
-    m_saving = true;
-    redraw();
-    startBackground(m_format.taskName, run(this->shared_from_this()));
-  }
-
-  static QCoro::Task<void> run(std::shared_ptr<CanvasEditorSession> self) {
-    while (self->m_wantContent || self->m_wantRecord) {
-      const bool content = self->m_wantContent, snackBar = self->m_wantSnackBar;
-      const bool thumbnail = self->m_wantThumbnail, forced = self->m_wantForcedThumbnail;
-      self->m_wantContent = self->m_wantRecord = self->m_wantSnackBar = self->m_wantForcedThumbnail = false;
-      self->m_wantThumbnail = true;
-      std::optional<Timestamp> savedAt;
-      if (content) {
-        self->m_format.encode(self->m_record, self->m_content);
-        self->m_record.updatedAt = self->m_deps.clock->now();
-        savedAt = self->m_record.updatedAt;
-      }
-      std::exception_ptr failure;
-      try {
-        auto call = self->m_deps.update(self->m_record);
-        co_await std::move(call);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (failure) {
-        // Changes that did not reach the server stay marked, so the next change or save retries them.
-        if (content) self->m_unsaved = true;
-        if (self->m_deps.notify) self->m_deps.notify(self->m_format.saveErrorPrefix + describeException(failure));
-        continue;
-      }
-      if (content) {
-        self->m_lastSaved = savedAt;
-        if (thumbnail && self->m_deps.captureThumbnail) self->m_deps.captureThumbnail(forced);
-        if (snackBar && self->m_deps.notify) self->m_deps.notify(self->m_format.savedMessage);
-      }
-    }
-    self->m_saving = false;
-    self->redraw();
-  }
-
-  void redraw() {
-    if (m_deps.changed) m_deps.changed();
   }
 
   Record m_record;
   Deps m_deps;
   Format m_format;
-  std::optional<QString> m_openError;
   Content m_content;
-  bool m_unsaved = false;
-  bool m_saving = false;
   std::optional<Timestamp> m_lastSaved;
   int m_reloadVersion = 0;
-  std::unique_ptr<TimerHandle> m_timer;
-
-  // What the running save (or the next one) still has to send.
-  bool m_wantContent = false;
-  bool m_wantRecord = false;
-  bool m_wantSnackBar = false;
+  // A save's thumbnail follows it unless the flush on close took one already.
   bool m_wantThumbnail = true;
-  bool m_wantForcedThumbnail = false;
+  bool m_stepThumbnail = true;
+  std::optional<Timestamp> m_stepSavedAt;
 };
 
 }  // namespace qv

@@ -89,4 +89,28 @@ QCoro::Task<void> CanvasNameDialog::handleSubmit() {
   closeWith(true);
 }
 
+CanvasRenameDialog::CanvasRenameDialog(Texts texts, Rename rename, std::function<void(const QString&)> onSaved,
+                                       QWidget* parent)
+    : CanvasNameDialog(std::move(texts), parent), m_rename(std::move(rename)), m_onSaved(std::move(onSaved)) {}
+
+QCoro::Task<void> CanvasRenameDialog::save(QString name) {
+  // The call keeps what it needs: the dialog may be gone when it ends.
+  return m_rename(std::move(name));
+}
+
+void CanvasRenameDialog::saved(const QString& name) {
+  if (m_onSaved) m_onSaved(name);
+}
+
+QCoro::Task<std::optional<bool>> CanvasRenameDialog::showRename(QWidget* anchor, CanvasRenameDialog* dialog) {
+  if (!anchor) {
+    delete dialog;
+    co_return std::nullopt;
+  }
+  auto shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return answer->toBool();
+}
+
 }  // namespace qv

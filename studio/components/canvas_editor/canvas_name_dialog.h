@@ -9,10 +9,13 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -67,5 +70,56 @@ class CanvasNameDialog : public QuorvantaDialog {
   QPushButton* m_cancel = nullptr;
   bool m_busy = false;
 };
+
+// The rename of a canvas record: `rename` writes a copy of the record under the new name (the open
+// record keeps its stored name until then, so a later save never carries a rename that failed), and
+// `onSaved` hears the name once it is stored (the caller guards its own lifetime there).
+// Awaits `task`, dropping what it answers.
+template <class T>
+QCoro::Task<void> awaitDropping(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+
+class CanvasRenameDialog : public CanvasNameDialog {
+  Q_OBJECT
+ public:
+  using Rename = std::function<QCoro::Task<void>(QString name)>;
+
+  // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
+  // dialog was dismissed otherwise.
+  static QCoro::Task<std::optional<bool>> showRename(QWidget* anchor, CanvasRenameDialog* dialog);
+
+ protected:
+  CanvasRenameDialog(Texts texts, Rename rename, std::function<void(const QString&)> onSaved, QWidget* parent);
+
+  QCoro::Task<void> save(QString name) override;
+  void saved(const QString& name) override;
+
+ private:
+  Rename m_rename;
+  std::function<void(const QString&)> m_onSaved;
+};
+
+// The rename of a copy of `record` through `update(ref, renamed)` (the kind's update action), for a
+// CanvasRenameDialog.
+template <class RefT, class Record, class Update>
+CanvasRenameDialog::Rename renameCopyThrough(RefT& ref, Record record, Update update) {
+  return [ref = ref.shared_from_this(), record = std::move(record), update](QString name) -> QCoro::Task<void> {
+    Record renamed = record;
+    renamed.name = std::move(name);
+    return awaitDropping(update(*ref, std::move(renamed)));
+  };
+}
+
+// Shows a dialog that creates a record; the record it made, or nothing when it was cancelled or
+// closed. `created` is the dialog's own slot, shared so it outlives the dialog.
+template <class Record>
+QCoro::Task<std::optional<Record>> showCreateDialog(QWidget* anchor, CanvasNameDialog* dialog,
+                                                    std::shared_ptr<std::optional<Record>> created) {
+  auto shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> answer = co_await std::move(shown);
+  if (!answer) co_return std::nullopt;
+  co_return *created;
+}
 
 }  // namespace qv

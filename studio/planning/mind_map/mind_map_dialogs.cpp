@@ -1,5 +1,6 @@
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 
+
 #include "platform/async/clock.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/providers/clock_provider.h"
@@ -163,46 +164,23 @@ QCoro::Task<void> NewMindMapDialog::save(QString name) {
 QCoro::Task<std::optional<MindMap>> NewMindMapDialog::show(QWidget* anchor, state::SharedRef ref, Uuid projectId) {
   if (!anchor) co_return std::nullopt;
   auto* dialog = new NewMindMapDialog(*ref, projectId);
-  const std::shared_ptr<std::optional<MindMap>> created = dialog->m_created;
-  auto shown = showOverlayDialog(anchor, dialog);
-  const std::optional<QVariant> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  co_return *created;
+  auto shown = showCreateDialog(anchor, dialog, dialog->m_created);
+  co_return co_await std::move(shown);
 }
 
 RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap mindMap,
                                        std::function<void(const QString&)> onSaved, QWidget* parent)
-    : CanvasNameDialog(withMindMapField({.title = QStringLiteral("Rename Mind Map"),
-                                         .primary = QStringLiteral("Rename"),
-                                         .action = QStringLiteral("renaming mind map"),
-                                         .errorPrefix = QStringLiteral("Error renaming mind map: "),
-                                         .currentName = [name = mindMap.name] { return name; }}),
-                       parent),
-      m_ref(ref.shared_from_this()),
-      m_mindMap(std::move(mindMap)),
-      m_onSaved(std::move(onSaved)) {}
-
-QCoro::Task<void> RenameMindMapDialog::save(QString name) {
-  // The open map keeps its stored name until the rename is saved, so a later save never carries a
-  // rename that failed.
-  MindMap renamed = m_mindMap;
-  renamed.name = std::move(name);
-  auto update = MindMapActions::updateMindMap(*m_ref, std::move(renamed));
-  co_await std::move(update);
-}
-
-void RenameMindMapDialog::saved(const QString& name) {
-  m_mindMap.name = name;
-  if (m_onSaved) m_onSaved(name);
-}
+    : CanvasRenameDialog(withMindMapField({.title = QStringLiteral("Rename Mind Map"),
+                                           .primary = QStringLiteral("Rename"),
+                                           .action = QStringLiteral("renaming mind map"),
+                                           .errorPrefix = QStringLiteral("Error renaming mind map: "),
+                                           .currentName = [name = mindMap.name] { return name; }}),
+                         renameCopyThrough(ref, mindMap, &MindMapActions::updateMindMap),
+                         std::move(onSaved), parent) {}
 
 QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,
-                                                                  std::function<void(const QString&)> onSaved) {
-  if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameMindMapDialog(*ref, std::move(mindMap), std::move(onSaved)));
-  const std::optional<QVariant> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  co_return answer->toBool();
+                                                           std::function<void(const QString&)> onSaved) {
+  return showRename(anchor, anchor ? new RenameMindMapDialog(*ref, std::move(mindMap), std::move(onSaved)) : nullptr);
 }
 
 }  // namespace qv

@@ -53,27 +53,16 @@ class NewMindMapDialog : public CanvasNameDialog {
   std::shared_ptr<std::optional<MindMap>> m_created;
 };
 
-class RenameMindMapDialog : public CanvasNameDialog {
+class RenameMindMapDialog : public CanvasRenameDialog {
   Q_OBJECT
  public:
   // Renames a copy of the record; `onSaved` hears the new name once it is stored.
   RenameMindMapDialog(state::Ref& ref, MindMap mindMap, std::function<void(const QString&)> onSaved = {},
       QWidget* parent = nullptr);
 
-  // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
-  // dialog was dismissed otherwise. `onSaved` hears the new name once it is saved (the caller guards
-  // its own lifetime there).
+  // As showRename: true when renamed, false when cancelled or unchanged, nothing when dismissed.
   static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,
                                                std::function<void(const QString&)> onSaved = {});
-
- protected:
-  QCoro::Task<void> save(QString name) override;
-  void saved(const QString& name) override;
-
- private:
-  std::shared_ptr<state::Ref> m_ref;
-  MindMap m_mindMap;
-  std::function<void(const QString&)> m_onSaved;
 };
 
 }  // namespace qv

@@ -67,7 +67,7 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   QPointer<MindMapEditor> self(this);
   // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
   fillCanvasSessionDeps(
-      deps, ref, mindMapAutoSaveProvider,
+      deps, ref, QStringLiteral("mindMap:") + record.id.toString(), mindMapAutoSaveProvider,
       [](state::Ref& ref, MindMap map) { return MindMapActions::updateMindMap(ref, std::move(map)); }, this, parent,
       [self] {
         if (self) self->refreshToolbar();
@@ -97,16 +97,11 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   nameFont.setPixelSize(18);
   nameFont.setBold(true);
   m_name->setFont(nameFont);
-  m_saveControls = CanvasSaveControls::create(
+  m_saveControls = createCanvasSaveControls(
       toolbar,
       {QStringLiteral("mindMapLastSaved"), QStringLiteral("mindMapSaving"), QStringLiteral("mindMapAutoSave"),
        QStringLiteral("save_mind_map")},
-      [this](bool on) {
-        m_ref->notifier(mindMapAutoSaveProvider).setEnabled(on);
-        if (on && m_session->unsaved()) m_session->startAutosaveTimer();
-        refreshToolbar();
-      },
-      [this] { m_session->save(true); });
+      ref, mindMapAutoSaveProvider, m_session, [this] { refreshToolbar(); });
   names->addWidget(m_name);
   names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names, 1);

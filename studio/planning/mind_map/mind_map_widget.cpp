@@ -718,7 +718,7 @@ CanvasGestures MindMapWidget::makeGestures() {
     m_state.dragStart(m_pressHit.id);
     setFocus();
     update();  // the selection may have changed
-    m_draggedArea = QRectF();
+    m_dragRepaint.reset();
     updateDragged();
   };
   hooks.dragged = [this](QPointF delta) {
@@ -759,8 +759,7 @@ void MindMapWidget::updateDragged() {
   }
   // Room for the shadows, borders and badges, as the paint culls.
   const QRectF shown = m_view.toViewport(area.adjusted(-40, -40, 40, 40));
-  update((shown | m_draggedArea).toAlignedRect().adjusted(-1, -1, 1, 1));
-  m_draggedArea = shown;
+  update(m_dragRepaint.next(shown));
 }
 
 void MindMapWidget::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "studio/components/canvas/canvas_backdrop.h"
 #include "studio/components/canvas/canvas_gestures.h"
+#include "studio/components/canvas/canvas_repaint.h"
 #include "studio/components/hairline_painter.h"
 #include "studio/planning/mind_map/mind_map_canvas_state.h"
 #include "studio/planning/mind_map/mind_map_viewport.h"
@@ -113,7 +114,7 @@ class MindMapWidget : public QWidget {
   HairlinePainter m_linkLayer;
   CanvasBackdrop m_backdrop;
   // The viewport area the dragged nodes and their links covered at the last frame.
-  QRectF m_draggedArea;
+  DragRepaint m_dragRepaint;
   MindMapView m_view;
   bool m_centred = false;
 

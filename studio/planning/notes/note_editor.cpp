@@ -7,6 +7,7 @@
 #include "platform/state/provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
+#include "studio/components/editor_session/editor_save_session.h"
 #include "studio/components/rich_text_field.h"
 #include "studio/components/rich_text_toolbar.h"
 #include "studio/components/snack_bar_host.h"
@@ -26,67 +27,50 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <deque>
-
 namespace qv {
 
-class NoteWriteChain;
-
-namespace {
-// The write chain of each note with writes running, per container.
-using NoteWriteChains = QHash<QString, std::weak_ptr<NoteWriteChain>>;
-const state::Provider<std::shared_ptr<NoteWriteChains>> noteWriteChainsProvider(
-    [](state::Ref&) { return std::make_shared<NoteWriteChains>(); }, {.name = QStringLiteral("noteWriteChainsProvider")});
-}  // namespace
-
-// The writes of one note, one at a time in the order they were asked for. Shared by every editor
-// of the note (a reloaded tab makes a new editor while the old one's flush may still run) and kept
-// alive by the writes it holds.
-class NoteWriteChain : public std::enable_shared_from_this<NoteWriteChain> {
+// The saving of one open note: the editor session over the note record, with the page's text as
+// stored. A thumbnail path goes in a write of its own beside the text saves, on the note's lane.
+class NoteSaveSession : public EditorSaveSession<Note> {
  public:
-  using Done = std::function<void(std::exception_ptr)>;
-
-  static std::shared_ptr<NoteWriteChain> forNote(state::Ref& ref, const Uuid& noteId) {
-    NoteWriteChains& chains = *ref.read(noteWriteChainsProvider);
-    const QString key = noteId.toString();
-    if (auto existing = chains.value(key).lock()) return existing;
-    auto fresh = std::make_shared<NoteWriteChain>();
-    chains.insert(key, fresh);
-    return fresh;
+  static std::shared_ptr<NoteSaveSession> create(Note note, Deps deps) {
+    return std::shared_ptr<NoteSaveSession>(new NoteSaveSession(std::move(note), std::move(deps)));
   }
 
-  void push(std::shared_ptr<state::Ref> ref, Note note, Done done) {
-    m_jobs.push_back({std::move(ref), std::move(note), std::move(done)});
-    if (!m_running) startBackground(QStringLiteral("saving note"), drain(shared_from_this()));
+  Note note;                                // the record as the note list last handed it over
+  std::function<QString()> text;            // the page's text as stored
+  std::function<void(bool force)> capture;  // starts a thumbnail; the path comes back through thumbnailStored
+
+  void thumbnailStored(QString path) {
+    Note sent = note;
+    sent.content = text();
+    sent.thumbnailPath = std::move(path);
+    writeAside(std::move(sent));
   }
-  bool isRunning() const { return m_running; }
+  // The editor is going: saves already asked for send `lastText`.
+  void editorGone(QString lastText) {
+    text = [lastText = std::move(lastText)] { return lastText; };
+    capture = nullptr;
+    detachEditor();
+  }
+
+ protected:
+  Note prepareSave(const SaveStep&) override {
+    Note sent = note;
+    sent.content = text();
+    return sent;
+  }
+  void saveSucceeded(const SaveStep& step) override {
+    if (step.content && capture) capture(false);
+  }
 
  private:
-  struct Job {
-    std::shared_ptr<state::Ref> ref;
-    Note note;
-    Done done;
-  };
-
-  static QCoro::Task<void> drain(std::shared_ptr<NoteWriteChain> self) {
-    self->m_running = true;
-    while (!self->m_jobs.empty()) {
-      Job job = std::move(self->m_jobs.front());
-      self->m_jobs.pop_front();
-      std::exception_ptr failure;
-      try {
-        auto write = NoteActions::updateNote(*job.ref, std::move(job.note));
-        co_await std::move(write);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (job.done) job.done(failure);
-    }
-    self->m_running = false;
-  }
-
-  std::deque<Job> m_jobs;
-  bool m_running = false;
+  NoteSaveSession(Note record, Deps deps)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving note: "),
+                                            .savedMessage = {},
+                                            .taskName = QStringLiteral("saving note"),
+                                            .followUp = FollowUp::afterDelay}),
+        note(std::move(record)) {}
 };
 
 namespace note_editor {
@@ -104,8 +88,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
       m_ref(ref.shared_from_this()),
       m_note(std::move(note)),
       m_tabId(std::move(tabId)),
-      m_editors(editors),
-      m_chain(NoteWriteChain::forNote(ref, m_note.id)) {
+      m_editors(editors) {
   setObjectName(QStringLiteral("noteEditor"));
   setAttribute(Qt::WA_StyledBackground, true);
   // A light page that does not follow the theme.
@@ -165,7 +148,8 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
   column->addWidget(m_pageFrame, 1);
 
   _loadContent(m_note.content);
-  connect(m_page, &RichTextEditor::deltaChanged, this, [this](const Delta&, ChangeSource) { _onChanged(); });
+  _startSession();
+  connect(m_page, &RichTextEditor::deltaChanged, this, [this](const Delta&, ChangeSource) { m_session->markChanged(); });
   setNote(m_note);
   _setStatus(SaveStatus::saved);
   m_statusMark->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), QuorvantaColors::softInk, 14));
@@ -173,12 +157,14 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
 }
 
 NoteEditor::~NoteEditor() {
-  m_autosaveTimer.reset();
+  // A save asked for, or a thumbnail arriving, may still write: with the text as it stands now.
+  m_session->editorGone(_currentText());
   if (m_editors) m_editors->unregisterDirtyAware(m_tabId, this);
 }
 
 void NoteEditor::setNote(Note note) {
   m_note = std::move(note);
+  m_session->note = m_note;
   m_name->setText(m_note.name);
 }
 
@@ -201,54 +187,43 @@ void NoteEditor::_loadContent(const std::optional<QString>& content) {
   m_page->setTextCursor(cursor);
 }
 
-void NoteEditor::_onChanged() {
-  m_dirty = true;
-  _setStatus(SaveStatus::unsaved);
-  _triggerAutosave();
-}
-
-void NoteEditor::_triggerAutosave() {
-  m_autosaveTimer.reset();
-  const int seconds = autoSaveDelaySeconds(*m_ref);
-  Clock* clock = m_ref->read(clockProvider);
+void NoteEditor::_startSession() {
+  NoteSaveSession::Deps deps;
+  deps.clock = m_ref->read(clockProvider);
+  // The writes hold the studio's state, so a flush on close still reaches the server.
+  deps.write = [ref = m_ref](Note note) { return detail::dropResult(NoteActions::updateNote(*ref, std::move(note))); };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delaySeconds = [weakRef = std::weak_ptr<state::Ref>(m_ref)] {
+    auto ref = weakRef.lock();
+    return ref ? autoSaveDelaySeconds(*ref) : AutoSaveDelayNotifier::kDefault;
+  };
+  // Told on the editor or, once its tab has gone, on the window, which outlives it.
   const QPointer<NoteEditor> self(this);
-  m_autosaveTimer = clock->singleShot(std::chrono::seconds(seconds), [self] {
-    if (self) self->_save();
-  });
+  const QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
+  deps.notify = [self, window](const QString& message) {
+    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
+    if (anchor) SnackBarHost::showMessage(anchor, message, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
+    else qWarning().noquote() << message;
+  };
+  deps.changed = [self] {
+    if (self) self->_refreshStatus();
+  };
+  deps.lane = SaveLane::of(*m_ref, QStringLiteral("note:") + m_note.id.toString());
+  m_session = NoteSaveSession::create(m_note, std::move(deps));
+  m_session->text = [self] { return self ? self->_currentText() : QString(); };
+  m_session->capture = [self](bool force) {
+    if (self) self->_captureThumbnail(force);
+  };
 }
 
-Note NoteEditor::_noteWithCurrentText() const {
-  Note copy = m_note;
-  copy.content = writeQuillDocument(m_page->delta());
-  return copy;
-}
+QString NoteEditor::_currentText() const { return writeQuillDocument(m_page->delta()); }
 
-void NoteEditor::_save() {
-  if (!m_dirty) return;
-  if (m_saving) {
-    m_rearm = true;
-    return;
-  }
-  m_saving = true;
-  m_dirty = false;
-  _setStatus(SaveStatus::saving);
-  const QPointer<NoteEditor> self(this);
-  m_chain->push(m_ref, _noteWithCurrentText(), [self](std::exception_ptr failure) {
-    if (self) self->_saveEnded(failure);
-  });
-}
+bool NoteEditor::hasUnsavedChanges() const { return m_session->unsaved() || m_session->savingContent(); }
 
-void NoteEditor::_saveEnded(std::exception_ptr failure) {
-  m_saving = false;
-  if (failure) {
-    m_dirty = true;
-    _setStatus(SaveStatus::unsaved);
-  } else {
-    _captureThumbnail(false);
-    _setStatus(m_dirty ? SaveStatus::unsaved : SaveStatus::saved);
-  }
-  if (m_rearm && m_dirty) _triggerAutosave();
-  m_rearm = false;
+void NoteEditor::_refreshStatus() {
+  _setStatus(m_session->unsaved()           ? SaveStatus::unsaved
+             : m_session->savingContent() ? SaveStatus::saving
+                                           : SaveStatus::saved);
 }
 
 void NoteEditor::_setStatus(SaveStatus status) {
@@ -265,16 +240,10 @@ void NoteEditor::_setStatus(SaveStatus status) {
 void NoteEditor::_captureThumbnail(bool force) {
   const auto service = m_ref->read(thumbnailServiceProvider);
   if (!service) return;
-  const QPointer<NoteEditor> self(this);
-  const std::shared_ptr<NoteWriteChain> chain = m_chain;
-  const std::shared_ptr<state::Ref> ref = m_ref;
-  ThumbnailService::OnUploaded onUploaded = [self, chain, ref](QString path) -> QCoro::Task<void> {
-    if (self) {
-      Note withThumbnail = self->_noteWithCurrentText();
-      withThumbnail.thumbnailPath = path;
-      // Joins the note's writes; its outcome is not shown.
-      chain->push(ref, std::move(withThumbnail), {});
-    }
+  const std::weak_ptr<NoteSaveSession> session = m_session;
+  ThumbnailService::OnUploaded onUploaded = [session](QString path) -> QCoro::Task<void> {
+    // Joins the note's writes; its outcome is not shown.
+    if (auto s = session.lock()) s->thumbnailStored(std::move(path));
     co_return;
   };
   startBackground(QStringLiteral("capturing a note thumbnail"),
@@ -282,18 +251,8 @@ void NoteEditor::_captureThumbnail(bool force) {
 }
 
 void NoteEditor::flushPendingSaves() {
-  m_autosaveTimer.reset();
-  if (!m_dirty) return;
-  // Written after a save in flight, never beside it; a failure is told in the window, which may
-  // outlive this editor.
-  const QPointer<QWidget> window = this->window();
-  m_chain->push(m_ref, _noteWithCurrentText(), [window](std::exception_ptr failure) {
-    if (!failure) return;
-    const QString message = QStringLiteral("Error saving note: ") + describeException(failure);
-    if (window) SnackBarHost::showMessage(window, message, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
-    else qWarning().noquote() << message;
-  });
-  _captureThumbnail(true);
+  // Written after a save in flight, never beside it.
+  if (m_session->flush()) _captureThumbnail(true);
 }
 
 // Tab content ----------------------------------------------------------------------------------------

@@ -2,8 +2,9 @@
 
 // The editor of a note tab: a rich-text page under a header with the note's name and its save state.
 // Every change marks the note unsaved and restarts the auto-save delay; when it runs out the text is
-// written through the note store. Writes of one note run one after another: a save, a thumbnail
-// write and the flush on close never overtake each other.
+// written through the note store. The saving is the editor session's: writes of one note run one
+// after another, so a save, a thumbnail write and the flush on close never overtake each other, and
+// a delay that runs out during a save starts over when it ends.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
@@ -22,8 +23,7 @@ namespace qv {
 
 class RichTextEditor;
 class RichTextToolbar;
-class TimerHandle;
-class NoteWriteChain;
+class NoteSaveSession;
 namespace state {
 class ProviderWatcher;
 class Ref;
@@ -42,7 +42,7 @@ class NoteEditor : public QWidget, public WorkspaceDirtyAware {
   void setNote(Note note);
   const Note& note() const { return m_note; }
 
-  bool hasUnsavedChanges() const override { return m_dirty || m_saving; }
+  bool hasUnsavedChanges() const override;
   void flushPendingSaves() override;
 
   SaveStatus status() const { return m_status; }
@@ -56,24 +56,17 @@ class NoteEditor : public QWidget, public WorkspaceDirtyAware {
 
  private:
   void _loadContent(const std::optional<QString>& content);
-  void _onChanged();
-  void _triggerAutosave();
-  void _save();
-  void _saveEnded(std::exception_ptr failure);
+  void _startSession();
+  QString _currentText() const;
+  void _refreshStatus();
   void _setStatus(SaveStatus status);
   void _captureThumbnail(bool force);
-  Note _noteWithCurrentText() const;
 
   std::shared_ptr<state::Ref> m_ref;
   Note m_note;
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
-  std::shared_ptr<NoteWriteChain> m_chain;
-  std::unique_ptr<TimerHandle> m_autosaveTimer;
-  bool m_dirty = false;
-  bool m_saving = false;
-  // The delay ran out while a save was in flight: the timer starts again when that save ends.
-  bool m_rearm = false;
+  std::shared_ptr<NoteSaveSession> m_session;
   SaveStatus m_status = SaveStatus::saved;
   QLabel* m_name;
   QLabel* m_statusMark;

@@ -137,9 +137,10 @@ const QPixmap& CanvasPainter::icon(const QString& name, const QColor& color) {
 }
 
 void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::vector<PlotBook>& books,
-                          const CanvasHover& hover, QSizeF size, const QColor& accent) {
+                          const CanvasHover& hover, QSizeF size, const QColor& accent, const QRect& exposed) {
   const CanvasTransform& t = state.transform();
-  const QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
+  QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
+  if (exposed.isValid()) visible = visible.intersected(t.toCanvas(QRectF(exposed)));
   drawBackdrop(p, t, size);
   p.save();
   p.translate(t.translation);

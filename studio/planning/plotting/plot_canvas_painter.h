@@ -46,8 +46,9 @@ struct CanvasHover {
 class CanvasPainter {
  public:
   // Paints a viewport of `size` with the state's transform; `books` give the chapters' book chips.
+  // With `exposed` (viewport pixels) only what reaches into it is drawn.
   void paint(QPainter& painter, const CanvasViewState& state, const std::vector<PlotBook>& books,
-             const CanvasHover& hover, QSizeF size, const QColor& accent);
+             const CanvasHover& hover, QSizeF size, const QColor& accent, const QRect& exposed = QRect());
 
  private:
   void drawBackdrop(QPainter& p, const CanvasView& t, QSizeF size);

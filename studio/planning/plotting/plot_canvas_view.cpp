@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/components/canvas/canvas_gestures.h"
+#include "studio/components/canvas/canvas_repaint.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
@@ -45,9 +46,9 @@ class CanvasSurface : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
-    m_view->paintCanvas(p, size());
+    m_view->paintCanvas(p, size(), event->rect());
   }
 
   void mousePressEvent(QMouseEvent* e) override { m_gestures.press(e); }
@@ -111,10 +112,17 @@ class CanvasSurface : public QWidget {
       if (m_pressHit.kind == K::chapter || m_pressHit.kind == K::scene) setCursor(Qt::ClosedHandCursor);
       return m_pressHit.kind == K::none ? CanvasGesture::panning : CanvasGesture::dragging;
     };
-    // A drag that starts anywhere on a node, its buttons included, moves that node.
+    // A drag that starts anywhere on a node, its buttons included, moves that node; only where it
+    // and its lines were and are is drawn again.
+    hooks.dragStarted = [this](QPointF) {
+      // The first step also clears where the node rested.
+      m_dragRepaint.reset();
+      m_dragRepaint.next(m_view->m_state.transform().toViewport(draggedArea()));
+    };
     hooks.dragged = [this](QPointF) {
       m_view->m_state._moveNode(m_pressHit.id, m_gestures.lastStep());
-      changed();
+      m_view->placeOverlay();
+      update(m_dragRepaint.next(m_view->m_state.transform().toViewport(draggedArea())));
     };
     hooks.clicked = [this](QPointF, Qt::KeyboardModifiers) {
       const PlotCanvasView::Hit now = m_view->hitAt(m_gestures.lastPoint());
@@ -128,9 +136,44 @@ class CanvasSurface : public QWidget {
     update();
   }
 
+  // The dragged node with its ports and hover room, and the ends of the lines that join it (a line
+  // lies within the box of its two ends), in canvas units.
+  QRectF draggedArea() const {
+    const CanvasViewState& state = m_view->m_state;
+    const auto at = state.position(m_pressHit.id);
+    if (!at) return {};
+    const bool scene = m_pressHit.kind == PlotCanvasView::Hit::Kind::scene;
+    QRectF area(*at, scene ? QSizeF(canvas::sceneWidth, canvas::sceneHeight)
+                           : QSizeF(canvas::chapterWidth, canvas::chapterHeight));
+    const auto join = [&](const QString& id) {
+      if (const auto p = state.position(id)) area |= QRectF(*p, QSizeF(1, 1));
+    };
+    const auto& chapters = state.chapters();
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+      const PlotChapter& chapter = chapters[i];
+      const QString id = chapter.id.toString();
+      const bool mine = id == m_pressHit.id;
+      bool holdsScene = false;
+      if (chapter.scenes) {
+        for (const PlotScene& s : *chapter.scenes) {
+          const QString sceneId = s.id.toString();
+          if (mine) join(sceneId);
+          if (sceneId == m_pressHit.id) holdsScene = true;
+        }
+      }
+      if (holdsScene) area |= QRectF(state.position(id).value_or(*at), QSizeF(canvas::chapterWidth, canvas::chapterHeight));
+      if (mine) {
+        if (i > 0) join(chapters[i - 1].id.toString());
+        if (i + 1 < chapters.size()) join(chapters[i + 1].id.toString());
+      }
+    }
+    return area.adjusted(-portRadius - 24, -24, portRadius + 24, 24);
+  }
+
   PlotCanvasView* m_view;
   PlotCanvasView::Hit m_pressHit;
   CanvasGestures m_gestures{makeGestures()};
+  DragRepaint m_dragRepaint;
 };
 
 CanvasControls::CanvasControls(std::function<void()> zoomIn, std::function<void()> zoomOut, std::function<void()> fit,
@@ -276,8 +319,8 @@ void PlotCanvasView::resizeEvent(QResizeEvent* event) {
   placeOverlay();
 }
 
-void PlotCanvasView::paintCanvas(QPainter& painter, QSizeF size) {
-  m_painter.paint(painter, m_state, m_books, m_hover, size, activeAccentColor);
+void PlotCanvasView::paintCanvas(QPainter& painter, QSizeF size, const QRect& exposed) {
+  m_painter.paint(painter, m_state, m_books, m_hover, size, activeAccentColor, exposed);
 }
 
 std::optional<PlotChapter> PlotCanvasView::chapterById(const QString& id) const {

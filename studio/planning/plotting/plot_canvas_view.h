@@ -67,7 +67,7 @@ class PlotCanvasView : public PlotView {
   const CanvasHover& hover() const { return m_hover; }
 
   // Paints the canvas into `painter` as the surface shows it (a viewport of `size`).
-  void paintCanvas(QPainter& painter, QSizeF size);
+  void paintCanvas(QPainter& painter, QSizeF size, const QRect& exposed = QRect());
 
   // What lies under a viewport point, topmost first.
   struct Hit {

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRegion>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -124,6 +126,11 @@ void ResearchBoardCanvas::setViewTransform(const QTransform& transform) {
 }
 
 void ResearchBoardCanvas::stateChanged() {
+  if (m_dragStep) {
+    // Nothing but positions changed: the toolbar follows its element without being built again.
+    placeOverlays();
+    return;
+  }
   rebuildToolbar();
   syncNoteEditor();
   placeOverlays();
@@ -289,9 +296,13 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   // While an element is dragged nothing else changes size: the cards out of the repainted area are
   // not laid out again (their sizes were reported by an earlier frame).
   const bool dragging = m_gestures.phase() == CanvasGesture::dragging;
+  const QRegion& region = event->region();
   for (const CanvasElement& e : m_content.elements) {
     if (!isCard(e.type)) continue;
-    if (dragging && !e.size.isEmpty() && !exposed.intersects(e.rect().adjusted(-20, -20, 20, 20))) continue;
+    if (dragging && !e.size.isEmpty() &&
+        !region.intersects(m_transform.mapRect(e.rect().adjusted(-20, -20, 20, 20)).toAlignedRect())) {
+      continue;
+    }
     const CardLayout layout = layoutCard(e);
     if (!exposed.intersects(QRectF(e.position, layout.size).adjusted(-20, -20, 20, 20))) {
       m_pendingSizes.insert(e.id, layout.size);
@@ -311,6 +322,44 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
       if (alive.lock()) m_state->fixGroupFramesOnOpen();
     });
   }
+}
+
+void ResearchBoardCanvas::dragStep(QPointF delta) {
+  std::vector<QRectF> before;
+  before.reserve(m_content.elements.size());
+  for (const CanvasElement& e : m_content.elements) before.push_back(e.rect());
+  const std::vector<AlignmentGuide> guidesBefore = m_state->guides();
+  m_dragStep = true;
+  m_state->_updateElementPosition(m_pressId, delta);
+  m_dragStep = false;
+  if (before.size() != m_content.elements.size()) {
+    update();
+    return;
+  }
+  // What moved (the dragged elements, what they carry, the frames around them), and what is joined
+  // to it: a connection's curve lies within the boxes of its two ends.
+  QSet<QString> moved;
+  QRectF area;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const CanvasElement& e = m_content.elements[i];
+    if (e.rect() == before[i]) continue;
+    moved.insert(e.id);
+    area |= before[i] | e.rect();
+  }
+  for (const CanvasConnection& c : m_content.connections) {
+    const bool from = moved.contains(c.fromId), to = moved.contains(c.toId);
+    if (from == to) continue;
+    if (const CanvasElement* other = m_content.find(from ? c.toId : c.fromId)) area |= other->rect();
+  }
+  // Room for shadows, outlines, handles and the labels under shapes, as the paint culls.
+  QRegion shown(DragRepaint::padded(m_transform.mapRect(area.adjusted(-30, -30, 30, 54))));
+  for (const auto* guides : {&guidesBefore, &m_state->guides()}) {
+    for (const AlignmentGuide& g : *guides) {
+      const QPointF at = m_transform.map(QPointF(g.position, g.position));
+      shown |= g.isVertical ? QRect(int(at.x()) - 2, 0, 5, height()) : QRect(0, int(at.y()) - 2, width(), 5);
+    }
+  }
+  update(m_dragRepaint.next(shown));
 }
 
 void ResearchBoardCanvas::scheduleSizeReports() {
@@ -825,8 +874,11 @@ CanvasGestures ResearchBoardCanvas::makeGestures() {
     if (m_state->isShiftDown() || (modifiers & Qt::ShiftModifier)) return CanvasGesture::banding;
     return m_pressId.isEmpty() ? CanvasGesture::panning : CanvasGesture::dragging;
   };
-  hooks.dragStarted = [this](QPointF) { m_state->_startElementDrag(m_pressId); };
-  hooks.dragged = [this](QPointF delta) { m_state->_updateElementPosition(m_pressId, delta); };
+  hooks.dragStarted = [this](QPointF) {
+    m_dragRepaint.reset();
+    m_state->_startElementDrag(m_pressId);
+  };
+  hooks.dragged = [this](QPointF delta) { dragStep(delta); };
   hooks.dragEnded = [this] { m_state->endElementDrag(); };
   hooks.bandStarted = [this](QPointF start) { m_state->marqueeDown(start); };
   hooks.banded = [this](QRectF) { m_state->marqueeMove(toScene(m_gestures.lastPoint())); };

@@ -7,6 +7,7 @@
 // show other content builds a new canvas.
 
 #include "studio/components/canvas/canvas_gestures.h"
+#include "studio/components/canvas/canvas_repaint.h"
 #include "studio/components/hairline_painter.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"
 #include "studio/planning/research_board/board_image_source.h"
@@ -110,6 +111,9 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   std::optional<QSizeF> laidOutSize() const override;
   void setViewTransform(const QTransform& transform) override;
   void stateChanged() override;
+  // One step of an element drag: the elements move, and only the areas they (with their
+  // connections, frames and guides) covered before and cover now are drawn again.
+  void dragStep(QPointF delta);
 
   struct CardLayout {
     QSizeF size;           // the card as drawn, before the selection scale
@@ -173,6 +177,9 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   // The pointer gesture in progress and the element its press hit.
   CanvasGestures m_gestures;
   QString m_pressId;
+  // Set while a drag step moves elements: the state's redraw then repaints only what moved.
+  bool m_dragStep = false;
+  DragRepaint m_dragRepaint;
 
   QWidget* m_toolbar = nullptr;
   QString m_toolbarFor;

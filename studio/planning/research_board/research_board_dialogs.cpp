@@ -205,46 +205,23 @@ QCoro::Task<std::optional<ResearchBoard>> NewResearchBoardDialog::show(QWidget* 
                                                                        Uuid projectId) {
   if (!anchor) co_return std::nullopt;
   auto* dialog = new NewResearchBoardDialog(*ref, projectId);
-  const std::shared_ptr<std::optional<ResearchBoard>> created = dialog->m_created;
-  auto shown = showOverlayDialog(anchor, dialog);
-  const std::optional<QVariant> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  co_return *created;
+  auto shown = showCreateDialog(anchor, dialog, dialog->m_created);
+  co_return co_await std::move(shown);
 }
 
 RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBoard board,
                                        std::function<void(const QString&)> onSaved, QWidget* parent)
-    : CanvasNameDialog(withBoardField({.title = QStringLiteral("Rename Research Board"),
-                                       .primary = QStringLiteral("Rename"),
-                                       .action = QStringLiteral("renaming research board"),
-                                       .errorPrefix = QStringLiteral("Error renaming board: "),
-                                       .currentName = [name = board.name] { return name; }}),
-                       parent),
-      m_ref(ref.shared_from_this()),
-      m_board(std::move(board)),
-      m_onSaved(std::move(onSaved)) {}
-
-QCoro::Task<void> RenameResearchBoardDialog::save(QString name) {
-  // The open board keeps its stored name until the rename is saved, so a later save does not carry a
-  // rename that failed.
-  ResearchBoard renamed = m_board;
-  renamed.name = std::move(name);
-  auto update = ResearchBoardActions::updateResearchBoard(*m_ref, std::move(renamed));
-  co_await std::move(update);
-}
-
-void RenameResearchBoardDialog::saved(const QString& name) {
-  m_board.name = name;
-  if (m_onSaved) m_onSaved(name);
-}
+    : CanvasRenameDialog(withBoardField({.title = QStringLiteral("Rename Research Board"),
+                                         .primary = QStringLiteral("Rename"),
+                                         .action = QStringLiteral("renaming research board"),
+                                         .errorPrefix = QStringLiteral("Error renaming board: "),
+                                         .currentName = [name = board.name] { return name; }}),
+                         renameCopyThrough(ref, board, &ResearchBoardActions::updateResearchBoard),
+                         std::move(onSaved), parent) {}
 
 QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
                                                                   std::function<void(const QString&)> onSaved) {
-  if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new RenameResearchBoardDialog(*ref, std::move(board), std::move(onSaved)));
-  const std::optional<QVariant> answer = co_await std::move(shown);
-  if (!answer) co_return std::nullopt;
-  co_return answer->toBool();
+  return showRename(anchor, anchor ? new RenameResearchBoardDialog(*ref, std::move(board), std::move(onSaved)) : nullptr);
 }
 
 }  // namespace qv

@@ -64,27 +64,16 @@ class NewResearchBoardDialog : public CanvasNameDialog {
   std::shared_ptr<std::optional<ResearchBoard>> m_created;
 };
 
-class RenameResearchBoardDialog : public CanvasNameDialog {
+class RenameResearchBoardDialog : public CanvasRenameDialog {
   Q_OBJECT
  public:
   // Renames a copy of the record; `onSaved` hears the new name once it is stored.
   RenameResearchBoardDialog(state::Ref& ref, ResearchBoard board, std::function<void(const QString&)> onSaved = {},
       QWidget* parent = nullptr);
 
-  // True when the name was changed and saved, false when cancelled or unchanged, nothing when the
-  // dialog was dismissed otherwise. `onSaved` hears the new name once it is saved (the caller guards
-  // its own lifetime there).
+  // As showRename: true when renamed, false when cancelled or unchanged, nothing when dismissed.
   static QCoro::Task<std::optional<bool>> show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
                                                std::function<void(const QString&)> onSaved = {});
-
- protected:
-  QCoro::Task<void> save(QString name) override;
-  void saved(const QString& name) override;
-
- private:
-  std::shared_ptr<state::Ref> m_ref;
-  ResearchBoard m_board;
-  std::function<void(const QString&)> m_onSaved;
 };
 
 }  // namespace qv

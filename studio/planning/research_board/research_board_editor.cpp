@@ -81,7 +81,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   QPointer<ResearchBoardEditor> self(this);
   // Snack bars belong to the window, which outlives the tab: a flush after close still reports.
   fillCanvasSessionDeps(
-      deps, ref, researchBoardAutoSaveProvider,
+      deps, ref, QStringLiteral("researchBoard:") + record.id.toString(), researchBoardAutoSaveProvider,
       [](state::Ref& ref, ResearchBoard board) { return ResearchBoardActions::updateResearchBoard(ref, std::move(board)); },
       this, parent, [self] {
         if (self) self->refreshToolbar();
@@ -125,16 +125,11 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   nameFont.setBold(true);
   m_name->setFont(nameFont);
   m_name->setMaximumWidth(260);
-  m_saveControls = CanvasSaveControls::create(
+  m_saveControls = createCanvasSaveControls(
       toolbar,
       {QStringLiteral("boardLastSaved"), QStringLiteral("boardSaving"), QStringLiteral("boardAutoSave"),
        QStringLiteral("saveBoard")},
-      [this](bool on) {
-        m_ref->notifier(researchBoardAutoSaveProvider).setEnabled(on);
-        if (on && m_session->unsaved()) m_session->startAutosaveTimer();
-        refreshToolbar();
-      },
-      [this] { m_session->save(true); });
+      ref, researchBoardAutoSaveProvider, m_session, [this] { refreshToolbar(); });
   names->addWidget(m_name);
   names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names);

@@ -3,278 +3,15 @@
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
-#include "platform/text/number_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace qv {
 
-// ---- reading the stored text ----
-//
-// Boards come from the server as text some other writer may have produced. Unlike the studio's
-// general JSON reader, a number too large for a double is not an error here: it reads as an
-// infinity, which the element reader repairs (a position becomes 0, a size its default). Everything
-// else follows the JSON grammar strictly.
-
 namespace {
-
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return locale;
-}
-
-class BoardTextReader {
- public:
-  explicit BoardTextReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
-
-  Json readDocument() {
-    // A leading byte-order mark is not part of the text.
-    if (_end - _p >= 3 && std::string_view(_p, 3) == "\xEF\xBB\xBF") _p += 3;
-    Json value = readValue(0);
-    skipSpace();
-    if (_p != _end) fail("unexpected text after the end");
-    return value;
-  }
-
- private:
-  const char* _p;
-  const char* _end;
-
-  [[noreturn]] void fail(const char* what) const {
-    throw FormatError(QStringLiteral("The board's text is not valid JSON (%1)").arg(QLatin1String(what)));
-  }
-
-  void skipSpace() {
-    while (_p != _end && (*_p == ' ' || *_p == '\t' || *_p == '\n' || *_p == '\r')) ++_p;
-  }
-
-  bool take(char c) {
-    if (_p != _end && *_p == c) {
-      ++_p;
-      return true;
-    }
-    return false;
-  }
-
-  void expectWord(std::string_view word) {
-    if (std::size_t(_end - _p) < word.size() || std::string_view(_p, word.size()) != word) fail("unknown word");
-    _p += word.size();
-  }
-
-  Json readValue(int depth) {
-    skipSpace();
-    if (_p == _end) fail("unexpected end");
-    switch (*_p) {
-      case '{': return readObject(depth + 1);
-      case '[': return readArray(depth + 1);
-      case '"': return Json(readString());
-      case 't': expectWord("true"); return Json(true);
-      case 'f': expectWord("false"); return Json(false);
-      case 'n': expectWord("null"); return Json(nullptr);
-      default: return readNumber();
-    }
-  }
-
-  Json readObject(int depth) {
-    if (depth > kMaxJsonDepth) fail("nested too deeply");
-    ++_p;
-    Json object = Json::object();
-    skipSpace();
-    if (take('}')) return object;
-    for (;;) {
-      skipSpace();
-      if (_p == _end || *_p != '"') fail("expected a key");
-      std::string key = readString();
-      skipSpace();
-      if (!take(':')) fail("expected ':'");
-      object[key] = readValue(depth);
-      skipSpace();
-      if (take('}')) return object;
-      if (!take(',')) fail("expected ',' or '}'");
-    }
-  }
-
-  Json readArray(int depth) {
-    if (depth > kMaxJsonDepth) fail("nested too deeply");
-    ++_p;
-    Json array = Json::array();
-    skipSpace();
-    if (take(']')) return array;
-    for (;;) {
-      array.push_back(readValue(depth));
-      skipSpace();
-      if (take(']')) return array;
-      if (!take(',')) fail("expected ',' or ']'");
-    }
-  }
-
-  unsigned readHex4() {
-    if (_end - _p < 4) fail("short escape");
-    unsigned value = 0;
-    for (int i = 0; i < 4; ++i, ++_p) {
-      const char c = *_p;
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= unsigned(c - '0');
-      else if (c >= 'a' && c <= 'f') value |= unsigned(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') value |= unsigned(c - 'A' + 10);
-      else fail("bad escape");
-    }
-    return value;
-  }
-
-  static void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-
-  // The text arrives as UTF-8 made from a QString, so its bytes are always well formed.
-  std::string readString() {
-    ++_p;  // the opening quote
-    std::string out;
-    for (;;) {
-      if (_p == _end) fail("unterminated string");
-      const char c = *_p++;
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) fail("control character in a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (_p == _end) fail("unterminated string");
-      switch (*_p++) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          char32_t cp = readHex4();
-          if (cp >= 0xDC00 && cp <= 0xDFFF) fail("lone surrogate");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (!(take('\\') && take('u'))) fail("lone surrogate");
-            const char32_t low = readHex4();
-            if (low < 0xDC00 || low > 0xDFFF) fail("lone surrogate");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          appendUtf8(out, cp);
-          break;
-        }
-        default: fail("bad escape");
-      }
-    }
-  }
-
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-  Json readNumber() {
-    const char* start = _p;
-    take('-');
-    if (_p == _end || !isDigit(*_p)) fail("expected a value");
-    if (*_p == '0') {
-      ++_p;
-    } else {
-      while (_p != _end && isDigit(*_p)) ++_p;
-    }
-    bool integral = true;
-    if (take('.')) {
-      integral = false;
-      if (_p == _end || !isDigit(*_p)) fail("expected a digit");
-      while (_p != _end && isDigit(*_p)) ++_p;
-    }
-    if (_p != _end && (*_p == 'e' || *_p == 'E')) {
-      integral = false;
-      ++_p;
-      if (!take('+')) take('-');
-      if (_p == _end || !isDigit(*_p)) fail("expected a digit");
-      while (_p != _end && isDigit(*_p)) ++_p;
-    }
-    const std::string token(start, _p);
-    if (integral) {
-      if (token[0] == '-') {
-        std::int64_t v = 0;
-        const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-        if (r.ec == std::errc()) return Json(v);
-      } else {
-        std::uint64_t v = 0;
-        const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-        if (r.ec == std::errc()) return Json(v);
-      }
-    }
-    // Overflow gives ±infinity, underflow a zero or the nearest subnormal.
-    return Json(strtod_l(token.c_str(), nullptr, cLocale()));
-  }
-};
-
-// ---- writing ----
-
-void writeValue(std::string& out, const Json& value);
-
-void writeString(std::string& out, const std::string& text) { out += Json(text).dump(); }
-
-void writeNumber(std::string& out, double value) {
-  // JSON has no infinities; the studio never makes one, so only an odd stored property could.
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  out += formatDouble(value).toStdString();
-}
-
-void writeValue(std::string& out, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += ',';
-        first = false;
-        writeString(out, it.key());
-        out += ':';
-        writeValue(out, it.value());
-      }
-      out += '}';
-      break;
-    }
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const Json& item : value) {
-        if (!first) out += ',';
-        first = false;
-        writeValue(out, item);
-      }
-      out += ']';
-      break;
-    }
-    case Json::value_t::number_float: writeNumber(out, value.get<double>()); break;
-    case Json::value_t::string: writeString(out, value.get_ref<const std::string&>()); break;
-    default: out += value.dump(); break;  // null, booleans, integers
-  }
-}
 
 // ---- element and connection fields ----
 
@@ -474,12 +211,12 @@ QString ResearchBoardContent::serialize() const {
   out += "{\"elements\":[";
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (i) out += ',';
-    writeValue(out, elements[i].toJson());
+    appendJson(out, elements[i].toJson(), JsonReals::formatDouble);
   }
   out += "],\"connections\":[";
   for (std::size_t i = 0; i < connections.size(); ++i) {
     if (i) out += ',';
-    writeValue(out, connections[i].toJson());
+    appendJson(out, connections[i].toJson(), JsonReals::formatDouble);
   }
   out += "]}";
   return QString::fromStdString(out);
@@ -512,8 +249,10 @@ std::vector<T> readList(const Json& document, const char* key, const char* itemN
 
 ResearchBoardContent ResearchBoardContent::deserialize(const QString& text) {
   if (text.isEmpty()) return empty();
-  const QByteArray utf8 = text.toUtf8();
-  const Json document = BoardTextReader(std::string_view(utf8.constData(), std::size_t(utf8.size()))).readDocument();
+  // Boards come from the server as text some other writer may have produced: a number too large for
+  // a double reads as an infinity, which the element reader repairs (a position becomes 0, a size its
+  // default). Everything else follows the JSON grammar strictly.
+  const Json document = parseJson(text.toUtf8(), JsonOutOfRange::infinity, QStringLiteral("The board's text"));
   if (!document.is_object()) throw FormatError(QStringLiteral("The board's text is not a board"));
   ResearchBoardContent content;
   content.elements = readList<CanvasElement>(document, "elements", "element");

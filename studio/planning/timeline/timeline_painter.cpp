@@ -80,7 +80,21 @@ QRectF TimelinePainter::_displayRect(const TimelineResolvedEvent& event) const {
   return QRectF((xStart + xEnd) / 2 - width / 2, centreY - 11, width, 22);
 }
 
-void TimelinePainter::paint(QPainter& painter, const QSizeF& size) const {
+std::optional<QRectF> TimelinePainter::dragArea() const {
+  using namespace timeline_painter;
+  if (!layout || !dragEventId || !dragRange || !layout->hasEvent(*dragEventId)) return std::nullopt;
+  const TimelineResolvedEvent& event = layout->eventById(*dragEventId);
+  const QRectF rect = _displayRect(event);
+  // The title beside the mark goes where paint puts it for the dragged event.
+  const QFontMetricsF metrics(textFont(700, 11));
+  const double maxWidth = std::clamp(layout->axisWidth(), 1.0, 180.0);
+  const QString shown = metrics.elidedText(event.event.title, Qt::ElideRight, maxWidth);
+  const QRectF title = resolveTimelineAdjacentLabelRect(
+      rect, QSizeF(metrics.horizontalAdvance(shown), metrics.height()), timeline_geometry::kAxisLeft + layout->axisWidth());
+  return (rect | title).adjusted(-8, -8, 8, 8);
+}
+
+void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::optional<QRectF>& exposed) const {
   using namespace timeline_geometry;
   using namespace timeline_painter;
   if (!layout) return;
@@ -119,6 +133,11 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size) const {
     }
     for (const TimelineResolvedEvent& event : lane.events) {
       const bool dragged = isDragged(event);
+      if (exposed && !dragged) {
+        // The mark and the title where the layout put it (inside the bar when it has no label box).
+        const QRectF drawn = (event.markRect | event.hitRect | event.labelRect.value_or(QRectF())).adjusted(-8, -8, 8, 8);
+        if (!exposed->intersects(drawn)) continue;
+      }
       const QRectF rect = _displayRect(event);
       const QColor fill = dragged ? accentColor : laneColor;
       // Beside the mark: the layout's place, or for the dragged mark the place its new rectangle gives.

@@ -28,7 +28,8 @@ struct TimelinePainter {
   // timeline pans under them.
   double laneNameLeft = 20;
 
-  void paint(QPainter& painter, const QSizeF& size) const;
+  // Paints the timeline; with `exposed` (canvas units) only the events that reach into it.
+  void paint(QPainter& painter, const QSizeF& size, const std::optional<QRectF>& exposed = std::nullopt) const;
 
   bool isDragged(const TimelineResolvedEvent& event) const {
     return dragRange && dragEventId && *dragEventId == event.event.id;
@@ -36,6 +37,9 @@ struct TimelinePainter {
   // The mark as drawn: the layout's, or for the dragged event its place from dragRange (an 18 square
   // for a point, a 22-high bar otherwise).
   QRectF _displayRect(const TimelineResolvedEvent& event) const;
+  // What the dragged event covers as drawn (its mark with room for a title on either side), in
+  // canvas units; none without a drag.
+  std::optional<QRectF> dragArea() const;
 
   // What a screen reader announces for an event: "<title>, at <start>, <lane>" or
   // "<title>, from <start> to <end>, <lane>".

@@ -92,12 +92,13 @@ class TimelineCanvas : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     const double zoom = m_owner->zoom();
     painter.fillRect(rect(), Qt::white);
     painter.scale(zoom, zoom);
-    m_owner->painterState().paint(painter, m_owner->canvasSize());
+    const QRectF exposed(QRectF(event->rect()).topLeft() / zoom, QRectF(event->rect()).size() / zoom);
+    m_owner->painterState().paint(painter, m_owner->canvasSize(), exposed);
   }
 
  private:
@@ -364,7 +365,15 @@ void TimelineWidget::_handleLongPressStart(const QPointF& viewportPoint) {
     // An event whose stored end precedes its start cannot be dragged.
     return;
   }
+  m_dragRepaint.reset();
+  _repaintDragged();
   m_canvas->update();
+}
+
+void TimelineWidget::_repaintDragged() {
+  const std::optional<QRectF> area = m_painter.dragArea();
+  const QRectF shown = area ? QRectF(area->topLeft() * m_zoom, area->size() * m_zoom) : QRectF();
+  m_canvas->update(m_dragRepaint.next(shown));
 }
 
 void TimelineWidget::_handleLongPressMove(const QPointF& viewportPoint) {
@@ -377,7 +386,8 @@ void TimelineWidget::_handleLongPressMove(const QPointF& viewportPoint) {
     // Longer than the timeline, or gone from it: the event stays where it was.
     return;
   }
-  m_canvas->update();
+  // Only where the dragged event was and is now.
+  _repaintDragged();
 }
 
 void TimelineWidget::_handleLongPressEnd() {

@@ -10,6 +10,7 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "studio/components/canvas/canvas_gestures.h"
+#include "studio/components/canvas/canvas_repaint.h"
 #include "client/protocol/definitions/timeline.h"
 #include "studio/planning/timeline/timeline_layout.h"
 #include "studio/planning/timeline/timeline_painter.h"
@@ -86,6 +87,8 @@ class TimelineWidget : public QWidget {
   void _handleTap(const QPointF& viewportPoint);
   void _handleLongPressStart(const QPointF& viewportPoint);
   void _handleLongPressMove(const QPointF& viewportPoint);
+  // Updates where the dragged event was drawn last and where it is now.
+  void _repaintDragged();
   void _handleLongPressEnd();
 
   const TimelinePainter& painterState() const { return m_painter; }
@@ -134,6 +137,7 @@ class TimelineWidget : public QWidget {
   int m_layoutCount = 0;
   TimelinePainter m_painter;
   std::optional<TimelineEvent> m_dragEvent;
+  DragRepaint m_dragRepaint;
 
   TimelineViewport* m_viewport = nullptr;
   TimelineCanvas* m_canvas = nullptr;

@@ -13,6 +13,7 @@
 #include "studio/components/markdown/markdown_note_body.h"
 #include "studio/planning/world/world_node_template_manager.h"
 #include "studio/planning/world/world_node_type_style.h"
+#include "studio/components/editor_session/save_lane.h"
 #include "studio/providers/auto_save_delay_notifier.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
@@ -45,6 +46,18 @@ namespace {
 const QString kSaving = QStringLiteral("saving world node");
 
 QCoro::Task<void> nothing() { co_return; }
+
+// The node's writes take turns on its lane: a flush on close waits for the save in flight, so the
+// older text never lands after the newer.
+std::shared_ptr<SaveLane> laneOf(state::Ref& ref, const Uuid& nodeId) {
+  return SaveLane::of(ref, QStringLiteral("worldNode:") + nodeId.toString());
+}
+
+QCoro::Task<void> writeOnLane(std::shared_ptr<SaveLane> lane, std::shared_ptr<state::Ref> ref, WorldNode node) {
+  SaveLane::Turn turn = co_await lane->turn();
+  auto write = WorldBuilderActions::updateNode(*ref, std::move(node));
+  co_await std::move(write);
+}
 
 // The guard's save: the editor's save while it is open, nothing once it is gone (closing it has
 // already sent its changes through flushPendingSaves).
@@ -275,7 +288,7 @@ QCoro::Task<void> WorldNodeEditor::_save(QPointer<WorldNodeEditor> self, std::sh
                                          std::uint64_t changeAt) {
   std::exception_ptr failure;
   try {
-    auto write = WorldBuilderActions::updateNode(*ref, node);
+    auto write = writeOnLane(laneOf(*ref, node.id), ref, node);
     co_await std::move(write);
   } catch (...) {
     failure = std::current_exception();
@@ -304,8 +317,8 @@ QCoro::Task<void> WorldNodeEditor::_save(QPointer<WorldNodeEditor> self, std::sh
 void WorldNodeEditor::flushPendingSaves() {
   m_autosave.reset();
   if (!m_dirty || !m_node) return;
-  // Also while a save runs: that save holds only what was there when it started.
-  startBackground(kSaving, WorldBuilderActions::updateNode(*m_ref, _buildUpdatedNode()));
+  // Also while a save runs (that save holds only what was there when it started), after it.
+  startBackground(kSaving, writeOnLane(laneOf(*m_ref, m_node->id), m_ref, _buildUpdatedNode()));
 }
 
 WorldNode WorldNodeEditor::_buildUpdatedNode() const {

@@ -9,6 +9,7 @@
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "tests/studio/planning/plotting/plot_canvas_fixture.h"
 #include "tests/support/await_task.h"
+#include "tests/support/shown_frame.h"
 
 #include <QApplication>
 #include <QImage>
@@ -212,6 +213,22 @@ TEST_F(CanvasViewTest, DraggingMovesTheNodeByPointerOverZoomAndSavesAfterTheDela
   // Dragging the empty board pans.
   drag(QPointF(1000, 700), QPointF(-50, -20));
   EXPECT_EQ(view->canvasState().transform().translation, QPointF(-50, -20));
+}
+
+TEST_F(CanvasViewTest, ADragRepaintsOnlyTheNodeWithItsLinesAndLeavesNothingBehind) {
+  for (const QString& id : {idOf(c1), idOf(s2)}) {
+    SCOPED_TRACE(id.toStdString());
+    QPointF at = inside(id, QPointF(40, 60));
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // Across the other nodes and the lines between them, and back.
+    for (const QPointF step : {QPointF(8, 4), QPointF(150, 90), QPointF(260, -40), QPointF(-500, 200)}) {
+      at += step;
+      send(QEvent::MouseMove, at, Qt::LeftButton);
+      ASSERT_EQ(qvtest::pixelsUnlikeAFullPaint(*view), 0) << "after a step to " << at.x() << "," << at.y();
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(qvtest::pixelsUnlikeAFullPaint(*view), 0);
+  }
 }
 
 TEST_F(CanvasViewTest, ClosingTheEditorRightAfterADragKeepsIt) {

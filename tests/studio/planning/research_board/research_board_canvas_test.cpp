@@ -2,6 +2,7 @@
 
 #include "studio/theme/quorvanta_colors.h"
 #include "tests/support/await_task.h"
+#include "tests/support/shown_frame.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -59,6 +60,33 @@ struct Canvas {
     return content.elements.back();
   }
 };
+
+TEST(ResearchBoardCanvas, ADragRepaintsOnlyWhatMovedAndLeavesNothingBehind) {
+  Canvas c;
+  c.add(ElementType::group, "g", QPointF(40, 40), QSizeF(400, 300));
+  c.add(ElementType::text, "n", QPointF(72, 112), QSizeF(250, 100), "Lamp **oil**", "g");
+  c.add(ElementType::text, "far", QPointF(640, 420), QSizeF(250, 100), "Tide tables");
+  c.add(ElementType::shape, "s", QPointF(600, 80), QSizeF(120, 80));
+  CanvasConnection link;
+  link.id = QStringLiteral("c");
+  link.fromId = QStringLiteral("n");
+  link.toId = QStringLiteral("far");
+  c.content.connections.push_back(link);
+  c.build();
+  c.settle();
+  const QTransform view = c.canvas->viewTransform();
+  QPoint at = view.map(QPointF(150, 150)).toPoint();
+  QTest::mousePress(c.canvas.get(), Qt::LeftButton, {}, at);
+  // Out of the group, across the connection's old path, and back over the shape.
+  for (const QPoint step : {QPoint(30, 10), QPoint(120, 60), QPoint(200, 150), QPoint(160, -200), QPoint(-40, 5)}) {
+    at += step;
+    QTest::mouseMove(c.canvas.get(), at);
+    ASSERT_EQ(qvtest::pixelsUnlikeAFullPaint(*c.canvas), 0) << "after a step to " << at.x() << "," << at.y();
+  }
+  QTest::mouseRelease(c.canvas.get(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(qvtest::pixelsUnlikeAFullPaint(*c.canvas), 0);
+  EXPECT_NE(c.content.find("n")->position, QPointF(72, 112));
+}
 
 TEST(ResearchBoardCanvas, AStaleGroupFrameIsFixedAndReportedOnceAfterTheFirstFrame) {
   Canvas c;

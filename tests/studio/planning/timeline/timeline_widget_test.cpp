@@ -8,6 +8,7 @@
 #include "studio/providers/preferences_provider.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 #include "tests/support/await_task.h"
+#include "tests/support/shown_frame.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -169,6 +170,27 @@ TEST(TimelineView, ALongPressDragMovesTheStartAndKeepsTheEventInside) {
   EXPECT_EQ(f.moved[0].second, TimelineCoordinate(TimestampCoordinate{Timestamp::fromMicros(355 * kDay)}));
   EXPECT_FALSE(f.view->painterState().dragRange);
   EXPECT_TRUE(f.edited.empty());
+}
+
+TEST(TimelineView, ADragRepaintsOnlyTheDraggedEventAndLeavesNothingBehind) {
+  Timeline t = numericTimeline(0, 100);
+  t.events->push_back(numericEvent(1, 10, std::nullopt, std::nullopt, "Lighthouse lit"));
+  t.events->push_back(numericEvent(2, 30, 60, std::nullopt, "Storm season"));
+  t.events->push_back(numericEvent(3, 32, std::nullopt, std::nullopt, "Wreck"));
+  ViewFixture f(t);
+  const QPointF grab = f.view->lastLayout()->eventById(timelineTestId(1)).markRect.center();
+  QPoint at = f.onScreen(grab);
+  QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, at);
+  f.clock.advance(std::chrono::milliseconds(500));
+  // Along the axis, over the bar and the other mark, and back.
+  for (const int dx : {40, 120, 200, 250, -300}) {
+    at += QPoint(dx, 0);
+    QTest::mouseMove(f.view->viewport(), at);
+    ASSERT_EQ(qvtest::pixelsUnlikeAFullPaint(*f.view), 0) << "after a step to " << at.x();
+  }
+  QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(qvtest::pixelsUnlikeAFullPaint(*f.view), 0);
+  EXPECT_EQ(f.moved.size(), 1u);
 }
 
 TEST(TimelineView, ALongPressWithoutAMoveOrBackToTheStartReportsNothing) {

@@ -176,6 +176,24 @@ TEST(WorldNodeEditor, ClosingSendsOneUpdateAndTheGuardLeavesTheClosedEditorAlone
   EXPECT_FALSE(f.guardDirty());
 }
 
+TEST(WorldNodeEditor, ClosingDuringASaveSendsTheLatestNodeAfterThatSave) {
+  EditorFixture f;
+  WorldNodeEditor& e = f.open(f.hero);
+  f.slowMs = 300;
+  f.typeName("a");
+  f.advance(2000ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 1 && e.isSaving(); }));
+  f.slowMs = 0;
+  f.typeName("b");
+  e.flushPendingSaves();
+  f.editor.reset();
+  pump();
+  EXPECT_EQ(f.updates.size(), 1u) << "never two writes of one node at once";
+  ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 2; }));
+  EXPECT_EQ(f.updates[0]["name"], "Mirelaa");
+  EXPECT_EQ(f.updates[1]["name"], "Mirelaab");
+}
+
 TEST(WorldNodeEditor, AFolderShowsItsHintAndSavesWithoutNotesTagsTemplateOrFields) {
   EditorFixture f;
   WorldNodeEditor& e = f.open(f.folder);

@@ -1,0 +1,231 @@
+#pragma once
+
+// The saving of one open document, apart from its editor's widgets. Every editor that keeps a
+// document open and saves it as the author works (notes, mind maps, research boards, …) saves
+// through one of these, and brings only its own part: how the document to write is made
+// (prepareSave), how it is sent (Deps::write) and what follows a save (saveSucceeded).
+//
+// The ordering rules, kept here and nowhere else:
+// - Writes of one document never overlap. A save asked for while one runs is sent by one follow-up
+//   after it, with everything that changed meanwhile; several asks fold into that one follow-up.
+//   Sessions that share a SaveLane (two tabs of one document) also wait for each other's writes.
+// - The auto-save runs one delay after the last change. When the delay runs out while a save is in
+//   flight, the follow-up goes when that save ends (FollowUp::atOnce) or, while the save in flight
+//   carries changes, the delay starts over then (FollowUp::afterDelay).
+// - Closing (flush) cancels the timer and sends what is unsaved after the save in flight. The running
+//   save holds the session, so it reaches the server after the editor has gone.
+// - A failed save leaves its changes unsaved, so the next change or save sends them again, and is
+//   told with the editor's error prefix.
+// - A document whose stored content could not be read (loadError) is never saved, so its stored text
+//   stays as it was.
+
+#include "platform/async/clock.h"
+#include "platform/async/user_action.h"
+#include "studio/components/editor_session/save_lane.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+// What one write carries.
+struct SaveStep {
+  bool content = false;  // the editor's changes (false: a write of the record alone, e.g. a thumbnail)
+  bool confirm = false;  // the author asked for it (the Save button): say so when it succeeds
+};
+
+template <class Document>
+class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<Document>> {
+ public:
+  enum class FollowUp { atOnce, afterDelay };
+
+  struct Deps {
+    Clock* clock = nullptr;
+    // Sends one document; throws when the save fails.
+    std::function<QCoro::Task<void>(Document)> write;
+    std::function<bool()> autoSaveEnabled;  // unset: no auto-save
+    std::function<int()> delaySeconds;      // unset: two seconds
+    std::function<void(const QString&)> notify;
+    std::function<void()> changed;          // the flags changed: redraw
+    std::shared_ptr<SaveLane> lane;         // unset: a lane of the session's own
+  };
+
+  struct Texts {
+    QString saveErrorPrefix;  // "Error saving …: "
+    QString savedMessage;     // told after a confirmed save; empty: nothing
+    QString taskName;         // names the background save in logs
+    FollowUp followUp = FollowUp::atOnce;
+  };
+
+  virtual ~EditorSaveSession() = default;
+
+  bool unsaved() const { return m_unsaved; }
+  bool saving() const { return m_saving; }
+  // The author's changes are on their way: in the write in flight, or in the one due after it (not
+  // only the record, e.g. a thumbnail path).
+  bool savingContent() const { return m_saving && (m_sendingContent || m_wantContent); }
+  bool timerRunning() const { return m_timer && m_timer->isActive(); }
+  // Set when the stored content cannot be read: nothing is ever saved over it.
+  const std::optional<QString>& loadError() const { return m_loadError; }
+
+  // The author changed the document: it is unsaved, and the auto-save delay starts over.
+  void markChanged() {
+    if (m_loadError) return;
+    if (!m_unsaved) {
+      m_unsaved = true;
+      redraw();
+    }
+    startAutosaveTimer();
+  }
+
+  void startAutosaveTimer() {
+    m_timer.reset();
+    if (m_loadError || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
+    const int seconds = m_deps.delaySeconds ? m_deps.delaySeconds() : 2;
+    std::weak_ptr<EditorSaveSession> weak = this->weak_from_this();
+    m_timer = m_deps.clock->singleShot(std::chrono::seconds(seconds), [weak] {
+      auto self = weak.lock();
+      if (!self || !self->m_unsaved) return;
+      if (self->m_saving && self->m_sendingContent && self->m_texts.followUp == FollowUp::afterDelay) {
+        self->m_rearm = true;
+        return;
+      }
+      self->save(false);
+    });
+  }
+
+  // Sends the changes now (`confirm`: the Save button), or right after the save that runs.
+  void save(bool confirm) {
+    if (m_loadError) return;
+    m_wantContent = true;
+    m_wantConfirm = m_wantConfirm || confirm;
+    // The changes go with this save (or the follow-up of the running one).
+    m_unsaved = false;
+    if (m_saving) {
+      redraw();
+      return;
+    }
+    startRun();
+  }
+
+  // Writes the record again without new content (after the record itself changed, e.g. a thumbnail).
+  void writeRecord() {
+    if (m_loadError) return;
+    m_wantRecord = true;
+    if (!m_saving) startRun();
+  }
+
+  // Sends `document` on the document's lane, after the writes before it but apart from the session's
+  // saves, which neither wait for it nor count it (a thumbnail path written beside the text). Its
+  // failure is only logged.
+  void writeAside(Document document) {
+    startBackground(m_texts.taskName, aside(m_deps.lane, m_deps.write, std::move(document)));
+  }
+
+  // The editor is closing: cancels the timer and sends what is unsaved after the save that runs.
+  // True when a save was asked for.
+  bool flush() {
+    m_timer.reset();
+    if (m_loadError || !m_unsaved) return false;
+    save(false);
+    return true;
+  }
+
+  // The editor has gone: no timer and no redraws any more; saves already asked for go on.
+  void detachEditor() {
+    m_timer.reset();
+    m_deps.changed = nullptr;
+  }
+
+ protected:
+  EditorSaveSession(Deps deps, Texts texts) : m_deps(std::move(deps)), m_texts(std::move(texts)) {
+    if (!m_deps.lane) m_deps.lane = std::make_shared<SaveLane>();
+  }
+
+  // The document the next write sends; `step.content` asks for the present changes in it.
+  virtual Document prepareSave(const SaveStep& step) = 0;
+  // After a write of `step` reached the server.
+  virtual void saveSucceeded(const SaveStep& step) { Q_UNUSED(step); }
+
+  void setLoadError(std::optional<QString> error) { m_loadError = std::move(error); }
+  // Another document takes the editor's place: no timer, nothing asked for, nothing unsaved.
+  void startOver() {
+    m_timer.reset();
+    m_wantContent = m_wantRecord = m_wantConfirm = false;
+    m_unsaved = false;
+  }
+  void redraw() {
+    if (m_deps.changed) m_deps.changed();
+  }
+  const Deps& deps() const { return m_deps; }
+  void notify(const QString& text) {
+    if (m_deps.notify) m_deps.notify(text);
+  }
+
+ private:
+  void startRun() {
+    m_saving = true;
+    m_sendingContent = m_wantContent;
+    redraw();
+    startBackground(m_texts.taskName, run(this->shared_from_this()));
+  }
+
+  static QCoro::Task<void> aside(std::shared_ptr<SaveLane> lane, std::function<QCoro::Task<void>(Document)> write,
+                                 Document document) {
+    SaveLane::Turn turn = co_await lane->turn();
+    auto call = write(std::move(document));
+    co_await std::move(call);
+  }
+
+  static QCoro::Task<void> run(std::shared_ptr<EditorSaveSession> self) {
+    while (self->m_wantContent || self->m_wantRecord) {
+      const SaveStep step{.content = self->m_wantContent, .confirm = self->m_wantConfirm};
+      self->m_wantContent = self->m_wantRecord = self->m_wantConfirm = false;
+      self->m_sendingContent = step.content;
+      std::exception_ptr failure;
+      try {
+        Document document = self->prepareSave(step);
+        const std::shared_ptr<SaveLane> lane = self->m_deps.lane;
+        SaveLane::Turn turn = co_await lane->turn();
+        auto call = self->m_deps.write(std::move(document));
+        co_await std::move(call);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) {
+        // Changes that did not reach the server stay marked, so the next change or save retries them.
+        if (step.content) self->m_unsaved = true;
+        self->notify(self->m_texts.saveErrorPrefix + describeException(failure));
+        continue;
+      }
+      self->saveSucceeded(step);
+      if (step.content && step.confirm && !self->m_texts.savedMessage.isEmpty()) self->notify(self->m_texts.savedMessage);
+    }
+    self->m_saving = self->m_sendingContent = false;
+    if (std::exchange(self->m_rearm, false) && self->m_unsaved) self->startAutosaveTimer();
+    self->redraw();
+  }
+
+  Deps m_deps;
+  Texts m_texts;
+  std::optional<QString> m_loadError;
+  bool m_unsaved = false;
+  bool m_saving = false;
+  bool m_sendingContent = false;
+  bool m_rearm = false;  // the delay ran out during a save (FollowUp::afterDelay)
+  std::unique_ptr<TimerHandle> m_timer;
+  // What the running save (or the next one) still has to send.
+  bool m_wantContent = false;
+  bool m_wantRecord = false;
+  bool m_wantConfirm = false;
+};
+
+}  // namespace qv

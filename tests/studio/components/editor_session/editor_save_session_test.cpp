@@ -1,0 +1,224 @@
+// The ordering rules of the save session, on a small document kind: the text of a draft, written to a
+// server that answers after three seconds of fake time (longer than the two-second auto-save delay).
+
+#include "studio/components/editor_session/editor_save_session.h"
+
+#include "platform/async/fake_clock.h"
+#include "platform/core/errors.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+struct Server {
+  FakeClock clock;
+  QStringList sent;  // "<session>:<text>" per answered write, "+" after the text of a record write
+  int inFlight = 0;
+  int mostInFlight = 0;
+  int failures = 0;  // the next this many writes fail
+
+  static QCoro::Task<void> answer(Server* server, QString document) {
+    server->mostInFlight = std::max(server->mostInFlight, ++server->inFlight);
+    co_await server->clock.delay(3s);
+    --server->inFlight;
+    if (server->failures > 0) {
+      --server->failures;
+      throw Error(QStringLiteral("The server is away"));
+    }
+    server->sent << document;
+  }
+  void settle() { clock.advance(3100ms); }
+};
+
+class DraftSession : public EditorSaveSession<QString> {
+ public:
+  QString name;
+  QString text;
+  int confirmedSaves = 0;
+
+  static std::shared_ptr<DraftSession> create(Server& server, QString name, QStringList& notices, FollowUp followUp,
+                                              std::shared_ptr<SaveLane> lane = {}, bool unreadable = false) {
+    Deps deps;
+    deps.clock = &server.clock;
+    deps.write = [&server](QString document) { return Server::answer(&server, std::move(document)); };
+    deps.autoSaveEnabled = [] { return true; };
+    deps.notify = [&notices](const QString& text) { notices << text; };
+    deps.lane = std::move(lane);
+    auto session = std::shared_ptr<DraftSession>(new DraftSession(std::move(deps), followUp));
+    session->name = std::move(name);
+    if (unreadable) session->setLoadError(QStringLiteral("Could not open draft: unreadable"));
+    return session;
+  }
+
+  void type(const QString& more) {
+    text += more;
+    markChanged();
+  }
+
+ protected:
+  QString prepareSave(const SaveStep& step) override { return name + u':' + text + (step.content ? "" : "+"); }
+  void saveSucceeded(const SaveStep& step) override { confirmedSaves += step.confirm ? 1 : 0; }
+
+ private:
+  DraftSession(Deps deps, FollowUp followUp)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving draft: "),
+                                            .savedMessage = QStringLiteral("Draft saved"),
+                                            .taskName = QStringLiteral("saving draft"),
+                                            .followUp = followUp}) {}
+};
+
+using FollowUp = DraftSession::FollowUp;
+
+TEST(EditorSaveSession, OrdersSavesOfOneDocument) {
+  struct Case {
+    const char* name;
+    FollowUp followUp;
+    std::function<void(Server&, std::shared_ptr<DraftSession>&)> steps;
+    QStringList sent;
+    QStringList notices;
+    bool unsaved = false;
+  };
+  const Case cases[] = {
+      {"asks during a save fold into one follow-up right after it", FollowUp::atOnce,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         d->type("a");
+         d->save(false);
+         d->type("b");
+         d->save(false);
+         d->type("c");
+         d->save(true);
+         EXPECT_TRUE(d->savingContent());
+         s.settle();
+         EXPECT_EQ(s.sent, QStringList{"draft:a"}) << "never two writes at once";
+         s.settle();
+       },
+       {"draft:a", "draft:abc"}, {"Draft saved"}},
+      {"a delay running out during a save sends right after it", FollowUp::atOnce,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         d->type("a");
+         s.clock.advance(2s);  // the first write is on its way until 5 s
+         d->type("b");
+         s.clock.advance(2s);  // the delay runs out at 4 s
+         s.clock.advance(4500ms);
+         EXPECT_EQ(s.sent, (QStringList{"draft:a", "draft:ab"}));
+       },
+       {"draft:a", "draft:ab"}, {}},
+      {"or, where the editor asks for it, starts the delay over when the save ends", FollowUp::afterDelay,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         d->type("a");
+         s.clock.advance(2s);
+         d->type("b");
+         s.clock.advance(2s);
+         s.clock.advance(4500ms);
+         EXPECT_EQ(s.sent, QStringList{"draft:a"}) << "the second write started at 7 s";
+         EXPECT_TRUE(d->savingContent());
+         s.settle();
+       },
+       {"draft:a", "draft:ab"}, {}},
+      {"closing during a save sends the rest after it, with the editor gone", FollowUp::afterDelay,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         d->type("a");
+         d->save(false);
+         d->type("b");
+         EXPECT_TRUE(d->flush());
+         d->detachEditor();
+         const std::weak_ptr<DraftSession> held = d;
+         d.reset();  // the tab has gone: the running save holds the session
+         ASSERT_FALSE(held.expired());
+         s.settle();
+         s.settle();
+         EXPECT_TRUE(held.expired());
+       },
+       {"draft:a", "draft:ab"}, {}},
+      {"closing with nothing unsaved sends nothing", FollowUp::atOnce,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         EXPECT_FALSE(d->flush());
+         s.clock.advance(5s);
+       },
+       {}, {}},
+      {"a failed save keeps its changes unsaved, says so, and the next change sends them", FollowUp::atOnce,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         s.failures = 1;
+         d->type("a");
+         d->save(true);
+         s.settle();
+         EXPECT_TRUE(d->unsaved());
+         EXPECT_EQ(d->confirmedSaves, 0);
+         d->type("b");
+         s.clock.advance(2s);
+         s.settle();
+       },
+       {"draft:ab"}, {"Error saving draft: The server is away"}},
+      {"a record write waits for the save in flight and carries no changes", FollowUp::atOnce,
+       [](Server& s, std::shared_ptr<DraftSession>& d) {
+         d->type("a");
+         d->save(false);
+         d->writeRecord();
+         s.settle();
+         EXPECT_FALSE(d->savingContent()) << "the record write is on its way";
+         EXPECT_TRUE(d->saving());
+         s.settle();
+       },
+       {"draft:a", "draft:a+"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server;
+    QStringList notices;
+    auto draft = DraftSession::create(server, QStringLiteral("draft"), notices, c.followUp);
+    c.steps(server, draft);
+    EXPECT_EQ(server.sent, c.sent);
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(server.mostInFlight, c.sent.isEmpty() ? 0 : 1);
+    if (draft) {
+      EXPECT_EQ(draft->unsaved(), c.unsaved);
+      EXPECT_FALSE(draft->saving());
+    }
+  }
+}
+
+TEST(EditorSaveSession, ADocumentThatDidNotLoadIsNeverWritten) {
+  Server server;
+  QStringList notices;
+  auto draft = DraftSession::create(server, QStringLiteral("draft"), notices, FollowUp::atOnce, {}, true);
+  ASSERT_EQ(draft->loadError(), QStringLiteral("Could not open draft: unreadable"));
+  draft->type("a");
+  draft->save(true);
+  draft->writeRecord();
+  EXPECT_FALSE(draft->flush());
+  server.clock.advance(10s);
+  EXPECT_TRUE(server.sent.isEmpty());
+  EXPECT_FALSE(draft->unsaved());
+  EXPECT_FALSE(draft->timerRunning());
+}
+
+TEST(EditorSaveSession, TwoSessionsOfOneDocumentTakeTurnsOnTheirLane) {
+  Server server;
+  QStringList notices;
+  const auto lane = std::make_shared<SaveLane>();
+  // The old tab's flush still runs when the reopened tab saves.
+  auto closing = DraftSession::create(server, QStringLiteral("old"), notices, FollowUp::atOnce, lane);
+  auto reopened = DraftSession::create(server, QStringLiteral("new"), notices, FollowUp::atOnce, lane);
+  auto other = DraftSession::create(server, QStringLiteral("other"), notices, FollowUp::atOnce);
+  closing->type("a");
+  closing->flush();
+  reopened->type("b");
+  reopened->save(false);
+  other->type("c");
+  other->save(false);
+  EXPECT_TRUE(reopened->saving()) << "waiting for its turn";
+  EXPECT_EQ(server.mostInFlight, 2) << "another document does not wait";
+  server.settle();
+  EXPECT_EQ(server.sent, (QStringList{"old:a", "other:c"}));
+  server.settle();
+  EXPECT_EQ(server.sent, (QStringList{"old:a", "other:c", "new:b"}));
+  EXPECT_FALSE(lane->busy());
+}
+
+}  // namespace
+}  // namespace qv
