@@ -317,7 +317,10 @@ QCoro::Task<Client::Reply> Client::send(QString endpoint, QByteArray body, std::
   // The handlers hold nothing of the client. They run only while the reply is there, and this call's
   // state outlives them: the call disconnects them before it ends, and it is never resumed when the
   // reply goes with the client.
-  connect(raw, &QNetworkReply::requestSent, raw, [progress] { progress->requestSent = true; });
+  connect(raw, &QNetworkReply::requestSent, raw, [progress, sent = m_requestsSent] {
+    progress->requestSent = true;
+    ++*sent;
+  });
   connect(raw, &QNetworkReply::metaDataChanged, raw,
           [progress, guard, stopTooLarge, maxBody, bodyTime, clock, pending = &pending] {
             if (progress->headArrived || !guard) return;

@@ -91,6 +91,9 @@ class Client : public QObject {
   // connection, no reply in time, or a 502, 503 or 504 from what stands in front of it), true again
   // at the next reply. Reported after every call, so watchers see a server come back.
   bool serverAnswering() const { return m_serverAnswering; }
+  // How many requests the HTTP stack has said it sent. It says so through a queued signal that can
+  // come after the server has read the request: a test that times a call out waits for it.
+  int requestsSent() const { return *m_requestsSent; }
 
   // The shared websocket of the method streams, made on first use.
   MethodStreamManager& streams();
@@ -191,6 +194,7 @@ class Client : public QObject {
   ReplyLimits m_replyLimits;
   QPointer<ConnectivityMonitor> m_connectivity;
   bool m_serverAnswering = true;
+  std::shared_ptr<int> m_requestsSent = std::make_shared<int>(0);
   QNetworkAccessManager* m_network;
   MethodStreamManager* m_streams = nullptr;
 };

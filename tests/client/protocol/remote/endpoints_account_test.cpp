@@ -99,10 +99,8 @@ TEST(BackupRunNow, ARunOutlastingTheCallLimitIsStillRunningNotFailed) {
   server.expect("backup", "runNow", Reply::hanging());
   auto task = client.backup.runNow(id1());
   ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
-  // The HTTP stack tells the client it sent the request through a queued signal, which can trail the
-  // server's read on a busy machine; let it through before the time limit passes.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+  // The HTTP stack's word that it sent the request can trail the server's read on a busy machine.
+  ASSERT_TRUE(pumpUntil([&] { return client.requestsSent() == 1; }));
   clock.advance(std::chrono::seconds(120));
   const BackupRun run = await(std::move(task));
   EXPECT_EQ(run.status, BackupRunStatus::running);
