@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/theme/placeholder_ink.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
@@ -49,6 +50,8 @@ void MyApp::applyTheme() {
   activeAccentColor = QColor::fromRgba(m_accent);
   const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
   QApplication::setPalette(theme.palette());
+  QApplication::setFont(theme.bodyFont(QApplication::font()));
+  PlaceholderInk::install();
   // Re-polishing from one application style sheet restyles every widget in place.
   qApp->setStyleSheet(theme.styleSheet());
 }

@@ -63,7 +63,7 @@ QPushButton* outlinedPickButton(const QString& icon, const QString& label, QWidg
                      " border-radius: 8px; padding: 9px 16px; font-weight: 600; }"
                      "QPushButton:hover { background: %3; }"
                      "QPushButton:focus { border: 2px solid %1; }")
-          .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.6), cssColor(activeAccentColor, 0.08)));
+          .arg(cssColor(accentInk(activeAccentColor)), cssColor(activeAccentColor, 0.6), cssColor(activeAccentColor, 0.08)));
   return button;
 }
 

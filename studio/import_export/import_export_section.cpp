@@ -11,6 +11,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ constexpr auto kHoverDuration = std::chrono::milliseconds(160);
 const QColor kGreen = QColor::fromRgba(0xFF5C8A64u);
 const QColor kIndigo = QColor::fromRgba(0xFF6366F1u);
 const QColor kGold = QColor::fromRgba(0xFFB88A3Bu);
+const QColor kCardFill = QColor::fromRgba(0xFFF7F7FCu);
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -74,7 +76,9 @@ ImportExportCard::ImportExportCard(const QString& icon, const QString& title, co
   column->addStretch(1);
   auto* action = new QLabel(actionLabel + QStringLiteral("  →"), this);
   action->setObjectName(QStringLiteral("importExportCardAction"));
-  action->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(13)).arg(cssColor(accent)));
+  // The accent darkened as far as the card's fill needs for small text.
+  const QColor actionInk = readableOn(accent, kCardFill);
+  action->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(13)).arg(cssColor(actionInk)));
   column->addWidget(action);
 }
 
@@ -120,7 +124,7 @@ void ImportExportCard::paintEvent(QPaintEvent*) {
     p.setBrush(shadow);
     p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 14 + i, 14 + i);
   }
-  p.setBrush(QColor::fromRgba(0xFFF7F7FCu));
+  p.setBrush(kCardFill);
   QColor border = QuorvantaColors::ink;
   border.setAlphaF(0.10f);
   const QColor accent = m_accent;

@@ -1,6 +1,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 
 #include <cmath>
 
@@ -20,6 +21,15 @@ QString cssColor(const QColor& color, double opacity) {
       .arg(QString::number(color.alphaF() * opacity, 'f', 3));
 }
 
+QColor accentInk(const QColor& accent) {
+  const QColor page = QuorvantaTheme{}.pageBackground;
+  constexpr float kTint = 0.2f;
+  const QColor tinted = QColor::fromRgbF(page.redF() + (accent.redF() - page.redF()) * kTint,
+                                         page.greenF() + (accent.greenF() - page.greenF()) * kTint,
+                                         page.blueF() + (accent.blueF() - page.blueF()) * kTint);
+  return readableOn(accent, tinted);
+}
+
 QString headingFontFamily() { return QStringLiteral("Plus Jakarta Sans"); }
 
 QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
@@ -30,6 +40,11 @@ QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
   t.onSurface = QuorvantaColors::ink;
   t.scale = uiScaleFactor;
   return t;
+}
+
+QFont QuorvantaTheme::bodyFont(QFont base) const {
+  base.setPixelSize(int(std::lround(14 * scale)));
+  return base;
 }
 
 QPalette QuorvantaTheme::palette() const {
@@ -58,8 +73,8 @@ QString QuorvantaTheme::styleSheet() const {
   const QString form = QStringLiteral("#6366F1");
   QString css;
 
-  // Light editorial defaults.
-  css += QStringLiteral("QWidget { font-size: %1; }\n").arg(P(14));
+  // Light editorial defaults. The body size is the application font's (bodyFont()), not a rule here: a
+  // style sheet font size would override every font a widget sets for itself.
   css += QStringLiteral("QLabel[textRole=\"displayLarge\"] { font-family: \"%1\"; font-size: %2; font-weight: 500; color: %3; }\n")
              .arg(heading, P(46), cssColor(ink));
   css += QStringLiteral("QLabel[textRole=\"titleLarge\"] { font-size: %1; font-weight: 700; color: %2; }\n")

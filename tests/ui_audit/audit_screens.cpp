@@ -20,6 +20,11 @@
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
+#include "studio/import_export/book_export_dialog.h"
+#include "studio/import_export/docx_import_dialog.h"
+#include "studio/import_export/markdown_import_dialog.h"
+#include "studio/import_export/project_export_dialog.h"
+#include "studio/import_export/scrivener_import_dialog.h"
 #include "studio/manuscript/book_details_view.h"
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
@@ -205,6 +210,11 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"MovePartDialog",
        [](AuditStudio&) { return new plotting::MovePartDialog({}, std::nullopt, QColor(0x63, 0x66, 0xF1)); }},
+      {"BookExportDialog", [](AuditStudio& s) { return new BookExportDialog(s.ref(), BookExportKind::epub); }},
+      {"ProjectExportDialog", [](AuditStudio& s) { return new ProjectExportDialog(s.ref(), s.data().project); }},
+      {"DocxImportDialog", [](AuditStudio& s) { return new DocxImportDialog(s.ref()); }},
+      {"MarkdownImportDialog", [](AuditStudio& s) { return new MarkdownImportDialog(s.ref()); }},
+      {"ScrivenerImportDialog", [](AuditStudio& s) { return new ScrivenerImportDialog(s.ref()); }},
       {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
       {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
       {"_EditCellDialog",
@@ -225,6 +235,7 @@ const std::vector<NotOpened>& notOpened() {
       {"CanvasNameDialog", "the base of the canvas name dialogs"},
       {"ScreenplayDialog", "the base of the screenplay dialogs"},
       {"TimelineFormDialog", "the base of the timeline dialogs"},
+      {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
       // Still to get a row (each needs a service or record the audit studio does not make yet).
       {"BeatDetailsDialog", "declared inside screenplay_workspace.cpp; opened from the beat board"},
       {"BugReportsDialog", "needs the feedback platform seam"},

@@ -57,7 +57,7 @@ QPushButton* optionRow(const QString& icon, const QString& label, bool selected,
       QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border-radius: 8px; color: %1;"
                      " font-weight: %2; background: %3; border: 1px solid %4; }"
                      "QPushButton:focus { border: 2px solid %5; }")
-          .arg(cssColor(selected ? tint : textColor), bold || selected ? QStringLiteral("700") : QStringLiteral("500"),
+          .arg(cssColor(selected ? accentInk(tint) : textColor), bold || selected ? QStringLiteral("700") : QStringLiteral("500"),
                selected ? cssColor(tint, 0.1) : QStringLiteral("transparent"),
                selected ? cssColor(tint, 0.4) : QStringLiteral("transparent"), cssColor(tint, 0.6)));
   return row;

@@ -283,7 +283,7 @@ void ViewSwitcher::setCurrent(PlottingView current) {
   for (PlottingView view : allPlottingViews()) {
     QPushButton* tab = m_tabs[std::size_t(view)];
     const bool on = view == current;
-    const QColor color = on ? activeAccentColor : QuorvantaColors::softInk;
+    const QColor color = on ? accentInk(activeAccentColor) : QuorvantaColors::softInk;
     tab->setProperty("current", on);
     tab->setIcon(materialIcon(tab->property("iconName").toString(), color, 16));
     tab->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 6px 10px; color: %1;"
