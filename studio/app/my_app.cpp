@@ -50,7 +50,8 @@ void MyApp::applyTheme() {
   activeAccentColor = QColor::fromRgba(m_accent);
   const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
   QApplication::setPalette(theme.palette());
-  QApplication::setFont(theme.bodyFont(QApplication::font()));
+  // Only a new size reaches the widgets: setting the same font again would re-lay out every one.
+  if (const QFont body = theme.bodyFont(QApplication::font()); body != QApplication::font()) QApplication::setFont(body);
   PlaceholderInk::install();
   // Re-polishing from one application style sheet restyles every widget in place.
   qApp->setStyleSheet(theme.styleSheet());

@@ -2,12 +2,12 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
-#include "studio/components/flow_layout.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/theme/material_icons.h"
 #include "platform/text/font_size.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -43,8 +43,12 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
 
+  // Two buttons a line: the rows keep their height at every width, where a flowing row did not.
   auto* row = new QWidget(card);
-  auto* flow = new FlowLayout(row);
+  auto* grid = new QGridLayout(row);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(8);
+  int placed = 0;
   struct Entry {
     const char* label;
     const char* key;
@@ -74,7 +78,8 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
     button->setDefault(entry.filled);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, entry.action);
-    flow->addWidget(button);
+    grid->addWidget(button, placed / 2, placed % 2);
+    ++placed;
   }
   column->addWidget(row);
   outer->addWidget(card, 0, Qt::AlignHCenter);

@@ -7,9 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 
 namespace qv {
 
@@ -23,12 +21,10 @@ void PlaceholderInk::install() {
 bool PlaceholderInk::eventFilter(QObject* watched, QEvent* event) {
   // After a style sheet is applied it sets the field's palette; the hint follows each such change.
   if (event->type() != QEvent::Polish && event->type() != QEvent::PaletteChange) return false;
-  auto* field = qobject_cast<QWidget*>(watched);
-  if (!field || !(qobject_cast<QLineEdit*>(field) || qobject_cast<QTextEdit*>(field) ||
-                  qobject_cast<QPlainTextEdit*>(field))) {
-    return false;
-  }
-  const QColor text = field->palette().color(QPalette::Text);
+  // Line fields only: the editors' own pages set their text colours and hints themselves.
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  if (!field) return false;
+  const QColor text = field->palette().color(QPalette::Active, QPalette::Text);
   const bool darkText = text.lightnessF() < 0.5;
   const QColor ground = darkText ? QuorvantaTheme{}.pageBackground : QuorvantaColors::surface1;
   // Half way to the ground reads as a hint; readableOn pulls it back as far as the ground needs.

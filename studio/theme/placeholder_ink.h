@@ -4,7 +4,7 @@
 
 namespace qv {
 
-// Keeps the hint text of every text field readable. A style sheet that gives a field a text colour
+// Keeps the hint text of every line field readable. A style sheet that gives a field a text colour
 // makes its placeholder that colour at half strength, which on the studio's light page is too faint to
 // read; this gives each field, as it is polished, a placeholder that is its own text colour softened only
 // as far as still reads on the page (dark text) or on the dark surfaces (light text).

@@ -92,6 +92,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(cssColor(primary, 0.35), cssColor(onPrimary, 0.6));
   css += QStringLiteral("QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(cssColor(softInk));
+  // A flat button (a text action, a list row, a card) draws no fill: its text is in the accent's ink.
+  css += QStringLiteral("QPushButton:flat { background: transparent; color: %1; }\n").arg(cssColor(accentInk(primary)));
   css += QStringLiteral("QPushButton[buttonKind=\"error\"] { background: transparent; color: %1; }\n").arg(cssColor(error));
 
   // Input fields.
@@ -136,8 +138,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
              .arg(cssColor(onSurface, 0.8), P(20));  // reads on the card
   css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
-  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; font-size: %2; }\n")
-             .arg(cssColor(onSurface, 0.75), P(15));
+  // Colour only: a size here would override the fonts the dialogs give their own labels.
+  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; }\n").arg(cssColor(onSurface, 0.75));
   css += QStringLiteral("QPushButton[actionKind=\"primary\"] { padding: %1 %2; font-weight: 700; border-radius: 8px; }\n")
              .arg(P(14), P(24));
   css += QStringLiteral("QPushButton[actionKind=\"secondary\"] { background: transparent; color: %1; padding: %2 %3; font-weight: 600; }\n")

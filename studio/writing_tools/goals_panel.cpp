@@ -56,7 +56,8 @@ QProgressBar* thinBar(QWidget* parent) {
   return bar;
 }
 
-QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.65)); }
+// The panel's cards are dark: muted text is the mist itself, which still reads on them.
+QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)); }
 
 
 // The date picker of the deadline: a calendar limited to [first, last].
@@ -175,6 +176,7 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   big = scaledFont(big, 2.0);
   big.setWeight(QFont::Black);
   m_value->setFont(big);
+  m_value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(0xFFF2EBDDu))));
   column->addWidget(m_value);
   m_caption = plainLabel(QString(), this, QStringLiteral("statCardCaption"));
   m_caption->setStyleSheet(mutedStyle());

@@ -54,7 +54,13 @@ QString slug(QString text) {
 QRect visibleArea(const QWidget* w, const QWidget* root) {
   const QRect own = w->visibleRegion().boundingRect();
   if (own.isEmpty()) return {};
-  return QRect(w->mapTo(root, own.topLeft()), own.size());
+  QRect area(w->mapTo(root, own.topLeft()), own.size());
+  // What a scroll area holds shows only through its viewport.
+  for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget()) {
+    auto* scroller = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+    if (scroller && scroller->viewport() == up) area &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
+  }
+  return area;
 }
 
 bool isInteractive(const QWidget* w) {
@@ -196,8 +202,9 @@ Auditor::Auditor(QString artifactDir, std::vector<Exemption> exemptions)
     : m_artifactDir(std::move(artifactDir)), m_exemptions(std::move(exemptions)) {}
 
 bool Auditor::exempt(const QWidget* widget, const QString& check) const {
+  const QString name = describe(widget);
   return std::any_of(m_exemptions.begin(), m_exemptions.end(), [&](const Exemption& e) {
-    return widget->objectName() == QLatin1String(e.objectName) && check == QLatin1String(e.check);
+    return name == QLatin1String(e.objectName) && check == QLatin1String(e.check);
   });
 }
 
@@ -224,7 +231,9 @@ void Auditor::audit(const QString& screen, QWidget* root) {
 
     // Readable: the strongest ink over the commonest ground of the widget's own pixels.
     const QString text = shownText(w);
-    if (!text.trimmed().isEmpty() && w->isEnabled()) {
+    // A strip of a field scrolled nearly out of view shows its frame, not its text.
+    const bool textInView = area.height() >= w->fontMetrics().height();
+    if (!text.trimmed().isEmpty() && w->isEnabled() && textInView) {
       const InkOnGround measured = measureInk(frame, area);
       const double needed = requiredContrast(w);
       if (measured.ratio + 0.05 < needed) {

@@ -157,6 +157,16 @@ TEST(UiAudit, ChecksFindPlantedFaults) {
   EXPECT_EQ(auditor.findings().size(), before);
 }
 
+// The part of a dialog that must hide the page: the frame's card, else a child named as a card (a
+// sheet leaves the page above it in view on purpose), else the whole dialog.
+QWidget* cardOf(OverlayDialog* dialog) {
+  if (auto* framed = qobject_cast<QuorvantaDialog*>(dialog)) return framed->card();
+  for (auto* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->objectName().endsWith(QStringLiteral("Card"))) return child;
+  }
+  return dialog;
+}
+
 // The visible dialogs of the window whose class no row of the table opens.
 QStringList strangers(QWidget* window) {
   const QSet<QString> known = knownDialogClasses();
@@ -250,8 +260,7 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       const QString screen = QStringLiteral("dialog ") + QString::fromLatin1(row.className) + at;
       auditor.audit(screen, dialog);
-      auto* framed = qobject_cast<QuorvantaDialog*>(dialog);
-      auditor.checkSolid(screen, dialog, framed ? framed->card() : dialog);
+      auditor.checkSolid(screen, dialog, cardOf(dialog));
       unknown << strangers(studio.window());
       studio.closeDialog();
     }

@@ -180,7 +180,7 @@ MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::op
     add(optionRow(QStringLiteral("segment"), part.title, currentPartId && *currentPartId == part.id, accent, ink, false),
         MovePartChoice{part.id, false});
   layout->addWidget(divider());
-  add(optionRow(QStringLiteral("add"), QStringLiteral("Create new part…"), false, accent, accent, false),
+  add(optionRow(QStringLiteral("add"), QStringLiteral("Create new part…"), false, accent, accentInk(accent), false),
       MovePartChoice{std::nullopt, true});
   connect(actionOf(this, "secondary"), &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
 }
@@ -240,7 +240,7 @@ void ActLabelPickerDialog::renderSelection() {
   layout->addWidget(divider());
   const bool none = !m_selected || m_selected->isEmpty();
   QColor muted = QuorvantaColors::ink;
-  muted.setAlphaF(0.4);
+  muted.setAlphaF(0.72);  // set apart from the labels, still readable
   QPushButton* noneRow = optionRow({}, QStringLiteral("None"), none, kNoneGrey, muted, false);
   connect(noneRow, &QPushButton::clicked, this, [this] { choose(QString()); });
   m_options.push_back(noneRow);

@@ -29,6 +29,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -104,6 +105,21 @@ QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* 
                                  cssColor(QuorvantaColors::ink, 0.35), cssColor(activeAccentColor)));
   return button;
 }
+
+// Runs `onResize` whenever `watched` changes size.
+class ResizeWatcher : public QObject {
+ public:
+  ResizeWatcher(QWidget* watched, std::function<void()> onResize) : QObject(watched), m_onResize(std::move(onResize)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) m_onResize();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_onResize;
+};
 
 QLabel* statPill(const QString& label, const QString& value, QWidget* parent) {
   auto* pill = new QLabel(parent);
@@ -542,6 +558,17 @@ void PlottingEditor::buildToolbar(QWidget* into) {
   row->addStretch(1);
   m_viewSwitcher = new ViewSwitcher(m_view, [this](PlottingView v) { chooseView(v); }, bar);
   row->addWidget(m_viewSwitcher);
+  // Where the picker and the view tabs do not both fit whole on one line, the tabs go below it.
+  new ResizeWatcher(bar, [bar, row, picker = m_templateSelector, views = m_viewSwitcher] {
+    const QMargins m = row->contentsMargins();
+    const int needed = m.left() + picker->sizeHint().width() + row->spacing() + views->sizeHint().width() + m.right();
+    const auto direction = bar->width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (row->direction() == direction) return;
+    row->setDirection(direction);
+    const Qt::Alignment align = direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment();
+    row->setAlignment(picker, align);
+    row->setAlignment(views, align);
+  });
   into->layout()->addWidget(bar);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/canvas_editor/canvas_body.h"
 #include "studio/components/canvas_editor/canvas_session_deps.h"
@@ -119,7 +120,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   row->setContentsMargins(16, 8, 12, 8);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  m_name = new QLabel(toolbar);
+  m_name = new ElidedLabel(QString(), 1, toolbar);  // a long name ends in an ellipsis in a narrow window
   m_name->setObjectName(QStringLiteral("boardName"));
   QFont nameFont = m_name->font();
   nameFont.setBold(true);

@@ -321,7 +321,7 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
     emptyColumn->addWidget(icon);
     auto* text = new QLabel(QStringLiteral("No tasks here"), empty);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::softInk, 0.5)));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, 0.72)));  // reads on the column
     emptyColumn->addWidget(text);
     emptyColumn->addStretch(1);
     column->addWidget(empty, 1);

@@ -13,6 +13,7 @@
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -50,7 +51,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 13, boo
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
   auto* label = plainLabel(text.toUpper(), parent, 11, true);
-  label->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 120); letter-spacing: 1px;"));
+  label->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 160); letter-spacing: 1px;"));  // small caps that still read
   return label;
 }
 
@@ -121,7 +122,7 @@ ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Fig
   m_card->setObjectName(QStringLiteral("projectDetailsCard"));
   m_card->setAttribute(Qt::WA_StyledBackground, true);
   m_card->setStyleSheet(QStringLiteral("QWidget#projectDetailsCard { background: %1; border-radius: 16px; }")
-                            .arg(QuorvantaColors::surface1.name()));
+                            .arg(QuorvantaTheme{}.dialogBackground.name()));  // the light card the texts are inked for
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setColor(QColor(0, 0, 0, 40));
   shadow->setOffset(0, 10);
