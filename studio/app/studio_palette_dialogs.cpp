@@ -115,7 +115,7 @@ class StudioPaletteDialogs : public PaletteDialogs {
     return WorldBuilderActions::createNode(*m_ref, std::move(node));
   }
 
-  // Import and export open their dialogs; the PDF dialog says itself that it is not there yet.
+  // Import and export open their dialogs.
   QCoro::Task<void> importMarkdown(QWidget* anchor) override { return MarkdownImportDialog::show(anchor, m_ref); }
   QCoro::Task<void> importDocx(QWidget* anchor) override { return DocxImportDialog::show(anchor, m_ref); }
   QCoro::Task<void> importScrivener(QWidget* anchor) override { return ScrivenerImportDialog::show(anchor, m_ref); }

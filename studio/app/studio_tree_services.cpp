@@ -4,6 +4,7 @@
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/import_export/book_preview_screen.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/planning/research_board/research_board_dialogs.h"
@@ -24,6 +25,10 @@
 #include <QPointer>
 
 namespace qv {
+
+QCoro::Task<void> StudioTreeServices::previewBook(QWidget* anchor, state::SharedRef ref, Book book, Draft draft) {
+  return BookPreviewScreen::show(anchor, std::move(ref), std::move(book), std::move(draft));
+}
 
 QCoro::Task<void> StudioTreeServices::deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
   const bool deleted = co_await FrontMatterActions::deletePage(ref, std::move(page), std::move(bookTitle));

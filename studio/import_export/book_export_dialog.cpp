@@ -5,10 +5,12 @@
 #include "export/epub/epub_generator.h"
 #include "export/format/book_matter_pages.h"
 #include "export/format/theme_choices.h"
+#include "export/pdf/pdf_generator.h"
 #include "export/image_bytes.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "platform/core/not_available.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/cover_image_url.h"
@@ -18,12 +20,15 @@
 #include "studio/events/app_event.h"
 #include "studio/events/tool_events.h"
 #include "studio/import_export/import_export_looks.h"
+#include "studio/import_export/pdf_preview_pages.h"
+#include "studio/import_export/prose_print_files.h"
 #include "studio/providers/book_formats_provider.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/http_get_service.h"
+#include "studio/services/root_bundle_font_loader.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -60,7 +65,14 @@ struct KindTexts {
   QString title, primary, generating, extension, saveTitle;
 };
 
-KindTexts textsFor(BookExportKind kind) {
+KindTexts textsFor(BookExportKind kind, ProsePdfOutput output = ProsePdfOutput::standard) {
+  if (kind == BookExportKind::pdf) {
+    const bool package = output == ProsePdfOutput::package;
+    return {QStringLiteral("Export to PDF"), package ? QStringLiteral("Export package") : QStringLiteral("Export PDF"),
+            output == ProsePdfOutput::standard ? QStringLiteral("Generating manuscript PDF…")
+                                               : QStringLiteral("Generating interior and cover…"),
+            package ? QStringLiteral("zip") : QStringLiteral("pdf"), package ? QStringLiteral("Save ZIP") : QStringLiteral("Save PDF")};
+  }
   if (kind == BookExportKind::docx)
     return {QStringLiteral("Export to DOCX"), QStringLiteral("Export DOCX"), QStringLiteral("Generating DOCX…"),
             QStringLiteral("docx"), QStringLiteral("Save DOCX")};
@@ -103,31 +115,23 @@ QComboBox* dropdown(const QString& name, QWidget* parent) {
   return box;
 }
 
-QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
-  auto* holder = new QWidget(parent);
+// A column of widgets filling `holder`, without margins.
+QVBoxLayout* columnIn(QWidget* holder, int spacing) {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(spacing);
+  return column;
+}
+
+QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
+  auto* holder = new QWidget(parent);
+  QVBoxLayout* column = columnIn(holder, 6);
   column->addWidget(dialogFieldLabel(label, holder));
   column->addWidget(box);
   return holder;
 }
 
 std::vector<BookFormat> savedFormats(state::Ref& ref) { return ref.read(bookFormatsProvider); }
-
-// The ornament picture of a custom scene break; nothing on any failure.
-QCoro::Task<std::optional<QByteArray>> ornament(std::shared_ptr<HttpGetService> http, FormatSpec format) {
-  if (format.sceneBreakStyle != SceneBreakStyle::custom) co_return std::nullopt;
-  const std::optional<QString> url = coverImageUrl(format.sceneBreakCustomImagePath);
-  if (!url) co_return std::nullopt;
-  try {
-    QCoro::Task<HttpGetReply> getting = http->get(QUrl(*url));
-    const HttpGetReply reply = co_await std::move(getting);
-    if (reply.ok()) co_return reply.body;
-  } catch (...) {
-  }
-  co_return std::nullopt;
-}
 
 QByteArray defaultCoverBytes() {
   QFile file(assetsDirectory() + QStringLiteral("/images/default_cover_front.png"));
@@ -156,6 +160,61 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
   if (!file.commit()) throw Error(file.errorString());
 }
 
+const std::array<TrimSize, 5> kTrimSizes{TrimSize::s5x8, TrimSize::s55x85, TrimSize::s6x9, TrimSize::letter, TrimSize::a4};
+
+// The outputs the PDF dialog offers for a target: the manuscript only for submissions.
+std::vector<ProsePdfOutput> outputsFor(PublishingTarget target) {
+  if (target == PublishingTarget::submission)
+    return {ProsePdfOutput::standard, ProsePdfOutput::interior, ProsePdfOutput::cover, ProsePdfOutput::package};
+  return {ProsePdfOutput::interior, ProsePdfOutput::cover, ProsePdfOutput::package};
+}
+
+PrintFilesTarget printTargetOf(ProsePdfOutput output) {
+  switch (output) {
+    case ProsePdfOutput::cover: return PrintFilesTarget::coverPdf;
+    case ProsePdfOutput::package: return PrintFilesTarget::completePackage;
+    default: return PrintFilesTarget::interiorPdf;
+  }
+}
+
+// The layout of a printed book, whatever the theme says: gutter margins mirrored on facing pages,
+// running headers, page numbers at the outer foot and roman numerals in the front matter.
+FormatSpecChanges printBookLayout() {
+  FormatSpecChanges changes;
+  changes.mirrorMargins = true;
+  changes.marginInsidePt = 90;
+  changes.marginOutsidePt = 54;
+  changes.marginTopPt = 72;
+  changes.marginBottomPt = 72;
+  changes.runningHeaderEnabled = true;
+  changes.runningHeaderContent = RunningHeaderContent::authorTitle;
+  changes.pageNumberPosition = PageNumberPosition::footerOuter;
+  changes.frontMatterRomanNumerals = true;
+  return changes;
+}
+
+// The manuscript's digital cover: the book's front cover when it downloads as a picture, else the
+// default cover, without a word to the author either way.
+QCoro::Task<QByteArray> digitalCover(std::shared_ptr<HttpGetService> http, Book book) {
+  if (const std::optional<QString> url = coverImageUrl(book.frontCoverPath)) {
+    try {
+      QCoro::Task<QByteArray> downloading = downloadCover(http, *url);
+      co_return co_await std::move(downloading);
+    } catch (...) {
+    }
+  }
+  co_return defaultCoverBytes();
+}
+
+// A compact line with a checkbox in front: no icon, the text as given.
+CheckRow* switchLine(const QString& name, const QString& title, const QString& subtitle, QWidget* parent) {
+  auto* row = new CheckRow(QString(), title, subtitle, parent);
+  row->setObjectName(name);
+  row->iconLabel()->hide();
+  row->box()->setChecked(false);
+  return row;
+}
+
 struct Generated {
   std::optional<QByteArray> bytes;
   QString error;
@@ -169,6 +228,29 @@ QString publishingTargetLabel(PublishingTarget target) {
     case PublishingTarget::submission: return QStringLiteral("Submission");
     case PublishingTarget::print: return QStringLiteral("Print");
     case PublishingTarget::selfPublishing: return QStringLiteral("Self-Publishing");
+  }
+  return {};
+}
+
+QCoro::Task<std::optional<QByteArray>> sceneBreakOrnament(std::shared_ptr<HttpGetService> http, FormatSpec format) {
+  if (format.sceneBreakStyle != SceneBreakStyle::custom) co_return std::nullopt;
+  const std::optional<QString> url = coverImageUrl(format.sceneBreakCustomImagePath);
+  if (!url) co_return std::nullopt;
+  try {
+    QCoro::Task<HttpGetReply> getting = http->get(QUrl(*url));
+    const HttpGetReply reply = co_await std::move(getting);
+    if (reply.ok()) co_return reply.body;
+  } catch (...) {
+  }
+  co_return std::nullopt;
+}
+
+QString prosePdfOutputLabel(ProsePdfOutput output) {
+  switch (output) {
+    case ProsePdfOutput::standard: return QStringLiteral("Manuscript PDF");
+    case ProsePdfOutput::interior: return QStringLiteral("Interior PDF");
+    case ProsePdfOutput::cover: return QStringLiteral("Cover PDF");
+    case ProsePdfOutput::package: return QStringLiteral("Complete print package");
   }
   return {};
 }
@@ -208,7 +290,9 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
       m_cancel(actions.cancel),
       m_export(actions.primary) {
   using namespace book_export_dialog;
-  setObjectName(kind == BookExportKind::docx ? QStringLiteral("docxExportDialog") : QStringLiteral("epubExportDialog"));
+  setObjectName(kind == BookExportKind::docx   ? QStringLiteral("docxExportDialog")
+                : kind == BookExportKind::epub ? QStringLiteral("epubExportDialog")
+                                               : QStringLiteral("pdfExportDialog"));
   setDismissible(false);
   m_cancel->disconnect();
   m_export->disconnect();
@@ -242,10 +326,56 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
   m_targetChoice->setPlaceholderText(QStringLiteral("Select publishing target"));
   for (PublishingTarget t : kTargets) m_targetChoice->addItem(publishingTargetLabel(t));
   connect(m_targetChoice, &QComboBox::activated, this, [this](int index) {
-    if (index >= 0 && index < int(kTargets.size())) m_target = kTargets[std::size_t(index)];
-    render();
+    if (index >= 0 && index < int(kTargets.size())) chooseTarget(kTargets[std::size_t(index)]);
   });
   form->addWidget(selector(QStringLiteral("Publishing Target"), m_targetChoice, m_form));
+  if (kind == BookExportKind::pdf) {
+    // A switch line's checkbox sets its flag; a cleared box counts as off.
+    const auto bindSwitch = [this](CheckRow* row, bool BookExportDialog::*flag) {
+      connect(row->box(), &QCheckBox::toggled, this, [this, flag](bool on) {
+        if (this->*flag == on) return;
+        this->*flag = on;
+        render();
+      });
+    };
+    auto* outputs = new QWidget(m_form);
+    QVBoxLayout* outputColumn = columnIn(outputs, 8);
+    m_outputChoice = dropdown(QStringLiteral("prose-pdf-output"), outputs);
+    m_outputChoice->setPlaceholderText(QStringLiteral("Select PDF output"));
+    connect(m_outputChoice, &QComboBox::activated, this, [this](int index) {
+      const std::vector<ProsePdfOutput> offered = outputsFor(m_target);
+      if (index >= 0 && index < int(offered.size())) m_output = offered[std::size_t(index)];
+      render();
+    });
+    outputColumn->addWidget(selector(QStringLiteral("Output"), m_outputChoice, outputs));
+    m_digitalCoverRow = switchLine(QStringLiteral("include-digital-cover"), QStringLiteral("Include digital cover page"),
+                                   QStringLiteral("Off by default; enable only when the recipient requests it."), outputs);
+    bindSwitch(m_digitalCoverRow, &BookExportDialog::m_digitalCover);
+    outputColumn->addWidget(m_digitalCoverRow);
+    form->addWidget(outputs);
+
+    auto* trim = new QWidget(m_form);
+    QVBoxLayout* trimColumn = columnIn(trim, 10);
+    m_pageSizeChoice = dropdown(QStringLiteral("exportTrimSize"), trim);
+    m_pageSizeChoice->setPlaceholderText(QStringLiteral("Select trim size"));
+    for (TrimSize size : kTrimSizes) m_pageSizeChoice->addItem(trimSizeLabel(size));
+    connect(m_pageSizeChoice, &QComboBox::activated, this, [this](int index) {
+      if (index >= 0 && index < int(kTrimSizes.size())) m_pageSize = kTrimSizes[std::size_t(index)];
+      render();
+    });
+    trimColumn->addWidget(selector(QStringLiteral("Trim Size"), m_pageSizeChoice, trim));
+    m_printLayoutRow = switchLine(QStringLiteral("print-layout"),
+                                  QStringLiteral("Print-book layout (gutter margins, running headers, outer page numbers, "
+                                                 "roman front matter)"),
+                                  QString(), trim);
+    m_printLayoutRow->label()->setWordWrap(true);
+    m_printLayoutRow->label()->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
+                                                 .arg(scaled(12))
+                                                 .arg(cssColor(QuorvantaColors::inkBlack, 0.8)));
+    bindSwitch(m_printLayoutRow, &BookExportDialog::m_printLayout);
+    trimColumn->addWidget(m_printLayoutRow);
+    form->addWidget(trim);
+  }
   if (kind == BookExportKind::docx) {
     m_pageSizeChoice = dropdown(QStringLiteral("exportPageSize"), m_form);
     m_pageSizeChoice->setPlaceholderText(QStringLiteral("Select page size"));
@@ -358,6 +488,17 @@ QCoro::Task<void> BookExportDialog::_loadPages(QPointer<BookExportDialog> self, 
   self->render();
 }
 
+// A target other than submissions has no manuscript: its digital cover goes and the manuscript output
+// becomes the interior. Back at submissions the output stays as it is.
+void BookExportDialog::chooseTarget(PublishingTarget target) {
+  m_target = target;
+  if (m_kind == BookExportKind::pdf && target != PublishingTarget::submission) {
+    m_digitalCover = false;
+    if (m_output == ProsePdfOutput::standard) m_output = ProsePdfOutput::interior;
+  }
+  render();
+}
+
 void BookExportDialog::setIncluded(const QString& pageId, bool included) {
   if (included) m_included.insert(pageId);
   else m_included.erase(pageId);
@@ -394,7 +535,20 @@ void BookExportDialog::render() {
   m_draftChoice->setEnabled(m_book.has_value());
 
   m_targetChoice->setCurrentIndex(int(std::find(kTargets.begin(), kTargets.end(), m_target) - kTargets.begin()));
-  if (m_pageSizeChoice) m_pageSizeChoice->setCurrentIndex(m_pageSize == TrimSize::a4 ? 1 : 0);
+  if (m_kind == BookExportKind::docx) m_pageSizeChoice->setCurrentIndex(m_pageSize == TrimSize::a4 ? 1 : 0);
+  if (m_kind == BookExportKind::pdf) {
+    m_pageSizeChoice->setCurrentIndex(int(std::find(kTrimSizes.begin(), kTrimSizes.end(), m_pageSize) - kTrimSizes.begin()));
+    const std::vector<ProsePdfOutput> offered = outputsFor(m_target);
+    m_outputChoice->clear();
+    for (ProsePdfOutput o : offered) m_outputChoice->addItem(prosePdfOutputLabel(o));
+    m_outputChoice->setCurrentIndex(int(std::find(offered.begin(), offered.end(), m_output) - offered.begin()));
+    m_digitalCoverRow->setVisible(m_target == PublishingTarget::submission && m_output == ProsePdfOutput::standard);
+    const QSignalBlocker quiet(m_digitalCoverRow->box());
+    m_digitalCoverRow->box()->setChecked(m_digitalCover);
+    const QSignalBlocker quietLayout(m_printLayoutRow->box());
+    m_printLayoutRow->box()->setChecked(m_printLayout);
+    m_export->setText(textsFor(m_kind, m_output).primary);
+  }
 
   // A stored key no longer offered (a deleted saved theme) shows the first choice and stays stored.
   m_themeChoice->clear();
@@ -461,7 +615,10 @@ void BookExportDialog::startExport() {
 QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, state::SharedRef ref) {
   using namespace book_export_dialog;
   const BookExportKind kind = self->m_kind;
-  const KindTexts texts = textsFor(kind);
+  const ProsePdfOutput output = self->m_output;
+  const bool withDigitalCover = self->m_digitalCover;
+  const bool printLayout = self->m_printLayout;
+  const KindTexts texts = textsFor(kind, output);
   const Book book = *self->m_book;
   const Draft draft = *self->m_draft;
   const QString themeKey = self->m_themeKey;
@@ -517,35 +674,83 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
 
     FormatSpecChanges changes;
     changes.lineHeight = publishingTargetLineHeight(target);
-    if (kind == BookExportKind::docx) changes.trimSize = pageSize;
-    const FormatSpec format = resolveThemeSpec(themeKey, savedFormats(*ref)).copyWith(changes);
-    QCoro::Task<std::optional<QByteArray>> fetching = ornament(http, format);
+    if (kind != BookExportKind::epub) changes.trimSize = pageSize;
+    FormatSpec format = resolveThemeSpec(themeKey, savedFormats(*ref)).copyWith(changes);
+    if (kind == BookExportKind::pdf && printLayout) format = format.copyWith(printBookLayout());
+    QCoro::Task<std::optional<QByteArray>> fetching = sceneBreakOrnament(http, format);
     const std::optional<QByteArray> ornamentBytes = co_await std::move(fetching);
+    if (!open()) co_return;
 
-    progress(texts.generating);
     const std::optional<AuthorProfile> author = appContextAuthor(*ref);
     const std::optional<QString> authorName = author ? std::optional<QString>(author->penName) : std::nullopt;
     const std::vector<BookPart> parts = draft.parts ? *draft.parts : std::vector<BookPart>{};
-    const Clock* clock = ref->read(clockProvider);
-    // Generated on a worker: a long book never holds up the window.
-    QFuture<Generated> generating = QtConcurrent::run([=]() -> Generated {
-      try {
-        if (kind == BookExportKind::docx)
-          return {DocxGenerator::generate(authorName, book, chapters, format, includedPages, parts, ornamentBytes, contents), {}};
-        return {EpubGenerator::generate(authorName, book, chapters, cover, format, includedPages, parts, ornamentBytes,
-                                        contents, *clock),
-                {}};
-      } catch (...) {
-        return {std::nullopt, describeException(std::current_exception())};
-      }
-    });
-    const Generated generated = co_await generating;
-    if (!generated.bytes) throw Error(generated.error);
-    if (!open()) co_return;
-
     QString safeTitle = fileNameSafeTitle(book.title);
     if (safeTitle.isEmpty()) safeTitle = QStringLiteral("book");  // never the hidden ".docx"
-    const QString fileName = safeTitle + u'.' + texts.extension;
+    QString fileName = safeTitle + u'.' + texts.extension;
+    Generated generated;
+    if (kind == BookExportKind::pdf && output == ProsePdfOutput::standard) {
+      progress(texts.generating);
+      std::optional<QByteArray> coverImage;
+      if (withDigitalCover) {
+        QCoro::Task<QByteArray> downloading = digitalCover(http, book);
+        coverImage = co_await std::move(downloading);
+        if (!open()) co_return;
+      }
+      // The fonts load here; the layout and the writing run on a worker.
+      QCoro::Task<ProsePdfResult> writing =
+          PdfGenerator::generateResult(RootBundleFontLoader::shared(), authorName, book, chapters, format, includedPages,
+                                       withDigitalCover, parts, ornamentBytes, contents, coverImage);
+      generated.bytes = (co_await std::move(writing)).bytes;
+    } else if (kind == BookExportKind::pdf) {
+      PrintFilesRequest request{book,  draft, chapters,      contents,   includedPages,
+                                parts, format, ornamentBytes, authorName, printTargetOf(output)};
+      const std::shared_ptr<PrintFilesExporter> exporter = ref->read(printFilesExporterProvider);
+      QCoro::Task<PrintFiles> making = exporter->generate(ref, std::move(request), progress);
+      const PrintFiles files = co_await std::move(making);
+      if (!open()) co_return;
+      QCoro::Task<bool> previewing = ProsePrintPreviewDialog::show(self, files, printTargetOf(output));
+      const bool save = co_await std::move(previewing);
+      if (!open()) co_return;
+      if (!save) {
+        // Back to the settings with everything kept; nothing saved, nothing said.
+        self->m_exporting = false;
+        self->m_progress->setStatus(std::nullopt);
+        self->render();
+        co_return;
+      }
+      switch (output) {
+        case ProsePdfOutput::cover:
+          generated.bytes = files.coverPdf;
+          fileName = safeTitle + QStringLiteral("-cover.pdf");
+          break;
+        case ProsePdfOutput::package:
+          generated.bytes = files.packageZip;
+          fileName = safeTitle + QStringLiteral("-print-package.zip");
+          break;
+        default:
+          generated.bytes = files.interiorPdf;
+          fileName = safeTitle + QStringLiteral("-interior.pdf");
+      }
+    } else {
+      progress(texts.generating);
+      const Clock* clock = ref->read(clockProvider);
+      // Generated on a worker: a long book never holds up the window.
+      QFuture<Generated> generating = QtConcurrent::run([=]() -> Generated {
+        try {
+          if (kind == BookExportKind::docx)
+            return {DocxGenerator::generate(authorName, book, chapters, format, includedPages, parts, ornamentBytes, contents), {}};
+          return {EpubGenerator::generate(authorName, book, chapters, cover, format, includedPages, parts, ornamentBytes,
+                                          contents, *clock),
+                  {}};
+        } catch (...) {
+          return {std::nullopt, describeException(std::current_exception())};
+        }
+      });
+      generated = co_await generating;
+      if (!generated.bytes) throw Error(generated.error);
+    }
+    if (!open()) co_return;
+
     const std::shared_ptr<FilePicker> picker = ref->read(filePickerProvider);
     QCoro::Task<QString> saving = picker->saveFile(self, texts.saveTitle, fileName, texts.extension);
     const QString path = co_await std::move(saving);
@@ -553,7 +758,8 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
       writeWhole(path, *generated.bytes);
       if (!open()) co_return;
       if (kind == BookExportKind::docx) AppEvent::fire(*ref, std::make_shared<DocxExportedEvent>(book.title, draft.name));
-      else AppEvent::fire(*ref, std::make_shared<EpubExportedEvent>(book.title, draft.name));
+      else if (kind == BookExportKind::epub) AppEvent::fire(*ref, std::make_shared<EpubExportedEvent>(book.title, draft.name));
+      else AppEvent::fire(*ref, std::make_shared<PdfExportedEvent>(book.title, draft.name));
       self->closeWith(QVariant(true));
       if (window)
         SnackBarHost::showMessage(window, QStringLiteral("Exported \"%1\" successfully.").arg(QFileInfo(path).fileName()));
@@ -564,8 +770,14 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
     self->m_exporting = false;
     self->m_progress->setStatus(std::nullopt);
     self->render();
-    SnackBarHost::showMessage(self, QStringLiteral("Export failed: ") + describeException(std::current_exception()),
-                              SnackBarHost::kDefaultDuration, QStringLiteral("error"));
+    try {
+      throw;
+    } catch (const NotAvailableError& missing) {
+      SnackBarHost::showMessage(self, missing.message());  // what this version lacks, not a failure
+    } catch (...) {
+      SnackBarHost::showMessage(self, QStringLiteral("Export failed: ") + describeException(std::current_exception()),
+                                SnackBarHost::kDefaultDuration, QStringLiteral("error"));
+    }
     co_return;
   }
   if (!open()) co_return;

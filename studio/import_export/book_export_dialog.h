@@ -1,9 +1,9 @@
 #pragma once
 
-// The Word and EPUB export dialogs: one frame that picks a book of the current project, one of its
-// drafts, a publishing target, a formatting theme (and for Word the page size) and the matter pages;
-// then loads the draft's chapters and scene texts, generates the file on a worker and saves it where
-// the author chooses.
+// The Word, EPUB and PDF export dialogs: one frame that picks a book of the current project, one of its
+// drafts, a publishing target, a formatting theme (for Word the page size; for PDF the output, the
+// digital cover, the trim size and the print-book layout) and the matter pages; then loads the draft's
+// chapters and scene texts, generates the file off the UI thread and saves it where the author chooses.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -42,7 +43,17 @@ double publishingTargetLineHeight(PublishingTarget target);
 // trimmed.
 QString fileNameSafeTitle(const QString& title);
 
-enum class BookExportKind { docx, epub };
+class HttpGetService;
+struct FormatSpec;
+
+// The picture of a custom scene break, downloaded; none for other breaks and on any failure.
+QCoro::Task<std::optional<QByteArray>> sceneBreakOrnament(std::shared_ptr<HttpGetService> http, FormatSpec format);
+
+enum class BookExportKind { docx, epub, pdf };
+
+// What the PDF dialog makes: the manuscript for submissions, or one of the print files.
+enum class ProsePdfOutput { standard, interior, cover, package };
+QString prosePdfOutputLabel(ProsePdfOutput output);
 
 class BookExportDialog : public QuorvantaDialog {
   Q_OBJECT
@@ -59,11 +70,18 @@ class BookExportDialog : public QuorvantaDialog {
   const std::set<QString>& included() const { return m_included; }
   bool loadingPages() const { return m_loadingPages; }
   bool exporting() const { return m_exporting; }
+  ProsePdfOutput output() const { return m_output; }
+  bool includeDigitalCover() const { return m_digitalCover; }
+  bool printLayout() const { return m_printLayout; }
+  TrimSize pageSize() const { return m_pageSize; }
 
   QComboBox* bookChoice() const { return m_bookChoice; }
   QComboBox* draftChoice() const { return m_draftChoice; }
   QComboBox* targetChoice() const { return m_targetChoice; }
-  QComboBox* pageSizeChoice() const { return m_pageSizeChoice; }  // Word only
+  QComboBox* pageSizeChoice() const { return m_pageSizeChoice; }  // Word: the page size; PDF: the trim size
+  QComboBox* outputChoice() const { return m_outputChoice; }      // PDF only, as the rows below
+  CheckRow* digitalCoverRow() const { return m_digitalCoverRow; }
+  CheckRow* printLayoutRow() const { return m_printLayoutRow; }
   QComboBox* themeChoice() const { return m_themeChoice; }
   QPushButton* exportButton() const { return m_export; }
   QPushButton* cancelButton() const { return m_cancel; }
@@ -76,6 +94,7 @@ class BookExportDialog : public QuorvantaDialog {
   // book's pages load and the draft is preselected when they arrive.
   void chooseBook(const Book& book);
   void setIncluded(const QString& pageId, bool included);
+  void chooseTarget(PublishingTarget target);
   void startExport();
 
   void fitTo(const QSize& window) override;
@@ -100,6 +119,9 @@ class BookExportDialog : public QuorvantaDialog {
   std::optional<Draft> m_draft;
   PublishingTarget m_target = PublishingTarget::submission;
   TrimSize m_pageSize = TrimSize::letter;
+  ProsePdfOutput m_output = ProsePdfOutput::standard;
+  bool m_digitalCover = false;
+  bool m_printLayout = false;
   QString m_themeKey = QStringLiteral("classicFiction");
   std::vector<FrontMatterPage> m_pages;
   std::set<QString> m_included;
@@ -114,6 +136,9 @@ class BookExportDialog : public QuorvantaDialog {
   QComboBox* m_draftChoice;
   QComboBox* m_targetChoice;
   QComboBox* m_pageSizeChoice = nullptr;
+  QComboBox* m_outputChoice = nullptr;
+  CheckRow* m_digitalCoverRow = nullptr;
+  CheckRow* m_printLayoutRow = nullptr;
   QComboBox* m_themeChoice;
   QWidget* m_matter;
   BusyRing* m_pagesRing;

@@ -1,7 +1,6 @@
 #pragma once
 
-// Opening the export dialogs by kind, for the section's cards and the command palette. An export
-// whose dialog this version lacks says so in a snack bar.
+// Opening the export dialogs by kind, for the section's cards and the command palette.
 
 #include "platform/state/shared_ref.h"
 

@@ -6,6 +6,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -56,14 +57,16 @@ QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
 }
 
 QPushButton* outlinedPickButton(const QString& icon, const QString& label, QWidget* parent) {
-  auto* button = new QPushButton(materialIcon(icon, activeAccentColor, 18, IconStyle::outlined), label, parent);
+  // The accent as the label's ink, darkened where it would be too faint on the dialog's ground.
+  const QColor ink = readableOn(activeAccentColor, QuorvantaTheme().dialogBackground);
+  auto* button = new QPushButton(materialIcon(icon, ink, 18, IconStyle::outlined), label, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(
       QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                      " border-radius: 8px; padding: 9px 16px; font-weight: 600; }"
                      "QPushButton:hover { background: %3; }"
                      "QPushButton:focus { border: 2px solid %1; }")
-          .arg(cssColor(accentInk(activeAccentColor)), cssColor(activeAccentColor, 0.6), cssColor(activeAccentColor, 0.08)));
+          .arg(cssColor(ink), cssColor(ink, 0.6), cssColor(activeAccentColor, 0.08)));
   return button;
 }
 

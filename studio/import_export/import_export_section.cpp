@@ -33,11 +33,11 @@ constexpr int kWideMargin = 32;
 constexpr int kNarrowMargin = 16;
 constexpr int kShadow = 6;  // room around a card for its hover shadow
 constexpr auto kHoverDuration = std::chrono::milliseconds(160);
+const QColor kCardSurface = QColor::fromRgba(0xFFF7F7FCu);  // the card's face
 
 const QColor kGreen = QColor::fromRgba(0xFF5C8A64u);
 const QColor kIndigo = QColor::fromRgba(0xFF6366F1u);
 const QColor kGold = QColor::fromRgba(0xFFB88A3Bu);
-const QColor kCardFill = QColor::fromRgba(0xFFF7F7FCu);
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -76,8 +76,8 @@ ImportExportCard::ImportExportCard(const QString& icon, const QString& title, co
   column->addStretch(1);
   auto* action = new QLabel(actionLabel + QStringLiteral("  →"), this);
   action->setObjectName(QStringLiteral("importExportCardAction"));
-  // The accent darkened as far as the card's fill needs for small text.
-  const QColor actionInk = readableOn(accent, kCardFill);
+  // The accent as text is darkened where it would be too faint to read on the card.
+  const QColor actionInk = readableOn(accent, kCardSurface);
   action->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(13)).arg(cssColor(actionInk)));
   column->addWidget(action);
 }
@@ -124,7 +124,7 @@ void ImportExportCard::paintEvent(QPaintEvent*) {
     p.setBrush(shadow);
     p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 14 + i, 14 + i);
   }
-  p.setBrush(kCardFill);
+  p.setBrush(kCardSurface);
   QColor border = QuorvantaColors::ink;
   border.setAlphaF(0.10f);
   const QColor accent = m_accent;

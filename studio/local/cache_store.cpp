@@ -309,8 +309,20 @@ QCoro::Task<qint64> CacheStore::cacheSize() const {
   co_return total;
 }
 
+QStringList CacheStore::fileNamesStartingWith(const QString& prefix) const {
+  QStringList names;
+  for (const QFileInfo& info : listFiles(m_directory)) {
+    const QString name = info.fileName();
+    if (name.startsWith(prefix) && !isLeftoverTemporary(name) && !name.endsWith(QStringLiteral(".unreadable")))
+      names << name;
+  }
+  names.sort();
+  return names;
+}
+
 QCoro::Task<void> CacheStore::clearContentCache() const {
-  static const QStringList kept = {"op_queue", "profile_", "current_project_", "project_list_"};
+  // Unsaved text kept against a crash may be the only copy of the author's words.
+  static const QStringList kept = {"op_queue", "unsaved_scene_", "profile_", "current_project_", "project_list_"};
   for (const QFileInfo& info : listFiles(m_directory)) {
     const QString name = info.fileName();
     const bool keep = std::any_of(kept.begin(), kept.end(), [&](const QString& p) { return name.startsWith(p); });

@@ -98,7 +98,10 @@ class CacheStore {
   QCoro::Task<void> replaceAllContent(QString oldText, QString newText) const;
   // Total bytes of the files in the directory; 0 when it cannot be listed.
   QCoro::Task<qint64> cacheSize() const;
-  // Deletes every file except the queue, profiles, current projects and project lists.
+  // The names of the entry files that start with `prefix` (a file name, as fileName writes it), sorted.
+  QStringList fileNamesStartingWith(const QString& prefix) const;
+  // Deletes every file except the queue, text kept against a crash, profiles, current projects and
+  // project lists.
   QCoro::Task<void> clearContentCache() const;
 
   // Renames the key's file to "<name>.<UTC time>.unreadable" and returns the new path (empty when

@@ -426,8 +426,11 @@ void DocumentEditorState::_keepUnsaved(const Uuid& sceneId) {
   if (!s.editor) return;
   try {
     const CacheStore cache = m_ref->read(cacheStoreProvider);
+    const std::optional<AuthorProfile> author = appContextAuthor(*m_ref);
     startBackground(QStringLiteral("keeping unsaved text"),
-                    keepUnsavedSceneText(cache, sceneId, {writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters}));
+                    keepUnsavedSceneText(cache, sceneId,
+                                         {writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters,
+                                          author ? author->id.toString() : QString()}));
   } catch (...) {
     // No disk cache in this studio: the autosave is the only copy.
   }

@@ -92,6 +92,21 @@ QCoro::Task<std::optional<std::vector<OperationEntry>>> WriteQueueNotifier::_loa
 
 QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
   const auto life = _life;
+  // Text that a killed studio kept on disk goes behind what was queued before it, so the replay sends
+  // the newest text last.
+  try {
+    const CacheStore cache = ref().read(cacheStoreProvider);
+    const OperationQueue queue = *_queue;
+    auto take = takeAuthoredUnsavedSceneTexts(cache, ref().read(clockProvider));
+    std::vector<OperationEntry> kept = co_await std::move(take);
+    for (OperationEntry& entry : kept) {
+      auto call = queue.enqueue(std::move(entry));
+      co_await std::move(call);
+    }
+  } catch (...) {
+    // Kept where it was: the scene's next load queues it.
+  }
+  if (life->disposed) co_return;
   std::optional<std::vector<OperationEntry>> stored = co_await _loadOrReport();
   if (life->disposed || !stored || stored->empty()) co_return;
   setState(state().copyWith(std::move(*stored)));
@@ -384,7 +399,31 @@ std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entrie
 }
 
 namespace {
-QString unsavedSceneKey(const Uuid& sceneId) { return QStringLiteral("unsaved_scene_") + sceneId.toString(); }
+const QString kUnsavedScenePrefix = QStringLiteral("unsaved_scene_");
+QString unsavedSceneKey(const Uuid& sceneId) { return kUnsavedScenePrefix + sceneId.toString(); }
+
+// The kept text as a queued save of the scene (in its author's name when it names one); none when it
+// holds no text.
+std::optional<OperationEntry> unsavedSceneEntry(const QString& stored, const Clock& clock, const Uuid& sceneId) {
+  try {
+    const Json kept = parseJson(stored.toUtf8());
+    const Json& content = kept.value("content", Json());
+    if (!content.is_string()) return std::nullopt;
+    Json payload = Json::object();
+    payload["sceneId"] = sceneId.toString().toStdString();
+    payload["content"] = content;
+    for (const char* count : {"wordCount", "wordCountDiff", "characterCount"}) {
+      const Json& value = kept.value(count, Json());
+      payload[count] = value.is_number_integer() ? value.get<std::int64_t>() : 0;
+    }
+    OperationEntry entry = OperationEntry::make(clock, OpType::saveSceneContent, std::move(payload));
+    const Json& author = kept.value("userId", Json());
+    if (author.is_string() && !author.get<std::string>().empty()) entry.userId = jsonToQString(author.get<std::string>());
+    return entry;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 }  // namespace
 
 QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text) {
@@ -393,6 +432,7 @@ QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSc
   kept["wordCount"] = text.wordCount;
   kept["wordCountDiff"] = text.wordCountDiff;
   kept["characterCount"] = text.characterCount;
+  if (!text.userId.isEmpty()) kept["userId"] = text.userId.toStdString();
   auto put = cache.put(unsavedSceneKey(sceneId), QString::fromUtf8(dumpJson(kept)));
   co_await std::move(put);
 }
@@ -416,26 +456,38 @@ QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache
   auto read = cache.get(unsavedSceneKey(sceneId));
   const std::optional<QString> stored = co_await std::move(read);
   if (!stored) co_return std::nullopt;
-  std::optional<OperationEntry> entry;
-  try {
-    const Json kept = parseJson(stored->toUtf8());
-    const Json& content = kept.value("content", Json());
-    if (content.is_string()) {
-      Json payload = Json::object();
-      payload["sceneId"] = sceneId.toString().toStdString();
-      payload["content"] = content;
-      for (const char* count : {"wordCount", "wordCountDiff", "characterCount"}) {
-        const Json& value = kept.value(count, Json());
-        payload[count] = value.is_number_integer() ? value.get<std::int64_t>() : 0;
-      }
-      entry = OperationEntry::make(*clock, OpType::saveSceneContent, std::move(payload));
-    }
-  } catch (...) {
-    entry.reset();
-  }
+  std::optional<OperationEntry> entry = unsavedSceneEntry(*stored, *clock, sceneId);
   auto remove = cache.remove(unsavedSceneKey(sceneId));
   co_await std::move(remove);
   co_return entry;
+}
+
+QCoro::Task<std::vector<OperationEntry>> takeAuthoredUnsavedSceneTexts(CacheStore cache, const Clock* clock) {
+  std::vector<OperationEntry> entries;
+  const QString filePrefix = CacheStore::fileName(kUnsavedScenePrefix);
+  for (const QString& name : cache.fileNamesStartingWith(filePrefix)) {
+    // The file's name is the key with every mark but letters and digits written as "_".
+    QString idText = name.mid(filePrefix.size());
+    idText.replace(QLatin1Char('_'), QLatin1Char('-'));
+    Uuid sceneId;
+    try {
+      sceneId = Uuid::parse(idText);
+    } catch (...) {
+      continue;
+    }
+    if (CacheStore::fileName(unsavedSceneKey(sceneId)) != name) continue;
+    auto read = cache.get(unsavedSceneKey(sceneId));
+    const std::optional<QString> stored = co_await std::move(read);
+    if (!stored) continue;
+    std::optional<OperationEntry> entry = unsavedSceneEntry(*stored, *clock, sceneId);
+    // A text that names no author waits for its scene to load, where it is queued for the author
+    // who opens it.
+    if (!entry || !entry->userId) continue;
+    entries.push_back(std::move(*entry));
+    auto remove = cache.remove(unsavedSceneKey(sceneId));
+    co_await std::move(remove);
+  }
+  co_return entries;
 }
 
 std::vector<UpdateTarget> targetsRefreshedAfterReplay(OpType type) {

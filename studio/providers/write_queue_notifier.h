@@ -129,12 +129,18 @@ struct UnsavedSceneText {
   std::int64_t wordCount = 0;
   std::int64_t wordCountDiff = 0;
   std::int64_t characterCount = 0;
+  // The author who wrote it (the profile id's text); empty when not known.
+  QString userId;
 };
 QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text);
 // Drops the kept text when it is the one just saved (a later change keeps its own).
 QCoro::Task<void> forgetUnsavedSceneText(CacheStore cache, Uuid sceneId, QString saved);
 // The kept text as a queued save of the scene, removed from where it was kept; none when there is none.
 QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId);
+// Every kept text that names its author, as queued saves in that author's name, removed from where
+// they were kept: at start-up, so that text a killed studio kept reaches the server even when the
+// author never opens that scene again.
+QCoro::Task<std::vector<OperationEntry>> takeAuthoredUnsavedSceneTexts(CacheStore cache, const Clock* clock);
 
 // Whether a queued baseline and the server's stamp name the same moment (as times when both read as
 // times, else as text).

@@ -43,6 +43,8 @@
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 #include "studio/screenplay/script_check_dialog.h"
 #include "studio/screenplay/script_find_dialog.h"
+#include "studio/import_export/book_preview_screen.h"
+#include "studio/import_export/pdf_preview_pages.h"
 #include "tests/ui_audit/audit_studio.h"
 
 namespace qvtest::audit {
@@ -151,6 +153,10 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"ScriptFindDialog", [](AuditStudio&) { return new ScriptFindDialog({}); }},
       {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
+      {"BookPreviewScreen",
+       [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
+      {"ProsePrintPreviewDialog",
+       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, PrintFilesTarget::completePackage); }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
       {"RenameMindMapDialog",
@@ -210,13 +216,13 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"MovePartDialog",
        [](AuditStudio&) { return new plotting::MovePartDialog({}, std::nullopt, QColor(0x63, 0x66, 0xF1)); }},
-      {"BookExportDialog", [](AuditStudio& s) { return new BookExportDialog(s.ref(), BookExportKind::epub); }},
-      {"ProjectExportDialog", [](AuditStudio& s) { return new ProjectExportDialog(s.ref(), s.data().project); }},
+      {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
+      {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
       {"DocxImportDialog", [](AuditStudio& s) { return new DocxImportDialog(s.ref()); }},
       {"MarkdownImportDialog", [](AuditStudio& s) { return new MarkdownImportDialog(s.ref()); }},
       {"ScrivenerImportDialog", [](AuditStudio& s) { return new ScrivenerImportDialog(s.ref()); }},
-      {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
-      {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
+      {"BookExportDialog", [](AuditStudio& s) { return new BookExportDialog(s.ref(), BookExportKind::epub); }},
+      {"ProjectExportDialog", [](AuditStudio& s) { return new ProjectExportDialog(s.ref(), s.data().project); }},
       {"_EditCellDialog",
        [](AuditStudio&) {
          return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));

@@ -164,7 +164,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   m_cachingRing->setTurningSpan(100);
   cachingRow->addWidget(m_cachingRing);
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
-  cachingWord->setStyleSheet(QStringLiteral("color:rgba(150,152,180,0.6);"));
+  cachingWord->setStyleSheet(
+      QStringLiteral("color:%1;").arg(readableOn(QColor::fromRgba(0xFF9698B4), QuorvantaColors::midnight).name()));
   cachingRow->addWidget(cachingWord);
   m_offline = new QWidget(status);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));

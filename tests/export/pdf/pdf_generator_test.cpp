@@ -9,6 +9,7 @@
 #include "tests/support/error_message.h"
 #include "tests/support/required_asset.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -296,15 +297,31 @@ TEST(PdfGeneratorTest, EachFontFileIsLoadedOncePerProcessAndTheLayoutRunsOnAWork
 
   // With every font cached nothing waits on a load, yet while every worker of the pool is held busy
   // the task cannot finish: the layout waits for a worker instead of running on the calling thread.
+  // The gate is shared with the held jobs, which may still be leaving `acquire` when the test ends,
+  // and is opened on every way out of the test, so no worker is left waiting on it.
   QThreadPool* pool = QThreadPool::globalInstance();
   const int workers = pool->maxThreadCount();
-  QSemaphore release;
-  std::atomic<int> held{0};
-  for (int i = 0; i < workers; ++i) pool->start([&] { ++held; release.acquire(); });
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return held.load() == workers; }, std::chrono::seconds(30)));
+  struct Gate {
+    QSemaphore release;
+    std::atomic<int> held{0};
+    std::atomic<int> left{0};
+  };
+  auto gate = std::make_shared<Gate>();
+  for (int i = 0; i < workers; ++i) {
+    pool->start([gate] {
+      ++gate->held;
+      gate->release.acquire();
+      ++gate->left;
+    });
+  }
+  const auto open = qScopeGuard([&] {
+    gate->release.release(workers);
+    qvtest::pumpUntil([&] { return gate->left.load() == workers; }, std::chrono::seconds(30));
+  });
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return gate->held.load() == workers; }, std::chrono::seconds(30)));
   auto third = pdfTask(in, false, loader);
   EXPECT_FALSE(third.isReady());
-  release.release(workers);
+  gate->release.release(workers);
   EXPECT_EQ(qvtest::await(std::move(third), std::chrono::seconds(60)).automaticPageCount, 2);
   EXPECT_EQ(loader->count(QStringLiteral("LiberationSerif-Regular.ttf")), 1);
 }

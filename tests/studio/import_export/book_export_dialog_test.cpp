@@ -1,7 +1,7 @@
-// The Word and EPUB export dialogs over the server double, with a fake save dialog and a fake web:
+// The Word, EPUB and PDF export dialogs over the server double, with a fake save dialog and a fake web:
 // the first book chosen on opening, the draft and pages that come with it, a stale page reply, the
 // theme key, the written file with its summary, a cancelled save, a failure, the EPUB cover's roads,
-// and the written files read by the standard readers.
+// the PDF dialog's outputs and print files, and the written files read by the standard readers.
 
 #include "studio/import_export/book_export_dialog.h"
 
@@ -11,8 +11,11 @@
 #include "studio/components/cover_image_url.h"
 #include "studio/components/file_pick.h"
 #include "studio/import_export/import_export_looks.h"
+#include "studio/import_export/pdf_preview_pages.h"
+#include "studio/import_export/prose_print_files.h"
 #include "studio/services/http_get_service.h"
 #include "studio/theme/assets_directory.h"
+#include "tests/export/pdf/pdf_test_support.h"
 #include "tests/export/prose_book_support.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/support/required_asset.h"
@@ -22,7 +25,9 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -94,15 +99,33 @@ FrontMatterPage page(Uuid bookId, FrontMatterPageType type, std::optional<QStrin
   return p;
 }
 
+// Print files made of fixed bytes; remembers what it was asked for, or fails with `error`.
+class FakePrintFiles final : public PrintFilesExporter {
+ public:
+  std::vector<PrintFilesRequest> asked;
+  QString error;
+  QCoro::Task<PrintFiles> generate(state::SharedRef, PrintFilesRequest request, std::function<void(QString)> progress) override {
+    asked.push_back(std::move(request));
+    progress(QStringLiteral("Generating interior and cover…"));
+    if (!error.isEmpty()) throw Error(error);
+    co_return PrintFiles{"%PDF-interior", "%PDF-cover", "PK-package"};
+  }
+};
+
 struct ExportFixture : test::ManuscriptFixture {
   QWidget window;
   std::shared_ptr<FakeSave> save = std::make_shared<FakeSave>();
   std::shared_ptr<FakeWeb> web = std::make_shared<FakeWeb>();
+  std::shared_ptr<FakePrintFiles> print;  // the studio's own print files unless set before the start
   std::map<QString, std::pair<int, std::vector<FrontMatterPage>>> pagesByBook;  // delay, pages
   QTemporaryDir outDir{QDir::tempPath() + QStringLiteral("/qv-export-XXXXXX")};
   QString out(const QString& name) const { return outDir.path() + u'/' + name; }
 
-  explicit ExportFixture(const Project& project = twoBooks()) : ManuscriptFixture(project) {
+  explicit ExportFixture(const Project& project = twoBooks(), bool fakePrint = false) : ManuscriptFixture(project) {
+    if (fakePrint) {
+      print = std::make_shared<FakePrintFiles>();
+      extraOverrides.push_back(printFilesExporterProvider.overrideWithValue(std::shared_ptr<PrintFilesExporter>(print)));
+    }
     extraOverrides.push_back(filePickerProvider.overrideWithValue(std::shared_ptr<FilePicker>(save)));
     extraOverrides.push_back(httpGetServiceProvider.overrideWithValue(std::shared_ptr<HttpGetService>(web)));
     restart();
@@ -124,6 +147,11 @@ struct ExportFixture : test::ManuscriptFixture {
     shown = qvtest::start(BookExportDialog::show(&window, state::SharedRef(ref()), kind));
     BookExportDialog* found = nullptr;
     pumpUntil([&] { return (found = qobject_cast<BookExportDialog*>(DialogHost::of(&window)->topDialog())) != nullptr; });
+    return found;
+  }
+  ProsePrintPreviewDialog* preview() {
+    ProsePrintPreviewDialog* found = nullptr;
+    pumpUntil([&] { return (found = qobject_cast<ProsePrintPreviewDialog*>(DialogHost::of(&window)->topDialog())) != nullptr; });
     return found;
   }
   QString snack() { return SnackBarHost::of(&window)->currentText(); }
@@ -325,6 +353,196 @@ TEST(BookExportDialog, WrittenFilesOpenInTheStandardReaders) {
              qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/export/epub/check_epubs.java"), written[1]});
   EXPECT_EQ(epub.exitCode, 0) << epub.output.toStdString();
   EXPECT_TRUE(epub.output.contains(QStringLiteral("Book.epub: 0 errors, 0 warnings"))) << epub.output.toStdString();
+}
+
+TEST(PdfExportDialog, OutputsFollowTheTargetAndTheDigitalCoverBelongsToTheManuscript) {
+  ExportFixture f;
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value(); }));
+  EXPECT_EQ(d->objectName(), "pdfExportDialog");
+  EXPECT_EQ(d->outputChoice()->objectName(), "prose-pdf-output");
+  EXPECT_EQ(d->digitalCoverRow()->objectName(), "include-digital-cover");
+  EXPECT_EQ(f.items(d->pageSizeChoice()), (QStringList{"5\" × 8\"", "5.5\" × 8.5\"", "6\" × 9\"", "US Letter", "A4"}));
+  EXPECT_EQ(d->pageSizeChoice()->currentText(), "US Letter");
+  EXPECT_EQ(d->printLayoutRow()->label()->text(),
+            "Print-book layout (gutter margins, running headers, outer page numbers, roman front matter)");
+  EXPECT_EQ(f.items(d->outputChoice()), (QStringList{"Manuscript PDF", "Interior PDF", "Cover PDF", "Complete print package"}));
+  EXPECT_TRUE(d->digitalCoverRow()->isVisible());
+  EXPECT_FALSE(d->digitalCoverRow()->box()->isChecked()) << "off by default";
+  d->digitalCoverRow()->box()->click();
+  EXPECT_TRUE(d->includeDigitalCover());
+
+  // Print while the manuscript is chosen: the interior instead, and the cover switch gone and cleared.
+  d->chooseTarget(PublishingTarget::print);
+  EXPECT_EQ(d->output(), ProsePdfOutput::interior);
+  EXPECT_FALSE(d->includeDigitalCover());
+  EXPECT_FALSE(d->digitalCoverRow()->isVisible());
+  EXPECT_EQ(f.items(d->outputChoice()), (QStringList{"Interior PDF", "Cover PDF", "Complete print package"}));
+  EXPECT_EQ(d->outputChoice()->currentText(), "Interior PDF");
+  // Back at submissions the output stays; the switch shows for the manuscript alone.
+  d->chooseTarget(PublishingTarget::submission);
+  EXPECT_EQ(d->output(), ProsePdfOutput::interior);
+  EXPECT_FALSE(d->digitalCoverRow()->isVisible());
+  emit d->outputChoice()->activated(3);
+  EXPECT_EQ(d->output(), ProsePdfOutput::package);
+  EXPECT_EQ(d->exportButton()->text(), "Export package");
+  emit d->outputChoice()->activated(0);
+  EXPECT_TRUE(d->digitalCoverRow()->isVisible());
+  EXPECT_EQ(d->exportButton()->text(), "Export PDF");
+
+  // A tap anywhere on the print-layout line flips it.
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(200, 5), QPointF(200, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(d->printLayoutRow(), &release);
+  EXPECT_TRUE(d->printLayout());
+}
+
+// The manuscript written through the dialog: the PDF tools read it clean, the digital cover (the default
+// one when the book has no front cover) is the first page and only when asked for.
+TEST(PdfExportDialog, TheManuscriptPdfIsWrittenWholeWithItsCoverWhenAskedFor) {
+  QV_REQUIRE_PDF_TOOLS();
+  ExportFixture f;
+  for (const bool withCover : {false, true}) {
+    SCOPED_TRACE(withCover ? "with the digital cover" : "without a cover");
+    f.save->answer = f.out(withCover ? QStringLiteral("covered.pdf") : QStringLiteral("plain.pdf"));
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    emit d->pageSizeChoice()->activated(2);  // 6 × 9
+    if (withCover) d->digitalCoverRow()->box()->click();
+    d->exportButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(f.snackShows(QStringLiteral("Exported \"%1\" successfully.").arg(QFileInfo(f.save->answer).fileName())));
+    EXPECT_EQ(f.save->asked.last(), "Save PDF|AB Part.pdf|pdf");
+    EXPECT_TRUE(f.web->asked.isEmpty()) << "no front cover path: the default cover without a download";
+
+    QFile written(f.save->answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const test::PdfFile pdf(written.readAll());
+    const test::ProcessResult check = pdf.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf.path()});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    const std::vector<QRectF> boxes = test::mediaBoxes(pdf);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NEAR(boxes.front().width(), 432, 1e-4);
+    EXPECT_NEAR(boxes.front().height(), 648, 1e-4);
+    const QString images = pdf.run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf.path()}).output;
+    const bool imageOnFirstPage = images.contains(QRegularExpression(QStringLiteral("\n\\s+1\\s+0\\s+image")));
+    EXPECT_EQ(imageOnFirstPage, withCover) << images.toStdString();
+    EXPECT_TRUE(pdf.text().contains(QStringLiteral("A/B: Part?"))) << "the title page comes after the cover";
+  }
+}
+
+// The print outputs: the exporter gets the book as chosen with the print-book layout, the preview
+// opens on the right tab, "Back to export settings" saves nothing and keeps the selection, a second
+// export renders again, and saving writes the chosen file under its proposed name.
+TEST(PdfExportDialog, PrintFilesAreSavedOnlyAfterThePreviewSaysSo) {
+  struct Case {
+    ProsePdfOutput output;
+    QString tab, button, save, bytes;
+  };
+  const std::vector<Case> cases{
+      {ProsePdfOutput::interior, "Interior PDF", "Save PDF", "Save PDF|AB Part-interior.pdf|pdf", "%PDF-interior"},
+      {ProsePdfOutput::cover, "Cover PDF", "Save PDF", "Save PDF|AB Part-cover.pdf|pdf", "%PDF-cover"},
+      {ProsePdfOutput::package, "Interior PDF", "Save package", "Save ZIP|AB Part-print-package.zip|zip", "PK-package"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(prosePdfOutputLabel(c.output).toStdString());
+    ExportFixture f(twoBooks(), true);
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    d->chooseTarget(PublishingTarget::print);
+    emit d->outputChoice()->activated(int(c.output) - 1);
+    ASSERT_EQ(d->output(), c.output);
+    d->printLayoutRow()->box()->click();
+
+    d->exportButton()->click();
+    ProsePrintPreviewDialog* preview = f.preview();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(d->exporting()) << "the export waits while the preview is open";
+    EXPECT_EQ(preview->tabs()->tabText(preview->tabs()->currentIndex()), c.tab);
+    EXPECT_EQ(preview->saveButton()->text(), c.button);
+    EXPECT_EQ(preview->backButton()->toolTip(), "Back to export settings");
+    EXPECT_EQ(preview->size(), f.window.size()) << "the preview fills the window";
+    preview->backButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return !d->exporting(); }));
+    EXPECT_TRUE(f.save->asked.isEmpty());
+    EXPECT_FALSE(SnackBarHost::of(&f.window)->isShowingMessage());
+    EXPECT_EQ(d->output(), c.output);
+    EXPECT_TRUE(d->printLayout());
+
+    f.save->answer = f.out(QStringLiteral("print file"));
+    d->exportButton()->click();
+    preview = f.preview();
+    ASSERT_TRUE(preview);
+    preview->saveButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+    ASSERT_EQ(f.print->asked.size(), 2u) << "the second export renders again";
+    EXPECT_EQ(f.save->asked, QStringList{c.save});
+    QFile written(f.save->answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), c.bytes.toLatin1());
+
+    const PrintFilesRequest& request = f.print->asked.back();
+    EXPECT_EQ(request.book.title, "A/B: Part?");
+    EXPECT_EQ(request.draft.name, "First draft");
+    EXPECT_EQ(request.target, c.output == ProsePdfOutput::interior ? PrintFilesTarget::interiorPdf
+                              : c.output == ProsePdfOutput::cover  ? PrintFilesTarget::coverPdf
+                                                                   : PrintFilesTarget::completePackage);
+    EXPECT_FALSE(request.chapters.empty());
+    std::size_t scenes = 0;
+    for (const Chapter& chapter : request.chapters) scenes += chapter.scenes ? chapter.scenes->size() : 0;
+    EXPECT_EQ(request.sceneContent.size(), scenes) << "every scene's text loaded";
+    const FormatSpec& format = request.format;
+    EXPECT_DOUBLE_EQ(format.lineHeight, 1.25) << "the print target's line height";
+    EXPECT_TRUE(format.mirrorMargins);
+    EXPECT_EQ(std::tuple(format.marginInsidePt, format.marginOutsidePt, format.marginTopPt, format.marginBottomPt),
+              std::tuple(90.0, 54.0, 72.0, 72.0));
+    EXPECT_TRUE(format.runningHeaderEnabled);
+    EXPECT_EQ(format.runningHeaderContent, RunningHeaderContent::authorTitle);
+    EXPECT_EQ(format.pageNumberPosition, PageNumberPosition::footerOuter);
+    EXPECT_TRUE(format.frontMatterRomanNumerals);
+  }
+}
+
+TEST(PdfExportDialog, PrintFilesThatCannotBeMadeSayWhyAndKeepTheSelection) {
+  // This version's own print files, then an exporter that refuses for want of a designed cover.
+  for (const bool fake : {false, true}) {
+    ExportFixture f(twoBooks(), fake);
+    if (fake) f.print->error = QStringLiteral("Design a print cover for this book before exporting print files.");
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    emit d->outputChoice()->activated(2);
+    d->exportButton()->click();
+    const QString expected = fake ? "Export failed: Design a print cover for this book before exporting print files."
+                                  : "Print files are not available yet.";
+    EXPECT_TRUE(f.snackShows(expected)) << f.snack().toStdString();
+    EXPECT_FALSE(d->exporting());
+    EXPECT_EQ(d->output(), ProsePdfOutput::cover);
+    EXPECT_TRUE(f.save->asked.isEmpty());
+    EXPECT_FALSE(shown.done());
+  }
+}
+
+TEST(PdfExportDialog, ATitleOfOnlyRefusedCharactersIsSavedAsBook) {
+  Project project = twoBooks();
+  project.books->front().title = QStringLiteral("<>:?*");
+  ExportFixture f(project, true);
+  for (const auto& [output, name] : std::vector<std::pair<int, QString>>{
+           {1, "book-interior.pdf"}, {2, "book-cover.pdf"}, {3, "book-print-package.zip"}}) {
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    emit d->outputChoice()->activated(output);
+    d->exportButton()->click();
+    ProsePrintPreviewDialog* preview = f.preview();
+    ASSERT_TRUE(preview);
+    preview->saveButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return f.save->asked.size() == output; }));
+    EXPECT_TRUE(f.save->asked.last().contains(u'|' + name + u'|')) << f.save->asked.last().toStdString();
+    d->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+  }
 }
 
 }  // namespace

@@ -36,18 +36,22 @@ TEST(ImportExportSection, SevenCardsInOrderEachOpeningItsDialog) {
   EXPECT_EQ(titles, (QStringList{"Scrivener", "Markdown", "Word (DOCX)", "EPUB", "PDF", "DOCX", "Project Folder"}));
   EXPECT_TRUE(f.section->findChild<QWidget*>(QStringLiteral("helpButton")));
 
-  const std::vector<std::pair<int, const char*>> imports{{0, "ScrivenerImportDialog"}, {1, "MarkdownImportDialog"},
-                                                         {2, "DocxImportDialog"}};
-  for (const auto& [index, className] : imports) {
+  // Each card's dialog, by class and (for the book exports sharing one class) by name.
+  const std::vector<std::tuple<int, const char*, const char*>> dialogs{
+      {0, "ScrivenerImportDialog", ""},     {1, "MarkdownImportDialog", ""},       {2, "DocxImportDialog", ""},
+      {3, "BookExportDialog", "epubExportDialog"}, {4, "BookExportDialog", "pdfExportDialog"},
+      {5, "BookExportDialog", "docxExportDialog"}, {6, "ProjectExportDialog", ""}};
+  for (const auto& [index, className, name] : dialogs) {
     f.section->cards()[std::size_t(index)]->tap();
     OverlayDialog* top = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (top = f.top()) != nullptr; })) << className;
     EXPECT_STREQ(top->metaObject()->className(), (QByteArray("qv::") + className).constData());
+    if (*name) {
+      EXPECT_EQ(top->objectName(), QLatin1String(name));
+    }
     top->closeWithoutResult();
     ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
   }
-  f.section->cards()[4]->tap();
-  EXPECT_TRUE(f.snackShows(QStringLiteral("PDF export is not available yet in this version.")));
 }
 
 TEST(ImportExportSection, HoverMovesFromCardToCardAndNarrowWindowsGetNarrowMargins) {

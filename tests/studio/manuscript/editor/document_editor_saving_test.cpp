@@ -185,6 +185,32 @@ TEST_F(DocumentEditorSavingTest, TextTypedJustBeforeTheStudioIsKilledIsThereAtTh
   EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
 }
 
+// The studio is killed offline after a save went to the queue and more words were typed; at the next
+// start the kept words follow the queued save to the server without the scene ever being opened.
+TEST_F(DocumentEditorSavingTest, TextKeptBeforeAKillReachesTheServerWithoutOpeningTheScene) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  f.tree.failMethod(QStringLiteral("saveSceneContent"), 100);
+  EditorFixture::type(e, kSceneId, QStringLiteral(" queued"));
+  f.clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("Saved offline"); }));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" kept"));
+  f.clock.advance(DocumentEditorState::kKeepDelay);
+  ASSERT_TRUE(pumpUntil([&] {
+    return await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value();
+  }));
+  f.close(e, /*flush=*/false);
+  f.tree.failMethod(QStringLiteral("saveSceneContent"), 0);
+  f.restart();
+
+  ASSERT_TRUE(pumpUntil([&] { return !f.queueState().syncing; }));
+  f.clock.advance(WriteQueueNotifier::kRetryInterval);
+  EXPECT_TRUE(pumpUntil([&] {
+    return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three queued kept"));
+  }));
+  EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+}
+
 TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLocalTime) {
   EditorFixture f;
   const std::shared_ptr<TopWindowBarState> reported = f.c().read(topWindowBarStateProvider);
