@@ -8,6 +8,7 @@
 #include "platform/text/font_size.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -78,11 +79,20 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
     button->setDefault(entry.filled);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, entry.action);
+    // Never squeezed below its own height when the wrapped line above takes a second line.
+    button->ensurePolished();
+    button->setMinimumHeight(button->sizeHint().height());
     grid->addWidget(button, placed / 2, placed % 2);
     ++placed;
   }
   column->addWidget(row);
-  outer->addWidget(card, 0, Qt::AlignHCenter);
+  // Centred between stretches, not by alignment: an aligned item gets its height from its size hint,
+  // which misses the line the wrapped text gains in a narrower card.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(card, 100);
+  centred->addStretch(1);
+  outer->addLayout(centred);
   outer->addStretch(1);
 }
 
