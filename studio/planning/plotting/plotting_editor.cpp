@@ -3,6 +3,7 @@
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/preferences.h"
+#include "studio/components/resize_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
@@ -29,7 +30,6 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QFrame>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -105,21 +105,6 @@ QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* 
                                  cssColor(QuorvantaColors::ink, 0.35), cssColor(activeAccentColor)));
   return button;
 }
-
-// Runs `onResize` whenever `watched` changes size.
-class ResizeWatcher : public QObject {
- public:
-  ResizeWatcher(QWidget* watched, std::function<void()> onResize) : QObject(watched), m_onResize(std::move(onResize)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) m_onResize();
-    return false;
-  }
-
- private:
-  std::function<void()> m_onResize;
-};
 
 QLabel* statPill(const QString& label, const QString& value, QWidget* parent) {
   auto* pill = new QLabel(parent);
