@@ -3,6 +3,8 @@
 #include "export/format/format_spec.h"
 #include "platform/text/number_text.h"
 
+#include <QStringList>
+
 namespace qv {
 
 namespace epub_stylesheet {

@@ -32,6 +32,16 @@ QString describeException(const std::exception_ptr& error) {
   }
 }
 
+QString userFailureText(const QString& prefix, const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const NotAvailableError& e) {
+    return e.message();
+  } catch (...) {
+    return prefix + describeException(error);
+  }
+}
+
 namespace detail {
 
 QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro::Task<void> task) {
@@ -42,14 +52,7 @@ QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro:
     failure = std::current_exception();
   }
   if (!failure) co_return;
-  QString message;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const NotAvailableError& e) {
-    message = e.message();  // nothing failed: the studio says what it does not do yet
-  } catch (...) {
-    message = QStringLiteral("Error %1: %2").arg(doing, describeException(failure));
-  }
+  const QString message = userFailureText(QStringLiteral("Error %1: ").arg(doing), failure);
   if (const auto& reporter = reporterSlot()) {
     reporter(context.data(), message);
   } else {

@@ -33,6 +33,10 @@ class UserErrorReporterScope {
 // The readable text of an exception: qv::Error's message, what() of other exceptions.
 QString describeException(const std::exception_ptr& error);
 
+// What the author reads when work they started fails: `prefix` and the error ("Error creating node: "
+// and "name taken"), or the message alone of something not available yet, since nothing failed then.
+QString userFailureText(const QString& prefix, const std::exception_ptr& error);
+
 namespace detail {
 QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro::Task<void> task);
 QCoro::Task<void> runBackground(QString doing, QCoro::Task<void> task);

@@ -13,6 +13,10 @@ class NotAvailableError : public Error {
   static NotAvailableError of(const QString& what) {
     return NotAvailableError(what + QStringLiteral(" are not available yet."));
   }
+  // The same for one thing ("World building", "Moving seasons"): "… is not available yet."
+  static NotAvailableError ofSingular(const QString& what) {
+    return NotAvailableError(what + QStringLiteral(" is not available yet."));
+  }
   using Error::Error;
 };
 

@@ -1007,10 +1007,13 @@ void RichTextEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   const Attributes pending = m_pendingFormat;
+  const TextSelection before = selection();
   QTextEdit::keyPressEvent(e);
   _flush();
-  // A caret move without typing drops formats chosen for the next text.
-  if (!pending.isEmpty() && m_pendingFormat == pending && e->text().isEmpty()) m_pendingFormat = Attributes();
+  // A caret move without typing drops formats chosen for the next text; a key that moves nothing
+  // (Ctrl held down for the next format key) keeps them.
+  if (!pending.isEmpty() && m_pendingFormat == pending && e->text().isEmpty() && selection() != before)
+    m_pendingFormat = Attributes();
 }
 
 void RichTextEditor::inputMethodEvent(QInputMethodEvent* e) {

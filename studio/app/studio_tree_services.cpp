@@ -13,7 +13,7 @@
 #include "studio/planning/world/world_node_template_manager.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/manuscript_stores.h"
-#include "studio/providers/mind_map_actions.h"
+#include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/project_tree_lists.h"

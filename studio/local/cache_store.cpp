@@ -309,19 +309,17 @@ QCoro::Task<qint64> CacheStore::cacheSize() const {
   co_return total;
 }
 
-QStringList CacheStore::fileNamesStartingWith(const QString& prefix) const {
-  QStringList names;
+QCoro::Task<QStringList> CacheStore::keysStartingWith(QString prefix) const {
+  QStringList keys;
   for (const QFileInfo& info : listFiles(m_directory)) {
     const QString name = info.fileName();
-    if (name.startsWith(prefix) && !isLeftoverTemporary(name) && !name.endsWith(QStringLiteral(".unreadable")))
-      names << name;
+    if (isEntryName(name) && name.startsWith(prefix)) keys.push_back(name);
   }
-  names.sort();
-  return names;
+  co_return keys;
 }
 
 QCoro::Task<void> CacheStore::clearContentCache() const {
-  // Unsaved text kept against a crash may be the only copy of the author's words.
+  // Text the author wrote that no save holds yet is never a copy to clear.
   static const QStringList kept = {"op_queue", "unsaved_scene_", "profile_", "current_project_", "project_list_"};
   for (const QFileInfo& info : listFiles(m_directory)) {
     const QString name = info.fileName();

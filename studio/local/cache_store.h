@@ -98,9 +98,10 @@ class CacheStore {
   QCoro::Task<void> replaceAllContent(QString oldText, QString newText) const;
   // Total bytes of the files in the directory; 0 when it cannot be listed.
   QCoro::Task<qint64> cacheSize() const;
-  // The names of the entry files that start with `prefix` (a file name, as fileName writes it), sorted.
-  QStringList fileNamesStartingWith(const QString& prefix) const;
-  // Deletes every file except the queue, text kept against a crash, profiles, current projects and
+  // The keys of the entries whose keys start with the prefix (letters, digits and "_" only), in no
+  // particular order; none when the directory cannot be listed.
+  QCoro::Task<QStringList> keysStartingWith(QString prefix) const;
+  // Deletes every file except the queue, the author's unsaved texts, profiles, current projects and
   // project lists.
   QCoro::Task<void> clearContentCache() const;
 

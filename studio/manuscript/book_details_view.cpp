@@ -13,6 +13,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaborator_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -323,7 +324,7 @@ void SharingSection::rebuild() {
     delete item;
   }
   if (list.isLoading() && !list.hasValue()) {
-    m_list->addWidget(new BusyRing(palette().color(QPalette::Highlight), 18, 2.0), 0, Qt::AlignLeft);
+    m_list->addWidget(new BusyRing(activeAccentColor, 18, 2.0), 0, Qt::AlignLeft);
     return;
   }
   if (list.hasError()) {

@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -233,10 +234,21 @@ void DocumentEditor::_build() {
   m_heading->setObjectName(QStringLiteral("chapterHeading"));
   m_heading->setTextFormat(Qt::PlainText);
   m_heading->setAlignment(Qt::AlignCenter);
-  m_heading->setFixedHeight(80);
-  QFont headingFont = m_heading->font();
-  headingFont = scaledFont(headingFont, 2.2);
+  // A long title wraps onto more lines: in a narrow split the heading never holds the page wider
+  // than its pane, and grows down from its usual 80 px instead.
+  m_heading->setWordWrap(true);
+  m_heading->setMinimumHeight(80);
+  QSizePolicy headingPolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  headingPolicy.setHeightForWidth(true);
+  m_heading->setSizePolicy(headingPolicy);
+  // The studio's style sheet gives every widget the text size, over any font set on it: the heading's
+  // own style sheet sets its size, 2.2 times the text's.
+  m_heading->ensurePolished();
+  const QFont headingFont = scaledFont(m_heading->font(), 2.2);
   m_heading->setFont(headingFont);
+  const double headingPixels = headingFont.pixelSize() > 0 ? headingFont.pixelSize()
+                                                           : headingFont.pointSizeF() * m_heading->logicalDpiY() / 72.0;
+  m_heading->setStyleSheet(QStringLiteral("QLabel#chapterHeading { font-size: %1px; }").arg(qRound(headingPixels)));
   m_column->addWidget(m_heading);
   m_column->addStretch(1);
   // The card takes the width of the page up to its maximum, centred between two equal margins; an
@@ -587,7 +599,8 @@ QCoro::Task<void> DocumentEditor::_showContextMenu(QPointer<DocumentEditor> self
       none->setEnabled(false);
       menu->insertAction(first, none);
     }
-    for (const QString& suggestion : suggestions.mid(0, 5)) {
+    for (const QString& listed : suggestions.mid(0, 5)) {
+      const QString suggestion = inCaseOf(word, listed);
       auto* action = new QAction(suggestion, menu);
       QFont bold = action->font();
       bold.setBold(true);
@@ -606,6 +619,17 @@ QCoro::Task<void> DocumentEditor::_showContextMenu(QPointer<DocumentEditor> self
   }
   self->m_contextMenu = menu;
   menu->popup(global);
+}
+
+QString DocumentEditor::inCaseOf(const QString& word, const QString& suggestion) {
+  if (suggestion.isEmpty()) return suggestion;
+  const auto isUpper = [](QChar c) { return c.isUpper(); };
+  const auto isLetter = [](QChar c) { return c.isLetter(); };
+  const qsizetype letters = std::count_if(word.begin(), word.end(), isLetter);
+  if (letters > 1 && std::count_if(word.begin(), word.end(), isUpper) == letters) return suggestion.toUpper();
+  const auto firstLetter = std::find_if(word.begin(), word.end(), isLetter);
+  if (firstLetter == word.end() || !firstLetter->isUpper()) return suggestion;
+  return suggestion.left(1).toUpper() + suggestion.mid(1);
 }
 
 void DocumentEditor::_scrollToScene(const Uuid& sceneId) {

@@ -78,6 +78,9 @@ class DocumentEditor : public QWidget {
   // The menu the last right-click on a scene opened, while it is open (tests).
   QMenu* contextMenu() const { return m_contextMenu.data(); }
 
+  // A suggestion (which the word list gives in lower case) in the case of the word it replaces: a
+  // capital first letter stays one, and a word all in capitals gets the suggestion in capitals.
+  static QString inCaseOf(const QString& word, const QString& suggestion);
   // Texts of the status bar for a state (also used by tests): why the last save failed wins, then
   // unsaved changes, then a save still waiting in the offline queue.
   static QString saveStateText(bool dirty, int diff, const std::optional<QString>& error = std::nullopt,

@@ -426,11 +426,9 @@ void DocumentEditorState::_keepUnsaved(const Uuid& sceneId) {
   if (!s.editor) return;
   try {
     const CacheStore cache = m_ref->read(cacheStoreProvider);
-    const std::optional<AuthorProfile> author = appContextAuthor(*m_ref);
-    startBackground(QStringLiteral("keeping unsaved text"),
-                    keepUnsavedSceneText(cache, sceneId,
-                                         {writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters,
-                                          author ? author->id.toString() : QString()}));
+    UnsavedSceneText kept{writeQuillDocument(s.editor->delta()), s.words, s.diff, s.characters};
+    if (const auto author = appContextAuthor(*m_ref)) kept.userId = author->id.toString();
+    startBackground(QStringLiteral("keeping unsaved text"), keepUnsavedSceneText(cache, sceneId, std::move(kept)));
   } catch (...) {
     // No disk cache in this studio: the autosave is the only copy.
   }
@@ -451,12 +449,18 @@ void DocumentEditorState::_publishCounts(const Uuid& sceneId, bool loaded) {
   const SceneSlot& s = slot(sceneId);
   try {
     // A freshly loaded scene whose record already says as much changes nothing for the tree.
-    std::optional<std::int64_t> known = m_ref->read(sceneWordCountOverridesProvider).of(sceneId);
+    const SceneWordCounts& published = m_ref->read(sceneWordCountOverridesProvider);
+    std::optional<std::int64_t> known = published.of(sceneId);
+    std::optional<std::int64_t> knownCharacters = published.charactersOf(sceneId);
     if (!known && loaded) {
       for (const Scene& scene : renderedScenes())
-        if (scene.id == sceneId) known = scene.wordCount;
+        if (scene.id == sceneId) {
+          known = scene.wordCount;
+          knownCharacters = scene.characterCount;
+        }
     }
-    if (known != s.words) m_ref->notifier(sceneWordCountOverridesProvider).set(sceneId, s.words);
+    if (known != s.words || knownCharacters != s.characters)
+      m_ref->notifier(sceneWordCountOverridesProvider).set(sceneId, s.words, s.characters);
     m_ref->read(topWindowBarStateProvider)->setUnsavedWords(sceneId, s.words - s.savedWords.value_or(s.words));
   } catch (...) {
     // A container without these providers (a bare test) shows the editor's own count only.

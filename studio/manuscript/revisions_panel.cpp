@@ -14,6 +14,7 @@
 #include "studio/manuscript/revision_diff.h"
 #include "studio/providers/scene_revision_actions.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -117,10 +118,10 @@ RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_count->setObjectName(QStringLiteral("snapshotCount"));
   header->addWidget(m_count);
   header->addStretch(1);
-  m_busy = new BusyRing(palette().color(QPalette::Highlight), 18, 2.0);
+  m_busy = new BusyRing(activeAccentColor, 18, 2.0);
   m_busy->hide();
   header->addWidget(m_busy);
-  m_takeButton = new QPushButton(studioIcon(QStringLiteral("add")), QStringLiteral("Take Snapshot"));
+  m_takeButton = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("Take Snapshot"));
   m_takeButton->setObjectName(QStringLiteral("takeSnapshot"));
   connect(m_takeButton, &QPushButton::clicked, this, &RevisionsPanel::takeSnapshot);
   header->addWidget(m_takeButton);
@@ -161,7 +162,7 @@ void RevisionsPanel::rebuild() {
   };
   if (list.isLoading() && !list.hasValue()) {
     m_count->clear();
-    m_body->addWidget(new BusyRing(palette().color(QPalette::Highlight), 24, 2.5), 0, Qt::AlignCenter);
+    m_body->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
   } else if (list.hasError()) {
     m_count->clear();
     centred(QStringLiteral("Error loading snapshots: ") + describeException(list.error));
@@ -282,10 +283,11 @@ RevisionCard::RevisionCard(const SceneRevision& revision, QWidget* parent) : QFr
   if (revision.wordCount > 0)
     text->addWidget(revisions_panel::plainLabel(QString::number(revision.wordCount) + QStringLiteral(" words")));
   row->addLayout(text, 1);
-  m_restore = new QPushButton(studioIcon(QStringLiteral("restore")), QString());
+  // White on the buttons' filled accent, where the set's dark ink would hardly show.
+  m_restore = new QPushButton(materialIcon(QStringLiteral("restore"), Qt::white, 18), QString());
   m_restore->setToolTip(QStringLiteral("Restore this snapshot"));
   m_restore->setAccessibleName(QStringLiteral("Restore this snapshot"));
-  m_delete = new QPushButton(studioIcon(QStringLiteral("delete")), QString());
+  m_delete = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white, 18), QString());
   m_delete->setToolTip(QStringLiteral("Delete snapshot"));
   m_delete->setAccessibleName(QStringLiteral("Delete snapshot"));
   row->addWidget(m_restore);

@@ -9,6 +9,7 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,7 +175,7 @@ void SharedBookView::rebuildBinder() {
   }
   const auto& drafts = m_watcher->watch(bookDraftsProvider(m_collaboration.book->id));
   if (drafts.isLoading() && !drafts.hasValue()) {
-    m_binderList->addWidget(new BusyRing(palette().color(QPalette::Highlight), 24, 2.5), 0, Qt::AlignCenter);
+    m_binderList->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
     return;
   }
   if (drafts.hasError()) {
@@ -202,7 +203,7 @@ void SharedBookView::rebuildBinder() {
     if (!expanded) continue;
     const auto& chapters = m_watcher->watch(draftChaptersAndScenesProvider(draft.id));
     if (chapters.isLoading() && !chapters.hasValue()) {
-      m_binderList->addWidget(new BusyRing(palette().color(QPalette::Highlight), 16, 2.0), 0, Qt::AlignLeft);
+      m_binderList->addWidget(new BusyRing(activeAccentColor, 16, 2.0), 0, Qt::AlignLeft);
       continue;
     }
     if (chapters.hasError()) {

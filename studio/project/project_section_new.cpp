@@ -185,7 +185,7 @@ ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, A
   m_pin->setCheckable(false);
   m_pin->setToolTip(m_project.isPinned ? QStringLiteral("Unpin project") : QStringLiteral("Pin project"));
   m_pin->setIcon(m_project.isPinned
-                     ? materialIcon(QStringLiteral("star"), palette().color(QPalette::Highlight), 20, IconStyle::filled)
+                     ? materialIcon(QStringLiteral("star"), activeAccentColor, 20, IconStyle::filled)
                      : materialIcon(QStringLiteral("star_border"), QColor(Qt::gray), 20, IconStyle::filled));
   m_pin->setIconSize(QSize(20, 20));
   connect(m_pin, &QToolButton::clicked, this, [this] {

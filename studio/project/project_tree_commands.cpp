@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/async/clock.h"
+#include "platform/core/not_available.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/matter_page_dialog.h"
@@ -9,6 +10,7 @@
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
@@ -65,7 +67,10 @@ void showSnack(QWidget* anchor, const QString& text) {
   if (anchor) SnackBarHost::showMessage(anchor, text, std::chrono::milliseconds(4000));
 }
 
-QString errorText(const std::exception_ptr& error) { return withoutCodeNames(describeException(error)); }
+// The snack of a failed flow: `prefix` and the error, or the message alone of an area not there yet.
+QString failureText(const QString& prefix, const std::exception_ptr& error) {
+  return withoutCodeNames(userFailureText(prefix, error));
+}
 
 template <class T>
 std::vector<T> currentList(state::Ref& ref, const auto& provider) {
@@ -138,7 +143,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
   try {
     co_await action();
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error: "), std::current_exception()));
   }
 }
 
@@ -178,7 +183,24 @@ QCoro::Task<void> newEpisodeFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid 
   tree->openTab(node);
 }
 
+// A kind a feature registered: its dialog makes the item, whose tab then opens. The kind is looked
+// up when the entry runs.
+QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName) {
+  const TreeKind* kind = registeredTreeKind(kindName);
+  if (!kind) throw NotAvailableError::ofSingular(kindName);
+  const WorkspaceTabKind tabKind = kind->tabKind;
+  auto creating = kind->create(QPointer<QWidget>(tree.data()), ref, projectId);
+  const std::optional<TreeCreatedItem> made = co_await std::move(creating);
+  if (!made || !tree) co_return;
+  openCreatedTab(tree, tabKind, made->id, made->title);
+}
+
 QCoro::Task<void> newVisualBookFlow(TreePtr tree, RefPtr ref, Uuid projectId, bool picture) {
+  const QString kindName = picture ? QStringLiteral("pictureBook") : QStringLiteral("comicBook");
+  if (registeredTreeKind(kindName)) {
+    co_await registeredKindFlow(tree, ref, projectId, kindName);
+    co_return;
+  }
   const auto services = ref->read(projectTreeServicesProvider);
   const auto made = picture ? co_await services->newPictureBook(tree, *ref, projectId)
                             : co_await services->newComicBook(tree, *ref, projectId);
@@ -216,7 +238,7 @@ QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid>
   try {
     co_await services->createWorldNode(*ref, node);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error creating node: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
 }
 
@@ -236,7 +258,7 @@ QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, 
     node.pictureBookTitle = bookTitle;
     tree->openTab(node);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Could not add page: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Could not add page: "), std::current_exception()));
   }
 }
 
@@ -254,7 +276,7 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
       co_await services->addTimeline(*ref, projectId, timeline);
       openCreatedTab(tree, WorkspaceTabKind::timeline, timeline.id, timeline.name);
     } catch (...) {
-      if (host) showSnack(host, QStringLiteral("Error creating timeline: ") + errorText(std::current_exception()));
+      if (host) showSnack(host, failureText(QStringLiteral("Error creating timeline: "), std::current_exception()));
     }
     co_return;
   }
@@ -265,7 +287,7 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
       if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
       openCreatedTab(tree, WorkspaceTabKind::plot, made->id, made->title);
     } catch (...) {
-      if (host) showSnack(host, QStringLiteral("Error creating plot: ") + errorText(std::current_exception()));
+      if (host) showSnack(host, failureText(QStringLiteral("Error creating plot: "), std::current_exception()));
     }
     co_return;
   }
@@ -294,7 +316,7 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
   try {
     co_await services->createPlanningFolder(*ref, folder);
   } catch (...) {
-    if (host) showSnack(host, QStringLiteral("Error creating folder: ") + errorText(std::current_exception()));
+    if (host) showSnack(host, failureText(QStringLiteral("Error creating folder: "), std::current_exception()));
   }
 }
 
@@ -721,6 +743,14 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
     if (const auto p = currentProject())
       startUserAction(tree, QStringLiteral("creating screenplay"), newScreenplayFlow(tree, ref, p->id));
   }));
+  // Then the kinds features registered; the two above that a feature answers keep their own entry.
+  for (const TreeKind* kind : registeredTreeKinds()) {
+    if (kind->kind == QLatin1String("pictureBook") || kind->kind == QLatin1String("comicBook")) continue;
+    entries.push_back(item(kind->newLabel, kind->icon, [this, tree, ref, name = kind->kind, doing = kind->doing] {
+      if (const auto p = currentProject())
+        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name));
+    }));
+  }
   return entries;
 }
 

@@ -391,9 +391,10 @@ void WorkspaceTree::render() {
     const auto s = std::size_t(pane->section);
     m_roots[s] = buildSectionRoot(pane->section, inputs);
     const auto result = m_signatures.update(pane->section, m_roots[s], m_expandedKeys);
-    // The theme's primary colour, lifted where it would sink into the column's dark blue.
-    pane->model->setPrimaryColor(readableOn(QApplication::palette().color(QPalette::Highlight),
-                                            treeSectionBackground(pane->section, QuorvantaColors::interfaceBlue)));
+    // The theme's primary colour, lifted where it would sink into the column's dark blue. (The
+    // palette's highlight is no stand-in: the studio makes it a faint shade behind selected text.)
+    pane->model->setPrimaryColor(
+        readableOn(activeAccentColor, treeSectionBackground(pane->section, QuorvantaColors::interfaceBlue)));
     bool fresh = result.replaced || m_viewProject[s] != project->id;
     if (!fresh) fresh = !pane->model->update(m_roots[s]);
     else pane->model->reset(m_roots[s]);
@@ -779,7 +780,7 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   {
     QPainter p(&chip);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = QApplication::palette().color(QPalette::Highlight);
+    QColor border = activeAccentColor;  // the theme's primary colour
     border.setAlphaF(0.6f);
     p.setPen(QPen(border, 1));
     p.setBrush(QuorvantaColors::interfaceBlue);

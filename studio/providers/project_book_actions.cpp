@@ -45,7 +45,7 @@ QCoro::Task<std::optional<Timestamp>> ProjectActions::saveSceneContent(state::Sh
   // Readers of the scene's text wait until this save is over.
   const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
   ref->notifier(liveReloadProvider).markSelfSaved(sceneId);
-  ref->notifier(sceneWordCountOverridesProvider).set(sceneId, wordCount);
+  ref->notifier(sceneWordCountOverridesProvider).set(sceneId, wordCount, characterCount);
   // A save of the scene still waiting in the queue goes out first: this one queues behind it, so an
   // older text never reaches the server after a newer one.
   const bool behindQueued = queuedSceneText(ref->read(writeQueueProvider).pending, sceneId).has_value();

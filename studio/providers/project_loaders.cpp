@@ -37,13 +37,10 @@ QCoro::Task<std::optional<QString>> loadSceneText(std::shared_ptr<PendingSceneSa
   co_await std::move(wait);
   if (*disposed) co_return std::nullopt;
   try {
-    auto take = takeUnsavedSceneText(cache, clock, id);
-    if (std::optional<OperationEntry> kept = co_await std::move(take)) {
-      auto queued = enqueue(std::move(*kept));
-      co_await std::move(queued);
-    }
+    auto queued = queueUnsavedSceneText(cache, clock, id, std::move(enqueue));
+    co_await std::move(queued);
   } catch (...) {
-    // The kept text could not be moved: the server's or the cache's text is shown instead.
+    // The kept text could not be queued: it stays kept, and the server's or the cache's text is shown.
   }
   if (*disposed) co_return std::nullopt;
   // A save still waiting in the offline queue is newer than what the server holds: it is shown, so

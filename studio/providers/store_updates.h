@@ -15,7 +15,5 @@ void registerResearchBoardUpdates();  // research_board_provider
 void registerNoteUpdates();  // note_provider
 void registerPlotUpdates();  // plot_provider
 void registerTaskUpdates();  // task_providers
-void registerPlotThreadUpdates();  // plot_thread_provider
-void registerScreenplayUpdates();  // screenplay_store
 
 }  // namespace qv

@@ -90,21 +90,22 @@ QCoro::Task<std::optional<std::vector<OperationEntry>>> WriteQueueNotifier::_loa
   co_return std::nullopt;
 }
 
+namespace {
+QCoro::Task<void> enqueueStored(OperationQueue queue, OperationEntry entry) {
+  auto call = queue.enqueue(std::move(entry));
+  co_await std::move(call);
+}
+}  // namespace
+
 QCoro::Task<void> WriteQueueNotifier::_loadQueue() {
   const auto life = _life;
-  // Text that a killed studio kept on disk goes behind what was queued before it, so the replay sends
-  // the newest text last.
-  try {
-    const CacheStore cache = ref().read(cacheStoreProvider);
+  {
+    // Text kept against a crash of the last run joins the queue before the queue is read, so that it
+    // is sent at sign-in even when its scene is never opened again.
     const OperationQueue queue = *_queue;
-    auto take = takeAuthoredUnsavedSceneTexts(cache, ref().read(clockProvider));
-    std::vector<OperationEntry> kept = co_await std::move(take);
-    for (OperationEntry& entry : kept) {
-      auto call = queue.enqueue(std::move(entry));
-      co_await std::move(call);
-    }
-  } catch (...) {
-    // Kept where it was: the scene's next load queues it.
+    auto keep = queueAllUnsavedSceneTexts(ref().read(cacheStoreProvider), ref().read(clockProvider),
+                                          [queue](OperationEntry e) { return enqueueStored(queue, std::move(e)); });
+    co_await std::move(keep);
   }
   if (life->disposed) co_return;
   std::optional<std::vector<OperationEntry>> stored = co_await _loadOrReport();
@@ -401,29 +402,6 @@ std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entrie
 namespace {
 const QString kUnsavedScenePrefix = QStringLiteral("unsaved_scene_");
 QString unsavedSceneKey(const Uuid& sceneId) { return kUnsavedScenePrefix + sceneId.toString(); }
-
-// The kept text as a queued save of the scene (in its author's name when it names one); none when it
-// holds no text.
-std::optional<OperationEntry> unsavedSceneEntry(const QString& stored, const Clock& clock, const Uuid& sceneId) {
-  try {
-    const Json kept = parseJson(stored.toUtf8());
-    const Json& content = kept.value("content", Json());
-    if (!content.is_string()) return std::nullopt;
-    Json payload = Json::object();
-    payload["sceneId"] = sceneId.toString().toStdString();
-    payload["content"] = content;
-    for (const char* count : {"wordCount", "wordCountDiff", "characterCount"}) {
-      const Json& value = kept.value(count, Json());
-      payload[count] = value.is_number_integer() ? value.get<std::int64_t>() : 0;
-    }
-    OperationEntry entry = OperationEntry::make(clock, OpType::saveSceneContent, std::move(payload));
-    const Json& author = kept.value("userId", Json());
-    if (author.is_string() && !author.get<std::string>().empty()) entry.userId = jsonToQString(author.get<std::string>());
-    return entry;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
 }  // namespace
 
 QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text) {
@@ -432,7 +410,7 @@ QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSc
   kept["wordCount"] = text.wordCount;
   kept["wordCountDiff"] = text.wordCountDiff;
   kept["characterCount"] = text.characterCount;
-  if (!text.userId.isEmpty()) kept["userId"] = text.userId.toStdString();
+  if (text.userId) kept["userId"] = text.userId->toStdString();
   auto put = cache.put(unsavedSceneKey(sceneId), QString::fromUtf8(dumpJson(kept)));
   co_await std::move(put);
 }
@@ -452,42 +430,70 @@ QCoro::Task<void> forgetUnsavedSceneText(CacheStore cache, Uuid sceneId, QString
   co_await std::move(remove);
 }
 
-QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId) {
-  auto read = cache.get(unsavedSceneKey(sceneId));
-  const std::optional<QString> stored = co_await std::move(read);
-  if (!stored) co_return std::nullopt;
-  std::optional<OperationEntry> entry = unsavedSceneEntry(*stored, *clock, sceneId);
-  auto remove = cache.remove(unsavedSceneKey(sceneId));
-  co_await std::move(remove);
-  co_return entry;
+namespace {
+
+// The kept text as a queued save of the scene; none when it cannot be read.
+std::optional<OperationEntry> unsavedSceneEntry(const QString& stored, const Clock& clock, const Uuid& sceneId) {
+  try {
+    const Json kept = parseJson(stored.toUtf8());
+    const Json& content = kept.value("content", Json());
+    if (!content.is_string()) return std::nullopt;
+    Json payload = Json::object();
+    payload["sceneId"] = sceneId.toString().toStdString();
+    payload["content"] = content;
+    for (const char* count : {"wordCount", "wordCountDiff", "characterCount"}) {
+      const Json& value = kept.value(count, Json());
+      payload[count] = value.is_number_integer() ? value.get<std::int64_t>() : 0;
+    }
+    const Json& user = kept.value("userId", Json());
+    std::optional<QString> userId;
+    if (user.is_string()) userId = jsonToQString(user.get<std::string>());
+    return OperationEntry::make(clock, OpType::saveSceneContent, std::move(payload), std::move(userId));
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
-QCoro::Task<std::vector<OperationEntry>> takeAuthoredUnsavedSceneTexts(CacheStore cache, const Clock* clock) {
-  std::vector<OperationEntry> entries;
-  const QString filePrefix = CacheStore::fileName(kUnsavedScenePrefix);
-  for (const QString& name : cache.fileNamesStartingWith(filePrefix)) {
-    // The file's name is the key with every mark but letters and digits written as "_".
-    QString idText = name.mid(filePrefix.size());
-    idText.replace(QLatin1Char('_'), QLatin1Char('-'));
-    Uuid sceneId;
-    try {
-      sceneId = Uuid::parse(idText);
-    } catch (...) {
-      continue;
-    }
-    if (CacheStore::fileName(unsavedSceneKey(sceneId)) != name) continue;
-    auto read = cache.get(unsavedSceneKey(sceneId));
-    const std::optional<QString> stored = co_await std::move(read);
-    if (!stored) continue;
-    std::optional<OperationEntry> entry = unsavedSceneEntry(*stored, *clock, sceneId);
-    // A text that names no author waits for its scene to load, where it is queued for the author
-    // who opens it.
-    if (!entry || !entry->userId) continue;
-    entries.push_back(std::move(*entry));
+}  // namespace
+
+QCoro::Task<bool> queueUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId, QueueEntry enqueue) {
+  auto read = cache.get(unsavedSceneKey(sceneId));
+  const std::optional<QString> stored = co_await std::move(read);
+  if (!stored) co_return false;
+  std::optional<OperationEntry> entry = unsavedSceneEntry(*stored, *clock, sceneId);
+  if (entry) {
+    auto queued = enqueue(std::move(*entry));
+    co_await std::move(queued);
+  }
+  // Removed only when nothing newer was kept meanwhile.
+  auto again = cache.get(unsavedSceneKey(sceneId));
+  if (co_await std::move(again) == stored) {
     auto remove = cache.remove(unsavedSceneKey(sceneId));
     co_await std::move(remove);
   }
-  co_return entries;
+  co_return entry.has_value();
+}
+
+QCoro::Task<int> queueAllUnsavedSceneTexts(CacheStore cache, const Clock* clock, QueueEntry enqueue) {
+  auto list = cache.keysStartingWith(kUnsavedScenePrefix);
+  const QStringList keys = co_await std::move(list);
+  int queued = 0;
+  for (const QString& key : keys) {
+    // The key's file name holds the id with "_" for "-".
+    QString idText = key.mid(kUnsavedScenePrefix.size());
+    idText.replace(u'_', u'-');
+    Uuid sceneId;
+    if (!Uuid::tryParse(idText, sceneId)) continue;
+    try {
+      auto one = queueUnsavedSceneText(cache, clock, sceneId, enqueue);
+      if (co_await std::move(one)) ++queued;
+    } catch (const Error& e) {
+      qWarning("Unsaved text of scene %s could not be queued: %s", qPrintable(sceneId.toString()), qPrintable(e.message()));
+    } catch (...) {
+      qWarning("Unsaved text of scene %s could not be queued", qPrintable(sceneId.toString()));
+    }
+  }
+  co_return queued;
 }
 
 std::vector<UpdateTarget> targetsRefreshedAfterReplay(OpType type) {

@@ -123,24 +123,26 @@ std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entrie
 
 // A scene's text written since its last save, kept on disk a moment after each change so that a crash
 // (or a kill) of the studio loses none of it: replaced by every later change, dropped once a save
-// holds that text. A kept text found when the scene loads is moved into the offline queue.
+// holds that text. The kept texts go into the offline queue when the queue first loads (the next
+// start) and when their scene loads.
 struct UnsavedSceneText {
   QString content;
   std::int64_t wordCount = 0;
   std::int64_t wordCountDiff = 0;
   std::int64_t characterCount = 0;
-  // The author who wrote it (the profile id's text); empty when not known.
-  QString userId;
+  std::optional<QString> userId{};  // the author who wrote it, so that only that author sends it
 };
 QCoro::Task<void> keepUnsavedSceneText(CacheStore cache, Uuid sceneId, UnsavedSceneText text);
 // Drops the kept text when it is the one just saved (a later change keeps its own).
 QCoro::Task<void> forgetUnsavedSceneText(CacheStore cache, Uuid sceneId, QString saved);
-// The kept text as a queued save of the scene, removed from where it was kept; none when there is none.
-QCoro::Task<std::optional<OperationEntry>> takeUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId);
-// Every kept text that names its author, as queued saves in that author's name, removed from where
-// they were kept: at start-up, so that text a killed studio kept reaches the server even when the
-// author never opens that scene again.
-QCoro::Task<std::vector<OperationEntry>> takeAuthoredUnsavedSceneTexts(CacheStore cache, const Clock* clock);
+using QueueEntry = std::function<QCoro::Task<void>(OperationEntry)>;
+// Hands the scene's kept text to `enqueue` as a queued save and removes it once that returned: an
+// enqueue that throws (a full disk) leaves it kept for the next try and the exception goes on. A kept
+// text that cannot be read is removed. False when nothing was kept.
+QCoro::Task<bool> queueUnsavedSceneText(CacheStore cache, const Clock* clock, Uuid sceneId, QueueEntry enqueue);
+// The same for every kept text in the cache; one that cannot be queued stays kept while the others
+// go on. The number queued.
+QCoro::Task<int> queueAllUnsavedSceneTexts(CacheStore cache, const Clock* clock, QueueEntry enqueue);
 
 // Whether a queued baseline and the server's stamp name the same moment (as times when both read as
 // times, else as text).

@@ -14,8 +14,8 @@
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/providers/screenplay_store.h"
 #include "studio/providers/write_queue_notifier.h"
+#include "studio/screenplay/screenplay_store.h"
 
 namespace qv {
 

@@ -42,6 +42,8 @@ namespace {
 
 const QColor kReached = QColor::fromRgba(0xFF5C8A64);
 const QColor kPassed = QColor::fromRgba(0xFFB88A3B);
+// The figures' ink on the panel's dark cards.
+const QColor kValueInk = QColor::fromRgb(0xF2EBDD);
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
 
@@ -172,11 +174,13 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   top->addWidget(titleLabel, 1);
   column->addLayout(top);
   m_value = plainLabel(QString(), this, QStringLiteral("statCardValue"));
-  QFont big = m_value->font();
-  big = scaledFont(big, 2.0);
-  big.setWeight(QFont::Black);
-  m_value->setFont(big);
-  m_value->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(0xFFF2EBDDu))));
+  // Light ink at twice the text's size, set in the label's own style sheet: the studio's sheet would
+  // give it the dark ink and the size of text on a page.
+  m_value->ensurePolished();
+  const QFont big = scaledFont(m_value->font(), 2.0);
+  m_value->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 900;")
+                             .arg(cssColor(kValueInk))
+                             .arg(qRound(big.pixelSize() > 0 ? big.pixelSize() : big.pointSizeF() * logicalDpiY() / 72.0)));
   column->addWidget(m_value);
   m_caption = plainLabel(QString(), this, QStringLiteral("statCardCaption"));
   m_caption->setStyleSheet(mutedStyle());
@@ -366,6 +370,10 @@ SprintCard::SprintCard(state::Ref& ref, QWidget* parent)
     chip->setObjectName(QStringLiteral("sprintChip%1").arg(minutes));
     chip->setCheckable(true);
     chip->setProperty("minutes", minutes);
+    // The four share the card's width, never widening the panel past its column (with a scroll bar
+    // beside it, the panel's content has less than its 320 px).
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    chip->setStyleSheet(QStringLiteral("QPushButton { padding-left: 4px; padding-right: 4px; }"));
     connect(chip, &QPushButton::clicked, this, [this, minutes] { selectMinutes(minutes); });
     chips->addWidget(chip);
     m_chips.push_back(chip);
@@ -543,9 +551,7 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
     line->addWidget(name, 1);
     value = plainLabel(QString(), row);
     value->setObjectName(QStringLiteral("metric:") + label);
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
+    value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(cssColor(goals_panel_detail::kValueInk)));
     line->addWidget(value);
     column->addWidget(row);
   };
@@ -597,11 +603,15 @@ void GoalsPanel::render() {
   // types and matches the editor's status bar and the title bar.
   const SceneWordCounts& live = m_watcher->watch(sceneWordCountOverridesProvider);
   std::int64_t chapterWords = m_chapter ? m_chapter->wordCount : 0;
+  std::int64_t chapterCharacters = m_chapter ? m_chapter->characterCount.value_or(0) : 0;
   if (m_chapter && m_chapter->scenes) {
     chapterWords = 0;
-    for (const Scene& scene : *m_chapter->scenes) chapterWords += live.of(scene.id).value_or(scene.wordCount);
+    chapterCharacters = 0;
+    for (const Scene& scene : *m_chapter->scenes) {
+      chapterWords += live.of(scene.id).value_or(scene.wordCount);
+      chapterCharacters += live.charactersOf(scene.id).value_or(scene.characterCount.value_or(0));
+    }
   }
-  const std::int64_t chapterCharacters = m_chapter ? m_chapter->characterCount.value_or(0) : 0;
   m_words->setText(grouped(chapterWords));
   m_characters->setText(grouped(chapterCharacters));
   m_reading->setText(readingTimeText(chapterWords));

@@ -9,51 +9,90 @@ namespace qv {
 namespace project_tree_services {
 namespace {
 
-[[noreturn]] void notAvailable(const QString& what) {
-  throw Error(what + QStringLiteral(" is not available in this version"));
+[[noreturn]] void notAvailable(const QString& what) { throw NotAvailableError::ofSingular(what); }
+
+// The kind as a list names it ("mind maps").
+QString kindPlural(TreePlanningKind kind) {
+  switch (kind) {
+    case TreePlanningKind::mindMap:
+      return QStringLiteral("mind maps");
+    case TreePlanningKind::researchBoard:
+      return QStringLiteral("research boards");
+    case TreePlanningKind::timeline:
+      return QStringLiteral("timelines");
+    case TreePlanningKind::plot:
+      return QStringLiteral("plots");
+    case TreePlanningKind::note:
+      return QStringLiteral("notes");
+  }
+  return QStringLiteral("planning items");
+}
+
+// "Mind maps are not available yet." for a kind nobody serves; with `doing`, "Renaming mind maps is
+// not available yet." for one step of a kind that is otherwise there.
+[[noreturn]] void kindNotAvailable(TreePlanningKind kind, const QString& doing = {}) {
+  const QString plural = kindPlural(kind);
+  if (doing.isEmpty()) throw NotAvailableError::of(plural.left(1).toUpper() + plural.mid(1));
+  throw NotAvailableError::ofSingular(doing + QLatin1Char(' ') + plural);
 }
 
 }  // namespace
 }  // namespace project_tree_services
 
+using project_tree_services::kindNotAvailable;
+using project_tree_services::notAvailable;
 
+// Until an area installs its services, each of its entries says it is not available yet, also where a
+// dialog would only ask: nothing the author picks is silently dropped.
 QCoro::Task<std::optional<TreeWorldNodeChoice>> ProjectTreeServices::askWorldNode(QWidget*, state::SharedRef, WorldNodeType) {
+  notAvailable(QStringLiteral("World building"));
   co_return std::nullopt;
 }
 QCoro::Task<std::optional<QString>> ProjectTreeServices::askWorldFolderName(QWidget*, state::SharedRef) {
+  notAvailable(QStringLiteral("World building"));
   co_return std::nullopt;
 }
 QCoro::Task<void> ProjectTreeServices::createWorldNode(state::SharedRef, WorldNode) {
-  project_tree_services::notAvailable(QStringLiteral("World building"));
+  notAvailable(QStringLiteral("World building"));
   co_return;
 }
 QCoro::Task<void> ProjectTreeServices::deleteWorldNode(state::SharedRef, WorldNode) {
-  project_tree_services::notAvailable(QStringLiteral("World building"));
+  notAvailable(QStringLiteral("World building"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::renameWorldFolder(QWidget*, state::SharedRef, WorldNode) { co_return; }
-QCoro::Task<void> ProjectTreeServices::openTemplateManager(QWidget*, state::SharedRef, Uuid) { co_return; }
+QCoro::Task<void> ProjectTreeServices::renameWorldFolder(QWidget*, state::SharedRef, WorldNode) {
+  notAvailable(QStringLiteral("World building"));
+  co_return;
+}
+QCoro::Task<void> ProjectTreeServices::openTemplateManager(QWidget*, state::SharedRef, Uuid) {
+  throw NotAvailableError::of(QStringLiteral("World node templates"));
+  co_return;
+}
 
 QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPlanningItem(QWidget*, state::SharedRef,
-                                                                                 TreePlanningKind, Uuid) {
+                                                                                 TreePlanningKind kind, Uuid) {
+  kindNotAvailable(kind);
   co_return std::nullopt;
 }
 QCoro::Task<std::optional<NewTimelineResult>> ProjectTreeServices::askNewTimeline(QWidget*, state::SharedRef) {
+  kindNotAvailable(TreePlanningKind::timeline);
   co_return std::nullopt;
 }
 QCoro::Task<void> ProjectTreeServices::addTimeline(state::SharedRef, Uuid, Timeline) {
-  project_tree_services::notAvailable(QStringLiteral("Timelines"));
+  kindNotAvailable(TreePlanningKind::timeline);
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget*, state::SharedRef, TreePlanningKind, Uuid, Uuid) {
+QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget*, state::SharedRef, TreePlanningKind kind, Uuid, Uuid) {
+  kindNotAvailable(kind, QStringLiteral("Renaming"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::SharedRef, TreePlanningKind, Uuid, Uuid) {
-  project_tree_services::notAvailable(QStringLiteral("Planning"));
+QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::SharedRef, TreePlanningKind kind, Uuid, Uuid) {
+  kindNotAvailable(kind, QStringLiteral("Deleting"));
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::SharedRef, TreePlanningKind, Uuid, Uuid, std::optional<Uuid>) {
-  project_tree_services::notAvailable(QStringLiteral("Planning"));
+QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::SharedRef, TreePlanningKind kind, Uuid, Uuid,
+                                                        std::optional<Uuid>) {
+  kindNotAvailable(kind, QStringLiteral("Filing"));
   co_return;
 }
 // Planning folders are served by their own store and dialogs.
@@ -78,19 +117,19 @@ QCoro::Task<void> ProjectTreeServices::renamePlanningFolder(QWidget* anchor, sta
 }
 
 QCoro::Task<void> ProjectTreeServices::moveSeason(state::SharedRef, Uuid, Uuid, std::int64_t) {
-  project_tree_services::notAvailable(QStringLiteral("Moving seasons"));
+  notAvailable(QStringLiteral("Moving seasons"));
   co_return;
 }
 QCoro::Task<void> ProjectTreeServices::moveEpisode(state::SharedRef, Uuid, Uuid, std::int64_t) {
-  project_tree_services::notAvailable(QStringLiteral("Moving episodes"));
+  notAvailable(QStringLiteral("Moving episodes"));
   co_return;
 }
 QCoro::Task<void> ProjectTreeServices::deleteSeason(state::SharedRef, Uuid, Uuid) {
-  project_tree_services::notAvailable(QStringLiteral("Deleting seasons"));
+  notAvailable(QStringLiteral("Deleting seasons"));
   co_return;
 }
 QCoro::Task<void> ProjectTreeServices::deleteEpisode(state::SharedRef, Uuid, Uuid) {
-  project_tree_services::notAvailable(QStringLiteral("Deleting episodes"));
+  notAvailable(QStringLiteral("Deleting episodes"));
   co_return;
 }
 
@@ -103,11 +142,11 @@ QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newComicBook(QW
   co_return std::nullopt;
 }
 QCoro::Task<Uuid> ProjectTreeServices::addPictureBookPage(state::SharedRef, Uuid) {
-  project_tree_services::notAvailable(QStringLiteral("The picture book studio"));
+  throw NotAvailableError::of(QStringLiteral("Picture books"));
   co_return Uuid();
 }
 QCoro::Task<std::optional<std::optional<Uuid>>> ProjectTreeServices::deletePictureBookPage(state::SharedRef, Uuid, Uuid) {
-  project_tree_services::notAvailable(QStringLiteral("The picture book studio"));
+  throw NotAvailableError::of(QStringLiteral("Picture books"));
   co_return std::nullopt;
 }
 
@@ -120,7 +159,7 @@ QCoro::Task<void> ProjectTreeServices::bookFormat(QWidget*, state::SharedRef, Bo
   co_return;
 }
 QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::SharedRef, FrontMatterPage, QString) {
-  project_tree_services::notAvailable(QStringLiteral("Deleting matter pages"));
+  notAvailable(QStringLiteral("Deleting matter pages"));
   co_return;
 }
 

@@ -3,8 +3,8 @@
 // The dialogs and writes of other areas that the project tree's menus run: world building, the
 // planning tools and their folders, seasons and episodes, picture and comic books, book preview and
 // formatting themes, and the deletion of matter pages. Each area overrides the provider with its own
-// implementation when it lands; until then the default asks nothing (a dialog answers as cancelled)
-// and a write fails with "<feature> is not available in this version".
+// implementation when it lands; until then every default, a dialog's as well as a write's, fails with
+// a NotAvailableError ("Mind maps are not available yet."), which the author reads as it stands.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"

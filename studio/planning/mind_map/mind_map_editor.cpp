@@ -5,9 +5,9 @@
 #include "studio/components/canvas_editor/canvas_session_deps.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/planning/mind_map/mind_map_actions.h"
+#include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/planning/mind_map/mind_map_export.h"
-#include "studio/providers/mind_map_actions.h"
-#include "studio/providers/mind_map_auto_save_provider.h"
 #include "studio/theme/breakpoints.h"
 
 #include <QBuffer>

@@ -8,7 +8,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/word_wrap.h"
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
-#include "studio/providers/plot_thread_provider.h"
+#include "studio/planning/plot_grid/plot_thread_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

@@ -6,6 +6,7 @@
 #include "platform/async/user_action.h"
 #include "platform/core/not_available.h"
 #include "platform/state/container.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
@@ -61,7 +62,7 @@ QCoro::Task<void> _createWorldNode(PaletteRunContext context, std::shared_ptr<Pa
     if (stored.type != WorldNodeType::folder)
       openTab(*context.ref, WorkspaceTabKind::worldNode, stored.id, stored.name, stored.type);
   } catch (...) {
-    snack(context, QStringLiteral("Error creating node: ") + describeException(std::current_exception()));
+    snack(context, userFailureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
 }
 
@@ -74,8 +75,7 @@ QCoro::Task<void> createAndOpen(PaletteRunContext context, QCoro::Task<std::opti
     requestSection(*context.ref, QuorvantaSection::workspace);
     openTab(*context.ref, kind, created->id, created->title);
   } catch (...) {
-    snack(context, QStringLiteral("Error ") + doing + QStringLiteral(": ") +
-                       describeException(std::current_exception()));
+    snack(context, userFailureText(QStringLiteral("Error %1: ").arg(doing), std::current_exception()));
   }
 }
 
@@ -189,6 +189,9 @@ std::optional<QCoro::Task<void>> startCommand(const PaletteCommand& command, con
     case PaletteAction::exportProject:
       if (dialogs) return dialogs->exportProject(home, project);
       return std::nullopt;
+    case PaletteAction::registered:
+      // Its feature is no longer registered (only tests unregister).
+      throw NotAvailableError::ofSingular(command.title);
   }
   return std::nullopt;
 }
@@ -197,9 +200,13 @@ std::optional<QCoro::Task<void>> startCommand(const PaletteCommand& command, con
 
 QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunContext context) {
   Q_ASSERT(command && context.ref);
-  std::optional<QCoro::Task<void>> work = startCommand(*command, context);
-  if (!work) co_return;
   try {
+    std::optional<QCoro::Task<void>> work;
+    if (const PaletteCommandRun* registered = registeredPaletteCommandRun(command->key))
+      work = (*registered)(PaletteCommandContext{context.home, context.ref, context.showSnackBar});
+    else
+      work = startCommand(*command, context);
+    if (!work) co_return;
     co_await std::move(*work);
   } catch (const NotAvailableError& e) {
     snack(context, e.message());

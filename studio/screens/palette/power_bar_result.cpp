@@ -1,7 +1,10 @@
 #include "studio/screens/palette/power_bar_result.h"
 
 #include "client/protocol/definitions/all_records.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/workspace/workspace_controller.h"
+
+#include <algorithm>
 
 namespace qv {
 
@@ -70,8 +73,41 @@ PaletteIcon paletteOutlined(const char* name) { return {QString::fromUtf8(name),
 PaletteIcon paletteRound(const char* name) { return {QString::fromUtf8(name), IconStyle::round}; }
 PaletteIcon paletteFilled(const char* name) { return {QString::fromUtf8(name), IconStyle::filled}; }
 
+QString actionKey(A action) {
+  switch (action) {
+    case A::newProject: return QStringLiteral("newProject");
+    case A::newTask: return QStringLiteral("newTask");
+    case A::newPictureBook: return QStringLiteral("newPictureBook");
+    case A::newComicBook: return QStringLiteral("newComicBook");
+    case A::newScreenplay: return QStringLiteral("newScreenplay");
+    case A::newBook: return QStringLiteral("newBook");
+    case A::newDraft: return QStringLiteral("newDraft");
+    case A::newChapter: return QStringLiteral("newChapter");
+    case A::newPart: return QStringLiteral("newPart");
+    case A::newScene: return QStringLiteral("newScene");
+    case A::newMindMap: return QStringLiteral("newMindMap");
+    case A::newTimeline: return QStringLiteral("newTimeline");
+    case A::newResearchBoard: return QStringLiteral("newResearchBoard");
+    case A::newPlot: return QStringLiteral("newPlot");
+    case A::newNote: return QStringLiteral("newNote");
+    case A::newWorldNode: return QStringLiteral("newWorldNode");
+    case A::importMarkdown: return QStringLiteral("importMarkdown");
+    case A::importDocx: return QStringLiteral("importDocx");
+    case A::importScrivener: return QStringLiteral("importScrivener");
+    case A::exportEpub: return QStringLiteral("exportEpub");
+    case A::exportPdf: return QStringLiteral("exportPdf");
+    case A::exportDocx: return QStringLiteral("exportDocx");
+    case A::exportProject: return QStringLiteral("exportProject");
+    case A::goToSection: return QStringLiteral("goTo");
+    case A::openHelp: return QStringLiteral("openHelp");
+    case A::registered: break;
+  }
+  return {};
+}
+
 PaletteCommand command(const char* title, const char* description, PaletteIcon icon, B badge, A action) {
   PaletteCommand c;
+  c.key = actionKey(action);
   c.title = QString::fromUtf8(title);
   c.description = QString::fromUtf8(description);
   c.icon = std::move(icon);
@@ -83,6 +119,7 @@ PaletteCommand command(const char* title, const char* description, PaletteIcon i
 PaletteCommand goTo(const char* title, const char* description, PaletteIcon icon, S section,
                     std::optional<SocialSubSection> subPage = std::nullopt) {
   auto c = command(title, description, std::move(icon), B::goTo, A::goToSection);
+  c.key += QLatin1Char(' ') + c.title;
   c.section = section;
   c.socialSubSection = subPage;
   return c;
@@ -109,6 +146,7 @@ std::vector<PaletteCommand> buildWorldNodeTypeCommands() {
     c.icon = t.icon;
     c.badge = B::create;
     c.action = A::newWorldNode;
+    c.key = actionKey(c.action) + QLatin1Char(' ') + c.title;
     c.worldNodeType = t.type;
     commands.push_back(std::move(c));
   }
@@ -284,6 +322,15 @@ std::vector<PowerBarResult> _availableCommands(const CommandAvailability& availa
     if (c.needsQuests && !availability.questsEnabled) continue;
     if (c.needsModerator && !availability.isModerator) continue;
     results.push_back(_commandResult(c));
+  }
+  // Then the commands features registered; one registered under a fixed command's key only answers it.
+  for (const PaletteCommand* c : registeredPaletteCommands()) {
+    if (std::any_of(_kCommands().begin(), _kCommands().end(), [&](const auto& fixed) { return fixed.key == c->key; }))
+      continue;
+    if (c->needsAi && !availability.aiEnabled) continue;
+    if (c->needsQuests && !availability.questsEnabled) continue;
+    if (c->needsModerator && !availability.isModerator) continue;
+    results.push_back(_commandResult(*c));
   }
   return results;
 }

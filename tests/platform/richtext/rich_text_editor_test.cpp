@@ -11,9 +11,12 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <QShortcut>
 
@@ -325,6 +328,36 @@ TEST_F(RichTextEditorTest, WritersKeysToggleFormatsAndRedo) {
   EXPECT_EQ(stolen, 0);
   EXPECT_NE(stored(editor.delta()).find(R"("italic":true)"), std::string::npos);
   editor.setParent(nullptr);
+}
+
+TEST_F(RichTextEditorTest, WritersKeysSwitchFormatsOnAndOffWhileTyping) {
+  // Each format key comes, as from a keyboard, after Ctrl goes down on its own.
+  load(R"([{"insert":"Go\n"}])");
+  editor.setFocus();
+  editor.setSelection({2, 2});
+  key(Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClicks(&editor, " bold");
+  key(Qt::Key_B, Qt::ControlModifier);
+  key(Qt::Key_I, Qt::ControlModifier);
+  QTest::keyClicks(&editor, " lean");
+  key(Qt::Key_I, Qt::ControlModifier);
+  QTest::keyClicks(&editor, " plain");
+  EXPECT_EQ(stored(editor.delta()),
+            R"([{"insert":"Go"},{"insert":" bold","attributes":{"bold":true}},)"
+            R"({"insert":" lean","attributes":{"italic":true}},{"insert":" plain\n"}])");
+  // The page shows what the text holds.
+  QTextCursor at(editor.document());
+  for (const auto& [position, bold, italic] : {std::tuple{5, true, false}, std::tuple{10, false, true}, std::tuple{16, false, false}}) {
+    SCOPED_TRACE(position);
+    at.setPosition(position);
+    EXPECT_EQ(at.charFormat().fontWeight() >= QFont::Bold, bold);
+    EXPECT_EQ(at.charFormat().fontItalic(), italic);
+  }
+  // A caret moved away drops a format chosen for the next text.
+  key(Qt::Key_U, Qt::ControlModifier);
+  key(Qt::Key_Left);
+  QTest::keyClicks(&editor, "x");
+  EXPECT_EQ(stored(editor.delta()).find("underline"), std::string::npos) << stored(editor.delta());
 }
 
 TEST_F(RichTextEditorTest, SilentRewritesStayThroughUndo) {

@@ -161,16 +161,28 @@ TEST_F(CacheStoreTest, ReplaceAllContentSkipsTheQueueAndUntouchedFiles) {
   EXPECT_EQ(QFileInfo(store._file("plots_1")).lastModified().toSecsSinceEpoch(), 1000) << "not rewritten";
 }
 
-TEST_F(CacheStoreTest, ClearContentCacheKeepsQueueProfilesAndProjectsAndSizeCountsEverything) {
+TEST_F(CacheStoreTest, ClearContentCacheKeepsQueueUnsavedTextProfilesAndProjectsAndSizeCountsEverything) {
   EXPECT_EQ(await(store.cacheSize()), 0);
-  const QStringList keys = {"op_queue", "profile_1", "current_project_1", "project_list_1",
+  const QStringList keys = {"op_queue", "unsaved_scene_1", "profile_1", "current_project_1", "project_list_1",
                             "scene_1", "plots_1", "tasks_1"};
   for (const auto& key : keys) await(store.put(key, "12345"));
   writeBytes(tmp.filePath("stray.txt"), "abc");
-  EXPECT_EQ(await(store.cacheSize()), 7 * 5 + 3);
+  EXPECT_EQ(await(store.cacheSize()), 8 * 5 + 3);
   await(store.clearContentCache());
-  EXPECT_EQ(files(), QStringList({"current_project_1", "op_queue", "profile_1", "project_list_1"}));
-  EXPECT_EQ(await(store.cacheSize()), 4 * 5);
+  EXPECT_EQ(files(), QStringList({"current_project_1", "op_queue", "profile_1", "project_list_1", "unsaved_scene_1"}));
+  EXPECT_EQ(await(store.cacheSize()), 5 * 5);
+}
+
+TEST_F(CacheStoreTest, KeysStartingWithAPrefixNameOnlyEntries) {
+  for (const QString key : {"unsaved_scene_a_1", "unsaved_scene_b", "unsaved_sceneless", "scene_a_1"})
+    await(store.put(key, "x"));
+  // A file moved aside and a write's leftover are no entries.
+  writeBytes(tmp.filePath("unsaved_scene_c.20260101T000000Z.unreadable"), "x");
+  writeBytes(tmp.filePath("unsaved_scene_d.Ab12Cd"), "x");
+  QStringList keys = await(store.keysStartingWith("unsaved_scene_"));
+  keys.sort();
+  EXPECT_EQ(keys, QStringList({"unsaved_scene_a_1", "unsaved_scene_b"}));
+  EXPECT_TRUE(await(CacheStore(tmp.filePath("missing")).keysStartingWith("unsaved_scene_")).isEmpty());
 }
 
 TEST_F(CacheStoreTest, JsonNestedPastTheLimitReadsAsAbsentAndIsKeptAside) {

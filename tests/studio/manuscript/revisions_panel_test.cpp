@@ -113,6 +113,21 @@ TEST(RevisionsPanel, ListsSnapshotsWithTheirCountDateAndWords) {
   EXPECT_EQ(labels[0]->text(), "Select a scene to manage snapshots.");
 }
 
+TEST(RevisionsPanel, TheFilledButtonsDrawTheirIconsInWhite) {
+  const RevisionCard card(snapshot("Draft one", 1, "x"));
+  PanelFixture f;
+  f.show();
+  for (QPushButton* button : {card.restoreButton(), card.deleteButton(), f.panel->takeSnapshotButton()}) {
+    SCOPED_TRACE(button->toolTip().isEmpty() ? button->text().toStdString() : button->toolTip().toStdString());
+    const QImage icon = button->icon().pixmap(18).toImage();
+    int lightest = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x)
+        if (qAlpha(icon.pixel(x, y)) > 200) lightest = std::max(lightest, qGray(icon.pixel(x, y)));
+    EXPECT_GT(lightest, 230) << "the icon's ink is too dark for the accent it stands on";
+  }
+}
+
 TEST(RevisionsPanel, TakingASnapshotSavesTheTrimmedNameWithTheSceneAndItsWordsButABlankNameSavesNothing) {
   PanelFixture f;
   f.show();

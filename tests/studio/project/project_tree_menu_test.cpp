@@ -1,10 +1,12 @@
 #include "studio/project/project_tree_commands.h"
 
 #include "platform/async/user_action.h"
+#include "platform/core/not_available.h"
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
@@ -36,6 +38,7 @@ struct RecordingServices : qv::ProjectTreeServices {
   std::optional<qv::NewTimelineResult> timelineAnswer;
   std::optional<qv::TreeCreatedItem> created;
   bool failCreate = false;
+  bool createNotThere = false;  // the create answers as an area not installed yet
 
   QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::SharedRef,
                                                                    qv::WorldNodeType type) override {
@@ -47,6 +50,7 @@ struct RecordingServices : qv::ProjectTreeServices {
                .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
                     QString::number(node.sortOrder));
     if (failCreate) throw qv::Error("the server is away");
+    if (createNotThere) throw qv::NotAvailableError::ofSingular("World building");
     co_return;
   }
   QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::SharedRef, qv::TreePlanningKind kind,
@@ -380,6 +384,12 @@ TEST(ProjectTreeMenus, WorldNodesAreCreatedAtTheTopOrUnderTheRowWithItsChildCoun
   f.services->failCreate = true;
   entry(world, "Add Node")->children[0].children[0].action();
   ASSERT_TRUE(pumpUntil([&] { return f.snack() == "Error creating node: the server is away"; }));
+
+  // Nothing failed when the area is not there: its message stands alone.
+  f.services->failCreate = false;
+  f.services->createNotThere = true;
+  entry(world, "Add Node")->children[0].children[0].action();
+  ASSERT_TRUE(pumpUntil([&] { return f.snack() == "World building is not available yet."; })) << f.snack().toStdString();
 }
 
 TEST(ProjectTreeMenus, PlanningItemsAreCreatedFiledAndDeletedAsTheirKindDemands) {
@@ -514,6 +524,49 @@ TEST(ProjectTreeMenus, EntriesOfAreasNotYetThereSaySo) {
   EXPECT_EQ(f.userErrors, QStringList({"Picture books are not available yet.", "Comic books are not available yet.",
                                        "Book previews are not available yet.",
                                        "Formatting themes are not available yet."}));
+}
+
+// A kind the studio does not have, registered the way a feature registers itself from its own folder:
+// the tree offers it beside New Book and opens what its dialog made; a feature that answers New Comic
+// Book replaces the not-available default, which comes back when it is gone.
+TEST(ProjectTreeMenus, KindsAFeatureRegistersAreOfferedAndOpenedWithoutEditingTheTree) {
+  MenuFixture f;
+  QStringList made;
+  const auto maker = [&made](QString title) {
+    return [&made, title](QPointer<QWidget>, std::shared_ptr<qv::state::Ref>,
+                          qv::Uuid projectId) -> QCoro::Task<std::optional<qv::TreeCreatedItem>> {
+      made << title + " " + projectId.toString();
+      if (title.isEmpty()) co_return std::nullopt;  // cancelled
+      co_return qv::TreeCreatedItem{uid(77), title};
+    };
+  };
+  qv::registerTreeKind({"almanac", "New Almanac", "event", "creating almanac", qv::WorkspaceTabKind::note,
+                        maker("Tide Almanac")});
+  qv::registerTreeKind({"comicBook", "Ignored Label", "view_quilt", "creating comic book",
+                        qv::WorkspaceTabKind::comicBook, maker("")});
+  struct Unregister {
+    ~Unregister() {
+      qv::unregisterTreeKind("almanac");
+      qv::unregisterTreeKind("comicBook");
+    }
+  } unregister;
+
+  const auto books = f.tree->commands().sectionCreateEntries(TreeSection::books);
+  EXPECT_EQ(labels(books), QStringList({"New Book", "New Picture Book", "New Comic Book", "New Screenplay",
+                                        "New Almanac"}));
+  f.run(books, "New Almanac");
+  ASSERT_TRUE(pumpUntil([&] { return f.opener->log.size() == 1; })) << f.userErrors.join("; ").toStdString();
+  EXPECT_EQ(made, QStringList({"Tide Almanac " + qv::test::kProjectId.toString()}));
+  EXPECT_TRUE(f.opener->log[0].endsWith(" Tide Almanac")) << f.opener->log[0].toStdString();
+
+  f.run(books, "New Comic Book");
+  ASSERT_TRUE(pumpUntil([&] { return made.size() == 2; }));
+  EXPECT_EQ(f.opener->log.size(), 1) << "a cancelled dialog opens nothing";
+
+  qv::unregisterTreeKind("comicBook");
+  f.run(books, "New Comic Book");
+  ASSERT_TRUE(pumpUntil([&] { return !f.userErrors.isEmpty(); }));
+  EXPECT_EQ(f.userErrors, QStringList({"Comic books are not available yet."}));
 }
 
 TEST(ProjectTreeFiling, DropsAreAcceptedOnlyWithinTheCategoryAndNeverIntoTheDraggedFolder) {

@@ -1,8 +1,12 @@
 #include "studio/project/workspace_tree.h"
 
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
+#include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -345,6 +349,21 @@ TEST(ProjectTreeView, SwitchingProjectsGivesNewViewsWithThatProjectsOpenNodes) {
 }  // namespace
 
 namespace {
+
+TEST(ProjectTreeView, TheSelectedRowStaysReadableUnderTheStudiosOwnPalette) {
+  // The studio's palette makes its highlight a faint shade of black behind selected text.
+  const qvtest::StudioLookScope look;
+  TreeFixture f;
+  f.project = sampleTreeProject();
+  f.start();
+  ASSERT_TRUE(f.shows("Tideline"));
+  f.tree->tap(TreeSection::books, f.books(10));
+  ASSERT_EQ(f.tree->selectedId(), uid(10));
+  auto* model = f.tree->model(TreeSection::books);
+  const QColor ink = model->data(model->indexForKey(uid(10).toString()), Qt::ForegroundRole).value<QColor>();
+  EXPECT_EQ(ink.alpha(), 255);
+  EXPECT_GE(qv::contrastRatio(ink, qv::treeSectionBackground(TreeSection::books, qv::QuorvantaColors::interfaceBlue)), 4.5);
+}
 
 TEST(ProjectTreeView, RowsWhosePictureCannotBeLoadedShowTheirKindsBadge) {
   TreeFixture f;

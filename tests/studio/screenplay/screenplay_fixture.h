@@ -4,8 +4,8 @@
 // what the store cached and queued.
 
 #include "client/protocol/screenplay_revision_token.h"
-#include "studio/providers/screenplay_store.h"
 #include "studio/screenplay/screenplay_actions.h"
+#include "studio/screenplay/screenplay_store.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 namespace qv::test {

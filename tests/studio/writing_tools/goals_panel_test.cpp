@@ -4,16 +4,26 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/manuscript_events.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "tests/studio/writing_tools/rail_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 using namespace qv;
 using namespace qvtest;
@@ -101,6 +111,65 @@ TEST(GoalsPanel, TodayAndManuscriptCardsShowPlainAndGroupedFigures) {
   EXPECT_EQ(panel->metric(QStringLiteral("Reading time")), QStringLiteral("4.936 min"));
   panel->setChapter(std::nullopt);
   EXPECT_EQ(panel->metric(QStringLiteral("Words")), QStringLiteral("0"));
+}
+
+TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet) {
+  const StudioLookScope look;
+  RailFixture f;
+  f.words = {120, 80000};
+  auto* panel = new GoalsPanel(f.ref(), std::nullopt, &f.window);
+  ASSERT_TRUE(pumpUntil([&] { return panel->manuscriptCard()->isVisibleTo(panel); }));
+  QLabel text;
+  text.ensurePolished();
+  const int textPixels = QFontInfo(text.font()).pixelSize();
+  std::vector<std::pair<QString, QLabel*>> figures;
+  for (QLabel* value : panel->findChildren<QLabel*>(QStringLiteral("statCardValue"))) figures.emplace_back("a card's value", value);
+  for (const char* metric : {"metric:Words", "metric:Characters", "metric:Reading time"})
+    figures.emplace_back(metric, panel->findChild<QLabel*>(QString::fromLatin1(metric)));
+  ASSERT_EQ(figures.size(), 5u);
+  std::vector<std::tuple<QString, double, int>> seen;
+  for (const auto& [name, label] : figures) {
+    ASSERT_TRUE(label) << name.toStdString();
+    label->ensurePolished();
+    seen.emplace_back(name, contrastRatio(label->palette().color(QPalette::WindowText), QuorvantaColors::interfaceSecondary),
+                      QFontInfo(label->font()).pixelSize());
+  }
+  for (const auto& [name, contrast, pixels] : seen) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_GE(contrast, 4.5);
+    if (name == QStringLiteral("a card's value")) {
+      EXPECT_GE(pixels, 2 * textPixels - 1);
+    }
+  }
+}
+
+TEST(GoalsPanel, EverythingFitsThePanelsWidthBesideItsScrollBar) {
+  const StudioLookScope look;
+  RailFixture f;
+  f.words = {120, 80000};
+  auto* panel = new GoalsPanel(f.ref(), std::nullopt, &f.window);
+  Chapter chapter{};
+  chapter.wordCount = 1234;
+  chapter.characterCount = 6543;
+  panel->setChapter(chapter);
+  // Shorter than its content, so that the scroll bar takes its share of the width.
+  panel->setFixedSize(320, 400);
+  f.window.show();
+  ASSERT_TRUE(pumpUntil([&] { return panel->manuscriptCard()->isVisible(); }));
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(pumpUntil([&] {
+    QApplication::sendPostedEvents();
+    return scroll->verticalScrollBar()->isVisible();
+  }));
+  const int room = scroll->viewport()->width();
+  QStringList cut;
+  for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    const int right = w->mapTo(scroll->viewport(), QPoint(w->width(), 0)).x();
+    if (right > room) cut << QStringLiteral("%1 (%2) ends at %3").arg(w->objectName(), w->metaObject()->className()).arg(right);
+  }
+  EXPECT_TRUE(cut.isEmpty()) << "in " << room << " px: " << cut.join("; ").toStdString();
 }
 
 // Picks a date in the open date dialog and types a target into the next one.

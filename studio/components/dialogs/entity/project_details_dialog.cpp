@@ -121,8 +121,10 @@ ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Fig
   m_card = new QWidget(this);
   m_card->setObjectName(QStringLiteral("projectDetailsCard"));
   m_card->setAttribute(Qt::WA_StyledBackground, true);
+  // The light surface of every dialog: the dark ink of the labels on it stays readable whatever the
+  // studio's palette.
   m_card->setStyleSheet(QStringLiteral("QWidget#projectDetailsCard { background: %1; border-radius: 16px; }")
-                            .arg(QuorvantaTheme{}.dialogBackground.name()));  // the light card the texts are inked for
+                            .arg(QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground.name()));
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setColor(QColor(0, 0, 0, 40));
   shadow->setOffset(0, 10);

@@ -306,8 +306,7 @@ TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {
   QApplication::sendEvent(readTile, &enter);
   EXPECT_TRUE(remove->isVisible());
   remove->click();
-  pump();
-  ASSERT_EQ(f.asked.size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return f.asked.size() == 1; }));
   EXPECT_EQ(f.asked[0], "Delete notification?|This notification will be permanently removed.|Delete");
   EXPECT_TRUE(f.server.callsOf("notifications", "deleteNotification").isEmpty());
   f.answer = true;
@@ -318,7 +317,7 @@ TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {
 
   f.answer = false;
   f.panel->findChild<QToolButton*>(QStringLiteral("deleteAllButton"))->click();
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return f.asked.size() == 3; }));
   EXPECT_EQ(f.asked.back(), "Delete all notifications?|This cannot be undone.|Delete all");
   EXPECT_TRUE(f.server.callsOf("notifications", "deleteAllNotifications").isEmpty());
   f.panel->findChild<QPushButton*>(QStringLiteral("markAllReadButton"))->click();
@@ -377,8 +376,7 @@ TEST(ActivityDetector, KeysAndPressesKeepTheUserActiveButHoverAndWheelDoNot) {
   passTime(f, 300s);
   EXPECT_EQ(f.container.read(presenceProvider).ownStatus, "active");
   passTime(f, 300s);
-  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "idle"; }));
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return presenceSwitches(f).size() == 4; })) << presenceSwitches(f).join(", ").toStdString();
   EXPECT_EQ(presenceSwitches(f), (QStringList{"first", "idle", "active", "idle"}));
 }
 

@@ -65,12 +65,14 @@ TEST(Presence, FirstMessageNamesThePlatformThenOnlyIdleAndActiveSwitchesAndPings
   ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "idle"; }));
   presence.reportActivity();
   presence.reportActivity();
-  ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "active"; }));
-  pump();
-  QStringList switches;
-  for (const QString& sent : presenceSent(f))
-    if (sent != kPing) switches << sent;
-  EXPECT_EQ(switches, (QStringList{kActiveFirst, kIdle, kActive}));
+  const auto switches = [&] {
+    QStringList out;
+    for (const QString& sent : presenceSent(f))
+      if (sent != kPing) out << sent;
+    return out;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return switches().size() == 3; })) << switches().join(", ").toStdString();
+  EXPECT_EQ(switches(), (QStringList{kActiveFirst, kIdle, kActive}));
 }
 
 TEST(Presence, KeepsOthersUntilTheyGoOfflineAndGoesOfflineOnAFailure) {

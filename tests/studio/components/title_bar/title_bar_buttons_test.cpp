@@ -145,20 +145,17 @@ TEST(TitleBar, CachingMarkerShowsOnlyWhileOnlineAndWarming) {
   pump();
   EXPECT_FALSE(bar.isCachingShown());
   f.container.notifier(cacheWarmingProvider).setState(WarmingState{.total = 10, .done = 3, .active = true});
-  pump();
-  EXPECT_TRUE(bar.isCachingShown());
+  ASSERT_TRUE(pumpUntil([&] { return bar.isCachingShown(); }));
   EXPECT_TRUE(bar.isSaveLabelShown());
   EXPECT_EQ(bar.cachingToolTip(), QStringLiteral("Caching offline content (3/10 scenes)"));
 
   // Offline shows only "Offline": no save age, no caching marker.
   f.connectivity->report({"none"});
-  pump();
-  EXPECT_TRUE(bar.isOfflineShown());
+  ASSERT_TRUE(pumpUntil([&] { return bar.isOfflineShown(); }));
   EXPECT_FALSE(bar.isSaveLabelShown());
   EXPECT_FALSE(bar.isCachingShown());
   f.connectivity->report({"wifi"});
-  pump();
-  EXPECT_FALSE(bar.isOfflineShown());
+  ASSERT_TRUE(pumpUntil([&] { return !bar.isOfflineShown(); }));
   EXPECT_TRUE(bar.isSaveLabelShown());
   EXPECT_TRUE(bar.isCachingShown());
 }

@@ -64,11 +64,9 @@ TEST(TitleBar, OfflineHidesTheSaveLabelAndTheStateGoesWithTheBar) {
   FrameFixture f;
   f.connectivity->result = QStringList{"none"};
   auto bar = std::make_unique<TopWindowBar>(f.container.ref(), TitleBarServices{});
-  pump();
-  EXPECT_TRUE(bar->isOfflineShown());
+  ASSERT_TRUE(pumpUntil([&] { return bar->isOfflineShown(); }));
   f.connectivity->report({"wifi"});
-  pump();
-  EXPECT_FALSE(bar->isOfflineShown());
+  ASSERT_TRUE(pumpUntil([&] { return !bar->isOfflineShown(); }));
   bar.reset();
   // Each container has its own: a second window or another test shares nothing by accident.
   FrameFixture other;
@@ -88,8 +86,7 @@ TEST(TitleBar, GoalRingFollowsTheProfilesGoal) {
   EXPECT_DOUBLE_EQ(bar.goalRingValue(), 1.0);
   profile.dailyWordGoal.reset();
   f.signIn(profile);
-  pump();
-  EXPECT_DOUBLE_EQ(bar.goalRingValue(), 0.0);
+  EXPECT_TRUE(pumpUntil([&] { return bar.goalRingValue() == 0.0; })) << bar.goalRingValue();
 }
 
 TEST(ProjectSelector, GroupsTeamProjectsAndShowsTheCurrentOne) {
@@ -113,8 +110,8 @@ TEST(ProjectSelector, GroupsTeamProjectsAndShowsTheCurrentOne) {
 
   profile.currentProjectId = Uuid::mint();  // in neither list
   f.signIn(profile);
-  pump();
-  EXPECT_EQ(selector.comboBox()->currentIndex(), -1);
+  EXPECT_TRUE(pumpUntil([&] { return selector.comboBox()->currentIndex() == -1; }))
+      << selector.comboBox()->currentIndex();
 }
 
 TEST(ProjectSelector, ItsListOpensUnderTheBox) {

@@ -10,8 +10,11 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/studio_look_scope.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -169,6 +172,27 @@ TEST_F(DocumentEditorFrameTest, ChapterPageShowsTheHeadingAndSceneNamesOnlyWhile
   EXPECT_LT(e.sceneBlock(kSceneId)->y(), e.sceneBlock(kSecondSceneId)->y());
 }
 
+TEST_F(DocumentEditorFrameTest, InANarrowSplitThePageFitsItsPaneUnderTheStudiosStyleSheet) {
+  const qvtest::StudioLookScope look;
+  DocumentEditor& e = f.openChapter();
+  auto* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
+  ASSERT_TRUE(card);
+  e.resize(220, 600);
+  int right = 0, room = 0;
+  const bool fits = pumpUntil([&] {
+    QApplication::sendPostedEvents();
+    right = card->mapTo(e.page()->viewport(), QPoint(card->width(), 0)).x();
+    room = e.page()->viewport()->width();
+    return right <= room;
+  });
+  // The heading's lines all show.
+  QLabel* heading = e.chapterHeading();
+  const int wanted = heading->heightForWidth(heading->width()), given = heading->height();
+  EXPECT_TRUE(fits) << "the page ends at " << right << " in a pane " << room << " wide";
+  EXPECT_GE(given, wanted);
+  EXPECT_GE(given, 80);
+}
+
 TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreLarger) {
   DocumentEditor& e = f.openChapter();
   QWidget* card = e.findChild<QWidget*>(QStringLiteral("documentEditorCard"));
@@ -196,6 +220,18 @@ TEST_F(DocumentEditorFrameTest, ThePageTakesItsWidthUpToTheWindowAndHeadingsAreL
   EXPECT_GT(heading.font().pointSizeF() > 0 ? heading.font().pointSizeF() / 0.75 : heading.font().pixelSize(), 24);
   const QFont title = e.chapterHeading()->font();
   EXPECT_GT(title.pointSizeF() > 0 ? title.pointSizeF() : title.pixelSize(), 0);
+}
+
+TEST_F(DocumentEditorFrameTest, TheChapterHeadingIsLargeUnderTheStudiosStyleSheet) {
+  // The studio's style sheet sizes the text of every widget, whatever font a widget was given.
+  const qvtest::StudioLookScope look;
+  DocumentEditor& e = f.openScene();
+  QLabel* heading = e.chapterHeading();
+  heading->ensurePolished();
+  QLabel text;
+  text.ensurePolished();
+  const int headingPixels = QFontInfo(heading->font()).pixelSize(), textPixels = QFontInfo(text.font()).pixelSize();
+  EXPECT_GE(headingPixels, 2 * textPixels) << headingPixels << " against " << textPixels;
 }
 
 TEST_F(DocumentEditorFrameTest, TheToolbarsScrollArrowsLeaveTheKeyboardWithTheText) {

@@ -7,12 +7,14 @@
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
+#include "tests/support/faulty_file_layer.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace qv::test {
@@ -185,30 +187,41 @@ TEST_F(DocumentEditorSavingTest, TextTypedJustBeforeTheStudioIsKilledIsThereAtTh
   EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
 }
 
-// The studio is killed offline after a save went to the queue and more words were typed; at the next
-// start the kept words follow the queued save to the server without the scene ever being opened.
-TEST_F(DocumentEditorSavingTest, TextKeptBeforeAKillReachesTheServerWithoutOpeningTheScene) {
+TEST_F(DocumentEditorSavingTest, TextKeptFromAKilledStudioJoinsTheQueueAtTheNextStartWithoutItsSceneOpened) {
   EditorFixture f;
   DocumentEditor& e = f.openScene();
-  f.tree.failMethod(QStringLiteral("saveSceneContent"), 100);
-  EditorFixture::type(e, kSceneId, QStringLiteral(" queued"));
-  f.clock.advance(std::chrono::seconds(3));
-  ASSERT_TRUE(pumpUntil([&] { return e.saveStateLabel()->text() == QStringLiteral("Saved offline"); }));
-  EditorFixture::type(e, kSceneId, QStringLiteral(" kept"));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" killed"));
   f.clock.advance(DocumentEditorState::kKeepDelay);
-  ASSERT_TRUE(pumpUntil([&] {
-    return await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value();
-  }));
+  const QString kept = QStringLiteral("unsaved_scene_") + kSceneId.toString();
+  ASSERT_TRUE(pumpUntil([&] { return await(f.cache.get(kept)).has_value(); }));
   f.close(e, /*flush=*/false);
-  f.tree.failMethod(QStringLiteral("saveSceneContent"), 0);
-  f.restart();
+  f.goOffline();
 
-  ASSERT_TRUE(pumpUntil([&] { return !f.queueState().syncing; }));
-  f.clock.advance(WriteQueueNotifier::kRetryInterval);
-  EXPECT_TRUE(pumpUntil([&] {
-    return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three queued kept"));
-  }));
-  EXPECT_FALSE(await(f.cache.get(QStringLiteral("unsaved_scene_") + kSceneId.toString())).has_value());
+  // The next start finds the disk full: the text cannot join the queue, so it stays where it was kept.
+  {
+    qvtest::FaultyFileLayer full;
+    full.writeError = ENOSPC;
+    const CacheFileLayerScope scope(full);
+    f.restart();
+    f.queueState();
+    ASSERT_TRUE(pumpUntil([&] { return full.writes > 0; }));
+  }
+  EXPECT_TRUE(f.stored().empty());
+  EXPECT_TRUE(await(f.cache.get(kept)).has_value());
+
+  // A start with room queues it in the name of the author who wrote it, and sends it once the server
+  // answers, though nobody opens the scene.
+  f.restart();
+  f.queueState();
+  ASSERT_TRUE(pumpUntil([&] { return f.queueState().count() == 1; }));
+  const auto queued = f.stored();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].userId, f.appContext->id.toString());
+  EXPECT_EQ(queued[0].payloadJson().at("content"), storedText(QStringLiteral("One two three killed")).toStdString());
+  EXPECT_FALSE(await(f.cache.get(kept)).has_value());
+  f.goOnline();
+  EXPECT_TRUE(pumpUntil([&] { return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three killed")); }));
+  EXPECT_EQ(f.saves(), 1);
 }
 
 TEST_F(DocumentEditorSavingTest, OfflineSavesQueueWithTheBaselineAndReportTheLocalTime) {

@@ -77,5 +77,35 @@ TEST(SpellingMenu, AMisspelledWordOffersItsSuggestionsFirstAndOneReplacesIt) {
   menu->close();
 }
 
+TEST(SpellingMenu, ASuggestionTakesTheCaseOfTheWordItReplaces) {
+  struct Case {
+    const char* word;
+    const char* suggestion;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"teh", "the", "the"},          {"Teh", "the", "The"},         {"TEH", "the", "THE"},
+      {"tEh", "the", "the"},          {"I", "a", "A"},               {"\u00c9tait", "\u00e9tait", "\u00c9tait"},
+      {"'Teh", "the", "The"},          {"Keeprs", "keeper's", "Keeper's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(DocumentEditor::inCaseOf(QString::fromUtf8(c.word), QString::fromUtf8(c.suggestion)), QString::fromUtf8(c.shown));
+  }
+
+  // In the menu: a capitalised word at the start of a sentence is replaced by a capitalised word.
+  SpellingMenuFixture f;
+  DocumentEditor& e = f.openScene();
+  EditorFixture::type(e, kSceneId, QStringLiteral(" Teh"));
+  RichTextEditor& page = *e.state().controllerFor(kSceneId);
+  page.setSpellingRanges({{14, 3}});
+  QMenu* menu = f.rightClick(e, 15);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(texts(menu).front(), QStringLiteral("The"));
+  menu->actions().front()->trigger();
+  EXPECT_EQ(plainText(page.delta()), QStringLiteral("One two three The\n"));
+  menu->close();
+}
+
 }  // namespace
 }  // namespace qv::test

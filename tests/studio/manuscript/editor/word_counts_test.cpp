@@ -132,5 +132,21 @@ TEST(WordCounts, StatusBarTitleBarAndChapterStatsAgreeWhileTheAuthorTypes) {
   EXPECT_TRUE(f.agreeOn(8));
 }
 
+TEST(WordCounts, TheChapterStatsCountCharactersAsTheAuthorTypes) {
+  CountsFixture f;
+  ASSERT_TRUE(f.agreeOn(3));
+  const auto characters = [&] { return f.goals->metric(QStringLiteral("Characters")); };
+  const QString before = characters();
+  const QString text = plainText(f.page().delta());
+  f.typeAtEnd(QStringLiteral(" four"));
+  ASSERT_TRUE(f.agreeOn(4));
+  // The editor's count of the scene's characters, as the save sends it.
+  const int expected = f.editor->state().characterCount(kSceneId);
+  EXPECT_GT(expected, 0);
+  EXPECT_TRUE(pumpUntil([&] { return characters() == QString::number(expected); }))
+      << "chapter stats show " << characters().toStdString() << " characters, before typing " << before.toStdString()
+      << ", the editor counts " << expected << " in \"" << text.toStdString() << "\"";
+}
+
 }  // namespace
 }  // namespace qv::test

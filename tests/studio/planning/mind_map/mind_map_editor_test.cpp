@@ -1,8 +1,8 @@
 #include "studio/planning/mind_map/mind_map_editor.h"
 
 #include "studio/components/snack_bar_host.h"
+#include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/planning/mind_map/mind_map_export.h"
-#include "studio/providers/mind_map_auto_save_provider.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <QCheckBox>

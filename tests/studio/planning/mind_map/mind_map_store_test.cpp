@@ -1,9 +1,9 @@
-#include "studio/providers/mind_map_actions.h"
+#include "studio/planning/mind_map/mind_map_actions.h"
 
 #include "client/protocol/remote_call_exception.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/local/operation_queue.h"
-#include "studio/providers/mind_map_auto_save_provider.h"
+#include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/providers/project_tree_lists.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 

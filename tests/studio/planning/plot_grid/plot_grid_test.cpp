@@ -8,7 +8,7 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plot_grid/plot_grid_model.h"
 #include "studio/planning/plot_grid/plot_grid_view.h"
-#include "studio/providers/plot_thread_provider.h"
+#include "studio/planning/plot_grid/plot_thread_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/plot_server.h"

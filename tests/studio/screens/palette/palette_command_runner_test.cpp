@@ -2,6 +2,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/screens/palette/palette_fakes.h"
@@ -134,6 +135,69 @@ TEST_F(PaletteCommandRunnerTest, PlotsOpenAfterCreationAndFailuresAreToldBySnack
   run("New Plot");
   run("New Timeline");
   EXPECT_EQ(snacks, QStringList({"Error creating plot: server down", "Error creating timeline: server down"}));
+}
+
+// A feature the studio does not have registers a command of its own and answers a fixed one, the way
+// a feature does from its own folder: the palette lists and runs them without an edit of its own.
+TEST_F(PaletteCommandRunnerTest, CommandsAFeatureRegistersAreListedAndRunWithoutEditingThePalette) {
+  load(testing::sampleProject());
+  QStringList ran;
+  PaletteCommand almanac;
+  almanac.key = "newAlmanac";
+  almanac.title = "New Almanac";
+  almanac.description = "Create a yearly almanac";
+  almanac.needsAi = true;
+  registerPaletteCommand(almanac, [&](PaletteCommandContext context) -> QCoro::Task<void> {
+    ran << "almanac";
+    context.showSnackBar("Almanac made");
+    co_return;
+  });
+  PaletteCommand comic;
+  comic.key = "newComicBook";
+  comic.title = "Comic Studio";
+  registerPaletteCommand(comic, [&](PaletteCommandContext) -> QCoro::Task<void> {
+    ran << "comic";
+    co_return;
+  });
+  struct Unregister {
+    ~Unregister() {
+      unregisterPaletteCommand("newAlmanac");
+      unregisterPaletteCommand("newComicBook");
+    }
+  } unregister;
+
+  const auto titlesFor = [](CommandAvailability availability) {
+    QStringList titles;
+    for (const auto& r : _availableCommands(availability)) titles << r.title;
+    return titles;
+  };
+  const QStringList withAi = titlesFor({true, true, false});
+  EXPECT_EQ(withAi.count("New Almanac"), 1);
+  EXPECT_EQ(withAi.last(), "New Almanac") << "after the fixed list";
+  EXPECT_EQ(withAi.count("New Comic Book"), 1) << "an answer to a fixed command keeps its row";
+  EXPECT_FALSE(withAi.contains("Comic Studio"));
+  EXPECT_FALSE(titlesFor({false, true, false}).contains("New Almanac")) << "its flags hold like the fixed ones'";
+
+  std::optional<PaletteCommand> listed;
+  for (const auto& r : _availableCommands({true, true, false}))
+    if (r.title == "New Almanac") listed = *r.command;
+  ASSERT_TRUE(listed);
+  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(), &clock,
+                                                                [this](const QString& t) { snacks << t; }}));
+  run("New Comic Book");
+  EXPECT_EQ(ran, QStringList({"almanac", "comic"}));
+  EXPECT_EQ(snacks, QStringList({"Almanac made"}));
+  EXPECT_TRUE(dialogs->opened.isEmpty()) << "the registered run replaces the palette's own";
+
+  unregisterPaletteCommand("newComicBook");
+  dialogs->unavailable = QStringList({"newComicBook"});
+  run("New Comic Book");
+  EXPECT_EQ(snacks.last(), "newComicBook are not available yet.") << "back to the palette's own answer";
+  unregisterPaletteCommand("newAlmanac");
+  snacks.clear();
+  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(), &clock,
+                                                                [this](const QString& t) { snacks << t; }}));
+  EXPECT_EQ(snacks, QStringList({"New Almanac is not available yet."}));
 }
 
 TEST_F(PaletteCommandRunnerTest, ContentHitsOpenTabsOrTheProjectsSection) {

@@ -39,4 +39,8 @@ class PlotThreadActions {
   static void _refresh(state::Ref& ref, Uuid projectId);
 };
 
+// Makes the plot threads and their cells refreshable by server notices and registers the rule of their
+// kinds; the start-up calls it once (studio/app's registerStudioFeatures).
+void registerPlotThreadUpdates();
+
 }  // namespace qv

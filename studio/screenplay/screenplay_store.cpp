@@ -1,7 +1,6 @@
-#include "studio/providers/screenplay_store.h"
+#include "studio/screenplay/screenplay_store.h"
 
 #include "studio/providers/project_update_rules.h"
-#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"

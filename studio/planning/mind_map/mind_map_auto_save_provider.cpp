@@ -1,4 +1,4 @@
-#include "studio/providers/mind_map_auto_save_provider.h"
+#include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 
 namespace qv {
 

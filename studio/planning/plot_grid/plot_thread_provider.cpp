@@ -1,7 +1,6 @@
-#include "studio/providers/plot_thread_provider.h"
+#include "studio/planning/plot_grid/plot_thread_provider.h"
 
 #include "studio/providers/project_update_rules.h"
-#include "studio/providers/store_updates.h"
 #include "client/protocol/client.h"
 #include "platform/state/ref.h"
 #include "studio/providers/action_support.h"

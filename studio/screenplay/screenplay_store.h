@@ -49,4 +49,8 @@ QCoro::Task<std::optional<ScreenplayDocument>> cachedScreenplayDocument(CacheSto
 // Whether the stored offline queue holds a block save of the document.
 QCoro::Task<bool> hasQueuedScreenplaySave(CacheStore cache, Uuid documentId);
 
+// Makes the screenplay documents refreshable by server notices and registers the rule of their kind;
+// the start-up calls it once (studio/app's registerStudioFeatures).
+void registerScreenplayUpdates();
+
 }  // namespace qv

@@ -1,4 +1,4 @@
-#include "studio/providers/mind_map_actions.h"
+#include "studio/planning/mind_map/mind_map_actions.h"
 
 #include "studio/providers/project_update_rules.h"
 #include "client/protocol/client.h"

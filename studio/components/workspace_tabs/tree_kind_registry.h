@@ -1,0 +1,48 @@
+#pragma once
+
+// The item kinds a feature adds to the project tree from its own folder: each feature's register
+// function (called once by studio/app at start-up) adds its kind here with the dialog that makes one,
+// and the tree offers "New …" for it beside New Book in the books section, then opens the new item's
+// tab. A registration under "pictureBook" or "comicBook" answers the tree's own New Picture Book or
+// New Comic Book instead of the tree services' default, which says it is not available yet.
+
+#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/components/workspace_tabs/workspace_tab_kind.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace qv {
+
+struct TreeKind {
+  QString kind;      // the kind's name ("almanac")
+  QString newLabel;  // the entry ("New Almanac")
+  QString icon;      // a Material icon of the studio's set
+  QString doing;     // what a failure names ("creating almanac")
+  WorkspaceTabKind tabKind = WorkspaceTabKind::book;
+  // Asks for and makes the item of the project; nothing when the author cancels. Throws when making
+  // it fails.
+  std::function<QCoro::Task<std::optional<TreeCreatedItem>>(QPointer<QWidget> anchor, std::shared_ptr<state::Ref> ref,
+                                                            Uuid projectId)>
+      create;
+};
+
+// Adds the kind, or replaces what was registered under its name.
+void registerTreeKind(TreeKind kind);
+// Undoes a registration (for tests).
+void unregisterTreeKind(const QString& kind);
+// The kind registered under that name, or null.
+const TreeKind* registeredTreeKind(const QString& kind);
+// Every registered kind in the order of their names.
+std::vector<const TreeKind*> registeredTreeKinds();
+
+}  // namespace qv
