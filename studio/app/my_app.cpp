@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/theme/placeholder_ink.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
@@ -49,6 +50,9 @@ void MyApp::applyTheme() {
   activeAccentColor = QColor::fromRgba(m_accent);
   const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
   QApplication::setPalette(theme.palette());
+  // Only a new size reaches the widgets: setting the same font again would re-lay out every one.
+  if (const QFont body = theme.bodyFont(QApplication::font()); body != QApplication::font()) QApplication::setFont(body);
+  PlaceholderInk::install();
   // Re-polishing from one application style sheet restyles every widget in place.
   qApp->setStyleSheet(theme.styleSheet());
 }

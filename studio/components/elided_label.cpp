@@ -39,6 +39,8 @@ int ElidedLabel::linesFor(const QString& text, const QFont& font, int width, int
   return std::max(1, lines);
 }
 
+void ElidedLabel::fixHeightAt(int narrowest) { setFixedHeight(heightForWidth(narrowest)); }
+
 int ElidedLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   return fontMetrics().lineSpacing() * linesAt(width - m.left() - m.right()) + m.top() + m.bottom();

@@ -17,6 +17,9 @@ class ElidedLabel : public QLabel {
   // The lines `text` takes in `font` at `width`, at most `maxLines` (at least one): what a label of that
   // font shows, worked out without one.
   static int linesFor(const QString& text, const QFont& font, int width, int maxLines);
+  // Holds the label at the height of the lines its text takes at `narrowest`, the least width it is
+  // given: at any wider width the text fits that height too.
+  void fixHeightAt(int narrowest);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,5 @@
 #include "studio/help/help_section_view.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include "studio/help/help_style.h"
 #include "studio/theme/material_icons.h"
@@ -59,7 +60,7 @@ class StepNumber : public QLabel {
     setFont(font);
     setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; }")
                       .arg(css(withOpacity(style.accent, style.stepDiscOpacity)),
-                           css(style.accentText))
+                           css(accentInk(style.accentText)))
                       .arg(style.stepDiscSize / 2));
   }
 };

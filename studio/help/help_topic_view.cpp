@@ -38,7 +38,7 @@ HelpTopicView::HelpTopicView(const HelpTopic& topic, bool showTitle, QWidget* pa
   summary->setFont(summaryFont);
   QPalette lighter = summary->palette();
   QColor ink = style.ink;
-  ink.setAlphaF(0.55);
+  ink.setAlphaF(0.72);  // lighter than the body, not so light it stops reading
   lighter.setColor(QPalette::WindowText, ink);
   summary->setPalette(lighter);
   column->addWidget(summary);

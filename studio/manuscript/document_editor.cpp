@@ -422,7 +422,7 @@ void DocumentEditor::_rebuildPage() {
       entry->title = new QLabel(entry->widget);
       entry->title->setTextFormat(Qt::PlainText);
       entry->title->setAlignment(Qt::AlignCenter);
-      entry->title->setStyleSheet(QStringLiteral("color: #8a8a8a;"));
+      entry->title->setStyleSheet(QStringLiteral("color: #6b6b6b;"));  // grey that still reads on the page and the card
       entry->layout->addWidget(entry->title);
       entry->failure = new QWidget(entry->widget);
       entry->failure->setObjectName(QStringLiteral("loadFailure"));

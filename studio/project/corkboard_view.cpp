@@ -4,6 +4,7 @@
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/flow_layout.h"
 #include "studio/components/snack_bar_host.h"
@@ -181,7 +182,7 @@ SceneCard::SceneCard(std::shared_ptr<state::Ref> ref, Uuid draftId, Scene scene,
   footer->addWidget(m_chip);
   footer->addStretch(1);
   m_words = new QLabel(this);
-  m_words->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 0.8)));
+  m_words->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 1.0)));
   footer->addWidget(m_words);
   column->addLayout(footer);
   render();
@@ -205,7 +206,7 @@ void SceneCard::render() {
   m_synopsis->setProperty("fullText", placeholder ? QStringLiteral("Add a synopsis…") : synopsis);
   m_synopsis->setText(placeholder ? QStringLiteral("Add a synopsis…")
                                   : elideToLines(synopsis, font, kCardWidth - 2 * kCardPadding, kSynopsisLines));
-  m_synopsis->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, placeholder ? 0.45 : 0.85)));
+  m_synopsis->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, placeholder ? 0.72 : 0.85)));
   m_display->setVisible(!m_editing);
   m_editor->setVisible(m_editing);
   m_cancel->setEnabled(!m_saving);
@@ -218,7 +219,7 @@ void SceneCard::render() {
   m_chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px;"
                                        " padding: 2px 8px; color: %3; font-size: 11px; font-weight: bold; }"
                                        " QToolButton::menu-indicator { image: none; width: 0; }")
-                            .arg(rgba(m_chipColor, 0.12), rgba(m_chipColor, 0.30), m_chipColor.name()));
+                            .arg(rgba(m_chipColor, 0.12), rgba(m_chipColor, 0.30), accentInk(m_chipColor).name()));
   m_words->setText(wordsLabel(m_scene.wordCount));
 }
 
@@ -427,7 +428,7 @@ QWidget* CorkboardView::buildSection(const Chapter& chapter, QWidget* parent) {
   const std::vector<Scene> scenes = corkboard::scenesInOrder(chapter);
   auto* count = new QLabel(corkboard::countLine(scenes), section);
   count->setObjectName(QStringLiteral("chapterCount"));
-  count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 0.8)));
+  count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 1.0)));
   heading->addWidget(count);
   heading->addStretch(1);
   column->addLayout(heading);

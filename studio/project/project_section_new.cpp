@@ -19,6 +19,7 @@
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QGridLayout>
@@ -548,7 +549,8 @@ void ProjectSectionNew::renderPinned() {
                              m_pinnedSlot->parentWidget());
     empty->setObjectName(QStringLiteral("pinnedProjectsEmpty"));
     empty->setWordWrap(true);
-    empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+    // The pinned strip is dark: the soft ink lightened as far as it needs to read there.
+    empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(QuorvantaColors::softInk, QuorvantaColors::surface2))));
     m_pinned = empty;
   } else {
     m_pinned = new QWidget(m_pinnedSlot->parentWidget());

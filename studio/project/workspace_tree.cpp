@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/busy_ring.h"
 #include "studio/project/project_tree_commands.h"
@@ -163,9 +164,8 @@ WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : QWidget(parent)
   auto* header = new QWidget(m_content);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(12, 8, 6, 8);
-  m_title = new QLabel(header);
+  m_title = new ElidedLabel(QString(), 1, header);  // a long project name ends in an ellipsis
   m_title->setObjectName(QStringLiteral("treeProjectName"));
-  m_title->setTextFormat(Qt::PlainText);
   m_title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: bold;"));
   headerRow->addWidget(m_title, 1);
   auto* collapse = new QToolButton(header);

@@ -2,12 +2,13 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
-#include "studio/components/flow_layout.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/theme/material_icons.h"
 #include "platform/text/font_size.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -43,8 +44,12 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
 
+  // Two buttons a line: the rows keep their height at every width, where a flowing row did not.
   auto* row = new QWidget(card);
-  auto* flow = new FlowLayout(row);
+  auto* grid = new QGridLayout(row);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(8);
+  int placed = 0;
   struct Entry {
     const char* label;
     const char* key;
@@ -74,10 +79,20 @@ ScreenplayProjectStart::ScreenplayProjectStart(state::Ref& ref, Uuid projectId, 
     button->setDefault(entry.filled);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, entry.action);
-    flow->addWidget(button);
+    // Never squeezed below its own height when the wrapped line above takes a second line.
+    button->ensurePolished();
+    button->setMinimumHeight(button->sizeHint().height());
+    grid->addWidget(button, placed / 2, placed % 2);
+    ++placed;
   }
   column->addWidget(row);
-  outer->addWidget(card, 0, Qt::AlignHCenter);
+  // Centred between stretches, not by alignment: an aligned item gets its height from its size hint,
+  // which misses the line the wrapped text gains in a narrower card.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(card, 100);
+  centred->addStretch(1);
+  outer->addLayout(centred);
   outer->addStretch(1);
 }
 

@@ -11,6 +11,7 @@
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
@@ -163,8 +164,11 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   m_panelFrame = new QWidget(area);
   m_panelFrame->setObjectName(QStringLiteral("screenplayToolbarPanel"));
   m_panelFrame->setAttribute(Qt::WA_StyledBackground, true);
-  m_panelFrame->setStyleSheet(QStringLiteral("#screenplayToolbarPanel { background: %1; border-left: 1px solid %2; }")
-                                  .arg(cssColor(QuorvantaColors::surface1), cssColor(QuorvantaColors::surface3)));
+  // The panels sit on the dark surface: their plain texts are in the mist, not the page's ink.
+  m_panelFrame->setStyleSheet(QStringLiteral("#screenplayToolbarPanel { background: %1; border-left: 1px solid %2; }"
+                                             "#screenplayToolbarPanel QLabel { color: %3; }")
+                                  .arg(cssColor(QuorvantaColors::surface1), cssColor(QuorvantaColors::surface3),
+                                       cssColor(QuorvantaColors::mist)));
   area->inner = m_panelFrame;
   auto* frame = new QVBoxLayout(m_panelFrame);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +183,7 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   QFont bold = m_title->font();
   bold.setBold(true);
   m_title->setFont(bold);
-  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(activeAccentColor)));
+  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(activeAccentColor, QuorvantaColors::surface1))));
   header->addWidget(m_title, 1);
   m_close = new QToolButton(m_header);
   m_close->setObjectName(QStringLiteral("screenplayToolbarPanelClose"));

@@ -197,6 +197,8 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_page->setPalette(pagePalette);
   m_emptyLabel = new QLabel(QStringLiteral("Add a script element to begin writing."), m_page);
   m_emptyLabel->setAlignment(Qt::AlignCenter);
+  m_emptyLabel->setWordWrap(true);
+  m_emptyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)));  // on the dark page
   QFont italic = m_emptyLabel->font();
   italic.setItalic(true);
   m_emptyLabel->setFont(italic);

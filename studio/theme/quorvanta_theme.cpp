@@ -1,6 +1,7 @@
 #include "studio/theme/quorvanta_theme.h"
 
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 
 #include <cmath>
 
@@ -20,6 +21,15 @@ QString cssColor(const QColor& color, double opacity) {
       .arg(QString::number(color.alphaF() * opacity, 'f', 3));
 }
 
+QColor accentInk(const QColor& accent) {
+  const QColor page = QuorvantaTheme{}.pageBackground;
+  constexpr float kTint = 0.2f;
+  const QColor tinted = QColor::fromRgbF(page.redF() + (accent.redF() - page.redF()) * kTint,
+                                         page.greenF() + (accent.greenF() - page.greenF()) * kTint,
+                                         page.blueF() + (accent.blueF() - page.blueF()) * kTint);
+  return readableOn(accent, tinted);
+}
+
 QString headingFontFamily() { return QStringLiteral("Plus Jakarta Sans"); }
 
 QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
@@ -30,6 +40,11 @@ QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
   t.onSurface = QuorvantaColors::ink;
   t.scale = uiScaleFactor;
   return t;
+}
+
+QFont QuorvantaTheme::bodyFont(QFont base) const {
+  base.setPixelSize(int(std::lround(14 * scale)));
+  return base;
 }
 
 QPalette QuorvantaTheme::palette() const {
@@ -58,8 +73,8 @@ QString QuorvantaTheme::styleSheet() const {
   const QString form = QStringLiteral("#6366F1");
   QString css;
 
-  // Light editorial defaults.
-  css += QStringLiteral("QWidget { font-size: %1; }\n").arg(P(14));
+  // Light editorial defaults. The body size is the application font's (bodyFont()), not a rule here: a
+  // style sheet font size would override every font a widget sets for itself.
   css += QStringLiteral("QLabel[textRole=\"displayLarge\"] { font-family: \"%1\"; font-size: %2; font-weight: 500; color: %3; }\n")
              .arg(heading, P(46), cssColor(ink));
   css += QStringLiteral("QLabel[textRole=\"titleLarge\"] { font-size: %1; font-weight: 700; color: %2; }\n")
@@ -77,6 +92,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
              .arg(cssColor(primary, 0.35), cssColor(onPrimary, 0.6));
   css += QStringLiteral("QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(cssColor(softInk));
+  // A flat button (a text action, a list row, a card) draws no fill: its text is in the accent's ink.
+  css += QStringLiteral("QPushButton:flat { background: transparent; color: %1; }\n").arg(cssColor(accentInk(primary)));
   css += QStringLiteral("QPushButton[buttonKind=\"error\"] { background: transparent; color: %1; }\n").arg(cssColor(error));
 
   // Input fields.
@@ -121,8 +138,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#quorvantaDialogClose { background: transparent; border: none; color: %1; font-size: %2; padding: 0; }\n")
              .arg(cssColor(onSurface, 0.8), P(20));  // reads on the card
   css += QStringLiteral("#quorvantaDialogBody, #quorvantaDialogBody > QWidget { background: transparent; }\n");
-  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; font-size: %2; }\n")
-             .arg(cssColor(onSurface, 0.75), P(15));
+  // Colour only: a size here would override the fonts the dialogs give their own labels.
+  css += QStringLiteral("#quorvantaDialogBody QLabel { color: %1; }\n").arg(cssColor(onSurface, 0.75));
   css += QStringLiteral("QPushButton[actionKind=\"primary\"] { padding: %1 %2; font-weight: 700; border-radius: 8px; }\n")
              .arg(P(14), P(24));
   css += QStringLiteral("QPushButton[actionKind=\"secondary\"] { background: transparent; color: %1; padding: %2 %3; font-weight: 600; }\n")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 
@@ -26,11 +27,17 @@ struct QuorvantaTheme {
   static QuorvantaTheme lightEditorial(QColor accent);
 
   QPalette palette() const;
+  // `base` at the body text size of the theme's scale: the application font.
+  QFont bodyFont(QFont base) const;
   QString styleSheet() const;
 };
 
 // "rgba(r, g, b, a)" for style sheets, with the alpha multiplied by `opacity`.
 QString cssColor(const QColor& color, double opacity = 1.0);
+
+// The accent as small text on the theme's light page, its surfaces and the accent's own light tints
+// (up to about a fifth of the accent over the page): darkened as far as that needs, else the accent.
+QColor accentInk(const QColor& accent);
 
 // The heading typeface of the studio.
 QString headingFontFamily();

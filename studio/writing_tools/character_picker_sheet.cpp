@@ -40,8 +40,10 @@ CharacterPickerSheet::CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWid
   m_sheet = new QFrame(this);
   m_sheet->setObjectName(QStringLiteral("characterPickerCard"));
   m_sheet->setAttribute(Qt::WA_StyledBackground, true);
+  // The sheet is dark: its texts are light, whatever the light page around it uses.
   m_sheet->setStyleSheet(QStringLiteral("QFrame#characterPickerCard { background: %1; border-top-left-radius: 18px;"
-                                        " border-top-right-radius: 18px; }")
+                                        " border-top-right-radius: 18px; }"
+                                        "QFrame#characterPickerCard QLabel { color: #F2EBDD; }")
                              .arg(cssColor(QuorvantaColors::interfaceBlue)));
   outer->addWidget(m_sheet);
   auto* column = new QVBoxLayout(m_sheet);

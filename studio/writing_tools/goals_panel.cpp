@@ -58,7 +58,8 @@ QProgressBar* thinBar(QWidget* parent) {
   return bar;
 }
 
-QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.65)); }
+// The panel's cards are dark: muted text is the mist itself, which still reads on them.
+QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)); }
 
 
 // The date picker of the deadline: a calendar limited to [first, last].

@@ -1,5 +1,6 @@
 #include "tests/ui_audit/audit_checks.h"
 
+#include "studio/components/elided_label.h"
 #include "studio/theme/readable_color.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qvtest::audit {
 namespace {
@@ -52,7 +54,13 @@ QString slug(QString text) {
 QRect visibleArea(const QWidget* w, const QWidget* root) {
   const QRect own = w->visibleRegion().boundingRect();
   if (own.isEmpty()) return {};
-  return QRect(w->mapTo(root, own.topLeft()), own.size());
+  QRect area(w->mapTo(root, own.topLeft()), own.size());
+  // What a scroll area holds shows only through its viewport.
+  for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget()) {
+    auto* scroller = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+    if (scroller && scroller->viewport() == up) area &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
+  }
+  return area;
 }
 
 bool isInteractive(const QWidget* w) {
@@ -61,10 +69,15 @@ bool isInteractive(const QWidget* w) {
          qobject_cast<const QAbstractSlider*>(w);
 }
 
+bool isRichText(const QLabel* label) {
+  return label->textFormat() == Qt::RichText ||
+         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
 // Text a reader is meant to see on the widget, without mnemonic marks.
 QString shownText(const QWidget* w) {
   if (auto* label = qobject_cast<const QLabel*>(w)) {
-    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+    if (isRichText(label)) {
       QTextDocument doc;
       doc.setHtml(label->text());
       return doc.toPlainText();
@@ -94,6 +107,10 @@ int overflowOf(const QWidget* w) {
   const QString text = shownText(w);
   if (text.trimmed().isEmpty() || text.contains(QChar(0x2026))) return 0;
   // Labels that elide their own text with an ellipsis when painting keep the whole text in text().
+  if (auto* elided = dynamic_cast<const qv::ElidedLabel*>(w)) {
+    // Its last line ends in an ellipsis, but each line it lays out must have the height to show.
+    return elided->hasHeightForWidth() ? std::max(0, elided->heightForWidth(elided->width()) - elided->height()) : 0;
+  }
   if (QString::fromLatin1(w->metaObject()->className()).contains(QLatin1String("Elided"))) return 0;
   const QFontMetrics fm = w->fontMetrics();
   if (auto* label = qobject_cast<const QLabel*>(w)) {
@@ -102,6 +119,14 @@ int overflowOf(const QWidget* w) {
     if (label->wordWrap()) {
       const int need = label->heightForWidth(label->width());
       return std::max(0, need - label->height());
+    }
+    if (isRichText(label)) {
+      // Rich text sets its own sizes per run: lay it out as the label does.
+      QTextDocument doc;
+      doc.setDefaultFont(label->font());
+      doc.setDocumentMargin(0);
+      doc.setHtml(label->text());
+      return std::max(0, int(std::ceil(doc.idealWidth())) - room.width());
     }
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
@@ -177,8 +202,9 @@ Auditor::Auditor(QString artifactDir, std::vector<Exemption> exemptions)
     : m_artifactDir(std::move(artifactDir)), m_exemptions(std::move(exemptions)) {}
 
 bool Auditor::exempt(const QWidget* widget, const QString& check) const {
+  const QString name = describe(widget);
   return std::any_of(m_exemptions.begin(), m_exemptions.end(), [&](const Exemption& e) {
-    return widget->objectName() == QLatin1String(e.objectName) && check == QLatin1String(e.check);
+    return name == QLatin1String(e.objectName) && check == QLatin1String(e.check);
   });
 }
 
@@ -205,7 +231,9 @@ void Auditor::audit(const QString& screen, QWidget* root) {
 
     // Readable: the strongest ink over the commonest ground of the widget's own pixels.
     const QString text = shownText(w);
-    if (!text.trimmed().isEmpty() && w->isEnabled()) {
+    // A strip of a field scrolled nearly out of view shows its frame, not its text.
+    const bool textInView = area.height() >= w->fontMetrics().height();
+    if (!text.trimmed().isEmpty() && w->isEnabled() && textInView) {
       const InkOnGround measured = measureInk(frame, area);
       const double needed = requiredContrast(w);
       if (measured.ratio + 0.05 < needed) {

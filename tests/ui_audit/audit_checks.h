@@ -24,7 +24,7 @@ struct Finding {
   QString text() const;
 };
 
-// A widget left out of one check, and why. Matched by object name.
+// A widget left out of one check, and why. Matched by object name (by class for a widget without one).
 struct Exemption {
   const char* objectName;
   const char* check;

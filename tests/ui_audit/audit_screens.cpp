@@ -263,7 +263,15 @@ const std::vector<NotOpened>& notOpened() {
 }
 
 const std::vector<Exemption>& exemptions() {
-  static const std::vector<Exemption> rows{};
+  static const std::vector<Exemption> rows{
+      // Qt's own tab bar: a tab scrolled part way out of the strip keeps its close button, under the
+      // bar's scroll arrows, until it is scrolled into view.
+      {"CloseButton", "outside parent", "the tab bar's close button on a tab scrolled part way out"},
+      {"CloseButton", "overlap", "the tab bar's close button on a tab scrolled part way out"},
+      // The writing tools slide in and out: their areas clip the panel and the rail, which keep their width.
+      {"scaledPanelHost", "outside parent", "the tools panel keeps its width while its area slides"},
+      {"writingToolbarRailColumn", "outside parent", "the tools rail keeps its width while its area slides"},
+  };
   return rows;
 }
 

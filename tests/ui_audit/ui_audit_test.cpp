@@ -1,5 +1,6 @@
 #include "studio/app/my_app.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/elided_label.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/home/my_home_page.h"
 #include "studio/workspace/workspace_controller.h"
@@ -113,8 +114,16 @@ TEST(UiAudit, ChecksFindPlantedFaults) {
   auto* elided = new QLabel(QStringLiteral("A long title cut on purpose…"), &page);
   elided->setObjectName(QStringLiteral("elidedLabel"));
   elided->setFixedWidth(60);
+  // An eliding label may cut its last line, but not the lines above it.
+  auto* shortLines = new ElidedLabel(QStringLiteral("The ferry runs late and the tide will not wait for anyone aboard"), 3, &page);
+  shortLines->setObjectName(QStringLiteral("shortLines"));
+  shortLines->setFixedSize(90, shortLines->fontMetrics().lineSpacing());
+  auto* oneLine = new ElidedLabel(QStringLiteral("The ferry runs late and the tide will not wait"), 1, &page);
+  oneLine->setObjectName(QStringLiteral("oneLine"));
+  oneLine->setFixedWidth(90);
   for (QWidget* w : {static_cast<QWidget*>(faint), static_cast<QWidget*>(exempt), static_cast<QWidget*>(readable),
-                     static_cast<QWidget*>(squeezed), static_cast<QWidget*>(elided)}) {
+                     static_cast<QWidget*>(squeezed), static_cast<QWidget*>(elided), static_cast<QWidget*>(shortLines),
+                     static_cast<QWidget*>(oneLine)}) {
     layout->addWidget(w);
   }
   auto* first = new QPushButton(QStringLiteral("One"), &page);
@@ -137,6 +146,8 @@ TEST(UiAudit, ChecksFindPlantedFaults) {
   EXPECT_FALSE(found.contains(QStringLiteral("readableLabel/contrast")));
   EXPECT_TRUE(found.contains(QStringLiteral("squeezedButton/clipped")));
   EXPECT_FALSE(found.contains(QStringLiteral("elidedLabel/clipped")));
+  EXPECT_TRUE(found.contains(QStringLiteral("shortLines/clipped")));
+  EXPECT_FALSE(found.contains(QStringLiteral("oneLine/clipped")));
   EXPECT_TRUE(found.contains(QStringLiteral("firstButton/overlap")));
   EXPECT_TRUE(found.contains(QStringLiteral("strayButton/outside parent")));
   ASSERT_FALSE(auditor.findings().empty());
@@ -155,6 +166,16 @@ TEST(UiAudit, ChecksFindPlantedFaults) {
   card->setAutoFillBackground(true);
   auditor.checkSolid(QStringLiteral("planted dialog"), glass, card);
   EXPECT_EQ(auditor.findings().size(), before);
+}
+
+// The part of a dialog that must hide the page: the frame's card, else a child named as a card (a
+// sheet leaves the page above it in view on purpose), else the whole dialog.
+QWidget* cardOf(OverlayDialog* dialog) {
+  if (auto* framed = qobject_cast<QuorvantaDialog*>(dialog)) return framed->card();
+  for (auto* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->objectName().endsWith(QStringLiteral("Card"))) return child;
+  }
+  return dialog;
 }
 
 // The visible dialogs of the window whose class no row of the table opens.
@@ -250,8 +271,7 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       const QString screen = QStringLiteral("dialog ") + QString::fromLatin1(row.className) + at;
       auditor.audit(screen, dialog);
-      auto* framed = qobject_cast<QuorvantaDialog*>(dialog);
-      auditor.checkSolid(screen, dialog, framed ? framed->card() : dialog);
+      auditor.checkSolid(screen, dialog, cardOf(dialog));
       unknown << strangers(studio.window());
       studio.closeDialog();
     }

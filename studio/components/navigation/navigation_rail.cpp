@@ -134,10 +134,8 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
     small.setPixelSize(10);
     m_version->setFont(small);
     QPalette muted = m_version->palette();
-    // Muted, but no further than still reads on the rail.
-    QColor ink = QuorvantaColors::mist;
-    ink.setAlphaF(0.85);
-    muted.setColor(QPalette::WindowText, ink);
+    // Muted: the rail's mist, which still reads on the rail at this small size.
+    muted.setColor(QPalette::WindowText, QuorvantaColors::mist);
     m_version->setPalette(muted);
   }
   column->addSpacing(8);

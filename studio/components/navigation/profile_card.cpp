@@ -10,6 +10,7 @@
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/above_tooltip.h"
 #include "studio/components/navigation/navigation_items.h"
@@ -180,8 +181,8 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   m_dot = dot;
   row->addWidget(m_avatarBox);
   auto* texts = new QVBoxLayout();
-  m_name = new QLabel(this);
-  m_name->setTextFormat(Qt::PlainText);
+  // A long pen name ends in an ellipsis rather than running under the menu arrow.
+  m_name = new ElidedLabel(QString(), 1, this);
   m_role = new QLabel(QStringLiteral("Author"), this);
   QFont nameFont = m_name->font();
   nameFont.setPixelSize(13);

@@ -179,7 +179,7 @@ void RailItemButton::paintSection(QPainter& p, bool selected) {
 
 void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
   const QColor primary = activeAccentColor;
-  const QColor muted = railAlpha(QuorvantaColors::mist, 0.75);
+  const QColor muted = railAlpha(QuorvantaColors::mist, 0.85);  // muted, still readable on the rail
   const double look = m_now.selected;
   const qreal ratio = devicePixelRatioF();
   const double radius = m_now.radius;

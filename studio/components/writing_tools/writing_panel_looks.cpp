@@ -3,6 +3,7 @@
 
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -70,7 +71,7 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(text.t
   f = scaledFont(f, 0.8);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   setFont(f);
-  setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+  setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)));  // small: the full mist
 }
 
 PanelHeader::PanelHeader(const QString& title, std::function<void()> onClose, QWidget* parent) : QFrame(parent) {
@@ -87,7 +88,7 @@ PanelHeader::PanelHeader(const QString& title, std::function<void()> onClose, QW
   QFont f = m_title->font();
   f.setBold(true);
   m_title->setFont(f);
-  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(activeAccentColor)));
+  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(activeAccentColor, QuorvantaColors::interfaceBlue))));
   row->addWidget(m_title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("writingPanelClose"));

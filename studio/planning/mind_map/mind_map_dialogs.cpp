@@ -2,6 +2,7 @@
 
 
 #include "platform/async/clock.h"
+#include "studio/components/elided_label.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -110,16 +111,20 @@ NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* par
     card->setMinimumSize(126, 120);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->addWidget(new PatternPreview(patterns[std::size_t(i)], card), 1);
-    auto* name = new QLabel(patterns[std::size_t(i)].name, card);
+    auto* name = new ElidedLabel(patterns[std::size_t(i)].name, 1, card);
     name->setAlignment(Qt::AlignCenter);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* description = new QLabel(patterns[std::size_t(i)].description, card);
+    auto* description = new ElidedLabel(patterns[std::size_t(i)].description, 3, card);
     description->setAlignment(Qt::AlignCenter);
-    description->setWordWrap(true);
     description->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont small = description->font();
     small.setPixelSize(10);
     description->setFont(small);
+    // The card grows to hold its texts; they end in an ellipsis rather than run past its edge.
+    cardLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    const QMargins margins = cardLayout->contentsMargins();
+    constexpr int kCardFrame = 16;  // the card's own border and padding, inside its minimum width
+    description->fixHeightAt(126 - margins.left() - margins.right() - kCardFrame);
     cardLayout->addWidget(name);
     cardLayout->addWidget(description);
     connect(card, &QPushButton::clicked, this, [this, i] { selectPattern(i); });

@@ -177,7 +177,9 @@ void MindMapWidget::buildOverlays() {
   // Zoom bar, bottom left.
   m_zoomBar = new QWidget(this);
   m_zoomBar->setObjectName(QStringLiteral("mindMapZoomBar"));
-  m_zoomBar->setStyleSheet(QStringLiteral("#mindMapZoomBar { background: rgba(0, 0, 0, 160); border-radius: 18px; }"));
+  // White glyphs: the bar is dark over whatever part of the map is behind it.
+  m_zoomBar->setStyleSheet(QStringLiteral("#mindMapZoomBar { background: rgba(0, 0, 0, 160); border-radius: 18px; }"
+                                          "#mindMapZoomBar QToolButton { color: white; }"));
   auto* bar = new QHBoxLayout(m_zoomBar);
   bar->setContentsMargins(6, 4, 6, 4);
   bar->setSpacing(0);

@@ -26,7 +26,7 @@ QFont chipFont() { return plotFont(11, QFont::Bold); }
 int chipHeight() { return 2 * scaled(5) + std::max(scaled(5), QFontMetrics(chipFont()).height()); }
 
 QColor lineColor() { return withAlpha(QuorvantaColors::ink, 0.08); }
-QColor mutedInk() { return withAlpha(QuorvantaColors::ink, 0.5); }
+QColor mutedInk() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
 
 void drawCellLines(QPainter& painter, const QWidget* widget, int columns, const QColor& top) {
   painter.setPen(QPen(top, 1));

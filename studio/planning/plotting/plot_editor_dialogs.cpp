@@ -57,7 +57,7 @@ QPushButton* optionRow(const QString& icon, const QString& label, bool selected,
       QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border-radius: 8px; color: %1;"
                      " font-weight: %2; background: %3; border: 1px solid %4; }"
                      "QPushButton:focus { border: 2px solid %5; }")
-          .arg(cssColor(selected ? tint : textColor), bold || selected ? QStringLiteral("700") : QStringLiteral("500"),
+          .arg(cssColor(selected ? accentInk(tint) : textColor), bold || selected ? QStringLiteral("700") : QStringLiteral("500"),
                selected ? cssColor(tint, 0.1) : QStringLiteral("transparent"),
                selected ? cssColor(tint, 0.4) : QStringLiteral("transparent"), cssColor(tint, 0.6)));
   return row;
@@ -180,7 +180,7 @@ MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::op
     add(optionRow(QStringLiteral("segment"), part.title, currentPartId && *currentPartId == part.id, accent, ink, false),
         MovePartChoice{part.id, false});
   layout->addWidget(divider());
-  add(optionRow(QStringLiteral("add"), QStringLiteral("Create new part…"), false, accent, accent, false),
+  add(optionRow(QStringLiteral("add"), QStringLiteral("Create new part…"), false, accent, accentInk(accent), false),
       MovePartChoice{std::nullopt, true});
   connect(actionOf(this, "secondary"), &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
 }
@@ -240,7 +240,7 @@ void ActLabelPickerDialog::renderSelection() {
   layout->addWidget(divider());
   const bool none = !m_selected || m_selected->isEmpty();
   QColor muted = QuorvantaColors::ink;
-  muted.setAlphaF(0.4);
+  muted.setAlphaF(0.72);  // set apart from the labels, still readable
   QPushButton* noneRow = optionRow({}, QStringLiteral("None"), none, kNoneGrey, muted, false);
   connect(noneRow, &QPushButton::clicked, this, [this] { choose(QString()); });
   m_options.push_back(noneRow);

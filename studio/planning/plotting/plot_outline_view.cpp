@@ -30,7 +30,7 @@ constexpr int kBodyPadding = 8;   // below a block's last row
 constexpr int kSceneRowPadding = 6;
 constexpr int kSceneIndent = 24;  // a chapter's scene rows sit further in
 
-QColor muted() { return withAlpha(QuorvantaColors::ink, 0.55); }
+QColor muted() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
 QFont sceneTitleFont() { return plotFont(13, QFont::DemiBold); }
 QFont sceneSummaryFont() { return plotFont(12); }
 

@@ -3,6 +3,7 @@
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "platform/prefs/preferences.h"
+#include "studio/components/resize_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
@@ -283,7 +284,7 @@ void ViewSwitcher::setCurrent(PlottingView current) {
   for (PlottingView view : allPlottingViews()) {
     QPushButton* tab = m_tabs[std::size_t(view)];
     const bool on = view == current;
-    const QColor color = on ? activeAccentColor : QuorvantaColors::softInk;
+    const QColor color = on ? accentInk(activeAccentColor) : QuorvantaColors::softInk;
     tab->setProperty("current", on);
     tab->setIcon(materialIcon(tab->property("iconName").toString(), color, 16));
     tab->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 6px 10px; color: %1;"
@@ -542,6 +543,17 @@ void PlottingEditor::buildToolbar(QWidget* into) {
   row->addStretch(1);
   m_viewSwitcher = new ViewSwitcher(m_view, [this](PlottingView v) { chooseView(v); }, bar);
   row->addWidget(m_viewSwitcher);
+  // Where the picker and the view tabs do not both fit whole on one line, the tabs go below it.
+  new ResizeWatcher(bar, [bar, row, picker = m_templateSelector, views = m_viewSwitcher] {
+    const QMargins m = row->contentsMargins();
+    const int needed = m.left() + picker->sizeHint().width() + row->spacing() + views->sizeHint().width() + m.right();
+    const auto direction = bar->width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (row->direction() == direction) return;
+    row->setDirection(direction);
+    const Qt::Alignment align = direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment();
+    row->setAlignment(picker, align);
+    row->setAlignment(views, align);
+  });
   into->layout()->addWidget(bar);
 }
 

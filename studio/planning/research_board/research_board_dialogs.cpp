@@ -1,6 +1,7 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 
 #include "platform/async/clock.h"
+#include "studio/components/elided_label.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -138,17 +139,21 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
     card->setMinimumSize(102, 120);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->addWidget(new TemplatePreview(board, card));
-    auto* name = new QLabel(board.name, card);
+    auto* name = new ElidedLabel(board.name, 1, card);
     name->setObjectName(QStringLiteral("templateName"));
     name->setAlignment(Qt::AlignCenter);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* description = new QLabel(board.description, card);
+    auto* description = new ElidedLabel(board.description, 3, card);
     description->setAlignment(Qt::AlignCenter);
-    description->setWordWrap(true);
     description->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont small = description->font();
     small.setPixelSize(10);
     description->setFont(small);
+    // The card grows to hold its texts; they end in an ellipsis rather than run past its edge.
+    cardLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    const QMargins margins = cardLayout->contentsMargins();
+    constexpr int kCardFrame = 16;  // the card's own border and padding, inside its minimum width
+    description->fixHeightAt(102 - margins.left() - margins.right() - kCardFrame);
     cardLayout->addWidget(name);
     cardLayout->addWidget(description);
     connect(card, &QPushButton::clicked, this, [this, i] { selectTemplate(i); });
@@ -182,7 +187,7 @@ void NewResearchBoardDialog::selectTemplate(int index) {
       font.setPixelSize(12);
       font.setWeight(on ? QFont::Bold : QFont::DemiBold);
       name->setFont(font);
-      name->setStyleSheet(QStringLiteral("color: %1;").arg(on ? primary.name() : QuorvantaColors::inkBlack.name()));
+      name->setStyleSheet(QStringLiteral("color: %1;").arg(on ? accentInk(primary).name() : QuorvantaColors::inkBlack.name()));
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
+#include "studio/components/resize_watcher.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/canvas_editor/canvas_body.h"
 #include "studio/components/canvas_editor/canvas_session_deps.h"
@@ -115,15 +117,20 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   layout->setSpacing(0);
   auto* toolbar = new QWidget(this);
   toolbar->setObjectName(QStringLiteral("researchBoardToolbar"));
-  auto* row = new QHBoxLayout(toolbar);
+  auto* lines = new QVBoxLayout(toolbar);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  auto* row = new QHBoxLayout;
   row->setContentsMargins(16, 8, 12, 8);
+  lines->addLayout(row);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  m_name = new QLabel(toolbar);
+  m_name = new ElidedLabel(QString(), 1, toolbar);  // a long name ends in an ellipsis in a narrow window
   m_name->setObjectName(QStringLiteral("boardName"));
   QFont nameFont = m_name->font();
   nameFont.setBold(true);
   m_name->setFont(nameFont);
+  m_name->setMinimumWidth(80);
   m_name->setMaximumWidth(260);
   m_saveControls = createCanvasSaveControls(
       toolbar,
@@ -180,7 +187,13 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
                             [this] { startUserAction(this, QStringLiteral("deleting research board"), deleteBoard()); });
   remove->setStyleSheet(QStringLiteral("QToolButton { color: #8A4A4A; }"));
 
-  m_search = new QLineEdit(toolbar);
+  // The search and the save controls ride at the end of the toolbar's line, or on a line of their own
+  // below it where the window is too narrow for both.
+  auto* tail = new QWidget(toolbar);
+  tail->setObjectName(QStringLiteral("researchBoardToolbarTail"));
+  auto* tailRow = new QHBoxLayout(tail);
+  tailRow->setContentsMargins(0, 0, 0, 0);
+  m_search = new QLineEdit(tail);
   m_search->setObjectName(QStringLiteral("boardSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search board"));
   m_search->setFixedWidth(200);
@@ -191,13 +204,31 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   connect(m_search, &QLineEdit::returnPressed, this, [this] {
     if (m_canvas) m_canvas->state().centerNextMatch(m_search->text());
   });
-  row->addWidget(m_search);
+  tailRow->addWidget(m_search);
 
-  auto* divider = new QFrame(toolbar);
+  auto* divider = new QFrame(tail);
   divider->setFrameShape(QFrame::VLine);
-  row->addWidget(divider);
-  m_saveControls.addTo(row);
+  tailRow->addWidget(divider);
+  m_saveControls.addTo(tailRow);
+  row->addWidget(tail);
+  auto* secondLine = new QHBoxLayout;
+  secondLine->setContentsMargins(16, 0, 12, 8);
+  secondLine->addStretch(1);
+  lines->addLayout(secondLine);
   layout->addWidget(toolbar);
+  new ResizeWatcher(toolbar, [toolbar, row, secondLine, tail] {
+    const bool onFirstLine = row->indexOf(tail) >= 0;
+    const int firstLineWidth = row->sizeHint().width() - (onFirstLine ? tail->sizeHint().width() + row->spacing() : 0);
+    const bool fits = firstLineWidth + row->spacing() + tail->sizeHint().width() <= toolbar->width();
+    if (fits == onFirstLine) return;
+    if (fits) {
+      secondLine->removeWidget(tail);
+      row->addWidget(tail);
+    } else {
+      row->removeWidget(tail);
+      secondLine->addWidget(tail);
+    }
+  });
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   layout->addWidget(line);

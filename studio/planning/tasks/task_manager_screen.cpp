@@ -12,6 +12,7 @@
 #include "studio/components/task_date_field.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/task_providers.h"
+#include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -303,7 +304,7 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
   m_count = new QLabel(QString::number(m_tasks.size()), header);
   m_count->setObjectName(QStringLiteral("columnCount"));
   m_count->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-weight: 600;")
-                             .arg(color.name(), rgba(color, 0.12)));
+                             .arg(accentInk(color).name(), rgba(color, 0.12)));
   headerRow->addWidget(m_count);
   column->addWidget(header);
 
@@ -320,7 +321,7 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
     emptyColumn->addWidget(icon);
     auto* text = new QLabel(QStringLiteral("No tasks here"), empty);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::softInk, 0.5)));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, 0.72)));  // reads on the column
     emptyColumn->addWidget(text);
     emptyColumn->addStretch(1);
     column->addWidget(empty, 1);

@@ -13,6 +13,7 @@
 #include "studio/providers/project_tree_lists.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -175,11 +176,12 @@ TimelineDateField::TimelineDateField(Kind kind, const QString& label, QWidget* p
     : QPushButton(parent), m_kind(kind), m_label(label) {
   setObjectName(kind == Kind::date ? QStringLiteral("timelineDateField") : QStringLiteral("timelineTimeField"));
   setIcon(materialIcon(kind == Kind::date ? QStringLiteral("calendar_today") : QStringLiteral("schedule"),
-                       activeAccentColor, 18));
+                       accentInk(activeAccentColor), 18));
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid rgba(0,0,0,40); "
-                               "border-radius: 8px; background: transparent; }"));
+                               "border-radius: 8px; background: transparent; color: %1; }")
+                    .arg(cssColor(QuorvantaColors::ink)));
 }
 
 void TimelineDateField::setValue(const QDateTime& value) {

@@ -51,7 +51,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int pixelSize = 13, boo
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
   auto* label = plainLabel(text.toUpper(), parent, 11, true);
-  label->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 120); letter-spacing: 1px;"));
+  label->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 160); letter-spacing: 1px;"));  // small caps that still read
   return label;
 }
 
