@@ -1,8 +1,9 @@
 #pragma once
 
-// A stateful plot planner behind the server double: the plots of one project with their books, parts,
-// chapters and scenes, and the project's plot threads with their cells. Creates assign ids. It
-// answers the "plot" and "plotThread" calls the studio's plot store and plot grid make.
+// A plot planner behind the server double. The plots of one project, with their books, parts, chapters
+// and scenes, are the local server's in memory (LocalBacking), which answers the "plot" calls of the
+// studio's plot store. The project's plot threads and their cells stay with the double, since the grid's
+// tests script the scenes the cells name: it answers the "plotThread" calls the plot grid makes.
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-// A stateful manuscript behind the server double: one current project with its books, drafts, parts,
-// chapters and scenes, scene texts with last-updated stamps, and creates that assign ids. It answers
-// the "projects" and "bookPart" calls the studio's manuscript writes and loaders make.
+// A manuscript behind the server double: one current project with its books, drafts, parts, chapters and
+// scenes and their texts, kept by the local server in memory (LocalBacking), which answers the "projects"
+// and "bookPart" calls the studio's manuscript writes and loaders make. The double adds what a network
+// does: being unreachable and failing a method on request.
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
