@@ -146,6 +146,21 @@ void LocalBacking::putPlots(const QString& projectId, const Json& plots) {
   store.commit();
 }
 
+void LocalBacking::putRecords(const QString& kind, const QString& projectId, const Json& records, const char* parentKey) {
+  qv::server::Store& store = m_server->store();
+  ensureProject(projectId);
+  store.begin();
+  store.run(QStringLiteral("DELETE FROM records WHERE project = ? AND kind = ?"), {projectId, kind});
+  qint64 index = 0;
+  for (const Json& record : records) {
+    const QString parent = record.contains(parentKey) && record[parentKey].is_string()
+                               ? qv::jsonToQString(record[parentKey].get<std::string>())
+                               : projectId;
+    store.put(rowOf(kind.toLatin1().constData(), record, parent, projectId, m_authorId, index++, {}));
+  }
+  store.commit();
+}
+
 std::optional<Json> LocalBacking::call(const QString& endpoint, const QString& method, Json args) {
   args["method"] = method.toStdString();
   const qv::server::HttpReply reply = m_server->call(endpoint, qv::dumpJson(args), m_authorization);

@@ -42,6 +42,10 @@ class LocalBacking : public QObject {
   // plots.
   void putPlots(const QString& projectId, const qv::Json& plots);
 
+  // Stores records of one kind of a project in place of those it held: each under the id its `parentKey`
+  // names, or under the project when it names none.
+  void putRecords(const QString& kind, const QString& projectId, const qv::Json& records, const char* parentKey);
+
   // One call as the author; the answer's JSON, or nothing when the server refused it.
   std::optional<qv::Json> call(const QString& endpoint, const QString& method, qv::Json args);
 

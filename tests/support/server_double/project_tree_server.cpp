@@ -80,6 +80,11 @@ Json ProjectTreeServer::project() const {
       .value_or(Json());
 }
 
+void ProjectTreeServer::setProject(const Json& project) {
+  m_state->projectId = qv::jsonToQString(project.at("id").get<std::string>());
+  m_state->backing->putProjectTree(project);
+}
+
 std::map<QString, QString> ProjectTreeServer::contents() const {
   std::map<QString, QString> out;
   qv::server::Store& store = m_state->backing->store();

@@ -24,6 +24,8 @@ class ProjectTreeServer {
 
   // The current project's record JSON as the server holds it.
   qv::Json project() const;
+  // Replaces the project the server holds (record JSON, children nested).
+  void setProject(const qv::Json& project);
   std::map<QString, QString> contents() const;  // scene id -> text
   // A save made elsewhere: new text, new stamp.
   void editElsewhere(const QString& sceneId, const QString& content);
