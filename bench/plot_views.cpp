@@ -5,7 +5,8 @@
 // - the first show of the view the author sees, built and painted: under 300 ms at 1,000 scenes and under
 //   600 ms at 5,000 (widgets exist only for what is in or near the viewport);
 // - a switch to a view not built yet, built and painted beside the one shown: under 300 ms;
-// - one scrolled frame of a shown view (scroll by a third of the viewport, paint): under 16 ms.
+// - one scrolled frame of a shown view (scroll by a third of the viewport, and the frame the window paints
+//   for it): under 16 ms.
 // `--shots <folder>` writes a PNG of each view of that plot instead, to look at them.
 
 #include "client/protocol/definitions/all_records.h"
@@ -14,9 +15,11 @@
 #include "studio/planning/plotting/plot_outline_view.h"
 
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -135,7 +138,22 @@ void BM_SwitchToAViewNotYetBuilt(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchToAViewNotYetBuilt)->Arg(outline)->Arg(grid)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One frame while scrolling through a shown view: a third of the viewport further, then painted.
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// One frame while scrolling through a shown view: a third of the viewport further, then the frame the
+// window paints for it through its backing store (the scrolled pixels moved, the strip that came into
+// view painted, as the studio's window does). Painting the whole view again with grab() would count a
+// second paint that no scroll makes.
 void BM_ScrollFrame(benchmark::State& state) {
   const int which = int(state.range(0));
   qvbench::targetMs(state, 16);
@@ -150,12 +168,20 @@ void BM_ScrollFrame(benchmark::State& state) {
   auto* area = view->findChild<QAbstractScrollArea*>();
   QScrollBar* bar = which == corkboard ? area->horizontalScrollBar() : area->verticalScrollBar();
   const int step = (which == corkboard ? area->viewport()->width() : area->viewport()->height()) / 3;
+  PaintCount painted;
+  // The scrolled content: it moves under the viewport, and what comes into view is painted on it.
+  QWidget* content = static_cast<QScrollArea*>(area)->widget();
+  content->installEventFilter(&painted);
   int value = 0;
   for (auto _ : state) {
     value += step;
     if (value > bar->maximum()) value = 0;
     bar->setValue(value);
-    paintFrame(view.get());
+    QCoreApplication::processEvents();
+  }
+  // Every frame measured painted the viewport.
+  if (painted.count < int(state.iterations())) {
+    state.SkipWithError(("only " + std::to_string(painted.count) + " of the frames painted").c_str());
   }
 }
 BENCHMARK(BM_ScrollFrame)->Arg(corkboard)->Arg(outline)->Arg(grid)->Unit(benchmark::kMillisecond);

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
       out.flush();
     });
     if (parser.isSet(firstAuthorOption) && !server.accounts().any()) {
-      const QString password = qv::server::Accounts::randomToken().left(16);
+      const QString password = qv::server::Accounts::oneTimePassword();
       server.store().begin();
       server.accounts().create(parser.value(firstAuthorOption), password, true);
       server.store().commit();

@@ -65,6 +65,22 @@ QString Accounts::randomToken() {
       randomBytes(32).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QString Accounts::oneTimePassword(int length) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kSize = int(sizeof(kAlphabet)) - 1;
+  QString out;
+  while (out.size() < length) {
+    for (const char byte : randomBytes(length)) {
+      // Bytes past the last whole run of the alphabet are dropped, so every character is equally likely.
+      const int value = static_cast<unsigned char>(byte);
+      if (value >= 256 - 256 % kSize) continue;
+      out += QLatin1Char(kAlphabet[value % kSize]);
+      if (out.size() == length) break;
+    }
+  }
+  return out;
+}
+
 QByteArray Accounts::derive(const QString& password, const QByteArray& salt, int iterations) const {
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }

@@ -64,6 +64,9 @@ class Accounts {
 
   // A fresh random token: 32 bytes from the system's secure source, Base64url.
   static QString randomToken();
+  // A password to print for a first author: letters and digits only, so that it can be typed into any
+  // password field as it stands.
+  static QString oneTimePassword(int length = 16);
 
  private:
   Json newSession(const QString& accountId);

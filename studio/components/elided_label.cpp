@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QHash>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ int ElidedLabel::linesFor(const QString& text, const QFont& font, int width, int
   if (maxLines <= 1 || width <= 0) return 1;
   // Text shorter than the width on one line needs no layout.
   if (!text.contains(u'\n') && QFontMetrics(font).horizontalAdvance(text) <= width) return 1;
+  // Boards ask again for every card they place and show: the answers are kept (a bounded set, per thread).
+  thread_local QHash<QString, int> known;
+  const QString key = font.key() + u'|' + QString::number(width) + u'|' + QString::number(maxLines) + u'|' + text;
+  if (auto it = known.constFind(key); it != known.constEnd()) return *it;
   QTextLayout layout(text, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -36,6 +41,8 @@ int ElidedLabel::linesFor(const QString& text, const QFont& font, int width, int
     ++lines;
   }
   layout.endLayout();
+  if (known.size() >= 8192) known.clear();
+  known.insert(key, std::max(1, lines));
   return std::max(1, lines);
 }
 
@@ -60,35 +67,56 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   const QRect area = contentsRect();
   const QFontMetrics metrics = fontMetrics();
+  if (m_laid.text != text() || m_laid.font != font() || m_laid.width != area.width()) {
+    m_laid.text = text();
+    m_laid.font = font();
+    m_laid.width = area.width();
+    m_laid.lines.clear();
+    auto add = [&](const QString& piece) {
+      QStaticText line(piece);
+      line.setTextFormat(Qt::PlainText);
+      line.prepare(QTransform(), font());
+      m_laid.lines.push_back(std::move(line));
+    };
+    if (m_maxLines == 1) {
+      QString line = text();
+      line.replace(u'\n', u' ');
+      add(metrics.elidedText(line, Qt::ElideRight, area.width()));
+    } else {
+      QTextLayout layout(text(), font());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (int n = 0; n < m_maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(area.width());
+        const bool last = n == m_maxLines - 1;
+        const QString piece = text().mid(line.textStart(), last ? -1 : line.textLength());
+        if (last) {
+          QString rest = piece;
+          rest.replace(u'\n', u' ');
+          add(metrics.elidedText(rest, Qt::ElideRight, area.width()));
+        } else {
+          add(piece.trimmed());
+        }
+      }
+      layout.endLayout();
+    }
+  }
   if (m_maxLines == 1) {
-    QString line = text();
-    line.replace(u'\n', u' ');
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(line, Qt::ElideRight, area.width()));
+    // One line sits in the middle of the label's height.
+    if (!m_laid.lines.empty()) {
+      painter.drawStaticText(QPoint(area.left(), area.top() + (area.height() - metrics.height()) / 2), m_laid.lines[0]);
+    }
     return;
   }
-  QTextLayout layout(text(), font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
   int y = area.top();
-  for (int n = 0; n < m_maxLines; ++n) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(area.width());
-    const bool last = n == m_maxLines - 1;
-    const QString piece = text().mid(line.textStart(), last ? -1 : line.textLength());
-    if (last) {
-      QString rest = piece;
-      rest.replace(u'\n', u' ');
-      painter.drawText(QPoint(area.left(), y + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, area.width()));
-    } else {
-      painter.drawText(QPoint(area.left(), y + metrics.ascent()), piece.trimmed());
-    }
+  for (const QStaticText& line : m_laid.lines) {
+    painter.drawStaticText(QPoint(area.left(), y), line);
     y += metrics.lineSpacing();
   }
-  layout.endLayout();
 }
 
 }  // namespace qv

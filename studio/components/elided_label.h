@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QStaticText>
+
+#include <vector>
 
 namespace qv {
 
@@ -27,6 +31,14 @@ class ElidedLabel : public QLabel {
  private:
   int linesAt(int width) const;
   int m_maxLines;
+  // The lines last painted, laid out once for this text, font and width: a repaint (a scroll) only draws.
+  struct Laid {
+    QString text;
+    QFont font;
+    int width = -1;
+    std::vector<QStaticText> lines;
+  };
+  Laid m_laid;
 };
 
 }  // namespace qv

@@ -7,7 +7,10 @@
 #include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/remote_call_exception.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -127,6 +130,20 @@ TEST_F(Accounts, AForcedPasswordChangeIsDoneOnce) {
   await(first->client->author.setMyPassword(QStringLiteral("My own harbour 3")));
   EXPECT_FALSE(await(first->client->author.getAuthorProfile(first->profile.authUserId))->mustChangePassword);
   EXPECT_NO_THROW(signIn(QStringLiteral("first@example.test"), QStringLiteral("My own harbour 3")));
+}
+
+// The first author's password is printed to be typed into the studio's sign-in form, whose password field
+// takes letters, digits and a few punctuation marks but no "-" or "_" (which a URL-safe token holds).
+TEST(OneTimePassword, HoldsOnlyLettersAndDigitsAndIsNeverTheSameTwice) {
+  const QRegularExpression typeable(QStringLiteral("^[A-Za-z0-9]{16}$"));
+  std::set<QString> seen;
+  for (int i = 0; i < 500; ++i) {
+    const QString password = server::Accounts::oneTimePassword();
+    ASSERT_TRUE(typeable.match(password).hasMatch()) << password.toStdString();
+    seen.insert(password);
+  }
+  EXPECT_EQ(seen.size(), 500u);
+  EXPECT_EQ(server::Accounts::oneTimePassword(40).size(), 40);
 }
 
 server::LocalServerOptions shortLivedTokens() {

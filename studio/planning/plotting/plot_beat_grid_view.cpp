@@ -29,12 +29,13 @@ QColor lineColor() { return withAlpha(QuorvantaColors::ink, 0.08); }
 QColor mutedInk() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
 
 void drawCellLines(QPainter& painter, const QWidget* widget, int columns, const QColor& top) {
-  painter.setPen(QPen(top, 1));
-  painter.drawLine(0, 0, widget->width(), 0);
-  painter.setPen(QPen(lineColor(), 1));
+  // One-pixel rectangles rather than stroked lines: the same pixels, without the stroker's work on every
+  // row that scrolls into view.
+  painter.fillRect(QRect(0, 0, widget->width(), 1), top);
+  const QColor line = lineColor();
   for (int i = 0; i < columns; ++i) {
     const int x = scaled(kChapterCellWidth) + i * scaled(kPovCellWidth);
-    painter.drawLine(x, 0, x, widget->height());
+    painter.fillRect(QRect(x, 0, 1, widget->height()), line);
   }
 }
 

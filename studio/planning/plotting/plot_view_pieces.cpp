@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QWidgetAction>
 
 #include <cmath>
@@ -59,13 +61,34 @@ void PaintedBox::setLook(QColor fill, QColor border, double borderWidth, double 
 
 void PaintedBox::paintEvent(QPaintEvent*) {
   if (fill_.alpha() == 0 && (border_.alpha() == 0 || borderWidth_ <= 0)) return;
+  // Boxes of one size and look are alike (the cards of a board): the antialiased shape is drawn once into
+  // a pixmap and copied from then on, since copying costs a fraction of drawing it while scrolling.
+  const qreal ratio = devicePixelRatioF();
+  const QString key = QStringLiteral("qv-painted-box:%1x%2:%3:%4:%5:%6:%7")
+                          .arg(width())
+                          .arg(height())
+                          .arg(fill_.rgba(), 0, 16)
+                          .arg(border_.rgba(), 0, 16)
+                          .arg(borderWidth_)
+                          .arg(radius_)
+                          .arg(ratio);
+  QPixmap box;
+  if (!QPixmapCache::find(key, &box)) {
+    box = QPixmap((QSizeF(size()) * ratio).toSize());
+    box.setDevicePixelRatio(ratio);
+    box.fill(Qt::transparent);
+    QPainter shape(&box);
+    shape.setRenderHint(QPainter::Antialiasing);
+    const double inset = borderWidth_ / 2;
+    const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    shape.setPen(borderWidth_ > 0 && border_.alpha() > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
+    shape.setBrush(fill_);
+    shape.drawRoundedRect(area, radius_, radius_);
+    shape.end();
+    QPixmapCache::insert(key, box);
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double inset = borderWidth_ / 2;
-  const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  painter.setPen(borderWidth_ > 0 && border_.alpha() > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
-  painter.setBrush(fill_);
-  painter.drawRoundedRect(box, radius_, radius_);
+  painter.drawPixmap(0, 0, box);
 }
 
 TapBox::TapBox(std::function<void()> onTap, QWidget* parent) : PaintedBox(parent), onTap_(std::move(onTap)) {

@@ -85,6 +85,8 @@ class MyHomePage : public QWidget {
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
   bool isShowingSplash() const;
   bool isCommandPaletteOpen() const { return m_paletteOpen; }
+  // The streams and the cache warming have started (on screen they wait for the first home frame).
+  bool servicesStarted() const { return m_servicesStarted; }
 
  signals:
   // The home frame (not the splash, not the sign-in form) was painted.

@@ -68,21 +68,26 @@ TEST(WriteQueue, OfflineWorkReachesTheServerAndTheCacheAgreesWithIt) {
   EXPECT_TRUE(f.stored().empty());
 
   const Json server = f.tree.project();
+  // The replayed chapter got the server's first empty scene besides the queued one.
+  ASSERT_EQ(cachedChapters(server)[1]["scenes"].size(), 2u);
   const QStringList serverOutline = ProjectTreeServer::outline(server, f.tree.contents());
-  const Json cached = f.cachedTree();
-  EXPECT_EQ(ProjectTreeServer::outline(cached, f.cachedContents(cached)).join("\n").toStdString(), serverOutline.join("\n").toStdString());
   ASSERT_EQ(serverOutline.size(), 2);
-  EXPECT_TRUE(serverOutline[1].endsWith("Storm[" + idAt(server, {"books", "0", "drafts", "0", "chapters", "1",
-                                                                 "scenes", "0"}) +
+  EXPECT_TRUE(serverOutline[1].endsWith(idAt(server, {"books", "0", "drafts", "0", "chapters", "1", "scenes", "1"}) +
                                         " The harbour: [{\"insert\":\"Waves\\n\"}]]"))
       << serverOutline[1].toStdString();
+  // The flush reloads the tree, so the cache comes to hold the server's, that scene included.
+  auto cachedOutline = [&] {
+    const Json cached = f.cachedTree();
+    return ProjectTreeServer::outline(cached, f.cachedContents(cached)).join("\n").toStdString();
+  };
+  EXPECT_TRUE(qvtest::pumpUntil([&] { return cachedOutline() == serverOutline.join("\n").toStdString(); }))
+      << cachedOutline();
   EXPECT_FALSE(anyCacheFileHolds(f.dir.path(), {chapterTemp, sceneTemp}));
 
-  // The tree loaded from the server after the flush is the same again.
+  // The tree loaded from the server again is the same.
   f.c().invalidate(initialLoadProvider);
   f.loadProject();
-  EXPECT_EQ(ProjectTreeServer::outline(f.cachedTree(), f.cachedContents(f.cachedTree())).join("\n").toStdString(),
-            serverOutline.join("\n").toStdString());
+  EXPECT_EQ(cachedOutline(), serverOutline.join("\n").toStdString());
 }
 
 TEST(WriteQueue, TemporaryIdsAreReplacedInsideRecordTextsToo) {
@@ -140,8 +145,11 @@ TEST(WriteQueue, AStopMidwayKeepsTheRestWithServerIdsAndARestartFinishesIt) {
   f.queue();
   ASSERT_TRUE(qvtest::pumpUntil([&] { return f.stored().empty() && !f.queueState().syncing; }));
   const Json server = f.tree.project();
+  // The next load brings the server's first scene of the chapter too.
+  f.loadProject();
   EXPECT_EQ(ProjectTreeServer::outline(f.cachedTree(), {}).join("\n").toStdString(), ProjectTreeServer::outline(server, {}).join("\n").toStdString());
-  EXPECT_EQ(server["books"][0]["drafts"][0]["chapters"][1]["scenes"][0]["title"], "The harbour");
+  // After the server's own first scene of the chapter.
+  EXPECT_EQ(server["books"][0]["drafts"][0]["chapters"][1]["scenes"][1]["title"], "The harbour");
 }
 
 TEST(WriteQueue, AnErrorAtTheThirdOfFiveKeepsThreeToFive) {

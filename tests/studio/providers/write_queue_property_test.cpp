@@ -19,12 +19,15 @@ struct ModelChapter {
   Uuid id;
   QString title;
   std::vector<ModelScene> scenes;
+  // Made offline: the server gives it its first empty scene, which the author sees after the next load.
+  bool firstSceneComing = false;
 };
 
 QStringList outlineOf(const std::vector<ModelChapter>& chapters) {
   QStringList lines;
   for (const auto& chapter : chapters) {
     QStringList scenes;
+    if (chapter.firstSceneComing) scenes << QStringLiteral("Scene 1: ");
     for (const auto& scene : chapter.scenes) scenes << scene.title + ": " + scene.content;
     lines << chapter.title + "[" + scenes.join(", ") + "]";
   }
@@ -53,7 +56,7 @@ TEST(WriteQueueProperty, InterruptedReplaysEndWithTheServerHoldingWhatTheAuthorD
         if (action == 0 || model.empty()) {
           await(ProjectActions::createChapter(f.ref(), NewChapterRequest{kDraftId, "C" + name}));
           const Json chapters = f.cachedTree()["books"][0]["drafts"][0]["chapters"];
-          model.push_back({Uuid::parse(jsonToQString(chapters.back()["id"].get<std::string>())), "C" + name, {}});
+          model.push_back({Uuid::parse(jsonToQString(chapters.back()["id"].get<std::string>())), "C" + name, {}, true});
         } else if (action == 1) {
           ModelChapter& chapter = model[std::size_t(pick(int(model.size())))];
           const auto scene = await(ProjectActions::createScene(f.ref(), NewSceneRequest{chapter.id, "S" + name}));
@@ -111,6 +114,8 @@ TEST(WriteQueueProperty, InterruptedReplaysEndWithTheServerHoldingWhatTheAuthorD
                 ProjectTreeServer::outline(server, {}).join("\n").toStdString());
       const Json chapters = server["books"][0]["drafts"][0]["chapters"];
       for (std::size_t i = 0; i < model.size(); ++i) {
+        if (model[i].firstSceneComing) model[i].scenes.insert(model[i].scenes.begin(), ModelScene{{}, "Scene 1", ""});
+        model[i].firstSceneComing = false;
         model[i].id = Uuid::parse(jsonToQString(chapters[i]["id"].get<std::string>()));
         for (std::size_t j = 0; j < model[i].scenes.size(); ++j)
           model[i].scenes[j].id = Uuid::parse(jsonToQString(chapters[i]["scenes"][j]["id"].get<std::string>()));

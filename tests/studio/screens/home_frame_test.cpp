@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -319,6 +322,30 @@ TEST(HomeFrame, NothingForAnAuthorIsAskedBeforeTheSignInAndTheStreamsOpenAfterIt
     EXPECT_TRUE(call.authorization.has_value()) << call.endpoint.toStdString() << '.' << call.method.toStdString();
   }
   for (const FakeServer::Open& open : server.opens()) EXPECT_TRUE(open.hasAuth) << open.en.toStdString();
+}
+
+TEST(HomeFrame, TheStreamsAndTheCacheWarmingWaitForTheFirstHomeFrame) {
+  RootViewFixture studio;
+  studio.start({});
+  MyHomePage* page = studio.app->homePage();
+  std::optional<bool> startedAtFirstFrame;
+  QObject::connect(page, &MyHomePage::homeFramePainted, page, [&] { startedAtFirstFrame = page->servicesStarted(); });
+  ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->formPanel()->isVisible(); }));
+  auto* panel = page->signInScreen()->formPanel();
+  panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
+  panel->passwordField()->setText(QString::fromLatin1(DemoServer::kDemoPassword));
+  QTest::keyClick(panel->passwordField(), Qt::Key_Return);
+  // The author's profile is there before the frame is painted, and still nothing has started then.
+  ASSERT_TRUE(pumpUntil([&] { return startedAtFirstFrame.has_value(); }));
+  EXPECT_FALSE(*startedAtFirstFrame) << "the streams and the cache warming started before the first home frame";
+  ASSERT_TRUE(pumpUntil([&] { return page->servicesStarted(); }));
+  FakeServer& server = studio.demo.server();
+  EXPECT_TRUE(pumpUntil([&] {
+    for (const FakeServer::Open& open : server.opens())
+      if (open.en == "presence") return true;
+    return false;
+  })) << "the streams open once the frame is shown";
+  studio.stop();
 }
 
 TEST(HomeFrame, SectionsAreBuiltWhenFirstShownAndThenKept) {

@@ -1,7 +1,8 @@
 // The studio against the local server in this process, offscreen: a new author signs up, signs in through
 // the form, writes a scene through the studio's own actions, and after the studio and the server both
 // restart finds the text there; two studios of one author follow each other's changes through the
-// project-update stream.
+// project-update stream, and two studios of two authors follow the changes of a book one shares with
+// the other.
 
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
@@ -14,6 +15,8 @@
 #include "studio/local/cache_store.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/collaboration_hub_provider.h"
+#include "studio/providers/collaborator_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_actions.h"
@@ -188,6 +191,61 @@ TEST(LocalServerStudio, TwoStudiosOfOneAuthorSeeEachOthersChangesThroughTheStrea
     return hasOneScene(p) && scenesOfProject(p).front().title == QStringLiteral("Low Water");
   });
   EXPECT_TRUE(renamed.has_value()) << "the laptop never heard of the rename";
+}
+
+TEST(LocalServerStudio, TwoAuthorsFollowTheChangesOfASharedBookLive) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  constexpr const char* kOtherEmail = "wren.ashdown@example.test";
+  constexpr const char* kOtherPassword = "Salt#Marsh2077";
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  server.signUp(QString::fromLatin1(kOtherEmail), QString::fromLatin1(kOtherPassword));
+  LocalStudio owner(server.server->apiUrl());
+  ASSERT_TRUE(owner.signIn(kEmail, kPassword));
+  const Project project = makeProject(owner);
+  const auto made = owner.currentProject(hasOneScene);
+  ASSERT_TRUE(made.has_value());
+  const Book book = made->books->front();
+
+  LocalStudio guest(server.server->apiUrl());
+  ASSERT_TRUE(guest.signIn(kOtherEmail, kOtherPassword));
+  // Nothing of the owner's reaches the guest before the book is shared.
+  ASSERT_TRUE(pumpUntil([&] { return guest.ref().read(initialLoadProvider).hasData(); }));
+  EXPECT_FALSE(guest.ref().read(initialLoadProvider).value->has_value());
+
+  await(CollaboratorActions::invite(owner.ref().shared_from_this(), book.id, QString::fromLatin1(kOtherEmail),
+                                    BookCollaboratorRole::editor, book.title));
+  guest.ref().invalidate(sharedWithMeProvider);
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& shared = guest.ref().read(sharedWithMeProvider);
+    return shared.hasData() && shared.value->size() == 1;
+  }));
+  const BookCollaborator invitation = guest.ref().read(sharedWithMeProvider).value->front();
+  EXPECT_EQ(invitation.bookId, book.id);
+  await(CollaboratorActions::acceptInvite(guest.ref().shared_from_this(), invitation));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& books = owner.ref().read(mySharedBooksProvider);
+    return books.hasData() && books.value->size() == 1 && books.value->front().id == book.id;
+  })) << "the owner's studio lists the book as shared";
+
+  // The guest opens the shared book's project and follows it on the stream.
+  await(AuthorActions::setActiveProject(guest.ref().shared_from_this(), project));
+  guest.ref().invalidate(initialLoadProvider);
+  const auto seen = guest.currentProject(hasOneScene);
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_TRUE(pumpUntil([&] { return guest.ref().notifier(liveReloadProvider).followedProjectId() == project.id; }));
+  ASSERT_TRUE(pumpUntil([&] { return owner.ref().notifier(liveReloadProvider).followedProjectId() == project.id; }));
+
+  // Each studio hears of the other's change with nothing asked by hand.
+  const Scene scene = scenesOfProject(*seen).front();
+  await(ProjectActions::renameScene(owner.ref().shared_from_this(), scene.id, QStringLiteral("Low Water")));
+  EXPECT_TRUE(guest.currentProject([&](const Project& p) {
+    return hasOneScene(p) && scenesOfProject(p).front().title == QStringLiteral("Low Water");
+  }).has_value()) << "the guest never heard of the owner's rename";
+  await(ProjectActions::renameScene(guest.ref().shared_from_this(), scene.id, QStringLiteral("The Ebb")));
+  EXPECT_TRUE(owner.currentProject([&](const Project& p) {
+    return hasOneScene(p) && scenesOfProject(p).front().title == QStringLiteral("The Ebb");
+  }).has_value()) << "the owner never heard of the guest's rename";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
-// A stateful plot planner behind the server double: the plots of one project with their books, parts,
-// chapters and scenes, and the project's plot threads with their cells. Creates assign ids. It
-// answers the "plot" and "plotThread" calls the studio's plot store and plot grid make.
+// A plot planner behind the server double: the plots of one project, with their books, parts, chapters and
+// scenes, and the project's plot threads with their cells, kept by the local server in memory
+// (LocalBacking), which answers the "plot" calls of the studio's plot store and the "plotThread" calls of
+// the plot grid. A cell names a scene of the manuscript the same double holds (ProjectTreeServer).
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
@@ -31,6 +32,7 @@ class PlotServer {
   void failMethod(const QString& method, int times = 1);
 
  private:
+  qv::Json listed(const char* method) const;
   struct State;
   std::shared_ptr<State> m_state;
 };

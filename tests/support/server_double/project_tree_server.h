@@ -1,8 +1,9 @@
 #pragma once
 
-// A stateful manuscript behind the server double: one current project with its books, drafts, parts,
-// chapters and scenes, scene texts with last-updated stamps, and creates that assign ids. It answers
-// the "projects" and "bookPart" calls the studio's manuscript writes and loaders make.
+// A manuscript behind the server double: one current project with its books, drafts, parts, chapters and
+// scenes and their texts, kept by the local server in memory (LocalBacking), which answers the "projects"
+// and "bookPart" calls the studio's manuscript writes and loaders make. The double adds what a network
+// does: being unreachable and failing a method on request.
 
 #include "platform/json/json_fwd.h"
 #include "tests/support/server_double/fake_server.h"
@@ -23,6 +24,8 @@ class ProjectTreeServer {
 
   // The current project's record JSON as the server holds it.
   qv::Json project() const;
+  // Replaces the project the server holds (record JSON, children nested).
+  void setProject(const qv::Json& project);
   std::map<QString, QString> contents() const;  // scene id -> text
   // A save made elsewhere: new text, new stamp.
   void editElsewhere(const QString& sceneId, const QString& content);

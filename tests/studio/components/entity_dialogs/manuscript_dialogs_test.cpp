@@ -201,8 +201,10 @@ TEST(ManuscriptCreationDialogs, NewBookSendsAnEmptySubtitleAndTheChosenGenreOnly
 TEST(ManuscriptCreationDialogs, NewDraftOffersTheBooksDraftsOnlyWhenThereAreSome) {
   EntityDialogFixture f;
   f.loadProject();
-  const Book empty = await(ProjectActions::createBook(f.ref(), NewBookRequest{sampleProject(), QStringLiteral("Blank Pages")},
-                                                      kProjectId));
+  // A book made without the first draft the server would give it.
+  NewBookRequest blank{sampleProject(), QStringLiteral("Blank Pages")};
+  blank.skipInitialDraft = true;
+  const Book empty = await(ProjectActions::createBook(f.ref(), blank, kProjectId));
   auto none = start(NewDraftDialog::show(&f.window, f.ref(), empty.id));
   auto* bare = f.dialog<NewDraftDialog>();
   ASSERT_NE(bare, nullptr);

@@ -145,19 +145,23 @@ TEST(PlotGridModel, TheLaterCellWinsAndRowsShareTheirTallestCell) {
 // The grid in a shown window over the server double's project and plot threads.
 struct GridFixture : ManuscriptFixture {
   qvtest::PlotServer threads{server, kProjectId.toString()};
-  Json chapters = Json::array();
   QWidget window;
   PlotGridView* view = nullptr;
 
   GridFixture() {
-    server.handle(QStringLiteral("projects"), QStringLiteral("getChaptersAndScenesForDraft"),
-                  [this](const FakeServer::Call&) { return Reply::json(dumpJson(chapters)); });
-    chapters.push_back(toJson(chapterRecord(1, "Harbour", 0, std::vector<Scene>{sceneRecord(11, idOf(1), "Arrival", 0)})));
+    setChapters({chapterRecord(1, "Harbour", 0, std::vector<Scene>{sceneRecord(11, idOf(1), "Arrival", 0)})});
     Json list = Json::array();
     list.push_back(toJson(threadRecord(1, "A-plot", QStringLiteral("#4E86C6"))));
     threads.setThreads(list);
     window.resize(1000, 700);
     window.show();
+  }
+
+  // The sample draft's chapters as the server holds them.
+  void setChapters(std::vector<Chapter> chapters) {
+    Project project = sampleProject();
+    project.books->front().drafts->front().chapters = std::move(chapters);
+    tree.setProject(toJson(project));
   }
 
   void open(bool withProject = true) {
@@ -200,8 +204,7 @@ TEST(PlotGridView, ShowsWhatIsMissingBeforeTheGrid) {
   }
   {
     GridFixture f;
-    f.chapters = Json::array();
-    f.chapters.push_back(toJson(chapterRecord(1, "Harbour", 0, std::vector<Scene>{})));
+    f.setChapters({chapterRecord(1, "Harbour", 0, std::vector<Scene>{})});
     f.open();
     ASSERT_TRUE(pumpUntil([&] { return f.view->message().startsWith("No scenes"); }));
     EXPECT_EQ(f.view->message(), "No scenes in this draft yet. Add scenes to plot across them.");

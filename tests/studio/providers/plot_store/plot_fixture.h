@@ -12,6 +12,8 @@ namespace qv::test {
 
 inline const Uuid kPlotId = fixedId("0a000000-0000-4000-8000-00000000000a");
 inline const Uuid kOtherPlotId = fixedId("0b000000-0000-4000-8000-00000000000b");
+// Kept by the server but archived, so the studio's list of plots never holds it.
+inline const Uuid kArchivedPlotId = fixedId("0c000000-0000-4000-8000-00000000000c");
 inline const Uuid kPlotBookId = fixedId("0c000000-0000-4000-8000-00000000000c");
 inline const Uuid kPlotPartId = fixedId("0d000000-0000-4000-8000-00000000000d");
 inline const Uuid kOwnChapterId = fixedId("0e000000-0000-4000-8000-00000000000e");
@@ -83,6 +85,14 @@ inline Plot otherPlot() {
   return plot;
 }
 
+inline Plot archivedPlot() {
+  Plot plot = otherPlot();
+  plot.id = kArchivedPlotId;
+  plot.name = QStringLiteral("Old Feud");
+  plot.isArchived = true;
+  return plot;
+}
+
 struct PlotFixture : ManuscriptFixture {
   qvtest::PlotServer plots{server, kProjectId.toString()};
 
@@ -90,6 +100,7 @@ struct PlotFixture : ManuscriptFixture {
     Json list = Json::array();
     list.push_back(toJson(samplePlot()));
     list.push_back(toJson(otherPlot()));
+    list.push_back(toJson(archivedPlot()));
     plots.setPlots(list);
   }
 

@@ -111,7 +111,7 @@ TEST(PlotStore, OnlineWritesFireInvalidateAlsoAfterAFailureAndPassTheErrorOn) {
        [](state::Ref& r) { return PlotActions::deletePlot(r, kProjectId, kOtherPlotId); },
        {"event Deleted plot \"Romance\"", "reload plots"}},
       {"delete of a plot not loaded", "deletePlot", false,
-       [](state::Ref& r) { return PlotActions::deletePlot(r, kProjectId, Uuid::mint()); },
+       [](state::Ref& r) { return PlotActions::deletePlot(r, kProjectId, kArchivedPlotId); },
        {"event Deleted plot \"\"", "reload plots"}},
       {"delete fails", "deletePlot", true, [](state::Ref& r) { return PlotActions::deletePlot(r, kProjectId, kPlotId); },
        {"log Error deleting plot: " + failedLine, "reload plots"}},

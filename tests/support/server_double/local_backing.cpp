@@ -1,0 +1,189 @@
+#include "tests/support/server_double/local_backing.h"
+
+#include "server/local/local_server.h"
+#include "server/local/store.h"
+
+#include "platform/json/json.h"
+
+#include <QSqlQuery>
+
+#include <initializer_list>
+
+namespace qvtest {
+
+using qv::Json;
+using qv::server::StoredRecord;
+
+namespace {
+
+QString idOf(const Json& node) { return qv::jsonToQString(node.at("id").get<std::string>()); }
+
+Json list(const Json& node, const char* key) {
+  return node.contains(key) && node[key].is_array() ? node[key] : Json::array();
+}
+
+// A record of a seeded tree as the server keeps it: its JSON without the child lists, under its parent, in
+// the order it states (else the order it came in).
+StoredRecord rowOf(const char* kind, Json node, const QString& parent, const QString& project, const QString& owner,
+                   qint64 index, std::initializer_list<const char*> childLists) {
+  for (const char* key : childLists) node.erase(key);
+  StoredRecord row;
+  row.kind = QString::fromLatin1(kind);
+  row.id = idOf(node);
+  row.parent = parent;
+  row.project = project;
+  row.owner = owner;
+  row.sort = node.contains("sortOrder") && node["sortOrder"].is_number_integer() ? node["sortOrder"].get<qint64>()
+                                                                                 : index;
+  row.body = QString::fromUtf8(qv::dumpJson(node));
+  return row;
+}
+
+void removeKinds(qv::server::Store& store, const QString& projectId, std::initializer_list<const char*> kinds) {
+  for (const char* kind : kinds) {
+    store.run(QStringLiteral("DELETE FROM records WHERE project = ? AND kind = ?"),
+              {projectId, QString::fromLatin1(kind)});
+  }
+}
+
+}  // namespace
+
+LocalBacking& LocalBacking::of(FakeServer& server) {
+  if (auto* existing = server.findChild<LocalBacking*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
+  return *new LocalBacking(server);
+}
+
+LocalBacking::LocalBacking(FakeServer& server) : QObject(&server), m_double(server) {
+  qv::server::LocalServerOptions options;
+  options.port = 0;
+  options.accounts.passwordIterations = 1000;
+  m_server = std::make_unique<qv::server::LocalServer>(options);
+  const QString email = QStringLiteral("backing@example.test"), password = QStringLiteral("Backing#Quay42");
+  m_authorId = m_server->accounts().create(email, password, false);
+  const Json session = m_server->accounts().login(email, password);
+  m_authorization = "Bearer " + QByteArray::fromStdString(session.at("token").get<std::string>());
+}
+
+LocalBacking::~LocalBacking() = default;
+
+qv::server::Store& LocalBacking::store() { return m_server->store(); }
+QString LocalBacking::authorId() const { return m_authorId; }
+
+void LocalBacking::ensureProject(const QString& projectId) {
+  qv::server::Store& store = m_server->store();
+  if (store.record(QStringLiteral("Project"), projectId)) return;
+  Json project = Json::object();
+  project["id"] = projectId.toStdString();
+  project["name"] = "Project";
+  project["createdAt"] = 1772359200000LL;
+  store.put(rowOf("Project", project, QString(), projectId, m_authorId, 0, {}));
+}
+
+void LocalBacking::putProjectTree(const Json& project) {
+  qv::server::Store& store = m_server->store();
+  const QString projectId = idOf(project);
+  store.begin();
+  store.run(QStringLiteral("DELETE FROM scene_texts WHERE scene_id IN (SELECT id FROM records WHERE kind = ? AND"
+                           " project = ?)"),
+            {QStringLiteral("Scene"), projectId});
+  removeKinds(store, projectId, {"Project", "Book", "Draft", "BookPart", "Chapter", "Scene"});
+  store.put(rowOf("Project", project, QString(), projectId, m_authorId, 0, {"books"}));
+  qint64 b = 0;
+  for (const Json& book : list(project, "books")) {
+    store.put(rowOf("Book", book, projectId, projectId, m_authorId, b++, {"drafts"}));
+    qint64 d = 0;
+    for (const Json& draft : list(book, "drafts")) {
+      store.put(rowOf("Draft", draft, idOf(book), projectId, m_authorId, d++, {"chapters", "parts"}));
+      qint64 p = 0;
+      for (const Json& part : list(draft, "parts")) store.put(rowOf("BookPart", part, idOf(draft), projectId, m_authorId, p++, {}));
+      qint64 c = 0;
+      for (const Json& chapter : list(draft, "chapters")) {
+        store.put(rowOf("Chapter", chapter, idOf(draft), projectId, m_authorId, c++, {"scenes"}));
+        qint64 s = 0;
+        for (const Json& scene : list(chapter, "scenes")) {
+          store.put(rowOf("Scene", scene, idOf(chapter), projectId, m_authorId, s++, {}));
+        }
+      }
+    }
+  }
+  // The project opens as the author's current one.
+  auto profile = store.record(QStringLiteral("AuthorProfile"), m_authorId);
+  Json profileJson = profile->json();
+  profileJson["currentProjectId"] = projectId.toStdString();
+  profile->body = QString::fromUtf8(qv::dumpJson(profileJson));
+  store.put(*profile);
+  store.commit();
+}
+
+void LocalBacking::putPlots(const QString& projectId, const Json& plots) {
+  qv::server::Store& store = m_server->store();
+  ensureProject(projectId);
+  store.begin();
+  removeKinds(store, projectId, {"Plot", "PlotBook", "PlotPart", "PlotChapter", "PlotScene"});
+  auto putChapters = [&](const Json& owner, const QString& parent) {
+    qint64 c = 0;
+    for (const Json& chapter : list(owner, "chapters")) {
+      store.put(rowOf("PlotChapter", chapter, parent, projectId, m_authorId, c++, {"scenes"}));
+      qint64 s = 0;
+      for (const Json& scene : list(chapter, "scenes")) {
+        store.put(rowOf("PlotScene", scene, idOf(chapter), projectId, m_authorId, s++, {}));
+      }
+    }
+  };
+  qint64 index = 0;
+  for (const Json& plot : plots) {
+    const QString plotId = idOf(plot);
+    store.put(rowOf("Plot", plot, projectId, projectId, m_authorId, index++, {"books", "parts", "chapters"}));
+    qint64 b = 0;
+    for (const Json& book : list(plot, "books")) {
+      store.put(rowOf("PlotBook", book, plotId, projectId, m_authorId, b++, {"chapters"}));
+      putChapters(book, idOf(book));
+    }
+    qint64 p = 0;
+    for (const Json& part : list(plot, "parts")) store.put(rowOf("PlotPart", part, plotId, projectId, m_authorId, p++, {}));
+    putChapters(plot, plotId);
+  }
+  store.commit();
+}
+
+void LocalBacking::putRecords(const QString& kind, const QString& projectId, const Json& records, const char* parentKey) {
+  qv::server::Store& store = m_server->store();
+  ensureProject(projectId);
+  store.begin();
+  store.run(QStringLiteral("DELETE FROM records WHERE project = ? AND kind = ?"), {projectId, kind});
+  qint64 index = 0;
+  for (const Json& record : records) {
+    const QString parent = record.contains(parentKey) && record[parentKey].is_string()
+                               ? qv::jsonToQString(record[parentKey].get<std::string>())
+                               : projectId;
+    store.put(rowOf(kind.toLatin1().constData(), record, parent, projectId, m_authorId, index++, {}));
+  }
+  store.commit();
+}
+
+std::optional<Json> LocalBacking::call(const QString& endpoint, const QString& method, Json args) {
+  args["method"] = method.toStdString();
+  const qv::server::HttpReply reply = m_server->call(endpoint, qv::dumpJson(args), m_authorization);
+  if (reply.status != 200) return std::nullopt;
+  return qv::parseJson(reply.body);
+}
+
+void LocalBacking::route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite, Seen seen) {
+  m_double.handle(endpoint, method, [this, endpoint, gate, rewrite, seen](const FakeServer::Call& call) {
+    if (gate) {
+      if (auto own = gate(call)) return *own;
+    }
+    QByteArray body = call.raw;
+    if (rewrite) {
+      Json args = qv::parseJson(call.raw);
+      rewrite(args);
+      body = qv::dumpJson(args);
+    }
+    const qv::server::HttpReply reply = m_server->call(endpoint, body, m_authorization);
+    if (seen) seen(reply.status);
+    return FakeServer::Reply::json(reply.body.isEmpty() && reply.status == 200 ? QByteArray("null") : reply.body,
+                                   reply.status);
+  });
+}
+
+}  // namespace qvtest

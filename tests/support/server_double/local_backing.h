@@ -1,0 +1,70 @@
+#pragma once
+
+// The local server's own routes behind the server double: a server in memory (never listening) with one
+// author, to which the double hands chosen calls as that author. The double's stateful stand-ins get the
+// server's semantics (orders, counts, cascades, initial content) from the one implementation of them and
+// keep what only the double does: being unreachable, failing a method on request, recording the wire.
+// One backing serves every stand-in of a double, so a plot and the manuscript it copies into share it.
+
+#include "platform/json/json_fwd.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv::server {
+class LocalServer;
+class Store;
+}  // namespace qv::server
+
+namespace qvtest {
+
+class LocalBacking : public QObject {
+  Q_OBJECT
+ public:
+  // The backing of this double, made on first use and kept as long as the double.
+  static LocalBacking& of(FakeServer& server);
+  ~LocalBacking() override;
+
+  qv::server::Store& store();
+  QString authorId() const;  // the author profile every handed-over call is made as
+
+  // Stores the project (its record JSON, with books, drafts, parts, chapters and scenes nested) as the
+  // author's current project, replacing what was stored under its id.
+  void putProjectTree(const qv::Json& project);
+  // Makes sure a project of this id exists and belongs to the author.
+  void ensureProject(const QString& projectId);
+  // Stores the plots (record JSON, books, parts, chapters and scenes nested) of a project in place of its
+  // plots.
+  void putPlots(const QString& projectId, const qv::Json& plots);
+
+  // Stores records of one kind of a project in place of those it held: each under the id its `parentKey`
+  // names, or under the project when it names none.
+  void putRecords(const QString& kind, const QString& projectId, const qv::Json& records, const char* parentKey);
+
+  // One call as the author; the answer's JSON, or nothing when the server refused it.
+  std::optional<qv::Json> call(const QString& endpoint, const QString& method, qv::Json args);
+
+  // What a stand-in says before a call reaches the server: a reply of its own, or nothing to go on.
+  using Gate = std::function<std::optional<FakeServer::Reply>(const FakeServer::Call&)>;
+  // Arguments as the server should see them (the double answers for any author the test signed in as).
+  using Rewrite = std::function<void(qv::Json& args)>;
+  // Told the status of every answer the server gave.
+  using Seen = std::function<void(int status)>;
+  // endpoint.method of the double is answered by the server, after the gate.
+  void route(const QString& endpoint, const QString& method, Gate gate, Rewrite rewrite = {}, Seen seen = {});
+
+ private:
+  explicit LocalBacking(FakeServer& server);
+
+  FakeServer& m_double;
+  std::unique_ptr<qv::server::LocalServer> m_server;
+  QByteArray m_authorization;
+  QString m_authorId;
+};
+
+}  // namespace qvtest
