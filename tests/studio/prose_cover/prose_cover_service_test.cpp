@@ -149,7 +149,7 @@ class FakeBackend : public ProseCoverBackend {
   }
 };
 
-struct Fixture {
+struct ServiceFixture {
   std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Timestamp::fromMillis(1'760'000'000'123));
   ProseCoverService service{backend,
@@ -184,7 +184,7 @@ TEST(ProseCoverPreparation, ChoosesTheStoredDraftThenTheActiveOneThenTheFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    ServiceFixture f;
     Book book = saltRoad();
     if (!c.anyActive) (*book.drafts)[1].isActive = false;
     if (c.stored) {
@@ -199,7 +199,7 @@ TEST(ProseCoverPreparation, ChoosesTheStoredDraftThenTheActiveOneThenTheFirst) {
     EXPECT_EQ(f.backend->interiors[0].draft.id, c.expected);
   }
 
-  Fixture f;
+  ServiceFixture f;
   Book draftless = saltRoad();
   draftless.drafts.reset();
   EXPECT_EQ(failureOf([&] { f.prepare(draftless); }),
@@ -211,7 +211,7 @@ TEST(ProseCoverPreparation, ChoosesTheStoredDraftThenTheActiveOneThenTheFirst) {
 }
 
 TEST(ProseCoverPreparation, ABookWithoutACoverStartsWhiteInAutomaticPagination) {
-  Fixture f;
+  ServiceFixture f;
   FrontMatterPage shown{};
   shown.content = QStringLiteral("For Ada");
   FrontMatterPage hidden{};
@@ -245,7 +245,7 @@ TEST(ProseCoverPreparation, ABookWithoutACoverStartsWhiteInAutomaticPagination) 
 }
 
 TEST(ProseCoverPreparation, AStoredCountIsUsedWhileTheInteriorInputsHold) {
-  Fixture f;
+  ServiceFixture f;
   f.backend->contents[Uuid::parse(QStringLiteral("8a9b0c1d-2e3f-4a5b-8c6d-7e8f9a0b1c2d"))] = QStringLiteral("[]");
   const ProseCoverSession first = f.prepare(saltRoad());
   ASSERT_EQ(f.backend->interiors.size(), 1u);
@@ -285,7 +285,7 @@ TEST(ProseCoverPreparation, AStoredCountIsUsedWhileTheInteriorInputsHold) {
 }
 
 TEST(ProseCoverPreparation, ANewerPreparationStopsTheOlderOne) {
-  Fixture f;
+  ServiceFixture f;
   Gate gate;
   f.backend->chaptersGate = &gate;
   QCoro::Task<ProseCoverSession> older = f.service.prepare(saltRoad());
@@ -315,7 +315,7 @@ TEST(ProseCoverPreparation, OlderCoverPicturesBecomeArtworkUploadedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    ServiceFixture f;
     Book book = saltRoad();
     book.frontCoverPath = QString::fromLatin1(c.frontPath);
     book.backCoverPath = QString::fromLatin1(c.backPath);
@@ -332,7 +332,7 @@ TEST(ProseCoverPreparation, OlderCoverPicturesBecomeArtworkUploadedOnce) {
 
   // The next preparation finds the pictures among the project's artwork and uploads nothing; a
   // picture of the same name with other bytes is uploaded.
-  Fixture f;
+  ServiceFixture f;
   Book book = saltRoad();
   book.frontCoverPath = QStringLiteral("https://pictures.example/covers/front.jpg");
   book.backCoverPath = QStringLiteral("https://pictures.example/covers/back.jpg");
@@ -353,7 +353,7 @@ TEST(ProseCoverPreparation, OlderCoverPicturesBecomeArtworkUploadedOnce) {
   EXPECT_NE(third.composition.back.assetId, first.composition.back.assetId);
 
   // A missing picture is no artwork and no upload.
-  Fixture none;
+  ServiceFixture none;
   Book missing = saltRoad();
   missing.frontCoverPath = QStringLiteral("https://pictures.example/gone.png");
   EXPECT_EQ(none.prepare(missing).composition.front.assetId, std::nullopt);
@@ -361,7 +361,7 @@ TEST(ProseCoverPreparation, OlderCoverPicturesBecomeArtworkUploadedOnce) {
 }
 
 TEST(ProseCoverRendering, DownloadsOnlyTheArtworkInUseAndCountsByHandInManualMode) {
-  Fixture f;
+  ServiceFixture f;
   const IllustrationAsset map = asset(QStringLiteral("map.png"), QStringLiteral("https://pictures.example/map.png"));
   const IllustrationAsset sea = asset(QStringLiteral("sea.png"), QStringLiteral("https://pictures.example/sea.png"));
   IllustrationAsset lost = asset(QStringLiteral("lost.png"), QStringLiteral("https://pictures.example/lost.png"));
@@ -401,7 +401,7 @@ bool haveFonts() {
 
 TEST(ProseCoverSaving, ApplySendsBothSurfacesAs300DpiPicturesAndRemoveSendsNothing) {
   QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
-  Fixture f;
+  ServiceFixture f;
   const ProseCoverSession session = f.prepare(saltRoad());
   CoverComposition edited = session.composition;
   edited.front.background = QStringLiteral("#0000CC");
