@@ -4,17 +4,16 @@
 #include "export/format/folder_font_loader.h"
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/required_asset.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <coroutine>
 #include <map>
 
 namespace qv {
@@ -63,22 +62,7 @@ IllustrationAsset asset(const QString& fileName, const QString& storagePath) {
   return a;
 }
 
-// Lets held calls go on, from the event loop as a reply would.
-struct Gate {
-  std::vector<std::coroutine_handle<>> waiting;
-  struct Passage {
-    Gate* gate;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { gate->waiting.push_back(handle); }
-    void await_resume() const noexcept {}
-  };
-  Passage passage() { return Passage{this}; }
-  void open() {
-    QTimer::singleShot(0, [held = std::exchange(waiting, {})] {
-      for (auto handle : held) handle.resume();
-    });
-  }
-};
+using Gate = qvtest::HeldGate;
 
 // A server and interior writer held in memory, recording what they are asked.
 class FakeBackend : public ProseCoverBackend {
