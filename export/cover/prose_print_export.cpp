@@ -78,7 +78,9 @@ QCoro::Task<ProsePrintOutput> ProsePrintExportService::generate(std::vector<Prin
   const CoverGenerator generateCover = m_generateCover;
 
   CoverComposition validated = composition.validated();
-  ProsePdfResult interior = co_await generateInterior(input);
+  // Every awaited task is named first: g++ 12 destroys temporaries of a co_await expression twice.
+  QCoro::Task<ProsePdfResult> rendering = generateInterior(input);
+  ProsePdfResult interior = co_await std::move(rendering);
 
   const auto& pagination = validated.prosePagination;
   const bool manual = pagination && pagination->mode == CoverPageCountMode::manual && pagination->manualPageCount;
@@ -103,7 +105,8 @@ QCoro::Task<ProsePrintOutput> ProsePrintExportService::generate(std::vector<Prin
   });
   if (blocked) throw ProsePrintPreflightException(std::move(issues));
 
-  QByteArray cover = co_await generateCover(document);
+  QCoro::Task<QByteArray> writing = generateCover(document);
+  QByteArray cover = co_await std::move(writing);
   const QString report = reportText(input, manual, automaticPageCount, coverPageCount, issues);
 
   ProsePrintOutput output{std::move(interior), std::move(cover), std::nullopt};

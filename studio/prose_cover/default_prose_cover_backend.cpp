@@ -53,7 +53,9 @@ QCoro::Task<IllustrationAsset> DefaultProseCoverBackend::uploadLegacyCover(Book 
                                                                            QString fileName) {
   // Awaited here: the upload reads the bytes by reference while it runs.
   Client* client = m_client;
-  co_return co_await client->fileUpload.uploadPictureBookIllustration(bytes, std::move(fileName), book.projectId);
+  QCoro::Task<IllustrationAsset> uploading =
+      client->fileUpload.uploadPictureBookIllustration(bytes, std::move(fileName), book.projectId);
+  co_return co_await std::move(uploading);
 }
 
 QCoro::Task<SceneContents> DefaultProseCoverBackend::loadSceneContent(std::vector<Chapter> chapters) {
@@ -77,7 +79,8 @@ QCoro::Task<std::vector<IllustrationAsset>> DefaultProseCoverBackend::loadAssets
 
 QCoro::Task<std::vector<FrontMatterPage>> DefaultProseCoverBackend::loadFrontMatter(Book book) {
   Client* client = m_client;
-  std::vector<FrontMatterPage> pages = co_await client->frontMatter.getPagesForBook(book.id);
+  QCoro::Task<std::vector<FrontMatterPage>> reading = client->frontMatter.getPagesForBook(book.id);
+  std::vector<FrontMatterPage> pages = co_await std::move(reading);
   std::stable_sort(pages.begin(), pages.end(),
                    [](const FrontMatterPage& a, const FrontMatterPage& b) { return a.sortOrder < b.sortOrder; });
   co_return pages;
@@ -93,12 +96,15 @@ QCoro::Task<Book> DefaultProseCoverBackend::saveCover(Book book, std::optional<Q
                                                       double trimHeightPt) {
   // Awaited here: the call reads the pictures by reference while it runs.
   Client* client = m_client;
-  co_return co_await client->coverComposition.saveProseCover(book.id, std::move(compositionText), book.updatedAt,
-                                                             trimWidthPt, trimHeightPt, frontPng, backPng);
+  QCoro::Task<Book> saving = client->coverComposition.saveProseCover(book.id, std::move(compositionText), book.updatedAt,
+                                                                     trimWidthPt, trimHeightPt, frontPng, backPng);
+  co_return co_await std::move(saving);
 }
 
 QCoro::Task<void> DefaultProseCoverBackend::coverSaved(Book book) {
-  if (m_onCoverSaved) co_await m_onCoverSaved(std::move(book));
+  if (!m_onCoverSaved) co_return;
+  QCoro::Task<void> telling = m_onCoverSaved(std::move(book));
+  co_await std::move(telling);
 }
 
 }  // namespace qv

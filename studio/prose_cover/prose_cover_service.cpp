@@ -4,8 +4,11 @@
 #include "export/cover/cover_render_document.h"
 #include "export/cover/cover_surface_rasterizer.h"
 #include "platform/async/clock.h"
+#include "studio/components/cover_designer/cover_composer_dialog.h"
+#include "studio/components/cover_designer/cover_operation_dialog.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -61,17 +64,21 @@ QCoro::Task<std::optional<IllustrationAsset>> ProseCoverService::importLegacyCov
     Book book, std::optional<QString> path, QString fallbackName, std::vector<IllustrationAsset> known) {
   using namespace prose_cover_service;
   if (!path || path->trimmed().isEmpty()) co_return std::nullopt;
-  const std::optional<QByteArray> bytes = co_await m_backend->download(*path);
+  // Every awaited task is named first: g++ 12 destroys temporaries of a co_await expression twice.
+  QCoro::Task<std::optional<QByteArray>> downloading = m_backend->download(*path);
+  const std::optional<QByteArray> bytes = co_await std::move(downloading);
   if (!bytes) co_return std::nullopt;
   const QString name = uploadName(*path, fallbackName);
   // A picture brought in by an earlier preparation is used again rather than uploaded once more.
   const QByteArray digest = sha256(*bytes);
   for (const IllustrationAsset& asset : known) {
     if (asset.originalFileName != name) continue;
-    const std::optional<QByteArray> stored = co_await m_backend->download(asset.storagePath);
+    QCoro::Task<std::optional<QByteArray>> reading = m_backend->download(asset.storagePath);
+    const std::optional<QByteArray> stored = co_await std::move(reading);
     if (stored && sha256(*stored) == digest) co_return asset;
   }
-  co_return co_await m_backend->uploadLegacyCover(std::move(book), *bytes, name);
+  QCoro::Task<IllustrationAsset> uploading = m_backend->uploadLegacyCover(std::move(book), *bytes, name);
+  co_return co_await std::move(uploading);
 }
 
 QCoro::Task<ProseCoverSession> ProseCoverService::prepare(Book book) {
@@ -100,20 +107,23 @@ QCoro::Task<ProseCoverSession> ProseCoverService::prepare(Book book) {
   std::copy_if(matter.begin(), matter.end(), std::back_inserter(enabled),
                [](const FrontMatterPage& page) { return page.isEnabled; });
 
-  SceneContents contents = co_await m_backend->loadSceneContent(chapters);
+  QCoro::Task<SceneContents> contentLoad = m_backend->loadSceneContent(chapters);
+  SceneContents contents = co_await std::move(contentLoad);
   check();
 
   CoverComposition composition;
   if (stored) {
     composition = *stored;
   } else {
-    const std::optional<IllustrationAsset> front = co_await importLegacyCover(
-        book, book.frontCoverPath, QStringLiteral("front-cover.png"), assets);
+    QCoro::Task<std::optional<IllustrationAsset>> frontImport =
+        importLegacyCover(book, book.frontCoverPath, QStringLiteral("front-cover.png"), assets);
+    const std::optional<IllustrationAsset> front = co_await std::move(frontImport);
     if (front && std::none_of(assets.begin(), assets.end(), [&](const auto& a) { return a.id == front->id; })) {
       assets.push_back(*front);
     }
-    const std::optional<IllustrationAsset> back =
-        co_await importLegacyCover(book, book.backCoverPath, QStringLiteral("back-cover.png"), assets);
+    QCoro::Task<std::optional<IllustrationAsset>> backImport =
+        importLegacyCover(book, book.backCoverPath, QStringLiteral("back-cover.png"), assets);
+    const std::optional<IllustrationAsset> back = co_await std::move(backImport);
     if (back && std::none_of(assets.begin(), assets.end(), [&](const auto& a) { return a.id == back->id; })) {
       assets.push_back(*back);
     }
@@ -122,11 +132,13 @@ QCoro::Task<ProseCoverSession> ProseCoverService::prepare(Book book) {
     composition.prosePagination = ProseCoverPagination{.draftId = draft->id.toString()};
   }
 
-  FormatSpec format = co_await m_backend->resolveFormat(book);
+  QCoro::Task<FormatSpec> resolving = m_backend->resolveFormat(book);
+  FormatSpec format = co_await std::move(resolving);
   std::optional<QByteArray> ornament;
   if (format.sceneBreakStyle == SceneBreakStyle::custom && format.sceneBreakCustomImagePath &&
       !format.sceneBreakCustomImagePath->isEmpty()) {
-    ornament = co_await m_backend->download(*format.sceneBreakCustomImagePath);
+    QCoro::Task<std::optional<QByteArray>> downloading = m_backend->download(*format.sceneBreakCustomImagePath);
+    ornament = co_await std::move(downloading);
     check();
   }
 
@@ -147,7 +159,8 @@ QCoro::Task<ProseCoverSession> ProseCoverService::prepare(Book book) {
   if (cached) {
     pageCount = *cached;
   } else {
-    const ProsePdfResult interior = co_await m_backend->generateInterior(input);
+    QCoro::Task<ProsePdfResult> rendering = m_backend->generateInterior(input);
+    const ProsePdfResult interior = co_await std::move(rendering);
     check();
     pageCount = interior.automaticPageCount;
   }
@@ -171,7 +184,8 @@ QCoro::Task<CoverRenderDocument> ProseCoverService::renderDocument(ProseCoverSes
   for (const IllustrationAsset& asset : session.assets) {
     const QString id = asset.id.toString();
     if (std::find(used.begin(), used.end(), id) == used.end()) continue;
-    std::optional<QByteArray> bytes = co_await m_backend->download(asset.storagePath);
+    QCoro::Task<std::optional<QByteArray>> downloading = m_backend->download(asset.storagePath);
+    std::optional<QByteArray> bytes = co_await std::move(downloading);
     assets.push_back({id, asset.altText, std::move(bytes)});
   }
   CoverRenderDocument document;
@@ -190,34 +204,97 @@ QCoro::Task<CoverRenderDocument> ProseCoverService::renderDocument(ProseCoverSes
 
 QCoro::Task<QByteArray> ProseCoverService::generatePreview(ProseCoverSession session) {
   const CoverComposition composition = session.composition;
-  CoverRenderDocument document = co_await renderDocument(std::move(session), composition);
-  co_return co_await CoverCompositionPdfGenerator::generateWrap(std::move(document), m_fonts);
+  QCoro::Task<CoverRenderDocument> collecting = renderDocument(std::move(session), composition);
+  CoverRenderDocument document = co_await std::move(collecting);
+  QCoro::Task<QByteArray> writing = CoverCompositionPdfGenerator::generateWrap(std::move(document), m_fonts);
+  co_return co_await std::move(writing);
 }
 
 QCoro::Task<Book> ProseCoverService::apply(ProseCoverSession session, CoverComposition composition) {
   const Book book = session.book;
   const FormatSpec format = session.format;
-  CoverRenderDocument document = co_await renderDocument(std::move(session), std::move(composition));
-  const QByteArray frontPdf = co_await CoverCompositionPdfGenerator::generateSurface(document, CoverSurface::front, m_fonts);
-  const QByteArray backPdf = co_await CoverCompositionPdfGenerator::generateSurface(document, CoverSurface::back, m_fonts);
+  QCoro::Task<CoverRenderDocument> collecting = renderDocument(std::move(session), std::move(composition));
+  CoverRenderDocument document = co_await std::move(collecting);
+  QCoro::Task<QByteArray> frontWriting = CoverCompositionPdfGenerator::generateSurface(document, CoverSurface::front, m_fonts);
+  const QByteArray frontPdf = co_await std::move(frontWriting);
+  QCoro::Task<QByteArray> backWriting = CoverCompositionPdfGenerator::generateSurface(document, CoverSurface::back, m_fonts);
+  const QByteArray backPdf = co_await std::move(backWriting);
   // Both pictures are rendered side by side; each task runs from its call on.
   const CoverSurfaceRasterizer rasterizer;
   auto frontPng = rasterizer.rasterize(frontPdf);
   auto backPng = rasterizer.rasterize(backPdf);
   const QByteArray front = co_await std::move(frontPng);
   const QByteArray back = co_await std::move(backPng);
-  const Book saved = co_await m_backend->saveCover(book, encodeComposition(document.composition), front, back,
-                                                   trimSizeWidthPt(format.trimSize), trimSizeHeightPt(format.trimSize));
-  co_await m_backend->coverSaved(saved);
+  QCoro::Task<Book> saving = m_backend->saveCover(book, encodeComposition(document.composition), front, back,
+                                                  trimSizeWidthPt(format.trimSize), trimSizeHeightPt(format.trimSize));
+  const Book saved = co_await std::move(saving);
+  QCoro::Task<void> telling = m_backend->coverSaved(saved);
+  co_await std::move(telling);
   co_return saved;
 }
 
 QCoro::Task<Book> ProseCoverService::remove(ProseCoverSession session) {
-  const Book saved = co_await m_backend->saveCover(session.book, std::nullopt, std::nullopt, std::nullopt,
-                                                   trimSizeWidthPt(session.format.trimSize),
-                                                   trimSizeHeightPt(session.format.trimSize));
-  co_await m_backend->coverSaved(saved);
+  QCoro::Task<Book> saving = m_backend->saveCover(session.book, std::nullopt, std::nullopt, std::nullopt,
+                                                  trimSizeWidthPt(session.format.trimSize),
+                                                  trimSizeHeightPt(session.format.trimSize));
+  const Book saved = co_await std::move(saving);
+  QCoro::Task<void> telling = m_backend->coverSaved(saved);
+  co_await std::move(telling);
   co_return saved;
+}
+
+QCoro::Task<void> ProseCoverService::prepareInto(Book book, std::shared_ptr<std::optional<ProseCoverSession>> into) {
+  QCoro::Task<ProseCoverSession> preparing = prepare(std::move(book));
+  *into = co_await std::move(preparing);
+}
+
+QCoro::Task<void> ProseCoverService::applyInto(ProseCoverSession session, CoverComposition composition) {
+  QCoro::Task<Book> applying = apply(std::move(session), std::move(composition));
+  co_await std::move(applying);
+}
+
+QCoro::Task<void> ProseCoverService::removeInto(ProseCoverSession session) {
+  QCoro::Task<Book> removing = remove(std::move(session));
+  co_await std::move(removing);
+}
+
+QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
+  const QPointer<QWidget> caller(anchor);
+  const auto shown = [caller] { return caller && caller->isVisible(); };
+  auto prepared = std::make_shared<std::optional<ProseCoverSession>>();
+  CoverOperationDialog::Operation preparation = [this, book, prepared] { return prepareInto(book, prepared); };
+  QCoro::Task<bool> preparing =
+      CoverOperationDialog::run(caller, QStringLiteral("Preparing Cover Designer"), std::move(preparation));
+  const bool ready = co_await std::move(preparing);
+  if (!ready || !*prepared || !shown()) co_return;
+  ProseCoverSession session = **prepared;
+  bool newCover = !book.printCoverJson || book.printCoverJson->trimmed().isEmpty();
+  while (shown()) {
+    CoverComposerDialogInput input;
+    input.initialComposition = session.composition;
+    input.trimWidthPt = trimSizeWidthPt(session.format.trimSize);
+    input.trimHeightPt = trimSizeHeightPt(session.format.trimSize);
+    input.pageCount = coverPageCount(session.composition, session.automaticPageCount);
+    input.assets = session.assets;
+    input.startFromTemplate = newCover;
+    input.title = book.title;
+    input.creator = m_backend->authorName();
+    input.paginationStatus = session.paginationStatus;
+    newCover = false;
+    QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
+    const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
+    if (!result || !shown()) co_return;
+    CoverOperationDialog::Operation save;
+    if (const auto* applied = std::get_if<ApplyCoverComposerEditResult>(&*result)) {
+      session.composition = applied->composition;  // kept for the designer should the save fail
+      session.paginationStatus = paginationStatusFor(applied->composition, session.automaticPageCount);
+      save = [this, session, composition = applied->composition] { return applyInto(session, composition); };
+    } else {
+      save = [this, session] { return removeInto(session); };
+    }
+    QCoro::Task<bool> saving = CoverOperationDialog::run(caller, QStringLiteral("Saving Cover"), std::move(save));
+    if (co_await std::move(saving)) co_return;
+  }
 }
 
 }  // namespace qv

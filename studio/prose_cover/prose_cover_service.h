@@ -16,6 +16,7 @@
 #include "export/cover/prose_interior_input.h"
 #include "export/pdf/pdf_generator.h"
 #include "platform/core/errors.h"
+#include "studio/components/dialogs/entity/entity_seams.h"
 
 #include <QByteArray>
 #include <QString>
@@ -77,7 +78,9 @@ class ProseCoverPreparationCancelled : public Error {
   ProseCoverPreparationCancelled() : Error(QStringLiteral("A newer cover preparation replaced this one.")) {}
 };
 
-class ProseCoverService {
+// The cover flows of a prose book for the book views: the designer opened on a prepared session,
+// the result saved behind a wait that lets the author retry or go back to the design.
+class ProseCoverService : public ProseCoverWorkflow {
  public:
   // `fonts` set the cover's text; `clock` stamps the page-count calculations.
   ProseCoverService(std::shared_ptr<ProseCoverBackend> backend, std::shared_ptr<FontBytesLoader> fonts,
@@ -96,6 +99,11 @@ class ProseCoverService {
   // Removes the book's composed cover; answers the saved book.
   QCoro::Task<Book> remove(ProseCoverSession session);
 
+  // Prepares the session, then opens the Cover Designer until the author cancels or a save succeeds;
+  // after a failed save the designer opens again on the edited cover. Ends early once `anchor` is
+  // gone or hidden.
+  QCoro::Task<void> design(QWidget* anchor, Book book) override;
+
   std::int64_t generation() const { return m_generation; }
 
   static std::optional<CoverComposition> decodeComposition(const std::optional<QString>& text) {
@@ -113,6 +121,10 @@ class ProseCoverService {
   QCoro::Task<std::optional<IllustrationAsset>> importLegacyCover(Book book, std::optional<QString> path,
                                                                   QString fallbackName,
                                                                   std::vector<IllustrationAsset> known);
+
+  QCoro::Task<void> prepareInto(Book book, std::shared_ptr<std::optional<ProseCoverSession>> into);
+  QCoro::Task<void> applyInto(ProseCoverSession session, CoverComposition composition);
+  QCoro::Task<void> removeInto(ProseCoverSession session);
 
   std::shared_ptr<ProseCoverBackend> m_backend;
   std::shared_ptr<FontBytesLoader> m_fonts;

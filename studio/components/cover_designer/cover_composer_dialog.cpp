@@ -180,7 +180,8 @@ QCoro::Task<std::optional<CoverComposerEditResult>> CoverComposerDialog::run(QWi
   auto* dialog = new CoverComposerDialog(std::move(input), [] { return Uuid::mint().toString(); });
   dialog->setDismissible(false);
   const std::shared_ptr<std::optional<CoverComposerEditResult>> result = dialog->m_result;
-  co_await showOverlayDialog(anchor, dialog);
+  QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
+  co_await std::move(shown);
   co_return *result;
 }
 
@@ -553,11 +554,12 @@ void CoverComposerDialog::apply() {
 
 QCoro::Task<void> CoverComposerDialog::removeCover() {
   const QPointer<CoverComposerDialog> self(this);
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
       this, QStringLiteral("Remove this print cover?"),
       QStringLiteral("The saved composition will be removed. Existing generated cover images remain available until "
                      "you save a replacement."),
       QStringLiteral("Remove"));
+  const bool yes = co_await std::move(asking);
   if (!yes || !self || self->isFinished()) co_return;
   *self->m_result = RemoveCoverComposerEditResult{};
   self->closeWith(QVariant(true));

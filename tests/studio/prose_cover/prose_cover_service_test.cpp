@@ -6,11 +6,17 @@
 #include "tests/support/await_task.h"
 #include "tests/support/held_gate.h"
 #include "tests/support/required_asset.h"
+#include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_composer_dialog.h"
+#include "studio/components/cover_designer/cover_operation_dialog.h"
+#include "studio/components/dialogs/dialog_host.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,7 @@ class FakeBackend : public ProseCoverBackend {
     std::optional<Timestamp> expectedUpdatedAt;
   };
   std::vector<Save> saves;
+  int failingSaves = 0;  // the next saves the server refuses
   int savedCallbacks = 0;
 
   std::optional<QString> authorName() const override { return penName; }
@@ -124,6 +131,10 @@ class FakeBackend : public ProseCoverBackend {
   QCoro::Task<Book> saveCover(Book book, std::optional<QString> text, std::optional<QByteArray> front,
                               std::optional<QByteArray> back, double width, double height) override {
     saves.push_back({text, front, back, width, height, book.updatedAt});
+    if (failingSaves > 0) {
+      --failingSaves;
+      throw Error(QStringLiteral("The book was changed elsewhere."));
+    }
     book.printCoverJson = text;
     co_return book;
   }
@@ -415,6 +426,73 @@ TEST(ProseCoverSaving, ApplySendsBothSurfacesAs300DpiPicturesAndRemoveSendsNothi
   EXPECT_FALSE(f.backend->saves[1].text || f.backend->saves[1].front || f.backend->saves[1].back);
   EXPECT_EQ(f.backend->saves[1].width, 432);
   EXPECT_EQ(f.backend->savedCallbacks, 2);
+}
+
+template <class T>
+T* topDialogOf(QWidget& window) {
+  T* found = nullptr;
+  qvtest::pumpUntil([&] { return (found = qobject_cast<T*>(DialogHost::of(&window)->topDialog())) != nullptr; });
+  return found;
+}
+
+TEST(ProseCoverDesign, AFailedPreparationIsShownAndGoingBackEndsTheFlow) {
+  ServiceFixture f;
+  QWidget window;
+  window.resize(1400, 900);
+  window.show();
+  Book draftless = saltRoad();
+  draftless.drafts.reset();
+  QCoro::Task<void> flow = f.service.design(&window, draftless);
+  CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
+  ASSERT_TRUE(wait);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
+  EXPECT_EQ(wait->status()->text(), QStringLiteral("The cover operation failed. Your design has not been lost.\n\n"
+                                                   "Create a manuscript draft before designing its cover."));
+  wait->backButton()->click();
+  qvtest::await(std::move(flow), std::chrono::seconds(10));
+  EXPECT_TRUE(f.backend->saves.empty());
+}
+
+TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  ServiceFixture f;
+  f.backend->failingSaves = 1;
+  QWidget window;
+  window.resize(1400, 900);
+  window.show();
+  QCoro::Task<void> flow = f.service.design(&window, saltRoad());
+
+  // A book without a stored cover opens once on the starter design.
+  CoverComposerDialog* designer = topDialogOf<CoverComposerDialog>(window);
+  ASSERT_TRUE(designer);
+  EXPECT_TRUE(designer->controller()->untouchedTemplate());
+  CoverComposition edited = designer->controller()->composition();
+  edited.front.background = QStringLiteral("#224466");
+  designer->controller()->updateComposition(edited);
+  designer->apply();
+
+  CoverOperationDialog* saving = topDialogOf<CoverOperationDialog>(window);
+  ASSERT_TRUE(saving);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return saving->backButton()->isVisibleTo(saving); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(saving->status()->text().endsWith(QStringLiteral("The book was changed elsewhere.")));
+  saving->backButton()->click();
+
+  // Back in the designer: the edit is there, and the starter design is not put in again.
+  CoverComposerDialog* again = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    again = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog());
+    return again && again != designer;
+  }));
+  EXPECT_FALSE(again->controller()->untouchedTemplate());
+  EXPECT_EQ(again->controller()->composition().front.background, QStringLiteral("#224466"));
+  again->apply();
+  qvtest::await(std::move(flow), std::chrono::seconds(60));
+  ASSERT_EQ(f.backend->saves.size(), 2u);
+  const auto stored = ProseCoverService::decodeComposition(f.backend->saves[1].text);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->front.background, QStringLiteral("#224466"));
+  EXPECT_EQ(QImage::fromData(*f.backend->saves[1].front, "PNG").size(), QSize(1800, 2700));
+  EXPECT_EQ(f.backend->savedCallbacks, 1);
 }
 
 }  // namespace
