@@ -22,8 +22,8 @@
 namespace qv {
 
 struct ProseInteriorInput {
-  Book book;
-  Draft draft;
+  Book book{};  // value-initialised: the records leave some fields without a default
+  Draft draft{};
   std::vector<Chapter> chapters;  // with their scenes, in loaded order
   // Each scene's content text by scene id; none where the server holds none.
   std::unordered_map<Uuid, std::optional<QString>> sceneContent;

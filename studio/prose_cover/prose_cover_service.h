@@ -62,8 +62,8 @@ class ProseCoverBackend {
 
 // One cover flow's view of the book.
 struct ProseCoverSession {
-  Book book;
-  Draft draft;
+  Book book{};
+  Draft draft{};
   CoverComposition composition;  // validated; its pagination holds this session's calculation
   std::vector<IllustrationAsset> assets;  // the project's, then the older covers brought in now
   FormatSpec format;
