@@ -2,6 +2,8 @@
 
 #include "platform/core/errors.h"
 
+#include <QDate>
+
 #include <zip.h>
 
 #include <memory>
@@ -11,9 +13,15 @@ namespace qv {
 namespace zip_archive_detail {
 namespace {
 
-// 1 January 2000, 00:00, in MS-DOS form: a stable time for every written entry.
-constexpr std::uint16_t kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
-constexpr std::uint16_t kDosTime = 0;
+constexpr std::uint16_t dosDate(const ZipWriter::EntryAttributes& a) {
+  return static_cast<std::uint16_t>(((a.year - 1980) << 9) | (a.month << 5) | a.day);
+}
+constexpr std::uint16_t dosTime(const ZipWriter::EntryAttributes& a) {
+  return static_cast<std::uint16_t>((a.hour << 11) | (a.minute << 5));
+}
+
+// The external attributes of a regular Unix file with `mode`: the st_mode in the upper half.
+constexpr zip_uint32_t unixAttributes(std::uint16_t mode) { return (zip_uint32_t{0100000} | mode) << 16; }
 
 QString describe(zip_error_t* error) { return QString::fromUtf8(zip_error_strerror(error)); }
 
@@ -45,6 +53,23 @@ QByteArray readWholeSource(zip_source_t* source) {
 
 }  // namespace
 }  // namespace zip_archive_detail
+
+ZipWriter::ZipWriter(EntryAttributes attributes) : m_attributes(attributes) {
+  const auto& a = m_attributes;
+  const QDate date(a.year, a.month, a.day);
+  if (a.year < 1980 || a.year > 2107 || !date.isValid()) {
+    throw ArgumentError::forField(QStringLiteral("year"), date.isValid() ? QString::number(a.year) : QString(),
+                                  QStringLiteral("An archive date must lie between 1980 and 2107."));
+  }
+  if (a.hour < 0 || a.hour > 23 || a.minute < 0 || a.minute > 59) {
+    throw ArgumentError::forField(QStringLiteral("hour"), QStringLiteral("%1:%2").arg(a.hour).arg(a.minute),
+                                  QStringLiteral("An archive time must be a time of day."));
+  }
+  if (a.unixMode && *a.unixMode > 0777) {
+    throw ArgumentError::forField(QStringLiteral("unixMode"), QString::number(*a.unixMode, 8),
+                                  QStringLiteral("A file mode holds permission bits only."));
+  }
+}
 
 void ZipWriter::add(const QString& name, QByteArray data, Compression compression) {
   m_entries.push_back({name, std::move(data), compression});
@@ -78,7 +103,11 @@ QByteArray ZipWriter::finish() const {
     const auto i = static_cast<zip_uint64_t>(index);
     const zip_int32_t method = entry.compression == Compression::deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
     if (zip_set_file_compression(archive, i, method, 0) < 0 ||
-        zip_file_set_dostime(archive, i, kDosTime, kDosDate, 0) < 0) {
+        zip_file_set_dostime(archive, i, dosTime(m_attributes), dosDate(m_attributes), 0) < 0) {
+      fail(QString::fromUtf8(zip_strerror(archive)));
+    }
+    if (m_attributes.unixMode &&
+        zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, unixAttributes(*m_attributes.unixMode)) < 0) {
       fail(QString::fromUtf8(zip_strerror(archive)));
     }
   }

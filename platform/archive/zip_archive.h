@@ -19,6 +19,22 @@ class ZipWriter {
  public:
   enum class Compression { stored, deflate };
 
+  // What every entry of one archive carries besides its bytes: the modification time (MS-DOS form,
+  // whole even seconds from 1980 on; 1 January 2000, 00:00 unless told otherwise) and, when given, the
+  // permission bits of a regular Unix file (0644), which readers such as unzip apply on extraction.
+  struct EntryAttributes {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    std::optional<std::uint16_t> unixMode{};
+  };
+
+  ZipWriter() = default;
+  // Throws ArgumentError for a time an MS-DOS stamp cannot hold or a mode beyond 0777.
+  explicit ZipWriter(EntryAttributes attributes);
+
   void add(const QString& name, QByteArray data, Compression compression = Compression::deflate);
   // The archive's bytes. Throws FormatError if the archive cannot be written.
   QByteArray finish() const;
@@ -30,6 +46,7 @@ class ZipWriter {
     Compression compression;
   };
   std::vector<Entry> m_entries;
+  EntryAttributes m_attributes{};
 };
 
 // An entry that inflates past the size its reader accepts (a FormatError, so callers that catch any

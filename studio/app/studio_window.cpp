@@ -19,6 +19,7 @@
 #include "studio/manuscript/manuscript_writing_panels.h"
 #include "studio/manuscript/manuscript_writing_tools.h"
 #include "studio/manuscript/matter_page_writes.h"
+#include "studio/prose_cover/prose_cover_workflow.h"
 #include "studio/manuscript/shared_book_view.h"
 #include "studio/planning/notes/note_editor.h"
 #include "studio/project/corkboard_tab_content.h"
@@ -356,6 +357,7 @@ QCoro::Task<void> StudioWindow::start() {
                                          studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(),
                                          screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
+                                         proseCoverWorkflowOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

@@ -1,6 +1,8 @@
 #include "tests/ui_audit/audit_screens.h"
 
 #include "studio/components/banners/offline_banner.h"
+#include "studio/components/cover_designer/cover_composer_dialog.h"
+#include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/entity/daily_goal_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
@@ -58,6 +60,18 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) {
          return new ConfirmDeleteDialog(QStringLiteral("Delete chapter"),
                                         QStringLiteral("Delete “Chapter 1” and its scenes? This cannot be undone."));
+       }},
+      {"CoverComposerDialog",
+       [](AuditStudio& s) {
+         CoverComposerDialogInput input;
+         input.title = s.data().book.title;
+         input.pageCount = 200;
+         input.paginationStatus = CoverPaginationStatus{CoverPaginationStatusKind::automatic, 200};
+         return new CoverComposerDialog(input, [] { return Uuid::mint().toString(); });
+       }},
+      {"CoverOperationDialog",
+       [](AuditStudio&) {
+         return new CoverOperationDialog(QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> { co_return; });
        }},
       {"SyncConflictDialog",
        [](AuditStudio&) {

@@ -62,6 +62,20 @@ void CoverComposerController::updateComposition(const CoverComposition& next, bo
   mutate(std::move(validated), checkpoint);
 }
 
+void CoverComposerController::removeSelected() {
+  const std::optional<CoverElement> selected = selectedElement();
+  if (!selected) return;
+  const CoverSurface surface = coverElementBase(*selected).surface;
+  std::vector<CoverElement> elements;
+  for (const CoverElement& e : m_composition.elements) {
+    if (coverElementBase(e).id != *m_selectedId) elements.push_back(e);
+  }
+  renumberCoverSurface(elements, surface);
+  CoverComposition next = m_composition;
+  next.elements = std::move(elements);
+  mutate(std::move(next), true);  // the selection goes with its element
+}
+
 void CoverComposerController::commitGesture() {
   if (!m_gestureStart) return;
   m_history.checkpoint(*m_gestureStart);

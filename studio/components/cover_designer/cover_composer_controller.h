@@ -49,6 +49,9 @@ class CoverComposerController : public QObject {
   // Replaces the whole composition once it validates (otherwise the ArgumentError propagates and
   // nothing changes); a selected element that no longer exists is deselected.
   void updateComposition(const CoverComposition& next, bool checkpoint = true);
+  // Removes the selected element as one undo step, numbers its surface's layers from 0 again and
+  // clears the selection; nothing without a selection.
+  void removeSelected();
   // Turns a pending gesture into one undo step back to where it started.
   void commitGesture();
 

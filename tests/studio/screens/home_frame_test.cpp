@@ -27,6 +27,7 @@
 #include "studio/services/url_opener.h"
 #include "tests/support/await_task.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/root_view_fixture.h"
@@ -156,27 +157,8 @@ void press(QuorvantaDialog* dialog, const QString& label) {
   ADD_FAILURE() << "no button " << label.toStdString();
 }
 
-// Holds the world editor's save until the test opens it. (Not a QTimer's timeout awaited through QCoro:
-// QCoro hands a private signal's tag on as a reference to nothing, which the undefined-behaviour
-// sanitizer stops at.)
-struct Gate {
-  std::vector<std::coroutine_handle<>> waiting;
-
-  struct Passage {
-    Gate* gate;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { gate->waiting.push_back(handle); }
-    void await_resume() const noexcept {}
-  };
-  Passage passage() { return Passage{this}; }
-
-  // Lets every held save go on, from the event loop as a reply would.
-  void open() {
-    QTimer::singleShot(0, [held = std::exchange(waiting, {})] {
-      for (auto handle : held) handle.resume();
-    });
-  }
-};
+// Holds the world editor's save until the test opens it.
+using Gate = qvtest::HeldGate;
 
 QCoro::Task<void> heldSave(Gate* gate, int* saves) {
   co_await gate->passage();

@@ -162,6 +162,20 @@ TEST(CoverComposerControllerTest, MovingAnElementToAnotherSurfaceRenumbersBoth) 
   }
 }
 
+TEST(CoverComposerControllerTest, RemovingTheSelectedElementRenumbersItsSurfaceAsOneStep) {
+  Fixture f;
+  f.controller.removeSelected();  // nothing selected
+  EXPECT_FALSE(f.controller.canUndo());
+  f.controller.selectElement(idOf(2));
+  f.controller.removeSelected();
+  EXPECT_FALSE(f.controller.element(idOf(2)));
+  EXPECT_EQ(f.controller.selectedElementId(), std::nullopt);
+  EXPECT_EQ(orders(f.controller.composition(), CoverSurface::front), (std::vector<std::pair<int, std::int64_t>>{{1, 0}, {3, 1}}));
+  EXPECT_EQ(orders(f.controller.composition(), CoverSurface::back), (std::vector<std::pair<int, std::int64_t>>{{4, 0}, {5, 1}}));
+  f.controller.undo();
+  EXPECT_EQ(f.controller.composition(), layered().validated());
+}
+
 TEST(CoverComposerControllerTest, InvalidCompositionsChangeNothingAndVanishedSelectionsClear) {
   Fixture f;
   f.controller.selectElement(idOf(3));

@@ -1,0 +1,138 @@
+#pragma once
+
+// The Cover Designer: the board beside a rail with the pagination and message banners and the
+// document controls (paper and guides, the active surface's colour, artwork and crop, and for prose
+// books the spine's page count). "Apply cover" completes with the validated composition, "Remove
+// cover" (after a question) with the removal, "Cancel" with nothing. Undo, redo and removing the
+// selected layer have their keys over the whole dialog; Delete and Backspace stay with a text field
+// that has the focus.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+
+#include "export/cover/cover_composition.h"
+#include "export/cover/cover_preflight.h"
+#include "export/cover/prose_cover_pagination.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv {
+
+class CoverComposerCanvas;
+class CoverComposerController;
+
+struct ApplyCoverComposerEditResult {
+  CoverComposition composition;
+  bool operator==(const ApplyCoverComposerEditResult&) const = default;
+};
+struct RemoveCoverComposerEditResult {
+  bool operator==(const RemoveCoverComposerEditResult&) const = default;
+};
+using CoverComposerEditResult = std::variant<ApplyCoverComposerEditResult, RemoveCoverComposerEditResult>;
+
+struct CoverComposerDialogInput {
+  std::optional<CoverComposition> initialComposition{};  // none for a book without a cover
+  double trimWidthPt = 432;
+  double trimHeightPt = 648;
+  std::int64_t pageCount = 0;
+  PrintCoverReadingDirection readingDirection = PrintCoverReadingDirection::leftToRight;
+  std::vector<IllustrationAsset> assets{};
+  std::optional<bool> startFromTemplate{};  // none: only when there is no initial composition
+  std::optional<QString> title{};
+  std::optional<QString> creator{};
+  std::optional<CoverPaginationStatus> paginationStatus{};  // prose books
+  std::optional<CoverCompositionIssue> initialIssue{};
+};
+
+// The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals
+// without trailing zeros ("0.1621", "0.18").
+QString coverFieldNumber(double value);
+// The line of the pagination banner; empty without a status.
+QString coverPaginationLabel(const std::optional<CoverPaginationStatus>& status);
+
+class CoverComposerDialog : public QuorvantaDialog {
+  Q_OBJECT
+
+ public:
+  // `newId` gives each element the designer or a template adds a fresh id.
+  CoverComposerDialog(CoverComposerDialogInput input, std::function<QString()> newId, QWidget* parent = nullptr);
+  ~CoverComposerDialog() override;
+
+  // Shows the designer over `anchor`'s window; completes when it closes.
+  static QCoro::Task<std::optional<CoverComposerEditResult>> run(QWidget* anchor, CoverComposerDialogInput input);
+
+  CoverComposerController* controller() const { return m_controller; }
+  CoverComposerCanvas* canvas() const { return m_canvas; }
+  CoverSurface activeSurface() const { return m_activeSurface; }
+  const std::optional<QString>& message() const { return m_message; }
+  const std::optional<CoverComposerEditResult>& result() const { return *m_result; }
+  // The size of the content box for a screen of that height: 1260 wide, the height less 300 held to
+  // 260..720.
+  static QSize contentSize(int screenHeight);
+
+  // "Apply cover": the pending gesture committed, the fields checked (the focus to "Bleed (pt)" when
+  // one fails), the composition validated; it closes with the result or shows the message.
+  void apply();
+  // "Remove cover": asks first, closes with the removal on yes.
+  QCoro::Task<void> removeCover();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Field;
+  static std::vector<QWidget*> actionsFor(CoverComposerDialog* self, bool removable);
+  void build();
+  void layoutBody();
+  void refresh();
+  void onControllerChanged();
+  Field* addField(QVBoxLayout* into, const QString& label, const QString& key,
+                  std::function<QString(const QString&)> check, std::function<void(const QString&)> changed);
+  void updateSurface(const CoverSurfaceSpec& spec, bool checkpoint);
+  bool validateFields();
+
+  CoverComposerDialogInput m_input;
+  CoverComposerController* m_controller = nullptr;
+  CoverComposerCanvas* m_canvas = nullptr;
+  QWidget* m_body = nullptr;
+  QWidget* m_canvasPane = nullptr;
+  QScrollArea* m_rail = nullptr;
+  QLabel* m_paginationBanner = nullptr;
+  QLabel* m_messageBanner = nullptr;
+  QComboBox* m_paper = nullptr;
+  Field* m_caliper = nullptr;
+  Field* m_bleed = nullptr;
+  Field* m_safeMargin = nullptr;
+  QCheckBox* m_barcode = nullptr;
+  QLabel* m_surfaceHeading = nullptr;
+  Field* m_background = nullptr;
+  QComboBox* m_surfaceArt = nullptr;
+  QWidget* m_cropRow = nullptr;
+  std::vector<Field*> m_crop;
+  QWidget* m_pagination = nullptr;
+  QComboBox* m_paginationMode = nullptr;
+  Field* m_manualCount = nullptr;
+  std::vector<std::unique_ptr<Field>> m_fields;
+  CoverSurface m_activeSurface = CoverSurface::front;
+  std::optional<QString> m_lastSelected;
+  std::optional<QString> m_message;
+  std::shared_ptr<std::optional<CoverComposerEditResult>> m_result;
+  bool m_refreshing = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,83 @@
+#include "studio/components/cover_designer/cover_operation_dialog.h"
+
+#include "platform/core/errors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace cover_operation_dialog {
+namespace {
+
+QString textOf(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->message();
+  return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+}  // namespace cover_operation_dialog
+
+CoverOperationDialog::CoverOperationDialog(const QString& title, Operation operation, QWidget* parent)
+    : QuorvantaDialog(title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
+  auto* layout = new QVBoxLayout(content());
+  m_status = new QLabel(QStringLiteral("Working…"));
+  m_status->setObjectName(QStringLiteral("cover-operation-status"));
+  m_status->setWordWrap(true);
+  layout->addWidget(m_status);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  m_back = actionButton(QStringLiteral("Back to designer"), [this] { closeWithoutResult(); }, false);
+  m_retry = actionButton(QStringLiteral("Retry"), [this] { start(); });
+  row->addWidget(m_back);
+  row->addWidget(m_retry);
+  layout->addLayout(row);
+  setDismissible(false);
+  closeButton()->hide();
+  m_back->hide();
+  m_retry->hide();
+  // Started once the dialog is on screen.
+  QTimer::singleShot(0, this, [this] { start(); });
+}
+
+void CoverOperationDialog::start() {
+  m_status->setText(QStringLiteral("Working…"));
+  m_back->hide();
+  m_retry->hide();
+  attempt();
+}
+
+QCoro::Task<void> CoverOperationDialog::attempt() {
+  const QPointer<CoverOperationDialog> self(this);
+  const Operation operation = m_operation;
+  QString failure;
+  try {
+    QCoro::Task<void> running = operation();
+    co_await std::move(running);
+  } catch (const std::exception& error) {
+    failure = cover_operation_dialog::textOf(error);
+  }
+  if (!self || self->isFinished()) co_return;
+  if (failure.isNull()) {
+    self->closeWith(QVariant(true));
+    co_return;
+  }
+  self->m_status->setText(QStringLiteral("The cover operation failed. Your design has not been lost.\n\n") + failure);
+  self->m_back->show();
+  self->m_retry->show();
+}
+
+QCoro::Task<bool> CoverOperationDialog::run(QWidget* anchor, QString title, Operation operation) {
+  if (!anchor) co_return false;
+  auto* dialog = new CoverOperationDialog(title, std::move(operation));
+  QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
+  const std::optional<QVariant> done = co_await std::move(shown);
+  co_return done.has_value();
+}
+
+}  // namespace qv

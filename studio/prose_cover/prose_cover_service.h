@@ -1,0 +1,135 @@
+#pragma once
+
+// The print cover of a prose book around its data: a cover session is prepared from the server (the
+// draft, its chapters and scene texts, the matter pages, the artwork, the format and the interior's
+// page count, the stored count reused while the interior's inputs are unchanged), and a composition is
+// turned into the wrap preview, or saved with its front and back pictures, or removed. A book without
+// a stored cover brings in its older front and back cover pictures as artwork. A newer preparation
+// makes an older one stop at its next check.
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/all_records.h"
+#endif
+
+#include "export/cover/cover_composition.h"
+#include "export/cover/prose_cover_pagination.h"
+#include "export/cover/prose_interior_input.h"
+#include "export/pdf/pdf_generator.h"
+#include "platform/core/errors.h"
+#include "studio/components/dialogs/entity/entity_seams.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+class Clock;
+class FontBytesLoader;
+struct CoverRenderDocument;
+
+using SceneContents = std::unordered_map<Uuid, std::optional<QString>>;
+
+// What the cover flows read from and write to the server, and how they render the interior.
+class ProseCoverBackend {
+ public:
+  virtual ~ProseCoverBackend() = default;
+  // The author's pen name; none without a profile.
+  virtual std::optional<QString> authorName() const = 0;
+  // The file at a stored path or address; none on any failure (downloads never throw).
+  virtual QCoro::Task<std::optional<QByteArray>> download(QString path) = 0;
+  virtual QCoro::Task<ProsePdfResult> generateInterior(ProseInteriorInput input) = 0;
+  virtual QCoro::Task<FormatSpec> resolveFormat(Book book) = 0;
+  virtual QCoro::Task<IllustrationAsset> uploadLegacyCover(Book book, QByteArray bytes, QString fileName) = 0;
+  virtual QCoro::Task<SceneContents> loadSceneContent(std::vector<Chapter> chapters) = 0;
+  virtual QCoro::Task<std::vector<IllustrationAsset>> loadAssets(Book book) = 0;
+  // Sorted by their sort order.
+  virtual QCoro::Task<std::vector<FrontMatterPage>> loadFrontMatter(Book book) = 0;
+  virtual QCoro::Task<std::vector<Chapter>> loadChapters(Draft draft) = 0;
+  virtual QCoro::Task<Book> saveCover(Book book, std::optional<QString> compositionText,
+                                      std::optional<QByteArray> frontPng, std::optional<QByteArray> backPng,
+                                      double trimWidthPt, double trimHeightPt) = 0;
+  // Run with the book a save returned, before the save counts as done.
+  virtual QCoro::Task<void> coverSaved(Book book) = 0;
+};
+
+// One cover flow's view of the book.
+struct ProseCoverSession {
+  Book book{};
+  Draft draft{};
+  CoverComposition composition;  // validated; its pagination holds this session's calculation
+  std::vector<IllustrationAsset> assets;  // the project's, then the older covers brought in now
+  FormatSpec format;
+  std::int64_t automaticPageCount = 0;
+  CoverPaginationStatus paginationStatus;
+  QString inputFingerprint;
+};
+
+// A preparation that a newer one superseded.
+class ProseCoverPreparationCancelled : public Error {
+ public:
+  ProseCoverPreparationCancelled() : Error(QStringLiteral("A newer cover preparation replaced this one.")) {}
+};
+
+// The cover flows of a prose book for the book views: the designer opened on a prepared session,
+// the result saved behind a wait that lets the author retry or go back to the design.
+class ProseCoverService : public ProseCoverWorkflow {
+ public:
+  // `fonts` set the cover's text; `clock` stamps the page-count calculations.
+  ProseCoverService(std::shared_ptr<ProseCoverBackend> backend, std::shared_ptr<FontBytesLoader> fonts,
+                    std::shared_ptr<const Clock> clock);
+
+  // Throws Error "Create a manuscript draft before designing its cover." for a book without drafts,
+  // ProseCoverPreparationCancelled once a newer preparation started, and what the backend throws.
+  QCoro::Task<ProseCoverSession> prepare(Book book);
+  // What preflight and the cover PDF draw for `composition`: its pagination refreshed from the session
+  // and the artwork it uses downloaded (none where the download failed).
+  QCoro::Task<CoverRenderDocument> renderDocument(ProseCoverSession session, CoverComposition composition);
+  // The full-wrap PDF of the session's own composition.
+  QCoro::Task<QByteArray> generatePreview(ProseCoverSession session);
+  // Saves the composition with its front and back surfaces as 300 dpi PNGs; answers the saved book.
+  QCoro::Task<Book> apply(ProseCoverSession session, CoverComposition composition);
+  // Removes the book's composed cover; answers the saved book.
+  QCoro::Task<Book> remove(ProseCoverSession session);
+
+  // Prepares the session, then opens the Cover Designer until the author cancels or a save succeeds;
+  // after a failed save the designer opens again on the edited cover. Ends early once `anchor` is
+  // gone or hidden.
+  QCoro::Task<void> design(QWidget* anchor, Book book) override;
+
+  std::int64_t generation() const { return m_generation; }
+
+  static std::optional<CoverComposition> decodeComposition(const std::optional<QString>& text) {
+    return qv::decodeComposition(text);
+  }
+  static QString encodeComposition(const CoverComposition& composition) { return qv::encodeComposition(composition); }
+  static CoverPaginationStatus paginationStatusFor(const CoverComposition& composition,
+                                                   std::int64_t automaticPageCount) {
+    return qv::paginationStatusFor(composition, automaticPageCount);
+  }
+
+ private:
+  // The artwork for an older cover picture: an asset of `known` with the same file name and bytes, or
+  // else the picture uploaded; none without a path or a picture.
+  QCoro::Task<std::optional<IllustrationAsset>> importLegacyCover(Book book, std::optional<QString> path,
+                                                                  QString fallbackName,
+                                                                  std::vector<IllustrationAsset> known);
+
+  QCoro::Task<void> prepareInto(Book book, std::shared_ptr<std::optional<ProseCoverSession>> into);
+  QCoro::Task<void> applyInto(ProseCoverSession session, CoverComposition composition);
+  QCoro::Task<void> removeInto(ProseCoverSession session);
+
+  std::shared_ptr<ProseCoverBackend> m_backend;
+  std::shared_ptr<FontBytesLoader> m_fonts;
+  std::shared_ptr<const Clock> m_clock;
+  std::int64_t m_generation = 0;
+};
+
+}  // namespace qv
