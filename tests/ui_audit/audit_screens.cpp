@@ -71,7 +71,12 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"CoverOperationDialog",
        [](AuditStudio&) {
-         return new CoverOperationDialog(QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> { co_return; });
+         // A step that fails keeps the dialog open, showing what went wrong with its two buttons (one that
+         // succeeds closes it at once).
+         return new CoverOperationDialog(QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> {
+           throw Error(QStringLiteral("The cover could not be saved: the server did not answer."));
+           co_return;
+         });
        }},
       {"SyncConflictDialog",
        [](AuditStudio&) {

@@ -457,9 +457,12 @@ void CoverComposerDialog::layoutBody() {
     m_canvasPane->setGeometry(0, 0, std::max(0, w - kGap - kRailWidth), h);
     m_rail->setGeometry(w - kRailWidth, 0, kRailWidth, h);
   } else {
-    const int railHeight = std::max(h - 16 - kStackedCanvasHeight, 200);
+    // The rail keeps at least 200 px; in a low window the board gives up height rather than run past
+    // the dialog's foot.
+    const int canvasHeight = std::clamp(h - 16 - 200, 0, kStackedCanvasHeight);
+    const int railHeight = std::max(0, h - 16 - canvasHeight);
     m_rail->setGeometry(0, 0, w, railHeight);
-    m_canvasPane->setGeometry(0, railHeight + 16, w, kStackedCanvasHeight);
+    m_canvasPane->setGeometry(0, railHeight + 16, w, canvasHeight);
   }
 }
 
