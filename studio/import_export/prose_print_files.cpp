@@ -15,25 +15,6 @@
 
 namespace qv {
 
-namespace {
-
-// An asset's picture: the body of a 2xx answer; none for any other status, an address that does not
-// parse or a request that fails. Preflight then reports the missing artwork.
-QCoro::Task<std::optional<QByteArray>> artworkBytes(std::shared_ptr<HttpGetService> http, QString path) {
-  const QUrl url(coverImageUrl(path).value_or(path));
-  if (!url.isValid()) co_return std::nullopt;
-  try {
-    QCoro::Task<HttpGetReply> getting = http->get(url);
-    const HttpGetReply reply = co_await std::move(getting);
-    if (!reply.ok()) co_return std::nullopt;
-    co_return reply.body;
-  } catch (const std::exception&) {
-    co_return std::nullopt;
-  }
-}
-
-}  // namespace
-
 QCoro::Task<PrintFiles> PrintFilesExporter::generate(state::SharedRef ref, ProseInteriorInput input,
                                                      ProsePrintTarget target, std::function<void(QString)> progress) {
   std::optional<CoverComposition> composition = decodeComposition(input.book.printCoverJson);
@@ -50,7 +31,9 @@ QCoro::Task<PrintFiles> PrintFilesExporter::generate(state::SharedRef ref, Prose
     for (const IllustrationAsset& asset : project) {
       const QString id = asset.id.toString();
       if (std::find(used.begin(), used.end(), id) == used.end()) continue;
-      QCoro::Task<std::optional<QByteArray>> downloading = artworkBytes(http, asset.storagePath);
+      // Without bytes the asset still travels: preflight reports the missing artwork.
+      QCoro::Task<std::optional<QByteArray>> downloading =
+          downloadedBody(http, QUrl(coverImageUrl(asset.storagePath).value_or(asset.storagePath)));
       std::optional<QByteArray> bytes = co_await std::move(downloading);
       assets.push_back({id, asset.altText, std::move(bytes)});
     }
