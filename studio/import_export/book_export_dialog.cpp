@@ -169,11 +169,11 @@ std::vector<ProsePdfOutput> outputsFor(PublishingTarget target) {
   return {ProsePdfOutput::interior, ProsePdfOutput::cover, ProsePdfOutput::package};
 }
 
-PrintFilesTarget printTargetOf(ProsePdfOutput output) {
+ProsePrintTarget printTargetOf(ProsePdfOutput output) {
   switch (output) {
-    case ProsePdfOutput::cover: return PrintFilesTarget::coverPdf;
-    case ProsePdfOutput::package: return PrintFilesTarget::completePackage;
-    default: return PrintFilesTarget::interiorPdf;
+    case ProsePdfOutput::cover: return ProsePrintTarget::coverPdf;
+    case ProsePdfOutput::package: return ProsePrintTarget::completePackage;
+    default: return ProsePrintTarget::interiorPdf;
   }
 }
 
@@ -702,10 +702,10 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
                                        withDigitalCover, parts, ornamentBytes, contents, coverImage);
       generated.bytes = (co_await std::move(writing)).bytes;
     } else if (kind == BookExportKind::pdf) {
-      PrintFilesRequest request{book,  draft, chapters,      contents,   includedPages,
-                                parts, format, ornamentBytes, authorName, printTargetOf(output)};
+      ProseInteriorInput input{book,  draft, chapters,      contents,  includedPages,
+                               parts, format, ornamentBytes, authorName};
       const std::shared_ptr<PrintFilesExporter> exporter = ref->read(printFilesExporterProvider);
-      QCoro::Task<PrintFiles> making = exporter->generate(ref, std::move(request), progress);
+      QCoro::Task<PrintFiles> making = exporter->generate(ref, std::move(input), printTargetOf(output), progress);
       const PrintFiles files = co_await std::move(making);
       if (!open()) co_return;
       QCoro::Task<bool> previewing = ProsePrintPreviewDialog::show(self, files, printTargetOf(output));

@@ -42,7 +42,7 @@ void PdfPagesView::setPdf(const QByteArray& bytes, const QString& name) {
 
 int PdfPagesView::pageCount() const { return m_document->pageCount(); }
 
-ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, PrintFilesTarget target, QWidget* parent)
+ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, ProsePrintTarget target, QWidget* parent)
     : OverlayDialog(parent) {
   setObjectName(QStringLiteral("prosePrintPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -60,7 +60,7 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, PrintF
   auto* title = new QLabel(QStringLiteral("Print export preview"), this);
   title->setProperty("textRole", QStringLiteral("titleLarge"));
   bar->addWidget(title, 1);
-  const bool package = target == PrintFilesTarget::completePackage;
+  const bool package = target == ProsePrintTarget::completePackage;
   m_save = QuorvantaDialog::actionButton(package ? QStringLiteral("Save package") : QStringLiteral("Save PDF"),
                                          [this] { closeWith(QVariant(true)); }, true);
   m_save->setObjectName(QStringLiteral("printPreviewSave"));
@@ -81,13 +81,13 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, PrintF
   m_stack->addWidget(m_cover);
   column->addWidget(m_stack, 1);
   connect(m_tabs, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
-  m_tabs->setCurrentIndex(target == PrintFilesTarget::coverPdf ? 1 : 0);
+  m_tabs->setCurrentIndex(target == ProsePrintTarget::coverPdf ? 1 : 0);
   m_stack->setCurrentIndex(m_tabs->currentIndex());
 }
 
 void ProsePrintPreviewDialog::fitTo(const QSize& window) { resize(window); }
 
-QCoro::Task<bool> ProsePrintPreviewDialog::show(QWidget* anchor, PrintFiles files, PrintFilesTarget target) {
+QCoro::Task<bool> ProsePrintPreviewDialog::show(QWidget* anchor, PrintFiles files, ProsePrintTarget target) {
   if (!anchor) co_return false;
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, new ProsePrintPreviewDialog(files, target));
   const std::optional<QVariant> answer = co_await std::move(shown);

@@ -42,11 +42,11 @@ class PdfPagesView : public QWidget {
 class ProsePrintPreviewDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  ProsePrintPreviewDialog(const PrintFiles& files, PrintFilesTarget target, QWidget* parent = nullptr);
+  ProsePrintPreviewDialog(const PrintFiles& files, ProsePrintTarget target, QWidget* parent = nullptr);
 
   // Opens over `anchor`'s window; true only when the author chose to save. Closing it any other way
   // (Escape, the dialog going away) is no.
-  static QCoro::Task<bool> show(QWidget* anchor, PrintFiles files, PrintFilesTarget target);
+  static QCoro::Task<bool> show(QWidget* anchor, PrintFiles files, ProsePrintTarget target);
 
   QToolButton* backButton() const { return m_back; }
   QPushButton* saveButton() const { return m_save; }

@@ -26,16 +26,7 @@ DefaultProseCoverBackend::DefaultProseCoverBackend(Client* client, std::shared_p
 std::optional<QString> DefaultProseCoverBackend::authorName() const { return m_penName ? m_penName() : std::nullopt; }
 
 QCoro::Task<std::optional<QByteArray>> DefaultProseCoverBackend::download(QString path) {
-  const QString address = coverImageUrl(path).value_or(path);
-  const std::shared_ptr<HttpGetService> http = m_http;
-  try {
-    QCoro::Task<HttpGetReply> getting = http->get(QUrl(address));
-    const HttpGetReply reply = co_await std::move(getting);
-    if (!reply.ok()) co_return std::nullopt;
-    co_return reply.body;
-  } catch (const std::exception&) {
-    co_return std::nullopt;  // no answer, another scheme than http(s), a body past the cap
-  }
+  return downloadedBody(m_http, QUrl(coverImageUrl(path).value_or(path)));
 }
 
 QCoro::Task<ProsePdfResult> DefaultProseCoverBackend::generateInterior(ProseInteriorInput in) {

@@ -12,6 +12,17 @@
 
 namespace qv {
 
+QCoro::Task<std::optional<QByteArray>> downloadedBody(std::shared_ptr<HttpGetService> http, QUrl url) {
+  try {
+    QCoro::Task<HttpGetReply> getting = http->get(std::move(url));
+    const HttpGetReply reply = co_await std::move(getting);
+    if (!reply.ok()) co_return std::nullopt;
+    co_return reply.body;
+  } catch (const std::exception&) {
+    co_return std::nullopt;  // no answer, another scheme than http(s), a body past the cap
+  }
+}
+
 QCoro::Task<HttpGetReply> HttpGetService::get(QUrl url) {
   // QNetworkAccessManager would also read file: and qrc: addresses.
   if (!isWebUrl(url)) throw Error(QStringLiteral("Only web addresses can be downloaded"));

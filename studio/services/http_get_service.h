@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -30,6 +31,10 @@ class HttpGetService {
   // http or https, an unreachable host, a body larger than the cap).
   virtual QCoro::Task<HttpGetReply> get(QUrl url);
 };
+
+// The body of a 2xx answer; none for another status or when no answer came (an address that does not
+// parse included), for pictures whose absence the caller deals with itself.
+QCoro::Task<std::optional<QByteArray>> downloadedBody(std::shared_ptr<HttpGetService> http, QUrl url);
 
 // The network unless a test overrides it.
 extern const state::Provider<std::shared_ptr<HttpGetService>> httpGetServiceProvider;

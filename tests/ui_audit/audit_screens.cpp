@@ -178,7 +178,7 @@ const std::vector<DialogRow>& dialogRows() {
       {"BookPreviewScreen",
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
       {"ProsePrintPreviewDialog",
-       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, PrintFilesTarget::completePackage); }},
+       [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
       {"RenameMindMapDialog",

@@ -5,6 +5,7 @@
 
 #include "studio/import_export/book_export_dialog.h"
 
+#include "export/cover/prose_cover_pagination.h"
 #include "export/format/theme_choices.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
@@ -102,10 +103,13 @@ FrontMatterPage page(Uuid bookId, FrontMatterPageType type, std::optional<QStrin
 // Print files made of fixed bytes; remembers what it was asked for, or fails with `error`.
 class FakePrintFiles final : public PrintFilesExporter {
  public:
-  std::vector<PrintFilesRequest> asked;
+  std::vector<ProseInteriorInput> asked;
+  std::vector<ProsePrintTarget> targets;
   QString error;
-  QCoro::Task<PrintFiles> generate(state::SharedRef, PrintFilesRequest request, std::function<void(QString)> progress) override {
-    asked.push_back(std::move(request));
+  QCoro::Task<PrintFiles> generate(state::SharedRef, ProseInteriorInput input, ProsePrintTarget target,
+                                   std::function<void(QString)> progress) override {
+    asked.push_back(std::move(input));
+    targets.push_back(target);
     progress(QStringLiteral("Generating interior and cover…"));
     if (!error.isEmpty()) throw Error(error);
     co_return PrintFiles{"%PDF-interior", "%PDF-cover", "PK-package"};
@@ -482,12 +486,12 @@ TEST(PdfExportDialog, PrintFilesAreSavedOnlyAfterThePreviewSaysSo) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), c.bytes.toLatin1());
 
-    const PrintFilesRequest& request = f.print->asked.back();
+    const ProseInteriorInput& request = f.print->asked.back();
     EXPECT_EQ(request.book.title, "A/B: Part?");
     EXPECT_EQ(request.draft.name, "First draft");
-    EXPECT_EQ(request.target, c.output == ProsePdfOutput::interior ? PrintFilesTarget::interiorPdf
-                              : c.output == ProsePdfOutput::cover  ? PrintFilesTarget::coverPdf
-                                                                   : PrintFilesTarget::completePackage);
+    EXPECT_EQ(f.print->targets.back(), c.output == ProsePdfOutput::interior ? ProsePrintTarget::interiorPdf
+                              : c.output == ProsePdfOutput::cover  ? ProsePrintTarget::coverPdf
+                                                                   : ProsePrintTarget::completePackage);
     EXPECT_FALSE(request.chapters.empty());
     std::size_t scenes = 0;
     for (const Chapter& chapter : request.chapters) scenes += chapter.scenes ? chapter.scenes->size() : 0;
@@ -505,7 +509,7 @@ TEST(PdfExportDialog, PrintFilesAreSavedOnlyAfterThePreviewSaysSo) {
 }
 
 TEST(PdfExportDialog, PrintFilesThatCannotBeMadeSayWhyAndKeepTheSelection) {
-  // This version's own print files, then an exporter that refuses for want of a designed cover.
+  // A book without a stored print cover, with the studio's own exporter and with one that refuses.
   for (const bool fake : {false, true}) {
     ExportFixture f(twoBooks(), fake);
     if (fake) f.print->error = QStringLiteral("Design a print cover for this book before exporting print files.");
@@ -515,7 +519,7 @@ TEST(PdfExportDialog, PrintFilesThatCannotBeMadeSayWhyAndKeepTheSelection) {
     emit d->outputChoice()->activated(2);
     d->exportButton()->click();
     const QString expected = fake ? "Export failed: Design a print cover for this book before exporting print files."
-                                  : "Print files are not available yet.";
+                                  : "Export failed: Design a print cover for this book before exporting print files.";
     EXPECT_TRUE(f.snackShows(expected)) << f.snack().toStdString();
     EXPECT_FALSE(d->exporting());
     EXPECT_EQ(d->output(), ProsePdfOutput::cover);
@@ -543,6 +547,119 @@ TEST(PdfExportDialog, ATitleOfOnlyRefusedCharactersIsSavedAsBook) {
     d->closeWithoutResult();
     ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
   }
+}
+
+
+// The studio's own print files, made from a print cover stored on the first book.
+struct PrintCoverFixture : ExportFixture {
+  explicit PrintCoverFixture(const CoverComposition& cover) : ExportFixture(withCover(cover)) {}
+  static Project withCover(const CoverComposition& cover) {
+    Project project = twoBooks();
+    project.books->front().printCoverJson = encodeComposition(cover);
+    return project;
+  }
+  void serveAssets(const std::vector<IllustrationAsset>& assets) {
+    server.handle(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject"), [assets](const qvtest::FakeServer::Call&) {
+      Json list = Json::array();
+      for (const IllustrationAsset& a : assets) list.push_back(toJson(a));
+      return qvtest::FakeServer::Reply::json(dumpJson(list));
+    });
+  }
+  int assetListings() const {
+    return int(server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("getAssetsForProject")).size());
+  }
+};
+
+IllustrationAsset artwork(const char* id, const QString& address) {
+  IllustrationAsset asset{};
+  asset.id = test::fixedId(id);
+  asset.storagePath = address;
+  asset.originalFileName = QStringLiteral("art.png");
+  asset.mimeType = QStringLiteral("image/png");
+  asset.byteSize = 1;
+  asset.pixelWidth = 8;
+  asset.pixelHeight = 8;
+  asset.altText = QStringLiteral("A lighthouse at dusk");
+  asset.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return asset;
+}
+
+TEST(PdfExportDialog, ACoverWithoutArtworkBecomesInteriorAndCoverFilesThatPassTheChecker) {
+  QV_REQUIRE_PDF_TOOLS();
+  PrintCoverFixture f{CoverComposition{}};
+  for (const auto& [output, name] : std::vector<std::pair<int, QString>>{{1, "interior.pdf"}, {2, "cover.pdf"}}) {
+    SCOPED_TRACE(name.toStdString());
+    f.save->answer = f.out(name);
+    qvtest::Pending<void> shown;
+    BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+    ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+    emit d->outputChoice()->activated(output);
+    d->exportButton()->click();
+    ProsePrintPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (preview = qobject_cast<ProsePrintPreviewDialog*>(DialogHost::of(&f.window)->topDialog())) != nullptr; },
+        std::chrono::seconds(120)));
+    preview->saveButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+    EXPECT_EQ(f.assetListings(), 0) << "no artwork used: the project's assets are not asked for";
+    EXPECT_TRUE(f.web->asked.isEmpty());
+
+    QFile written(f.save->answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const test::PdfFile pdf(written.readAll());
+    const test::ProcessResult check = pdf.run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf.path()});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    const std::vector<QRectF> boxes = test::mediaBoxes(pdf);
+    ASSERT_FALSE(boxes.empty());
+    if (output == 1) {
+      EXPECT_GT(boxes.size(), 1u) << "the interior has its pages";
+      EXPECT_TRUE(pdf.text().contains(QStringLiteral("A/B: Part?")));
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << "one full-wrap page";
+      EXPECT_GT(boxes.front().width(), boxes.front().height()) << "back, spine and front side by side";
+    }
+  }
+}
+
+TEST(PdfExportDialog, UsedArtworkDownloadsOnceEachAndMissingArtworkStopsWithThePreflightMessages) {
+  CoverComposition cover;
+  cover.front.assetId = QStringLiteral("aaaaaaaa-0000-4000-8000-0000000000a1");
+  cover.back.assetId = QStringLiteral("aaaaaaaa-0000-4000-8000-0000000000b2");
+  PrintCoverFixture f{cover};
+  const QString good = QStringLiteral("https://art.example.test/front.png");
+  const QString gone = QStringLiteral("https://art.example.test/back.png");
+  f.serveAssets({artwork("aaaaaaaa-0000-4000-8000-0000000000c3", QStringLiteral("https://art.example.test/unused.png")),
+                 artwork("aaaaaaaa-0000-4000-8000-0000000000b2", gone),
+                 artwork("aaaaaaaa-0000-4000-8000-0000000000a1", good)});
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  f.web->replies[good] = HttpGetReply{200, png};
+  f.web->replies[gone] = HttpGetReply{404, QByteArrayLiteral("not here")};
+
+  qvtest::Pending<void> shown;
+  BookExportDialog* d = f.open(BookExportKind::pdf, shown);
+  ASSERT_TRUE(pumpUntil([&] { return d->draft().has_value() && !d->loadingPages(); }));
+  emit d->outputChoice()->activated(3);
+  d->exportButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !d->exporting(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(f.assetListings(), 1);
+  EXPECT_EQ(f.web->asked, (QStringList{gone, good})) << "in the listed order, one after another; unused art never";
+  // Every finding, errors and warnings, one per line: the back's artwork is the one that is missing.
+  const QString expected =
+      QStringLiteral("Export failed: Most paperback printers require at least 24 interior pages.\n"
+                     "Cover artwork is below 300 effective DPI.\n"
+                     "Full-surface artwork crosses the safe-area boundary.\n"
+                     "Cover artwork is unavailable.\n"
+                     "Full-surface artwork crosses the safe-area boundary.\n"
+                     "The barcode guide is enabled, but the publication has no ISBN.");
+  EXPECT_TRUE(f.snackShows(expected)) << f.snack().toStdString();
+  EXPECT_EQ(d->output(), ProsePdfOutput::package);
+  EXPECT_TRUE(f.save->asked.isEmpty());
+  EXPECT_FALSE(shown.done());
 }
 
 }  // namespace
