@@ -9,6 +9,7 @@
 #include "studio/app/app_fonts.h"
 #include "studio/app/my_app.h"
 #include "studio/app/studio_window.h"
+#include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/local/cache_store.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -187,7 +188,7 @@ bool AuditStudio::settle() {
       QCoreApplication::processEvents();
     }
   });
-  return pumpUntil(
+  const bool answered = pumpUntil(
       [&] {
         if (m_calls == seen) {
           ++still;
@@ -198,6 +199,14 @@ bool AuditStudio::settle() {
         return still >= 20;
       },
       std::chrono::seconds(20));
+  // A tool rail still sliding open is measured once it has come to rest, not in a frame caught midway.
+  const auto sliding = [this] {
+    for (QObject* object : window()->findChildren<QObject*>()) {
+      if (const auto* rail = dynamic_cast<const qv::RailWidthAnimator*>(object); rail && rail->isRunning()) return true;
+    }
+    return false;
+  };
+  return pumpUntil([&] { return !sliding(); }, std::chrono::seconds(5)) && answered;
 }
 
 qv::OverlayDialog* AuditStudio::show(qv::OverlayDialog* dialog) {
