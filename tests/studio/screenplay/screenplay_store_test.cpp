@@ -102,14 +102,17 @@ TEST(ScreenplayStore, AFailedSaveKeepsTheCacheAndARefusedOneLoadsTheServersScrip
   logged.clear();
   const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
 
-  f.server.expect("screenplay", "saveBlocks", ScreenplayFixture::Reply::dropped());
+  // Every attempt is dropped: should the connection be tried again, the retry may not take the refusal
+  // scripted for the next save.
+  f.server.handle("screenplay", "saveBlocks", [](const auto&) { return ScreenplayFixture::Reply::dropped(); });
   EXPECT_ANY_THROW(await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "Lost?", 0)}, kDocumentId)));
   EXPECT_EQ(toJson(*f.cached()), toJson(mine)) << "a transport failure changes nothing";
   EXPECT_EQ(f.calls("getDocument"), 0);
 
   const ScreenplayDocument theirs = screenplay({storedBlock("action", "Theirs.", 0)}, "Harbour Lights", 1'700'000'500'000);
-  f.server.expect("screenplay", "saveBlocks",
-                  ScreenplayFixture::Reply::envelope(500, "ServerException", R"({"message":"stale revision"})"));
+  f.server.handle("screenplay", "saveBlocks", [](const auto&) {
+    return ScreenplayFixture::Reply::envelope(500, "ServerException", R"({"message":"stale revision"})");
+  });
   f.server.expect("screenplay", "getDocument", ScreenplayFixture::Reply::json(recordText(theirs)));
   EXPECT_ANY_THROW(await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "Mine, again.", 0)}, kDocumentId)));
   qInstallMessageHandler(previous);
