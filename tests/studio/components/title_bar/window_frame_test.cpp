@@ -223,8 +223,9 @@ TEST(TitleBar, GivesWayInANarrowWindowWithoutCuttingAnything) {
   for (const QString& name : dropOrder) EXPECT_TRUE(bar->findChild<QWidget*>(name)->isVisibleTo(bar)) << name.toStdString();
   window.resize(680, 700);
   ASSERT_TRUE(pumpUntil([&] { return bar->width() == 680; }));
-  QCoreApplication::processEvents();
-  EXPECT_LT(selector->width(), selector->sizeHint().width());
+  // The selector's own row lays its box out on a later pass than the bar's, so wait for it.
+  EXPECT_TRUE(pumpUntil([&] { return selector->width() < selector->sizeHint().width(); }))
+      << selector->width() << " of " << selector->sizeHint().width();
 }
 
 TEST(MobileTopBar, EndsWithWindowButtonsThatCloseTheWindow) {
