@@ -32,21 +32,21 @@ class AvatarImageLoader;
 class Clock;
 
 struct ComicCanvasCallbacks {
-  std::function<void(const ComicBookPage&)> selectPage;
-  std::function<void(const ComicPanel&)> selectPanel;
+  std::function<void(const ComicBookPage&)> selectPage{};
+  std::function<void(const ComicPanel&)> selectPanel{};
   // The panel record with its new geometry, at every step of a panel drag or resize.
-  std::function<void(const ComicPanel&)> panelUpdated;
+  std::function<void(const ComicPanel&)> panelUpdated{};
   // A panel drawn on the page: a new record the studio appends.
-  std::function<void(const ComicBookPage&, const ComicPanel&)> createPanel;
+  std::function<void(const ComicBookPage&, const ComicPanel&)> createPanel{};
   // The start of every panel or element gesture, before its first change.
-  std::function<void()> checkpoint;
+  std::function<void()> checkpoint{};
   // The end of every panel or element gesture.
-  std::function<void()> changed;
-  std::function<void(const ComicElement&)> selectElement;
+  std::function<void()> changed{};
+  std::function<void(const ComicElement&)> selectElement{};
   // The element with its new frame, at every step of an element move or resize.
-  std::function<void(const ComicElementData&)> elementUpdated;
+  std::function<void(const ComicElementData&)> elementUpdated{};
   // The delete button of the selected element (the studio asks before it removes it).
-  std::function<void(const ComicElement&)> removeElement;
+  std::function<void(const ComicElement&)> removeElement{};
 };
 
 class ComicCanvas : public QWidget {

@@ -39,6 +39,16 @@ Json styleObject(const QString& text) {
   return Json::object();
 }
 
+QString styleText(const Json& style, const char* key, const QString& fallback) {
+  const Json* value = comic_layout::_mapValue(style, key);
+  return value && value->is_string() ? jsonToQString(value->get_ref<const std::string&>()) : fallback;
+}
+
+bool styleFlag(const Json& style, const char* key) {
+  const Json* value = comic_layout::_mapValue(style, key);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
 std::optional<QString> drawnPanelGeometry(const QRectF& drawn, const QSizeF& page) {
   const QRectF rect = drawn.normalized();
   if (rect.width() < kSmallestDrawnPanel || rect.height() < kSmallestDrawnPanel) return std::nullopt;
@@ -125,11 +135,6 @@ QTransform turnedBox(const QPointF& topLeft, const QSizeF& size, double rotation
   return t;
 }
 
-QString textOr(const Json& style, const char* key, const QString& fallback) {
-  const Json* value = comic_layout::_mapValue(style, key);
-  return value && value->is_string() ? jsonToQString(value->get_ref<const std::string&>()) : fallback;
-}
-
 QRectF frameBox(const NormalizedRect& frame, const QSizeF& parent) {
   return {frame.x * parent.width(), frame.y * parent.height(), frame.width * parent.width(),
           frame.height * parent.height()};
@@ -182,7 +187,7 @@ ComicCanvasScene::ComicCanvasScene(const ComicCanvasState& state, double availab
       const Json style = styleObject(record.styleJson);
       panel.borderWidth = comic_layout::_numberAt(style, "borderWidth", 2);
       panel.cornerRadius = comic_layout::_numberAt(style, "cornerRadius", 0);
-      panel.borderColor = textOr(style, "borderColor", QStringLiteral("#000000"));
+      panel.borderColor = comic_canvas::styleText(style, "borderColor", QStringLiteral("#000000"));
       if (const Json* background = comic_layout::_mapValue(style, "backgroundColor"); background && background->is_string())
         panel.backgroundColor = jsonToQString(background->get_ref<const std::string&>());
       const Json* clip = comic_layout::_mapValue(style, "clipContent");

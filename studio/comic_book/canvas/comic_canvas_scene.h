@@ -55,6 +55,10 @@ inline QColor inkColor(const QString& text) { return storedColor(text, Qt::black
 
 // A JSON text decoded as an object; anything else (not JSON, another kind) is an empty object.
 Json styleObject(const QString& text);
+// A style key's text, `fallback` when it is missing or not a text.
+QString styleText(const Json& style, const char* key, const QString& fallback);
+// Whether a style key holds the flag true (anything else is false).
+bool styleFlag(const Json& style, const char* key);
 
 // The geometry text of a panel drawn as `rect` (page pixels) on a page of `page` pixels: compact,
 // the four fractions in their shortest form, then "rotationDegrees":0. None when the rectangle is

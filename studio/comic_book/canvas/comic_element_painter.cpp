@@ -15,6 +15,9 @@
 
 namespace qv {
 
+using comic_canvas::styleFlag;
+using comic_canvas::styleText;
+
 namespace {
 
 QPainterPath tailTriangle(double baseX, double baseY, double halfBase, const QPointF& tail) {
@@ -65,16 +68,6 @@ QPainterPath shoutOutline(const QRectF& body, const QPointF& tail) {
   star.closeSubpath();
   const double baseY = body.bottom() - 0.18 * body.height();
   return star.united(tailTriangle(tailBaseX(body, tail), baseY, 16, tail));
-}
-
-QString styleText(const Json& style, const char* key, const QString& fallback) {
-  const Json* value = comic_layout::_mapValue(style, key);
-  return value && value->is_string() ? jsonToQString(value->get_ref<const std::string&>()) : fallback;
-}
-
-bool styleFlag(const Json& style, const char* key) {
-  const Json* value = comic_layout::_mapValue(style, key);
-  return value && value->is_boolean() && value->get<bool>();
 }
 
 QString shapeKey(const ComicElementData& element, const QSizeF& box) {
