@@ -5,9 +5,13 @@
 #include "platform/json/json.h"
 #include "studio/comic_book/canvas/comic_canvas_scene.h"
 #include "studio/components/canvas/canvas_detail.h"
+#include "studio/components/hairline_painter.h"
 #include "studio/theme/material_icons.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
+#include <QStaticText>
+#include <QTextOption>
 #include <QtMath>
 
 #include <algorithm>
@@ -187,6 +191,9 @@ void drawDashedPath(QPainter& painter, const QPainterPath& path, const QPen& pen
   painter.restore();
 }
 
+ComicElementPainter::ComicElementPainter() : m_hairlines(std::make_unique<HairlinePainter>()) {}
+ComicElementPainter::~ComicElementPainter() = default;
+
 const QPainterPath& ComicElementPainter::outline(const ComicElementData& element, const QSizeF& box) {
   const QString key = shapeKey(element, box);
   auto it = m_outlines.find(key);
@@ -196,6 +203,18 @@ const QPainterPath& ComicElementPainter::outline(const ComicElementData& element
                                                  balloonTail(element, box)));
   }
   return *it;
+}
+
+void ComicElementPainter::stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, double scale) {
+  const CanvasStroke far = canvas_detail::stroke(pen.widthF(), scale);
+  if (!far.hairline) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  // Thinner than a pixel far out: the same ink as a one-pixel hairline at the part it covers.
+  QColor ink = pen.color();
+  ink.setAlphaF(float(ink.alphaF() * far.coverage));
+  paintHairlinePath(painter, path, ink, *m_hairlines);
 }
 
 void ComicElementPainter::paintPanel(QPainter& painter, const ComicScenePanel& panel, double scale,
@@ -215,9 +234,9 @@ void ComicElementPainter::paintPanel(QPainter& painter, const ComicScenePanel& p
   const QColor ink = panel.selected ? m_colors.primary : comic_canvas::inkColor(panel.borderColor);
   const QRectF inside = box.adjusted(width / 2, width / 2, -width / 2, -width / 2);
   const double innerRadius = std::max(0.0, radius - width / 2);
-  painter.setPen(QPen(ink, width));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(inside, innerRadius, innerRadius);
+  QPainterPath border;
+  border.addRoundedRect(inside, innerRadius, innerRadius);
+  stroke(painter, border, QPen(ink, width), scale);
   if (panel.selected) {
     const QRectF handle(box.right() - comic_canvas::kPanelResizeHandle, box.bottom() - comic_canvas::kPanelResizeHandle,
                         comic_canvas::kPanelResizeHandle, comic_canvas::kPanelResizeHandle);
@@ -249,10 +268,18 @@ void ComicElementPainter::paintElement(QPainter& painter, const ComicSceneElemen
       painter.fillPath(path, look.fill);
       const QPen pen(look.outline, std::max(0.0, look.outlineWidth));
       if (look.outlineWidth > 0) {
-        if (look.dashed) {
-          drawDashedPath(painter, path, pen);
+        if (canvas_detail::stroke(pen.widthF(), scale).hairline) {
+          stroke(painter, path, pen, scale);
         } else {
-          painter.strokePath(path, pen);
+          // The stroke's own outline is made once per outline, width and dashes.
+          const QString key = shapeKey(data, box.size()) + QStringLiteral("|%1|%2").arg(pen.widthF()).arg(int(look.dashed));
+          auto it = m_strokes.find(key);
+          if (it == m_strokes.end()) {
+            if (m_strokes.size() > 4096) m_strokes.clear();
+            QPainterPathStroker stroker(look.dashed ? dashedPen(pen) : pen);
+            it = m_strokes.insert(key, stroker.createStroke(path));
+          }
+          painter.fillPath(*it, look.outline);
         }
       }
       painter.translate(-box.topLeft());
@@ -306,7 +333,29 @@ void ComicElementPainter::paintText(QPainter& painter, const QRectF& box, const 
   painter.setFont(font);
   painter.setPen(look.color);
   const QRectF inner = box.adjusted(look.padding, look.padding, -look.padding, -look.padding);
-  painter.drawText(inner, int(look.alignment | Qt::AlignVCenter) | Qt::TextWordWrap, text);
+  if (inner.width() <= 0) return;
+  // The lines are laid out once per text, look and width; each frame only draws them.
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                          .arg(font.pixelSize())
+                          .arg(look.weight)
+                          .arg(int(look.italic))
+                          .arg(int(look.alignment))
+                          .arg(inner.width(), 0, 'g', 9)
+                          .arg(text);
+  auto it = m_texts.find(key);
+  if (it == m_texts.end()) {
+    if (m_texts.size() > 4096) m_texts.clear();
+    QStaticText laid(text);
+    QTextOption option(look.alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid.setTextOption(option);
+    laid.setTextWidth(inner.width());
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(painter.transform(), font);
+    it = m_texts.insert(key, laid);
+  }
+  const double top = inner.top() + (inner.height() - it->size().height()) / 2;
+  painter.drawStaticText(QPointF(inner.left(), top), *it);
 }
 
 void ComicElementPainter::paintBrokenImage(QPainter& painter, const QRectF& box, bool withBox) {
@@ -335,10 +384,24 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
   const QImage& image = found->image;
   const QRectF source(crop.x * image.width(), crop.y * image.height(), crop.width * image.width(),
                       crop.height * image.height());
-  // The crop's region stretched over the box, scaled once for the size it is shown at.
-  const QSize device(std::max(1, int(std::ceil(box.width() * scale))), std::max(1, int(std::ceil(box.height() * scale))));
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+  // The crop's region stretched over the box, scaled once for the size it is shown at. An upright
+  // box is drawn pixel for pixel, without the painter scaling the picture again on every frame.
+  const QTransform& toDevice = painter.transform();
+  const bool upright = toDevice.type() <= QTransform::TxScale;
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QRect target;
+  if (upright) {
+    const QRectF shown = toDevice.mapRect(box);
+    target = QRect(QPoint(int(std::lround(shown.left())), int(std::lround(shown.top()))),
+                   QPoint(int(std::lround(shown.right())) - 1, int(std::lround(shown.bottom())) - 1));
+    if (target.isEmpty()) return;
+  }
+  const QSize device = upright ? (QSizeF(target.size()) * ratio).toSize()
+                               : QSize(std::max(1, int(std::ceil(box.width() * scale))),
+                                       std::max(1, int(std::ceil(box.height() * scale))));
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                           .arg(element.id, assetId)
+                          .arg(int(upright))
                           .arg(crop.x, 0, 'g', 9)
                           .arg(crop.y, 0, 'g', 9)
                           .arg(crop.width, 0, 'g', 9)
@@ -346,19 +409,25 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
                           .arg(device.width())
                           .arg(device.height());
   auto it = m_scaled.find(key);
-  if (it == m_scaled.end() || it->cacheKey() == 0) {
+  if (it == m_scaled.end()) {
     if (m_scaled.size() > 512) m_scaled.clear();
-    QImage scaled(device, QImage::Format_ARGB32_Premultiplied);
+    QImage scaled(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     scaled.fill(Qt::transparent);
     QPainter into(&scaled);
     into.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    into.drawImage(QRectF(QPointF(0, 0), QSizeF(device)), image, source);
+    into.drawImage(QRectF(QPointF(0, 0), QSizeF(scaled.size())), image, source);
     into.end();
+    if (upright) scaled.setDevicePixelRatio(ratio);
     it = m_scaled.insert(key, scaled);
   }
   painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(box, *it);
+  if (upright) {
+    painter.resetTransform();
+    painter.drawImage(target.topLeft(), *it);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(box, *it);
+  }
   painter.restore();
 }
 

@@ -16,9 +16,11 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -86,8 +88,13 @@ struct ComicArtworkImage {
 // on every paint, so it must answer at once.
 using ComicArtworkSource = std::function<std::optional<ComicArtworkImage>(const QString& assetId)>;
 
+class HairlinePainter;
+
 class ComicElementPainter {
  public:
+  ComicElementPainter();
+  ~ComicElementPainter();
+
   struct Colors {
     QColor primary;
     QColor outlineVariant;
@@ -118,11 +125,16 @@ class ComicElementPainter {
   void paintArtwork(QPainter& painter, const ComicElementData& element, const QRectF& box, double scale);
   void paintBrokenImage(QPainter& painter, const QRectF& box, bool withBox);
   const QPainterPath& outline(const ComicElementData& element, const QSizeF& box);
+  // A solid stroke, as a hairline where it is thinner than a device pixel.
+  void stroke(QPainter& painter, const QPainterPath& path, const QPen& pen, double scale);
 
   Colors m_colors;
   ComicArtworkSource m_artwork;
   QHash<QString, QPainterPath> m_outlines;
   QHash<QString, QImage> m_scaled;
+  QHash<QString, QPainterPath> m_strokes;
+  QHash<QString, QStaticText> m_texts;
+  std::unique_ptr<HairlinePainter> m_hairlines;
 };
 
 }  // namespace qv
