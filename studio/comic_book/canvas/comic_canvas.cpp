@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -160,6 +161,7 @@ void ComicCanvas::useImageLoader(AvatarImageLoader* loader) {
 
 void ComicCanvas::artworkChanged() {
   m_painter.dropArtwork();
+  ++m_artworkGeneration;
   update();
 }
 
@@ -392,14 +394,51 @@ void ComicCanvas::paintPage(QPainter& painter, const ComicScenePage& page, const
   painter.drawRect(page.box);
 
   for (const ComicScenePanel& panel : page.panels) {
-    painter.setTransform(panel.toCanvas * view);
-    m_painter.paintPanel(painter, panel, scale, [&] {
-      for (int e : panel.elements) {
-        m_painter.paintElement(painter, page.elements[size_t(e)], scale);
-        m_painter.paintElementHandles(painter, page.elements[size_t(e)]);
-      }
-    });
+    const auto content = [&](QPainter& into) {
+      return [&] {
+        for (int e : panel.elements) {
+          m_painter.paintElement(into, page.elements[size_t(e)], scale);
+          m_painter.paintElementHandles(into, page.elements[size_t(e)]);
+        }
+      };
+    };
+    if (!panel.clipContent) {
+      // Its content may reach past its box: drawn straight onto the canvas.
+      painter.setTransform(panel.toCanvas * view);
+      m_painter.paintPanel(painter, panel, scale, content(painter));
+      continue;
+    }
+    // A clipping panel keeps to its box, so it is drawn once into a layer of its own and the layer
+    // is shown again until the panel, its content or the zoom change.
+    const QTransform toDevice = panel.toCanvas * view;
+    const QRectF shown = toDevice.mapRect(QRectF(QPointF(0, 0), panel.size));
+    const QPoint origin(int(std::floor(shown.left())) - 1, int(std::floor(shown.top())) - 1);
+    const QPointF offset = QPointF(toDevice.dx(), toDevice.dy()) - QPointF(origin);
+    std::size_t key = qHashMulti(0, panel.record.geometryJson, panel.record.styleJson, panel.selected, scale,
+                                 std::lround((offset.x() - std::floor(offset.x())) * 8),
+                                 std::lround((offset.y() - std::floor(offset.y())) * 8), m_artworkGeneration,
+                                 int(std::ceil(shown.width())), int(std::ceil(shown.height())));
+    for (int e : panel.elements) {
+      const ComicSceneElement& element = page.elements[size_t(e)];
+      key = qHashMulti(key, element.data.hash(), element.selected);
+    }
+    PanelLayer& layer = m_panelLayers[panel.record.id.toString()];
+    if (layer.image.isNull() || layer.key != key) {
+      const QSize size(int(std::ceil(shown.right())) + 1 - origin.x() + 1, int(std::ceil(shown.bottom())) + 1 - origin.y() + 1);
+      const double ratio = devicePixelRatioF();
+      layer.image = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      layer.image.setDevicePixelRatio(ratio);
+      layer.image.fill(Qt::transparent);
+      layer.key = key;
+      QPainter into(&layer.image);
+      into.setFont(font());
+      into.setTransform(toDevice * QTransform::fromTranslate(-origin.x(), -origin.y()));
+      m_painter.paintPanel(into, panel, scale, content(into));
+    }
+    painter.resetTransform();
+    painter.drawImage(origin, layer.image);
   }
+  if (m_panelLayers.size() > 256) m_panelLayers.clear();
   painter.setTransform(QTransform::fromTranslate(page.box.left(), page.box.top()) * view);
   for (int e : page.pageElements) {
     m_painter.paintElement(painter, page.elements[size_t(e)], scale);

@@ -20,6 +20,8 @@
 #include "studio/components/canvas/canvas_repaint.h"
 #include "studio/components/canvas/canvas_view.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -125,6 +127,13 @@ class ComicCanvas : public QWidget {
   int m_drawPage = -1;
   std::optional<QRectF> m_drawn;
   const Clock* m_clock = nullptr;
+  // What each clipping panel looked like when it was last drawn.
+  struct PanelLayer {
+    QImage image;
+    std::size_t key = 0;
+  };
+  QHash<QString, PanelLayer> m_panelLayers;
+  int m_artworkGeneration = 0;
   QPointer<AvatarImageLoader> m_loader;
 };
 
