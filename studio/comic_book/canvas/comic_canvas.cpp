@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -370,6 +371,15 @@ void ComicCanvas::keyPressEvent(QKeyEvent* event) {
 
 bool ComicCanvas::event(QEvent* event) {
   if (event->type() == QEvent::NativeGesture && m_gestures.pinch(static_cast<QNativeGestureEvent*>(event))) return true;
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (m_scene.hitAt(m_view.toCanvas(help->pos())).kind == ComicHitKind::elementDelete) {
+      QToolTip::showText(help->globalPos(), QStringLiteral("Delete element"), this);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
   return QWidget::event(event);
 }
 

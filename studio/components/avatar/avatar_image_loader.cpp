@@ -54,8 +54,9 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
   reply->deleteLater();
   m_pending.remove(url);
   QImage decoded;
-  if (reply->error() == QNetworkReply::NoError) {
-    QByteArray bytes = reply->readAll();
+  // A body that came in whole before its progress was looked at is measured here.
+  QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(m_maxBytes + 1) : QByteArray();
+  if (bytes.size() <= m_maxBytes && !bytes.isEmpty()) {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     // Megabytes: a hostile header cannot ask for a huge canvas (a print-size illustration needs more).

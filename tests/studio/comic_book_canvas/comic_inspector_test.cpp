@@ -36,7 +36,8 @@ TEST(ComicInspector, ShowsTheControlsOfTheElementsKind) {
   const QStringList all = {"Text", "Balloon style", "Tail horizontal", "Tail vertical", "Bold", "Italic", "Font size",
                            "Alignment", "Text color", "Fill color", "Outline color", "Placement owner",
                            "Send backward", "Bring forward", "Horizontal", "Vertical", "Width", "Height", "Rotation",
-                           "Crop horizontal", "Crop vertical", "Crop width", "Crop height", "Remove element"};
+                           "Crop horizontal", "Crop vertical", "Crop width", "Crop height", "Remove element",
+                           "Linked script line"};
   const QStringList placement = {"Placement owner", "Send backward", "Bring forward", "Horizontal", "Vertical",
                                  "Width", "Height", "Rotation", "Remove element"};
   const QStringList lettering = {"Text", "Bold", "Italic", "Font size", "Alignment", "Text color"};
@@ -52,10 +53,13 @@ TEST(ComicInspector, ShowsTheControlsOfTheElementsKind) {
       {"sfx", placement + lettering + colours},
       {"balloon", placement + lettering + colours + balloon},
       {"text", placement + lettering},
+      {"caption_linked", placement + lettering + colours + QStringList{"Linked script line"}},
   };
   for (const auto& c : cases) {
     ComicInspector inspector({});
-    inspector.setElement(inspected(c.type, "{}"), {});
+    const bool linked = QByteArray(c.type).endsWith("_linked");
+    inspector.setElement(linked ? inspected("caption", R"({"scriptLineId":"line-3","text":"Hi"})") : inspected(c.type, "{}"),
+                         {});
     for (const QString& label : all) {
       EXPECT_EQ(inspector.control(label) != nullptr, c.shown.contains(label)) << c.type << " " << label.toStdString();
     }
