@@ -100,7 +100,7 @@ void BM_PaintTwoPageSpread(benchmark::State& state) {
   Book book = comicBook();
   ComicCanvas canvas({});
   canvas.resize(1600, 1000);
-  canvas.setArtworkSource([&book](const QString& id) -> std::optional<ComicArtworkImage> {
+  canvas.setArtworkSource([&book](const QString& id, QSize) -> std::optional<ComicArtworkImage> {
     const auto it = book.pictures.constFind(id);
     if (it == book.pictures.constEnd()) return std::nullopt;
     return ComicArtworkImage{*it, false};

@@ -1,8 +1,6 @@
 #include "studio/comic_book/canvas/comic_canvas.h"
 
 #include "platform/async/clock.h"
-#include "studio/components/avatar/avatar_image_loader.h"
-#include "studio/components/avatar/cover_image_url.h"
 #include "studio/components/canvas/canvas_detail.h"
 
 #include <QMouseEvent>
@@ -140,24 +138,6 @@ void ComicCanvas::rebuild() {
 void ComicCanvas::setArtworkSource(ComicArtworkSource source) {
   m_painter.setArtworkSource(std::move(source));
   artworkChanged();
-}
-
-void ComicCanvas::useImageLoader(AvatarImageLoader* loader) {
-  if (m_loader) disconnect(m_loader, nullptr, this, nullptr);
-  m_loader = loader;
-  if (!loader) {
-    setArtworkSource({});
-    return;
-  }
-  connect(loader, &AvatarImageLoader::imageReady, this, [this] { artworkChanged(); });
-  connect(loader, &AvatarImageLoader::imageFailed, this, [this] { artworkChanged(); });
-  setArtworkSource([this](const QString& assetId) -> std::optional<ComicArtworkImage> {
-    const auto asset = m_state.assetsById.constFind(assetId);
-    if (asset == m_state.assetsById.constEnd() || !m_loader) return std::nullopt;
-    const QString url = coverImageUrl(asset->storagePath).value_or(asset->storagePath);
-    QImage image = m_loader->image(url);
-    return ComicArtworkImage{std::move(image), m_loader->hasFailed(url)};
-  });
 }
 
 void ComicCanvas::artworkChanged() {

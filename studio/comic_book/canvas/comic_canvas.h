@@ -22,7 +22,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -30,7 +29,6 @@
 
 namespace qv {
 
-class AvatarImageLoader;
 class Clock;
 
 struct ComicCanvasCallbacks {
@@ -61,10 +59,9 @@ class ComicCanvas : public QWidget {
   const ComicCanvasState& state() const { return m_state; }
   const ComicCanvasScene& scene() const { return m_scene; }
 
-  // Where artwork comes from: a source of pictures by asset id, or the studio's web image loader
-  // (pictures of the book's illustrations by their storage address, repainted as they arrive).
+  // Where artwork comes from: the pictures of the book's illustrations by asset id (the studio's
+  // illustration loader, which fetches over http(s) only, within its size cap).
   void setArtworkSource(ComicArtworkSource source);
-  void useImageLoader(AvatarImageLoader* loader);
   // A picture arrived or changed: drops the scaled copies and repaints.
   void artworkChanged();
 
@@ -134,7 +131,6 @@ class ComicCanvas : public QWidget {
   };
   QHash<QString, PanelLayer> m_panelLayers;
   int m_artworkGeneration = 0;
-  QPointer<AvatarImageLoader> m_loader;
 };
 
 }  // namespace qv

@@ -369,8 +369,12 @@ void ComicElementPainter::paintBrokenImage(QPainter& painter, const QRectF& box,
 void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData& element, const QRectF& box,
                                        double scale) {
   const QString assetId = element.assetId.value_or(QString());
+  const NormalizedCrop crop = element.crop.value_or(NormalizedCrop{}).clamp();
+  // The whole picture at the size its crop is shown at.
+  const QSize wanted(std::max(1, int(std::ceil(box.width() * scale / crop.width))),
+                     std::max(1, int(std::ceil(box.height() * scale / crop.height))));
   const std::optional<ComicArtworkImage> found =
-      m_artwork && !assetId.isEmpty() ? m_artwork(assetId) : std::nullopt;
+      m_artwork && !assetId.isEmpty() ? m_artwork(assetId, wanted) : std::nullopt;
   if (!found || (found->image.isNull() && !found->failed)) {
     // No such asset, or its picture is still on its way.
     paintBrokenImage(painter, box, true);
@@ -380,7 +384,6 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
     paintBrokenImage(painter, box, false);
     return;
   }
-  const NormalizedCrop crop = element.crop.value_or(NormalizedCrop{}).clamp();
   const QImage& image = found->image;
   const QRectF source(crop.x * image.width(), crop.y * image.height(), crop.width * image.width(),
                       crop.height * image.height());
@@ -399,8 +402,9 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
   const QSize device = upright ? (QSizeF(target.size()) * ratio).toSize()
                                : QSize(std::max(1, int(std::ceil(box.width() * scale))),
                                        std::max(1, int(std::ceil(box.height() * scale))));
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
                           .arg(element.id, assetId)
+                          .arg(image.cacheKey())
                           .arg(int(upright))
                           .arg(crop.x, 0, 'g', 9)
                           .arg(crop.y, 0, 'g', 9)

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QStaticText>
 #include <QString>
 
@@ -84,9 +85,10 @@ struct ComicArtworkImage {
   QImage image;
   bool failed = false;
 };
-// The picture of an asset id, none for an id the book's illustrations do not hold. The canvas asks
-// on every paint, so it must answer at once.
-using ComicArtworkSource = std::function<std::optional<ComicArtworkImage>(const QString& assetId)>;
+// The picture of an asset id for drawing at about `wanted` device pixels (any size will do: it is
+// scaled to its box), none for an id the book's illustrations do not hold. The canvas asks on every
+// paint that draws the artwork anew, so it must answer at once.
+using ComicArtworkSource = std::function<std::optional<ComicArtworkImage>(const QString& assetId, QSize wanted)>;
 
 class HairlinePainter;
 

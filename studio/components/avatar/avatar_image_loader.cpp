@@ -16,8 +16,8 @@
 
 namespace qv {
 
-AvatarImageLoader::AvatarImageLoader(QNetworkAccessManager* network, QObject* parent, qint64 maxBytes)
-    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)), m_maxBytes(maxBytes) {}
+AvatarImageLoader::AvatarImageLoader(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)) {}
 
 void AvatarImageLoader::setAllowedHosts(const QStringList& hosts) {
   m_allowedHosts.clear();
@@ -43,8 +43,8 @@ QImage AvatarImageLoader::image(const QString& url) {
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   QNetworkReply* reply = m_network->get(request);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap = m_maxBytes](qint64 received, qint64 total) {
-    if (received > cap || total > cap) reply->abort();
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+    if (received > kMaxBytes || total > kMaxBytes) reply->abort();
   });
   connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
   return {};
@@ -55,12 +55,11 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
   m_pending.remove(url);
   QImage decoded;
   // A body that came in whole before its progress was looked at is measured here.
-  QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(m_maxBytes + 1) : QByteArray();
-  if (bytes.size() <= m_maxBytes && !bytes.isEmpty()) {
+  QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(kMaxBytes + 1) : QByteArray();
+  if (!bytes.isEmpty() && bytes.size() <= kMaxBytes) {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
-    // Megabytes: a hostile header cannot ask for a huge canvas (a print-size illustration needs more).
-    reader.setAllocationLimit(m_maxBytes > kMaxBytes ? 512 : 64);
+    reader.setAllocationLimit(64);  // megabytes: a hostile header cannot ask for a huge canvas
     decoded = reader.read();
   }
   if (decoded.isNull()) {
@@ -72,36 +71,20 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
   emit imageReady(url);
 }
 
-namespace {
-
-QStringList pictureHosts(state::Ref& ref) {
-  QStringList hosts{QUrl(coverImageBaseUrl()).host()};
-  try {
-    if (const Client* client = ref.watch(serverClientProvider)) hosts << QUrl(client->apiUrl()).host();
-  } catch (const std::exception&) {
-    // No session yet: the server's host joins when there is one.
-  }
-  if (const auto& session = ref.watch(appSessionProvider); session && session->config.webUrl)
-    hosts << QUrl(*session->config.webUrl).host();
-  return hosts;
-}
-
-}  // namespace
-
 const state::Provider<AvatarImageLoader*> avatarImageLoaderProvider(
     [](state::Ref& ref) -> AvatarImageLoader* {
       static AvatarImageLoader* loader = new AvatarImageLoader();  // lives as long as the process
-      loader->setAllowedHosts(pictureHosts(ref));
+      QStringList hosts{QUrl(coverImageBaseUrl()).host()};
+      try {
+        if (const Client* client = ref.watch(serverClientProvider)) hosts << QUrl(client->apiUrl()).host();
+      } catch (const std::exception&) {
+        // No session yet: the server's host joins when there is one.
+      }
+      if (const auto& session = ref.watch(appSessionProvider); session && session->config.webUrl)
+        hosts << QUrl(*session->config.webUrl).host();
+      loader->setAllowedHosts(hosts);
       return loader;
     },
     {.name = QStringLiteral("avatarImageLoaderProvider")});
-
-const state::Provider<AvatarImageLoader*> illustrationImageLoaderProvider(
-    [](state::Ref& ref) -> AvatarImageLoader* {
-      static AvatarImageLoader* loader = new AvatarImageLoader(nullptr, nullptr, kMaxIllustrationBytes);
-      loader->setAllowedHosts(pictureHosts(ref));
-      return loader;
-    },
-    {.name = QStringLiteral("illustrationImageLoaderProvider")});
 
 }  // namespace qv

@@ -13,20 +13,18 @@ class QNetworkReply;
 
 namespace qv {
 
-// Downloads web pictures (of profiles, book covers, a book's illustrations) once per address and
-// keeps them for the process. Only http and https addresses on the allowed hosts are fetched (the studio's server and picture hosts: addresses in
+// Downloads the pictures of profiles once per address and keeps them for the process. Only web
+// addresses on the allowed hosts are fetched (the studio's server and picture hosts: addresses in
 // server content must not reach the author's own machine or network), and a redirect is followed
 // only to the same host; anything else, a failed download or an undecodable picture stays without
 // an image, and the views show their placeholder.
 class AvatarImageLoader : public QObject {
   Q_OBJECT
  public:
-  // Pictures larger than this are not downloaded to the end, unless the loader is given its own cap.
+  // Pictures larger than this are not downloaded to the end.
   static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
 
-  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr,
-                             qint64 maxBytes = kMaxBytes);
-  qint64 maxBytes() const { return m_maxBytes; }
+  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
 
   // The picture at `url` once it is here; a null image until then. The first ask starts the
   // download, and `imageReady` tells when it has arrived.
@@ -49,16 +47,10 @@ class AvatarImageLoader : public QObject {
   QSet<QString> m_pending;
   QSet<QString> m_failed;
   QStringList m_allowedHosts;
-  qint64 m_maxBytes;
 };
 
 // The one loader of the running studio, allowed the server's host, the web site's and the cover
 // pictures'; tests override it.
 extern const state::Provider<AvatarImageLoader*> avatarImageLoaderProvider;
-
-// The loader of illustrations (the artwork of comic and picture books): the same hosts, a cap of
-// kMaxIllustrationBytes, its pictures kept apart from the small ones.
-inline constexpr qint64 kMaxIllustrationBytes = 64LL * 1024 * 1024;
-extern const state::Provider<AvatarImageLoader*> illustrationImageLoaderProvider;
 
 }  // namespace qv

@@ -159,7 +159,7 @@ TEST(ComicElementPainter, ArtworkShowsItsCropRegionStretchedOverTheBox) {
   for (int y = 0; y < 10; ++y)
     for (int x = 20; x < 40; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
   ComicElementPainter painter;
-  painter.setArtworkSource([&](const QString& id) -> std::optional<ComicArtworkImage> {
+  painter.setArtworkSource([&](const QString& id, QSize) -> std::optional<ComicArtworkImage> {
     if (id == QLatin1String("moon")) return ComicArtworkImage{picture, false};
     if (id == QLatin1String("lost")) return ComicArtworkImage{QImage(), true};
     return std::nullopt;
