@@ -266,3 +266,61 @@ TEST_F(ComicCanvasTest, ClickOnThePageSelectsIt) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The studio writes every step back and builds the canvas afresh, as it does after each change.
+TEST(ComicCanvasWithStudio, DragsAddUpAcrossTheRebuildsThatFollowEveryStep) {
+  const Book book;
+  ComicCanvasState state = book.state();
+  QStringList ends;
+  ComicCanvas* shown = nullptr;
+  ComicCanvasCallbacks callbacks;
+  callbacks.selectElement = [&](const ComicElement& element) {
+    state.selectedElementId = element.id.toString();
+    shown->setState(state);
+  };
+  callbacks.selectPanel = [&](const ComicPanel& panel) {
+    state.selectedPanelId = panel.id.toString();
+    state.selectedElementId.reset();
+    shown->setState(state);
+  };
+  callbacks.elementUpdated = [&](const ComicElementData& data) {
+    for (ComicElement& element : *state.spread.pages->front().elements)
+      if (element.id.toString() == data.id) element.geometryJson = data.geometryText();
+    shown->setState(state);
+  };
+  callbacks.panelUpdated = [&](const ComicPanel& panel) {
+    for (ComicPanel& record : *state.spread.pages->front().panels)
+      if (record.id == panel.id) record = panel;
+    shown->setState(state);
+  };
+  callbacks.checkpoint = [&] { ends << QStringLiteral("checkpoint"); };
+  callbacks.changed = [&] { ends << QStringLiteral("changed"); };
+  ComicCanvas canvas(callbacks);
+  shown = &canvas;
+  canvas.resize(900, 448);
+  canvas.setState(state);
+
+  // The caption moved in three steps of 10, 20 and 20 pixels of its 200-pixel panel.
+  drag(canvas, kPage + QPointF(175, 175), {QPointF(10, 0), QPointF(30, 0), QPointF(50, 0)});
+  const auto frameOf = [&] {
+    return parseJson(state.spread.pages->front().elements->front().geometryJson.toUtf8());
+  };
+  EXPECT_DOUBLE_EQ(frameOf().at("x").get<double>(), 0.5);
+  EXPECT_EQ(ends, (QStringList{"checkpoint", "changed"}));
+
+  // Then the panel, once the element selection is gone: from its body, 40 pixels down in 2 steps.
+  state.selectedElementId.reset();
+  canvas.setState(state);
+  ends.clear();
+  drag(canvas, kPage + QPointF(120, 280), {QPointF(0, 20), QPointF(0, 40)});
+  EXPECT_DOUBLE_EQ(parseJson(state.spread.pages->front().panels->front().geometryJson.toUtf8()).at("y").get<double>(),
+                   0.25 + 40.0 / 400);
+  EXPECT_EQ(ends, (QStringList{"checkpoint", "changed"}));
+  EXPECT_EQ(state.selectedPanelId, book.panel.id.toString());
+}
+
+}  // namespace
+}  // namespace qv::test
