@@ -149,10 +149,17 @@ void ComicInspector::build() {
 
   if (const Json* link = comic_layout::_mapValue(m_element.extra.json(), "scriptLineId");
       link && link->is_string() && !link->get_ref<const std::string&>().empty()) {
-    auto* note = new QLabel(QStringLiteral("Linked script line"), content);
+    auto* note = new QFrame(content);
     note->setObjectName(QStringLiteral("comic-script-link-") + id);
     note->setFrameShape(QFrame::StyledPanel);
-    note->setContentsMargins(8, 6, 8, 6);
+    note->setAccessibleName(QStringLiteral("Linked script line"));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* icon = new QLabel(note);
+    icon->setPixmap(materialIconPixmap(QStringLiteral("link"), palette().color(QPalette::WindowText), 18,
+                                       IconStyle::filled, devicePixelRatioF()));
+    row->addWidget(icon);
+    row->addWidget(new QLabel(QStringLiteral("Linked script line"), note), 1);
     layout->addWidget(note);
     m_controls.insert(QStringLiteral("Linked script line"), note);
   }
