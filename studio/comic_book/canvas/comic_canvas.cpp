@@ -47,6 +47,8 @@ ComicCanvas::ComicCanvas(ComicCanvasCallbacks callbacks, QWidget* parent)
     const ComicScenePanel* panel = m_scene.panel(m_press);
     if (!panel) return;
     m_panelDrag = PanelDrag{panel->record.id.toString(), panel->geometry.frame, panel->geometry.rotationDegrees};
+    m_dragRepaint.reset();
+    m_dragRepaint.next(shownArea(m_scene.findPanel(m_panelDrag->id)));  // where it stood
     const ComicPanel record = panel->record;  // the callbacks may rebuild the scene
     if (m_callbacks.selectPanel) m_callbacks.selectPanel(record);
     if (m_callbacks.checkpoint) m_callbacks.checkpoint();
@@ -225,6 +227,12 @@ void ComicCanvas::mousePressEvent(QMouseEvent* event) {
   m_press = m_scene.hitAt(m_view.toCanvas(event->position()));
   m_dragRepaint.reset();
   const QPointF at = event->position();
+  // What a raw press will move is repainted where it stood as well as where it goes.
+  if (m_press.kind == ComicHitKind::element || m_press.kind == ComicHitKind::elementResize) {
+    m_dragRepaint.next(shownArea(ComicHit{ComicHitKind::element, m_press.page, m_press.panel, m_press.element}));
+  } else if (m_press.kind == ComicHitKind::panelResize) {
+    m_dragRepaint.next(shownArea(m_press));
+  }
   switch (m_press.kind) {
     case ComicHitKind::element:
     case ComicHitKind::elementResize: {
