@@ -1,0 +1,78 @@
+#include "studio/tools/tool_screen_parts.h"
+
+#include "client/protocol/remote_call_exception.h"
+#include "platform/async/user_action.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace qv {
+
+QString toolFailureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const RemoteCallException&) {
+    return describeException(error);
+  } catch (const ServerException&) {
+    return describeException(error);
+  } catch (const CallTimeoutError&) {
+    return describeException(error);
+  } catch (...) {
+    return QStringLiteral("Exception: ") + describeException(error);
+  }
+}
+
+QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* back = new QToolButton(parent);
+  back->setObjectName(QStringLiteral("toolBackButton"));
+  back->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 22));
+  back->setToolTip(QStringLiteral("Back"));
+  back->setAccessibleName(QStringLiteral("Back"));
+  back->setAutoRaise(true);
+  QObject::connect(back, &QToolButton::clicked, parent, [onBack = std::move(onBack)] { onBack(); });
+  row->addWidget(back);
+  auto* heading = new QLabel(title, parent);
+  heading->setObjectName(QStringLiteral("toolTitle"));
+  heading->setTextFormat(Qt::PlainText);
+  QFont font(headingFontFamily());
+  font.setBold(true);
+  font.setPixelSize(scaled(22));
+  heading->setFont(font);
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  row->addWidget(heading);
+  if (backButton) *backButton = back;
+  return row;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wrap);
+  return label;
+}
+
+QWidget* busyIndicator(QWidget* parent, int size) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(QStringLiteral("busyIndicator"));
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedSize(size * 3, 4);
+  return bar;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent) {
+  QLabel* label = plainLabel(text.toUpper(), parent, false);
+  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px; color: %2;")
+                           .arg(scaled(11))
+                           .arg(cssColor(QuorvantaColors::softInk)));
+  return label;
+}
+
+}  // namespace qv

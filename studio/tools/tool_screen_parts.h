@@ -1,0 +1,33 @@
+#pragma once
+
+// What the tool screens of the Tools section share: the header with its back arrow, the failure text
+// an author reads, and small label helpers.
+
+#include <QColor>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace qv {
+
+// The text of a failed tool run: a server's answer as it stands; the studio's own failures (a local
+// model's error, an unreadable reply) read "Exception: " and the message.
+QString toolFailureText(const std::exception_ptr& error);
+
+// A row with a back arrow running `onBack` and `title` in the heading font; the caller adds the rest.
+QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton = nullptr);
+
+// A label that shows its text as plain text (model and author texts never read as markup).
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true);
+// A small spinner-like busy indicator.
+QWidget* busyIndicator(QWidget* parent, int size = 28);
+// Small capitals caption ("FOCUS AREAS").
+QLabel* captionLabel(const QString& text, QWidget* parent);
+
+}  // namespace qv
