@@ -69,13 +69,6 @@ QString textField(const Json& object, const char* key, const QString& fallback) 
 
 QString rounded(double value) { return QString::number(qint64(std::llround(value))); }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
 
 QLabel* pill(const QString& text, QColor color, QWidget* parent) {
   QLabel* l = plainLabel(text, parent, false);
@@ -463,13 +456,11 @@ void AiEditorScreen::_applyAll() {
 
 void AiEditorScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (narrow() != m_wasNarrow) {
-    m_wasNarrow = narrow();
-    render();
-  }
+  if (narrow() != m_wasNarrow) render();
 }
 
 void AiEditorScreen::render() {
+  m_wasNarrow = narrow();
   const bool small = narrow();
   if (small) {
     m_input->setMinimumWidth(0);

@@ -78,13 +78,6 @@ AnalysisReport fromJson(const Json& object) {
   return r;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
 
 QWidget* listCard(const QString& title, const QString& icon, QColor color, const QStringList& entries, QWidget* parent) {
   auto* card = new QFrame(parent);

@@ -84,15 +84,6 @@ QStringList decodeResults(const QString& text) {
   return names;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* inner = item->layout()) {
-      clearLayout(inner);
-    }
-    delete item;
-  }
-}
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
   auto* b = new QToolButton(parent);
@@ -329,6 +320,7 @@ void NameGeneratorScreen::renderControls() {
 }
 
 void NameGeneratorScreen::render() {
+  m_wasNarrow = narrow();
   renderControls();
   const bool small = narrow();
   if (small) {
@@ -342,7 +334,7 @@ void NameGeneratorScreen::render() {
   m_divider->setVisible(!small);
   m_body->parentWidget()->parentWidget()->setVisible(!controlsOnly);  // the body's scroll area
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-  name_generator_screen::clearLayout(column);
+  clearLayout(column);
   if (m_showHistory) renderHistory(column);
   else renderResults(column);
 }
@@ -564,10 +556,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
 
 void NameGeneratorScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (narrow() != m_wasNarrow) {
-    m_wasNarrow = narrow();
-    render();
-  }
+  if (narrow() != m_wasNarrow) render();
 }
 
 void NameGeneratorScreen::generate() {

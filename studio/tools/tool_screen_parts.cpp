@@ -67,6 +67,17 @@ QWidget* busyIndicator(QWidget* parent, int size) {
   return bar;
 }
 
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent) {
   QLabel* label = plainLabel(text.toUpper(), parent, false);
   label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px; color: %2;")

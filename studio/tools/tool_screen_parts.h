@@ -11,6 +11,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QToolButton;
 class QWidget;
 
@@ -27,6 +28,9 @@ QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<voi
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true);
 // A small spinner-like busy indicator.
 QWidget* busyIndicator(QWidget* parent, int size = 28);
+// Empties a layout that a view rebuilds: its widgets are hidden at once and deleted once control
+// has returned to the event loop (one of them may be the button whose click asked for the rebuild).
+void clearLayout(QLayout* layout);
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);
 
