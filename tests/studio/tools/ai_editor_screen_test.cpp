@@ -175,7 +175,8 @@ TEST(AiEditorScreen, ShowsASummaryWithoutSuggestionsAndAQuickCheckWithoutWords) 
   EXPECT_EQ(f.screen->resultsTitle(), "Style Report");
   EXPECT_EQ(f.screen->resultsSubtitle(), "Instant on-device style stats.");
   bool card = false;
-  for (QWidget* w : f.screen->output()->findChildren<QWidget*>(QStringLiteral("styleReportCard"))) card = card || w->isVisibleTo(f.screen->output());
+  for (QWidget* w : f.screen->output()->findChildren<QWidget*>(QStringLiteral("styleReportCard")))
+    card = card || f.shownTo(w, f.screen->output());
   EXPECT_FALSE(card);
   EXPECT_EQ(f.callsOf("aiEditor", "analyzeText"), 1);  // the quick check asks nobody
 }

@@ -66,11 +66,18 @@ struct ToolScreenFixture : EntityDialogFixture {
     c().invalidate(qv::apiKeysProvider);
     await(ref().future(qv::apiKeysProvider));
   }
+  // Not hidden on purpose, itself or a parent below `root` (a widget just added to a shown layout
+  // appears once the event loop runs).
+  static bool shownTo(QWidget* w, QWidget* root) {
+    for (; w && w != root; w = w->parentWidget())
+      if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    return true;
+  }
   // Every label text shown under `root`, in creation order.
   static QStringList texts(QWidget* root) {
     QStringList out;
     for (QLabel* l : root->findChildren<QLabel*>())
-      if (!l->text().isEmpty() && l->isVisibleTo(root)) out << l->text();
+      if (!l->text().isEmpty() && shownTo(l, root)) out << l->text();
     return out;
   }
   static bool shows(QWidget* root, const QString& text) { return texts(root).contains(text); }

@@ -6,7 +6,7 @@
 #include "studio/components/highlight_fade.h"
 #include "studio/tools/ai_editor_screen.h"
 #include "studio/tools/name_generator_screen.h"
-#include "tests/studio/components/entity_dialogs/entity_fixture.h"
+#include "tests/studio/tools/tools_fixture.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -19,11 +19,9 @@ using qvtest::pumpUntil;
 
 namespace {
 
-struct ToolsFixture : qvtest::EntityDialogFixture {
+struct ToolsFixture : qvtest::ToolScreenFixture {
   ToolsSection* section = nullptr;
   ToolsFixture() {
-    server.handle("userApiKeys", "getToolPreferences", [](const qvtest::FakeServer::Call&) { return qvtest::FakeServer::Reply::json("[]"); });
-    server.handle("userApiKeys", "getStatuses", [](const qvtest::FakeServer::Call&) { return qvtest::FakeServer::Reply::json("[]"); });
     auto* help = new QWidget;
     help->setObjectName(QStringLiteral("helpButton"));
     section = new ToolsSection(state::SharedRef(ref()), help, &window);
