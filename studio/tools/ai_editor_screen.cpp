@@ -47,18 +47,6 @@ const QColor kAmber = QColor::fromRgba(0xFFB88A3Bu);
 const QColor kBrick = QColor::fromRgba(0xFF8A4A4Au);
 const QColor kGreen = QColor::fromRgba(0xFF5C8A64u);
 
-QPushButton* chip(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setCheckable(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; color: %2; }"
-      "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-      "QPushButton:focus { border: 2px solid %4; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink),
-                                 cssColor(activeAccentColor), cssColor(activeAccentColor)));
-  return button;
-}
 
 QString textField(const Json& object, const char* key, const QString& fallback) {
   const auto it = object.find(key);
@@ -250,7 +238,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   auto* chips = new QWidget(m_input);
   auto* flow = new FlowLayout(chips, 6, 6);
   for (const QString& area : focusAreaNames()) {
-    QPushButton* c = chip(area, chips);
+    QPushButton* c = toolChip(area, chips, activeAccentColor);
     c->setObjectName(QStringLiteral("focusChip"));
     connect(c, &QPushButton::clicked, this, [this, area] { toggleFocusArea(area); });
     flow->addWidget(c);
@@ -265,12 +253,13 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   column->addWidget(new ToolPlatformDropdown(*m_ref, kToolKey, false, QMargins(0, 4, 0, 4), m_input));
   m_quick = new QPushButton(QStringLiteral("Quick style check (no AI)"), m_input);
   m_quick->setObjectName(QStringLiteral("quickStyleCheckButton"));
-  m_quick->setProperty("buttonRole", QStringLiteral("outlined"));
+  m_quick->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; }"
+                                        "QPushButton:disabled { color: %2; border-color: %2; }")
+                             .arg(cssColor(accentInk(activeAccentColor)), cssColor(QuorvantaColors::ink, 0.3)));
   connect(m_quick, &QPushButton::clicked, this, [this] { _quickStyleCheck(); });
   column->addWidget(m_quick);
   m_analyze = new QPushButton(m_input);
   m_analyze->setObjectName(QStringLiteral("analyzeTextButton"));
-  m_analyze->setProperty("buttonRole", QStringLiteral("filled"));
   m_analyze->setMinimumHeight(40);
   connect(m_analyze, &QPushButton::clicked, this, [this] { _analyze(); });
   column->addWidget(m_analyze);
@@ -552,6 +541,7 @@ void AiEditorScreen::renderOutput() {
   if (const auto label = applyAllLabel()) {
     auto* all = new QPushButton(*label, m_output);
     all->setObjectName(QStringLiteral("applyAllButton"));
+    all->setFlat(true);
     connect(all, &QPushButton::clicked, this, [this] { _applyAll(); });
     header->addWidget(all, 0, Qt::AlignTop);
   }
@@ -560,7 +550,7 @@ void AiEditorScreen::renderOutput() {
     auto* box = new QWidget(m_output);
     auto* flow = new FlowLayout(box, 6, 6);
     const auto addChip = [&](const QString& text, std::optional<QString> type) {
-      QPushButton* c = chip(text, box);
+      QPushButton* c = toolChip(text, box, activeAccentColor);
       c->setObjectName(QStringLiteral("filterChip"));
       c->setChecked(m_filter == type);
       connect(c, &QPushButton::clicked, this, [this, type] { setFilter(type); });

@@ -256,7 +256,6 @@ void ManuscriptAnalysisScreen::renderControls() {
   row->addWidget(m_bookBox, 1);
   m_analyzeButton = new QPushButton(m_analyzing ? QStringLiteral("Analyzing\u2026") : QStringLiteral("Analyze"), m_controls);
   m_analyzeButton->setObjectName(QStringLiteral("analyzeBookButton"));
-  m_analyzeButton->setProperty("buttonRole", QStringLiteral("filled"));
   if (!m_analyzing) m_analyzeButton->setIcon(materialIcon(QStringLiteral("analytics"), Qt::white, 18));
   m_analyzeButton->setEnabled(!m_analyzing && chosen.has_value());
   connect(m_analyzeButton, &QPushButton::clicked, this, [this] { _analyze(); });

@@ -46,19 +46,6 @@ constexpr int kControlsWidth = 300;
 constexpr int kLocalMaxTokens = 1024;
 const QString kToolKey = QStringLiteral("name_generator");
 
-QPushButton* chip(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QStringLiteral("nameChip"));
-  button->setCheckable(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; color: %2; }"
-      "QPushButton:checked { background: %3; color: white; border-color: %3; }"
-      "QPushButton:focus { border: 2px solid %4; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink),
-                                 cssColor(QuorvantaColors::info), cssColor(activeAccentColor)));
-  return button;
-}
 
 // The world folder kind and folder names of a name type; none for titles.
 std::optional<std::pair<WorldNodeType, QStringList>> worldTarget(const QString& nameType) {
@@ -205,7 +192,8 @@ void NameGeneratorScreen::buildControls() {
     auto* box = new QWidget(holder);
     auto* flow = new FlowLayout(box, 6, 6);
     for (const QString& t : texts) {
-      QPushButton* c = chip(t, box);
+      QPushButton* c = toolChip(t, box, QuorvantaColors::info);
+      c->setObjectName(QStringLiteral("nameChip"));
       connect(c, &QPushButton::clicked, this, [onTap, t] { onTap(t); });
       flow->addWidget(c);
       out.push_back(c);
@@ -244,7 +232,6 @@ void NameGeneratorScreen::buildControls() {
   column->addSpacing(8);
   m_generate = new QPushButton(page);
   m_generate->setObjectName(QStringLiteral("generateNamesButton"));
-  m_generate->setProperty("buttonRole", QStringLiteral("filled"));
   m_generate->setMinimumHeight(40);
   connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
   column->addWidget(m_generate);
@@ -369,6 +356,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
       header->addWidget(all);
     } else {
       auto* all = new QPushButton(QStringLiteral("Copy All"), m_body);
+      all->setFlat(true);
       connect(all, &QPushButton::clicked, this, [this] { copyAll(); });
       header->addWidget(all);
     }
@@ -381,6 +369,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   } else {
     auto* history = new QPushButton(QStringLiteral("History"), m_body);
     history->setObjectName(QStringLiteral("historyButton"));
+    history->setFlat(true);
     connect(history, &QPushButton::clicked, this, [this] { toggleHistory(); });
     header->addWidget(history);
   }
@@ -481,6 +470,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     header->addWidget(close);
   } else {
     auto* close = new QPushButton(QStringLiteral("Close"), m_body);
+    close->setFlat(true);
     connect(close, &QPushButton::clicked, this, [this] { closeHistory(); });
     header->addWidget(close);
   }

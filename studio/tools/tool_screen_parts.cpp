@@ -5,10 +5,12 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace qv {
@@ -76,6 +78,21 @@ void clearLayout(QLayout* layout) {
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }
+}
+
+QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill) {
+  auto* button = new QPushButton(text, parent);
+  button->setCheckable(true);
+  button->setCursor(Qt::PointingHandCursor);
+  const QColor solid = readableOn(fill, Qt::white);
+  button->setStyleSheet(QStringLiteral(
+                            "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; "
+                            "color: %2; }"
+                            "QPushButton:checked { background: %3; color: white; border-color: %3; }"
+                            "QPushButton:focus { border: 2px solid %4; }")
+                            .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink), cssColor(solid),
+                                 cssColor(activeAccentColor)));
+  return button;
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

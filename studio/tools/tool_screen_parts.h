@@ -12,6 +12,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLayout;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -31,6 +32,8 @@ QWidget* busyIndicator(QWidget* parent, int size = 28);
 // Empties a layout that a view rebuilds: its widgets are hidden at once and deleted once control
 // has returned to the event loop (one of them may be the button whose click asked for the rebuild).
 void clearLayout(QLayout* layout);
+// A selectable chip, filled with `fill` (darkened where white text on it would be faint) while checked.
+QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);
 
