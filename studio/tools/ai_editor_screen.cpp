@@ -481,39 +481,21 @@ void AiEditorScreen::renderOutput() {
   using namespace ai_editor_screen;
   auto* column = static_cast<QVBoxLayout*>(m_output->layout());
   clearLayout(column);
-  const auto centred = [&](const QString& icon, const QStringList& lines) {
-    column->addStretch(1);
-    if (!icon.isEmpty()) {
-      auto* picture = new QLabel(m_output);
-      picture->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 40, IconStyle::outlined, devicePixelRatioF()));
-      picture->setAlignment(Qt::AlignCenter);
-      column->addWidget(picture);
-    }
-    for (const QString& line : lines) {
-      QLabel* l = plainLabel(line, m_output);
-      l->setAlignment(Qt::AlignCenter);
-      column->addWidget(l);
-    }
-  };
+  const QColor grey = QuorvantaColors::softInk;
   if (m_loading) {
-    column->addStretch(1);
-    column->addWidget(busyIndicator(m_output), 0, Qt::AlignHCenter);
-    centred({}, {QStringLiteral("Reading your excerpt..."), loadingLine()});
-    column->addStretch(1);
+    addCentredMessage(column, m_output, {}, grey, {QStringLiteral("Reading your excerpt..."), loadingLine()});
     return;
   }
   if (m_error) {
-    centred(QStringLiteral("error_outline"), {QStringLiteral("Analysis failed"), *m_error});
     auto* retry = new QPushButton(QStringLiteral("Try Again"), m_output);
     retry->setObjectName(QStringLiteral("tryAgainButton"));
     connect(retry, &QPushButton::clicked, this, [this] { _analyze(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    addCentredMessage(column, m_output, QStringLiteral("error_outline"), grey, {QStringLiteral("Analysis failed"), *m_error}, retry);
     return;
   }
   if (!m_summary && !m_stats) {
-    centred(QStringLiteral("auto_fix_high"), {QStringLiteral("Paste text and click Analyze"), emptyLine()});
-    column->addStretch(1);
+    addCentredMessage(column, m_output, QStringLiteral("auto_fix_high"), grey,
+                      {QStringLiteral("Paste text and click Analyze"), emptyLine()});
     return;
   }
   auto* header = new QHBoxLayout;

@@ -205,15 +205,19 @@ void ManuscriptAnalysisScreen::renderControls() {
   m_bookBox = nullptr;
   m_analyzeButton = nullptr;
   m_controlsMessage.clear();
-  const auto& project = m_watcher->watch(initialLoadProvider);
-  std::optional<Uuid> projectId;
-  if (project.hasValue() && *project.value) projectId = (*project.value)->id;
-  if (project.isLoading() && !project.hasValue()) {
+  // While the books load: a thin bar.
+  const auto loadingBar = [this] {
     auto* bar = new QProgressBar(m_controls);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(2);
     m_controlsColumn->addWidget(bar);
+  };
+  const auto& project = m_watcher->watch(initialLoadProvider);
+  std::optional<Uuid> projectId;
+  if (project.hasValue() && *project.value) projectId = (*project.value)->id;
+  if (project.isLoading() && !project.hasValue()) {
+    loadingBar();
     return;
   }
   const auto& books = m_watcher->watch(projectBooksProvider(OptionalId(projectId)));
@@ -225,11 +229,7 @@ void ManuscriptAnalysisScreen::renderControls() {
     return;
   }
   if (!books.hasValue()) {
-    auto* bar = new QProgressBar(m_controls);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(2);
-    m_controlsColumn->addWidget(bar);
+    loadingBar();
     return;
   }
   m_books = *books.value;
@@ -268,33 +268,18 @@ void ManuscriptAnalysisScreen::renderBody() {
   using namespace manuscript_analysis_screen;
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
-  const auto centred = [&](const QString& icon, QColor color, const QStringList& lines) {
-    column->addStretch(1);
-    if (!icon.isEmpty()) {
-      auto* picture = new QLabel(m_body);
-      picture->setPixmap(materialIconPixmap(icon, color, 40, IconStyle::outlined, devicePixelRatioF()));
-      picture->setAlignment(Qt::AlignCenter);
-      column->addWidget(picture);
-    }
-    for (const QString& line : lines) {
-      QLabel* l = plainLabel(line, m_body);
-      l->setAlignment(Qt::AlignCenter);
-      column->addWidget(l);
-    }
-    column->addStretch(1);
-  };
   if (m_analyzing) {
-    column->addStretch(1);
-    column->addWidget(busyIndicator(m_body), 0, Qt::AlignHCenter);
-    centred({}, {}, {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")});
+    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk,
+                      {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")});
     return;
   }
   if (m_error) {
-    centred(QStringLiteral("error_outline"), kBrick, {*m_error});
+    addCentredMessage(column, m_body, QStringLiteral("error_outline"), kBrick, {*m_error});
     return;
   }
   if (!m_report) {
-    centred(QStringLiteral("menu_book"), QuorvantaColors::softInk, {QStringLiteral("Pick a book and run an analysis")});
+    addCentredMessage(column, m_body, QStringLiteral("menu_book"), QuorvantaColors::softInk,
+                      {QStringLiteral("Pick a book and run an analysis")});
     return;
   }
   const AnalysisReport& r = *m_report;

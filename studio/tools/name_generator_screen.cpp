@@ -326,18 +326,23 @@ void NameGeneratorScreen::render() {
   else renderResults(column);
 }
 
-void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
-  using namespace name_generator_screen;
-  const bool small = narrow();
+QHBoxLayout* NameGeneratorScreen::panelHeader() {
   auto* header = new QHBoxLayout;
-  if (small) {
-    QToolButton* configure = iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
+  if (narrow()) {
+    QToolButton* configure = name_generator_screen::iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
     connect(configure, &QToolButton::clicked, this, [this] {
       m_showControls = true;
       render();
     });
     header->addWidget(configure);
   }
+  return header;
+}
+
+void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
+  using namespace name_generator_screen;
+  const bool small = narrow();
+  QHBoxLayout* header = panelHeader();
   auto* titles = new QVBoxLayout;
   QLabel* title = plainLabel(resultsTitle(), m_body, false);
   title->setObjectName(QStringLiteral("resultsTitle"));
@@ -376,39 +381,20 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   column->addLayout(header);
   column->addSpacing(12);
 
-  const auto centred = [&](const QString& icon, const QStringList& lines) {
-    column->addStretch(1);
-    auto* picture = new QLabel(m_body);
-    picture->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 40, IconStyle::outlined, devicePixelRatioF()));
-    picture->setAlignment(Qt::AlignCenter);
-    column->addWidget(picture);
-    for (const QString& line : lines) {
-      QLabel* l = plainLabel(line, m_body);
-      l->setAlignment(Qt::AlignCenter);
-      column->addWidget(l);
-    }
-  };
+  const QColor grey = QuorvantaColors::softInk;
   if (m_generating) {
-    column->addStretch(1);
-    column->addWidget(busyIndicator(m_body), 0, Qt::AlignHCenter);
-    QLabel* l = plainLabel(QStringLiteral("Crafting names..."), m_body);
-    l->setAlignment(Qt::AlignCenter);
-    column->addWidget(l);
-    column->addStretch(1);
+    addCentredMessage(column, m_body, {}, grey, {QStringLiteral("Crafting names...")});
     return;
   }
   if (m_error) {
-    centred(QStringLiteral("error_outline"), {QStringLiteral("Generation failed"), *m_error});
     auto* retry = new QPushButton(QStringLiteral("Try Again"), m_body);
     retry->setObjectName(QStringLiteral("tryAgainButton"));
     connect(retry, &QPushButton::clicked, this, [this] { generate(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    addCentredMessage(column, m_body, QStringLiteral("error_outline"), grey, {QStringLiteral("Generation failed"), *m_error}, retry);
     return;
   }
   if (m_results.isEmpty()) {
-    centred(QStringLiteral("badge"), {QStringLiteral("Configure and generate names"), emptyHint()});
-    column->addStretch(1);
+    addCentredMessage(column, m_body, QStringLiteral("badge"), grey, {QStringLiteral("Configure and generate names"), emptyHint()});
     return;
   }
   const bool addable = canAddToWorld();
@@ -451,15 +437,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
 void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
   using namespace name_generator_screen;
   const bool small = narrow();
-  auto* header = new QHBoxLayout;
-  if (small) {
-    QToolButton* configure = iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
-    connect(configure, &QToolButton::clicked, this, [this] {
-      m_showControls = true;
-      render();
-    });
-    header->addWidget(configure);
-  }
+  QHBoxLayout* header = panelHeader();
   QLabel* title = plainLabel(QStringLiteral("Generation History"), m_body, false);
   title->setObjectName(QStringLiteral("resultsTitle"));
   title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
@@ -477,21 +455,11 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
   column->addLayout(header);
   column->addSpacing(12);
   if (m_historyLoading) {
-    column->addStretch(1);
-    column->addWidget(busyIndicator(m_body), 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk, {});
     return;
   }
   if (m_history.empty()) {
-    column->addStretch(1);
-    auto* picture = new QLabel(m_body);
-    picture->setPixmap(materialIconPixmap(QStringLiteral("history"), QuorvantaColors::softInk, 40, IconStyle::outlined, devicePixelRatioF()));
-    picture->setAlignment(Qt::AlignCenter);
-    column->addWidget(picture);
-    QLabel* none = plainLabel(QStringLiteral("No history yet"), m_body);
-    none->setAlignment(Qt::AlignCenter);
-    column->addWidget(none);
-    column->addStretch(1);
+    addCentredMessage(column, m_body, QStringLiteral("history"), QuorvantaColors::softInk, {QStringLiteral("No history yet")});
     return;
   }
   for (const NameGeneratorHistory& entry : m_history) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -110,6 +111,8 @@ class NameGeneratorScreen : public QWidget {
   void renderControls();
   void renderResults(QVBoxLayout* column);
   void renderHistory(QVBoxLayout* column);
+  // The header row of the right-hand panel, with the narrow window's "Configure" button.
+  QHBoxLayout* panelHeader();
   bool narrow() const;
 
   state::SharedRef m_ref;

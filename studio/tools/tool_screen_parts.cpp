@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qv {
 
@@ -93,6 +94,26 @@ QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill) 
                             .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink), cssColor(solid),
                                  cssColor(activeAccentColor)));
   return button;
+}
+
+void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
+                       const QStringList& lines, QWidget* action) {
+  column->addStretch(1);
+  if (icon.isEmpty()) {
+    column->addWidget(busyIndicator(parent), 0, Qt::AlignHCenter);
+  } else {
+    auto* picture = new QLabel(parent);
+    picture->setPixmap(materialIconPixmap(icon, iconColor, 40, IconStyle::outlined, parent->devicePixelRatioF()));
+    picture->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture);
+  }
+  for (const QString& line : lines) {
+    QLabel* l = plainLabel(line, parent);
+    l->setAlignment(Qt::AlignCenter);
+    column->addWidget(l);
+  }
+  if (action) column->addWidget(action, 0, Qt::AlignHCenter);
+  column->addStretch(1);
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

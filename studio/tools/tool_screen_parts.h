@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -34,6 +36,10 @@ QWidget* busyIndicator(QWidget* parent, int size = 28);
 void clearLayout(QLayout* layout);
 // A selectable chip, filled with `fill` (darkened where white text on it would be faint) while checked.
 QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
+// A block centred in a view's body: the busy indicator (for an empty `icon`) or the icon, each line,
+// then `action` when given, with room above and below.
+void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
+                       const QStringList& lines, QWidget* action = nullptr);
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);
 

@@ -5,16 +5,15 @@
 // ignore taps, while a tool already open stays open.
 
 #include "platform/state/shared_ref.h"
+#include "studio/components/section_card.h"
 
-#include <QColor>
-#include <QFrame>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QStackedWidget;
 
 namespace qv {
@@ -25,39 +24,8 @@ namespace state {
 class ProviderWatcher;
 }
 
-class ToolCard : public QFrame {
- public:
-  ToolCard(const QString& icon, const QString& title, const QString& description, QColor accent,
-           std::function<void()> onTap, QWidget* parent = nullptr);
-
-  QString title() const { return m_title; }
-  bool _disabled() const { return m_offline; }
-  void setOffline(bool offline);
-  // How far the hover lift has come: 0 flat, 1 lifted.
-  void setHighlight(double strength);
-  double highlight() const { return m_highlight; }
-  void tap();
-  QString footerText() const;
-  bool badgeShown() const;
-
-  std::function<void(bool)> onHover;
-
- protected:
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString m_title;
-  QColor m_accent;
-  std::function<void()> m_onTap;
-  bool m_offline = false;
-  double m_highlight = 0;
-  QWidget* m_badge = nullptr;
-  QLabel* m_footer = nullptr;
-};
+// A tool's card; flat and deaf to taps while offline.
+using ToolCard = SectionCard;
 
 class ToolsSection : public QWidget {
   Q_OBJECT

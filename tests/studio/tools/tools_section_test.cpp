@@ -30,7 +30,7 @@ struct ToolsFixture : qvtest::ToolScreenFixture {
   }
   bool allOffline(bool offline) {
     for (ToolCard* card : section->cards()) {
-      if (card->_disabled() != offline || card->badgeShown() != offline) return false;
+      if (card->isOffline() != offline || card->badgeShown() != offline) return false;
       if (card->footerText() != (offline ? QStringLiteral("Requires internet connection") : QStringLiteral("Open tool  \u2192")))
         return false;
     }
