@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -80,6 +81,42 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
   b->setAutoRaise(true);
   return b;
 }
+
+// A result or history tile whose action buttons show while the pointer is over it or the keyboard
+// is in it, and always when pinned (a saved name, a narrow window).
+class HoverTile : public QFrame {
+ public:
+  HoverTile(const QString& name, bool pinned, QWidget* parent) : QFrame(parent), m_pinned(pinned) {
+    setObjectName(name);
+    setFocusPolicy(Qt::TabFocus);
+    m_actions = new QWidget(this);
+    auto* row = new QHBoxLayout(m_actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_actions->setVisible(pinned);
+  }
+  QWidget* actions() const { return m_actions; }
+  void addAction(QWidget* button) { m_actions->layout()->addWidget(button); }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override {
+    QFrame::enterEvent(event);
+    m_actions->setVisible(true);
+  }
+  void leaveEvent(QEvent* event) override {
+    QFrame::leaveEvent(event);
+    const QWidget* focus = QApplication::focusWidget();
+    m_actions->setVisible(m_pinned || (focus && isAncestorOf(focus)));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QFrame::focusInEvent(event);
+    m_actions->setVisible(true);
+  }
+
+ private:
+  bool m_pinned;
+  QWidget* m_actions = nullptr;
+};
 
 }  // namespace
 }  // namespace name_generator_screen
@@ -399,8 +436,8 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   }
   const bool addable = canAddToWorld();
   for (const QString& entry : m_results) {
-    auto* tile = new QFrame(m_body);
-    tile->setObjectName(QStringLiteral("nameTile"));
+    const bool isSaved = m_saved.contains(entry);
+    auto* tile = new HoverTile(QStringLiteral("nameTile"), isSaved || narrow(), m_body);
     tile->setStyleSheet(QStringLiteral("#nameTile { border-radius: 10px; } #nameTile:hover { background: %1; }")
                             .arg(cssColor(QuorvantaColors::info, 0.08)));
     auto* row = new QHBoxLayout(tile);
@@ -415,20 +452,20 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
       text->addWidget(italic);
     }
     row->addLayout(text, 1);
-    const bool isSaved = m_saved.contains(entry);
+    row->addWidget(tile->actions());
     if (addable) {
       QToolButton* add = iconButton(QStringLiteral("account_tree"), QStringLiteral("Add to World Builder"), tile);
       connect(add, &QToolButton::clicked, this, [this, entry] { addToWorld(entry); });
-      row->addWidget(add);
+      tile->addAction(add);
     }
     QToolButton* save = iconButton(isSaved ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
                                    isSaved ? QStringLiteral("Unsave") : QStringLiteral("Save"), tile,
                                    isSaved ? QuorvantaColors::info : QuorvantaColors::softInk);
     connect(save, &QToolButton::clicked, this, [this, entry] { toggleSaved(entry); });
-    row->addWidget(save);
+    tile->addAction(save);
     QToolButton* copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy name"), tile);
     connect(copy, &QToolButton::clicked, this, [this, entry] { copyName(entry); });
-    row->addWidget(copy);
+    tile->addAction(copy);
     column->addWidget(tile);
   }
   column->addStretch(1);
@@ -463,8 +500,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     return;
   }
   for (const NameGeneratorHistory& entry : m_history) {
-    auto* tile = new QFrame(m_body);
-    tile->setObjectName(QStringLiteral("historyTile"));
+    auto* tile = new HoverTile(QStringLiteral("historyTile"), small, m_body);
     tile->setStyleSheet(QStringLiteral("#historyTile { border-radius: 10px; border: 1px solid %1; }")
                             .arg(cssColor(QuorvantaColors::ink, 0.1)));
     auto* tileColumn = new QVBoxLayout(tile);
@@ -478,9 +514,10 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
     text->addWidget(sub);
     row->addLayout(text, 1);
+    row->addWidget(tile->actions());
     QToolButton* restoreButton = iconButton(QStringLiteral("restore"), QStringLiteral("Restore results"), tile, QuorvantaColors::info);
     connect(restoreButton, &QToolButton::clicked, this, [this, entry] { restore(entry); });
-    row->addWidget(restoreButton);
+    tile->addAction(restoreButton);
     const QString key = entry.id.toString();
     const bool expanded = m_expanded.contains(key);
     QToolButton* expand = iconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
@@ -489,10 +526,10 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
       if (!m_expanded.remove(key)) m_expanded.insert(key);
       render();
     });
-    row->addWidget(expand);
+    tile->addAction(expand);
     QToolButton* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete"), tile);
     connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
-    row->addWidget(remove);
+    tile->addAction(remove);
     tileColumn->addLayout(row);
     if (expanded) {
       auto* line = new QFrame(tile);

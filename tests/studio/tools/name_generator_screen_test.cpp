@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <QPlainTextEdit>
+#include <QEnterEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,24 @@ TEST(NameGeneratorScreen, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
   ASSERT_TRUE(f.generated());
   EXPECT_TRUE(f.screen->saved().contains("Tob Fenn"));
   EXPECT_FALSE(f.screen->saved().contains("Wren Hollow"));
+  // A saved tile keeps its buttons in view; another shows them while the pointer is over it.
+  std::vector<QFrame*> tiles;
+  for (QFrame* t : f.screen->body()->findChildren<QFrame*>(QStringLiteral("nameTile")))
+    if (f.shownTo(t, f.screen->body())) tiles.push_back(t);
+  ASSERT_EQ(tiles.size(), 2u);
+  const auto buttonsShown = [&](QFrame* tile) {
+    for (QToolButton* b : tile->findChildren<QToolButton*>())
+      if (!f.shownTo(b, tile)) return false;
+    return true;
+  };
+  EXPECT_TRUE(buttonsShown(tiles[0]));
+  EXPECT_FALSE(buttonsShown(tiles[1]));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QCoreApplication::sendEvent(tiles[1], &enter);
+  EXPECT_TRUE(buttonsShown(tiles[1]));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(tiles[1], &leave);
+  EXPECT_FALSE(buttonsShown(tiles[1]));
 }
 
 TEST(NameGeneratorScreen, AddsNamesUnderTheMatchingWorldFolderOrAtTheRoot) {
