@@ -426,21 +426,26 @@ void AiEditorScreen::_applySuggestion(std::size_t index) {
   if (at < 0) return;  // edited away meanwhile: nothing happens
   text.replace(at, s.original.size(), s.suggested);
   s.applied = true;
+  m_justApplied = {index};
   m_excerpt->setPlainText(text);
   renderOutput();
+  m_justApplied.clear();
 }
 
 void AiEditorScreen::_applyAll() {
   QString text = m_excerpt->toPlainText();
-  for (AiEditorSuggestion& s : m_suggestions) {
+  for (std::size_t i = 0; i < m_suggestions.size(); ++i) {
+    AiEditorSuggestion& s = m_suggestions[i];
     if (s.applied) continue;
     const qsizetype at = text.indexOf(s.original);
     if (at < 0) continue;
     text.replace(at, s.original.size(), s.suggested);
     s.applied = true;
+    m_justApplied.insert(i);
   }
   m_excerpt->setPlainText(text);
   renderOutput();
+  m_justApplied.clear();
 }
 
 void AiEditorScreen::resizeEvent(QResizeEvent* event) {
@@ -602,9 +607,18 @@ void AiEditorScreen::renderOutput() {
       inner->addWidget(why);
       connect(more, &QToolButton::toggled, why, &QWidget::setVisible);
       if (s->applied) {
+        // A card just applied fades to 45 % over 200 ms; one applied earlier stands faded.
         auto* fade = new QGraphicsOpacityEffect(card);
-        fade->setOpacity(0.45);
         card->setGraphicsEffect(fade);
+        if (m_justApplied.count(index)) {
+          auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+          animation->setDuration(200);
+          animation->setStartValue(1.0);
+          animation->setEndValue(0.45);
+          animation->start(QAbstractAnimation::DeleteWhenStopped);
+        } else {
+          fade->setOpacity(0.45);
+        }
       }
       column->addWidget(card);
     }

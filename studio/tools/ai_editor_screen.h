@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,7 @@ class AiEditorScreen : public QWidget {
   std::vector<AiEditorSuggestion> m_suggestions;
   std::optional<QString> m_filter;
   std::optional<TextStats> m_stats;
+  std::set<std::size_t> m_justApplied;  // the cards whose fade runs in the next rebuild
   bool m_wasNarrow = false;
 };
 
