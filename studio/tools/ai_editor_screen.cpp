@@ -212,9 +212,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   column->setSpacing(8);
   QHBoxLayout* header = toolHeader(m_input, QStringLiteral("AI Editor"), [this] { m_onBack(); });
   header->addStretch(1);
-  m_viewResults = new QPushButton(QStringLiteral("View Results"), m_input);
-  m_viewResults->setFlat(true);
-  connect(m_viewResults, &QPushButton::clicked, this, [this] {
+  m_viewResults = flatButton(QStringLiteral("View Results"), m_input, [this] {
     m_showInput = false;
     render();
   });
@@ -264,11 +262,8 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   connect(m_analyze, &QPushButton::clicked, this, [this] { _analyze(); });
   column->addWidget(m_analyze);
   row->addWidget(m_input);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::VLine);
-  divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
-  m_divider = divider;
-  row->addWidget(divider);
+  m_divider = toolDivider(Qt::Vertical, this);
+  row->addWidget(m_divider);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("aiEditorOutputScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -547,10 +542,7 @@ void AiEditorScreen::renderOutput() {
     for (const auto& [type, count] : _typeCounts()) addChip(_typeLabel(type) + QStringLiteral(" %1").arg(count), type);
     column->addWidget(box);
   }
-  auto* line = new QFrame(m_output);
-  line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
-  column->addWidget(line);
+  column->addWidget(toolDivider(Qt::Horizontal, m_output));
   if (m_stats && m_stats->wordCount != 0) column->addWidget(styleReportCard(*m_stats, m_output));
   const auto visible = _visibleSuggestions();
   if (!m_summary || !visible.empty()) {

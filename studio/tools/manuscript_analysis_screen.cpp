@@ -171,10 +171,7 @@ ManuscriptAnalysisScreen::ManuscriptAnalysisScreen(state::SharedRef ref, std::fu
   m_controlsColumn = new QVBoxLayout(m_controls);
   m_controlsColumn->setContentsMargins(0, 8, 0, 8);
   column->addWidget(m_controls);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
-  column->addWidget(line);
+  column->addWidget(toolDivider(Qt::Horizontal, this));
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

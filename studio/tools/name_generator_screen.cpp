@@ -173,11 +173,8 @@ NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<voi
   row->setSpacing(0);
   buildControls();
   row->addWidget(m_controls);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::VLine);
-  divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
-  m_divider = divider;
-  row->addWidget(divider);
+  m_divider = toolDivider(Qt::Vertical, this);
+  row->addWidget(m_divider);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -209,9 +206,7 @@ void NameGeneratorScreen::buildControls() {
   column->setSpacing(8);
   QHBoxLayout* header = toolHeader(page, QStringLiteral("Name Generator"), [this] { m_onBack(); });
   header->addStretch(1);
-  m_viewResults = new QPushButton(QStringLiteral("View Results"), page);
-  m_viewResults->setFlat(true);
-  connect(m_viewResults, &QPushButton::clicked, this, [this] {
+  m_viewResults = flatButton(QStringLiteral("View Results"), page, [this] {
     m_showControls = false;
     render();
   });
@@ -397,10 +392,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
       connect(all, &QToolButton::clicked, this, [this] { copyAll(); });
       header->addWidget(all);
     } else {
-      auto* all = new QPushButton(QStringLiteral("Copy All"), m_body);
-      all->setFlat(true);
-      connect(all, &QPushButton::clicked, this, [this] { copyAll(); });
-      header->addWidget(all);
+      header->addWidget(flatButton(QStringLiteral("Copy All"), m_body, [this] { copyAll(); }));
     }
   }
   if (small) {
@@ -484,10 +476,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     connect(close, &QToolButton::clicked, this, [this] { closeHistory(); });
     header->addWidget(close);
   } else {
-    auto* close = new QPushButton(QStringLiteral("Close"), m_body);
-    close->setFlat(true);
-    connect(close, &QPushButton::clicked, this, [this] { closeHistory(); });
-    header->addWidget(close);
+    header->addWidget(flatButton(QStringLiteral("Close"), m_body, [this] { closeHistory(); }));
   }
   column->addLayout(header);
   column->addSpacing(12);

@@ -7,6 +7,7 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -59,6 +60,20 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(wrap);
   return label;
+}
+
+QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  return line;
+}
+
+QPushButton* flatButton(const QString& text, QWidget* parent, std::function<void()> onClick) {
+  auto* button = new QPushButton(text, parent);
+  button->setFlat(true);
+  QObject::connect(button, &QPushButton::clicked, parent, [onClick = std::move(onClick)] { onClick(); });
+  return button;
 }
 
 QWidget* busyIndicator(QWidget* parent, int size) {

@@ -29,6 +29,10 @@ QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<voi
 
 // A label that shows its text as plain text (model and author texts never read as markup).
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true);
+// A thin divider line between panes (vertical) or above a body (horizontal).
+QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent);
+// A flat text button that runs `onClick`.
+QPushButton* flatButton(const QString& text, QWidget* parent, std::function<void()> onClick);
 // A small spinner-like busy indicator.
 QWidget* busyIndicator(QWidget* parent, int size = 28);
 // Empties a layout that a view rebuilds: its widgets are hidden at once and deleted once control
