@@ -481,6 +481,7 @@ void AiEditorScreen::renderOutput() {
   using namespace ai_editor_screen;
   auto* column = static_cast<QVBoxLayout*>(m_output->layout());
   clearLayout(column);
+  platformName();  // watched from the start, so a change of platform rewrites the lines that name it
   const QColor grey = QuorvantaColors::softInk;
   if (m_loading) {
     addCentredMessage(column, m_output, {}, grey, {QStringLiteral("Reading your excerpt..."), loadingLine()});

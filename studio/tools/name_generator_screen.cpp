@@ -3,7 +3,6 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
-#include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/flow_layout.h"
 #include "studio/components/settings/tool_platform_dropdown.h"
@@ -184,7 +183,6 @@ NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<voi
   column->setContentsMargins(24, 20, 24, 20);
   scroll->setWidget(m_body);
   row->addWidget(scroll, 1);
-  m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [] {});
   render();
 }
 

@@ -30,10 +30,6 @@ class QVBoxLayout;
 
 namespace qv {
 
-namespace state {
-class ProviderWatcher;
-}
-
 class NameGeneratorScreen : public QWidget {
   Q_OBJECT
  public:
@@ -117,7 +113,6 @@ class NameGeneratorScreen : public QWidget {
 
   state::SharedRef m_ref;
   std::function<void()> m_onBack;
-  std::unique_ptr<state::ProviderWatcher> m_watcher;
 
   QString m_nameType = QStringLiteral("Character");
   QString m_genre = QStringLiteral("Fantasy");
