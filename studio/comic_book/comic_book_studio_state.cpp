@@ -705,7 +705,8 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
   if (link->known && snapshot.document.updatedAt == link->from) snapshot.document.updatedAt = link->to;
   std::exception_ptr failure;
   try {
-    const ComicBookDocument saved = co_await ComicBookActions::saveLayout(ref, snapshot.document, snapshot.spreads);
+    QCoro::Task<ComicBookDocument> saving = ComicBookActions::saveLayout(ref, snapshot.document, snapshot.spreads);
+    const ComicBookDocument saved = co_await std::move(saving);
     link->from = snapshot.document.updatedAt;
     link->to = saved.updatedAt;
     link->known = true;
@@ -761,7 +762,8 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
   self->_saving = true;
   self->redraw();
   try {
-    const ComicBookSnapshot latest = co_await ComicBookActions::fetchLatest(ref, self->_document.id);
+    QCoro::Task<ComicBookSnapshot> fetching = ComicBookActions::fetchLatest(ref, self->_document.id);
+    const ComicBookSnapshot latest = co_await std::move(fetching);
     if (!self) co_return;
     std::optional<QString> answer;
     if (const auto ask = self->m_questions.resolveConflict) answer = co_await ask();
@@ -785,7 +787,8 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
       } else {
         self->_document.updatedAt = latest.document.updatedAt;
         const std::shared_ptr<Autosave> autosave = self->_autosave;
-        co_await autosave->resolveConflict(self->snapshot(self->_document));
+        QCoro::Task<void> resolving = autosave->resolveConflict(self->snapshot(self->_document));
+        co_await std::move(resolving);
         if (!self) co_return;
         if (const std::exception_ptr error = autosave->lastError())
           self->_status = kSaveFailed + describeException(error);
@@ -834,8 +837,9 @@ QCoro::Task<void> ComicBookStudioState::uploadRun(QPointer<ComicBookStudioState>
   try {
     if (picked->second.size() > kUploadLimit)
       throw Error(QStringLiteral("“%1” is larger than 40 MB.").arg(picked->first));
-    const IllustrationAsset asset =
-        co_await ComicBookActions::uploadIllustration(ref, picked->second, picked->first, self->_document.projectId);
+    QCoro::Task<IllustrationAsset> uploading =
+        ComicBookActions::uploadIllustration(ref, picked->second, picked->first, self->_document.projectId);
+    const IllustrationAsset asset = co_await std::move(uploading);
     if (self && self->_page()) self->_insertElement(ComicElementType::artwork, asset);
   } catch (...) {
     if (self)
@@ -857,7 +861,8 @@ QCoro::Task<void> ComicBookStudioState::altTextRun(QPointer<ComicBookStudioState
   const std::optional<QString> answer = co_await ask(asset);
   if (!self || !answer) co_return;
   try {
-    co_await ComicBookActions::updateAssetAltText(ref, asset, *answer);
+    QCoro::Task<IllustrationAsset> updating = ComicBookActions::updateAssetAltText(ref, asset, *answer);
+    co_await std::move(updating);
   } catch (...) {
     if (self) self->setStatus(QStringLiteral("Could not save alt text: ") + describeException(std::current_exception()));
   }
@@ -916,7 +921,8 @@ QCoro::Task<void> ComicBookStudioState::deleteAssetRun(QPointer<ComicBookStudioS
     if (!self || self->_dirty) co_return;
   }
   try {
-    co_await ComicBookActions::deleteAsset(ref, asset);
+    QCoro::Task<void> deleting = ComicBookActions::deleteAsset(ref, asset);
+    co_await std::move(deleting);
   } catch (...) {
     if (self)
       self->setStatus(QStringLiteral("The illustration is still used by another book: ") +
@@ -941,9 +947,13 @@ QCoro::Task<void> ComicBookStudioState::storyAssistRun(QPointer<ComicBookStudioS
   const auto assist = self->m_questions.storyAssist;
   try {
     if (!assist) throw NotAvailableError::ofSingular(QStringLiteral("Story Assist"));
-    co_await assist(self->storyAssistRequest(), [self](ComicSpreads spreads) {
+    // Built before the wait: a temporary in the awaited expression would be destroyed twice when the
+    // wait throws.
+    std::function<void(ComicSpreads)> accept = [self](ComicSpreads spreads) {
       if (self) self->_acceptStoryAssist(std::move(spreads));
-    });
+    };
+    QCoro::Task<void> running = assist(self->storyAssistRequest(), std::move(accept));
+    co_await std::move(running);
   } catch (const NotAvailableError& missing) {
     if (self) self->notify(QString::fromUtf8(missing.what()));
   } catch (...) {
