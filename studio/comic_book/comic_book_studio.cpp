@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,8 +111,12 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
                                             "layout and overwrite it."),
                              QStringLiteral("comicConflictDialog"));
   };
+  // Shown from the window once the event loop turns: a closing studio may be going away with its
+  // window, and then nothing is shown.
   questions.notify = [anchor](const QString& text) {
-    if (anchor) SnackBarHost::showMessage(anchor, text);
+    if (!anchor) return;
+    QWidget* window = anchor->window();
+    QTimer::singleShot(0, window, [window, text] { SnackBarHost::showMessage(window, text); });
   };
   questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
   questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
@@ -423,7 +428,12 @@ void LoadedComicBookStudio::renderPanelList() {
   m_panelListKey = key;
   QLayout* layout = m_panelList->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // Out of the tree at once (a row may be handling the click that rebuilt the list), deleted later.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   auto* list = static_cast<QVBoxLayout*>(layout);

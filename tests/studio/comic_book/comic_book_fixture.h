@@ -151,6 +151,9 @@ struct ComicFixture : ManuscriptFixture {
   std::optional<ComicStoryAssistRequest> storyRequest;
   std::function<void(std::function<void(ComicSpreads)>)> storyAnswer;
   std::unique_ptr<ComicBookStudioState> s;
+  // The state of a studio the test opened in a tab, when there is one.
+  ComicBookStudioState* shown = nullptr;
+  const ComicBookStudioState& current() const { return shown ? *shown : *s; }
 
   explicit ComicFixture(bool withSpreads = true) {
     comics.setComicDocuments(Json::array({toJson(sampleComic())}));
@@ -214,7 +217,7 @@ struct ComicFixture : ManuscriptFixture {
   }
   // The working page with this id.
   const ComicBookPage* pageOf(const Uuid& id) const {
-    for (const auto& spread : s->spreads())
+    for (const auto& spread : current().spreads())
       for (const auto& p : *spread.pages)
         if (p.id == id) return &p;
     return nullptr;
