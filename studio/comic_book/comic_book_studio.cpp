@@ -14,6 +14,7 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/file_pick.h"
+#include "studio/components/icon_tool_button.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/clock_provider.h"
@@ -256,7 +257,7 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   auto* first = QuorvantaDialog::actionButton(QStringLiteral("Add first spread"), [s] { s->_addSpread(); });
   first->setParent(area);
   first->setObjectName(QStringLiteral("comicAddFirstSpread"));
-  first->setIcon(materialIcon(QStringLiteral("add"), Qt::white, 18));
+  first->setIcon(materialIcon(QStringLiteral("add"), first->palette().color(QPalette::ButtonText), 18));
   m_addFirst = first;
   areaColumn->addStretch(1);
   areaColumn->addWidget(first, 0, Qt::AlignHCenter);
@@ -338,12 +339,8 @@ LoadedComicBookStudio::~LoadedComicBookStudio() {
 
 QToolButton* LoadedComicBookStudio::addTool(QWidget* bar, const QString& icon, const QString& tooltip,
                                             std::function<void()> run) {
-  auto* button = new QToolButton(bar);
-  button->setToolTip(tooltip);
-  button->setAccessibleName(tooltip);
-  button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 18));
+  QToolButton* button = iconToolButton(icon, tooltip, 18, bar);
   button->setFixedSize(34, 34);
-  button->setAutoRaise(true);
   if (run) connect(button, &QToolButton::clicked, button, std::move(run));
   static_cast<QHBoxLayout*>(bar->layout())->addWidget(button);
   m_buttons[tooltip] = button;
@@ -455,10 +452,12 @@ void LoadedComicBookStudio::renderPanelList() {
     auto* badge = new QLabel(QString::number(n), row);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(24, 24);
-    badge->setStyleSheet(QStringLiteral("background: #E4E6EE; border-radius: 12px; font-weight: 600;"));
+    badge->setStyleSheet(QStringLiteral("background: #E4E6EE; color: #1B1B21; border-radius: 12px; font-weight: 600;"));
     line->addWidget(badge);
     auto* texts = new QVBoxLayout();
-    texts->addWidget(new QLabel(QStringLiteral("Panel %1").arg(n), row));
+    auto* title = new QLabel(QStringLiteral("Panel %1").arg(n), row);
+    title->setStyleSheet(QStringLiteral("color: #1B1B21;"));
+    texts->addWidget(title);
     auto* sub = new QLabel(QStringLiteral("Reading order %1").arg(panel.readingOrder + 1), row);
     sub->setStyleSheet(QStringLiteral("color: #5C5F6E; font-size: 11px;"));
     texts->addWidget(sub);

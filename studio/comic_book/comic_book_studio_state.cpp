@@ -180,31 +180,33 @@ const ComicElement* ComicBookStudioState::_element() const {
 ComicBookSpread* ComicBookStudioState::spreadMut() { return const_cast<ComicBookSpread*>(_spread()); }
 ComicBookPage* ComicBookStudioState::pageMut() { return const_cast<ComicBookPage*>(_page()); }
 
-std::optional<ComicPageData> ComicBookStudioState::_pageData() const {
-  if (!_selectedPageId) return std::nullopt;
+// The page the selected page id names, in whichever spread; none when it names none.
+const ComicBookPage* ComicBookStudioState::selectedPageRecord() const {
+  if (!_selectedPageId) return nullptr;
   for (const ComicBookSpread& spread : _spreads)
     for (const ComicBookPage& page : listOf(spread.pages))
-      if (page.id == *_selectedPageId) {
-        try {
-          return comic_layout::_pageFromStorage(page);
-        } catch (const std::exception&) {
-          return std::nullopt;
-        }
-      }
-  return std::nullopt;
+      if (page.id == *_selectedPageId) return &page;
+  return nullptr;
+}
+
+std::optional<ComicPageData> ComicBookStudioState::_pageData() const {
+  const ComicBookPage* page = selectedPageRecord();
+  if (!page) return std::nullopt;
+  try {
+    return comic_layout::_pageFromStorage(*page);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 QString ComicBookStudioState::pageDataError() const {
-  if (!_selectedPageId) return {};
-  for (const ComicBookSpread& spread : _spreads)
-    for (const ComicBookPage& page : listOf(spread.pages))
-      if (page.id == *_selectedPageId) {
-        try {
-          comic_layout::_pageFromStorage(page);
-        } catch (...) {
-          return describeException(std::current_exception());
-        }
-      }
+  const ComicBookPage* page = selectedPageRecord();
+  if (!page) return {};
+  try {
+    comic_layout::_pageFromStorage(*page);
+  } catch (...) {
+    return describeException(std::current_exception());
+  }
   return {};
 }
 
@@ -489,7 +491,7 @@ void ComicBookStudioState::_createPanel(const Uuid& pageId, ComicPanel panel) {
     for (ComicBookPage& page : listOf(spread.pages))
       if (page.id == pageId) target = &page;
   if (!target) return;
-  _history.checkpoint(_copySpreads(_spreads));
+  _checkpoint();
   _selectedPanelId = panel.id;
   listOf(target->panels).push_back(std::move(panel));
   _drawingPanel = false;

@@ -216,6 +216,7 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
                                           IllustrationAsset asset, std::vector<IllustrationAsset> assets);
   static QCoro::Task<void> storyAssistRun(QPointer<ComicBookStudioState> self);
 
+  const ComicBookPage* selectedPageRecord() const;
   ComicBookSpread* spreadMut();
   ComicBookPage* pageMut();
   // Ends every command that changed the layout: dirty, one redraw, the save scheduled.

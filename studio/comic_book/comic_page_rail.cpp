@@ -85,7 +85,7 @@ ComicPageRail::ComicPageRail(Callbacks callbacks, QWidget* parent) : QWidget(par
     if (m_callbacks.onAddSpread) m_callbacks.onAddSpread();
   });
   m_add->setParent(this);
-  m_add->setIcon(materialIcon(QStringLiteral("add"), Qt::white, 18));
+  m_add->setIcon(materialIcon(QStringLiteral("add"), m_add->palette().color(QPalette::ButtonText), 18));
   column->addWidget(m_add);
 
   connect(m_tiles, &ReorderColumn::rowClicked, this, [this](int index) {

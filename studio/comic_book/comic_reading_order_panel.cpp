@@ -35,13 +35,14 @@ QWidget* orderRow(const QString& key, int position, const QString& title, const 
   badge->setObjectName(QStringLiteral("badge"));
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(24, 24);
-  badge->setStyleSheet(QStringLiteral("background: #DCE6FD; border-radius: 12px; font-weight: 600;"));
+  badge->setStyleSheet(QStringLiteral("background: #DCE6FD; color: #1B1B21; border-radius: 12px; font-weight: 600;"));
   line->addWidget(badge);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
   auto* name = new QLabel(title, row);
   name->setObjectName(QStringLiteral("title"));
   name->setTextFormat(Qt::PlainText);
+  name->setStyleSheet(QStringLiteral("color: #1B1B21;"));
   texts->addWidget(name);
   if (!subtitle.isEmpty()) {
     auto* sub = new QLabel(subtitle, row);
