@@ -11,6 +11,7 @@
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "tests/studio/comic_book/comic_book_fixture.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -213,6 +214,35 @@ TEST(ComicBookStudio, ASaveReloadsTheProvidersButNeverRebuildsTheStudio) {
   EXPECT_EQ(&studio->state(), state);
   EXPECT_EQ(state->selectedElementId(), kCaption);
   EXPECT_TRUE(f.enabled("Undo"));
+}
+
+// Records the editors that register for their tabs.
+class RecordingRegistry : public WorkspaceEditorRegistry {
+ public:
+  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
+  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
+  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
+  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
+    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
+  }
+  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
+};
+
+TEST(ComicBookStudio, TheWorkspaceSeesUnsavedEditsAndItsFlushSendsThem) {
+  TabFixture f;
+  RecordingRegistry registry;
+  auto* tab = new ComicBookStudio(f.ref(), kComicId, QStringLiteral("comicBook-7"), &registry, &f.window);
+  ASSERT_TRUE(pumpUntil([&] { return tab->loaded() != nullptr; }));
+  WorkspaceDirtyAware* aware = registry.dirtyAware.value(QStringLiteral("comicBook-7"));
+  ASSERT_EQ(aware, &tab->loaded()->state());
+  EXPECT_FALSE(aware->hasUnsavedChanges());
+  tab->loaded()->state()._addSpread();
+  EXPECT_TRUE(aware->hasUnsavedChanges());
+  aware->flushPendingSaves();
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !aware->hasUnsavedChanges(); }));
+  delete tab;
+  EXPECT_TRUE(registry.dirtyAware.isEmpty());
 }
 
 TEST(ComicPageRail, TilesFollowSortOrderAndEveryDropRenumbers) {
