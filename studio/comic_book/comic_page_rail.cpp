@@ -111,14 +111,25 @@ std::vector<ComicBookSpread> ComicPageRail::reordered(const std::vector<ComicBoo
 
 void ComicPageRail::setSpreads(const std::vector<ComicBookSpread>& spreads, std::optional<Uuid> selectedSpreadId) {
   if (m_tiles->dragging()) return;  // a drag in progress keeps its rows until it drops
-  m_sorted = spreads;
-  std::stable_sort(m_sorted.begin(), m_sorted.end(),
+  std::vector<ComicBookSpread> sorted = spreads;
+  std::stable_sort(sorted.begin(), sorted.end(),
                    [](const ComicBookSpread& a, const ComicBookSpread& b) { return a.sortOrder < b.sortOrder; });
+  // The tiles are made again only when what they show changed; a new selection only fades.
+  QString key;
+  for (const ComicBookSpread& spread : sorted)
+    key += spread.id.toString() + QString::number(spread.pages ? spread.pages->size() : 0) + QLatin1Char('|');
+  m_sorted = std::move(sorted);
   m_highlighted.reset();
+  for (std::size_t i = 0; i < m_sorted.size(); ++i)
+    if (selectedSpreadId && m_sorted[i].id == *selectedSpreadId) m_highlighted = int(i);
+  if (key == m_key && m_tiles->rowCount() == int(m_sorted.size())) {
+    m_fade->setHighlightedRow(m_highlighted.value_or(-1), int(m_sorted.size()));
+    return;
+  }
+  m_key = key;
   std::vector<QWidget*> rows;
   for (std::size_t i = 0; i < m_sorted.size(); ++i) {
     const ComicBookSpread& spread = m_sorted[i];
-    if (selectedSpreadId && spread.id == *selectedSpreadId) m_highlighted = int(i);
     rows.push_back(new SpreadTile(int(i), spread.pages ? int(spread.pages->size()) : 0, m_fade, m_tiles));
   }
   m_tiles->setRows(std::move(rows));

@@ -50,6 +50,7 @@ class ComicPageRail : public QWidget {
   Callbacks m_callbacks;
   std::vector<ComicBookSpread> m_sorted;
   std::optional<int> m_highlighted;
+  QString m_key;
   ReorderColumn* m_tiles = nullptr;
   QPushButton* m_add = nullptr;
   HighlightFade* m_fade = nullptr;

@@ -175,6 +175,9 @@ ComicReadingOrderPanel::ComicReadingOrderPanel(std::function<void(ComicPageData)
 
 void ComicReadingOrderPanel::setPage(const ComicPageData& page) {
   if (m_panels->dragging() || m_elements->dragging()) return;
+  // Every change of the studio comes here; the rows are made again only when the page changed.
+  if (m_shown && page == m_page) return;
+  m_shown = true;
   m_page = page;
   std::vector<QWidget*> panels;
   int position = 0;

@@ -52,6 +52,7 @@ class ComicReadingOrderPanel : public QWidget {
  private:
   std::function<void(ComicPageData)> m_onChanged;
   ComicPageData m_page;
+  bool m_shown = false;
   ReorderColumn* m_panels = nullptr;
   ReorderColumn* m_elements = nullptr;
   QLabel* m_noPanels = nullptr;
