@@ -122,7 +122,8 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
   questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
   questions.resolveAssetInUse = [anchor](int count, bool canReplace) {
-    return askIllustrationInUse(anchor, illustrationInUseText(count, QStringLiteral("comic")), canReplace);
+    return askIllustrationInUse(anchor, illustrationInUseText(count, QStringLiteral("comic")),
+                                QStringLiteral("Remove from comic and delete"), canReplace);
   };
   questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
     return chooseReplacementIllustration(anchor, std::move(candidates));

@@ -89,7 +89,8 @@ QString illustrationInUseText(int count, const QString& bookKind) {
       .arg(bookKind);
 }
 
-QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message, bool canReplace) {
+QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message,
+                                                         QString removeLabel, bool canReplace) {
   if (!anchor) co_return std::nullopt;
   const auto slot = std::make_shared<QPointer<QuorvantaDialog>>();
   QPushButton* replace = QuorvantaDialog::actionButton(QStringLiteral("Replace with another illustration"),
@@ -97,8 +98,7 @@ QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> ancho
   replace->setEnabled(canReplace);
   std::vector<QWidget*> actions{
       QuorvantaDialog::actionButton(QStringLiteral("Cancel"), answer(slot, std::nullopt), false),
-      QuorvantaDialog::actionButton(QStringLiteral("Remove from comic and delete"), answer(slot, QStringLiteral("remove")),
-                                    false),
+      QuorvantaDialog::actionButton(removeLabel, answer(slot, QStringLiteral("remove")), false),
       replace};
   auto* dialog = new QuorvantaDialog(QStringLiteral("Illustration is in use"), plainText(message), actions, 520);
   dialog->setObjectName(QStringLiteral("illustrationInUseDialog"));

@@ -29,8 +29,10 @@ QCoro::Task<std::optional<QString>> askIllustrationAltText(QPointer<QWidget> anc
 // "This illustration appears 2 times in this comic." for `count` and the book's kind ("comic").
 QString illustrationInUseText(int count, const QString& bookKind);
 
-// "Illustration is in use" with `message`: "remove", "replace" (enabled only when `canReplace`), or none.
-QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message, bool canReplace);
+// "Illustration is in use" with `message`: "remove" (the button `removeLabel`, "Remove from comic and
+// delete"), "replace" ("Replace with another illustration", enabled only when `canReplace`), or none.
+QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message,
+                                                         QString removeLabel, bool canReplace);
 
 // "Choose replacement": one option per candidate, labelled with its file name; the chosen id, or none.
 QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(QPointer<QWidget> anchor,
