@@ -49,7 +49,7 @@ class OutlineCanvas : public QWidget {
   };
 
   // Pages first, then their panels, then the elements, so the last hit containing a point is on top.
-  std::vector<Hit> layout() const {
+  std::vector<Hit> hits() const {
     std::vector<Hit> out;
     const ComicBookSpread* spread = m_state->_spread();
     if (!spread || !spread->pages || spread->pages->empty()) return out;
@@ -88,7 +88,7 @@ class OutlineCanvas : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ComicBookDocument& d = m_state->document();
-    for (const Hit& hit : layout()) {
+    for (const Hit& hit : hits()) {
       if (!hit.panel && !hit.element) {
         painter.fillRect(hit.rect, QColor(hit.page->backgroundColor));
         const bool selected = m_state->selectedPageId() == hit.page->id;
@@ -114,8 +114,8 @@ class OutlineCanvas : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    const auto hits = layout();
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+    const auto found = hits();
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
       if (!it->rect.contains(event->position())) continue;
       const Uuid pageId = it->page->id;
       if (m_state->selectedPageId() != pageId) m_state->choosePage(pageId);
