@@ -10,6 +10,7 @@
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "tests/studio/comic_book/comic_book_fixture.h"
+#include "tests/support/recording_editor_registry.h"
 
 #include <QHash>
 #include <QLabel>
@@ -216,18 +217,7 @@ TEST(ComicBookStudio, ASaveReloadsTheProvidersButNeverRebuildsTheStudio) {
   EXPECT_TRUE(f.enabled("Undo"));
 }
 
-// Records the editors that register for their tabs.
-class RecordingRegistry : public WorkspaceEditorRegistry {
- public:
-  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
-  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
-  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
-    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
-  }
-  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
-};
+using RecordingRegistry = qvtest::RecordingEditorRegistry;
 
 TEST(ComicBookStudio, TheWorkspaceSeesUnsavedEditsAndItsFlushSendsThem) {
   TabFixture f;
