@@ -264,6 +264,23 @@ TEST(ComicStudioState, PanelsDrawnAndEditedThroughTheGestureHooks) {
   EXPECT_EQ(f.s->history().undoDepth(), 2u);
 }
 
+TEST(ComicStudioState, StaleOrUnreadableRecordsNeverProduceOrphans) {
+  ComicFixture f;
+  Json spreads = sampleSpreads();
+  spreads[1]["pages"][0]["panels"][0]["geometryJson"] = "[]";  // page A's first panel
+  f.comics.setComicSpreads(kComicId.toString(), spreads);
+  f.open();
+  EXPECT_FALSE(f.s->_pageData());
+  EXPECT_EQ(f.s->pageDataError(), QStringLiteral("panel geometry must be a JSON object."));
+
+  // A panel id naming no panel of the page: the new element goes on the page, not into nothing.
+  f.s->choosePanel(Uuid::mint());
+  f.s->_insertElement(ComicElementType::balloon);
+  const ComicElement* balloon = f.elementOf(kPageA, *f.s->selectedElementId());
+  ASSERT_NE(balloon, nullptr);
+  EXPECT_FALSE(balloon->panelId);
+}
+
 TEST(ComicStudioState, ReorderingSpreadsStoresTheRailsListAsOneStep) {
   ComicFixture f;
   f.open();
