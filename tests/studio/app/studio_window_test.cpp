@@ -112,7 +112,6 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
 // only shrinks.
 TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
   const std::map<QString, QString> waiting = {
-      {"tab: comicBook", "the comic book studio"},
       {"tab: blogPost", "the blog editor"},
   };
 
