@@ -6,11 +6,14 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
+#include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/clock_provider.h"
+#include "studio/picture_book/picture_book_canvas.h"
 #include "studio/providers/picture_book_providers.h"
+#include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -36,10 +39,12 @@ QCoro::Task<bool> confirmElementDelete(QPointer<QWidget> anchor) {
                                               QStringLiteral("This element will be removed from the page."));
 }
 
-QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor) {
+QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor, bool hasElements) {
   if (!anchor) co_return false;
   co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete this page?"),
-                                              QStringLiteral("The page and everything on it will be removed."),
+                                              hasElements
+                                                  ? QStringLiteral("Every illustration and text block on it will be removed.")
+                                                  : QStringLiteral("This page will be removed from the storybook."),
                                               QStringLiteral("Delete page"));
 }
 
@@ -72,82 +77,6 @@ QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
   co_return result->toString();
 }
 
-// The selected spread's pages side by side in the book's proportions, each element as its outline
-// and a text block with its text; a click on a page selects it.
-class SpreadOutline : public QWidget {
- public:
-  explicit SpreadOutline(PictureBookStudioState* state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setObjectName(QStringLiteral("pictureBookSpreadOutline"));
-    setMinimumSize(320, 240);
-  }
-  bool showGuides = true;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [rect, page] : pageRects()) {
-      painter.fillRect(rect, QColor(page->backgroundColor));
-      const bool selected = m_state->selectedPageId() == page->id;
-      painter.setPen(QPen(selected ? QuorvantaColors::interfaceBlue : QColor(0x8e, 0x90, 0x9c), selected ? 2 : 1));
-      painter.drawRect(rect);
-      const PictureBookDocument& d = m_state->document();
-      if (showGuides && d.safeMarginPt > 0 && d.trimWidthPt > 0) {
-        const double m = d.safeMarginPt / d.trimWidthPt * rect.width();
-        painter.setPen(QPen(QColor(0x5b, 0x8d, 0xef), 1, Qt::DashLine));
-        painter.drawRect(rect.adjusted(m, m, -m, -m));
-      }
-      for (const PictureBookPageElement& e : page->elements.value_or(std::vector<PictureBookPageElement>{})) {
-        const Json g = parseJson(e.geometryJson.toUtf8());
-        if (!g.is_object()) continue;
-        auto num = [&](const char* key) { return g.contains(key) && g[key].is_number() ? g[key].get<double>() : 0.0; };
-        const QRectF box(rect.x() + num("x") * rect.width(), rect.y() + num("y") * rect.height(),
-                         num("width") * rect.width(), num("height") * rect.height());
-        painter.setPen(QPen(QColor(0x46, 0x48, 0x54), 1, e.type == QStringLiteral("text") ? Qt::SolidLine : Qt::DotLine));
-        painter.drawRect(box);
-        if (e.type != QStringLiteral("text")) continue;
-        const Json payload = parseJson(e.payloadJson.toUtf8());
-        const QString delta = payload.is_object() && payload.contains("delta") && payload["delta"].is_string()
-                                  ? QString::fromStdString(payload["delta"].get<std::string>())
-                                  : QStringLiteral("[]");
-        painter.setPen(QuorvantaColors::inkBlack);
-        painter.drawText(box.adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, plainDelta(delta));
-      }
-    }
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    for (const auto& [rect, page] : pageRects())
-      if (rect.contains(event->position())) {
-        m_state->_selectPageById(page->id);
-        return;
-      }
-  }
-
- private:
-  std::vector<std::pair<QRectF, const PictureBookPage*>> pageRects() const {
-    std::vector<std::pair<QRectF, const PictureBookPage*>> out;
-    const PictureBookSpread* spread = m_state->_selectedSpread();
-    if (!spread || !spread->pages || spread->pages->empty()) return out;
-    std::vector<const PictureBookPage*> pages;
-    for (const PictureBookPage& p : *spread->pages) pages.push_back(&p);
-    std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
-    const PictureBookDocument& d = m_state->document();
-    const double aspect = d.trimHeightPt > 0 ? d.trimWidthPt / d.trimHeightPt : 1.0;
-    const double margin = 24;
-    const double height = std::min(height_() - 2 * margin, (width() - 2 * margin) / (aspect * double(pages.size())));
-    const double pageWidth = height * aspect;
-    double x = (width() - pageWidth * double(pages.size())) / 2;
-    for (const PictureBookPage* p : pages) {
-      out.emplace_back(QRectF(x, (height_() - height) / 2, pageWidth, height), p);
-      x += pageWidth;
-    }
-    return out;
-  }
-  double height_() const { return double(height()); }
-
-  PictureBookStudioState* m_state;
-};
-
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
 }  // namespace
@@ -167,7 +96,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   PictureBookStudioQuestions questions;
   const QPointer<QWidget> anchor(this);
   questions.confirmElementDelete = [anchor] { return confirmElementDelete(anchor); };
-  questions.confirmPageDelete = [anchor] { return confirmPageDelete(anchor); };
+  questions.confirmPageDelete = [anchor](bool hasElements) { return confirmPageDelete(anchor, hasElements); };
   questions.resolveConflict = [anchor] { return askConflict(anchor); };
   questions.notify = [anchor](const QString& text) {
     if (anchor) SnackBarHost::showMessage(anchor, text);
@@ -216,13 +145,17 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"), [this] { notAvailable(QStringLiteral("Story Assist")); });
   divider();
   const std::pair<const char*, const char*> zooms[] = {{"zoom_out", "Zoom out"}, {"fit_screen", "Reset zoom"}, {"zoom_in", "Zoom in"}};
-  for (const auto& [icon, zoom] : zooms)
-    addTool(toolbar, QString::fromLatin1(icon), QString::fromLatin1(zoom),
-            [this] { notAvailable(QStringLiteral("Zooming the page canvas")); });
-  addTool(toolbar, QStringLiteral("grid_on"), QStringLiteral("Hide safe-area guides"), [this] {
-    m_showGuides = !m_showGuides;
-    render();
-  });
+  const double factors[] = {0.8, 0, 1.25};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double factor = factors[i];
+    addTool(toolbar, QString::fromLatin1(zooms[i].first), QString::fromLatin1(zooms[i].second), [s, factor] {
+      if (factor == 0)
+        s->_resetCanvasZoom();
+      else
+        s->_zoomCanvas(factor);
+    });
+  }
+  addTool(toolbar, QStringLiteral("grid_on"), QStringLiteral("Hide safe-area guides"), [s] { s->toggleGuides(); });
   divider();
   const std::pair<const char*, const char*> settings[] = {{"settings", "Book settings"},
                                                           {"menu_book", "Publication settings"},
@@ -284,8 +217,19 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
 
   m_canvasArea = new QWidget(this);
   auto* canvas = new QVBoxLayout(m_canvasArea);
-  m_outline = new SpreadOutline(m_state, m_canvasArea);
-  canvas->addWidget(m_outline, 1);
+  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
+  PictureBookCanvas::Callbacks callbacks;
+  callbacks.onChanged = [s](const PictureBookPageElement& element, bool startsGesture) {
+    s->_changeElement(element, startsGesture);
+  };
+  callbacks.onSelectPage = [s](const Uuid& pageId) { s->_selectPageById(pageId); };
+  callbacks.onSelectElement = [s](std::optional<Uuid> elementId) { s->selectElement(elementId); };
+  callbacks.view = [s] { return s->canvasView(); };
+  callbacks.setView = [s](const CanvasView& view) { s->setCanvasView(view); };
+  m_canvas = new PictureBookCanvas(m_images, std::move(callbacks), m_canvasArea);
+  canvas->setContentsMargins(0, 0, 0, 0);
+  canvas->addWidget(m_canvas, 1);
+  connect(m_state, &PictureBookStudioState::viewChanged, m_canvas, qOverload<>(&QWidget::update));
   m_empty = new QWidget(m_canvasArea);
   m_empty->setObjectName(QStringLiteral("pictureBookEmpty"));
   auto* empty = new QVBoxLayout(m_empty);
@@ -371,13 +315,13 @@ void LoadedPictureBookStudio::render() {
   if (auto* b = toolButton(QStringLiteral("Add text"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Delete selected page"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Add page to this spread"))) b->setEnabled(hasSpread);
-  for (const char* guides : {"Hide safe-area guides", "Show guides"})
-    if (auto* b = toolButton(QString::fromLatin1(guides))) {
-      b->setToolTip(m_showGuides ? QStringLiteral("Hide safe-area guides") : QStringLiteral("Show guides"));
-      b->setIcon(materialIcon(m_showGuides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"),
-                              QuorvantaColors::inkBlack, 18));
+  const bool guides = s.guidesShown();
+  for (const char* label : {"Hide safe-area guides", "Show guides"})
+    if (auto* b = toolButton(QString::fromLatin1(label))) {
+      b->setToolTip(guides ? QStringLiteral("Hide safe-area guides") : QStringLiteral("Show guides"));
+      b->setAccessibleName(b->toolTip());
+      b->setIcon(materialIcon(guides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"), QuorvantaColors::inkBlack, 18));
     }
-  static_cast<SpreadOutline*>(m_outline)->showGuides = m_showGuides;
 
   m_rail->clear();
   int row = 0;
@@ -386,9 +330,15 @@ void LoadedPictureBookStudio::render() {
     m_rail->addItem(QStringLiteral("Spread %1 · %2 page%3").arg(++row).arg(pages).arg(pages == 1 ? "" : "s"));
     if (s._selectedSpread() && s._selectedSpread()->id == spread.id) m_rail->setCurrentRow(row - 1);
   }
-  m_outline->setVisible(hasSpread);
+  QHash<QString, IllustrationAsset> assets;
+  for (const IllustrationAsset& asset : s.assets()) assets.insert(asset.id.toString(), asset);
+  const PictureBookSpread* spread = s._selectedSpread();
+  const PictureBookPage* page = s._selectedPage();
+  m_canvas->setContent(s.document(), spread ? std::optional<PictureBookSpread>(*spread) : std::nullopt,
+                       std::move(assets), page ? std::optional<Uuid>(page->id) : std::nullopt,
+                       s.selectedElementId(), guides);
+  m_canvas->setVisible(hasSpread);
   m_empty->setVisible(!hasSpread);
-  m_outline->update();
 }
 
 // The loader ---------------------------------------------------------------------------------------

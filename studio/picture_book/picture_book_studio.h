@@ -2,9 +2,8 @@
 
 // The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
 // then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
-// spread rail, the spread's page outlines with their text, and the tool rail. The canvas, the
-// illustration library, generation, Story Assist, settings and output commands say that they are not
-// available yet.
+// spread rail, the page canvas, and the tool rail. Generation, Story Assist and the output commands
+// say that they are not available yet.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -29,6 +28,8 @@ class QToolButton;
 namespace qv {
 
 class EditorRightToolbar;
+class IllustrationImages;
+class PictureBookCanvas;
 namespace state {
 class ProviderWatcher;
 }
@@ -48,6 +49,7 @@ class LoadedPictureBookStudio : public QWidget {
   QLabel* statusLabel() const { return m_status; }
   QPushButton* saveButton() const { return m_save; }
   QToolButton* toolButton(const QString& tooltip) const;
+  PictureBookCanvas* canvas() const { return m_canvas; }
 
  private:
   void render();
@@ -62,11 +64,11 @@ class LoadedPictureBookStudio : public QWidget {
   QPushButton* m_save = nullptr;
   QListWidget* m_rail = nullptr;
   QWidget* m_canvasArea = nullptr;
-  QWidget* m_outline = nullptr;
+  PictureBookCanvas* m_canvas = nullptr;
+  IllustrationImages* m_images = nullptr;
   QWidget* m_empty = nullptr;
   EditorRightToolbar* m_tools = nullptr;
   std::vector<QToolButton*> m_buttons;
-  bool m_showGuides = true;
 };
 
 class PictureBookStudio : public QWidget {
