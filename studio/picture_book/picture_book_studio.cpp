@@ -12,6 +12,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
@@ -246,6 +247,15 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   body->addWidget(m_canvasArea, 1);
   column->addLayout(body, 1);
 
+  PictureBookSelectionInspector::Callbacks inspecting;
+  inspecting.onChanged = [s](const PictureBookPageElement& element, bool startsGesture) {
+    s->_changeElement(element, startsGesture);
+  };
+  inspecting.onTextChanged = [s](const QString& text, bool startsGesture) { s->_updateText(text, startsGesture); };
+  inspecting.onForward = [s] { s->_moveLayer(1); };
+  inspecting.onBackward = [s] { s->_moveLayer(-1); };
+  inspecting.onRemove = [s] { startUserAction(s, QStringLiteral("removing the element"), s->_deleteSelectedElement()); };
+  m_inspector = new PictureBookSelectionInspector(std::move(inspecting), this);
   auto panelText = [this](const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
@@ -257,8 +267,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
        {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"),
         panelText(QStringLiteral("The illustration library is not available yet."))},
-       {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"),
-        panelText(QStringLiteral("Select an illustration or text block to edit its layer."))},
+       {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
        {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("style"),
         panelText(QStringLiteral("Visual references are not available yet."))}},
       this);
@@ -337,6 +346,8 @@ void LoadedPictureBookStudio::render() {
   m_canvas->setContent(s.document(), spread ? std::optional<PictureBookSpread>(*spread) : std::nullopt,
                        std::move(assets), page ? std::optional<Uuid>(page->id) : std::nullopt,
                        s.selectedElementId(), guides);
+  const PictureBookPageElement* selected = s._selectedElement();
+  m_inspector->setElement(selected ? std::optional<PictureBookPageElement>(*selected) : std::nullopt);
   m_canvas->setVisible(hasSpread);
   m_empty->setVisible(!hasSpread);
 }

@@ -30,6 +30,7 @@ namespace qv {
 class EditorRightToolbar;
 class IllustrationImages;
 class PictureBookCanvas;
+class PictureBookSelectionInspector;
 namespace state {
 class ProviderWatcher;
 }
@@ -50,6 +51,7 @@ class LoadedPictureBookStudio : public QWidget {
   QPushButton* saveButton() const { return m_save; }
   QToolButton* toolButton(const QString& tooltip) const;
   PictureBookCanvas* canvas() const { return m_canvas; }
+  PictureBookSelectionInspector* inspector() const { return m_inspector; }
 
  private:
   void render();
@@ -65,6 +67,7 @@ class LoadedPictureBookStudio : public QWidget {
   QListWidget* m_rail = nullptr;
   QWidget* m_canvasArea = nullptr;
   PictureBookCanvas* m_canvas = nullptr;
+  PictureBookSelectionInspector* m_inspector = nullptr;
   IllustrationImages* m_images = nullptr;
   QWidget* m_empty = nullptr;
   EditorRightToolbar* m_tools = nullptr;

@@ -215,7 +215,7 @@ void PictureBookStudioState::_changeElement(const PictureBookPageElement& elemen
   _markDirty();
 }
 
-void PictureBookStudioState::_updateText(const QString& text) {
+void PictureBookStudioState::_updateText(const QString& text, bool checkpoint) {
   const PictureBookPageElement* selected = _selectedElement();
   if (!selected || selected->type != QStringLiteral("text")) return;
   Json payload = parseJson(selected->payloadJson.toUtf8());
@@ -224,7 +224,7 @@ void PictureBookStudioState::_updateText(const QString& text) {
   payload["delta"] = QString::fromUtf8(dumpJson(delta)).toStdString();
   PictureBookPageElement changed = *selected;
   changed.payloadJson = QString::fromUtf8(dumpJson(payload));
-  _changeElement(changed);
+  _changeElement(changed, checkpoint);
 }
 
 QCoro::Task<void> PictureBookStudioState::_deleteSelectedElement() {

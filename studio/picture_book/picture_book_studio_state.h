@@ -117,7 +117,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   // Editing. Each records an undo step (unless told not to, for the later moves of one gesture),
   // changes the working layout and arms the save.
   void _changeElement(const PictureBookPageElement& element, bool checkpoint = true);
-  void _updateText(const QString& text);
+  void _updateText(const QString& text, bool checkpoint = true);
   QCoro::Task<void> _deleteSelectedElement();
   void _moveLayer(int delta);
   void _addSpread(int pages = 1);
