@@ -13,6 +13,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
+#include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
@@ -21,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -197,28 +197,19 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
 
   auto* body = new QHBoxLayout();
   body->setSpacing(0);
-  auto* railColumn = new QVBoxLayout();
-  auto* railTitle = new QLabel(QStringLiteral("PAGES"), this);
-  railColumn->addWidget(railTitle);
-  m_rail = new QListWidget(this);
-  m_rail->setObjectName(QStringLiteral("pictureBookSpreadRail"));
-  m_rail->setFixedWidth(180);
-  connect(m_rail, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const int row = m_rail->row(item);
-    if (row >= 0 && std::size_t(row) < m_state->spreads().size()) m_state->_selectSpread(m_state->spreads()[std::size_t(row)]);
-  });
-  railColumn->addWidget(m_rail, 1);
-  auto* addSpread = QuorvantaDialog::actionButton(QStringLiteral("Add spread"), [s] { s->_addSpread(1); }, false);
-  addSpread->setParent(this);
-  railColumn->addWidget(addSpread);
-  body->addLayout(railColumn);
+  SpreadThumbnailRail::Callbacks railing;
+  railing.onSelectSpread = [s](const PictureBookSpread& spread) { s->_selectSpread(spread); };
+  railing.onAddSpread = [s] { s->_addSpread(1); };
+  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
+  m_rail = new SpreadThumbnailRail(m_images, std::move(railing), this);
+  m_rail->setFixedWidth(224);
+  body->addWidget(m_rail);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   body->addWidget(line);
 
   m_canvasArea = new QWidget(this);
   auto* canvas = new QVBoxLayout(m_canvasArea);
-  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
   PictureBookCanvas::Callbacks callbacks;
   callbacks.onChanged = [s](const PictureBookPageElement& element, bool startsGesture) {
     s->_changeElement(element, startsGesture);
@@ -332,17 +323,11 @@ void LoadedPictureBookStudio::render() {
       b->setIcon(materialIcon(guides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"), QuorvantaColors::inkBlack, 18));
     }
 
-  m_rail->clear();
-  int row = 0;
-  for (const PictureBookSpread& spread : s.spreads()) {
-    const std::size_t pages = spread.pages ? spread.pages->size() : 0;
-    m_rail->addItem(QStringLiteral("Spread %1 · %2 page%3").arg(++row).arg(pages).arg(pages == 1 ? "" : "s"));
-    if (s._selectedSpread() && s._selectedSpread()->id == spread.id) m_rail->setCurrentRow(row - 1);
-  }
   QHash<QString, IllustrationAsset> assets;
   for (const IllustrationAsset& asset : s.assets()) assets.insert(asset.id.toString(), asset);
   const PictureBookSpread* spread = s._selectedSpread();
   const PictureBookPage* page = s._selectedPage();
+  m_rail->setContent(s.spreads(), spread ? std::optional<Uuid>(spread->id) : std::nullopt, assets);
   m_canvas->setContent(s.document(), spread ? std::optional<PictureBookSpread>(*spread) : std::nullopt,
                        std::move(assets), page ? std::optional<Uuid>(page->id) : std::nullopt,
                        s.selectedElementId(), guides);

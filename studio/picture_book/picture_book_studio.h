@@ -21,7 +21,6 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QToolButton;
 
@@ -31,6 +30,7 @@ class EditorRightToolbar;
 class IllustrationImages;
 class PictureBookCanvas;
 class PictureBookSelectionInspector;
+class SpreadThumbnailRail;
 namespace state {
 class ProviderWatcher;
 }
@@ -52,6 +52,7 @@ class LoadedPictureBookStudio : public QWidget {
   QToolButton* toolButton(const QString& tooltip) const;
   PictureBookCanvas* canvas() const { return m_canvas; }
   PictureBookSelectionInspector* inspector() const { return m_inspector; }
+  SpreadThumbnailRail* rail() const { return m_rail; }
 
  private:
   void render();
@@ -64,7 +65,7 @@ class LoadedPictureBookStudio : public QWidget {
   QLabel* m_title = nullptr;
   QLabel* m_status = nullptr;
   QPushButton* m_save = nullptr;
-  QListWidget* m_rail = nullptr;
+  SpreadThumbnailRail* m_rail = nullptr;
   QWidget* m_canvasArea = nullptr;
   PictureBookCanvas* m_canvas = nullptr;
   PictureBookSelectionInspector* m_inspector = nullptr;

@@ -5,12 +5,12 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/picture_book/picture_book_studio.h"
+#include "studio/picture_book/spread_thumbnail_rail.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <QHash>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -142,7 +142,7 @@ TEST(PictureBookStudio, AnEmptyBookOffersItsFirstSpreadAndTheToolbarFollowsTheSe
   EXPECT_TRUE(studio->toolButton(QStringLiteral("Add text"))->isEnabled());
   EXPECT_TRUE(studio->toolButton(QStringLiteral("Undo"))->isEnabled());
   EXPECT_EQ(f.status(), QStringLiteral("Unsaved changes"));
-  EXPECT_EQ(studio->findChild<QListWidget*>(QStringLiteral("pictureBookSpreadRail"))->count(), 1);
+  EXPECT_EQ(studio->rail()->tileCount(), 1);
 
   // A burst of commands makes one save; its reload keeps the undo history.
   studio->toolButton(QStringLiteral("Add page to this spread"))->click();
