@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
+#include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
@@ -139,6 +140,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
     bar->addWidget(line);
   };
   PictureBookStudioState* s = m_state;
+  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
   addTool(toolbar, QStringLiteral("undo"), QStringLiteral("Undo"), [s] { s->_undo(); });
   addTool(toolbar, QStringLiteral("redo"), QStringLiteral("Redo"), [s] { s->_redo(); });
   divider();
@@ -200,7 +202,6 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   SpreadThumbnailRail::Callbacks railing;
   railing.onSelectSpread = [s](const PictureBookSpread& spread) { s->_selectSpread(spread); };
   railing.onAddSpread = [s] { s->_addSpread(1); };
-  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
   m_rail = new SpreadThumbnailRail(m_images, std::move(railing), this);
   m_rail->setFixedWidth(224);
   body->addWidget(m_rail);
@@ -247,6 +248,19 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   inspecting.onBackward = [s] { s->_moveLayer(-1); };
   inspecting.onRemove = [s] { startUserAction(s, QStringLiteral("removing the element"), s->_deleteSelectedElement()); };
   m_inspector = new PictureBookSelectionInspector(std::move(inspecting), this);
+  IllustrationAssetBrowser::Callbacks browsing;
+  browsing.onUpload = [s] { startUserAction(s, QStringLiteral("uploading the illustration"), s->_uploadIllustration()); };
+  browsing.onInsert = [s](const IllustrationAsset& asset) { s->_insertIllustration(asset); };
+  browsing.onDelete = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("deleting the illustration"), s->_deleteAsset(asset));
+  };
+  browsing.onEditAltText = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("saving the alt text"), s->_editAssetAltText(asset));
+  };
+  browsing.onGenerate = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  browsing.onIllustrateThisPage = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  browsing.onGenerateAllPages = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
   auto panelText = [this](const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
@@ -256,8 +270,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   m_tools = new EditorRightToolbar(
       ref,
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
-       {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"),
-        panelText(QStringLiteral("The illustration library is not available yet."))},
+       {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"), QPointer<QWidget>(m_browser)},
        {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
        {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("style"),
         panelText(QStringLiteral("Visual references are not available yet."))}},
@@ -328,6 +341,7 @@ void LoadedPictureBookStudio::render() {
   const PictureBookSpread* spread = s._selectedSpread();
   const PictureBookPage* page = s._selectedPage();
   m_rail->setContent(s.spreads(), spread ? std::optional<Uuid>(spread->id) : std::nullopt, assets);
+  m_browser->setContent(s.assets(), s.uploading(), s.status());
   m_canvas->setContent(s.document(), spread ? std::optional<PictureBookSpread>(*spread) : std::nullopt,
                        std::move(assets), page ? std::optional<Uuid>(page->id) : std::nullopt,
                        s.selectedElementId(), guides);

@@ -27,6 +27,7 @@ class QToolButton;
 namespace qv {
 
 class EditorRightToolbar;
+class IllustrationAssetBrowser;
 class IllustrationImages;
 class PictureBookCanvas;
 class PictureBookSelectionInspector;
@@ -53,6 +54,7 @@ class LoadedPictureBookStudio : public QWidget {
   PictureBookCanvas* canvas() const { return m_canvas; }
   PictureBookSelectionInspector* inspector() const { return m_inspector; }
   SpreadThumbnailRail* rail() const { return m_rail; }
+  IllustrationAssetBrowser* browser() const { return m_browser; }
 
  private:
   void render();
@@ -69,6 +71,7 @@ class LoadedPictureBookStudio : public QWidget {
   QWidget* m_canvasArea = nullptr;
   PictureBookCanvas* m_canvas = nullptr;
   PictureBookSelectionInspector* m_inspector = nullptr;
+  IllustrationAssetBrowser* m_browser = nullptr;
   IllustrationImages* m_images = nullptr;
   QWidget* m_empty = nullptr;
   EditorRightToolbar* m_tools = nullptr;
