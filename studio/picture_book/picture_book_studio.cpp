@@ -14,6 +14,7 @@
 #include "studio/providers/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
+#include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/services/http_get_service.h"
@@ -77,6 +78,14 @@ QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, shown);
   if (!result) co_return std::nullopt;
   co_return result->toString();
+}
+
+QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio) {
+  if (!studio) co_return;
+  const std::optional<PictureBookDocument> changed =
+      co_await PictureBookSettingsDialog::show(studio, studio->state().document());
+  // A dialog answered after the studio closed changes nothing.
+  if (changed && studio) studio->state().applyDocumentSettings(*changed);
 }
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
@@ -160,8 +169,10 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   }
   addTool(toolbar, QStringLiteral("grid_on"), QStringLiteral("Hide safe-area guides"), [s] { s->toggleGuides(); });
   divider();
-  const std::pair<const char*, const char*> settings[] = {{"settings", "Book settings"},
-                                                          {"menu_book", "Publication settings"},
+  addTool(toolbar, QStringLiteral("settings"), QStringLiteral("Book settings"), [this] {
+    startUserAction(this, QStringLiteral("changing the book settings"), editDocumentSettings(this));
+  });
+  const std::pair<const char*, const char*> settings[] = {{"menu_book", "Publication settings"},
                                                           {"accessibility_new", "Accessibility audit"},
                                                           {"auto_stories", "Print cover"}};
   for (const auto& [icon, entry] : settings) {

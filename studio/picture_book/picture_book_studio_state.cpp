@@ -561,6 +561,30 @@ std::vector<IllustrationAsset> PictureBookStudioState::approvedAssets() const {
   return approved;
 }
 
+// Settings -------------------------------------------------------------------------------------------
+
+void PictureBookStudioState::applyDocumentSettings(PictureBookDocument document) {
+  // The document's version is the one the server last returned, whatever the dialog held.
+  document.updatedAt = _document.updatedAt;
+  _document = std::move(document);
+  emit changed();
+  _markDirty();
+}
+
+void PictureBookStudioState::_applyPublicationSettings(std::optional<QString> creator, QString language,
+                                                       std::optional<QString> publisher, std::optional<QString> isbn,
+                                                       std::optional<Timestamp> publicationDate,
+                                                       std::optional<Uuid> coverAssetId) {
+  _document.creator = std::move(creator);
+  _document.language = std::move(language);
+  _document.publisher = std::move(publisher);
+  _document.isbn = std::move(isbn);
+  _document.publicationDate = publicationDate;
+  _document.coverAssetId = coverAssetId;
+  emit changed();
+  _markDirty();
+}
+
 // The canvas view ------------------------------------------------------------------------------------
 
 void PictureBookStudioState::setCanvasView(const CanvasView& view) {

@@ -148,6 +148,13 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   // The safe margin Story Assist lays pages out with: the book's, or 36 points when it has none.
   double storyAssistSafeMargin() const { return _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0; }
 
+  // The book's settings and publication data: saved with the layout, never undone.
+  void applyDocumentSettings(PictureBookDocument document);
+  // The six publication values; a cleared one becomes none.
+  void _applyPublicationSettings(std::optional<QString> creator, QString language, std::optional<QString> publisher,
+                                 std::optional<QString> isbn, std::optional<Timestamp> publicationDate,
+                                 std::optional<Uuid> coverAssetId);
+
   // The canvas's pan and zoom, shared by the canvas and the zoom commands; not part of the book.
   const CanvasView& canvasView() const { return _canvasTransformation; }
   void setCanvasView(const CanvasView& view);
