@@ -204,9 +204,9 @@ void PictureBookCanvas::drawPage(QPainter& painter, const PictureBookCanvasLayou
   // A soft shadow below the page: black at 18 % spread over a few widening rings, 10 down.
   if (canvas_detail::offsetShows(10, scale)) {
     painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, 0.18 / 4));
     for (int ring = 0; ring < 4; ++ring) {
       const double grow = 3.0 * (ring + 1);
-      painter.setBrush(withAlpha(Qt::black, 0.18 / 4));
       painter.drawRoundedRect(page.rect.translated(0, 10).adjusted(-grow, -grow, grow, grow), grow, grow);
     }
   }
