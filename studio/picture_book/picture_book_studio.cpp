@@ -6,6 +6,7 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
+#include "studio/components/file_pick.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/snack_bar_host.h"
@@ -21,7 +22,9 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
+#include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -51,33 +54,121 @@ QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor, bool hasElements) 
                                               QStringLiteral("Delete page"));
 }
 
-QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
-  if (!anchor) co_return std::nullopt;
-  auto* text = new QLabel(QStringLiteral("Another editor saved this picture book. Reload their version, or keep your "
-                                         "local layout and overwrite it."));
-  text->setWordWrap(true);
-  text->setTextFormat(Qt::PlainText);
-  // The buttons are made before the dialog that holds them: they reach it through this slot.
+// A dialog of plain text whose buttons close it with their value (none for the first, Cancel).
+QCoro::Task<std::optional<QString>> askChoice(QPointer<QWidget> anchor, QString title, QWidget* body,
+                                             std::vector<std::pair<QString, std::optional<QString>>> choices,
+                                             QString objectName) {
+  if (!anchor) {
+    delete body;
+    co_return std::nullopt;
+  }
   const auto dialog = std::make_shared<QPointer<QuorvantaDialog>>();
-  auto answer = [dialog](std::optional<QString> value) {
-    return [dialog, value] {
+  std::vector<QWidget*> actions;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const std::optional<QString> value = choices[i].second;
+    actions.push_back(QuorvantaDialog::actionButton(choices[i].first, [dialog, value] {
       QuorvantaDialog* shown = *dialog;
       if (!shown) return;
       if (value)
         shown->closeWith(*value);
       else
         shown->closeWithoutResult();
-    };
-  };
-  std::vector<QWidget*> actions{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), answer(std::nullopt), false),
-                                QuorvantaDialog::actionButton(QStringLiteral("Reload latest"), answer(QStringLiteral("reload")), false),
-                                QuorvantaDialog::actionButton(QStringLiteral("Keep my changes"), answer(QStringLiteral("overwrite")))};
-  auto* shown = new QuorvantaDialog(QStringLiteral("Resolve editing conflict"), text, actions, 460);
-  shown->setObjectName(QStringLiteral("pictureBookConflictDialog"));
+    }, i + 1 == choices.size()));
+  }
+  auto* shown = new QuorvantaDialog(title, body, actions, 460);
+  shown->setObjectName(objectName);
   *dialog = shown;
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, shown);
   if (!result) co_return std::nullopt;
   co_return result->toString();
+}
+
+QLabel* bodyText(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QWidget> anchor,
+                                                                      std::shared_ptr<FilePicker> picker) {
+  if (!anchor || !picker) co_return std::nullopt;
+  const QStringList kinds = QStringList() << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg")
+                                          << QStringLiteral("webp") << QStringLiteral("gif");
+  const std::optional<PickedFileContent> file =
+      co_await picker->openFile(anchor, QStringLiteral("Upload illustration"), kinds);
+  if (!file || !file->bytes) co_return std::nullopt;
+  co_return std::pair<QString, QByteArray>(file->name, *file->bytes);
+}
+
+QCoro::Task<bool> confirmAssetDelete(QPointer<QWidget> anchor, IllustrationAsset asset) {
+  if (!anchor) co_return false;
+  co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete illustration?"),
+                                              asset.originalFileName + QStringLiteral(" will be removed from this project."));
+}
+
+QCoro::Task<std::optional<QString>> askAltText(QPointer<QWidget> anchor, IllustrationAsset asset) {
+  if (!anchor) co_return std::nullopt;
+  auto* body = new QWidget();
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* field = new QLineEdit(asset.altText.value_or(QString()), body);
+  field->setObjectName(QStringLiteral("altTextField"));
+  QuorvantaDialog::inputDecoration(field, QStringLiteral("Alt text"), QStringLiteral("Describe what the illustration shows."));
+  column->addWidget(field);
+  const QPointer<QLineEdit> typed(field);
+  std::vector<std::pair<QString, std::optional<QString>>> choices;
+  choices.emplace_back(QStringLiteral("Cancel"), std::nullopt);
+  choices.emplace_back(QStringLiteral("Save alt text"), QStringLiteral("save"));
+  const std::optional<QString> answer = co_await askChoice(anchor, QStringLiteral("Illustration alt text"), body,
+                                                           std::move(choices), QStringLiteral("altTextDialog"));
+  if (!answer || !typed) co_return std::nullopt;
+  co_return typed->text();
+}
+
+QCoro::Task<std::optional<QString>> resolveAssetInUse(QPointer<QWidget> anchor, IllustrationAsset asset, int placements,
+                                                      bool canReplace) {
+  std::vector<std::pair<QString, std::optional<QString>>> choices;
+  choices.emplace_back(QStringLiteral("Cancel"), std::nullopt);
+  choices.emplace_back(QStringLiteral("Remove placements"), QStringLiteral("remove"));
+  if (canReplace) choices.emplace_back(QStringLiteral("Replace placements"), QStringLiteral("replace"));
+  const QString times = placements == 1 ? QStringLiteral("once") : QString::number(placements) + QStringLiteral(" times");
+  co_return co_await askChoice(
+      anchor, QStringLiteral("Illustration is in use"),
+      bodyText(asset.originalFileName + QStringLiteral(" is placed ") + times +
+               QStringLiteral(" in this book. Remove those placements, or show another illustration in their place.")),
+      choices, QStringLiteral("assetInUseDialog"));
+}
+
+QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(QPointer<QWidget> anchor,
+                                                                std::vector<IllustrationAsset> candidates) {
+  auto* body = new QWidget();
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* list = new QComboBox(body);
+  list->setObjectName(QStringLiteral("replacementChoice"));
+  list->setAccessibleName(QStringLiteral("Replacement illustration"));
+  for (const IllustrationAsset& asset : candidates) list->addItem(asset.originalFileName);
+  column->addWidget(list);
+  const QPointer<QComboBox> chosen(list);
+  std::vector<std::pair<QString, std::optional<QString>>> choices;
+  choices.emplace_back(QStringLiteral("Cancel"), std::nullopt);
+  choices.emplace_back(QStringLiteral("Replace"), QStringLiteral("replace"));
+  const std::optional<QString> answer = co_await askChoice(anchor, QStringLiteral("Choose replacement"), body,
+                                                           std::move(choices), QStringLiteral("chooseReplacementDialog"));
+  if (!answer || !chosen || chosen->currentIndex() < 0) co_return std::nullopt;
+  co_return candidates[std::size_t(chosen->currentIndex())];
+}
+
+QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
+  std::vector<std::pair<QString, std::optional<QString>>> choices;
+  choices.emplace_back(QStringLiteral("Cancel"), std::nullopt);
+  choices.emplace_back(QStringLiteral("Reload latest"), QStringLiteral("reload"));
+  choices.emplace_back(QStringLiteral("Keep my changes"), QStringLiteral("overwrite"));
+  co_return co_await askChoice(anchor, QStringLiteral("Resolve editing conflict"),
+                               bodyText(QStringLiteral("Another editor saved this picture book. Reload their version, "
+                                                       "or keep your local layout and overwrite it.")),
+                               std::move(choices), QStringLiteral("pictureBookConflictDialog"));
 }
 
 QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio) {
@@ -109,6 +200,15 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   questions.confirmElementDelete = [anchor] { return confirmElementDelete(anchor); };
   questions.confirmPageDelete = [anchor](bool hasElements) { return confirmPageDelete(anchor, hasElements); };
   questions.resolveConflict = [anchor] { return askConflict(anchor); };
+  questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
+  questions.confirmAssetDelete = [anchor](IllustrationAsset asset) { return confirmAssetDelete(anchor, std::move(asset)); };
+  questions.askAltText = [anchor](IllustrationAsset asset) { return askAltText(anchor, std::move(asset)); };
+  questions.resolveAssetInUse = [anchor](IllustrationAsset asset, int placements, bool canReplace) {
+    return resolveAssetInUse(anchor, std::move(asset), placements, canReplace);
+  };
+  questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
+    return chooseReplacement(anchor, std::move(candidates));
+  };
   questions.notify = [anchor](const QString& text) {
     if (anchor) SnackBarHost::showMessage(anchor, text);
   };
