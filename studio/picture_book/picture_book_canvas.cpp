@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
@@ -75,6 +76,7 @@ PictureBookCanvas::PictureBookCanvas(IllustrationImages* images, Callbacks callb
       m_callbacks(std::move(callbacks)),
       m_gestures(CanvasGestureConfig{.limits = limits(), .wheelPans = true}, {}) {
   setObjectName(QStringLiteral("pictureBookCanvas"));
+  setAccessibleName(QStringLiteral("Page canvas"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setMinimumSize(320, 240);
@@ -332,6 +334,11 @@ void PictureBookCanvas::drawImage(QPainter& painter, const PictureBookCanvasLayo
 }
 
 // Input -----------------------------------------------------------------------------------------------
+
+bool PictureBookCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture && m_gestures.pinch(static_cast<QNativeGestureEvent*>(event))) return true;
+  return QWidget::event(event);
+}
 
 void PictureBookCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

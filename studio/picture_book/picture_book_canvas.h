@@ -53,6 +53,7 @@ class PictureBookCanvas : public QWidget {
   const IllustrationAsset* _assetFor(const PictureBookElementData& element) const;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
