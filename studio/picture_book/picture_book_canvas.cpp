@@ -325,11 +325,29 @@ void PictureBookCanvas::drawImage(QPainter& painter, const PictureBookCanvasLayo
     }
     return;
   }
+  // Scaled once to the size drawn, so a frame copies the picture instead of filtering it again.
+  const QString key = asset->storagePath + QLatin1Char('@') + QString::number(wanted.width()) + QLatin1Char('x') +
+                      QString::number(wanted.height());
+  const auto cached = m_scaled.constFind(key);
+  QImage fitted;
+  if (cached != m_scaled.constEnd() && cached->cacheKey() != 0 && m_scaledFrom.value(key) == image.cacheKey()) {
+    fitted = *cached;
+  } else {
+    fitted = image.size() == wanted || wanted.isEmpty()
+                 ? image
+                 : image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_scaled.size() > 64) {
+      m_scaled.clear();
+      m_scaledFrom.clear();
+    }
+    m_scaled.insert(key, fitted);
+    m_scaledFrom.insert(key, image.cacheKey());
+  }
   painter.save();
   painter.setClipRect(box, Qt::IntersectClip);
   const QRectF target(box.x() - crop.x * stretched.width(), box.y() - crop.y * stretched.height(), stretched.width(),
                       stretched.height());
-  painter.drawImage(target, image);
+  painter.drawImage(target, fitted);
   painter.restore();
 }
 

@@ -14,6 +14,7 @@
 #include "studio/picture_book/picture_book_canvas_layout.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -87,6 +88,9 @@ class PictureBookCanvas : public QWidget {
   mutable QPixmap m_rotateIcon;
   mutable QPixmap m_resizeIcon;
   mutable qreal m_iconRatio = 0;
+  // Pictures at the size last drawn, by address and size, with the decoded image each came from.
+  mutable QHash<QString, QImage> m_scaled;
+  mutable QHash<QString, qint64> m_scaledFrom;
 };
 
 }  // namespace qv
