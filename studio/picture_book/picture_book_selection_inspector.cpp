@@ -314,62 +314,45 @@ void PictureBookSelectionInspector::rebuild() {
       connect(color, &QLineEdit::returnPressed, this, [styled, color] { styled({.color = color->text()}, true); });
       column->addWidget(c.color);
     }
+    // A slider of the frame: `set` puts the value into the frame or the turn; the rest stays.
+    auto framed = [this](void (*set)(PictureBookElementData&, double)) {
+      return [this, set](double value, bool starts) {
+        PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
+        set(d, value);
+        changeFrame(d.frame.x, d.frame.y, d.frame.width, d.frame.height, d.rotationDegrees, starts);
+      };
+    };
     add(QStringLiteral("Horizontal position"), data->frame.x, 0, 1 - data->frame.width, QStringLiteral("%"),
-        [this](double v, bool starts) {
-          const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-          changeFrame(v, d.frame.y, d.frame.width, d.frame.height, d.rotationDegrees, starts);
-        });
+        framed([](PictureBookElementData& d, double v) { d.frame.x = v; }));
     add(QStringLiteral("Vertical position"), data->frame.y, 0, 1 - data->frame.height, QStringLiteral("%"),
-        [this](double v, bool starts) {
-          const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-          changeFrame(d.frame.x, v, d.frame.width, d.frame.height, d.rotationDegrees, starts);
-        });
-    add(QStringLiteral("Width"), data->frame.width, 0.01, 1, QStringLiteral("%"), [this](double v, bool starts) {
-      const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-      changeFrame(d.frame.x, d.frame.y, v, d.frame.height, d.rotationDegrees, starts);
-    });
-    add(QStringLiteral("Height"), data->frame.height, 0.01, 1, QStringLiteral("%"), [this](double v, bool starts) {
-      const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-      changeFrame(d.frame.x, d.frame.y, d.frame.width, v, d.rotationDegrees, starts);
-    });
-    add(QStringLiteral("Rotation"), data->rotationDegrees, -180, 180, QStringLiteral("°"), [this](double v, bool starts) {
-      const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-      changeFrame(d.frame.x, d.frame.y, d.frame.width, d.frame.height, v, starts);
-    });
+        framed([](PictureBookElementData& d, double v) { d.frame.y = v; }));
+    add(QStringLiteral("Width"), data->frame.width, 0.01, 1, QStringLiteral("%"),
+        framed([](PictureBookElementData& d, double v) { d.frame.width = v; }));
+    add(QStringLiteral("Height"), data->frame.height, 0.01, 1, QStringLiteral("%"),
+        framed([](PictureBookElementData& d, double v) { d.frame.height = v; }));
+    add(QStringLiteral("Rotation"), data->rotationDegrees, -180, 180, QStringLiteral("°"),
+        framed([](PictureBookElementData& d, double v) { d.rotationDegrees = v; }));
     if (data->isImage()) {
-      auto cropped = [this](auto change, bool starts) {
-        if (!m_element || !m_callbacks.onChanged) return;
-        const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
-        m_callbacks.onChanged(PictureBookEditing::setCrop(*m_element, change(d.crop.value_or(NormalizedCrop{}))), starts);
+      // A slider of the crop: `change` makes the new crop from the present one; setCrop clamps it.
+      auto cropped = [this](NormalizedCrop (*change)(const NormalizedCrop&, double)) {
+        return [this, change](double value, bool starts) {
+          if (!m_element || !m_callbacks.onChanged) return;
+          const PictureBookElementData d = PictureBookElementData::fromRecord(*m_element);
+          m_callbacks.onChanged(PictureBookEditing::setCrop(*m_element, change(d.crop.value_or(NormalizedCrop{}), value)),
+                                starts);
+        };
       };
       const NormalizedCrop crop = data->crop.value_or(NormalizedCrop{});
       add(QStringLiteral("Crop zoom"), std::clamp(1 / crop.width, 1.0, 4.0), 1, 4, QStringLiteral("×"),
-          [cropped](double zoom, bool starts) {
-            cropped(
-                [zoom](const NormalizedCrop& k) {
-                  const double side = 1 / zoom;
-                  return NormalizedCrop{k.x + k.width / 2 - side / 2, k.y + k.height / 2 - side / 2, side, side};
-                },
-                starts);
-          });
+          cropped([](const NormalizedCrop& k, double zoom) {
+            // A square of side 1 / zoom around the present crop's centre.
+            const double side = 1 / zoom;
+            return NormalizedCrop{k.x + k.width / 2 - side / 2, k.y + k.height / 2 - side / 2, side, side};
+          }));
       add(QStringLiteral("Crop horizontal"), crop.x, 0, 1 - crop.width, QStringLiteral("%"),
-          [cropped](double v, bool starts) {
-            cropped(
-                [v](NormalizedCrop k) {
-                  k.x = v;
-                  return k;
-                },
-                starts);
-          });
+          cropped([](const NormalizedCrop& k, double v) { return NormalizedCrop{v, k.y, k.width, k.height}; }));
       add(QStringLiteral("Crop vertical"), crop.y, 0, 1 - crop.height, QStringLiteral("%"),
-          [cropped](double v, bool starts) {
-            cropped(
-                [v](NormalizedCrop k) {
-                  k.y = v;
-                  return k;
-                },
-                starts);
-          });
+          cropped([](const NormalizedCrop& k, double v) { return NormalizedCrop{k.x, v, k.width, k.height}; }));
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include "export/fixed_layout/picture_book_element_data.h"
 #include "platform/core/errors.h"
+#include "studio/components/activatable_tile.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/theme/material_icons.h"
@@ -153,12 +154,10 @@ class Preview : public QWidget {
 
 using namespace spread_thumbnail_rail;
 
-class SpreadThumbnailRail::Tile : public QWidget {
+class SpreadThumbnailRail::Tile : public ActivatableTile {
  public:
   Tile(IllustrationImages* images, std::function<void()> clicked, QWidget* parent)
-      : QWidget(parent), m_clicked(std::move(clicked)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+      : ActivatableTile(std::move(clicked), parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
@@ -201,26 +200,7 @@ class SpreadThumbnailRail::Tile : public QWidget {
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_clicked) m_clicked();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_clicked)
-      m_clicked();
-    else
-      QWidget::keyPressEvent(event);
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QWidget::focusInEvent(event);
-    update();
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QWidget::focusOutEvent(event);
-    update();
-  }
-
  private:
-  std::function<void()> m_clicked;
   Preview* m_preview = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_count = nullptr;

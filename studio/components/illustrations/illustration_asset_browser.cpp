@@ -1,5 +1,6 @@
 #include "studio/components/illustrations/illustration_asset_browser.h"
 
+#include "studio/components/activatable_tile.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/theme/material_icons.h"
@@ -49,14 +50,16 @@ void styleTonal(QToolButton* button, const QuorvantaTheme& theme) {
 using namespace illustration_asset_browser;
 
 // One illustration: its picture above a caption with its name, its size and two buttons.
-class IllustrationAssetBrowser::Tile : public QWidget {
+class IllustrationAssetBrowser::Tile : public ActivatableTile {
  public:
   Tile(IllustrationImages* images, IllustrationAsset asset, const Callbacks& callbacks, QWidget* parent)
-      : QWidget(parent), m_images(images), m_asset(std::move(asset)), m_onInsert(callbacks.onInsert) {
+      : ActivatableTile([insert = callbacks.onInsert, asset] {
+          if (insert) insert(asset);
+        }, parent),
+        m_images(images),
+        m_asset(std::move(asset)) {
     setObjectName(QStringLiteral("illustrationTile"));
     setAccessibleName(m_asset.originalFileName);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 0, 4, 6);
@@ -136,29 +139,9 @@ class IllustrationAssetBrowser::Tile : public QWidget {
       painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onInsert)
-      m_onInsert(m_asset);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onInsert)
-      m_onInsert(m_asset);
-    else
-      QWidget::keyPressEvent(event);
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QWidget::focusInEvent(event);
-    update();
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QWidget::focusOutEvent(event);
-    update();
-  }
-
  private:
   IllustrationImages* m_images;
   IllustrationAsset m_asset;
-  std::function<void(const IllustrationAsset&)> m_onInsert;
   QLabel* m_name = nullptr;
 };
 
