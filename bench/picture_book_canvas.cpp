@@ -4,12 +4,13 @@
 // filled and painted (target under 50 ms).
 
 #include "bench/bench_targets.h"
+#include "bench/widgets_main.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/services/http_get_service.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -152,11 +153,4 @@ BENCHMARK(BM_RailOfSixteenSpreads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return qvbench::runWithWidgets(argc, argv); }
