@@ -1,11 +1,16 @@
 #include "export/fixed_layout/picture_book_editing.h"
 
+#include "export/fixed_layout/picture_book_element_data.h"
+
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -24,6 +29,53 @@ Json PictureBookEditing::_jsonObject(const QString& text, const QString& label) 
   Json decoded = parseJson(text.toUtf8());
   if (!decoded.is_object()) throw FormatError(label + QStringLiteral(" must be a JSON object."), text);
   return decoded;
+}
+
+PictureBookPageElement PictureBookEditing::setFrame(const PictureBookPageElement& element,
+                                                  const NormalizedRect& frame, double rotationDegrees) {
+  const NormalizedRect clamped = frame.clamp();
+  Json geometry = Json::object();
+  geometry["x"] = clamped.x;
+  geometry["y"] = clamped.y;
+  geometry["width"] = clamped.width;
+  geometry["height"] = clamped.height;
+  geometry["rotationDegrees"] = std::isfinite(rotationDegrees) ? rotationDegrees : 0.0;
+  PictureBookPageElement copy = element;
+  copy.geometryJson = QString::fromUtf8(dumpJson(geometry));
+  return copy;
+}
+
+PictureBookPageElement PictureBookEditing::setCrop(const PictureBookPageElement& element, const NormalizedCrop& crop) {
+  if (element.type != QLatin1String("image"))
+    throw ArgumentError::forField(QStringLiteral("element"), element.type, QStringLiteral("Must be an image."));
+  Json payload = _jsonObject(element.payloadJson, QStringLiteral("payload"));
+  payload["crop"] = crop.clamp().toJson();
+  PictureBookPageElement copy = element;
+  copy.payloadJson = QString::fromUtf8(dumpJson(payload));
+  return copy;
+}
+
+PictureBookPageElement PictureBookEditing::setTextStyle(const PictureBookPageElement& element, const TextStyle& changes) {
+  if (element.type != QLatin1String("text"))
+    throw ArgumentError::forField(QStringLiteral("element"), element.type, QStringLiteral("Must be text."));
+  Json payload = _jsonObject(element.payloadJson, QStringLiteral("payload"));
+  const auto stored = payload.find("style");
+  Json style = stored != payload.end() && stored->is_object() ? *stored : Json::object();
+  if (changes.fontSize) {
+    const double size = std::isfinite(*changes.fontSize) ? *changes.fontSize : 18.0;
+    style["fontSize"] = std::clamp(size, 4.0, 200.0);
+  }
+  if (changes.bold) style["bold"] = *changes.bold;
+  if (changes.italic) style["italic"] = *changes.italic;
+  payload["style"] = std::move(style);
+  if (changes.color && isHexColor(*changes.color)) payload["color"] = changes.color->toStdString();
+  static const QStringList kAlignments = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right"),
+                                          QStringLiteral("justify")};
+  if (changes.alignment && kAlignments.contains(*changes.alignment))
+    payload["alignment"] = changes.alignment->toStdString();
+  PictureBookPageElement copy = element;
+  copy.payloadJson = QString::fromUtf8(dumpJson(payload));
+  return copy;
 }
 
 QString PictureBookEditing::_layoutFor(std::size_t pageCount) {

@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/picture_book_page_element.h"
 #include "client/protocol/definitions/picture_book_spread.h"
+#include "export/fixed_layout/normalized_rect.h"
 #include "platform/json/json_fwd.h"
 
 #include <QString>
@@ -16,6 +17,28 @@ namespace qv {
 
 class PictureBookEditing {
  public:
+  // A copy whose geometry holds the clamped frame and the rotation (a non-finite one becomes 0, no
+  // range limit), written as {"x", "y", "width", "height", "rotationDegrees"}; the payload is not read.
+  static PictureBookPageElement setFrame(const PictureBookPageElement& element, const NormalizedRect& frame,
+                                         double rotationDegrees);
+  // A copy whose payload "crop" holds the clamped crop, the other keys kept in their place. Throws
+  // ArgumentError ("Must be an image.") for another kind and FormatError for a payload that is not an
+  // object.
+  static PictureBookPageElement setCrop(const PictureBookPageElement& element, const NormalizedCrop& crop);
+
+  // The style values to change; what is not given stays.
+  struct TextStyle {
+    std::optional<double> fontSize{};  // non-finite: 18; then 4..200
+    std::optional<bool> bold{};
+    std::optional<bool> italic{};
+    std::optional<QString> color{};      // taken only as "#" and six hexadecimal digits
+    std::optional<QString> alignment{};  // taken only as "left", "center", "right" or "justify"
+  };
+  // A copy whose text payload carries the given values; "style" is written back in every case.
+  // Throws ArgumentError ("Must be text.") for another kind and FormatError for a payload that is not
+  // an object.
+  static PictureBookPageElement setTextStyle(const PictureBookPageElement& element, const TextStyle& style);
+
   // The spreads in ascending sortOrder without the page: a spread left without pages (or that had
   // none) is dropped, every kept spread gets sortOrder = its position and the layout its page count
   // calls for ("single", "facing", "custom" for three or more), and its pages are numbered 0, 1, 2...

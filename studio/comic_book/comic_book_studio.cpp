@@ -122,8 +122,7 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
   questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
   questions.resolveAssetInUse = [anchor](int count, bool canReplace) {
-    return askIllustrationInUse(anchor, illustrationInUseText(count, QStringLiteral("comic")),
-                                QStringLiteral("Remove from comic and delete"), canReplace);
+    return askIllustrationInUse(anchor, illustrationInUseText(count, QStringLiteral("comic")), canReplace);
   };
   questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
     return chooseReplacementIllustration(anchor, std::move(candidates));

@@ -7,18 +7,25 @@
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
+#include "studio/components/file_pick.h"
+#include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/clock_provider.h"
+#include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_selection_inspector.h"
+#include "studio/picture_book/picture_book_settings_dialog.h"
+#include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
+#include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,11 +44,48 @@ QCoro::Task<bool> confirmElementDelete(QPointer<QWidget> anchor) {
                                               QStringLiteral("This element will be removed from the page."));
 }
 
-QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor) {
+QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor, bool hasElements) {
   if (!anchor) co_return false;
   co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete this page?"),
-                                              QStringLiteral("The page and everything on it will be removed."),
+                                              hasElements
+                                                  ? QStringLiteral("Every illustration and text block on it will be removed.")
+                                                  : QStringLiteral("This page will be removed from the storybook."),
                                               QStringLiteral("Delete page"));
+}
+
+QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QWidget> anchor,
+                                                                      std::shared_ptr<FilePicker> picker) {
+  if (!anchor || !picker) co_return std::nullopt;
+  const QStringList kinds = QStringList() << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg")
+                                          << QStringLiteral("webp") << QStringLiteral("gif");
+  const std::optional<PickedFileContent> file =
+      co_await picker->openFile(anchor, QStringLiteral("Upload illustration"), kinds);
+  if (!file || !file->bytes) co_return std::nullopt;
+  co_return std::pair<QString, QByteArray>(file->name, *file->bytes);
+}
+
+QCoro::Task<bool> confirmAssetDelete(QPointer<QWidget> anchor, IllustrationAsset asset) {
+  if (!anchor) co_return false;
+  co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete illustration?"),
+                                              asset.originalFileName + QStringLiteral(" will be removed from this project."));
+}
+
+QCoro::Task<std::optional<QString>> resolveAssetInUse(QPointer<QWidget> anchor, IllustrationAsset asset, int placements,
+                                                      bool canReplace) {
+  co_return co_await askIllustrationInUse(anchor, illustrationPlacementsText(placements, asset.originalFileName),
+                                          canReplace,
+                                          {.remove = QStringLiteral("Remove placements"),
+                                           .replace = QStringLiteral("Replace placements"),
+                                           .hideReplaceWhenImpossible = true});
+}
+
+QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(QPointer<QWidget> anchor,
+                                                                std::vector<IllustrationAsset> candidates) {
+  const std::optional<Uuid> chosen = co_await chooseReplacementIllustration(anchor, candidates, true);
+  if (!chosen) co_return std::nullopt;
+  for (const IllustrationAsset& asset : candidates)
+    if (asset.id == *chosen) co_return asset;
+  co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
@@ -51,81 +95,13 @@ QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
                            QStringLiteral("pictureBookConflictDialog"));
 }
 
-// The selected spread's pages side by side in the book's proportions, each element as its outline
-// and a text block with its text; a click on a page selects it.
-class SpreadOutline : public QWidget {
- public:
-  explicit SpreadOutline(PictureBookStudioState* state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setObjectName(QStringLiteral("pictureBookSpreadOutline"));
-    setMinimumSize(320, 240);
-  }
-  bool showGuides = true;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [rect, page] : pageRects()) {
-      painter.fillRect(rect, QColor(page->backgroundColor));
-      const bool selected = m_state->selectedPageId() == page->id;
-      painter.setPen(QPen(selected ? QuorvantaColors::interfaceBlue : QColor(0x8e, 0x90, 0x9c), selected ? 2 : 1));
-      painter.drawRect(rect);
-      const PictureBookDocument& d = m_state->document();
-      if (showGuides && d.safeMarginPt > 0 && d.trimWidthPt > 0) {
-        const double m = d.safeMarginPt / d.trimWidthPt * rect.width();
-        painter.setPen(QPen(QColor(0x5b, 0x8d, 0xef), 1, Qt::DashLine));
-        painter.drawRect(rect.adjusted(m, m, -m, -m));
-      }
-      for (const PictureBookPageElement& e : page->elements.value_or(std::vector<PictureBookPageElement>{})) {
-        const Json g = parseJson(e.geometryJson.toUtf8());
-        if (!g.is_object()) continue;
-        auto num = [&](const char* key) { return g.contains(key) && g[key].is_number() ? g[key].get<double>() : 0.0; };
-        const QRectF box(rect.x() + num("x") * rect.width(), rect.y() + num("y") * rect.height(),
-                         num("width") * rect.width(), num("height") * rect.height());
-        painter.setPen(QPen(QColor(0x46, 0x48, 0x54), 1, e.type == QStringLiteral("text") ? Qt::SolidLine : Qt::DotLine));
-        painter.drawRect(box);
-        if (e.type != QStringLiteral("text")) continue;
-        const Json payload = parseJson(e.payloadJson.toUtf8());
-        const QString delta = payload.is_object() && payload.contains("delta") && payload["delta"].is_string()
-                                  ? QString::fromStdString(payload["delta"].get<std::string>())
-                                  : QStringLiteral("[]");
-        painter.setPen(QuorvantaColors::inkBlack);
-        painter.drawText(box.adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, plainDelta(delta));
-      }
-    }
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    for (const auto& [rect, page] : pageRects())
-      if (rect.contains(event->position())) {
-        m_state->_selectPageById(page->id);
-        return;
-      }
-  }
-
- private:
-  std::vector<std::pair<QRectF, const PictureBookPage*>> pageRects() const {
-    std::vector<std::pair<QRectF, const PictureBookPage*>> out;
-    const PictureBookSpread* spread = m_state->_selectedSpread();
-    if (!spread || !spread->pages || spread->pages->empty()) return out;
-    std::vector<const PictureBookPage*> pages;
-    for (const PictureBookPage& p : *spread->pages) pages.push_back(&p);
-    std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
-    const PictureBookDocument& d = m_state->document();
-    const double aspect = d.trimHeightPt > 0 ? d.trimWidthPt / d.trimHeightPt : 1.0;
-    const double margin = 24;
-    const double height = std::min(height_() - 2 * margin, (width() - 2 * margin) / (aspect * double(pages.size())));
-    const double pageWidth = height * aspect;
-    double x = (width() - pageWidth * double(pages.size())) / 2;
-    for (const PictureBookPage* p : pages) {
-      out.emplace_back(QRectF(x, (height_() - height) / 2, pageWidth, height), p);
-      x += pageWidth;
-    }
-    return out;
-  }
-  double height_() const { return double(height()); }
-
-  PictureBookStudioState* m_state;
-};
+QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio) {
+  if (!studio) co_return;
+  const std::optional<PictureBookDocument> changed =
+      co_await PictureBookSettingsDialog::show(studio, studio->state().document());
+  // A dialog answered after the studio closed changes nothing.
+  if (changed && studio) studio->state().applyDocumentSettings(*changed);
+}
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
@@ -146,8 +122,17 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   PictureBookStudioQuestions questions;
   const QPointer<QWidget> anchor(this);
   questions.confirmElementDelete = [anchor] { return confirmElementDelete(anchor); };
-  questions.confirmPageDelete = [anchor] { return confirmPageDelete(anchor); };
+  questions.confirmPageDelete = [anchor](bool hasElements) { return confirmPageDelete(anchor, hasElements); };
   questions.resolveConflict = [anchor] { return askConflict(anchor); };
+  questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
+  questions.confirmAssetDelete = [anchor](IllustrationAsset asset) { return confirmAssetDelete(anchor, std::move(asset)); };
+  questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
+  questions.resolveAssetInUse = [anchor](IllustrationAsset asset, int placements, bool canReplace) {
+    return resolveAssetInUse(anchor, std::move(asset), placements, canReplace);
+  };
+  questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
+    return chooseReplacement(anchor, std::move(candidates));
+  };
   questions.notify = [anchor](const QString& text) {
     if (anchor) SnackBarHost::showMessage(anchor, text);
   };
@@ -188,6 +173,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
     bar->addWidget(line);
   };
   PictureBookStudioState* s = m_state;
+  m_images = new IllustrationImages(ref.read(httpGetServiceProvider), this);
   addTool(toolbar, QStringLiteral("undo"), QStringLiteral("Undo"), [s] { s->_undo(); });
   addTool(toolbar, QStringLiteral("redo"), QStringLiteral("Redo"), [s] { s->_redo(); });
   divider();
@@ -195,16 +181,22 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"), [this] { notAvailable(QStringLiteral("Story Assist")); });
   divider();
   const std::pair<const char*, const char*> zooms[] = {{"zoom_out", "Zoom out"}, {"fit_screen", "Reset zoom"}, {"zoom_in", "Zoom in"}};
-  for (const auto& [icon, zoom] : zooms)
-    addTool(toolbar, QString::fromLatin1(icon), QString::fromLatin1(zoom),
-            [this] { notAvailable(QStringLiteral("Zooming the page canvas")); });
-  addTool(toolbar, QStringLiteral("grid_on"), QStringLiteral("Hide safe-area guides"), [this] {
-    m_showGuides = !m_showGuides;
-    render();
-  });
+  const double factors[] = {0.8, 0, 1.25};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double factor = factors[i];
+    addTool(toolbar, QString::fromLatin1(zooms[i].first), QString::fromLatin1(zooms[i].second), [s, factor] {
+      if (factor == 0)
+        s->_resetCanvasZoom();
+      else
+        s->_zoomCanvas(factor);
+    });
+  }
+  addTool(toolbar, QStringLiteral("grid_on"), QStringLiteral("Hide safe-area guides"), [s] { s->toggleGuides(); });
   divider();
-  const std::pair<const char*, const char*> settings[] = {{"settings", "Book settings"},
-                                                          {"menu_book", "Publication settings"},
+  addTool(toolbar, QStringLiteral("settings"), QStringLiteral("Book settings"), [this] {
+    startUserAction(this, QStringLiteral("changing the book settings"), editDocumentSettings(this));
+  });
+  const std::pair<const char*, const char*> settings[] = {{"menu_book", "Publication settings"},
                                                           {"accessibility_new", "Accessibility audit"},
                                                           {"auto_stories", "Print cover"}};
   for (const auto& [icon, entry] : settings) {
@@ -242,29 +234,30 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
 
   auto* body = new QHBoxLayout();
   body->setSpacing(0);
-  auto* railColumn = new QVBoxLayout();
-  auto* railTitle = new QLabel(QStringLiteral("PAGES"), this);
-  railColumn->addWidget(railTitle);
-  m_rail = new QListWidget(this);
-  m_rail->setObjectName(QStringLiteral("pictureBookSpreadRail"));
-  m_rail->setFixedWidth(180);
-  connect(m_rail, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    const int row = m_rail->row(item);
-    if (row >= 0 && std::size_t(row) < m_state->spreads().size()) m_state->_selectSpread(m_state->spreads()[std::size_t(row)]);
-  });
-  railColumn->addWidget(m_rail, 1);
-  auto* addSpread = QuorvantaDialog::actionButton(QStringLiteral("Add spread"), [s] { s->_addSpread(1); }, false);
-  addSpread->setParent(this);
-  railColumn->addWidget(addSpread);
-  body->addLayout(railColumn);
+  SpreadThumbnailRail::Callbacks railing;
+  railing.onSelectSpread = [s](const PictureBookSpread& spread) { s->_selectSpread(spread); };
+  railing.onAddSpread = [s] { s->_addSpread(1); };
+  m_rail = new SpreadThumbnailRail(m_images, std::move(railing), this);
+  m_rail->setFixedWidth(224);
+  body->addWidget(m_rail);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   body->addWidget(line);
 
   m_canvasArea = new QWidget(this);
   auto* canvas = new QVBoxLayout(m_canvasArea);
-  m_outline = new SpreadOutline(m_state, m_canvasArea);
-  canvas->addWidget(m_outline, 1);
+  PictureBookCanvas::Callbacks callbacks;
+  callbacks.onChanged = [s](const PictureBookPageElement& element, bool startsGesture) {
+    s->_changeElement(element, startsGesture);
+  };
+  callbacks.onSelectPage = [s](const Uuid& pageId) { s->_selectPageById(pageId); };
+  callbacks.onSelectElement = [s](std::optional<Uuid> elementId) { s->selectElement(elementId); };
+  callbacks.view = [s] { return s->canvasView(); };
+  callbacks.setView = [s](const CanvasView& view) { s->setCanvasView(view); };
+  m_canvas = new PictureBookCanvas(m_images, std::move(callbacks), m_canvasArea);
+  canvas->setContentsMargins(0, 0, 0, 0);
+  canvas->addWidget(m_canvas, 1);
+  connect(m_state, &PictureBookStudioState::viewChanged, m_canvas, qOverload<>(&QWidget::update));
   m_empty = new QWidget(m_canvasArea);
   m_empty->setObjectName(QStringLiteral("pictureBookEmpty"));
   auto* empty = new QVBoxLayout(m_empty);
@@ -281,6 +274,28 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   body->addWidget(m_canvasArea, 1);
   column->addLayout(body, 1);
 
+  PictureBookSelectionInspector::Callbacks inspecting;
+  inspecting.onChanged = [s](const PictureBookPageElement& element, bool startsGesture) {
+    s->_changeElement(element, startsGesture);
+  };
+  inspecting.onTextChanged = [s](const QString& text, bool startsGesture) { s->_updateText(text, startsGesture); };
+  inspecting.onForward = [s] { s->_moveLayer(1); };
+  inspecting.onBackward = [s] { s->_moveLayer(-1); };
+  inspecting.onRemove = [s] { startUserAction(s, QStringLiteral("removing the element"), s->_deleteSelectedElement()); };
+  m_inspector = new PictureBookSelectionInspector(std::move(inspecting), this);
+  IllustrationAssetBrowser::Callbacks browsing;
+  browsing.onUpload = [s] { startUserAction(s, QStringLiteral("uploading the illustration"), s->_uploadIllustration()); };
+  browsing.onInsert = [s](const IllustrationAsset& asset) { s->_insertIllustration(asset); };
+  browsing.onDelete = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("deleting the illustration"), s->_deleteAsset(asset));
+  };
+  browsing.onEditAltText = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("saving the alt text"), s->_editAssetAltText(asset));
+  };
+  browsing.onGenerate = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  browsing.onIllustrateThisPage = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  browsing.onGenerateAllPages = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
   auto panelText = [this](const QString& text) {
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
@@ -290,10 +305,8 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   m_tools = new EditorRightToolbar(
       ref,
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
-       {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"),
-        panelText(QStringLiteral("The illustration library is not available yet."))},
-       {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"),
-        panelText(QStringLiteral("Select an illustration or text block to edit its layer."))},
+       {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"), QPointer<QWidget>(m_browser)},
+       {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
        {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("style"),
         panelText(QStringLiteral("Visual references are not available yet."))}},
       this);
@@ -350,24 +363,27 @@ void LoadedPictureBookStudio::render() {
   if (auto* b = toolButton(QStringLiteral("Add text"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Delete selected page"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Add page to this spread"))) b->setEnabled(hasSpread);
-  for (const char* guides : {"Hide safe-area guides", "Show guides"})
-    if (auto* b = toolButton(QString::fromLatin1(guides))) {
-      b->setToolTip(m_showGuides ? QStringLiteral("Hide safe-area guides") : QStringLiteral("Show guides"));
-      b->setIcon(materialIcon(m_showGuides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"),
-                              QuorvantaColors::inkBlack, 18));
+  const bool guides = s.guidesShown();
+  for (const char* label : {"Hide safe-area guides", "Show guides"})
+    if (auto* b = toolButton(QString::fromLatin1(label))) {
+      b->setToolTip(guides ? QStringLiteral("Hide safe-area guides") : QStringLiteral("Show guides"));
+      b->setAccessibleName(b->toolTip());
+      b->setIcon(materialIcon(guides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"), QuorvantaColors::inkBlack, 18));
     }
-  static_cast<SpreadOutline*>(m_outline)->showGuides = m_showGuides;
 
-  m_rail->clear();
-  int row = 0;
-  for (const PictureBookSpread& spread : s.spreads()) {
-    const std::size_t pages = spread.pages ? spread.pages->size() : 0;
-    m_rail->addItem(QStringLiteral("Spread %1 · %2 page%3").arg(++row).arg(pages).arg(pages == 1 ? "" : "s"));
-    if (s._selectedSpread() && s._selectedSpread()->id == spread.id) m_rail->setCurrentRow(row - 1);
-  }
-  m_outline->setVisible(hasSpread);
+  QHash<QString, IllustrationAsset> assets;
+  for (const IllustrationAsset& asset : s.assets()) assets.insert(asset.id.toString(), asset);
+  const PictureBookSpread* spread = s._selectedSpread();
+  const PictureBookPage* page = s._selectedPage();
+  m_rail->setContent(s.spreads(), spread ? std::optional<Uuid>(spread->id) : std::nullopt, assets);
+  m_browser->setContent(s.assets(), s.uploading(), s.status());
+  m_canvas->setContent(s.document(), spread ? std::optional<PictureBookSpread>(*spread) : std::nullopt,
+                       std::move(assets), page ? std::optional<Uuid>(page->id) : std::nullopt,
+                       s.selectedElementId(), guides);
+  const PictureBookPageElement* selected = s._selectedElement();
+  m_inspector->setElement(selected ? std::optional<PictureBookPageElement>(*selected) : std::nullopt);
+  m_canvas->setVisible(hasSpread);
   m_empty->setVisible(!hasSpread);
-  m_outline->update();
 }
 
 // The loader ---------------------------------------------------------------------------------------

@@ -2,9 +2,8 @@
 
 // The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
 // then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
-// spread rail, the spread's page outlines with their text, and the tool rail. The canvas, the
-// illustration library, generation, Story Assist, settings and output commands say that they are not
-// available yet.
+// spread rail, the page canvas, and the tool rail. Generation, Story Assist and the output commands
+// say that they are not available yet.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -22,13 +21,17 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QToolButton;
 
 namespace qv {
 
 class EditorRightToolbar;
+class IllustrationAssetBrowser;
+class IllustrationImages;
+class PictureBookCanvas;
+class PictureBookSelectionInspector;
+class SpreadThumbnailRail;
 namespace state {
 class ProviderWatcher;
 }
@@ -48,6 +51,10 @@ class LoadedPictureBookStudio : public QWidget {
   QLabel* statusLabel() const { return m_status; }
   QPushButton* saveButton() const { return m_save; }
   QToolButton* toolButton(const QString& tooltip) const;
+  PictureBookCanvas* canvas() const { return m_canvas; }
+  PictureBookSelectionInspector* inspector() const { return m_inspector; }
+  SpreadThumbnailRail* rail() const { return m_rail; }
+  IllustrationAssetBrowser* browser() const { return m_browser; }
 
  private:
   void render();
@@ -60,13 +67,15 @@ class LoadedPictureBookStudio : public QWidget {
   QLabel* m_title = nullptr;
   QLabel* m_status = nullptr;
   QPushButton* m_save = nullptr;
-  QListWidget* m_rail = nullptr;
+  SpreadThumbnailRail* m_rail = nullptr;
   QWidget* m_canvasArea = nullptr;
-  QWidget* m_outline = nullptr;
+  PictureBookCanvas* m_canvas = nullptr;
+  PictureBookSelectionInspector* m_inspector = nullptr;
+  IllustrationAssetBrowser* m_browser = nullptr;
+  IllustrationImages* m_images = nullptr;
   QWidget* m_empty = nullptr;
   EditorRightToolbar* m_tools = nullptr;
   std::vector<QToolButton*> m_buttons;
-  bool m_showGuides = true;
 };
 
 class PictureBookStudio : public QWidget {

@@ -215,7 +215,7 @@ void PictureBookStudioState::_changeElement(const PictureBookPageElement& elemen
   _markDirty();
 }
 
-void PictureBookStudioState::_updateText(const QString& text) {
+void PictureBookStudioState::_updateText(const QString& text, bool checkpoint) {
   const PictureBookPageElement* selected = _selectedElement();
   if (!selected || selected->type != QStringLiteral("text")) return;
   Json payload = parseJson(selected->payloadJson.toUtf8());
@@ -224,7 +224,7 @@ void PictureBookStudioState::_updateText(const QString& text) {
   payload["delta"] = QString::fromUtf8(dumpJson(delta)).toStdString();
   PictureBookPageElement changed = *selected;
   changed.payloadJson = QString::fromUtf8(dumpJson(payload));
-  _changeElement(changed);
+  _changeElement(changed, checkpoint);
 }
 
 QCoro::Task<void> PictureBookStudioState::_deleteSelectedElement() {
@@ -350,21 +350,33 @@ QCoro::Task<void> PictureBookStudioState::_deleteSelectedPage() {
 }
 
 QCoro::Task<void> PictureBookStudioState::deletePageRun(QPointer<PictureBookStudioState> self,
-                                                        std::function<QCoro::Task<bool>()> confirm) {
+                                                        std::function<QCoro::Task<bool>(bool)> confirm) {
   if (!self->_selectedSpread() || !self->_selectedPage()) co_return;
   const Uuid spreadId = self->_selectedSpread()->id;
   const Uuid pageId = self->_selectedPage()->id;
-  const bool confirmed = confirm ? co_await confirm() : false;
+  const bool hasElements = self->_selectedPage()->elements && !self->_selectedPage()->elements->empty();
+  const bool confirmed = confirm ? co_await confirm(hasElements) : false;
   if (!confirmed || !self || !self->_findPage(pageId)) co_return;
+  std::optional<Uuid> next;
   self->_history.checkpoint(_copySpreads(self->_spreads));
   for (PictureBookSpread& spread : self->_spreads) {
     if (spread.id != spreadId || !spread.pages) continue;
-    std::erase_if(*spread.pages, [&](const PictureBookPage& p) { return p.id == pageId; });
+    std::stable_sort(spread.pages->begin(), spread.pages->end(),
+                     [](const PictureBookPage& a, const PictureBookPage& b) { return a.sortOrder < b.sortOrder; });
+    const auto at = std::find_if(spread.pages->begin(), spread.pages->end(),
+                                 [&](const PictureBookPage& p) { return p.id == pageId; });
+    if (at == spread.pages->end()) continue;
+    const std::size_t position = std::size_t(at - spread.pages->begin());
+    spread.pages->erase(at);
     for (std::size_t i = 0; i < spread.pages->size(); ++i) (*spread.pages)[i].sortOrder = std::int64_t(i);
+    // A spread left without pages stays in the book, and the canvas asks for a page.
     spread.layout = layoutFor(spread.pages->size());
+    if (spread.pages->empty()) spread.layout = QStringLiteral("custom");
+    if (!spread.pages->empty()) next = (*spread.pages)[std::min(position, spread.pages->size() - 1)].id;
   }
-  self->_selectedPageId.reset();
-  self->_repairSelection();
+  self->_selectedSpreadId = spreadId;
+  self->_selectedPageId = next;
+  self->_selectedElementId.reset();
   emit self->changed();
   self->_markDirty();
 }
@@ -547,6 +559,49 @@ std::vector<IllustrationAsset> PictureBookStudioState::approvedAssets() const {
   for (const IllustrationAsset& asset : m_assets)
     if (asset.status == QStringLiteral("approved")) approved.push_back(asset);
   return approved;
+}
+
+// Settings -------------------------------------------------------------------------------------------
+
+void PictureBookStudioState::applyDocumentSettings(PictureBookDocument document) {
+  // The document's version is the one the server last returned, whatever the dialog held.
+  document.updatedAt = _document.updatedAt;
+  _document = std::move(document);
+  emit changed();
+  _markDirty();
+}
+
+void PictureBookStudioState::_applyPublicationSettings(std::optional<QString> creator, QString language,
+                                                       std::optional<QString> publisher, std::optional<QString> isbn,
+                                                       std::optional<Timestamp> publicationDate,
+                                                       std::optional<Uuid> coverAssetId) {
+  _document.creator = std::move(creator);
+  _document.language = std::move(language);
+  _document.publisher = std::move(publisher);
+  _document.isbn = std::move(isbn);
+  _document.publicationDate = publicationDate;
+  _document.coverAssetId = coverAssetId;
+  emit changed();
+  _markDirty();
+}
+
+// The canvas view ------------------------------------------------------------------------------------
+
+void PictureBookStudioState::setCanvasView(const CanvasView& view) {
+  if (view == _canvasTransformation) return;
+  _canvasTransformation = view;
+  emit viewChanged();
+}
+
+void PictureBookStudioState::_zoomCanvas(double factor) {
+  const double scale = _canvasTransformation.scale;
+  const double target = std::clamp(factor * scale, 0.25, 4.0);
+  setCanvasView(CanvasView{target, _canvasTransformation.translation});
+}
+
+void PictureBookStudioState::toggleGuides() {
+  _guidesShown = !_guidesShown;
+  emit changed();
 }
 
 // Saving ----------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #endif
 #include "platform/async/clock.h"
 #include "platform/state/shared_ref.h"
+#include "studio/components/canvas/canvas_view.h"
 #include "studio/components/canvas/layout_history.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 
@@ -37,8 +38,8 @@ using PictureBookSpreads = std::vector<PictureBookSpread>;
 struct PictureBookStudioQuestions {
   // "Delete page element?": true to remove.
   std::function<QCoro::Task<bool>()> confirmElementDelete;
-  // "Delete this page?": true to remove.
-  std::function<QCoro::Task<bool>()> confirmPageDelete;
+  // "Delete this page?" for a page with or without elements: true to remove.
+  std::function<QCoro::Task<bool>(bool hasElements)> confirmPageDelete;
   // "Resolve editing conflict": "reload", "overwrite", or none for Cancel.
   std::function<QCoro::Task<std::optional<QString>>()> resolveConflict;
   // A short notice to the author (a snack bar).
@@ -116,7 +117,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   // Editing. Each records an undo step (unless told not to, for the later moves of one gesture),
   // changes the working layout and arms the save.
   void _changeElement(const PictureBookPageElement& element, bool checkpoint = true);
-  void _updateText(const QString& text);
+  void _updateText(const QString& text, bool checkpoint = true);
   QCoro::Task<void> _deleteSelectedElement();
   void _moveLayer(int delta);
   void _addSpread(int pages = 1);
@@ -147,6 +148,22 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   // The safe margin Story Assist lays pages out with: the book's, or 36 points when it has none.
   double storyAssistSafeMargin() const { return _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0; }
 
+  // The book's settings and publication data: saved with the layout, never undone.
+  void applyDocumentSettings(PictureBookDocument document);
+  // The six publication values; a cleared one becomes none.
+  void _applyPublicationSettings(std::optional<QString> creator, QString language, std::optional<QString> publisher,
+                                 std::optional<QString> isbn, std::optional<Timestamp> publicationDate,
+                                 std::optional<Uuid> coverAssetId);
+
+  // The canvas's pan and zoom, shared by the canvas and the zoom commands; not part of the book.
+  const CanvasView& canvasView() const { return _canvasTransformation; }
+  void setCanvasView(const CanvasView& view);
+  // The scale times `factor` within 0.25..4, about the content's own top-left corner (the pan stays).
+  void _zoomCanvas(double factor);
+  void _resetCanvasZoom() { setCanvasView(CanvasView{}); }
+  bool guidesShown() const { return _guidesShown; }
+  void toggleGuides();
+
   // Saving.
   void _markDirty();
   QCoro::Task<void> _save();
@@ -155,6 +172,8 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
 
  signals:
   void changed();
+  // The canvas view moved or zoomed.
+  void viewChanged();
 
  private:
   struct SaveTicket;
@@ -172,7 +191,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
                                           PictureBookStudioQuestions questions, IllustrationAsset asset);
   void notify(const QString& text) const;
   static QCoro::Task<void> deletePageRun(QPointer<PictureBookStudioState> self,
-                                         std::function<QCoro::Task<bool>()> confirm);
+                                         std::function<QCoro::Task<bool>(bool)> confirm);
   PictureBookPage* selectedPageMut();
   void armSave();
   void applyRequestedPageSelection();
@@ -198,6 +217,8 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   bool _conflict = false;
   std::optional<QString> _status;
   std::int64_t _revision = 0;
+  CanvasView _canvasTransformation;
+  bool _guidesShown = true;
 };
 
 }  // namespace qv

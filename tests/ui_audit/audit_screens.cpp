@@ -29,6 +29,7 @@
 #include "studio/import_export/project_export_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
 #include "studio/manuscript/book_details_view.h"
+#include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
 #include "studio/writing_tools/character_picker_sheet.h"
@@ -160,6 +161,17 @@ const std::vector<DialogRow>& dialogRows() {
       {"NewScreenplayDialog", [](AuditStudio& s) { return new NewScreenplayDialog(s.ref(), s.data().project.id); }},
       {"NewComicBookDialog", [](AuditStudio& s) { return new NewComicBookDialog(s.ref(), s.data().project.id); }},
       {"NewPictureBookDialog", [](AuditStudio& s) { return new NewPictureBookDialog(s.ref(), s.data().project.id); }},
+      {"PictureBookSettingsDialog",
+       [](AuditStudio&) {
+         PictureBookDocument book{};
+         book.title = QStringLiteral("Puddle Parade");
+         book.trimWidthPt = 612;
+         book.trimHeightPt = 792;
+         book.bleedPt = 9;
+         book.safeMarginPt = 36;
+         book.defaultBackground = QStringLiteral("#FFFFFF");
+         return new PictureBookSettingsDialog(book);
+       }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
        [](AuditStudio&) {

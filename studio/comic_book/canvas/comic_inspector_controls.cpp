@@ -1,8 +1,9 @@
 #include "studio/comic_book/canvas/comic_inspector_controls.h"
 
+#include "export/fixed_layout/picture_book_element_data.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -15,11 +16,6 @@ namespace {
 // The positions of a continuous slider.
 constexpr int kContinuousSteps = 1000;
 }  // namespace
-
-bool isHexColor(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-  return pattern.match(text.trimmed()).hasMatch();
-}
 
 ComicLabeledSlider::ComicLabeledSlider(const QString& label, double minimum, double maximum, int divisions,
                                        int decimals, QWidget* parent)

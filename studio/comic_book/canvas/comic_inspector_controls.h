@@ -12,9 +12,6 @@ class QSlider;
 
 namespace qv {
 
-// Whether `text`, without the white space around it, is "#" and six hexadecimal digits.
-bool isHexColor(const QString& text);
-
 // A label line ("Font size 18.00") over a slider from `minimum` to `maximum`, in `divisions` steps
 // (continuous for 0). The value shown is kept inside the range; a stored value outside it stays
 // stored until the slider is moved.

@@ -89,17 +89,26 @@ QString illustrationInUseText(int count, const QString& bookKind) {
       .arg(bookKind);
 }
 
-QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message,
-                                                         QString removeLabel, bool canReplace) {
+QString illustrationPlacementsText(int count, const QString& fileName) {
+  return QStringLiteral("%1 placement%2 in this book reference %3. Replace or remove those placements before deleting it.")
+      .arg(count)
+      .arg(count == 1 ? QString() : QStringLiteral("s"))
+      .arg(fileName);
+}
+
+QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message, bool canReplace,
+                                                         IllustrationInUseButtons buttons) {
   if (!anchor) co_return std::nullopt;
   const auto slot = std::make_shared<QPointer<QuorvantaDialog>>();
-  QPushButton* replace = QuorvantaDialog::actionButton(QStringLiteral("Replace with another illustration"),
-                                                       answer(slot, QStringLiteral("replace")), false);
-  replace->setEnabled(canReplace);
   std::vector<QWidget*> actions{
       QuorvantaDialog::actionButton(QStringLiteral("Cancel"), answer(slot, std::nullopt), false),
-      QuorvantaDialog::actionButton(removeLabel, answer(slot, QStringLiteral("remove")), false),
-      replace};
+      QuorvantaDialog::actionButton(buttons.remove, answer(slot, QStringLiteral("remove")), false)};
+  if (canReplace || !buttons.hideReplaceWhenImpossible) {
+    QPushButton* replace = QuorvantaDialog::actionButton(buttons.replace, answer(slot, QStringLiteral("replace")),
+                                                         buttons.hideReplaceWhenImpossible);
+    replace->setEnabled(canReplace);
+    actions.push_back(replace);
+  }
   auto* dialog = new QuorvantaDialog(QStringLiteral("Illustration is in use"), plainText(message), actions, 520);
   dialog->setObjectName(QStringLiteral("illustrationInUseDialog"));
   *slot = dialog;
@@ -107,14 +116,19 @@ QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> ancho
 }
 
 QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(QPointer<QWidget> anchor,
-                                                               std::vector<IllustrationAsset> candidates) {
+                                                               std::vector<IllustrationAsset> candidates,
+                                                               bool withPixelSize) {
   if (!anchor) co_return std::nullopt;
   const auto slot = std::make_shared<QPointer<QuorvantaDialog>>();
   auto* list = new QWidget();
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, 0, 0);
   for (const IllustrationAsset& asset : candidates) {
-    QPushButton* option = QuorvantaDialog::actionButton(asset.originalFileName, answer(slot, asset.id.toString()), false);
+    QString label = asset.originalFileName;
+    if (withPixelSize) {
+      label += QStringLiteral("\n%1 \u00d7 %2").arg(asset.pixelWidth).arg(asset.pixelHeight);
+    }
+    QPushButton* option = QuorvantaDialog::actionButton(label, answer(slot, asset.id.toString()), false);
     option->setParent(list);
     column->addWidget(option);
   }

@@ -29,13 +29,26 @@ QCoro::Task<std::optional<QString>> askIllustrationAltText(QPointer<QWidget> anc
 // "This illustration appears 2 times in this comic." for `count` and the book's kind ("comic").
 QString illustrationInUseText(int count, const QString& bookKind);
 
-// "Illustration is in use" with `message`: "remove" (the button `removeLabel`, "Remove from comic and
-// delete"), "replace" ("Replace with another illustration", enabled only when `canReplace`), or none.
-QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message,
-                                                         QString removeLabel, bool canReplace);
+// "2 placements in this book reference harbour.png. Replace or remove those placements before deleting it."
+QString illustrationPlacementsText(int count, const QString& fileName);
 
-// "Choose replacement": one option per candidate, labelled with its file name; the chosen id, or none.
+// The buttons of "Illustration is in use" besides Cancel: each book kind names them its own way.
+struct IllustrationInUseButtons {
+  QString remove = QStringLiteral("Remove from comic and delete");
+  QString replace = QStringLiteral("Replace with another illustration");
+  // Without a replacement the replace button is left out rather than shown disabled.
+  bool hideReplaceWhenImpossible = false;
+};
+
+// "Illustration is in use" with `message`: "remove", "replace" (possible only when `canReplace`), or
+// none (Cancel).
+QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message, bool canReplace,
+                                                         IllustrationInUseButtons buttons = {});
+
+// "Choose replacement": one option per candidate, labelled with its file name (and, when
+// `withPixelSize`, its pixel size under it); the chosen id, or none.
 QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(QPointer<QWidget> anchor,
-                                                               std::vector<IllustrationAsset> candidates);
+                                                               std::vector<IllustrationAsset> candidates,
+                                                               bool withPixelSize = false);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "studio/components/workspace_tabs/picture_book_page_selection.h"
+#include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/providers/picture_book_actions.h"
 #include "studio/providers/picture_book_providers.h"
@@ -88,6 +89,8 @@ struct StudioFixture : ManuscriptFixture {
   std::optional<bool> offeredReplace;
   int inUseCount = 0;
   std::optional<IllustrationAsset> replacement;
+  bool deletePage = true;
+  std::vector<bool> pageDeleteAsked;  // whether the page held elements, per question
   std::unique_ptr<PictureBookStudioState> s;
 
   StudioFixture() {
@@ -107,6 +110,10 @@ struct StudioFixture : ManuscriptFixture {
     const PictureBookSnapshot latest = await(PictureBookActions::fetchLatest(ref(), kBookId));
     PictureBookStudioQuestions questions;
     questions.confirmElementDelete = []() -> QCoro::Task<bool> { co_return true; };
+    questions.confirmPageDelete = [this](bool hasElements) -> QCoro::Task<bool> {
+      pageDeleteAsked.push_back(hasElements);
+      co_return deletePage;
+    };
     questions.resolveConflict = [this]() -> QCoro::Task<std::optional<QString>> { co_return conflictAnswer; };
     questions.notify = [this](const QString& text) { notices << text; };
     questions.pickImage = [this]() -> QCoro::Task<std::optional<std::pair<QString, QByteArray>>> { co_return pickedFile; };
@@ -520,6 +527,170 @@ TEST(PictureBookStudioIllustrations, BatchResultsSkipVanishedPagesAndPagesAreNum
   PictureBookDocument marginless = f.s->document();
   marginless.safeMarginPt = 0;
   EXPECT_DOUBLE_EQ(PictureBookStudioState(f.ref(), f.clock, marginless, {}, nullptr, {}).storyAssistSafeMargin(), 36);
+}
+
+// The selected spread's pages as "id-suffix:sortOrder" in stored order, and its layout.
+QString describeSelectedSpread(const PictureBookStudioState& s) {
+  QStringList pages;
+  const PictureBookSpread* spread = s._selectedSpread();
+  for (const PictureBookPage& p : spread->pages.value_or(std::vector<PictureBookPage>{}))
+    pages << QStringLiteral("%1:%2").arg(p.id == kPageA ? QStringLiteral("A") : p.id == kPageB ? QStringLiteral("B") : QStringLiteral("new")).arg(p.sortOrder);
+  return spread->layout + QStringLiteral(" [") + pages.join(u' ') + QLatin1Char(']');
+}
+
+TEST(PictureBookStudioCommands, PagesAreAddedAndDeletedWithTheirLayoutAndSelection) {
+  StudioFixture f;
+  f.open();
+  // The one-page spread takes a second page and faces, then a third and becomes custom.
+  f.s->_selectSpread(f.s->spreads()[1]);
+  f.s->_addPage();
+  const std::optional<Uuid> second = f.s->selectedPageId();
+  EXPECT_NE(second, kPageC);
+  EXPECT_EQ(f.s->_selectedPage()->sortOrder, 1);
+  EXPECT_EQ(f.s->_selectedSpread()->layout, QStringLiteral("facing"));
+  f.s->_addPage();
+  const std::optional<Uuid> third = f.s->selectedPageId();
+  EXPECT_EQ(f.s->_selectedSpread()->layout, QStringLiteral("custom"));
+  EXPECT_EQ(f.s->_selectedSpread()->pages->size(), 3u);
+
+  // Deleting the second of three renumbers the rest and selects the page that was third.
+  f.s->_selectPageById(*second);
+  await(f.s->_deleteSelectedPage());
+  EXPECT_EQ(f.pageDeleteAsked, std::vector<bool>{false}) << "an empty page is asked about as one";
+  EXPECT_EQ(f.s->_selectedSpread()->layout, QStringLiteral("facing"));
+  EXPECT_EQ(f.s->_selectedSpread()->pages->at(1).sortOrder, 1);
+  EXPECT_EQ(f.s->selectedPageId(), third);
+
+  // The last page selects the one before it; a spread left without pages stays, with none selected.
+  await(f.s->_deleteSelectedPage());
+  EXPECT_EQ(f.s->selectedPageId(), kPageC);
+  EXPECT_EQ(f.s->_selectedSpread()->layout, QStringLiteral("single"));
+  await(f.s->_deleteSelectedPage());
+  EXPECT_EQ(f.s->spreads().size(), 2u);
+  EXPECT_EQ(f.s->_selectedSpread()->id, kSpread2);
+  EXPECT_TRUE(f.s->_selectedSpread()->pages->empty());
+  EXPECT_EQ(f.s->_selectedSpread()->layout, QStringLiteral("custom"));
+  EXPECT_EQ(f.s->_selectedPage(), nullptr);
+  f.s->_addText();
+  EXPECT_EQ(f.s->selectedElementId(), std::nullopt) << "no page, no text block";
+
+  // A page with art is asked about as such; cancelling changes nothing and takes no step.
+  f.s->_selectSpread(f.s->spreads()[0]);
+  const QString before = describeSelectedSpread(*f.s);
+  f.deletePage = false;
+  const bool couldUndo = f.s->history().canUndo();
+  const std::int64_t revision = f.s->revision();
+  await(f.s->_deleteSelectedPage());
+  EXPECT_EQ(f.pageDeleteAsked.back(), true);
+  EXPECT_EQ(describeSelectedSpread(*f.s), before);
+  EXPECT_EQ(f.s->revision(), revision);
+  EXPECT_EQ(f.s->history().canUndo(), couldUndo);
+}
+
+TEST(PictureBookStudioCommands, ATextBlockLandsOnTopAndUndoingItClearsTheSelection) {
+  StudioFixture f;
+  f.open();
+  f.s->_addText();  // page A's layers are 5, 0 and 2: the count, 3, would land beneath the top
+  const PictureBookPageElement* text = f.s->_selectedElement();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->sortOrder, 6);
+  EXPECT_EQ(text->geometryJson, QStringLiteral(R"({"x":0.15,"y":0.7,"width":0.7,"height":0.15,"rotationDegrees":0.0})"));
+  EXPECT_EQ(text->payloadJson,
+            QStringLiteral(R"({"delta":"[{\"insert\":\"Type your story here\\n\"}]","style":{"fontSize":24},"color":"#000000","alignment":"center"})"));
+  f.s->_undo();
+  EXPECT_EQ(f.s->selectedElementId(), std::nullopt);
+  EXPECT_EQ(f.layersOfA().size(), 3u);
+  f.s->_redo();
+  EXPECT_EQ(f.layersOfA().size(), 4u);
+  EXPECT_EQ(f.s->selectedElementId(), std::nullopt) << "back, but not selected";
+  EXPECT_EQ(f.s->selectedPageId(), kPageA);
+}
+
+TEST(PictureBookStudioCommands, ZoomStepsStopAtTheLimitsAndKeepThePan) {
+  StudioFixture f;
+  f.open();
+  f.s->setCanvasView(CanvasView{1, QPointF(30, -12)});
+  const double in[] = {1.25, 1.5625, 1.953125, 2.44140625, 3.0517578125, 3.814697265625, 4, 4};
+  for (double expected : in) {
+    f.s->_zoomCanvas(1.25);
+    EXPECT_DOUBLE_EQ(f.s->canvasView().scale, expected);
+  }
+  EXPECT_EQ(f.s->canvasView().translation, QPointF(30, -12));
+  f.s->_resetCanvasZoom();
+  EXPECT_EQ(f.s->canvasView(), CanvasView{});
+  for (int i = 0; i < 6; ++i) f.s->_zoomCanvas(0.8);
+  EXPECT_GT(f.s->canvasView().scale, 0.25);
+  f.s->_zoomCanvas(0.8);
+  EXPECT_DOUBLE_EQ(f.s->canvasView().scale, 0.25);
+  EXPECT_FALSE(f.s->dirty()) << "the view is not part of the book";
+}
+
+TEST(PictureBookStudioCommands, BookSettingsReadInInchesAndRefuseWhatCannotBeSaved) {
+  PictureBookDocument d{};
+  d.title = QStringLiteral("Lanterns");
+  d.trimWidthPt = 612;
+  d.trimHeightPt = 792;
+  d.bleedPt = 9;
+  d.safeMarginPt = 36;
+  d.defaultBackground = QStringLiteral("#FFFFFF");
+  d.updatedAt = Timestamp::fromMillis(1'800'000'000'000);
+  const PictureBookSettingsDialog::Fields shown = PictureBookSettingsDialog::fieldsOf(d);
+  EXPECT_EQ(shown.trimWidth, QStringLiteral("8.500"));
+  EXPECT_EQ(shown.trimHeight, QStringLiteral("11.000"));
+  EXPECT_EQ(shown.bleed, QStringLiteral("0.125"));
+  EXPECT_EQ(shown.safeMargin, QStringLiteral("0.500"));
+
+  using Fields = PictureBookSettingsDialog::Fields;
+  const auto ok = PictureBookSettingsDialog::validated(
+      d, Fields{QStringLiteral("  Lanterns at Night "), QStringLiteral(" 8.5 "), QStringLiteral("11"), QStringLiteral("0.125"),
+                QStringLiteral("0.5"), QStringLiteral("  #A0b1C2 ")});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->title, QStringLiteral("Lanterns at Night"));
+  EXPECT_DOUBLE_EQ(ok->trimWidthPt, 612);
+  EXPECT_DOUBLE_EQ(ok->trimHeightPt, 792);
+  EXPECT_DOUBLE_EQ(ok->bleedPt, 9);
+  EXPECT_DOUBLE_EQ(ok->safeMarginPt, 36);
+  EXPECT_EQ(ok->defaultBackground, QStringLiteral("#A0b1C2"));
+  EXPECT_EQ(ok->updatedAt, d.updatedAt) << "the version the server returned is kept";
+
+  const Fields refused[] = {
+      {QStringLiteral("Lanterns"), QStringLiteral("8.5"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("4.25"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("8.5"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("#FFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("inf"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("8.5"), QStringLiteral("nan"), QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("   "), QStringLiteral("8.5"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("8.5"), QStringLiteral("11"), QStringLiteral("-0.1"), QStringLiteral("0.5"), QStringLiteral("#FFFFFF")},
+      {QStringLiteral("Lanterns"), QStringLiteral("8.5in"), QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("#FFFFFF")},
+  };
+  for (const Fields& fields : refused)
+    EXPECT_FALSE(PictureBookSettingsDialog::validated(d, fields))
+        << fields.title.toStdString() << " " << fields.trimWidth.toStdString() << " " << fields.safeMargin.toStdString()
+        << " " << fields.background.toStdString();
+}
+
+TEST(PictureBookStudioCommands, ChangedSettingsSaveWithoutAConflictAndTakeNoUndoStep) {
+  StudioFixture f;
+  f.open();
+  const auto changed = PictureBookSettingsDialog::validated(
+      f.s->document(), {QStringLiteral("The Moth at Dawn"), QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("0"),
+                        QStringLiteral("0.25"), QStringLiteral("#EEEEEE")});
+  ASSERT_TRUE(changed);
+  f.s->applyDocumentSettings(*changed);
+  EXPECT_FALSE(f.s->history().canUndo());
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+  EXPECT_EQ(f.books.pictureBooks()[0]["title"], "The Moth at Dawn");
+  // A second change saves too: the first save's version was taken.
+  f.s->_applyPublicationSettings(QStringLiteral("Ada Fernwood"), QStringLiteral("en-GB"), std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt);
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.settled());
+  EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
+  EXPECT_EQ(f.books.pictureBooks()[0]["creator"], "Ada Fernwood");
+  EXPECT_EQ(f.books.pictureBooks()[0]["language"], "en-GB");
+  EXPECT_EQ(f.saves(), 2);
 }
 
 }  // namespace

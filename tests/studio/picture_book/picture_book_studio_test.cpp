@@ -4,15 +4,21 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "export/fixed_layout/picture_book_element_data.h"
+#include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_selection_inspector.h"
+#include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio.h"
+#include "studio/picture_book/spread_thumbnail_rail.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/recording_editor_registry.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <QHash>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -132,7 +138,7 @@ TEST(PictureBookStudio, AnEmptyBookOffersItsFirstSpreadAndTheToolbarFollowsTheSe
   EXPECT_TRUE(studio->toolButton(QStringLiteral("Add text"))->isEnabled());
   EXPECT_TRUE(studio->toolButton(QStringLiteral("Undo"))->isEnabled());
   EXPECT_EQ(f.status(), QStringLiteral("Unsaved changes"));
-  EXPECT_EQ(studio->findChild<QListWidget*>(QStringLiteral("pictureBookSpreadRail"))->count(), 1);
+  EXPECT_EQ(studio->rail()->tileCount(), 1);
 
   // A burst of commands makes one save; its reload keeps the undo history.
   studio->toolButton(QStringLiteral("Add page to this spread"))->click();
@@ -189,6 +195,58 @@ TEST(PictureBookStudio, TheWorkspaceCanFlushItsEditsBeforeTheTabCloses) {
   EXPECT_EQ(f.server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout")).size(), 1);
   delete tab;
   EXPECT_TRUE(registry.dirtyAware.isEmpty());
+}
+
+TEST(PictureBookStudio, ADragOnTheCanvasIsOneUndoStepAndTheInspectorFollows) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Add text"))->click();
+  PictureBookStudioState& s = studio->state();
+  const Uuid text = *s.selectedElementId();
+  // Undo the text block's step count from here: the drag adds exactly one.
+  int steps = 0;
+  PictureBookCanvas* canvas = studio->canvas();
+  const PictureBookCanvasLayout::Element* element = canvas->layout().findElement(text);
+  ASSERT_NE(element, nullptr);
+  const QPoint from = s.canvasView().toViewport(element->box.center()).toPoint();
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(canvas, from + QPoint(3 * i, -2 * i));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(30, -20));
+  const PictureBookElementData moved = PictureBookElementData::fromRecord(*s._selectedElement());
+  EXPECT_NEAR(moved.frame.x, 0.15 + 30 / canvas->layout().pages()[0].rect.width(), 1e-6);
+  EXPECT_NEAR(studio->inspector()->slider(QStringLiteral("Horizontal position"))->value(), moved.frame.x, 1e-9);
+  while (s.history().canUndo() && steps < 10) {
+    s._undo();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 2) << "the text block, then the whole drag";
+}
+
+TEST(PictureBookStudio, BookSettingsRefuseAnImpossibleMarginThenSaveWithoutConflict) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  studio->toolButton(QStringLiteral("Book settings"))->click();
+  PictureBookSettingsDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = f.window.findChild<PictureBookSettingsDialog*>()) != nullptr; }));
+  EXPECT_EQ(dialog->field(QStringLiteral("Trim width (inches)"))->text(), QStringLiteral("10.000"));
+  EXPECT_EQ(dialog->field(QStringLiteral("Safe margin (inches)"))->text(), QStringLiteral("0.500"));
+  dialog->field(QStringLiteral("Safe margin (inches)"))->setText(QStringLiteral("4"));
+  f.dialogButton(QStringLiteral("Apply"))->click();
+  EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("Enter valid dimensions, margins, and a six-digit hex color."));
+  EXPECT_TRUE(dialog->errorLabel()->isVisible());
+  dialog->field(QStringLiteral("Safe margin (inches)"))->setText(QStringLiteral("0.25"));
+  dialog->field(QStringLiteral("Title"))->setText(QStringLiteral("Puddle Parade Returns"));
+  f.dialogButton(QStringLiteral("Apply"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().safeMarginPt == 18; }));
+  EXPECT_EQ(f.status(), QStringLiteral("Unsaved changes"));
+  f.clock.advance(900ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.status() == QStringLiteral("Saved"); }));
+  EXPECT_EQ(f.books.pictureBooks()[0]["title"], "Puddle Parade Returns");
+  EXPECT_FALSE(studio->state().conflict());
 }
 
 }  // namespace

@@ -59,21 +59,42 @@ TEST(LayoutDialogs, AltTextComesBackAsTypedAndCancelGivesNone) {
 }
 
 TEST(LayoutDialogs, ReplaceIsOfferedOnlyWhenThereIsAnotherIllustration) {
-  for (const bool canReplace : {false, true}) {
+  // A comic shows the replace button disabled without another illustration; a picture book leaves it out.
+  const IllustrationInUseButtons pictureBook{.remove = QStringLiteral("Remove placements"),
+                                             .replace = QStringLiteral("Replace placements"),
+                                             .hideReplaceWhenImpossible = true};
+  struct Case {
+    IllustrationInUseButtons buttons;
+    bool canReplace;
+    bool replaceShown;
+  };
+  const Case cases[] = {{{}, false, true}, {{}, true, true}, {pictureBook, false, false}, {pictureBook, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons.remove.toStdString() + (c.canReplace ? " with another" : " alone"));
     Asked asked;
     std::optional<std::optional<QString>> out;
     [](QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* result) -> QCoro::Task<void> {
       *result = co_await std::move(t);
-    }(askIllustrationInUse(&asked.window, illustrationInUseText(1, QStringLiteral("comic")),
-                           QStringLiteral("Remove from comic and delete"), canReplace),
+    }(askIllustrationInUse(&asked.window, illustrationInUseText(1, QStringLiteral("comic")), c.canReplace, c.buttons),
       &out);
-    QPushButton* replace = asked.button(QStringLiteral("Replace with another illustration"));
-    ASSERT_NE(replace, nullptr);
-    EXPECT_EQ(replace->isEnabled(), canReplace);
-    asked.button(QStringLiteral("Remove from comic and delete"))->click();
+    QPushButton* replace = asked.button(c.buttons.replace);
+    ASSERT_EQ(replace != nullptr, c.replaceShown);
+    if (replace) {
+      EXPECT_EQ(replace->isEnabled(), c.canReplace);
+    }
+    asked.button(c.buttons.remove)->click();
     ASSERT_TRUE(pumpUntil([&] { return out.has_value(); }));
     EXPECT_EQ(*out, QStringLiteral("remove"));
   }
+}
+
+TEST(LayoutDialogs, APictureBookNamesThePlacementsOfTheIllustration) {
+  EXPECT_EQ(illustrationPlacementsText(1, QStringLiteral("harbour.png")),
+            QStringLiteral("1 placement in this book reference harbour.png. Replace or remove those placements before "
+                           "deleting it."));
+  EXPECT_EQ(illustrationPlacementsText(2, QStringLiteral("harbour.png")),
+            QStringLiteral("2 placements in this book reference harbour.png. Replace or remove those placements before "
+                           "deleting it."));
 }
 
 TEST(LayoutDialogs, AReplacementIsChosenByItsFileName) {
