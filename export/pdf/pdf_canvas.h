@@ -65,6 +65,7 @@ class PdfCanvas {
   void translate(QPointF by);
   void rotate(double degrees);
   void clipRect(const QRectF& rect);
+  void clipPath(const QPainterPath& path);
 
   // Everything drawn between beginGroup and endGroup is composed first and then laid on the page with
   // `opacity` (0 to 1) as one, so overlapping parts do not show through one another.
@@ -74,8 +75,12 @@ class PdfCanvas {
   void fillRect(const QRectF& rect, const QColor& color);
   void fillPath(const QPainterPath& path, const QColor& color);
   void strokeLine(QPointF from, QPointF to, double widthPt, const QColor& color);
-  // The picture stretched over `target`; transparency is kept.
-  void drawImage(const QImage& image, const QRectF& target);
+  // The outline of `path` (closed subpaths joined at their ends), dashed when `dashPt` lists the on
+  // and off lengths.
+  void strokePath(const QPainterPath& path, double widthPt, const QColor& color, const std::vector<double>& dashPt = {});
+  // The picture stretched over `target`; transparency is kept. When `jpeg` holds the JPEG file the
+  // picture was decoded from, the PDF embeds those bytes as they are instead of compressing the pixels.
+  void drawImage(const QImage& image, const QRectF& target, const QByteArray& jpeg = QByteArray());
   void drawGlyphRun(const PdfGlyphRun& run);
 
  private:
