@@ -3,6 +3,7 @@
 // packed as an EPUB (target under 300 ms); and 4 such pages with PNG art, whose pixels the PDF must
 // compress, within 1.2 times a bare cairo program embedding the same pixels.
 
+#include "bench/awaited.h"
 #include "bench/bench_targets.h"
 #include "bench/widgets_main.h"
 #include "export/fixed_layout/comic_book_epub_generator.h"
@@ -12,7 +13,6 @@
 #include "source_dir.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -103,24 +103,7 @@ qv::ComicBookExportDocument comic(int pages, const char* format) {
   return d;
 }
 
-template <typename R>
-R awaited(QCoro::Task<R> task) {
-  std::optional<R> value;
-  QString error;
-  QEventLoop loop;
-  auto settle = [](QCoro::Task<R> task, std::optional<R>* value, QString* error, QEventLoop* loop) -> QCoro::Task<> {
-    try {
-      *value = co_await std::move(task);
-    } catch (const std::exception& e) {
-      *error = QString::fromUtf8(e.what());
-    }
-    loop->quit();
-  };
-  auto running = settle(std::move(task), &value, &error, &loop);
-  if (!value && error.isEmpty()) loop.exec();
-  if (!value) throw std::runtime_error(error.toStdString());
-  return std::move(*value);
-}
+using qvbench::awaited;
 
 std::shared_ptr<qv::FontBytesLoader> fonts() {
   return std::make_shared<qv::FolderFontLoader>(QStringLiteral(QV_SOURCE_DIR "/assets/fonts"));

@@ -88,6 +88,22 @@ std::int64_t interiorPageCount(const std::vector<ComicBookSpread>& spreads) {
 }  // namespace
 }  // namespace comic_export_flows
 
+namespace comic_export_flows {
+namespace {
+
+// Every picture fetched and the book read into the export model; none when the studio closed meanwhile.
+QCoro::Task<std::optional<ComicBookExportDocument>> exportDocument(std::shared_ptr<ComicExportStudio> studio,
+                                                                   std::shared_ptr<HttpGetService> http,
+                                                                   std::vector<IllustrationAsset> assets) {
+  QCoro::Task<QHash<QString, QByteArray>> fetching = downloadComicAssets(std::move(http), assets);
+  const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
+  if (!studio->isOpen()) co_return std::nullopt;
+  co_return buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());
+}
+
+}  // namespace
+}  // namespace comic_export_flows
+
 ComicExportServices defaultComicExportServices() {
   auto clock = std::make_shared<QtClock>();
   return ComicExportServices{
@@ -130,11 +146,10 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
   if (!co_await std::move(saving)) co_return;
   ExportingMark mark(studio);
   try {
-    QCoro::Task<QHash<QString, QByteArray>> fetching = downloadComicAssets(services.http, assets);
-    const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
-    if (!studio->isOpen()) co_return;
-    ComicBookExportDocument document =
-        buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());
+    QCoro::Task<std::optional<ComicBookExportDocument>> building = exportDocument(studio, services.http, assets);
+    std::optional<ComicBookExportDocument> built = co_await std::move(building);
+    if (!built) co_return;
+    ComicBookExportDocument document = std::move(*built);
     ComicBookDecodedImages decoded;
     std::vector<ComicBookIssue> issues = ComicBookPreflight::run(document, &decoded);
     if (!issues.empty()) {
@@ -166,11 +181,10 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
   if (!co_await std::move(saving)) co_return;
   ExportingMark mark(studio);
   try {
-    QCoro::Task<QHash<QString, QByteArray>> fetching = downloadComicAssets(services.http, assets);
-    const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
-    if (!studio->isOpen()) co_return;
-    ComicBookExportDocument document =
-        buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());
+    QCoro::Task<std::optional<ComicBookExportDocument>> building = exportDocument(studio, services.http, assets);
+    std::optional<ComicBookExportDocument> built = co_await std::move(building);
+    if (!built) co_return;
+    ComicBookExportDocument document = std::move(*built);
     QCoro::Task<bool> asking =
         confirmComicExportIssues(studio->anchor(), ComicBookEpubPreflight::run(document), allowExport);
     if (!co_await std::move(asking)) co_return;

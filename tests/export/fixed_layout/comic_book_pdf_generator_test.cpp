@@ -5,41 +5,19 @@
 
 #include "platform/core/errors.h"
 #include "tests/export/fixed_layout/comic_export_support.h"
+#include "tests/export/pdf/pdf_test_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/required_asset.h"
-
-#include <QMutex>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace qv {
 namespace {
 
 using T = ComicBookExportElementType;
 
-class CountingLoader : public FontBytesLoader {
- public:
-  QCoro::Task<QByteArray> load(QString fileName) override {
-    {
-      QMutexLocker lock(&m_mutex);
-      ++m_counts[fileName];
-    }
-    FolderFontLoader folder(test::comicFontsFolder());
-    co_return co_await folder.load(fileName);
-  }
-  int count(const QString& fileName) {
-    QMutexLocker lock(&m_mutex);
-    return m_counts[fileName];
-  }
-
- private:
-  QMutex m_mutex;
-  std::map<QString, int> m_counts;
-};
 
 QByteArray pdfOf(const ComicBookExportDocument& document, std::shared_ptr<FontBytesLoader> loader = nullptr) {
   if (!loader) loader = test::comicFontLoader();
@@ -84,7 +62,7 @@ TEST(ComicBookPdfGeneratorTest, RefusesBlockingFindingsButDrawsOverWarnings) {
 
 TEST(ComicBookPdfGeneratorTest, ParsesTheLetteringFacesOncePerProcess) {
   QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
-  auto loader = std::make_shared<CountingLoader>();
+  auto loader = std::make_shared<test::CountingFontLoader>();
   pdfOf(test::sampleComic(), loader);
   pdfOf(test::sampleComic(), loader);
   for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",

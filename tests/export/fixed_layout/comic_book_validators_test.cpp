@@ -109,17 +109,6 @@ bool toolsPresent() {
   return true;
 }
 
-// The darkest grey in the square of `radius` pixels around a point.
-int darkestAround(const QImage& image, int x, int y, int radius = 2) {
-  int darkest = 255;
-  for (int dy = -radius; dy <= radius; ++dy) {
-    for (int dx = -radius; dx <= radius; ++dx) {
-      if (image.rect().contains(x + dx, y + dy)) darkest = std::min(darkest, qGray(image.pixel(x + dx, y + dy)));
-    }
-  }
-  return darkest;
-}
-
 TEST(ComicBookValidatorsTest, ThePrintPdfPassesTheToolsWithItsBoxesFontsAndText) {
   QV_REQUIRE_INSTALLED(toolsPresent(), "qpdf and poppler-utils");
   QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
@@ -159,21 +148,21 @@ TEST(ComicBookValidatorsTest, TheFirstPageShowsBleedCropMarksBordersAndAClockwis
   // The page colour reaches into the bleed; the marks sit on the trim lines in it.
   EXPECT_EQ(page.pixelColor(3, 3).name(), QStringLiteral("#fff6e0"));
   EXPECT_EQ(page.pixelColor(3, 30).name(), QStringLiteral("#fff6e0"));
-  EXPECT_LT(darkestAround(page, 3, 9, 1), 200);
-  EXPECT_LT(darkestAround(page, 9, 3, 1), 200);
-  EXPECT_LT(darkestAround(page, 491, 747, 1), 200);
-  EXPECT_LT(darkestAround(page, 486, 752, 1), 200);
-  EXPECT_GT(darkestAround(page, 3, 20, 1), 230);
+  EXPECT_LT(test::darkestAround(page, 3, 9, 1), 200);
+  EXPECT_LT(test::darkestAround(page, 9, 3, 1), 200);
+  EXPECT_LT(test::darkestAround(page, 491, 747, 1), 200);
+  EXPECT_LT(test::darkestAround(page, 486, 752, 1), 200);
+  EXPECT_GT(test::darkestAround(page, 3, 20, 1), 230);
   // The wide panel's border along its top edge, over its light fill.
-  EXPECT_LT(darkestAround(page, 247, 46), 80);
+  EXPECT_LT(test::darkestAround(page, 247, 46), 80);
   const QColor art = page.pixelColor(60, 200);  // the JPEG artwork inside the panel
   EXPECT_NEAR(art.red(), 30, 4);
   EXPECT_NEAR(art.green(), 60, 4);
   EXPECT_NEAR(art.blue(), 150, 4);
   // The turned panel: a point of its top edge 100 points right of its centre lies lower when turned
   // clockwise (368, 434) than counter-clockwise (323, 399).
-  EXPECT_LT(darkestAround(page, 368, 434), 80);
-  EXPECT_GT(darkestAround(page, 323, 399), 150);
+  EXPECT_LT(test::darkestAround(page, 368, 434), 80);
+  EXPECT_GT(test::darkestAround(page, 323, 399), 150);
 }
 
 TEST(ComicBookValidatorsTest, WithoutBleedThePageIsTheTrimAndCarriesNoMarks) {
@@ -192,7 +181,7 @@ TEST(ComicBookValidatorsTest, WithoutBleedThePageIsTheTrimAndCarriesNoMarks) {
   document.bleedPt = 2;  // grows the page, too short for marks
   const QImage small = ComicPdfFile(document).firstPage();
   ASSERT_EQ(small.size(), QSize(481, 742));
-  EXPECT_GT(darkestAround(small, 1, 2, 1), 230);
+  EXPECT_GT(test::darkestAround(small, 1, 2, 1), 230);
 }
 
 }  // namespace

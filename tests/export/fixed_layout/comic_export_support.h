@@ -167,4 +167,15 @@ inline ComicBookExportDocument sampleComic() {
   return document;
 }
 
+// The darkest grey in the square of `radius` pixels around a point.
+inline int darkestAround(const QImage& image, int x, int y, int radius = 2) {
+  int darkest = 255;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      if (image.rect().contains(x + dx, y + dy)) darkest = std::min(darkest, qGray(image.pixel(x + dx, y + dy)));
+    }
+  }
+  return darkest;
+}
+
 }  // namespace qv::test

@@ -25,26 +25,16 @@ QImage painted(const ComicBookExportDocument& document, int page) {
   return image;
 }
 
-int darkestAround(const QImage& image, int x, int y, int radius = 2) {
-  int darkest = 255;
-  for (int dy = -radius; dy <= radius; ++dy) {
-    for (int dx = -radius; dx <= radius; ++dx) {
-      if (image.rect().contains(x + dx, y + dy)) darkest = std::min(darkest, qGray(image.pixel(x + dx, y + dy)));
-    }
-  }
-  return darkest;
-}
-
 TEST(FixedLayoutPagePainterTest, PaintsPanelsArtworkAndTheClockwiseTurn) {
   const QImage page = painted(test::sampleComic(), 0);
   EXPECT_EQ(page.pixelColor(2, 2).name(), QStringLiteral("#fff6e0"));
   const QColor art = page.pixelColor(60, 200);  // the JPEG covering the wide panel
   EXPECT_NEAR(art.red(), 30, 4);
   EXPECT_NEAR(art.blue(), 150, 4);
-  EXPECT_LT(darkestAround(page, 238, 38), 60);  // the wide panel's top border
+  EXPECT_LT(test::darkestAround(page, 238, 38), 60);  // the wide panel's top border
   // A point of the turned panel's top edge 100 points right of its centre, turned clockwise.
-  EXPECT_LT(darkestAround(page, 359, 425), 80);
-  EXPECT_GT(darkestAround(page, 314, 390), 150);
+  EXPECT_LT(test::darkestAround(page, 359, 425), 80);
+  EXPECT_GT(test::darkestAround(page, 314, 390), 150);
   // The caption's fill and the speech balloon's white body over the artwork.
   EXPECT_EQ(page.pixelColor(200, 362).name(), QStringLiteral("#fff2a8"));
   EXPECT_EQ(page.pixelColor(int(0.06 * 477 + 0.71 * 0.88 * 477), int(0.05 * 738 + 0.15 * 0.42 * 738)).name(),
