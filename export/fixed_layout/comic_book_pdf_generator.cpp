@@ -335,7 +335,7 @@ void paintCropMarks(PdfCanvas& canvas, double bleed, QSizeF page) {
 
 QByteArray draw(const Job& job, bool includeBleed) {
   const ComicBookExportDocument& d = job.document;
-  PdfCanvas canvas(PdfDocumentInfo{d.title, d.creator.value_or(QString())});
+  PdfCanvas canvas(PdfDocumentInfo{d.title, d.creator.value_or(QString()), false});
   const QSizeF size(d.trimWidthPt + 2 * job.bleed, d.trimHeightPt + 2 * job.bleed);
   for (const ComicBookExportPage& page : d.pages) {
     canvas.beginPage(size);

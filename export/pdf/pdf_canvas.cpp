@@ -85,7 +85,9 @@ PdfCanvas::PdfCanvas(const PdfDocumentInfo& info) : m_impl(std::make_unique<Impl
   // The first page's size is set by beginPage; cairo needs one to start with.
   m_impl->surface = cairo_pdf_surface_create_for_stream(pdf_canvas::appendTo, &m_impl->bytes, 612, 792);
   cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_TITLE, info.title.toUtf8().constData());
-  cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
+  if (!info.author.isEmpty() || info.authorEntryWhenEmpty) {
+    cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
+  }
   cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_CREATOR, "Quorvanta Studio");
   m_impl->cr = cairo_create(m_impl->surface);
   // Glyphs are placed where Qt laid them out: nothing may be rounded to a device grid.

@@ -42,6 +42,8 @@ struct PdfGlyphRun {
 struct PdfDocumentInfo {
   QString title;
   QString author;  // written as the empty text when there is none
+  // Without an author the file has no author entry at all, rather than an empty one.
+  bool authorEntryWhenEmpty = true;
 };
 
 class PdfCanvas {

@@ -170,9 +170,11 @@ TEST(ComicBookValidatorsTest, WithoutBleedThePageIsTheTrimAndCarriesNoMarks) {
   QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
   ComicBookExportDocument document = test::sampleComic();
   document.bleedPt = 0;
+  document.creator.reset();
   const ComicPdfFile pdf(document);
   const QString info = pdf.run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), pdf.path()}).output.simplified();
   EXPECT_TRUE(info.contains(QStringLiteral("MediaBox: 0.00 0.00 477.00 738.00"))) << info.toStdString();
+  EXPECT_FALSE(info.contains(QStringLiteral("Author:"))) << "a book without a creator has no author entry";
   EXPECT_TRUE(info.contains(QStringLiteral("TrimBox: 0.00 0.00 477.00 738.00"))) << info.toStdString();
   const QImage page = pdf.firstPage();
   ASSERT_EQ(page.size(), QSize(477, 738));
