@@ -186,5 +186,33 @@ TEST(ComicBookValidatorsTest, WithoutBleedThePageIsTheTrimAndCarriesNoMarks) {
   EXPECT_GT(test::darkestAround(small, 1, 2, 1), 230);
 }
 
+
+TEST(ComicBookValidatorsTest, AClippedPanelCutsWhatSticksOutAndAnUnclippedOneLetsItShow) {
+  QV_REQUIRE_INSTALLED(toolsPresent(), "qpdf and poppler-utils");
+  QV_REQUIRE_INSTALLED(test::comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  for (const bool clip : {true, false}) {
+    ComicBookExportDocument document = test::emptyComic();
+    document.bleedPt = 0;
+    document.safeMarginPt = 0;
+    ComicBookExportPanel panel = test::exportPanel(QStringLiteral("p"), 0, 0.1, 0.1, 0.4, 0.4);
+    panel.clipContent = clip;
+    panel.cornerRadius = 500;  // drawn as half the shorter side
+    ComicBookExportElement red = test::lettering(QStringLiteral("r"), ComicBookExportElementType::caption, 0,
+                                                 QString(), 0.5, 0.8, 1, 0.4, panel.id);
+    red.fill = QStringLiteral("#FF0000");
+    red.outlineWidth = 0;
+    document.pages.front().panels = {panel};
+    document.pages.front().elements = {red};
+    const QImage page = ComicPdfFile(document).firstPage();
+    ASSERT_FALSE(page.isNull());
+    // Beyond the panel's right edge (x 0.5 of the page) on the caption's band.
+    const QPoint outside(int(0.6 * 477), int((0.1 + 0.9 * 0.4) * 738));
+    EXPECT_EQ(page.pixelColor(outside).name(), clip ? QStringLiteral("#fff6e0") : QStringLiteral("#ff0000")) << clip;
+    // Inside the panel's box but outside its round outline (the bottom right corner) when clipped.
+    const QPoint corner(int((0.1 + 0.4) * 477 - 3), int((0.1 + 0.4) * 738 - 3));
+    EXPECT_EQ(page.pixelColor(corner).name(), clip ? QStringLiteral("#fff6e0") : QStringLiteral("#ff0000")) << clip;
+  }
+}
+
 }  // namespace
 }  // namespace qv

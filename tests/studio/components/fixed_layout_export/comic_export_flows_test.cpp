@@ -6,6 +6,7 @@
 #include "export/format/folder_font_loader.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
+#include "export/cover/cover_composition.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -447,6 +449,56 @@ TEST_F(FlowFixture, AStoredCoverThatDoesNotReadIsNeverOpenedBlank) {
   qvtest::await(exportComicPrintCover(studio, {art}, services(), false));
   EXPECT_EQ(*studio->status, QStringLiteral("Print cover preview failed: Print-cover settings must be an object."));
   EXPECT_FALSE(studio->exporting);
+}
+
+TEST_F(FlowFixture, ClickingAPrintCoverFindingOpensTheDesignerAtItAndStops) {
+  // A cover of bare colours: the front and the back hold nothing but their background.
+  studio->record.printCoverJson = FixedLayoutPrintCoverValue{CoverComposition{}}.toJsonString();
+  auto done = start(exportComicPrintCover(studio, {art}, services()));
+  QuorvantaDialog* findings = waitForFindings();
+  ASSERT_NE(findings, nullptr);
+  const QStringList places = [&] {
+    QStringList all;
+    for (QLabel* label : findings->findChildren<QLabel*>(QStringLiteral("exportIssueWhere"))) all << label->text();
+    return all;
+  }();
+  EXPECT_TRUE(places.contains(QStringLiteral("Front cover"))) << places.join(u'|').toStdString();
+  EXPECT_NE(findings->findChild<QPushButton*>(QStringLiteral("exportIssuesOnward")), nullptr);
+  EXPECT_FALSE(findings->findChildren<QFrame*>(QStringLiteral("exportIssueDivider")).isEmpty() && places.size() > 1);
+  auto* row = findings->findChild<QPushButton*>(QStringLiteral("exportIssue"));
+  ASSERT_NE(row, nullptr);
+  row->click();
+  auto* designer = waitFor<CoverComposerDialog>();
+  ASSERT_NE(designer, nullptr);
+  EXPECT_TRUE(studio->exporting) << "the flow runs on while the designer is open";
+  designer->closeWithoutResult();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }));
+  EXPECT_FALSE(studio->exporting);
+  EXPECT_EQ(studio->changes, 0);
+  EXPECT_TRUE(files->asked.empty());
+}
+
+TEST_F(FlowFixture, PublicationSettingsChangeOnlyTheirSixFields) {
+  ComicExportServices s = services();
+  s.editPublicationSettings = [](QWidget*, ComicBookDocument document,
+                                 std::vector<IllustrationAsset>) -> QCoro::Task<std::optional<ComicBookDocument>> {
+    document.title = QStringLiteral("Not for the dialog to change");
+    document.creator.reset();
+    document.language = QStringLiteral("fr");
+    document.publisher = QStringLiteral("Maison Brume");
+    document.isbn = QStringLiteral("9780000000002");
+    co_return document;
+  };
+  qvtest::await(editComicPublicationSettings(studio, {art}, s));
+  EXPECT_EQ(studio->changes, 1);
+  EXPECT_EQ(studio->record.title, QStringLiteral("Night: Part 1/2?"));
+  EXPECT_FALSE(studio->record.creator.has_value());
+  EXPECT_EQ(studio->record.language, QStringLiteral("fr"));
+  EXPECT_EQ(studio->record.publisher, QStringLiteral("Maison Brume"));
+
+  qvtest::await(editComicPublicationSettings(studio, {art}, services()));  // the dialog is not built yet
+  EXPECT_EQ(studio->changes, 1);
+  EXPECT_EQ(studio->status, QStringLiteral("Publication settings are not available yet."));
 }
 
 TEST(ComicExportMenusTest, OfferTheThreeOutputsAndRestWhileBusy) {
