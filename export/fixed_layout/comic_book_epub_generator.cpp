@@ -3,6 +3,7 @@
 #include "export/fixed_layout/comic_book_preflight.h"
 #include "export/format/font_bytes_loader.h"
 #include "export/image_bytes.h"
+#include "export/worker_task.h"
 #include "export/xml_text.h"
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
@@ -11,9 +12,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
@@ -617,26 +616,14 @@ QByteArray ComicBookEpubGenerator::package(const ComicBookExportDocument& docume
 
 QCoro::Task<QByteArray> ComicBookEpubGenerator::generate(ComicBookExportDocument document,
                                                          std::shared_ptr<FontBytesLoader> fonts, Timestamp modified) {
-  if (hasBlockingIssue(ComicBookEpubPreflight::run(document))) {
-    throw Error(QStringLiteral("Comic EPUB export has blocking preflight issues."));
-  }
-  std::vector<ComicBookEpubFont> loaded = co_await _loadFonts(std::move(fonts));
-  struct Outcome {
-    QByteArray bytes;
-    std::exception_ptr error;
-  };
-  auto job = std::make_shared<std::pair<ComicBookExportDocument, std::vector<ComicBookEpubFont>>>(std::move(document),
-                                                                                                 std::move(loaded));
-  QFuture<Outcome> running = QtConcurrent::run([job, modified]() -> Outcome {
-    try {
-      return {package(job->first, job->second, modified), {}};
-    } catch (...) {
-      return {{}, std::current_exception()};
-    }
-  });
-  Outcome outcome = co_await running;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.bytes);
+  auto shared = std::make_shared<const ComicBookExportDocument>(std::move(document));
+  // The check decodes every picture: off the calling thread, as the packing is.
+  QCoro::Task<bool> checking = onWorkerThread([shared] { return hasBlockingIssue(ComicBookEpubPreflight::run(*shared)); });
+  if (co_await std::move(checking)) throw Error(QStringLiteral("Comic EPUB export has blocking preflight issues."));
+  QCoro::Task<std::vector<ComicBookEpubFont>> loading = _loadFonts(std::move(fonts));
+  auto loaded = std::make_shared<const std::vector<ComicBookEpubFont>>(co_await std::move(loading));
+  QCoro::Task<QByteArray> packing = onWorkerThread([shared, loaded, modified] { return package(*shared, *loaded, modified); });
+  co_return co_await std::move(packing);
 }
 
 QString ComicBookEpubGenerator::previewHtml(const ComicBookExportDocument& document) {

@@ -5,19 +5,17 @@
 #include "export/pdf/pdf_font_cache.h"
 #include "export/pdf/pdf_page_boxes.h"
 #include "export/pdf/pdf_text_setter.h"
+#include "export/worker_task.h"
 #include "platform/core/errors.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPainterPath>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace qv {
 
@@ -364,34 +362,26 @@ QCoro::Task<QByteArray> ComicBookPdfGenerator::generate(ComicBookExportDocument 
                                                         std::shared_ptr<FontBytesLoader> fonts, bool includeBleed,
                                                         ComicBookDecodedImages decoded) {
   using namespace comic_pdf;
-  if (hasBlockingIssue(ComicBookPreflight::run(document, &decoded))) {
-    throw Error(QStringLiteral("Comic export has blocking preflight issues."));
-  }
   auto job = std::make_shared<Job>();
   job->bleed = includeBleed ? document.bleedPt : 0;
   job->decoded = std::move(decoded);
   job->document = std::move(document);
+  // The check decodes the pictures it was not handed: off the calling thread, as the drawing is.
+  QCoro::Task<bool> checking = onWorkerThread(
+      [job] { return hasBlockingIssue(ComicBookPreflight::run(job->document, &job->decoded)); });
+  if (co_await std::move(checking)) throw Error(QStringLiteral("Comic export has blocking preflight issues."));
   for (const ComicBookExportAsset& asset : job->document.assets) job->assets.insert(asset.id, &asset);
   std::shared_ptr<const PdfFont> faces[4];
-  for (int i = 0; i < 4; ++i) faces[i] = co_await PdfFontCache::font(fonts, QString::fromLatin1(kFontFiles[i]));
+  for (int i = 0; i < 4; ++i) {
+    QCoro::Task<std::shared_ptr<const PdfFont>> loading = PdfFontCache::font(fonts, QString::fromLatin1(kFontFiles[i]));
+    faces[i] = co_await std::move(loading);
+  }
   job->fonts.regular = job->fonts.heading = job->fonts.dropCap = faces[0];
   job->fonts.bold = faces[1];
   job->fonts.italic = faces[2];
   job->fonts.boldItalic = faces[3];
-  struct Outcome {
-    QByteArray bytes;
-    std::exception_ptr error;
-  };
-  QFuture<Outcome> running = QtConcurrent::run([job, includeBleed]() -> Outcome {
-    try {
-      return {draw(*job, includeBleed), {}};
-    } catch (...) {
-      return {{}, std::current_exception()};
-    }
-  });
-  Outcome outcome = co_await running;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.bytes);
+  QCoro::Task<QByteArray> drawing = onWorkerThread([job, includeBleed] { return draw(*job, includeBleed); });
+  co_return co_await std::move(drawing);
 }
 
 }  // namespace qv

@@ -119,9 +119,9 @@ void drawBalloon(QPainter& painter, const ComicBookExportElement& element, const
 }  // namespace
 }  // namespace fixed_layout_painter
 
-FixedLayoutPagePainter::FixedLayoutPagePainter(const ComicBookExportDocument& document,
+FixedLayoutPagePainter::FixedLayoutPagePainter(std::shared_ptr<const ComicBookExportDocument> document,
                                                const ComicBookEpubAssets& images)
-    : m_document(document) {
+    : m_document(std::move(document)) {
   for (const auto& [assetId, image] : images.entries()) {
     m_images.insert(assetId, decodeComicBookImage(image.bytes));
   }
@@ -133,14 +133,14 @@ const QImage* FixedLayoutPagePainter::imageOf(const QString& assetId) const {
 }
 
 bool FixedLayoutPagePainter::hasCover() const {
-  return m_document.coverAssetId && imageOf(*m_document.coverAssetId);
+  return m_document->coverAssetId && imageOf(*m_document->coverAssetId);
 }
 
 void FixedLayoutPagePainter::paintCover(QPainter& painter) const {
-  const QRectF page(0, 0, m_document.trimWidthPt, m_document.trimHeightPt);
+  const QRectF page(0, 0, m_document->trimWidthPt, m_document->trimHeightPt);
   painter.fillRect(page, Qt::white);
-  if (!m_document.coverAssetId) return;
-  if (const QImage* image = imageOf(*m_document.coverAssetId)) {
+  if (!m_document->coverAssetId) return;
+  if (const QImage* image = imageOf(*m_document->coverAssetId)) {
     fixed_layout_painter::drawSliced(painter, *image, QRectF(image->rect()), page);
   }
 }
@@ -202,8 +202,8 @@ void FixedLayoutPagePainter::paintElement(QPainter& painter, const ComicBookExpo
 
 void FixedLayoutPagePainter::paintPage(QPainter& painter, const ComicBookExportPage& page) const {
   using namespace fixed_layout_painter;
-  const double tw = m_document.trimWidthPt;
-  const double th = m_document.trimHeightPt;
+  const double tw = m_document->trimWidthPt;
+  const double th = m_document->trimHeightPt;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

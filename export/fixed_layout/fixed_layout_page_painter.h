@@ -12,14 +12,19 @@
 #include <QHash>
 #include <QImage>
 
+#include <memory>
+
 class QPainter;
 
 namespace qv {
 
 class FixedLayoutPagePainter {
  public:
-  // The pictures the e-book packages; artwork whose picture is not among them leaves nothing.
-  FixedLayoutPagePainter(const ComicBookExportDocument& document, const ComicBookEpubAssets& images);
+  // The pictures the e-book packages, decoded here (slow for a large book: make it off the UI thread);
+  // artwork whose picture is not among them leaves nothing.
+  FixedLayoutPagePainter(std::shared_ptr<const ComicBookExportDocument> document, const ComicBookEpubAssets& images);
+
+  const ComicBookExportDocument& document() const { return *m_document; }
 
   // One page over (0, 0, trim width, trim height) of the painter.
   void paintPage(QPainter& painter, const ComicBookExportPage& page) const;
@@ -32,7 +37,7 @@ class FixedLayoutPagePainter {
   void paintElement(QPainter& painter, const ComicBookExportElement& element, double ownerWidth,
                     double ownerHeight) const;
 
-  const ComicBookExportDocument& m_document;
+  std::shared_ptr<const ComicBookExportDocument> m_document;
   QHash<QString, QImage> m_images;
 };
 

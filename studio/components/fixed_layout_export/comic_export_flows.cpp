@@ -7,6 +7,8 @@
 #include "export/fixed_layout/comic_book_export_document.h"
 #include "export/fixed_layout/comic_book_pdf_generator.h"
 #include "export/fixed_layout/comic_book_preflight.h"
+#include "export/fixed_layout/fixed_layout_page_painter.h"
+#include "export/worker_task.h"
 #include "platform/async/clock.h"
 #include "platform/core/errors.h"
 #include "platform/core/not_available.h"
@@ -150,8 +152,14 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
     std::optional<ComicBookExportDocument> built = co_await std::move(building);
     if (!built) co_return;
     ComicBookExportDocument document = std::move(*built);
-    ComicBookDecodedImages decoded;
-    std::vector<ComicBookIssue> issues = ComicBookPreflight::run(document, &decoded);
+    // The check decodes every picture: off the UI thread; the writer draws from what it decoded.
+    auto checked = std::make_shared<std::pair<ComicBookExportDocument, ComicBookDecodedImages>>(std::move(document),
+                                                                                              ComicBookDecodedImages{});
+    QCoro::Task<std::vector<ComicBookIssue>> checking =
+        onWorkerThread([checked] { return ComicBookPreflight::run(checked->first, &checked->second); });
+    std::vector<ComicBookIssue> issues = co_await std::move(checking);
+    document = std::move(checked->first);
+    ComicBookDecodedImages decoded = std::move(checked->second);
     if (!issues.empty()) {
       if (!studio->isOpen()) co_return;
       QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), std::move(issues), allowExport);
@@ -185,17 +193,25 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
     std::optional<ComicBookExportDocument> built = co_await std::move(building);
     if (!built) co_return;
     ComicBookExportDocument document = std::move(*built);
-    QCoro::Task<bool> asking =
-        confirmComicExportIssues(studio->anchor(), ComicBookEpubPreflight::run(document), allowExport);
+    auto shared = std::make_shared<const ComicBookExportDocument>(std::move(document));
+    QCoro::Task<std::vector<ComicBookIssue>> checking =
+        onWorkerThread([shared] { return ComicBookEpubPreflight::run(*shared); });
+    std::vector<ComicBookIssue> issues = co_await std::move(checking);
+    if (!studio->isOpen()) co_return;
+    QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), std::move(issues), allowExport);
     if (!co_await std::move(asking)) co_return;
     // Both are made before the preview, in a preview too: the preview shows what would be written.
-    QCoro::Task<QByteArray> generating = ComicBookEpubGenerator::generate(document, services.fonts, services.now());
+    QCoro::Task<QByteArray> generating = ComicBookEpubGenerator::generate(*shared, services.fonts, services.now());
     const QByteArray epub = co_await std::move(generating);
-    ComicBookEpubGenerator::previewHtml(document);
+    QCoro::Task<std::shared_ptr<const FixedLayoutPagePainter>> preparing = onWorkerThread([shared] {
+      ComicBookEpubGenerator::previewHtml(*shared);
+      return std::make_shared<const FixedLayoutPagePainter>(shared, ComicBookEpubGenerator::_prepareAssets(shared->assets));
+    });
+    std::shared_ptr<const FixedLayoutPagePainter> painter = co_await std::move(preparing);
     if (!studio->isOpen()) co_return;
-    const QString fileName = suggestedComicFileName(document.title) + QStringLiteral(".epub");
+    const QString fileName = suggestedComicFileName(shared->title) + QStringLiteral(".epub");
     QCoro::Task<bool> previewing =
-        FixedLayoutPreviewDialog::show(studio->anchor(), comicBookEpubPreviewDialog(std::move(document), allowExport));
+        FixedLayoutPreviewDialog::show(studio->anchor(), comicBookEpubPreviewDialog(std::move(painter), allowExport));
     if (!co_await std::move(previewing) || !allowExport || !studio->isOpen()) co_return;
     QCoro::Task<void> writing = saveAs(studio, services.files, QStringLiteral("Save fixed-layout comic EPUB"),
                                        fileName, QStringLiteral("epub"), epub);

@@ -1,6 +1,5 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 
-#include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
@@ -28,10 +27,10 @@ namespace {
 // One painted page (or the cover) at its size in points, one logical pixel a point.
 class PaintedPage : public QWidget {
  public:
-  PaintedPage(std::shared_ptr<const ComicBookExportDocument> document,
-              std::shared_ptr<const FixedLayoutPagePainter> painter, int page, QWidget* parent)
-      : QWidget(parent), m_document(std::move(document)), m_painter(std::move(painter)), m_page(page) {
-    setFixedSize(int(std::ceil(m_document->trimWidthPt)), int(std::ceil(m_document->trimHeightPt)));
+  PaintedPage(std::shared_ptr<const FixedLayoutPagePainter> painter, int page, QWidget* parent)
+      : QWidget(parent), m_painter(std::move(painter)), m_page(page) {
+    const ComicBookExportDocument& document = m_painter->document();
+    setFixedSize(int(std::ceil(document.trimWidthPt)), int(std::ceil(document.trimHeightPt)));
     setAccessibleName(page < 0 ? QStringLiteral("Digital cover") : QStringLiteral("Page %1").arg(page + 1));
   }
 
@@ -40,11 +39,10 @@ class PaintedPage : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_page < 0) m_painter->paintCover(painter);
-    else m_painter->paintPage(painter, m_document->pages[std::size_t(m_page)]);
+    else m_painter->paintPage(painter, m_painter->document().pages[std::size_t(m_page)]);
   }
 
  private:
-  std::shared_ptr<const ComicBookExportDocument> m_document;
   std::shared_ptr<const FixedLayoutPagePainter> m_painter;
   int m_page;
 };
@@ -182,11 +180,9 @@ QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, st
   co_return PrintCoverIssuesAnswer{answer && answer->toBool(), std::nullopt};
 }
 
-FixedLayoutPagesView::FixedLayoutPagesView(ComicBookExportDocument document, QWidget* parent)
-    : QScrollArea(parent), m_document(std::make_shared<const ComicBookExportDocument>(std::move(document))) {
+FixedLayoutPagesView::FixedLayoutPagesView(std::shared_ptr<const FixedLayoutPagePainter> painter, QWidget* parent)
+    : QScrollArea(parent), m_painter(std::move(painter)) {
   setObjectName(QStringLiteral("fixedLayoutPages"));
-  const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(m_document->assets);
-  m_painter = std::make_shared<const FixedLayoutPagePainter>(*m_document, images);
   auto* column = new QWidget;
   column->setObjectName(QStringLiteral("fixedLayoutPagesColumn"));
   column->setAutoFillBackground(true);
@@ -197,11 +193,11 @@ FixedLayoutPagesView::FixedLayoutPagesView(ComicBookExportDocument document, QWi
   pages->setContentsMargins(16, 16, 16, 16);
   pages->setSpacing(32);
   const auto add = [&](int page) {
-    pages->addWidget(new fixed_layout_dialogs::PaintedPage(m_document, m_painter, page, column), 0, Qt::AlignHCenter);
+    pages->addWidget(new fixed_layout_dialogs::PaintedPage(m_painter, page, column), 0, Qt::AlignHCenter);
     ++m_frames;
   };
   if (m_painter->hasCover()) add(-1);
-  for (int i = 0; i < int(m_document->pages.size()); ++i) add(i);
+  for (int i = 0; i < int(m_painter->document().pages.size()); ++i) add(i);
   setWidget(column);
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -262,9 +258,10 @@ FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool 
                                       pages);
 }
 
-FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(ComicBookExportDocument document, bool allowExport) {
+FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+                                                     bool allowExport) {
   return new FixedLayoutPreviewDialog(QStringLiteral("Fixed-layout EPUB preview"), QStringLiteral("Export EPUB"),
-                                      allowExport, new FixedLayoutPagesView(std::move(document)));
+                                      allowExport, new FixedLayoutPagesView(std::move(painter)));
 }
 
 }  // namespace qv

@@ -46,13 +46,12 @@ QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, st
 class FixedLayoutPagesView : public QScrollArea {
   Q_OBJECT
  public:
-  explicit FixedLayoutPagesView(ComicBookExportDocument document, QWidget* parent = nullptr);
+  explicit FixedLayoutPagesView(std::shared_ptr<const FixedLayoutPagePainter> painter, QWidget* parent = nullptr);
   ~FixedLayoutPagesView() override;
   // The cover (when there is one) and the pages, in order.
   int frameCount() const;
 
  private:
-  std::shared_ptr<const ComicBookExportDocument> m_document;
   std::shared_ptr<const FixedLayoutPagePainter> m_painter;
   int m_frames = 0;
 };
@@ -82,6 +81,7 @@ class FixedLayoutPreviewDialog : public OverlayDialog {
 // "Comic print preview": the pages of the PDF, nothing to print or share; "Export PDF".
 FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport);
 // "Fixed-layout EPUB preview": the painted pages; "Export EPUB".
-FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(ComicBookExportDocument document, bool allowExport);
+FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+                                                     bool allowExport);
 
 }  // namespace qv

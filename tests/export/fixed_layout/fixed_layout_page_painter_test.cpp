@@ -15,7 +15,7 @@ namespace {
 
 QImage painted(const ComicBookExportDocument& document, int page) {
   const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(document.assets);
-  const FixedLayoutPagePainter painter(document, images);
+  const FixedLayoutPagePainter painter(std::make_shared<const ComicBookExportDocument>(document), images);
   QImage image(int(document.trimWidthPt), int(document.trimHeightPt), QImage::Format_RGB32);
   image.fill(Qt::magenta);
   QPainter canvas(&image);
@@ -64,7 +64,9 @@ TEST(FixedLayoutPagePainterTest, CutsArtworkToItsCropAndPaintsTheCover) {
   const QImage cover = painted(document, -1);
   EXPECT_EQ(cover.pixelColor(240, 370).name(), QStringLiteral("#5a1450"));
   document.coverAssetId.reset();
-  EXPECT_FALSE(FixedLayoutPagePainter(document, ComicBookEpubGenerator::_prepareAssets(document.assets)).hasCover());
+  EXPECT_FALSE(FixedLayoutPagePainter(std::make_shared<const ComicBookExportDocument>(document),
+                                      ComicBookEpubGenerator::_prepareAssets(document.assets))
+                   .hasCover());
 }
 
 }  // namespace
