@@ -103,7 +103,7 @@ class ComicPdfFile {
 };
 
 bool toolsPresent() {
-  for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm"}) {
+  for (const char* tool : {"qpdf", "pdfinfo", "pdffonts", "pdftotext", "pdftoppm", "pdfimages"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
   }
   return true;
@@ -132,6 +132,14 @@ TEST(ComicBookValidatorsTest, ThePrintPdfPassesTheToolsWithItsBoxesFontsAndText)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+LiberationSans")).match(row).hasMatch()) << row.toStdString();
     EXPECT_TRUE(row.contains(QStringLiteral(" yes yes "))) << row.toStdString();  // embedded, subset
   }
+
+  // The JPEG artwork goes in as its own file (DCT), the cropped PNG as pixels.
+  const QStringList images = pdf.run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf.path()})
+                                 .output.split(u'\n', Qt::SkipEmptyParts)
+                                 .mid(2);
+  ASSERT_EQ(images.size(), 2) << images.join(u'\n').toStdString();
+  EXPECT_TRUE(images[0].simplified().contains(QStringLiteral(" 300 460 rgb 3 8 jpeg "))) << images[0].toStdString();
+  EXPECT_TRUE(images[1].simplified().contains(QStringLiteral(" 100 200 rgb 3 8 image "))) << images[1].toStdString();
 
   const QString text = pdf.run(QStringLiteral("pdftotext"), {pdf.path(), QStringLiteral("-")}).output;
   for (const char* words : {"Light the second", "Vell harbour.", "Quiet now.", "NOW!", "night."}) {
