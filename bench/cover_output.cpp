@@ -3,6 +3,7 @@
 // artwork on the front, and the wrap rendered at 300 dpi (3878 x 2775 pixels) to a lossless PNG
 // (target under 400 ms).
 
+#include "bench/awaited.h"
 #include "bench/bench_targets.h"
 #include "bench/widgets_main.h"
 #include "export/cover/cover_composition_pdf_generator.h"
@@ -12,7 +13,6 @@
 #include "source_dir.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -83,24 +83,7 @@ qv::CoverRenderDocument wrap(bool artwork) {
   return d;
 }
 
-template <typename T>
-T awaited(QCoro::Task<T> task) {
-  std::optional<T> value;
-  QString error;
-  QEventLoop loop;
-  auto settle = [](QCoro::Task<T> task, std::optional<T>* value, QString* error, QEventLoop* loop) -> QCoro::Task<> {
-    try {
-      *value = co_await std::move(task);
-    } catch (const std::exception& e) {
-      *error = QString::fromUtf8(e.what());
-    }
-    loop->quit();
-  };
-  auto running = settle(std::move(task), &value, &error, &loop);
-  if (!value && error.isEmpty()) loop.exec();
-  if (!value) throw std::runtime_error(error.toStdString());
-  return std::move(*value);
-}
+using qvbench::awaited;
 
 std::shared_ptr<qv::FontBytesLoader> fonts() {
   return std::make_shared<qv::FolderFontLoader>(QStringLiteral(QV_SOURCE_DIR "/assets/fonts"));

@@ -2,9 +2,10 @@
 
 namespace qv {
 
-QString escapeXmlText(const QString& text) {
+QString escapeXmlText(const QString& text, XmlApostrophe apostrophe) {
   QString out = escapeXmlElementText(text);
   out.replace(u'"', QStringLiteral("&quot;"));
+  if (apostrophe == XmlApostrophe::escaped) out.replace(u'\'', QStringLiteral("&apos;"));
   return out;
 }
 

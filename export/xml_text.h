@@ -4,9 +4,12 @@
 
 namespace qv {
 
+enum class XmlApostrophe { kept, escaped };
+
 // Escapes text for XML content and double-quoted attributes: "&" first, then "<", ">" and the double
-// quote. The apostrophe stays as it is. The Word and e-book writers share it.
-QString escapeXmlText(const QString& text);
+// quote, and the apostrophe as "&apos;" when asked (else it stays as it is). The Word and e-book
+// writers share it.
+QString escapeXmlText(const QString& text, XmlApostrophe apostrophe = XmlApostrophe::kept);
 
 // Escapes text for XML element content only: "&", "<" and ">"; quotes stay as they are.
 QString escapeXmlElementText(const QString& text);

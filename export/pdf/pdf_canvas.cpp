@@ -6,7 +6,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <cstring>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -20,6 +19,39 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
   static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
   return CAIRO_STATUS_SUCCESS;
 }
+
+void addPath(cairo_t* cr, const QPainterPath& path) {
+  cairo_new_path(cr);
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        cairo_move_to(cr, e.x, e.y);
+        break;
+      case QPainterPath::LineToElement:
+        cairo_line_to(cr, e.x, e.y);
+        break;
+      case QPainterPath::CurveToElement: {
+        const QPainterPath::Element c2 = path.elementAt(i + 1);
+        const QPainterPath::Element end = path.elementAt(i + 2);
+        cairo_curve_to(cr, e.x, e.y, c2.x, c2.y, end.x, end.y);
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  cairo_set_fill_rule(cr, path.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+// Keeps what a cairo surface borrows alive until cairo lets go of the surface.
+template <class T>
+void keepWith(cairo_surface_t* surface, const cairo_user_data_key_t* key, T* held) {
+  cairo_surface_set_user_data(surface, key, held, [](void* p) { delete static_cast<T*>(p); });
+}
+
+const cairo_user_data_key_t kPixelsKey{};
 
 void setColor(cairo_t* cr, const QColor& color) {
   cairo_set_source_rgba(cr, color.redF(), color.greenF(), color.blueF(), color.alphaF());
@@ -53,7 +85,9 @@ PdfCanvas::PdfCanvas(const PdfDocumentInfo& info) : m_impl(std::make_unique<Impl
   // The first page's size is set by beginPage; cairo needs one to start with.
   m_impl->surface = cairo_pdf_surface_create_for_stream(pdf_canvas::appendTo, &m_impl->bytes, 612, 792);
   cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_TITLE, info.title.toUtf8().constData());
-  cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
+  if (!info.author.isEmpty() || info.authorEntryWhenEmpty) {
+    cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_AUTHOR, info.author.toUtf8().constData());
+  }
   cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_CREATOR, "Quorvanta Studio");
   m_impl->cr = cairo_create(m_impl->surface);
   // Glyphs are placed where Qt laid them out: nothing may be rounded to a device grid.
@@ -118,30 +152,28 @@ void PdfCanvas::fillRect(const QRectF& rect, const QColor& color) {
 
 void PdfCanvas::fillPath(const QPainterPath& path, const QColor& color) {
   cairo_t* cr = m_impl->cr;
-  cairo_new_path(cr);
-  for (int i = 0; i < path.elementCount(); ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    switch (e.type) {
-      case QPainterPath::MoveToElement:
-        cairo_move_to(cr, e.x, e.y);
-        break;
-      case QPainterPath::LineToElement:
-        cairo_line_to(cr, e.x, e.y);
-        break;
-      case QPainterPath::CurveToElement: {
-        const QPainterPath::Element c2 = path.elementAt(i + 1);
-        const QPainterPath::Element end = path.elementAt(i + 2);
-        cairo_curve_to(cr, e.x, e.y, c2.x, c2.y, end.x, end.y);
-        i += 2;
-        break;
-      }
-      case QPainterPath::CurveToDataElement:
-        break;
-    }
-  }
-  cairo_set_fill_rule(cr, path.fillRule() == Qt::WindingFill ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  pdf_canvas::addPath(cr, path);
   pdf_canvas::setColor(cr, color);
   cairo_fill(cr);
+}
+
+void PdfCanvas::clipPath(const QPainterPath& path) {
+  pdf_canvas::addPath(m_impl->cr, path);
+  cairo_clip(m_impl->cr);
+}
+
+void PdfCanvas::strokePath(const QPainterPath& path, double widthPt, const QColor& color,
+                           const std::vector<double>& dashPt) {
+  if (widthPt <= 0) return;
+  cairo_t* cr = m_impl->cr;
+  cairo_save(cr);
+  pdf_canvas::addPath(cr, path);
+  pdf_canvas::setColor(cr, color);
+  cairo_set_line_width(cr, widthPt);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  if (!dashPt.empty()) cairo_set_dash(cr, dashPt.data(), int(dashPt.size()), 0);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 void PdfCanvas::strokeLine(QPointF from, QPointF to, double widthPt, const QColor& color) {
@@ -154,28 +186,36 @@ void PdfCanvas::strokeLine(QPointF from, QPointF to, double widthPt, const QColo
   cairo_stroke(cr);
 }
 
-void PdfCanvas::drawImage(const QImage& image, const QRectF& target) {
+void PdfCanvas::drawImage(const QImage& image, const QRectF& target, const QByteArray& jpeg) {
   if (image.isNull() || target.isEmpty()) return;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // cairo owns a copy of the pixels: the page holding them is written after this call returns.
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb.width(), argb.height());
-  cairo_surface_flush(picture);
-  uchar* rows = cairo_image_surface_get_data(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  if (!rows) {
+  // cairo draws straight from the picture's own pixels (cairo's ARGB32 and RGB24 are Qt's premultiplied
+  // ARGB32 and RGB32), which stay alive with the surface: the page holding them is written later.
+  const bool opaque = !image.hasAlphaChannel();
+  auto* pixels = new QImage(
+      image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied));
+  cairo_surface_t* picture =
+      cairo_image_surface_create_for_data(const_cast<uchar*>(pixels->constBits()), opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                          pixels->width(), pixels->height(), int(pixels->bytesPerLine()));
+  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(picture);
+    delete pixels;
     throw Error(QStringLiteral("A picture is too large to be placed in the PDF."));
   }
-  for (int y = 0; y < argb.height(); ++y)
-    std::memcpy(rows + std::ptrdiff_t(y) * stride, argb.constScanLine(y), std::size_t(argb.width()) * 4);
-  cairo_surface_mark_dirty(picture);
+  pdf_canvas::keepWith(picture, &pdf_canvas::kPixelsKey, pixels);
+  if (!jpeg.isEmpty()) {
+    auto* held = new QByteArray(jpeg);
+    cairo_surface_set_mime_data(picture, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(held->constData()),
+                                (unsigned long)held->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, held);
+  }
+  const int width = pixels->width();
+  const int height = pixels->height();
   cairo_t* cr = m_impl->cr;
   cairo_save(cr);
   cairo_translate(cr, target.x(), target.y());
-  cairo_scale(cr, target.width() / argb.width(), target.height() / argb.height());
+  cairo_scale(cr, target.width() / width, target.height() / height);
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr, 0, 0, argb.width(), argb.height());
+  cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_surface_destroy(picture);

@@ -42,6 +42,8 @@ struct PdfGlyphRun {
 struct PdfDocumentInfo {
   QString title;
   QString author;  // written as the empty text when there is none
+  // Without an author the file has no author entry at all, rather than an empty one.
+  bool authorEntryWhenEmpty = true;
 };
 
 class PdfCanvas {
@@ -65,6 +67,7 @@ class PdfCanvas {
   void translate(QPointF by);
   void rotate(double degrees);
   void clipRect(const QRectF& rect);
+  void clipPath(const QPainterPath& path);
 
   // Everything drawn between beginGroup and endGroup is composed first and then laid on the page with
   // `opacity` (0 to 1) as one, so overlapping parts do not show through one another.
@@ -74,8 +77,12 @@ class PdfCanvas {
   void fillRect(const QRectF& rect, const QColor& color);
   void fillPath(const QPainterPath& path, const QColor& color);
   void strokeLine(QPointF from, QPointF to, double widthPt, const QColor& color);
-  // The picture stretched over `target`; transparency is kept.
-  void drawImage(const QImage& image, const QRectF& target);
+  // The outline of `path` (closed subpaths joined at their ends), dashed when `dashPt` lists the on
+  // and off lengths.
+  void strokePath(const QPainterPath& path, double widthPt, const QColor& color, const std::vector<double>& dashPt = {});
+  // The picture stretched over `target`; transparency is kept. When `jpeg` holds the JPEG file the
+  // picture was decoded from, the PDF embeds those bytes as they are instead of compressing the pixels.
+  void drawImage(const QImage& image, const QRectF& target, const QByteArray& jpeg = QByteArray());
   void drawGlyphRun(const PdfGlyphRun& run);
 
  private:

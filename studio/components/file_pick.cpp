@@ -1,11 +1,14 @@
 #include "studio/components/file_pick.h"
 
+#include "platform/core/errors.h"
+
 #include "studio/components/snack_bar_host.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -99,6 +102,13 @@ QCoro::Task<QString> FilePicker::openFolder(QWidget* parent, QString title) {
   QCoro::Task<QStringList> picking = runFileDialog(parent, title, {}, QFileDialog::Directory);
   const QStringList folders = co_await std::move(picking);
   co_return folders.isEmpty() ? QString() : folders.first();
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) throw Error(file.errorString());
+  if (file.write(bytes) != bytes.size()) throw Error(file.errorString());
+  if (!file.commit()) throw Error(file.errorString());
 }
 
 QCoro::Task<QString> FilePicker::saveFile(QWidget* parent, QString title, QString defaultName, QString extension) {

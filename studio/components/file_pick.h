@@ -40,6 +40,10 @@ struct PickedFileRead {
 // larger than `maxBytes` is not read ("“name” is larger than 64 MB, …").
 QCoro::Task<PickedFileRead> readPickedFile(QString path, qint64 maxBytes = kMaxPickedFileBytes);
 
+// Writes the whole file or nothing: a temporary file renamed over the chosen one. Throws Error with
+// the system's reason when it cannot.
+void writeWholeFile(const QString& path, const QByteArray& bytes);
+
 // The open and save dialogs of flows that tests drive with a fake.
 class FilePicker {
  public:

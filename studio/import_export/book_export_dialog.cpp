@@ -41,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -152,13 +151,6 @@ QCoro::Task<QByteArray> downloadCover(std::shared_ptr<HttpGetService> http, QStr
   co_return *png;
 }
 
-// Writes the whole file or nothing: a temporary file renamed over the chosen one.
-void writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw Error(file.errorString());
-  if (file.write(bytes) != bytes.size()) throw Error(file.errorString());
-  if (!file.commit()) throw Error(file.errorString());
-}
 
 const std::array<TrimSize, 5> kTrimSizes{TrimSize::s5x8, TrimSize::s55x85, TrimSize::s6x9, TrimSize::letter, TrimSize::a4};
 
@@ -755,7 +747,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
     QCoro::Task<QString> saving = picker->saveFile(self, texts.saveTitle, fileName, texts.extension);
     const QString path = co_await std::move(saving);
     if (!path.isEmpty()) {
-      writeWhole(path, *generated.bytes);
+      writeWholeFile(path, *generated.bytes);
       if (!open()) co_return;
       if (kind == BookExportKind::docx) AppEvent::fire(*ref, std::make_shared<DocxExportedEvent>(book.title, draft.name));
       else if (kind == BookExportKind::epub) AppEvent::fire(*ref, std::make_shared<EpubExportedEvent>(book.title, draft.name));

@@ -29,6 +29,7 @@ QCoro::Task<HttpGetReply> HttpGetService::get(QUrl url) {
   QNetworkAccessManager network;
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(kHttpGetStallMs);
   std::unique_ptr<QNetworkReply> reply(network.get(request));
   QNetworkReply* raw = reply.get();
   const QPointer<QNetworkReply> guard(raw);

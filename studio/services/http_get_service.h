@@ -1,8 +1,8 @@
 #pragma once
 
 // Plain GET requests with the status and the body, for the pictures and ornaments the exports fetch.
-// Only http and https addresses are fetched, and a body is read up to kMaxHttpGetBytes; anything else
-// is a failed download.
+// Only http and https addresses are fetched, a body is read up to kMaxHttpGetBytes and a transfer that
+// stalls for kHttpGetStallMs is given up; anything else is a failed download.
 
 #include "platform/state/provider.h"
 
@@ -17,6 +17,9 @@
 namespace qv {
 
 inline constexpr qint64 kMaxHttpGetBytes = 64LL * 1024 * 1024;
+// A download that receives nothing for this long is given up, so a host that never answers cannot
+// hold an export forever.
+inline constexpr int kHttpGetStallMs = 60 * 1000;
 
 struct HttpGetReply {
   int status = 0;

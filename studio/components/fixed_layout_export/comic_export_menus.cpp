@@ -1,0 +1,68 @@
+#include "studio/components/fixed_layout_export/comic_export_menus.h"
+
+#include "studio/components/busy_ring.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace qv {
+
+ComicBookOutputMenu::ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                                         const QStringList& labels, QWidget* parent)
+    : QToolButton(parent), m_menu(new QMenu(this)), m_icon(icon), m_ringWhenBusy(ringWhenBusy) {
+  setToolTip(tooltip);
+  setAccessibleName(tooltip);
+  setIcon(studioIcon(icon, 20));
+  setAutoRaise(true);
+  setPopupMode(QToolButton::InstantPopup);
+  setFocusPolicy(Qt::StrongFocus);
+  const QStringList icons{QStringLiteral("picture_as_pdf"), QStringLiteral("menu_book"), QStringLiteral("auto_stories")};
+  const ComicBookExportFormat formats[] = {ComicBookExportFormat::pdf, ComicBookExportFormat::epub,
+                                           ComicBookExportFormat::printCoverPdf};
+  for (int i = 0; i < 3; ++i) {
+    QAction* item = m_menu->addAction(studioIcon(icons[i], 18), labels[i]);
+    const ComicBookExportFormat format = formats[i];
+    connect(item, &QAction::triggered, this, [this, format] { choose(format); });
+  }
+  setMenu(m_menu);
+}
+
+void ComicBookOutputMenu::setBusy(bool busy) {
+  m_busy = busy;
+  setEnabled(!busy);
+  if (!m_ringWhenBusy) return;
+  if (busy && !m_ring) {
+    auto* ring = new BusyRing(activeAccentColor, 18, 2, this);
+    ring->setObjectName(QStringLiteral("outputMenuBusy"));
+    auto* centre = new QHBoxLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(ring, 0, Qt::AlignCenter);
+    m_ring = ring;
+  }
+  if (m_ring) m_ring->setVisible(busy);
+  setIcon(busy ? QIcon() : studioIcon(m_icon, 20));
+}
+
+void ComicBookOutputMenu::choose(ComicBookExportFormat format) {
+  if (!m_busy) emit chosen(format);
+}
+
+ComicBookExportMenu::ComicBookExportMenu(QWidget* parent)
+    : ComicBookOutputMenu(QStringLiteral("Export comic book"), QStringLiteral("share"), true,
+                          {QStringLiteral("Print PDF"), QStringLiteral("Fixed-layout EPUB"),
+                           QStringLiteral("Print cover PDF")},
+                          parent) {
+  setObjectName(QStringLiteral("comicBookExportMenu"));
+}
+
+ComicBookPreviewMenu::ComicBookPreviewMenu(QWidget* parent)
+    : ComicBookOutputMenu(QStringLiteral("Preview comic book"), QStringLiteral("preview"), false,
+                          {QStringLiteral("Preview PDF"), QStringLiteral("Preview EPUB"),
+                           QStringLiteral("Preview print cover PDF")},
+                          parent) {
+  setObjectName(QStringLiteral("comicBookPreviewMenu"));
+}
+
+}  // namespace qv

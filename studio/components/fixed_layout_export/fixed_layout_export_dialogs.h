@@ -1,0 +1,87 @@
+#pragma once
+
+// The dialogs of the fixed-layout export flows: the findings of a preflight before an export or a
+// preview goes on, the full-window preview of the print PDF, and the full-window preview of the e-book,
+// whose pages are painted from the export document (there is no web view to show its markup).
+
+#include "export/fixed_layout/comic_book_export_document.h"
+#include "export/cover/cover_preflight.h"
+#include "export/fixed_layout/comic_book_preflight.h"
+#include "studio/components/dialogs/overlay_dialog.h"
+
+#include <QByteArray>
+#include <QScrollArea>
+
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QToolButton;
+
+namespace qv {
+
+class FixedLayoutPagePainter;
+class PdfPagesView;
+
+// Asks about preflight findings. No findings: true at once, without a dialog. Otherwise the findings
+// one per row (an error or warning icon, the message, and "Document" or "Page " and the page's id);
+// "Back to editor" answers false and, only when no finding is an error, "Export anyway" (or "Preview
+// anyway") answers true. The title is "Export needs attention" ("Preview …") when any is an error,
+// else "Preflight warnings". Dismissing it, or `anchor` going away, is false.
+QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, std::vector<ComicBookIssue> issues, bool allowExport);
+
+// What the author answered about the print cover's findings: go on, or open the designer at a
+// finding (a row was clicked); neither means stop.
+struct PrintCoverIssuesAnswer {
+  bool onward = false;
+  std::optional<CoverCompositionIssue> opened{};
+};
+
+// The same dialog for the print cover's findings, each row naming its surface ("Front cover", "Back
+// cover", "Spine" or "Document"), rows divided and each one a button that closes the dialog with it.
+QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, std::vector<CoverCompositionIssue> issues,
+                                                            bool allowExport);
+
+// The e-book's cover and pages one below the other on a dark ground, each at its size in points.
+class FixedLayoutPagesView : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit FixedLayoutPagesView(std::shared_ptr<const FixedLayoutPagePainter> painter, QWidget* parent = nullptr);
+  ~FixedLayoutPagesView() override;
+  // The cover (when there is one) and the pages, in order.
+  int frameCount() const;
+
+ private:
+  std::shared_ptr<const FixedLayoutPagePainter> m_painter;
+  int m_frames = 0;
+};
+
+// A full-window preview with a "Back to editor" close button (false), a title and, when export is
+// allowed, a filled "Export …" button (true) in its top bar.
+class FixedLayoutPreviewDialog : public OverlayDialog {
+  Q_OBJECT
+ public:
+  FixedLayoutPreviewDialog(const QString& title, const QString& exportLabel, bool allowExport, QWidget* body,
+                           QWidget* parent = nullptr);
+
+  QToolButton* backButton() const { return m_back; }
+  QPushButton* exportButton() const { return m_export; }  // null when export is not allowed
+  QWidget* body() const { return m_body; }
+  void fitTo(const QSize& window) override;
+
+  // Shows it over `anchor`'s window; true only when the author chose to export.
+  static QCoro::Task<bool> show(QWidget* anchor, FixedLayoutPreviewDialog* dialog);
+
+ private:
+  QToolButton* m_back;
+  QPushButton* m_export = nullptr;
+  QWidget* m_body;
+};
+
+// "Comic print preview": the pages of the PDF, nothing to print or share; "Export PDF".
+FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport);
+// "Fixed-layout EPUB preview": the painted pages; "Export EPUB".
+FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+                                                     bool allowExport);
+
+}  // namespace qv
