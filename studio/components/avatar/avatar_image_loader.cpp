@@ -68,6 +68,9 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
     return;
   }
   m_images.insert(url, decoded);
+  m_kept.removeOne(url);
+  m_kept.append(url);
+  while (m_kept.size() > kMaxImages) m_images.remove(m_kept.takeFirst());
   emit imageReady(url);
 }
 
