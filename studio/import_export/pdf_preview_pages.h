@@ -1,41 +1,21 @@
 #pragma once
 
-// Showing PDF files in the studio: a scrolling column of pages for given bytes, the full-window print
-// export preview the author confirms before the print files are saved.
+// The full-window print export preview the author confirms before the print files are saved.
 
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/components/pdf_pages_view.h"
 #include "studio/import_export/prose_print_files.h"
 
 #include <QByteArray>
 #include <QWidget>
 
-class QBuffer;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
 
 namespace qv {
-
-// The pages of one PDF, one under the other, fitted to the width; nothing to print or share.
-class PdfPagesView : public QWidget {
-  Q_OBJECT
- public:
-  explicit PdfPagesView(QWidget* parent = nullptr);
-  // Shows these bytes (a copy is kept while they show); `name` is the document's name.
-  void setPdf(const QByteArray& bytes, const QString& name);
-  int pageCount() const;
-  QPdfView* view() const { return m_view; }
-
- private:
-  QByteArray m_bytes;
-  QBuffer* m_buffer;
-  QPdfDocument* m_document;
-  QPdfView* m_view;
-};
 
 // "Print export preview": the interior and the cover PDF on two tabs, "Back to export settings"
 // answering no and "Save package" or "Save PDF" answering yes.

@@ -1,6 +1,8 @@
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 
 #include "platform/core/errors.h"
+#include "studio/components/busy_ring.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +28,18 @@ QString textOf(const std::exception& error) {
 CoverOperationDialog::CoverOperationDialog(const QString& title, Operation operation, QWidget* parent)
     : QuorvantaDialog(title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
   auto* layout = new QVBoxLayout(content());
+  auto* working = new QHBoxLayout;
+  working->setSpacing(12);
+  m_spinner = new BusyRing(activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue, 22, 3);
+  m_spinner->setObjectName(QStringLiteral("cover-operation-spinner"));
+  working->addWidget(m_spinner, 0, Qt::AlignTop);
   m_status = new QLabel(QStringLiteral("Working…"));
   m_status->setObjectName(QStringLiteral("cover-operation-status"));
+  m_status->setTextFormat(Qt::PlainText);
   m_status->setWordWrap(true);
-  layout->addWidget(m_status);
+  m_status->setMaximumWidth(420);
+  working->addWidget(m_status, 1);
+  layout->addLayout(working);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   m_back = actionButton(QStringLiteral("Back to designer"), [this] { closeWithoutResult(); }, false);
@@ -47,6 +57,7 @@ CoverOperationDialog::CoverOperationDialog(const QString& title, Operation opera
 
 void CoverOperationDialog::start() {
   m_status->setText(QStringLiteral("Working…"));
+  m_spinner->show();
   m_back->hide();
   m_retry->hide();
   attempt();
@@ -67,6 +78,7 @@ QCoro::Task<void> CoverOperationDialog::attempt() {
     self->closeWith(QVariant(true));
     co_return;
   }
+  self->m_spinner->hide();
   self->m_status->setText(QStringLiteral("The cover operation failed. Your design has not been lost.\n\n") + failure);
   self->m_back->show();
   self->m_retry->show();
