@@ -2,6 +2,8 @@
 
 #include "platform/core/errors.h"
 #include "studio/components/busy_ring.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
@@ -44,6 +46,7 @@ CoverOperationDialog::CoverOperationDialog(const QString& title, Operation opera
   row->addStretch(1);
   m_back = actionButton(QStringLiteral("Back to designer"), [this] { closeWithoutResult(); }, false);
   m_retry = actionButton(QStringLiteral("Retry"), [this] { start(); });
+  m_retry->setIcon(materialIcon(QStringLiteral("refresh"), Qt::white, 18));
   row->addWidget(m_back);
   row->addWidget(m_retry);
   layout->addLayout(row);
@@ -60,6 +63,7 @@ void CoverOperationDialog::start() {
   m_spinner->show();
   m_back->hide();
   m_retry->hide();
+  fitToContent();
   attempt();
 }
 
@@ -82,6 +86,17 @@ QCoro::Task<void> CoverOperationDialog::attempt() {
   self->m_status->setText(QStringLiteral("The cover operation failed. Your design has not been lost.\n\n") + failure);
   self->m_back->show();
   self->m_retry->show();
+  self->fitToContent();
+}
+
+void CoverOperationDialog::fitToContent() {
+  // The card grows with the failure's text and buttons, and shrinks back while a retry runs. The
+  // wrapped text knows its height only once the shown buttons have been laid out: fitted again then.
+  const auto refit = [this] {
+    if (auto* host = qobject_cast<DialogHost*>(parentWidget()); host && host->topDialog() == this) host->relayout();
+  };
+  refit();
+  QTimer::singleShot(0, this, refit);
 }
 
 QCoro::Task<bool> CoverOperationDialog::run(QWidget* anchor, QString title, Operation operation) {

@@ -38,6 +38,7 @@ class CoverOperationDialog : public QuorvantaDialog {
 
  private:
   void start();
+  void fitToContent();
   QCoro::Task<void> attempt();
 
   Operation m_operation;

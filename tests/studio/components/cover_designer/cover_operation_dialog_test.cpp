@@ -69,6 +69,10 @@ TEST(CoverOperationDialog, RetriesUntilARunSucceedsAndGivesThatRunsResult) {
     EXPECT_FALSE(d->spinner()->isVisibleTo(d));
     EXPECT_EQ(d->backButton()->text(), "Back to designer");
     EXPECT_EQ(d->retryButton()->text(), "Retry");
+    // The card grows to hold the message and the buttons.
+    EXPECT_TRUE(qvtest::pumpUntil([d] {
+      return d->rect().contains(QRect(d->retryButton()->mapTo(d, QPoint(0, 0)), d->retryButton()->size()));
+    }));
     d->retryButton()->click();
   }
   EXPECT_EQ(qvtest::await(std::move(waiting)), 30) << "the third run's result";
