@@ -3,6 +3,7 @@
 #include "export/cover/cover_templates.h"
 #include "platform/core/errors.h"
 #include "studio/components/cover_designer/cover_composer_canvas.h"
+#include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
@@ -36,7 +37,7 @@ constexpr int kStackedCanvasHeight = 330;
 constexpr int kRowFromWidth = 650;
 constexpr double kDefaultCaliper = 0.162144;
 
-std::optional<double> parsedNumber(const QString& text) { return parseCoverDecimal(text); }
+std::optional<double> parsedNumber(const QString& text) { return parseDecimalNumber(text); }
 
 // "Enter a number." or "Must be positive." for a measurement; empty when it is fine.
 QString measurementCheck(const QString& text, bool zeroAllowed) {

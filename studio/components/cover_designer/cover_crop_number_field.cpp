@@ -1,5 +1,6 @@
 #include "studio/components/cover_designer/cover_crop_number_field.h"
 
+#include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -47,7 +48,7 @@ void CoverCropNumberField::setValue(double value) {
 }
 
 void CoverCropNumberField::changed(const QString& text) {
-  const std::optional<double> value = parseCoverDecimal(text);
+  const std::optional<double> value = parseDecimalNumber(text);
   if (!value) return;
   // The layer as it stands now: earlier keystrokes of this gesture have changed it already.
   const std::optional<CoverElement> current = m_controller->element(m_elementId);

@@ -1,25 +1,13 @@
 #include "studio/components/cover_designer/cover_number_text.h"
 
-#include <QRegularExpression>
+#include "platform/text/number_text.h"
 
 #include <cmath>
 
 namespace qv {
 
-std::optional<double> parseCoverDecimal(const QString& text) {
-  // Plain ASCII digits only: QString::toDouble alone would also take "nan" and "inf".
-  static const QRegularExpression decimal(QRegularExpression::anchoredPattern(
-      QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
-  const QString trimmed = text.trimmed();
-  if (!decimal.match(trimmed).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double value = trimmed.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 QString coverCropCheck(const QString& text) {
-  const std::optional<double> value = parseCoverDecimal(text);
+  const std::optional<double> value = parseDecimalNumber(text);
   return value && *value >= 0 && *value <= 1 ? QString() : QStringLiteral("0\u20131");
 }
 

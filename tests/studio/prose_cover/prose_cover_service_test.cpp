@@ -441,21 +441,26 @@ T* topDialogOf(QWidget& window) {
 }
 
 TEST(ProseCoverDesign, AFailedPreparationIsShownAndGoingBackEndsTheFlow) {
-  ServiceFixture f;
-  QWidget window;
-  window.resize(1400, 900);
-  window.show();
-  Book draftless = saltRoad();
-  draftless.drafts.reset();
-  QCoro::Task<void> flow = f.service.design(&window, draftless);
-  CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
-  ASSERT_TRUE(wait);
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
-  EXPECT_EQ(wait->status()->text(), QStringLiteral("The cover operation failed. Your design has not been lost.\n\n"
-                                                   "Create a manuscript draft before designing its cover."));
-  wait->backButton()->click();
-  qvtest::await(std::move(flow), std::chrono::seconds(10));
-  EXPECT_TRUE(f.backend->saves.empty());
+  // The designer and the preview start alike.
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "design");
+    ServiceFixture f;
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    Book draftless = saltRoad();
+    draftless.drafts.reset();
+    QCoro::Task<void> flow = preview ? f.service.preview(&window, draftless) : f.service.design(&window, draftless);
+    CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
+    ASSERT_TRUE(wait);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
+    EXPECT_EQ(wait->status()->text(), QStringLiteral("The cover operation failed. Your design has not been lost.\n\n"
+                                                     "Create a manuscript draft before designing its cover."));
+    wait->backButton()->click();
+    qvtest::await(std::move(flow), std::chrono::seconds(10));
+    EXPECT_FALSE(DialogHost::of(&window)->topDialog());
+    EXPECT_TRUE(f.backend->saves.empty());
+  }
 }
 
 TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
@@ -543,22 +548,6 @@ TEST(ProseCoverPreview, PreparesRendersAndShowsTheWrapWithoutExport) {
   QTest::mouseClick(preview->backButton(), Qt::LeftButton);
   qvtest::await(std::move(flow), std::chrono::seconds(10));
   EXPECT_TRUE(f.backend->saves.empty());
-}
-
-TEST(ProseCoverPreview, AFailedPreparationEndsThePreviewWhenTheAuthorGoesBack) {
-  ServiceFixture f;
-  QWidget window;
-  window.resize(1400, 900);
-  window.show();
-  Book draftless = saltRoad();
-  draftless.drafts.reset();
-  QCoro::Task<void> flow = f.service.preview(&window, draftless);
-  CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
-  ASSERT_TRUE(wait);
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
-  wait->backButton()->click();
-  qvtest::await(std::move(flow), std::chrono::seconds(10));
-  EXPECT_FALSE(DialogHost::of(&window)->topDialog());
 }
 
 TEST(ProseCoverPreview, TheFileNameKeepsWhatAFileNameCanHold) {

@@ -103,14 +103,7 @@ TEST(CoverCropNumberField, TheCheckShowsOnlyWhenValidated) {
   EXPECT_FALSE(width->errorLabel()->isVisibleTo(&in.window));
 }
 
-TEST(CoverNumberText, DecimalsChecksAndInspectorTexts) {
-  const std::pair<const char*, std::optional<double>> parsed[] = {
-      {"0.25", 0.25}, {" 12 ", 12}, {".5", 0.5}, {"-3", -3}, {"1e-2", 0.01}, {"2.", 2},
-      {"", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"-infinity", std::nullopt},
-      {"1e400", std::nullopt}, {"0x10", std::nullopt}, {"1,5", std::nullopt}, {"\xd9\xa3", std::nullopt},
-  };
-  for (const auto& [text, value] : parsed) EXPECT_EQ(parseCoverDecimal(QString::fromUtf8(text)), value) << text;
-
+TEST(CoverNumberText, CropChecksAndInspectorTexts) {
   for (const char* fine : {"0", "1", "0.5", "1.0"}) EXPECT_EQ(coverCropCheck(QString::fromLatin1(fine)), "") << fine;
   for (const char* wrong : {"-0.1", "1.01", "x", "", "nan"})
     EXPECT_EQ(coverCropCheck(QString::fromLatin1(wrong)), QString::fromUtf8("0\u20131")) << wrong;
