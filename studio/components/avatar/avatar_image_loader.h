@@ -27,7 +27,8 @@ class AvatarImageLoader : public QObject {
   // The pictures kept at most; the one kept longest goes first (it is downloaded again when asked).
   static constexpr qsizetype kMaxImages = 256;
 
-  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr,
+                             qsizetype maxImages = kMaxImages);
 
   // The picture at `url` once it is here; a null image until then. The first ask starts the
   // download, and `imageReady` tells when it has arrived.
@@ -48,6 +49,7 @@ class AvatarImageLoader : public QObject {
   QNetworkAccessManager* m_network;
   QHash<QString, QImage> m_images;
   QList<QString> m_kept;  // the addresses of m_images, oldest first
+  qsizetype m_maxImages;
   QSet<QString> m_pending;
   QSet<QString> m_failed;
   QStringList m_allowedHosts;
