@@ -18,6 +18,12 @@ PdfPagesView::PdfPagesView(QWidget* parent)
   m_view->setDocument(m_document);
 }
 
+PdfPagesView::~PdfPagesView() {
+  m_view->setDocument(nullptr);
+  m_document->close();  // waits for a page being rendered
+  m_buffer->close();
+}
+
 void PdfPagesView::setPdf(const QByteArray& bytes, const QString& name) {
   m_document->close();
   m_buffer->close();

@@ -15,6 +15,9 @@ class PdfPagesView : public QWidget {
   Q_OBJECT
  public:
   explicit PdfPagesView(QWidget* parent = nullptr);
+  // Closes the document before its bytes go: the view renders pages on a thread of its own, which
+  // may still be reading them.
+  ~PdfPagesView() override;
   // Shows these bytes (a copy is kept while they show); `name` is the document's name.
   void setPdf(const QByteArray& bytes, const QString& name);
   int pageCount() const;
