@@ -4,12 +4,26 @@
 // digit, the publication day written as YYYY-MM-DD and the language tag.
 
 #include "platform/core/timestamp.h"
+#include "platform/core/uuid.h"
 
 #include <QString>
 
 #include <optional>
 
 namespace qv {
+
+// The publication identity of a comic or picture book, as the publication settings edit it; each
+// field fills the document field of the same name.
+struct FixedLayoutPublicationMetadata {
+  std::optional<QString> creator{};    // trimmed, none when empty
+  QString language = QStringLiteral("en");  // a language tag, trimmed
+  std::optional<QString> publisher{};  // trimmed, none when empty
+  std::optional<QString> isbn{};       // ten or thirteen characters, no separators, upper case
+  std::optional<Timestamp> publicationDate{};  // midnight UTC of the day
+  std::optional<Uuid> coverAssetId{};  // the illustration shown as the digital cover
+
+  bool operator==(const FixedLayoutPublicationMetadata&) const = default;
+};
 
 // Trimmed; none for none and for a text with nothing left.
 std::optional<QString> normalizeFixedLayoutOptionalText(const std::optional<QString>& text);

@@ -1,5 +1,7 @@
 #include "platform/text/number_text.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -50,5 +52,16 @@ QString numericLabel(double value) {
 }
 
 std::int64_t roundHalfAwayFromZero(double value) { return std::int64_t(std::round(value)); }
+
+std::optional<double> parseDecimalNumber(const QString& text) {
+  static const QRegularExpression decimal(QRegularExpression::anchoredPattern(
+      QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
+  const QString trimmed = text.trimmed();
+  if (!decimal.match(trimmed).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double value = trimmed.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -13,6 +14,11 @@ QString formatDouble(double value);
 // A number as an axis or export label: a finite whole number without decimals ("3", "-2", and every
 // digit of huge ones), anything else as formatDouble writes it ("2.5", "NaN", "Infinity").
 QString numericLabel(double value);
+
+// A decimal number as an author types it ("0.25", " 12 ", "-3", ".5", "1e-2"), finite; none for
+// anything else, among it "nan", "inf", numbers too large for a double ("1e400") and digits of other
+// scripts (QString::toDouble alone takes the first two).
+std::optional<double> parseDecimalNumber(const QString& text);
 
 // Rounds halves away from zero (2.5 -> 3, -2.5 -> -3), unlike banker's rounding.
 std::int64_t roundHalfAwayFromZero(double value);

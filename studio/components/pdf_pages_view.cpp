@@ -21,6 +21,8 @@ PdfPagesView::PdfPagesView(QWidget* parent)
 PdfPagesView::~PdfPagesView() {
   // The view renders on a thread of its own from the document, which reads the buffer: take them down
   // in that order (as children they would go in the order made, the buffer first).
+  m_view->setDocument(nullptr);
+  m_document->close();  // waits for a page being rendered
   delete m_view;
   delete m_document;
   delete m_buffer;

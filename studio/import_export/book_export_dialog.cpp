@@ -256,16 +256,6 @@ double publishingTargetLineHeight(PublishingTarget target) {
   return 2.0;
 }
 
-QString fileNameSafeTitle(const QString& title) {
-  QString safe;
-  safe.reserve(title.size());
-  for (QChar c : title) {
-    if (c.unicode() < 0x20 || QStringLiteral("<>:\"/\\|?*").contains(c)) continue;
-    safe += c;
-  }
-  return safe.trimmed();
-}
-
 BookExportDialog::Actions BookExportDialog::makeActions(BookExportKind kind) {
   return {QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
           QuorvantaDialog::actionButton(book_export_dialog::textsFor(kind).primary, [] {}, true)};

@@ -11,6 +11,7 @@
 
 #include "export/format/format_enums.h"
 #include "platform/state/shared_ref.h"
+#include "platform/text/file_name_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
 #include <QPointer>
@@ -38,10 +39,6 @@ class ProviderWatcher;
 enum class PublishingTarget { submission, print, selfPublishing };
 QString publishingTargetLabel(PublishingTarget target);
 double publishingTargetLineHeight(PublishingTarget target);
-
-// A title without the characters file names cannot hold (< > : " / \ | ? * and control characters),
-// trimmed.
-QString fileNameSafeTitle(const QString& title);
 
 class HttpGetService;
 struct FormatSpec;

@@ -5,6 +5,7 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/state/provider_watcher.h"
+#include "platform/text/file_name_text.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/project_export_flow.h"

@@ -4,8 +4,10 @@
 #include "export/cover/cover_render_document.h"
 #include "export/cover/cover_surface_rasterizer.h"
 #include "platform/async/clock.h"
+#include "platform/text/file_name_text.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
+#include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 
 #include <QCryptographicHash>
 #include <QPointer>
@@ -243,31 +245,14 @@ QCoro::Task<Book> ProseCoverService::remove(ProseCoverSession session) {
   co_return saved;
 }
 
-QCoro::Task<void> ProseCoverService::prepareInto(Book book, std::shared_ptr<std::optional<ProseCoverSession>> into) {
-  QCoro::Task<ProseCoverSession> preparing = prepare(std::move(book));
-  *into = co_await std::move(preparing);
-}
-
-QCoro::Task<void> ProseCoverService::applyInto(ProseCoverSession session, CoverComposition composition) {
-  QCoro::Task<Book> applying = apply(std::move(session), std::move(composition));
-  co_await std::move(applying);
-}
-
-QCoro::Task<void> ProseCoverService::removeInto(ProseCoverSession session) {
-  QCoro::Task<Book> removing = remove(std::move(session));
-  co_await std::move(removing);
-}
-
 QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
   const QPointer<QWidget> caller(anchor);
   const auto shown = [caller] { return caller && caller->isVisible(); };
-  auto prepared = std::make_shared<std::optional<ProseCoverSession>>();
-  CoverOperationDialog::Operation preparation = [this, book, prepared] { return prepareInto(book, prepared); };
-  QCoro::Task<bool> preparing =
-      CoverOperationDialog::run(caller, QStringLiteral("Preparing Cover Designer"), std::move(preparation));
-  const bool ready = co_await std::move(preparing);
-  if (!ready || !*prepared || !shown()) co_return;
-  ProseCoverSession session = **prepared;
+  QCoro::Task<std::optional<ProseCoverSession>> preparing = awaitCoverOperation<ProseCoverSession>(
+      caller, QStringLiteral("Preparing Cover Designer"), [this, book] { return prepare(book); });
+  std::optional<ProseCoverSession> prepared = co_await std::move(preparing);
+  if (!prepared || !shown()) co_return;
+  ProseCoverSession session = std::move(*prepared);
   bool newCover = !book.printCoverJson || book.printCoverJson->trimmed().isEmpty();
   while (shown()) {
     CoverComposerDialogInput input;
@@ -284,17 +269,39 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
     if (!result || !shown()) co_return;
-    CoverOperationDialog::Operation save;
+    std::function<QCoro::Task<Book>()> save;
     if (const auto* applied = std::get_if<ApplyCoverComposerEditResult>(&*result)) {
       session.composition = applied->composition;  // kept for the designer should the save fail
       session.paginationStatus = paginationStatusFor(applied->composition, session.automaticPageCount);
-      save = [this, session, composition = applied->composition] { return applyInto(session, composition); };
+      save = [this, session, composition = applied->composition] { return apply(session, composition); };
     } else {
-      save = [this, session] { return removeInto(session); };
+      save = [this, session] { return remove(session); };
     }
-    QCoro::Task<bool> saving = CoverOperationDialog::run(caller, QStringLiteral("Saving Cover"), std::move(save));
+    QCoro::Task<std::optional<Book>> saving =
+        awaitCoverOperation<Book>(caller, QStringLiteral("Saving Cover"), std::move(save));
     if (co_await std::move(saving)) co_return;
   }
+}
+
+QString ProseCoverService::previewFileName(const Book& book) {
+  const QString safe = fileNameSafeTitle(book.title);
+  return (safe.isEmpty() ? QStringLiteral("book") : safe) + QStringLiteral("-print-cover.pdf");
+}
+
+QCoro::Task<void> ProseCoverService::preview(QWidget* anchor, Book book) {
+  const QPointer<QWidget> caller(anchor);
+  const auto shown = [caller] { return caller && caller->isVisible(); };
+  QCoro::Task<std::optional<ProseCoverSession>> preparing = awaitCoverOperation<ProseCoverSession>(
+      caller, QStringLiteral("Preparing Cover Preview"), [this, book] { return prepare(book); });
+  const std::optional<ProseCoverSession> session = co_await std::move(preparing);
+  if (!session || !shown()) co_return;
+  QCoro::Task<std::optional<QByteArray>> rendering = awaitCoverOperation<QByteArray>(
+      caller, QStringLiteral("Rendering Cover Preview"), [this, session = *session] { return generatePreview(session); });
+  const std::optional<QByteArray> pdf = co_await std::move(rendering);
+  if (!pdf || !shown()) co_return;
+  QCoro::Task<std::optional<bool>> previewing =
+      FixedLayoutPrintCoverPreviewDialog::show(caller, *pdf, previewFileName(book), false);
+  co_await std::move(previewing);
 }
 
 }  // namespace qv

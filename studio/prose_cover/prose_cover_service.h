@@ -103,6 +103,12 @@ class ProseCoverService : public ProseCoverWorkflow {
   // after a failed save the designer opens again on the edited cover. Ends early once `anchor` is
   // gone or hidden.
   QCoro::Task<void> design(QWidget* anchor, Book book) override;
+  // Prepares the session and renders its wrap, each behind a wait, then shows the wrap in the print
+  // cover preview, from which nothing is exported; ends early once `anchor` is gone or hidden.
+  QCoro::Task<void> preview(QWidget* anchor, Book book) override;
+  // "<title>-print-cover.pdf": the title without what a file name cannot hold, "book" when nothing is
+  // left.
+  static QString previewFileName(const Book& book);
 
   std::int64_t generation() const { return m_generation; }
 
@@ -122,9 +128,6 @@ class ProseCoverService : public ProseCoverWorkflow {
                                                                   QString fallbackName,
                                                                   std::vector<IllustrationAsset> known);
 
-  QCoro::Task<void> prepareInto(Book book, std::shared_ptr<std::optional<ProseCoverSession>> into);
-  QCoro::Task<void> applyInto(ProseCoverSession session, CoverComposition composition);
-  QCoro::Task<void> removeInto(ProseCoverSession session);
 
   std::shared_ptr<ProseCoverBackend> m_backend;
   std::shared_ptr<FontBytesLoader> m_fonts;

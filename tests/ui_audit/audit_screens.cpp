@@ -19,6 +19,8 @@
 #include "studio/components/banners/release_notes_dialog.h"
 #include "studio/components/dialogs/entity/matter_page_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
+#include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
+#include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
@@ -191,6 +193,22 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},
       {"ProsePrintPreviewDialog",
        [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
+      {"FixedLayoutPrintCoverPreviewDialog",
+       [](AuditStudio&) {
+         return new FixedLayoutPrintCoverPreviewDialog(QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
+       }},
+      {"FixedLayoutPublicationMetadataDialog",
+       [](AuditStudio&) {
+         // A chosen cover whose alt text is missing, so the card shows its warning line.
+         IllustrationAsset cover{};
+         cover.originalFileName = QStringLiteral("harbour-lights-cover.png");
+         cover.pixelWidth = 1800;
+         cover.pixelHeight = 2700;
+         FixedLayoutPublicationMetadata metadata;
+         metadata.creator = QStringLiteral("Mira Solenne");
+         metadata.coverAssetId = cover.id;
+         return new FixedLayoutPublicationMetadataDialog(metadata, {cover});
+       }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
       {"RenameMindMapDialog",

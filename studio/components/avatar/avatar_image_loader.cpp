@@ -16,8 +16,8 @@
 
 namespace qv {
 
-AvatarImageLoader::AvatarImageLoader(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)) {}
+AvatarImageLoader::AvatarImageLoader(QNetworkAccessManager* network, QObject* parent, qsizetype maxImages)
+    : QObject(parent), m_network(network ? network : new QNetworkAccessManager(this)), m_maxImages(qMax<qsizetype>(1, maxImages)) {}
 
 void AvatarImageLoader::setAllowedHosts(const QStringList& hosts) {
   m_allowedHosts.clear();
@@ -68,6 +68,9 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
     return;
   }
   m_images.insert(url, decoded);
+  m_kept.removeOne(url);
+  m_kept.append(url);
+  while (m_kept.size() > m_maxImages) m_images.remove(m_kept.takeFirst());
   emit imageReady(url);
 }
 

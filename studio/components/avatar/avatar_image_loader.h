@@ -13,7 +13,8 @@ class QNetworkReply;
 
 namespace qv {
 
-// Downloads the pictures of profiles once per address and keeps them for the process. Only web
+// Downloads the pictures of profiles, book covers and illustration thumbnails once per address and
+// keeps the most recent few hundred for the process. Only web
 // addresses on the allowed hosts are fetched (the studio's server and picture hosts: addresses in
 // server content must not reach the author's own machine or network), and a redirect is followed
 // only to the same host; anything else, a failed download or an undecodable picture stays without
@@ -23,8 +24,11 @@ class AvatarImageLoader : public QObject {
  public:
   // Pictures larger than this are not downloaded to the end.
   static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+  // The pictures kept at most; the one kept longest goes first (it is downloaded again when asked).
+  static constexpr qsizetype kMaxImages = 256;
 
-  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+  explicit AvatarImageLoader(QNetworkAccessManager* network = nullptr, QObject* parent = nullptr,
+                             qsizetype maxImages = kMaxImages);
 
   // The picture at `url` once it is here; a null image until then. The first ask starts the
   // download, and `imageReady` tells when it has arrived.
@@ -44,6 +48,8 @@ class AvatarImageLoader : public QObject {
 
   QNetworkAccessManager* m_network;
   QHash<QString, QImage> m_images;
+  QList<QString> m_kept;  // the addresses of m_images, oldest first
+  qsizetype m_maxImages;
   QSet<QString> m_pending;
   QSet<QString> m_failed;
   QStringList m_allowedHosts;

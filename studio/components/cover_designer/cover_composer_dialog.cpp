@@ -3,7 +3,9 @@
 #include "export/cover/cover_templates.h"
 #include "platform/core/errors.h"
 #include "studio/components/cover_designer/cover_composer_canvas.h"
+#include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 
 #include <QCheckBox>
@@ -35,12 +37,7 @@ constexpr int kStackedCanvasHeight = 330;
 constexpr int kRowFromWidth = 650;
 constexpr double kDefaultCaliper = 0.162144;
 
-std::optional<double> parsedNumber(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+std::optional<double> parsedNumber(const QString& text) { return parseDecimalNumber(text); }
 
 // "Enter a number." or "Must be positive." for a measurement; empty when it is fine.
 QString measurementCheck(const QString& text, bool zeroAllowed) {
@@ -348,10 +345,7 @@ void CoverComposerDialog::build() {
   for (const auto& [label, member] : components) {
     Field* field = addField(
         nullptr, QString::fromLatin1(label), QString(),
-        [](const QString& t) {
-          const std::optional<double> v = parsedNumber(t);
-          return v && *v >= 0 && *v <= 1 ? QString() : QStringLiteral("0–1");
-        },
+        [](const QString& t) { return coverCropCheck(t); },
         [this, member = member](const QString& text) {
           const std::optional<double> v = parsedNumber(text);
           if (!v) return;

@@ -1,6 +1,10 @@
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 
 #include "platform/core/errors.h"
+#include "studio/components/busy_ring.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,14 +30,23 @@ QString textOf(const std::exception& error) {
 CoverOperationDialog::CoverOperationDialog(const QString& title, Operation operation, QWidget* parent)
     : QuorvantaDialog(title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
   auto* layout = new QVBoxLayout(content());
+  auto* working = new QHBoxLayout;
+  working->setSpacing(12);
+  m_spinner = new BusyRing(activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue, 22, 3);
+  m_spinner->setObjectName(QStringLiteral("cover-operation-spinner"));
+  working->addWidget(m_spinner, 0, Qt::AlignTop);
   m_status = new QLabel(QStringLiteral("Working…"));
   m_status->setObjectName(QStringLiteral("cover-operation-status"));
+  m_status->setTextFormat(Qt::PlainText);
   m_status->setWordWrap(true);
-  layout->addWidget(m_status);
+  m_status->setMaximumWidth(420);
+  working->addWidget(m_status, 1);
+  layout->addLayout(working);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   m_back = actionButton(QStringLiteral("Back to designer"), [this] { closeWithoutResult(); }, false);
   m_retry = actionButton(QStringLiteral("Retry"), [this] { start(); });
+  m_retry->setIcon(materialIcon(QStringLiteral("refresh"), Qt::white, 18));
   row->addWidget(m_back);
   row->addWidget(m_retry);
   layout->addLayout(row);
@@ -47,8 +60,10 @@ CoverOperationDialog::CoverOperationDialog(const QString& title, Operation opera
 
 void CoverOperationDialog::start() {
   m_status->setText(QStringLiteral("Working…"));
+  m_spinner->show();
   m_back->hide();
   m_retry->hide();
+  fitToContent();
   attempt();
 }
 
@@ -67,9 +82,21 @@ QCoro::Task<void> CoverOperationDialog::attempt() {
     self->closeWith(QVariant(true));
     co_return;
   }
+  self->m_spinner->hide();
   self->m_status->setText(QStringLiteral("The cover operation failed. Your design has not been lost.\n\n") + failure);
   self->m_back->show();
   self->m_retry->show();
+  self->fitToContent();
+}
+
+void CoverOperationDialog::fitToContent() {
+  // The card grows with the failure's text and buttons, and shrinks back while a retry runs. The
+  // wrapped text knows its height only once the shown buttons have been laid out: fitted again then.
+  const auto refit = [this] {
+    if (auto* host = qobject_cast<DialogHost*>(parentWidget()); host && host->topDialog() == this) host->relayout();
+  };
+  refit();
+  QTimer::singleShot(0, this, refit);
 }
 
 QCoro::Task<bool> CoverOperationDialog::run(QWidget* anchor, QString title, Operation operation) {

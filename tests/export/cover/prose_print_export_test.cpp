@@ -156,6 +156,19 @@ TEST(ProsePrintExport, WritesTheReportIndentedInKeyOrderWithTheWarnings) {
   EXPECT_EQ(packagedReport(dressed), head + QStringLiteral("  \"issues\": []\n}"));
 }
 
+TEST(ProsePrintExport, ThePreflightFailureReadsOneFindingALineWarningsIncluded) {
+  using Severity = PrintCoverIssueSeverity;
+  const ProsePrintPreflightException refused({
+      {QStringLiteral("missing_image_asset"), Severity::error, QStringLiteral("Cover artwork is unavailable."), QString(), {}, {}},
+      {QStringLiteral("missing_alt_text"), Severity::warning, QStringLiteral("Cover artwork has no alt text."), QString(), {}, {}},
+      {QStringLiteral("empty_back"), Severity::error, QStringLiteral("The back cover contains only its background color."),
+       QString(), {}, {}},
+  });
+  EXPECT_EQ(refused.message(), QStringLiteral("Cover artwork is unavailable.\nCover artwork has no alt text.\n"
+                                              "The back cover contains only its background color."));
+  EXPECT_EQ(refused.issues().size(), 3u);
+}
+
 TEST(ProsePrintExport, PreflightErrorsStopBeforeTheCoverWithEveryMessage) {
   CoverComposition c = paginated(CoverPageCountMode::automatic, std::nullopt);
   c.showBarcodeGuide = false;

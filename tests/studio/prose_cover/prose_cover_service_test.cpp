@@ -10,6 +10,9 @@
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
+#include "studio/components/pdf_pages_view.h"
+#include "export/cover/cover_templates.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -17,6 +20,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -436,21 +441,26 @@ T* topDialogOf(QWidget& window) {
 }
 
 TEST(ProseCoverDesign, AFailedPreparationIsShownAndGoingBackEndsTheFlow) {
-  ServiceFixture f;
-  QWidget window;
-  window.resize(1400, 900);
-  window.show();
-  Book draftless = saltRoad();
-  draftless.drafts.reset();
-  QCoro::Task<void> flow = f.service.design(&window, draftless);
-  CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
-  ASSERT_TRUE(wait);
-  ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
-  EXPECT_EQ(wait->status()->text(), QStringLiteral("The cover operation failed. Your design has not been lost.\n\n"
-                                                   "Create a manuscript draft before designing its cover."));
-  wait->backButton()->click();
-  qvtest::await(std::move(flow), std::chrono::seconds(10));
-  EXPECT_TRUE(f.backend->saves.empty());
+  // The designer and the preview start alike.
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "design");
+    ServiceFixture f;
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    Book draftless = saltRoad();
+    draftless.drafts.reset();
+    QCoro::Task<void> flow = preview ? f.service.preview(&window, draftless) : f.service.design(&window, draftless);
+    CoverOperationDialog* wait = topDialogOf<CoverOperationDialog>(window);
+    ASSERT_TRUE(wait);
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return wait->backButton()->isVisibleTo(wait); }));
+    EXPECT_EQ(wait->status()->text(), QStringLiteral("The cover operation failed. Your design has not been lost.\n\n"
+                                                     "Create a manuscript draft before designing its cover."));
+    wait->backButton()->click();
+    qvtest::await(std::move(flow), std::chrono::seconds(10));
+    EXPECT_FALSE(DialogHost::of(&window)->topDialog());
+    EXPECT_TRUE(f.backend->saves.empty());
+  }
 }
 
 TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
@@ -493,6 +503,65 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   EXPECT_EQ(stored->front.background, QStringLiteral("#224466"));
   EXPECT_EQ(QImage::fromData(*f.backend->saves[1].front, "PNG").size(), QSize(1800, 2700));
   EXPECT_EQ(f.backend->savedCallbacks, 1);
+}
+
+
+// The titles of the waits shown in a window, in the order they open.
+struct WaitTitles : QObject {
+  std::vector<QString> seen;
+  explicit WaitTitles(QWidget* host) : QObject(host) { host->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      if (auto* wait = qobject_cast<CoverOperationDialog*>(static_cast<QChildEvent*>(event)->child())) {
+        seen.push_back(wait->findChild<QLabel*>(QStringLiteral("quorvantaDialogTitle"))->text());
+      }
+    }
+    return false;
+  }
+};
+
+TEST(ProseCoverPreview, PreparesRendersAndShowsTheWrapWithoutExport) {
+  QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
+  ServiceFixture f;
+  QWidget window;
+  window.resize(1400, 900);
+  window.show();
+  Book book = saltRoad();
+  CoverTemplateInput classic;
+  classic.title = book.title;
+  classic.creator = QStringLiteral("Ines Calder");
+  classic.newId = [] { return Uuid::mint().toString(); };
+  book.printCoverJson =
+      ProseCoverService::encodeComposition(CoverTemplates::byKey(CoverTemplateKey::classic).buildComposition(classic));
+  auto* titles = new WaitTitles(DialogHost::of(&window));
+  QCoro::Task<void> flow = f.service.preview(&window, book);
+
+  FixedLayoutPrintCoverPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil(
+      [&] { return (preview = qobject_cast<FixedLayoutPrintCoverPreviewDialog*>(DialogHost::of(&window)->topDialog())); },
+      std::chrono::seconds(60)));
+  const std::vector<QString> waits = titles->seen;
+  EXPECT_EQ(waits, (std::vector<QString>{QStringLiteral("Preparing Cover Preview"), QStringLiteral("Rendering Cover Preview")}));
+  EXPECT_EQ(preview->fileName(), "The Salt Road-print-cover.pdf");
+  EXPECT_FALSE(preview->exportButton()) << "the prose preview only shows";
+  EXPECT_EQ(preview->pages()->pageCount(), 1);
+  QTest::mouseClick(preview->backButton(), Qt::LeftButton);
+  qvtest::await(std::move(flow), std::chrono::seconds(10));
+  EXPECT_TRUE(f.backend->saves.empty());
+}
+
+TEST(ProseCoverPreview, TheFileNameKeepsWhatAFileNameCanHold) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"The Salt Road", "The Salt Road-print-cover.pdf"},
+      {"  What? A \"Tide\": Part 2/3 ", "What A Tide Part 23-print-cover.pdf"},
+      {"???", "book-print-cover.pdf"},
+      {"", "book-print-cover.pdf"},
+  };
+  for (const auto& [title, name] : cases) {
+    Book b = saltRoad();
+    b.title = QString::fromUtf8(title);
+    EXPECT_EQ(ProseCoverService::previewFileName(b), QString::fromUtf8(name)) << title;
+  }
 }
 
 }  // namespace

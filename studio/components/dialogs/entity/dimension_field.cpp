@@ -1,10 +1,11 @@
 #include "studio/components/dialogs/entity/dimension_field.h"
 
+#include "platform/text/number_text.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -18,16 +19,7 @@ DimensionField::DimensionField(const QString& label, const QString& text, QWidge
 
 std::optional<double> DimensionField::value() const { return parse(text()); }
 
-std::optional<double> DimensionField::parse(const QString& text) {
-  // Plain decimal notation only: QString::toDouble alone would also take "nan", "inf" and their kin.
-  static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
-  const QString trimmed = text.trimmed();
-  if (!decimal.match(trimmed).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double value = trimmed.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+std::optional<double> DimensionField::parse(const QString& text) { return parseDecimalNumber(text); }
 
 PageSizeFields::PageSizeFields(QWidget* parent, QVBoxLayout* form, std::vector<PageSizePreset> presets,
                                PageSizeTexts first, Format format)

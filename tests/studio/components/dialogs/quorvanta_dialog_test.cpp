@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 namespace qvtest {
 namespace {
 using namespace qv;
@@ -62,6 +64,26 @@ TEST(QuorvantaDialog, ActionsAreOptionalAndTheCloseButtonClosesWithoutAResult) {
   auto shown = showOverlayDialog(&window, dialog);
   QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
   EXPECT_EQ(await(std::move(shown)), std::nullopt);
+}
+
+TEST(QuorvantaDialog, TheAwaitingCodeHearsOfEveryEnding) {
+  // An answer, a close without one, and the dialog going away with its window unanswered.
+  for (const int ending : {0, 1, 2}) {
+    SCOPED_TRACE(ending);
+    auto window = std::make_unique<QWidget>();
+    window->resize(800, 600);
+    window->show();
+    auto* dialog = new QuorvantaDialog(QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")));
+    auto shown = showOverlayDialog(window.get(), dialog);
+    if (ending == 0) dialog->closeWith(QVariant(7));
+    if (ending == 1) dialog->closeWithoutResult();
+    if (ending == 2) window.reset();
+    const std::optional<QVariant> result = await(std::move(shown));
+    EXPECT_EQ(result.has_value(), ending == 0);
+    if (result) {
+      EXPECT_EQ(result->toInt(), 7);
+    }
+  }
 }
 
 TEST(QuorvantaDialog, TheBodyIsOpaqueOverThePageBehind) {
