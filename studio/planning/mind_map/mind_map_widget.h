@@ -88,6 +88,9 @@ class MindMapWidget : public QWidget {
   QRectF drawnBox(const MindMapNode& node) const;
   QRectF collapseBadgeRect(const MindMapNode& node) const;
   QRectF entityBadgeRect(const MindMapNode& node) const;
+  // What each visible node covers as drawn and as hit (its box with its badges), keyed by its place
+  // in the content's node list; built again when the content changes.
+  const CanvasBoxIndex& drawnIndex() const;
 
   void buildOverlays();
   void sync();
@@ -113,6 +116,8 @@ class MindMapWidget : public QWidget {
   // The far-out links are written into this layer each frame; kept to reuse its memory.
   HairlinePainter m_linkLayer;
   CanvasBackdrop m_backdrop;
+  mutable CanvasBoxIndex m_drawnIndex;
+  mutable int m_drawnIndexRevision = -1;
   // The viewport area the dragged nodes and their links covered at the last frame.
   DragRepaint m_dragRepaint;
   MindMapView m_view;
