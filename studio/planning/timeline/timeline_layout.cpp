@@ -189,7 +189,14 @@ std::shared_ptr<const TimelineResolvedLayout> TimelineResolvedLayout::resolve(
     add(_resolveLane(lane->id, lane->name, lane->color, laneEvents[lane->id], y, scale, axisWidth, measureEventLabel));
   for (std::size_t l = 0; l < layout->m_lanes.size(); ++l) {
     const auto& events = layout->m_lanes[l].events;
-    for (std::size_t e = 0; e < events.size(); ++e) layout->m_eventsById[events[e].event.id] = {l, e};
+    layout->m_laneFirstKeys.push_back(int(layout->m_eventKeys.size()));
+    for (std::size_t e = 0; e < events.size(); ++e) {
+      const TimelineResolvedEvent& event = events[e];
+      layout->m_eventsById[event.event.id] = {l, e};
+      const QRectF drawn = event.markRect | event.hitRect | event.labelRect.value_or(QRectF());
+      layout->m_eventIndex.insert(int(layout->m_eventKeys.size()), drawn.adjusted(-8, -8, 8, 8));
+      layout->m_eventKeys.emplace_back(l, e);
+    }
   }
 
   // The axis: the timeline's own bounds, the start read first.
