@@ -1,5 +1,6 @@
 #include "studio/planning/plotting/plot_canvas_painter.h"
 
+#include "studio/components/canvas/canvas_detail.h"
 #include "studio/planning/plotting/plot_canvas_state.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
@@ -147,8 +148,9 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
   p.scale(t.scale, t.scale);
   p.setRenderHint(QPainter::Antialiasing, true);
   drawEdges(p, state, visible, accent);
-  // Below this zoom the cards' texts and icons would be a few pixels high: only the cards are drawn.
-  m_detailed = t.scale >= 0.3;
+  // When the cards' body text (10 units) cannot be read, neither can their other texts and icons:
+  // only the cards are drawn.
+  m_detailed = canvas_detail::readable(10, t.scale);
 
   // The nodes in view, bottom to top: chapters in canvas order, then the scenes chapter by chapter.
   struct Shown {
