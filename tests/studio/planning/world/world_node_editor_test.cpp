@@ -194,6 +194,24 @@ TEST(WorldNodeEditor, ClosingDuringASaveSendsTheLatestNodeAfterThatSave) {
   EXPECT_EQ(f.updates[1]["name"], "Mirelaab");
 }
 
+// Leaving the workspace while a save runs: the guard's save ends only once the latest node, sent
+// after that save, has reached the server.
+TEST(WorldNodeEditor, TheGuardsSaveDuringASaveEndsWhenTheLatestNodeIsSaved) {
+  EditorFixture f;
+  WorldNodeEditor& e = f.open(f.hero);
+  f.slowMs = 300;
+  f.typeName("a");
+  f.advance(2000ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 1 && e.isSaving(); }));
+  f.typeName("b");
+  await(f.c().notifier(worldBuildingGuardProvider).saveAndClear());
+  ASSERT_EQ(f.updates.size(), 2u);
+  EXPECT_EQ(f.updates[1]["name"], "Mirelaab");
+  EXPECT_FALSE(e.isSaving());
+  EXPECT_FALSE(e.isDirty());
+  EXPECT_FALSE(f.guardDirty());
+}
+
 TEST(WorldNodeEditor, AFolderShowsItsHintAndSavesWithoutNotesTagsTemplateOrFields) {
   EditorFixture f;
   WorldNodeEditor& e = f.open(f.folder);
