@@ -131,7 +131,10 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
     waiter->ticket = ++m_asked;
     m_waiters.push_back(waiter);
     save(confirm);
-    co_await Awaiting{waiter};
+    // A named awaiter holding a plain pointer: the frame's `waiter` keeps it (g++ 12 may destroy a
+    // temporary in a co_await expression twice).
+    Awaiting awaiting{waiter.get()};
+    co_await awaiting;
   }
 
   // Writes the record again without new content (after the record itself changed, e.g. a thumbnail).
@@ -197,7 +200,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
     std::coroutine_handle<> handle;
   };
   struct Awaiting {
-    std::shared_ptr<Waiter> waiter;
+    Waiter* waiter;
     bool await_ready() const { return waiter->done; }
     void await_suspend(std::coroutine_handle<> handle) { waiter->handle = handle; }
     void await_resume() const {

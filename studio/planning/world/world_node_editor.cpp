@@ -14,8 +14,7 @@
 #include "studio/planning/world/world_node_template_manager.h"
 #include "studio/planning/world/world_node_type_style.h"
 #include "studio/components/editor_session/editor_save_session.h"
-#include "studio/components/snack_bar_host.h"
-#include "studio/providers/auto_save_delay_notifier.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
@@ -26,7 +25,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -242,18 +240,9 @@ void WorldNodeEditor::_startSession() {
     return detail::dropResult(WorldBuilderActions::updateNode(*ref, std::move(node)));
   };
   deps.autoSaveEnabled = [] { return true; };
-  deps.delaySeconds = [weakRef = std::weak_ptr<state::Ref>(m_ref)] {
-    auto ref = weakRef.lock();
-    return ref ? autoSaveDelaySeconds(*ref) : AutoSaveDelayNotifier::kDefault;
-  };
-  // Told on the editor or, once its tab has gone, on the window, which outlives it.
+  deps.delaySeconds = editor_session::settingsDelay(m_ref);
+  deps.notify = editor_session::snackBarsOn(this, QStringLiteral("error"));
   const QPointer<WorldNodeEditor> self(this);
-  const QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
-  deps.notify = [self, window](const QString& message) {
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
-    if (anchor) SnackBarHost::showMessage(anchor, message, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
-    else qWarning().noquote() << message;
-  };
   deps.changed = [self] {
     if (self) self->_saveStateChanged();
   };
