@@ -59,6 +59,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
     std::function<QCoro::Task<void>(Document)> write;
     std::function<bool()> autoSaveEnabled;  // unset: no auto-save
     std::function<int()> delaySeconds;      // unset: two seconds
+    std::chrono::milliseconds delay{0};     // a fixed delay instead, when set
     std::function<void(const QString&)> notify;
     std::function<void()> changed;          // the flags changed: redraw
     std::shared_ptr<SaveLane> lane;         // unset: a lane of the session's own
@@ -95,9 +96,10 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   void startAutosaveTimer() {
     m_timer.reset();
     if (m_loadError || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
-    const int seconds = m_deps.delaySeconds ? m_deps.delaySeconds() : 2;
+    const std::chrono::milliseconds delay =
+        m_deps.delay.count() > 0 ? m_deps.delay : std::chrono::seconds(m_deps.delaySeconds ? m_deps.delaySeconds() : 2);
     std::weak_ptr<EditorSaveSession> weak = this->weak_from_this();
-    m_timer = m_deps.clock->singleShot(std::chrono::seconds(seconds), [weak] {
+    m_timer = m_deps.clock->singleShot(delay, [weak] {
       auto self = weak.lock();
       if (!self || !self->m_unsaved) return;
       if (self->m_saving && self->m_sendingContent && self->m_texts.followUp == FollowUp::afterDelay) {
