@@ -103,15 +103,23 @@ void CanvasViewState::stop() {
 void CanvasViewState::setPosition(const QString& id, QPointF p) {
   if (!m_positions.contains(id)) m_order.push_back(id);
   m_positions.insert(id, p);
-  m_nodeIndexValid = false;
+  // A moved node's footprint follows it in the index; anything else builds the index again.
+  const auto key = m_nodeKeys.constFind(id);
+  if (m_nodeIndexValid && key != m_nodeKeys.constEnd()) {
+    m_nodeIndex.move(*key, QRectF(p, QSizeF(canvas::chapterWidth, canvas::chapterHeight)));
+  } else {
+    m_nodeIndexValid = false;
+  }
 }
 
 const CanvasBoxIndex& CanvasViewState::nodeIndex() const {
   if (m_nodeIndexValid) return m_nodeIndex;
   m_nodeIndex.clear();
   m_nodeRefs.clear();
+  m_nodeKeys.clear();
   const QSizeF footprint(canvas::chapterWidth, canvas::chapterHeight);
   const auto add = [&](CanvasNodeRef ref, const QString& id, int layer) {
+    m_nodeKeys.insert(id, int(m_nodeRefs.size()));
     m_nodeIndex.insert(int(m_nodeRefs.size()), QRectF(position(id).value_or(QPointF(0, 0)), footprint), layer);
     m_nodeRefs.push_back(ref);
   };

@@ -153,6 +153,7 @@ class CanvasViewState {
   std::unique_ptr<TimerHandle> m_saveTimer;
   mutable CanvasBoxIndex m_nodeIndex{canvas::chapterWidth};
   mutable std::vector<CanvasNodeRef> m_nodeRefs;
+  mutable QHash<QString, int> m_nodeKeys;  // node id → key in the index
   mutable bool m_nodeIndexValid = false;
 };
 
