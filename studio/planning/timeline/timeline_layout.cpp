@@ -191,10 +191,7 @@ std::shared_ptr<const TimelineResolvedLayout> TimelineResolvedLayout::resolve(
     const auto& events = layout->m_lanes[l].events;
     layout->m_laneFirstKeys.push_back(int(layout->m_eventKeys.size()));
     for (std::size_t e = 0; e < events.size(); ++e) {
-      const TimelineResolvedEvent& event = events[e];
-      layout->m_eventsById[event.event.id] = {l, e};
-      const QRectF drawn = event.markRect | event.hitRect | event.labelRect.value_or(QRectF());
-      layout->m_eventIndex.insert(int(layout->m_eventKeys.size()), drawn.adjusted(-8, -8, 8, 8));
+      layout->m_eventsById[events[e].event.id] = {l, e};
       layout->m_eventKeys.emplace_back(l, e);
     }
   }
@@ -256,6 +253,17 @@ const TimelineResolvedEvent& TimelineResolvedLayout::eventById(const Uuid& id) c
   const auto it = m_eventsById.find(id);
   if (it == m_eventsById.end()) throw Error(QStringLiteral("No resolved event for ") + id.toString());
   return m_lanes[it->second.first].events[it->second.second];
+}
+
+const CanvasBoxIndex& TimelineResolvedLayout::eventIndex() const {
+  if (m_eventIndexBuilt) return m_eventIndex;
+  for (std::size_t key = 0; key < m_eventKeys.size(); ++key) {
+    const TimelineResolvedEvent& event = m_lanes[m_eventKeys[key].first].events[m_eventKeys[key].second];
+    const QRectF drawn = event.markRect | event.hitRect | event.labelRect.value_or(QRectF());
+    m_eventIndex.insert(int(key), drawn.adjusted(-8, -8, 8, 8));
+  }
+  m_eventIndexBuilt = true;
+  return m_eventIndex;
 }
 
 const TimelineResolvedLane& TimelineResolvedLayout::laneOf(const Uuid& eventId) const {

@@ -95,8 +95,8 @@ class TimelineResolvedLayout {
   const TimelineResolvedLane& laneOf(const Uuid& eventId) const;
   // What each event draws (its mark, title and hit area, with room for the outline), in canvas
   // units; a key is the event's place counting through the lanes top to bottom, so a later event
-  // lies above an earlier one.
-  const CanvasBoxIndex& eventIndex() const { return m_eventIndex; }
+  // lies above an earlier one. Built at the first use, on the thread that draws.
+  const CanvasBoxIndex& eventIndex() const;
   // The lane and the place in it of the event with `key`.
   std::pair<std::size_t, std::size_t> eventOfKey(int key) const { return m_eventKeys[std::size_t(key)]; }
   // The first key of lane `lane`'s events.
@@ -109,7 +109,8 @@ class TimelineResolvedLayout {
   double m_axisWidth;
   std::vector<TimelineResolvedLane> m_lanes;
   std::map<Uuid, std::pair<std::size_t, std::size_t>> m_eventsById;  // lane index, event index
-  CanvasBoxIndex m_eventIndex;
+  mutable CanvasBoxIndex m_eventIndex;
+  mutable bool m_eventIndexBuilt = false;
   std::vector<std::pair<std::size_t, std::size_t>> m_eventKeys;  // lane index, event index
   std::vector<int> m_laneFirstKeys;
   TimelineAxisIndicator m_startIndicator;
