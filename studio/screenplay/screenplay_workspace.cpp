@@ -6,6 +6,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/editor_session/editor_save_session.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/local/cache_store.h"
@@ -37,17 +38,44 @@ const state::Provider<std::shared_ptr<const ScreenplayWorkspaceSeams>> screenpla
     [](state::Ref&) { return std::make_shared<const ScreenplayWorkspaceSeams>(); },
     {.name = QStringLiteral("screenplayWorkspaceSeamsProvider")});
 
-// What a save needs after the tab may be gone: the newest script waiting to be saved and the stored
-// ids, so that a save asked for while one runs goes out once after it, and closing the tab loses
-// nothing.
+// What a write needs after the tab may be gone: the stored ids of the blocks and what the last save
+// stored.
 struct ScreenplayWorkspace::SaveRun {
   std::shared_ptr<state::Ref> ref;
   Uuid documentId;
-  QPointer<ScreenplayWorkspace> owner;
-  bool running = false;
-  std::optional<ScriptDocument> pending;
   StoredBlockIds ids;
   std::vector<ScreenplayBlock> savedBlocks;
+};
+
+// The saving of the open script: the workspace supplies the script and hears of each save.
+class ScreenplaySaveSession : public EditorSaveSession<ScriptDocument> {
+ public:
+  static std::shared_ptr<ScreenplaySaveSession> create(Deps deps) {
+    return std::shared_ptr<ScreenplaySaveSession>(new ScreenplaySaveSession(std::move(deps)));
+  }
+
+  std::function<ScriptDocument()> script;  // the script as the editor holds it
+  std::function<void()> saved;             // a save reached the server
+
+  // The workspace is going: saves already asked for send `last` (none without an editor).
+  void editorGone(std::optional<ScriptDocument> last) {
+    if (last) script = [last = std::move(*last)] { return last; };
+    saved = nullptr;
+    detachEditor();
+  }
+
+ protected:
+  ScriptDocument prepareSave(const SaveStep&) override { return script(); }
+  void saveSucceeded(const SaveStep&) override {
+    if (saved) saved();
+  }
+
+ private:
+  explicit ScreenplaySaveSession(Deps deps)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving the screenplay: "),
+                                            .savedMessage = {},
+                                            .taskName = QStringLiteral("saving the screenplay"),
+                                            .followUp = FollowUp::atOnce}) {}
 };
 
 namespace screenplay_workspace_detail {
@@ -161,7 +189,7 @@ ScreenplayWorkspace::ScreenplayWorkspace(state::Ref& ref, Uuid documentId, QStri
   if (!m_seams) m_seams = std::make_shared<const ScreenplayWorkspaceSeams>();
   m_run->ref = m_ref;
   m_run->documentId = documentId;
-  m_run->owner = this;
+  _startSession();
   m_context.ref = m_ref.get();
   m_context.documentId = documentId;
 
@@ -189,21 +217,72 @@ ScreenplayWorkspace::ScreenplayWorkspace(state::Ref& ref, Uuid documentId, QStri
 }
 
 ScreenplayWorkspace::~ScreenplayWorkspace() {
-  if (m_saveTimer) m_saveTimer->cancel();
+  m_session->editorGone(m_controller ? std::optional<ScriptDocument>(m_controller->document()) : std::nullopt);
   // The editor refers to the controller, which goes with the members before the children.
   delete m_editor;
   m_editor = nullptr;
   if (m_registry) m_registry->unregisterDirtyAware(m_tabId, this);
 }
 
+void ScreenplayWorkspace::_startSession() {
+  ScreenplaySaveSession::Deps deps;
+  deps.clock = m_clock;
+  deps.write = [run = m_run](ScriptDocument script) { return _writeScript(run, std::move(script)); };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delay = kSaveDelay;
+  const QPointer<ScreenplayWorkspace> self(this);
+  // The store has logged the failure; the status tells the author.
+  deps.notify = [self](const QString&) {
+    if (self) self->m_saveFailed = true;
+  };
+  deps.changed = [self] {
+    if (self) self->_saveStateChanged();
+  };
+  deps.lane = SaveLane::of(*m_ref, QStringLiteral("screenplayDocument:") + m_documentId.toString());
+  m_session = ScreenplaySaveSession::create(std::move(deps));
+  m_session->script = [self] { return self->m_controller->document(); };
+  m_session->saved = [self] {
+    if (self) self->m_refreshAfterSave = true;
+  };
+}
+
+QCoro::Task<void> ScreenplayWorkspace::_writeScript(std::shared_ptr<SaveRun> run, ScriptDocument script) {
+  const CacheStore cache = run->ref->read(cacheStoreProvider);
+  // Numbered against the blocks the store's token is computed from, so the stored ids stay.
+  const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, run->documentId);
+  const std::vector<ScreenplayBlock> base = cached && cached->blocks ? *cached->blocks : std::vector<ScreenplayBlock>{};
+  std::vector<ScreenplayBlock> blocks =
+      run->ids.blocksForSave(script, run->documentId, base, run->ref->read(clockProvider)->now());
+  const ScreenplayDocument reply = co_await ScreenplayActions::saveBlocks(*run->ref, blocks, run->documentId);
+  run->savedBlocks = reply.blocks.value_or(blocks);
+}
+
+void ScreenplayWorkspace::_saveStateChanged() {
+  _refreshStatus();
+  // Once a save has ended with nothing left to send, the panels show what it stored.
+  if (m_session->saving() || m_session->unsaved() || !std::exchange(m_refreshAfterSave, false)) return;
+  _refreshContext();
+  _refreshPanels();
+}
+
+void ScreenplayWorkspace::_refreshStatus() {
+  // A change made during a save keeps "Unsaved changes" until its own save.
+  if (m_session->unsaved()) {
+    _setStatus(m_saveFailed ? SaveStatus::failed : SaveStatus::unsaved);
+  } else if (m_session->savingContent() || m_titlePageSaving) {
+    _setStatus(SaveStatus::saving);
+  } else {
+    _setStatus(m_saveFailed ? SaveStatus::failed : SaveStatus::saved);
+  }
+}
+
 bool ScreenplayWorkspace::hasUnsavedChanges() const {
-  return m_status != SaveStatus::saved || m_run->running || (m_saveTimer && m_saveTimer->isActive());
+  return m_session->unsaved() || m_session->saving() || m_saveFailed;
 }
 
 void ScreenplayWorkspace::flushPendingSaves() {
   if (!m_controller) return;
-  const bool pending = m_saveTimer && m_saveTimer->isActive();
-  if (pending || m_status == SaveStatus::unsaved || m_status == SaveStatus::failed) saveNow();
+  m_session->flush();
 }
 
 void ScreenplayWorkspace::_documentChanged() {
@@ -247,7 +326,6 @@ void ScreenplayWorkspace::_buildEditor(const ScreenplayDocument& document) {
     _showMessage(QStringLiteral("This screenplay cannot be opened: ") + describeException(std::current_exception()));
     return;
   }
-  if (m_saveTimer) m_saveTimer->cancel();
   m_run->ids.reset();
   m_run->savedBlocks = document.blocks.value_or(std::vector<ScreenplayBlock>{});
   auto controller = std::make_unique<ScriptEditorController>(std::move(*script), *m_clock);
@@ -531,59 +609,17 @@ void ScreenplayWorkspace::scriptChanged() {
 }
 
 void ScreenplayWorkspace::_scheduleSave() {
-  if (m_saveTimer) m_saveTimer->cancel();
-  _setStatus(SaveStatus::unsaved);
-  QPointer<ScreenplayWorkspace> self(this);
-  m_saveTimer = m_clock->singleShot(kSaveDelay, [self] {
-    if (self) self->_save();
-  });
+  m_saveFailed = false;
+  m_session->markChanged();
+  _refreshStatus();
 }
 
 void ScreenplayWorkspace::saveNow() {
-  if (m_saveTimer) m_saveTimer->cancel();
-  _save();
-}
-
-void ScreenplayWorkspace::_save() {
   if (!m_controller) return;
-  _setStatus(SaveStatus::saving);
+  m_saveFailed = false;
   // The newest script goes out; a save running now sends it once it is done.
-  m_run->pending = m_controller->document();
-  if (!m_run->running) startBackground(QStringLiteral("saving the screenplay"), _runSaves(m_run));
-}
-
-QCoro::Task<void> ScreenplayWorkspace::_runSaves(std::shared_ptr<SaveRun> run) {
-  run->running = true;
-  while (run->pending) {
-    const ScriptDocument script = *run->pending;
-    run->pending.reset();
-    bool saved = true;
-    try {
-      const CacheStore cache = run->ref->read(cacheStoreProvider);
-      // Numbered against the blocks the store's token is computed from, so the stored ids stay.
-      const std::optional<ScreenplayDocument> cached = co_await cachedScreenplayDocument(cache, run->documentId);
-      const std::vector<ScreenplayBlock> base =
-          cached && cached->blocks ? *cached->blocks : std::vector<ScreenplayBlock>{};
-      std::vector<ScreenplayBlock> blocks =
-          run->ids.blocksForSave(script, run->documentId, base, run->ref->read(clockProvider)->now());
-      const ScreenplayDocument reply = co_await ScreenplayActions::saveBlocks(*run->ref, blocks, run->documentId);
-      run->savedBlocks = reply.blocks.value_or(blocks);
-    } catch (...) {
-      saved = false;  // the store logged it; the status tells the author
-    }
-    if (run->pending) continue;
-    if (ScreenplayWorkspace* owner = run->owner) {
-      // A change made meanwhile keeps "Unsaved changes" until its own save.
-      if (!(owner->m_saveTimer && owner->m_saveTimer->isActive())) {
-        run->running = false;
-        owner->_setStatus(saved ? SaveStatus::saved : SaveStatus::failed);
-        owner->_refreshContext();
-        owner->_refreshPanels();
-        co_return;
-      }
-    }
-  }
-  run->running = false;
+  m_session->save(false);
+  _refreshStatus();
 }
 
 void ScreenplayWorkspace::_setStatus(SaveStatus status) {
@@ -650,7 +686,9 @@ QCoro::Task<void> ScreenplayWorkspace::_saveTitlePage(std::optional<QString> tit
     const Json parsed = decodeScreenplayMetadata(titlePageJson);
     if (parsed.empty()) titlePageJson.reset();
   }
-  _setStatus(SaveStatus::saving);
+  m_titlePageSaving = true;
+  m_saveFailed = false;
+  _refreshStatus();
   bool saved = true;
   try {
     co_await ScreenplayActions::saveTitlePage(*m_ref, m_documentId, titlePageJson);
@@ -658,8 +696,9 @@ QCoro::Task<void> ScreenplayWorkspace::_saveTitlePage(std::optional<QString> tit
     saved = false;
   }
   if (!self) co_return;
-  // A block save that runs meanwhile sets the status when it ends.
-  if (!self->m_run->running) self->_setStatus(saved ? SaveStatus::saved : SaveStatus::failed);
+  self->m_titlePageSaving = false;
+  self->m_saveFailed = self->m_saveFailed || !saved;
+  self->_refreshStatus();
 }
 
 QCoro::Task<void> ScreenplayWorkspace::_editEpisode() {

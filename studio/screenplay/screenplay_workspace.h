@@ -33,6 +33,7 @@ class QStackedWidget;
 namespace qv {
 
 class Clock;
+class ScreenplaySaveSession;
 class ScriptEditor;
 class ScriptEditorController;
 class ScriptInspector;
@@ -143,8 +144,11 @@ class ScreenplayWorkspace : public QWidget, public WorkspaceDirtyAware {
   void _rebuild();
   void _refreshContext();
   void _refreshPanels();
+  void _startSession();
+  static QCoro::Task<void> _writeScript(std::shared_ptr<SaveRun> run, ScriptDocument script);
+  void _saveStateChanged();
+  void _refreshStatus();
   void _scheduleSave();
-  void _save();
   void _setStatus(SaveStatus status);
   QWidget* _buildDocumentPanel();
   QWidget* _buildGoalsPanel();
@@ -154,7 +158,6 @@ class ScreenplayWorkspace : public QWidget, public WorkspaceDirtyAware {
   QCoro::Task<void> _saveTitlePage(std::optional<QString> titlePageJson);
   QCoro::Task<void> _editEpisode();
   QCoro::Task<void> _export();
-  static QCoro::Task<void> _runSaves(std::shared_ptr<SaveRun> run);
 
   std::shared_ptr<state::Ref> m_ref;
   Clock* m_clock = nullptr;
@@ -168,9 +171,12 @@ class ScreenplayWorkspace : public QWidget, public WorkspaceDirtyAware {
   std::unique_ptr<ScriptEditorController> m_controller;
   QString m_controllerKey;
   StoredBlockIds m_storedIds;
-  std::unique_ptr<TimerHandle> m_saveTimer;
   SaveStatus m_status = SaveStatus::saved;
   std::shared_ptr<SaveRun> m_run;
+  std::shared_ptr<ScreenplaySaveSession> m_session;
+  bool m_saveFailed = false;       // the last save failed, and nothing changed since
+  bool m_titlePageSaving = false;
+  bool m_refreshAfterSave = false;  // a save stored blocks the panels have not shown yet
   ScreenplayPanelContext m_context;
 
   QStackedWidget* m_stack = nullptr;

@@ -21,18 +21,38 @@ int CanvasBoxIndex::cellOf(double v) const {
 }
 
 void CanvasBoxIndex::insert(int key, const QRectF& box, int layer) {
-  const QRectF normal = box.normalized();
   const int position = int(m_items.size());
-  m_items.push_back({key, normal, layer});
+  m_items.push_back({key, box.normalized(), layer});
   m_lastByKey.insert(key, position);
-  const int left = cellOf(normal.left()), right = cellOf(normal.right());
-  const int top = cellOf(normal.top()), bottom = cellOf(normal.bottom());
+  file(position, false);
+}
+
+void CanvasBoxIndex::move(int key, const QRectF& box) {
+  const auto it = m_lastByKey.constFind(key);
+  if (it == m_lastByKey.constEnd()) return;
+  file(*it, true);
+  m_items[std::size_t(*it)].box = box.normalized();
+  file(*it, false);
+}
+
+void CanvasBoxIndex::file(int position, bool remove) {
+  const QRectF& box = m_items[std::size_t(position)].box;
+  const auto change = [&](std::vector<int>& list) {
+    if (remove) list.erase(std::remove(list.begin(), list.end(), position), list.end());
+    else list.push_back(position);  // candidates() puts every list in order
+  };
+  const int left = cellOf(box.left()), right = cellOf(box.right());
+  const int top = cellOf(box.top()), bottom = cellOf(box.bottom());
   if (qint64(right - left + 1) * qint64(bottom - top + 1) > kMaxCells) {
-    m_large.push_back(position);
+    change(m_large);
     return;
   }
   for (int x = left; x <= right; ++x) {
-    for (int y = top; y <= bottom; ++y) m_cells[cellKey(x, y)].push_back(position);
+    for (int y = top; y <= bottom; ++y) {
+      std::vector<int>& cell = m_cells[cellKey(x, y)];
+      change(cell);
+      if (cell.empty()) m_cells.remove(cellKey(x, y));
+    }
   }
 }
 

@@ -21,6 +21,9 @@ class CanvasBoxIndex {
 
   void clear();
   void insert(int key, const QRectF& box, int layer = 0);
+  // Gives the item last inserted for `key` a new box, keeping its layer and its place in the order
+  // (a dragged item); nothing for an unknown key.
+  void move(int key, const QRectF& box);
   int size() const { return int(m_items.size()); }
   bool isEmpty() const { return m_items.empty(); }
 
@@ -43,6 +46,8 @@ class CanvasBoxIndex {
   static constexpr int kMaxCells = 64;
   static qint64 cellKey(int x, int y) { return (qint64(x) << 32) ^ quint32(y); }
   int cellOf(double v) const;
+  // Adds (or, with `remove`, takes out) the item at `position` to the cells its box covers.
+  void file(int position, bool remove);
   // The item positions (into m_items) found in the cells `area` touches, each once, bottom first.
   std::vector<int> candidates(const QRectF& area) const;
   bool above(int a, int b) const;

@@ -18,6 +18,9 @@
 //   told with the editor's error prefix.
 // - A document whose stored content could not be read (loadError) is never saved, so its stored text
 //   stays as it was.
+// - saveAndWait is save() for a caller that must know the outcome (a guard asked to save before the
+//   author leaves): it ends when the write carrying its changes ends, and throws when that write
+//   failed.
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -28,11 +31,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -53,6 +59,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
     std::function<QCoro::Task<void>(Document)> write;
     std::function<bool()> autoSaveEnabled;  // unset: no auto-save
     std::function<int()> delaySeconds;      // unset: two seconds
+    std::chrono::milliseconds delay{0};     // a fixed delay instead, when set
     std::function<void(const QString&)> notify;
     std::function<void()> changed;          // the flags changed: redraw
     std::shared_ptr<SaveLane> lane;         // unset: a lane of the session's own
@@ -89,9 +96,10 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   void startAutosaveTimer() {
     m_timer.reset();
     if (m_loadError || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
-    const int seconds = m_deps.delaySeconds ? m_deps.delaySeconds() : 2;
+    const std::chrono::milliseconds delay =
+        m_deps.delay.count() > 0 ? m_deps.delay : std::chrono::seconds(m_deps.delaySeconds ? m_deps.delaySeconds() : 2);
     std::weak_ptr<EditorSaveSession> weak = this->weak_from_this();
-    m_timer = m_deps.clock->singleShot(std::chrono::seconds(seconds), [weak] {
+    m_timer = m_deps.clock->singleShot(delay, [weak] {
       auto self = weak.lock();
       if (!self || !self->m_unsaved) return;
       if (self->m_saving && self->m_sendingContent && self->m_texts.followUp == FollowUp::afterDelay) {
@@ -114,6 +122,21 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
       return;
     }
     startRun();
+  }
+
+  // save(), waiting for the write that carries the changes; throws when it failed. Ends at once for a
+  // document that failed to load, and without an error when the save was dropped (startOver).
+  QCoro::Task<void> saveAndWait(bool confirm) {
+    if (m_loadError) co_return;
+    const std::shared_ptr<EditorSaveSession> self = this->shared_from_this();
+    auto waiter = std::make_shared<Waiter>();
+    waiter->ticket = ++m_asked;
+    m_waiters.push_back(waiter);
+    save(confirm);
+    // A named awaiter holding a plain pointer: the frame's `waiter` keeps it (g++ 12 may destroy a
+    // temporary in a co_await expression twice).
+    Awaiting awaiting{waiter.get()};
+    co_await awaiting;
   }
 
   // Writes the record again without new content (after the record itself changed, e.g. a thumbnail).
@@ -171,6 +194,36 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   }
 
  private:
+  // A saveAndWait waiting for the write that carries the changes it asked for (its ticket).
+  struct Waiter {
+    std::uint64_t ticket = 0;
+    bool done = false;
+    std::exception_ptr failure;
+    std::coroutine_handle<> handle;
+  };
+  struct Awaiting {
+    Waiter* waiter;
+    bool await_ready() const { return waiter->done; }
+    void await_suspend(std::coroutine_handle<> handle) { waiter->handle = handle; }
+    void await_resume() const {
+      if (waiter->failure) std::rethrow_exception(waiter->failure);
+    }
+  };
+  // Ends the waits whose asks a write up to `ticket` carried (every wait left, for `all`).
+  void answerWaiters(std::uint64_t ticket, const std::exception_ptr& failure, bool all = false) {
+    std::vector<std::shared_ptr<Waiter>> answered;
+    std::erase_if(m_waiters, [&](const std::shared_ptr<Waiter>& waiter) {
+      if (!all && waiter->ticket > ticket) return false;
+      answered.push_back(waiter);
+      return true;
+    });
+    for (const std::shared_ptr<Waiter>& waiter : answered) {
+      waiter->done = true;
+      waiter->failure = failure;
+      if (waiter->handle) waiter->handle.resume();
+    }
+  }
+
   void startRun() {
     m_saving = true;
     m_sendingContent = m_wantContent;
@@ -188,6 +241,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   static QCoro::Task<void> run(std::shared_ptr<EditorSaveSession> self) {
     while (self->m_wantContent || self->m_wantRecord) {
       const SaveStep step{.content = self->m_wantContent, .confirm = self->m_wantConfirm};
+      const std::uint64_t carries = step.content ? self->m_asked : 0;
       self->m_wantContent = self->m_wantRecord = self->m_wantConfirm = false;
       self->m_sendingContent = step.content;
       std::exception_ptr failure;
@@ -204,14 +258,18 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
         // Changes that did not reach the server stay marked, so the next change or save retries them.
         if (step.content) self->m_unsaved = true;
         self->notify(self->m_texts.saveErrorPrefix + describeException(failure));
+        if (step.content) self->answerWaiters(carries, failure);
         continue;
       }
       self->saveSucceeded(step);
       if (step.content && step.confirm && !self->m_texts.savedMessage.isEmpty()) self->notify(self->m_texts.savedMessage);
+      if (step.content) self->answerWaiters(carries, nullptr);
     }
     self->m_saving = self->m_sendingContent = false;
     if (std::exchange(self->m_rearm, false) && self->m_unsaved) self->startAutosaveTimer();
     self->redraw();
+    // Asks that no write carried were dropped by startOver (unless a redraw has started a new run).
+    if (!self->m_saving && !self->m_waiters.empty()) self->answerWaiters(0, nullptr, true);
   }
 
   Deps m_deps;
@@ -226,6 +284,8 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   bool m_wantContent = false;
   bool m_wantRecord = false;
   bool m_wantConfirm = false;
+  std::uint64_t m_asked = 0;  // the last saveAndWait's ticket
+  std::vector<std::shared_ptr<Waiter>> m_waiters;
 };
 
 }  // namespace qv

@@ -33,13 +33,21 @@ QRectF MindMapCanvasState::nodeBox(const MindMapNode& node) const {
   return QRectF(node.position, *it);
 }
 
-const MindMapNode* MindMapCanvasState::nodeAt(const QPointF& point) const {
-  const QSet<QString>& hidden = hiddenIds();
-  for (auto it = m_content.nodes.rbegin(); it != m_content.nodes.rend(); ++it) {
-    if (hidden.contains(it->id)) continue;
-    if (nodeBox(*it).contains(point)) return &*it;
+const CanvasBoxIndex& MindMapCanvasState::nodeIndex() const {
+  if (m_nodeIndexRevision != m_revision) {
+    const QSet<QString>& hidden = hiddenIds();
+    m_nodeIndex.clear();
+    for (std::size_t i = 0; i < m_content.nodes.size(); ++i) {
+      if (!hidden.contains(m_content.nodes[i].id)) m_nodeIndex.insert(int(i), nodeBox(m_content.nodes[i]));
+    }
+    m_nodeIndexRevision = m_revision;
   }
-  return nullptr;
+  return m_nodeIndex;
+}
+
+const MindMapNode* MindMapCanvasState::nodeAt(const QPointF& point) const {
+  const int topmost = nodeIndex().topmostAt(point);
+  return topmost < 0 ? nullptr : &m_content.nodes[std::size_t(topmost)];
 }
 
 bool MindMapCanvasState::hasChildren(const QString& id) const {
@@ -182,11 +190,10 @@ void MindMapCanvasState::finishMarquee() {
   m_marqueeStart.reset();
   m_marqueeEnd.reset();
   if (!rect) return;
-  const QSet<QString>& hidden = hiddenIds();
   QSet<QString> selected;
-  for (const MindMapNode& node : m_content.nodes) {
-    if (hidden.contains(node.id)) continue;
+  for (int i : nodeIndex().intersecting(*rect)) {
     // Boxes that only touch the rectangle's border do not count (QRectF::intersects agrees).
+    const MindMapNode& node = m_content.nodes[std::size_t(i)];
     if (nodeBox(node).intersects(*rect)) selected.insert(node.id);
   }
   m_multiSelection = std::move(selected);

@@ -5,6 +5,7 @@
 // and finding nodes. The widget forwards gestures and keys here and draws what it reads back; the host
 // hears of every change of the content through `onChanged`.
 
+#include "studio/components/canvas/canvas_box_index.h"
 #include "studio/components/canvas/undo_stack.h"
 #include "studio/planning/mind_map/mind_map_content.h"
 
@@ -52,6 +53,8 @@ class MindMapCanvasState {
   QRectF nodeBox(const MindMapNode& node) const;
   // Topmost visible node whose box holds the point (canvas units); nothing over empty canvas.
   const MindMapNode* nodeAt(const QPointF& point) const;
+  // The boxes of the visible nodes, keyed by their place in the content's node list.
+  const CanvasBoxIndex& nodeIndex() const;
   bool hasChildren(const QString& id) const;
   int descendantCount(const QString& id) const;
 
@@ -133,6 +136,8 @@ class MindMapCanvasState {
   mutable QSet<QString> m_hidden;
   mutable QSet<QString> m_parents;  // ids some link starts at, as of m_hiddenRevision
   mutable QHash<QString, QSizeF> m_sizes;  // measured label sizes by text
+  mutable CanvasBoxIndex m_nodeIndex;
+  mutable int m_nodeIndexRevision = -1;
 
   std::optional<QString> m_selectedNodeId;
   QSet<QString> m_multiSelection;

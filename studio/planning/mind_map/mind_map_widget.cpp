@@ -345,6 +345,48 @@ QRectF MindMapWidget::entityBadgeRect(const MindMapNode& node) const {
   return QRectF(node.position - QPointF(6, 6), QSizeF(19, 19));
 }
 
+QRectF MindMapWidget::coveredBox(const MindMapNode& node) const {
+  const QRectF box = drawnBox(node);
+  QRectF covered = box;
+  if (node.hasEntityLink()) covered |= entityBadgeRect(node);
+  if (m_state.hasChildren(node.id)) {
+    const QRectF badge(box.right() + kBadgeMargin - m_widestBadge, box.bottom() + kBadgeMargin - 20, m_widestBadge, 20);
+    covered |= badge.adjusted(-6, -6, 6, 6);
+  }
+  return covered;
+}
+
+const CanvasBoxIndex& MindMapWidget::drawnIndex() const {
+  if (m_drawnIndexRevision != m_state.revision()) {
+    const QSet<QString>& hidden = m_state.hiddenIds();
+    const auto& nodes = m_state.content().nodes;
+    // A collapse badge counts fewer nodes than there are, and its place is fixed by its node's
+    // bottom-right corner: the index takes a badge one digit wider than any count rather than
+    // counting each subtree.
+    QFont badgeFont = QGuiApplication::font();
+    badgeFont.setPixelSize(10);
+    badgeFont.setBold(true);
+    const QString widestLabel =
+        QStringLiteral("+") + QString(QString::number(nodes.size()).size() + 1, QLatin1Char('8'));
+    m_widestBadge = std::max(20.0, QFontMetricsF(badgeFont).horizontalAdvance(widestLabel) + 12);
+    m_drawnIndex.clear();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!hidden.contains(nodes[i].id)) m_drawnIndex.insert(int(i), coveredBox(nodes[i]));
+    }
+    m_drawnIndexRevision = m_state.revision();
+  }
+  return m_drawnIndex;
+}
+
+void MindMapWidget::moveDrawnBoxes(const QSet<QString>& moving) {
+  const QSet<QString>& hidden = m_state.hiddenIds();
+  const auto& nodes = m_state.content().nodes;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (moving.contains(nodes[i].id) && !hidden.contains(nodes[i].id)) m_drawnIndex.move(int(i), coveredBox(nodes[i]));
+  }
+  m_drawnIndexRevision = m_state.revision();
+}
+
 void MindMapWidget::paintGrid(QPainter& p, const QRectF& area) const {
   // Grid every 50 units, over the canvas only.
   const MindMapDetail detail = mindMapDetailAt(m_view.scale);
@@ -445,8 +487,8 @@ void MindMapWidget::paintEvent(QPaintEvent* event) {
   QFont entityFont = QGuiApplication::font();
   entityFont.setPixelSize(11);
   QHash<QString, QStaticText> usedTexts;
-  for (const MindMapNode& node : content.nodes) {
-    if (hidden.contains(node.id)) continue;
+  for (int i : drawnIndex().intersecting(visible)) {
+    const MindMapNode& node = content.nodes[std::size_t(i)];
     const QRectF box = drawnBox(node);
     if (!box.intersects(visible)) continue;
     const bool selected = m_state.selectedNodeId() == node.id;
@@ -685,10 +727,9 @@ void MindMapWidget::showEvent(QShowEvent* event) {
 
 MindMapWidget::HitResult MindMapWidget::hitAt(const QPointF& viewportPoint) const {
   const QPointF point = m_view.toCanvas(viewportPoint);
-  const QSet<QString>& hidden = m_state.hiddenIds();
   const auto& nodes = m_state.content().nodes;
-  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-    if (hidden.contains(it->id)) continue;
+  for (int i : drawnIndex().at(point)) {
+    const auto it = nodes.begin() + i;
     if (it->hasEntityLink() && entityBadgeRect(*it).contains(point)) return {Hit::entityBadge, it->id};
     if (m_state.hasChildren(it->id) && collapseBadgeRect(*it).adjusted(-6, -6, 6, 6).contains(point))
       return {Hit::collapseBadge, it->id};
@@ -725,7 +766,10 @@ CanvasGestures MindMapWidget::makeGestures() {
   };
   hooks.dragged = [this](QPointF delta) {
     if (m_pressHit.kind != Hit::node) return;
+    // Only the dragged nodes move: their boxes move in the index, which is not built again.
+    const bool indexed = m_drawnIndexRevision == m_state.revision();
     m_state.dragMove(m_pressHit.id, delta);
+    if (indexed) moveDrawnBoxes(draggedIds());
     placeEditor();
     updateDragged();
   };
@@ -745,11 +789,15 @@ CanvasGestures MindMapWidget::makeGestures() {
   return CanvasGestures(config, std::move(hooks));
 }
 
+QSet<QString> MindMapWidget::draggedIds() const {
+  const QSet<QString>& group = m_state.multiSelection();
+  return group.contains(m_pressHit.id) ? group : QSet<QString>{m_pressHit.id};
+}
+
 void MindMapWidget::updateDragged() {
   // The dragged nodes (the whole group when the pressed node is in it) and the nodes linked to them:
   // a link lies within the bounds of its two boxes.
-  const QSet<QString>& group = m_state.multiSelection();
-  const QSet<QString> moving = group.contains(m_pressHit.id) ? group : QSet<QString>{m_pressHit.id};
+  const QSet<QString> moving = draggedIds();
   QSet<QString> touched = moving;
   for (const MindMapLink& link : m_state.content().links) {
     if (moving.contains(link.fromNodeId)) touched.insert(link.toNodeId);

@@ -88,6 +88,14 @@ class MindMapWidget : public QWidget {
   QRectF drawnBox(const MindMapNode& node) const;
   QRectF collapseBadgeRect(const MindMapNode& node) const;
   QRectF entityBadgeRect(const MindMapNode& node) const;
+  // What each visible node covers as drawn and as hit (its box with its badges), keyed by its place
+  // in the content's node list; built again when the content changes.
+  const CanvasBoxIndex& drawnIndex() const;
+  QRectF coveredBox(const MindMapNode& node) const;
+  // After a drag step: the moved nodes' boxes follow them in the index.
+  void moveDrawnBoxes(const QSet<QString>& moving);
+  // The nodes a drag moves: the whole group when the pressed node is in it.
+  QSet<QString> draggedIds() const;
 
   void buildOverlays();
   void sync();
@@ -113,6 +121,9 @@ class MindMapWidget : public QWidget {
   // The far-out links are written into this layer each frame; kept to reuse its memory.
   HairlinePainter m_linkLayer;
   CanvasBackdrop m_backdrop;
+  mutable CanvasBoxIndex m_drawnIndex;
+  mutable int m_drawnIndexRevision = -1;
+  mutable double m_widestBadge = 20;  // the widest collapse badge, as of the index
   // The viewport area the dragged nodes and their links covered at the last frame.
   DragRepaint m_dragRepaint;
   MindMapView m_view;

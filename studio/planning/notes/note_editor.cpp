@@ -8,18 +8,16 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/editor_session/editor_save_session.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/components/rich_text_field.h"
 #include "studio/components/rich_text_toolbar.h"
-#include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
-#include "studio/providers/auto_save_delay_notifier.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
@@ -193,18 +191,9 @@ void NoteEditor::_startSession() {
   // The writes hold the studio's state, so a flush on close still reaches the server.
   deps.write = [ref = m_ref](Note note) { return detail::dropResult(NoteActions::updateNote(*ref, std::move(note))); };
   deps.autoSaveEnabled = [] { return true; };
-  deps.delaySeconds = [weakRef = std::weak_ptr<state::Ref>(m_ref)] {
-    auto ref = weakRef.lock();
-    return ref ? autoSaveDelaySeconds(*ref) : AutoSaveDelayNotifier::kDefault;
-  };
-  // Told on the editor or, once its tab has gone, on the window, which outlives it.
+  deps.delaySeconds = editor_session::settingsDelay(m_ref);
+  deps.notify = editor_session::snackBarsOn(this, QStringLiteral("error"));
   const QPointer<NoteEditor> self(this);
-  const QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
-  deps.notify = [self, window](const QString& message) {
-    QWidget* anchor = self ? static_cast<QWidget*>(self.data()) : window.data();
-    if (anchor) SnackBarHost::showMessage(anchor, message, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
-    else qWarning().noquote() << message;
-  };
   deps.changed = [self] {
     if (self) self->_refreshStatus();
   };

@@ -1,5 +1,6 @@
 #include "studio/planning/plotting/plot_canvas_painter.h"
 
+#include "studio/components/canvas/canvas_detail.h"
 #include "studio/planning/plotting/plot_canvas_state.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
@@ -147,8 +148,9 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
   p.scale(t.scale, t.scale);
   p.setRenderHint(QPainter::Antialiasing, true);
   drawEdges(p, state, visible, accent);
-  // Below this zoom the cards' texts and icons would be a few pixels high: only the cards are drawn.
-  m_detailed = t.scale >= 0.3;
+  // When the cards' body text (10 units) cannot be read, neither can their other texts and icons:
+  // only the cards are drawn.
+  m_detailed = canvas_detail::readable(10, t.scale);
 
   // The nodes in view, bottom to top: chapters in canvas order, then the scenes chapter by chapter.
   struct Shown {
@@ -159,27 +161,22 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
     bool first;
   };
   std::vector<Shown> shown;
-  const auto& chapters = state.chapters();
   auto fade = [&](const QString& id) {
     if (id == hover.nodeId) return hover.node;
     if (id == hover.fadingNodeId) return hover.fadingNode;
     return 0.0;
   };
+  // A node shows when its card, or a chapter's port beside it, reaches into view: its footprint in
+  // the index meets the view grown by the port's radius.
   const QRectF cull = visible.adjusted(-canvas::chapterWidth - portRadius, -canvas::chapterHeight, portRadius, 0);
-  for (std::size_t i = 0; i < chapters.size(); ++i) {
-    const QString id = chapters[i].id.toString();
+  const std::vector<CanvasNodeRef>& nodes = state.nodeRefs();
+  for (int key : state.nodeIndex().intersecting(visible.adjusted(-portRadius, 0, portRadius, 0))) {
+    const CanvasNodeRef& node = nodes[std::size_t(key)];
+    const QString id = (node.scene ? node.scene->id : node.chapter->id).toString();
     const QPointF at = state.position(id).value_or(QPointF(0, 0));
-    if (cull.contains(at)) shown.push_back({&chapters[i], nullptr, at, fade(id), i == 0});
+    if (cull.contains(at)) shown.push_back({node.chapter, node.scene, at, fade(id), !node.scene && node.chapterIndex == 0});
   }
   const std::optional<PlotScene>& open = state.overlayScene();
-  for (const PlotChapter& chapter : chapters) {
-    if (!chapter.scenes) continue;
-    for (const PlotScene& scene : *chapter.scenes) {
-      const QString id = scene.id.toString();
-      const QPointF at = state.position(id).value_or(QPointF(0, 0));
-      if (cull.contains(at)) shown.push_back({&chapter, &scene, at, fade(id), false});
-    }
-  }
 
   // Resting cards share one fill and one outline per kind: a large plot in view costs a few fills, not
   // one per card. Hovered and selected cards are drawn on their own, in their place in the stacking.

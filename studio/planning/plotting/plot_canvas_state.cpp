@@ -74,6 +74,7 @@ std::vector<PlotChapter> withScenesInOrder(std::vector<PlotChapter> chapters) {
 void CanvasViewState::start(const QString& plotId, std::vector<PlotChapter> chapters) {
   m_plotId = plotId;
   m_chapters = withScenesInOrder(std::move(chapters));
+  m_nodeIndexValid = false;
   m_started = true;
   _layoutAll();
   _loadPositions();
@@ -81,6 +82,7 @@ void CanvasViewState::start(const QString& plotId, std::vector<PlotChapter> chap
 
 void CanvasViewState::update(std::vector<PlotChapter> chapters) {
   m_chapters = withScenesInOrder(std::move(chapters));
+  m_nodeIndexValid = false;
   _insertNewNodes();
   _refreshOverlayScene();
 }
@@ -90,6 +92,7 @@ void CanvasViewState::stop() {
   m_started = false;
   m_chapters.clear();
   m_positions.clear();
+  m_nodeIndexValid = false;
   m_order.clear();
   m_placed.clear();
   m_moved.clear();
@@ -100,6 +103,33 @@ void CanvasViewState::stop() {
 void CanvasViewState::setPosition(const QString& id, QPointF p) {
   if (!m_positions.contains(id)) m_order.push_back(id);
   m_positions.insert(id, p);
+  // A moved node's footprint follows it in the index; anything else builds the index again.
+  const auto key = m_nodeKeys.constFind(id);
+  if (m_nodeIndexValid && key != m_nodeKeys.constEnd()) {
+    m_nodeIndex.move(*key, QRectF(p, QSizeF(canvas::chapterWidth, canvas::chapterHeight)));
+  } else {
+    m_nodeIndexValid = false;
+  }
+}
+
+const CanvasBoxIndex& CanvasViewState::nodeIndex() const {
+  if (m_nodeIndexValid) return m_nodeIndex;
+  m_nodeIndex.clear();
+  m_nodeRefs.clear();
+  m_nodeKeys.clear();
+  const QSizeF footprint(canvas::chapterWidth, canvas::chapterHeight);
+  const auto add = [&](CanvasNodeRef ref, const QString& id, int layer) {
+    m_nodeKeys.insert(id, int(m_nodeRefs.size()));
+    m_nodeIndex.insert(int(m_nodeRefs.size()), QRectF(position(id).value_or(QPointF(0, 0)), footprint), layer);
+    m_nodeRefs.push_back(ref);
+  };
+  for (std::size_t i = 0; i < m_chapters.size(); ++i) add({&m_chapters[i], nullptr, i}, idText(m_chapters[i].id), 0);
+  for (std::size_t i = 0; i < m_chapters.size(); ++i) {
+    if (!m_chapters[i].scenes) continue;
+    for (const PlotScene& scene : *m_chapters[i].scenes) add({&m_chapters[i], &scene, i}, idText(scene.id), 1);
+  }
+  m_nodeIndexValid = true;
+  return m_nodeIndex;
 }
 
 std::optional<QPointF> CanvasViewState::position(const QString& id) const {
@@ -110,6 +140,7 @@ std::optional<QPointF> CanvasViewState::position(const QString& id) const {
 
 void CanvasViewState::_layoutAll() {
   m_positions.clear();
+  m_nodeIndexValid = false;
   m_order.clear();
   m_placed.clear();
   m_moved.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/protocol/definitions/plot.h"
+#include "studio/components/canvas/canvas_box_index.h"
 #include "studio/components/canvas/canvas_view.h"
 
 namespace qv {
@@ -60,6 +61,13 @@ std::vector<PlotScene> canvasScenesInOrder(const PlotChapter& chapter);
 // The transform after a zoom button: the scale times `factor` within the zoom range, the translation scaled
 // alike so the board point at the viewport's top-left corner stays there.
 CanvasTransform zoomedAtTopLeft(const CanvasTransform& t, double factor);
+
+// A node on the canvas as the node index names it: a chapter (no scene) or one of its scenes.
+struct CanvasNodeRef {
+  const PlotChapter* chapter = nullptr;
+  const PlotScene* scene = nullptr;
+  std::size_t chapterIndex = 0;
+};
 
 class CanvasViewState {
  public:
@@ -108,6 +116,13 @@ class CanvasViewState {
   const std::vector<PlotChapter>& chapters() const { return m_chapters; }
   std::optional<QPointF> position(const QString& id) const;
   const QHash<QString, QPointF>& positions() const { return m_positions; }
+  // Every node's footprint, the size of a chapter card at its position (a scene's card lies within
+  // it), scenes in a layer above the chapters, each in canvas order. Keys index nodeRefs().
+  const CanvasBoxIndex& nodeIndex() const;
+  const std::vector<CanvasNodeRef>& nodeRefs() const {
+    nodeIndex();
+    return m_nodeRefs;
+  }
   const std::vector<QString>& positionOrder() const { return m_order; }
   const QSet<QString>& placedIds() const { return m_placed; }
   const CanvasTransform& transform() const { return m_transform; }
@@ -136,6 +151,10 @@ class CanvasViewState {
   std::optional<PlotScene> m_overlayScene;
   QSizeF m_viewport{0, 0};
   std::unique_ptr<TimerHandle> m_saveTimer;
+  mutable CanvasBoxIndex m_nodeIndex{canvas::chapterWidth};
+  mutable std::vector<CanvasNodeRef> m_nodeRefs;
+  mutable QHash<QString, int> m_nodeKeys;  // node id → key in the index
+  mutable bool m_nodeIndexValid = false;
 };
 
 }  // namespace qv::plotting

@@ -340,14 +340,14 @@ std::optional<PlotScene> PlotCanvasView::sceneById(const QString& id) const {
 
 PlotCanvasView::Hit PlotCanvasView::hitAt(QPointF viewportPoint) const {
   const QPointF p = m_state.transform().toCanvas(viewportPoint);
-  const auto& chapters = m_state.chapters();
+  const std::vector<CanvasNodeRef>& nodes = m_state.nodeRefs();
   Hit hit;
-  // Scenes lie above chapters, later nodes above earlier ones: search from the top down.
-  for (auto c = chapters.rbegin(); c != chapters.rend(); ++c) {
-    if (!c->scenes) continue;
-    const std::vector<PlotScene>& scenes = *c->scenes;
-    for (auto s = scenes.rbegin(); s != scenes.rend(); ++s) {
-      const QString id = s->id.toString();
+  // Scenes lie above chapters, later nodes above earlier ones: the index names them from the top
+  // down. A chapter's port reaches past its footprint by its radius.
+  for (int key : m_state.nodeIndex().at(p, portRadius)) {
+    const CanvasNodeRef& node = nodes[std::size_t(key)];
+    if (node.scene) {
+      const QString id = node.scene->id.toString();
       const QPointF local = p - m_state.position(id).value_or(QPointF(0, 0));
       if (!QRectF(0, 0, canvas::sceneWidth, canvas::sceneHeight).contains(local)) continue;
       hit.id = id;
@@ -361,9 +361,7 @@ PlotCanvasView::Hit PlotCanvasView::hitAt(QPointF viewportPoint) const {
       hit.kind = Hit::Kind::scene;
       return hit;
     }
-  }
-  for (auto c = chapters.rbegin(); c != chapters.rend(); ++c) {
-    const QString id = c->id.toString();
+    const QString id = node.chapter->id.toString();
     const QPointF local = p - m_state.position(id).value_or(QPointF(0, 0));
     const QPointF port(canvas::chapterWidth, canvas::chapterHeight / 2);
     const QPointF d = local - port;

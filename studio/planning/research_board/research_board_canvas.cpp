@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/canvas/canvas_detail.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/planning/research_board/board_painters.h"
 #include "studio/planning/research_board/entity_link_picker.h"
@@ -94,8 +95,15 @@ ResearchBoardCanvas::ResearchBoardCanvas(ResearchBoardContent& content, QString 
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(200, 200);
   if (m_callbacks.images) {
-    connect(m_callbacks.images, &AvatarImageLoader::imageReady, this, [this] { update(); });
-    connect(m_callbacks.images, &AvatarImageLoader::imageFailed, this, [this] { update(); });
+    // A picture that arrives (or fails) changes the height of its card.
+    connect(m_callbacks.images, &AvatarImageLoader::imageReady, this, [this] {
+      m_indexState = IndexState::stale;
+      update();
+    });
+    connect(m_callbacks.images, &AvatarImageLoader::imageFailed, this, [this] {
+      m_indexState = IndexState::stale;
+      update();
+    });
   }
   // Shift decides between panning and the marquee wherever the keyboard focus is.
   qApp->installEventFilter(this);
@@ -121,11 +129,14 @@ std::optional<QSizeF> ResearchBoardCanvas::laidOutSize() const {
 
 void ResearchBoardCanvas::setViewTransform(const QTransform& transform) {
   m_transform = transform;
+  // A note being edited is as tall as its field, which keeps its size on screen at every zoom.
+  if (!m_noteViewFor.isEmpty()) m_indexState = IndexState::stale;
   placeOverlays();
   update();
 }
 
 void ResearchBoardCanvas::stateChanged() {
+  if (m_indexState != IndexState::stale) m_indexState = m_dragStep ? IndexState::moved : IndexState::stale;
   if (m_dragStep) {
     // Nothing but positions changed: the toolbar follows its element without being built again.
     placeOverlays();
@@ -260,39 +271,72 @@ QRectF ResearchBoardCanvas::drawnRect(const QString& id) const {
   return m_transform.mapRect(scene);
 }
 
+const CanvasBoxIndex& ResearchBoardCanvas::elementIndex() const {
+  if (m_indexState == IndexState::valid) return m_elementIndex;
+  const auto& elements = m_content.elements;
+  const bool sizesKept = m_indexState == IndexState::moved && m_indexedCardSizes.size() == elements.size();
+  if (!sizesKept) m_indexedCardSizes.assign(elements.size(), QSizeF());
+  m_elementIndex.clear();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const CanvasElement& e = elements[i];
+    QRectF box;
+    int layer = 0;
+    if (isCard(e.type)) {
+      if (!sizesKept) m_indexedCardSizes[i] = layoutCard(e).size;
+      box = QRectF(e.position, m_indexedCardSizes[i]);
+      layer = 2;
+    } else if (e.type == ElementType::shape) {
+      // A line or an arrow is hit in a band 24 high; every shape draws its label below it.
+      box = e.rect().adjusted(0, 0, 0, 24) | QRectF(e.position, QSizeF(e.size.width(), 24));
+      layer = 1;
+    } else if (e.type == ElementType::group) {
+      box = e.rect();
+    } else {
+      continue;
+    }
+    // A little room: a hit is decided on the drawn box mapped through the view and back.
+    m_elementIndex.insert(int(i), box.adjusted(-1, -1, 1, 1), layer);
+  }
+  m_indexState = IndexState::valid;
+  return m_elementIndex;
+}
+
 QString ResearchBoardCanvas::elementAt(const QPointF& viewportPoint) const {
   const QPointF p = toScene(viewportPoint);
-  const auto hits = [&](const CanvasElement& e) { return m_transform.inverted().mapRect(drawnRect(e.id)).contains(p); };
   const auto& elements = m_content.elements;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (isCard(it->type) && hits(*it)) return it->id;
-  }
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (it->type == ElementType::shape && hits(*it)) return it->id;
-  }
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (it->type == ElementType::group && hits(*it)) return it->id;
+  for (int i : elementIndex().at(p)) {
+    const CanvasElement& e = elements[std::size_t(i)];
+    if (m_transform.inverted().mapRect(drawnRect(e.id)).contains(p)) return e.id;
   }
   return {};
 }
 
 void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(rect(), QuorvantaColors::midnight);
+  const QSizeF scene(kBoardSceneExtent, kBoardSceneExtent);
+  // Lines closer than a few pixels only tint the background; leaving them out keeps zoomed-out
+  // frames fast. The background and grid come from the backdrop's image, drawn again only when the
+  // view changes.
+  const bool grid = kBoardGridStep * m_transform.m11() >= 8;
+  m_backdrop.paint(p, CanvasView::fromTransform(m_transform), size(), QuorvantaColors::midnight, grid ? 1 : 0,
+                   [&](QPainter& painter, const QRectF& area) {
+                     if (!grid) return;
+                     painter.setRenderHint(QPainter::Antialiasing);
+                     BoardGridPainter::paint(painter, scene, area);
+                   });
   p.setRenderHint(QPainter::Antialiasing);
   p.setTransform(m_transform);
   const QRectF exposed = m_transform.inverted().mapRect(QRectF(event->rect()));
-  const QSizeF scene(kBoardSceneExtent, kBoardSceneExtent);
-  // Lines closer than a few pixels only tint the background; leaving them out keeps zoomed-out
-  // frames fast.
-  if (kBoardGridStep * m_transform.m11() >= 8) BoardGridPainter::paint(p, scene, exposed);
-  paintGroups(p, exposed);
-  for (const CanvasElement& e : m_content.elements) {
+  const std::vector<int> inView = elementIndex().intersecting(exposed);
+  paintGroups(p, exposed, inView);
+  for (int i : inView) {
+    const CanvasElement& e = m_content.elements[std::size_t(i)];
     if (e.type == ElementType::shape && exposed.intersects(e.rect().adjusted(0, 0, 0, 24))) paintShape(p, e);
   }
   ConnectionPainter(m_content.elements, m_content.connections, m_state->connectingFromId(), m_state->pointerScenePos(),
                     primary())
-      .paint(p, 2 * canvasScaleOf(m_transform) * devicePixelRatioF() < 1 ? &m_hairlineLayer : nullptr);
+      .paint(p, canvas_detail::stroke(2, canvasScaleOf(m_transform) * devicePixelRatioF()).hairline ? &m_hairlineLayer
+                                                                                                 : nullptr);
   // While an element is dragged nothing else changes size: the cards out of the repainted area are
   // not laid out again (their sizes were reported by an earlier frame).
   const bool dragging = m_gestures.phase() == CanvasGesture::dragging;
@@ -373,7 +417,7 @@ void ResearchBoardCanvas::scheduleSizeReports() {
   });
 }
 
-void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
+void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed, const std::vector<int>& inView) {
   // A frame whose outline is narrower than a pixel is written into the far-out layer with the
   // frames before it of the same colour, and their titles follow once the layer is drawn. The
   // layer is drawn early when a frame would cover a title still to come, so everything still
@@ -387,10 +431,12 @@ void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
     titles.clear();
     titleBoxes.clear();
   };
-  for (const CanvasElement& e : m_content.elements) {
+  for (int i : inView) {
+    const CanvasElement& e = m_content.elements[std::size_t(i)];
     if (e.type != ElementType::group || !exposed.intersects(e.rect())) continue;
     const GroupLook look = groupLook(e);
-    if (look.outlineWidth * scale >= 1 || m_transform.type() > QTransform::TxScale) {
+    const CanvasStroke outline = canvas_detail::stroke(look.outlineWidth, scale);
+    if (!outline.hairline || m_transform.type() > QTransform::TxScale) {
       flush();
       paintGroupFrame(p, e, look);
       paintGroupTitle(p, e);
@@ -405,7 +451,7 @@ void ResearchBoardCanvas::paintGroups(QPainter& p, const QRectF& exposed) {
     frame.addRoundedRect(e.rect(), kGroupCornerRadius, kGroupCornerRadius);
     m_hairlineLayer.addRoundedRect(e.rect(), kGroupCornerRadius, qRound(look.fill.alphaF() * look.opacity * 255));
     // An outline narrower than a pixel leaves the ink of its width, as the painter's own does.
-    const double share = std::min(1.0, look.outlineWidth * scale);
+    const double share = outline.coverage;
     m_hairlineLayer.addPath(frame, qRound(look.outline.alphaF() * look.opacity * share * 255));
     titles.push_back(&e);
     titleBoxes.push_back(m_transform.mapRect(groupTitleRect(e)).adjusted(-1, -1, 1, 1));
@@ -477,7 +523,8 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
   const bool selected = m_state->isSelectedForDisplay(e);
   const bool source = m_state->connectingFromId() == e.id;
   const QRectF box(QPointF(0, 0), layout.size);
-  if (m_transform.m11() < 0.3) {
+  // Far out the smallest text on a card (10 units) could not be read.
+  if (!canvas_detail::readable(10, m_transform.m11())) {
     paintDistantCard(p, e, layout, selected, source);
     return;
   }

@@ -6,6 +6,8 @@
 // (through ResearchBoardCanvasState) and reports every change through `onChanged`; a host that must
 // show other content builds a new canvas.
 
+#include "studio/components/canvas/canvas_backdrop.h"
+#include "studio/components/canvas/canvas_box_index.h"
 #include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/canvas/canvas_repaint.h"
 #include "studio/components/hairline_painter.h"
@@ -136,7 +138,8 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   };
   GroupLook groupLook(const CanvasElement& group) const;
   static QRectF groupTitleRect(const CanvasElement& group);
-  void paintGroups(QPainter& p, const QRectF& exposed);
+  // `inView` is what the element index finds in `exposed`.
+  void paintGroups(QPainter& p, const QRectF& exposed, const std::vector<int>& inView);
   void paintGroupFrame(QPainter& p, const CanvasElement& group, const GroupLook& look);
   void paintGroupTitle(QPainter& p, const CanvasElement& group);
   void scheduleSizeReports();
@@ -163,6 +166,16 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
 
   mutable QHash<QString, NoteLayoutCache> m_noteCache;
 
+  // The boxes the elements are drawn and hit in (scene units), keyed by their place in the content:
+  // cards above shapes above group frames, a later element above an earlier one. A drag step moves
+  // elements without changing a card's size, so the index is then built from the sizes it last laid
+  // out.
+  const CanvasBoxIndex& elementIndex() const;
+  enum class IndexState { stale, moved, valid };
+  mutable CanvasBoxIndex m_elementIndex;
+  mutable std::vector<QSizeF> m_indexedCardSizes;
+  mutable IndexState m_indexState = IndexState::stale;
+
   ResearchBoardContent& m_content;
   Callbacks m_callbacks;
   QTransform m_transform;
@@ -173,6 +186,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   // Far out, group frames and connections are written into this layer each frame; kept to reuse
   // its memory.
   HairlinePainter m_hairlineLayer;
+  CanvasBackdrop m_backdrop;
 
   // The pointer gesture in progress and the element its press hit.
   CanvasGestures m_gestures;

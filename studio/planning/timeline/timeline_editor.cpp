@@ -2,6 +2,8 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/editor_session/editor_save_session.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/components/flow_layout.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
@@ -93,15 +95,6 @@ TimelineCoordinate _eventStart(const Timeline& t, const TimelineEvent& event) {
   return TimestampCoordinate{*event.startTimestamp};
 }
 
-QCoro::Task<void> saveQuietly(std::shared_ptr<state::Ref> ref, Uuid projectId, Timeline timeline) {
-  try {
-    auto save = TimelineActions::updateTimeline(*ref, projectId, std::move(timeline));
-    co_await std::move(save);
-  } catch (...) {
-    // A thumbnail path that does not reach the server is taken again with the next capture.
-  }
-}
-
 }  // namespace
 
 QCoro::Task<void> handOverThumbnail(QPointer<TimelineEditor> editor, QString path) {
@@ -111,10 +104,45 @@ QCoro::Task<void> handOverThumbnail(QPointer<TimelineEditor> editor, QString pat
 
 }  // namespace timeline_editor
 
+// The saving of the timeline's record: its settings, and beside them the thumbnail path.
+class TimelineSaveSession : public EditorSaveSession<Timeline> {
+ public:
+  static std::shared_ptr<TimelineSaveSession> create(Deps deps) {
+    return std::shared_ptr<TimelineSaveSession>(new TimelineSaveSession(std::move(deps)));
+  }
+
+  std::function<Timeline()> record;     // the record as the editor holds it
+  std::function<void()> captureThumbnail;
+
+  // The editor is going: saves already asked for send `last`.
+  void editorGone(Timeline last) {
+    record = [last = std::move(last)] { return last; };
+    captureThumbnail = nullptr;
+    detachEditor();
+  }
+  // A save that failed was taken back by the editor: nothing is left unsaved.
+  void dropChanges() { startOver(); }
+
+ protected:
+  Timeline prepareSave(const SaveStep&) override { return record(); }
+  void saveSucceeded(const SaveStep& step) override {
+    if (step.content && captureThumbnail) captureThumbnail();
+  }
+
+ private:
+  explicit TimelineSaveSession(Deps deps)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving timeline: "),
+                                            .savedMessage = {},
+                                            .taskName = QStringLiteral("saving timeline"),
+                                            .followUp = FollowUp::atOnce}) {}
+};
+
 void TimelineEditor::thumbnailStored(QString path) {
   m_timeline.thumbnailPath = std::move(path);
   renderHeader();
-  startBackground(QStringLiteral("saving timeline thumbnail"), timeline_editor::saveQuietly(m_ref, m_projectId, m_timeline));
+  // After a save in flight, never beside it; a path that does not reach the server is taken again
+  // with the next capture.
+  m_session->writeAside(m_timeline);
 }
 
 TimelineEditorDialogs TimelineEditorDialogs::studio() {
@@ -204,26 +232,54 @@ TimelineEditor::TimelineEditor(state::Ref& ref, Uuid projectId, Timeline timelin
     startBackground(QStringLiteral("moving event"), _moveEvent(std::move(event), std::move(start)));
   };
   m_view = new TimelineWidget(*m_ref, m_timeline, std::move(requests), content);
+  _startSession();
   render();
   if (m_registry) m_registry->registerDirtyAware(m_tabId, this);
 }
 
 TimelineEditor::~TimelineEditor() {
+  m_session->editorGone(m_timeline);
   if (m_registry) m_registry->unregisterDirtyAware(m_tabId, this);
 }
+
+void TimelineEditor::_startSession() {
+  TimelineSaveSession::Deps deps;
+  deps.clock = m_ref->read(clockProvider);
+  // The writes hold the studio's state, so a save asked for still reaches the server after the tab.
+  deps.write = [ref = m_ref, projectId = m_projectId](Timeline timeline) {
+    return detail::dropResult(TimelineActions::updateTimeline(*ref, projectId, std::move(timeline)));
+  };
+  deps.notify = editor_session::snackBarsOn(this);
+  const QPointer<TimelineEditor> self(this);
+  deps.changed = [self] {
+    if (self) self->renderHeader();
+  };
+  deps.lane = SaveLane::of(*m_ref, QStringLiteral("timeline:") + m_timeline.id.toString());
+  m_session = TimelineSaveSession::create(std::move(deps));
+  m_session->record = [self] { return self->m_timeline; };
+  m_session->captureThumbnail = [self] {
+    if (self) self->_captureThumbnail();
+  };
+}
+
+bool TimelineEditor::hasUnsavedChanges() const { return m_session->unsaved() || m_session->savingContent(); }
+
+void TimelineEditor::flushPendingSaves() { m_session->flush(); }
 
 void TimelineEditor::recordHandedOver(const Timeline& timeline) {
   m_timeline = normalizeTimelineForStudio(timeline);
   render();
 }
 
-QString TimelineEditor::saveIndicatorText() const { return m_saving ? QStringLiteral("Saving…") : QStringLiteral("Saved"); }
+QString TimelineEditor::saveIndicatorText() const {
+  return m_session && m_session->savingContent() ? QStringLiteral("Saving…") : QStringLiteral("Saved");
+}
 
 QString TimelineEditor::headerName() const { return m_name->text(); }
 
 void TimelineEditor::renderHeader() {
   m_name->setText(m_timeline.name);
-  const QString icon = m_saving ? QStringLiteral("sync") : QStringLiteral("cloud_done");
+  const QString icon = m_session && m_session->savingContent() ? QStringLiteral("sync") : QStringLiteral("cloud_done");
   m_indicator->setText(saveIndicatorText());
   m_indicator->setToolTip(saveIndicatorText());
   Q_UNUSED(icon);
@@ -697,24 +753,16 @@ QCoro::Task<void> TimelineEditor::_editSettings() {
 }
 
 QCoro::Task<bool> TimelineEditor::_saveTimeline() {
-  QPointer<TimelineEditor> self(this);
-  const std::shared_ptr<state::Ref> ref = m_ref;
-  m_saving = true;
-  renderHeader();
-  bool ok = true;
+  // The session tells a failure; the caller takes the change back.
+  const std::shared_ptr<TimelineSaveSession> session = m_session;
   try {
-    auto write = TimelineActions::updateTimeline(*ref, m_projectId, m_timeline);
-    co_await std::move(write);
-    if (self) self->_captureThumbnail();
+    auto save = session->saveAndWait(false);
+    co_await std::move(save);
   } catch (...) {
-    ok = false;
-    if (self) self->_reportError(std::current_exception(), QStringLiteral("saving timeline"));
+    session->dropChanges();
+    co_return false;
   }
-  if (self) {
-    self->m_saving = false;
-    self->renderHeader();
-  }
-  co_return ok;
+  co_return true;
 }
 
 QCoro::Task<void> TimelineEditor::_deleteTimeline() {

@@ -2,8 +2,9 @@
 
 // The workspace tab of one timeline: a header (name, save indicator, image export, settings,
 // delete), the lanes as chips, the events as cards and the interactive view. Every change is written
-// at once through TimelineActions and then applied to the editor's own copy; a reload of the
-// project's timelines hands the editor the stored record again.
+// at once through TimelineActions and then applied to the editor's own copy (the record's own
+// settings and thumbnail through the timeline's save session); a reload of the project's timelines
+// hands the editor the stored record again.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
@@ -27,6 +28,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class TimelineSaveSession;
 class TimelineWidget;
 
 // The dialogs and platform pieces the editor asks; the studio's own by default, fakes in tests.
@@ -61,8 +63,9 @@ class TimelineEditor : public QWidget, public WorkspaceDirtyAware {
   void recordHandedOver(const Timeline& timeline);
   const Timeline& timeline() const { return m_timeline; }
 
-  bool hasUnsavedChanges() const override { return m_saving; }
-  void flushPendingSaves() override {}
+  // A settings save on its way.
+  bool hasUnsavedChanges() const override;
+  void flushPendingSaves() override;
 
   QCoro::Task<void> _addEvent(std::optional<Uuid> laneId = std::nullopt, std::optional<Timestamp> prefillDate = std::nullopt,
                               std::optional<double> prefillValue = std::nullopt);
@@ -84,7 +87,8 @@ class TimelineEditor : public QWidget, public WorkspaceDirtyAware {
   QStringList laneChipTexts() const;
   TimelineWidget* view() const { return m_view; }
   QString errorText() const { return m_errorText; }
-  // The uploaded thumbnail's path: kept in the working copy and saved in the background.
+  // The uploaded thumbnail's path: kept in the working copy and saved in the background, after a
+  // settings save in flight.
   void thumbnailStored(QString path);
 
   // "12 – 20", "Mar 5, 2024 14:07", "Year 3 AE": an event's range as its card shows it.
@@ -101,6 +105,7 @@ class TimelineEditor : public QWidget, public WorkspaceDirtyAware {
   void _captureThumbnail();
   void _openScene(const Scene& scene);
   EditTimelineEventOptions dialogOptions() const;
+  void _startSession();
   QCoro::Task<bool> _saveTimeline();
 
   std::shared_ptr<state::Ref> m_ref;
@@ -110,7 +115,7 @@ class TimelineEditor : public QWidget, public WorkspaceDirtyAware {
   QString m_tabId;
   WorkspaceEditorRegistry* m_registry;
   TimelineEditorDialogs m_dialogs;
-  bool m_saving = false;
+  std::shared_ptr<TimelineSaveSession> m_session;
   QString m_errorText;
 
   QLabel* m_name = nullptr;

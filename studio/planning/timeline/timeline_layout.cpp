@@ -189,7 +189,11 @@ std::shared_ptr<const TimelineResolvedLayout> TimelineResolvedLayout::resolve(
     add(_resolveLane(lane->id, lane->name, lane->color, laneEvents[lane->id], y, scale, axisWidth, measureEventLabel));
   for (std::size_t l = 0; l < layout->m_lanes.size(); ++l) {
     const auto& events = layout->m_lanes[l].events;
-    for (std::size_t e = 0; e < events.size(); ++e) layout->m_eventsById[events[e].event.id] = {l, e};
+    layout->m_laneFirstKeys.push_back(int(layout->m_eventKeys.size()));
+    for (std::size_t e = 0; e < events.size(); ++e) {
+      layout->m_eventsById[events[e].event.id] = {l, e};
+      layout->m_eventKeys.emplace_back(l, e);
+    }
   }
 
   // The axis: the timeline's own bounds, the start read first.
@@ -249,6 +253,17 @@ const TimelineResolvedEvent& TimelineResolvedLayout::eventById(const Uuid& id) c
   const auto it = m_eventsById.find(id);
   if (it == m_eventsById.end()) throw Error(QStringLiteral("No resolved event for ") + id.toString());
   return m_lanes[it->second.first].events[it->second.second];
+}
+
+const CanvasBoxIndex& TimelineResolvedLayout::eventIndex() const {
+  if (m_eventIndexBuilt) return m_eventIndex;
+  for (std::size_t key = 0; key < m_eventKeys.size(); ++key) {
+    const TimelineResolvedEvent& event = m_lanes[m_eventKeys[key].first].events[m_eventKeys[key].second];
+    const QRectF drawn = event.markRect | event.hitRect | event.labelRect.value_or(QRectF());
+    m_eventIndex.insert(int(key), drawn.adjusted(-8, -8, 8, 8));
+  }
+  m_eventIndexBuilt = true;
+  return m_eventIndex;
 }
 
 const TimelineResolvedLane& TimelineResolvedLayout::laneOf(const Uuid& eventId) const {

@@ -8,6 +8,7 @@
 // (fraction 0) to 60 + axisWidth (fraction 1). Lane tops are measured from the top of the lane area.
 
 #include "client/protocol/definitions/timeline.h"
+#include "studio/components/canvas/canvas_box_index.h"
 #include "studio/providers/timeline_scale.h"
 
 #include <QColor>
@@ -92,6 +93,14 @@ class TimelineResolvedLayout {
   bool hasEvent(const Uuid& id) const { return m_eventsById.count(id) > 0; }
   // The lane holding the event (for its name).
   const TimelineResolvedLane& laneOf(const Uuid& eventId) const;
+  // What each event draws (its mark, title and hit area, with room for the outline), in canvas
+  // units; a key is the event's place counting through the lanes top to bottom, so a later event
+  // lies above an earlier one. Built at the first use, on the thread that draws.
+  const CanvasBoxIndex& eventIndex() const;
+  // The lane and the place in it of the event with `key`.
+  std::pair<std::size_t, std::size_t> eventOfKey(int key) const { return m_eventKeys[std::size_t(key)]; }
+  // The first key of lane `lane`'s events.
+  int firstKeyOfLane(std::size_t lane) const { return m_laneFirstKeys[lane]; }
 
   TimelineResolvedLayout(TimelineScale scale, double axisWidth) : m_scale(std::move(scale)), m_axisWidth(axisWidth) {}
 
@@ -100,6 +109,10 @@ class TimelineResolvedLayout {
   double m_axisWidth;
   std::vector<TimelineResolvedLane> m_lanes;
   std::map<Uuid, std::pair<std::size_t, std::size_t>> m_eventsById;  // lane index, event index
+  mutable CanvasBoxIndex m_eventIndex;
+  mutable bool m_eventIndexBuilt = false;
+  std::vector<std::pair<std::size_t, std::size_t>> m_eventKeys;  // lane index, event index
+  std::vector<int> m_laneFirstKeys;
   TimelineAxisIndicator m_startIndicator;
   TimelineAxisIndicator m_endIndicator;
   std::vector<TimelineAxisIndicator> m_ticks;

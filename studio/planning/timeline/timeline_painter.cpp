@@ -112,7 +112,13 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::op
   if (!(layout->scale().end() == layout->scale().start()))
     _drawAxisIndicator(painter, layout->endIndicator(), true, accentColor);
 
-  for (const TimelineResolvedLane& lane : layout->lanes()) {
+  std::vector<int> shown;
+  if (exposed) shown = layout->eventIndex().intersecting(*exposed);
+  std::size_t nextShown = 0;
+  const TimelineResolvedEvent* draggedEvent =
+      dragRange && dragEventId && layout->hasEvent(*dragEventId) ? &layout->eventById(*dragEventId) : nullptr;
+  for (std::size_t laneIndex = 0; laneIndex < layout->lanes().size(); ++laneIndex) {
+    const TimelineResolvedLane& lane = layout->lanes()[laneIndex];
     const double laneTop = lane.top + kAxisBand;
     const QColor laneColor = parseTimelineLaneColor(lane.color, accentColor);
     QPainterPath box;
@@ -131,13 +137,25 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::op
       const double y = laneTop + kLaneHeader + row * kRowHeight + kRowHeight / 2;
       painter.drawLine(QPointF(kAxisLeft, y), QPointF(axisRight, y));
     }
-    for (const TimelineResolvedEvent& event : lane.events) {
-      const bool dragged = isDragged(event);
-      if (exposed && !dragged) {
-        // The mark and the title where the layout put it (inside the bar when it has no label box).
-        const QRectF drawn = (event.markRect | event.hitRect | event.labelRect.value_or(QRectF())).adjusted(-8, -8, 8, 8);
-        if (!exposed->intersects(drawn)) continue;
+    // The lane's events that reach into the exposed area (the mark and the title where the layout
+    // put it, inside the bar when it has no label box), with the dragged one wherever it is now.
+    std::vector<std::size_t> drawn;
+    if (exposed) {
+      const int first = layout->firstKeyOfLane(laneIndex);
+      const int last = first + int(lane.events.size());
+      for (; nextShown < shown.size() && shown[std::size_t(nextShown)] < last; ++nextShown)
+        drawn.push_back(std::size_t(shown[std::size_t(nextShown)] - first));
+      if (draggedEvent && &layout->laneOf(*dragEventId) == &lane) {
+        const std::size_t at = std::size_t(draggedEvent - lane.events.data());
+        const auto place = std::lower_bound(drawn.begin(), drawn.end(), at);
+        if (place == drawn.end() || *place != at) drawn.insert(place, at);
       }
+    } else {
+      for (std::size_t i = 0; i < lane.events.size(); ++i) drawn.push_back(i);
+    }
+    for (const std::size_t i : drawn) {
+      const TimelineResolvedEvent& event = lane.events[i];
+      const bool dragged = isDragged(event);
       const QRectF rect = _displayRect(event);
       const QColor fill = dragged ? accentColor : laneColor;
       // Beside the mark: the layout's place, or for the dragged mark the place its new rectangle gives.

@@ -287,12 +287,12 @@ static void requireLayout(const std::shared_ptr<const TimelineResolvedLayout>& l
 
 const TimelineResolvedEvent* TimelineWidget::_eventAt(const QPointF& p) const {
   requireLayout(m_layout);
-  const auto& lanes = m_layout->lanes();
-  for (auto lane = lanes.rbegin(); lane != lanes.rend(); ++lane) {
-    for (auto e = lane->events.rbegin(); e != lane->events.rend(); ++e) {
-      const QRectF& r = e->hitRect;
-      if (p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom()) return &*e;
-    }
+  // The index names the events whose drawn box holds the point, the later lane and event first.
+  for (int key : m_layout->eventIndex().at(p)) {
+    const auto [lane, index] = m_layout->eventOfKey(key);
+    const TimelineResolvedEvent& e = m_layout->lanes()[lane].events[index];
+    const QRectF& r = e.hitRect;
+    if (p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom()) return &e;
   }
   return nullptr;
 }

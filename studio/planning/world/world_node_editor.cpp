@@ -13,8 +13,8 @@
 #include "studio/components/markdown/markdown_note_body.h"
 #include "studio/planning/world/world_node_template_manager.h"
 #include "studio/planning/world/world_node_type_style.h"
-#include "studio/components/editor_session/save_lane.h"
-#include "studio/providers/auto_save_delay_notifier.h"
+#include "studio/components/editor_session/editor_save_session.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
@@ -40,24 +40,53 @@
 
 namespace qv {
 
+// The saving of one loaded node: the editor supplies the node as it shows it and hears of each
+// save that reached the server.
+class WorldNodeSaveSession : public EditorSaveSession<WorldNode> {
+ public:
+  static std::shared_ptr<WorldNodeSaveSession> create(std::shared_ptr<state::Ref> ref, Deps deps) {
+    return std::shared_ptr<WorldNodeSaveSession>(new WorldNodeSaveSession(std::move(ref), std::move(deps)));
+  }
+
+  std::function<WorldNode()> build;                // the node as the editor shows it
+  std::function<void(const WorldNode&)> saved;     // a save of it reached the server
+
+  // The editor is going (or shows another node): saves already asked for send `last`.
+  void editorGone(WorldNode last) {
+    build = [last = std::move(last)] { return last; };
+    saved = nullptr;
+    detachEditor();
+  }
+
+ protected:
+  WorldNode prepareSave(const SaveStep&) override {
+    m_sending = build();
+    return m_sending;
+  }
+  void saveSucceeded(const SaveStep&) override {
+    if (saved) saved(m_sending);
+    // Every scene's list of mentioned nodes is read again, through the container: the editor may be gone.
+    m_ref->invalidate(linkedWorldNodesProvider);
+  }
+
+ private:
+  WorldNodeSaveSession(std::shared_ptr<state::Ref> ref, Deps deps)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving world node: "),
+                                            .savedMessage = {},
+                                            .taskName = QStringLiteral("saving world node"),
+                                            .followUp = FollowUp::afterDelay}),
+        m_ref(std::move(ref)) {}
+
+  std::shared_ptr<state::Ref> m_ref;
+  WorldNode m_sending{};
+};
+
 namespace world_node_editor {
 namespace {
 
 const QString kSaving = QStringLiteral("saving world node");
 
 QCoro::Task<void> nothing() { co_return; }
-
-// The node's writes take turns on its lane: a flush on close waits for the save in flight, so the
-// older text never lands after the newer.
-std::shared_ptr<SaveLane> laneOf(state::Ref& ref, const Uuid& nodeId) {
-  return SaveLane::of(ref, QStringLiteral("worldNode:") + nodeId.toString());
-}
-
-QCoro::Task<void> writeOnLane(std::shared_ptr<SaveLane> lane, std::shared_ptr<state::Ref> ref, WorldNode node) {
-  SaveLane::Turn turn = co_await lane->turn();
-  auto write = WorldBuilderActions::updateNode(*ref, std::move(node));
-  co_await std::move(write);
-}
 
 // The guard's save: the editor's save while it is open, nothing once it is gone (closing it has
 // already sent its changes through flushPendingSaves).
@@ -123,9 +152,14 @@ WorldNodeEditor::WorldNodeEditor(state::Ref& ref, Uuid nodeId, QString tabId, Wo
 }
 
 WorldNodeEditor::~WorldNodeEditor() {
-  m_autosave.reset();
+  // A save asked for may still write: with the node as it stands now.
+  if (m_session) m_session->editorGone(_buildUpdatedNode());
   if (m_editors) m_editors->unregisterDirtyAware(m_tabId, this);
 }
+
+bool WorldNodeEditor::isDirty() const { return m_session && (m_session->unsaved() || m_session->savingContent()); }
+
+bool WorldNodeEditor::isSaving() const { return m_session && m_session->saving(); }
 
 void WorldNodeEditor::setNodeId(Uuid nodeId) {
   if (nodeId == m_nodeId) return;
@@ -169,7 +203,9 @@ QCoro::Task<void> WorldNodeEditor::_load(QPointer<WorldNodeEditor> self, std::sh
 }
 
 void WorldNodeEditor::_applyNode(const WorldNode& node) {
-  m_autosave.reset();
+  // The node shown before keeps the saves it asked for; what it had not asked for is dropped.
+  if (m_session) m_session->editorGone(_buildUpdatedNode());
+  m_session.reset();
   m_loading = true;
   m_node = node;
   m_tags.clear();
@@ -190,9 +226,44 @@ void WorldNodeEditor::_applyNode(const WorldNode& node) {
     _loadTemplatesForType(node.type, node.templateId);
   }
   m_loading = false;
-  m_dirty = false;
+  _startSession();
+  m_holdsGuard = false;
   m_ref->notifier(worldBuildingGuardProvider).markClean();
   renderSaveButton();
+}
+
+void WorldNodeEditor::_startSession() {
+  WorldNodeSaveSession::Deps deps;
+  deps.clock = m_ref->read(clockProvider);
+  // The writes hold the studio's state, so a flush on close still reaches the server.
+  deps.write = [ref = m_ref](WorldNode node) {
+    return detail::dropResult(WorldBuilderActions::updateNode(*ref, std::move(node)));
+  };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delaySeconds = editor_session::settingsDelay(m_ref);
+  deps.notify = editor_session::snackBarsOn(this, QStringLiteral("error"));
+  const QPointer<WorldNodeEditor> self(this);
+  deps.changed = [self] {
+    if (self) self->_saveStateChanged();
+  };
+  // Two tabs of one node take turns: the older text never lands after the newer.
+  deps.lane = SaveLane::of(*m_ref, QStringLiteral("worldNode:") + m_node->id.toString());
+  m_session = WorldNodeSaveSession::create(m_ref, std::move(deps));
+  m_session->build = [self] { return self->_buildUpdatedNode(); };
+  m_session->saved = [self](const WorldNode& node) {
+    if (!self) return;
+    self->m_node = node;
+    if (self->m_hooks.updateTabTitle) self->m_hooks.updateTabTitle(*self->m_ref, self->m_tabId, node.name);
+  };
+}
+
+void WorldNodeEditor::_saveStateChanged() {
+  renderSaveButton();
+  // The guard is let go once everything the author changed has reached the server.
+  if (m_holdsGuard && !isDirty()) {
+    m_holdsGuard = false;
+    m_ref->notifier(worldBuildingGuardProvider).markClean();
+  }
 }
 
 void WorldNodeEditor::_loadTemplatesForType(WorldNodeType type, std::optional<Uuid> templateId) {
@@ -253,72 +324,23 @@ QCoro::Task<void> WorldNodeEditor::_loadScenes(QPointer<WorldNodeEditor> self, s
 // ---- changes and saving ----
 
 void WorldNodeEditor::_markDirty() {
-  if (m_loading || !m_node) return;
-  ++m_changes;
-  if (!m_dirty) {
-    m_dirty = true;
-    renderSaveButton();
+  if (m_loading || !m_node || !m_session) return;
+  m_session->markChanged();
+  if (!m_holdsGuard) {
+    m_holdsGuard = true;
     const QPointer<WorldNodeEditor> self(this);
     m_ref->notifier(worldBuildingGuardProvider).markDirty([self] { return guardSave(self); });
   }
-  _scheduleAutosave();
-}
-
-void WorldNodeEditor::_scheduleAutosave() {
-  m_autosave.reset();
-  const int seconds = autoSaveDelaySeconds(*m_ref);
-  const QPointer<WorldNodeEditor> self(this);
-  m_autosave = m_ref->read(clockProvider)->singleShot(std::chrono::seconds(seconds), [self] {
-    if (!self || !self->m_dirty) return;
-    // A save still running picks the changes up when it ends (see _save).
-    if (!self->m_saving) startBackground(kSaving, self->saveNode());
-  });
 }
 
 QCoro::Task<void> WorldNodeEditor::saveNode() {
-  if (!m_node || m_saving) return nothing();
-  m_autosave.reset();
-  m_saving = true;
-  renderSaveButton();
-  return _save(QPointer<WorldNodeEditor>(this), m_ref, m_hooks, m_tabId, _buildUpdatedNode(), m_changes);
-}
-
-QCoro::Task<void> WorldNodeEditor::_save(QPointer<WorldNodeEditor> self, std::shared_ptr<state::Ref> ref,
-                                         WorldNodeEditorHooks hooks, QString tabId, WorldNode node,
-                                         std::uint64_t changeAt) {
-  std::exception_ptr failure;
-  try {
-    auto write = writeOnLane(laneOf(*ref, node.id), ref, node);
-    co_await std::move(write);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    if (self) {
-      self->m_node = node;
-      if (hooks.updateTabTitle) hooks.updateTabTitle(*ref, tabId, node.name);
-      if (self->m_changes == changeAt) {
-        self->m_dirty = false;
-        ref->notifier(worldBuildingGuardProvider).markClean();
-      }
-    }
-    // Every scene's list of mentioned nodes is read again, through the container: the editor may be gone.
-    ref->invalidate(linkedWorldNodesProvider);
-  }
-  if (self) {
-    self->m_saving = false;
-    self->renderSaveButton();
-    // Changes made during the save whose delay ran out meanwhile get their save now, after a delay.
-    if (self->m_dirty && self->m_changes != changeAt && !self->m_autosave) self->_scheduleAutosave();
-  }
-  if (failure) std::rethrow_exception(failure);
+  if (!m_node || !m_session) return nothing();
+  return m_session->saveAndWait(false);
 }
 
 void WorldNodeEditor::flushPendingSaves() {
-  m_autosave.reset();
-  if (!m_dirty || !m_node) return;
-  // Also while a save runs (that save holds only what was there when it started), after it.
-  startBackground(kSaving, writeOnLane(laneOf(*m_ref, m_node->id), m_ref, _buildUpdatedNode()));
+  // Written after a save in flight, never beside it.
+  if (m_session) m_session->flush();
 }
 
 WorldNode WorldNodeEditor::_buildUpdatedNode() const {
@@ -530,8 +552,8 @@ void WorldNodeEditor::buildLoadedView() {
 
 void WorldNodeEditor::renderSaveButton() {
   if (!m_save) return;
-  m_save->setEnabled(m_dirty && !m_saving);
-  m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+  m_save->setEnabled(isDirty() && !isSaving());
+  m_save->setText(isSaving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));
 }
 
 void WorldNodeEditor::renderTemplateChoice() {

@@ -2,8 +2,8 @@
 
 // The tab of one world node: its type and name, a template of its type whose fields it fills, tags,
 // rich-text notes and the scenes that mention it. A folder shows only its type, name and a hint.
-// Every change is saved one auto-save delay after the last one (the Save button saves at once); the
-// home page's guard holds the save of the editor that turned dirty last.
+// Every change is saved one auto-save delay after the last one (the Save button saves at once), through
+// the node's save session; the home page's guard holds the save of the editor that turned dirty last.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
@@ -32,7 +32,7 @@ class QVBoxLayout;
 namespace qv {
 
 class RichTextEditor;
-class TimerHandle;
+class WorldNodeSaveSession;
 class WorldNodeTagEditor;
 namespace state {
 class Ref;
@@ -54,20 +54,22 @@ class WorldNodeEditor : public QWidget, public WorkspaceDirtyAware {
   // Shows another node (loaded afresh; the editor is clean afterwards).
   void setNodeId(Uuid nodeId);
 
-  bool hasUnsavedChanges() const override { return m_dirty || m_saving; }
-  // Cancels the autosave and, when there are unsaved changes, sends them without waiting; the flags
-  // and the guard stay as they are.
+  bool hasUnsavedChanges() const override { return isDirty() || isSaving(); }
+  // Cancels the autosave and, when there are unsaved changes, sends them after the save in flight;
+  // the guard stays as it is.
   void flushPendingSaves() override;
 
-  // Saves now (the Save button, the autosave and the guard run it). Nothing without a loaded node or
-  // while a save runs. A failure passes on; the editor stays dirty.
+  // Saves now (the Save button and the guard run it), after the save in flight, and ends when the
+  // write carrying the changes ends. Nothing without a loaded node. A failure is told and passes on;
+  // the editor stays dirty.
   QCoro::Task<void> saveNode();
   // The node a save writes: the loaded node with the edited values.
   WorldNode _buildUpdatedNode() const;
 
   const std::optional<WorldNode>& node() const { return m_node; }
-  bool isDirty() const { return m_dirty; }
-  bool isSaving() const { return m_saving; }
+  // Changes not yet on the server: unsaved, or in the write on its way.
+  bool isDirty() const;
+  bool isSaving() const;
   const QStringList& tags() const { return m_tags; }
   const StringMap& fieldValues() const { return m_fieldValues; }
   const std::vector<WorldNodeTemplate>& templates() const { return m_templates; }
@@ -94,9 +96,8 @@ class WorldNodeEditor : public QWidget, public WorkspaceDirtyAware {
   void _loadMentionedScenes();
   static QCoro::Task<void> _loadScenes(QPointer<WorldNodeEditor> self, std::shared_ptr<state::Ref> ref, Uuid nodeId);
   void _markDirty();
-  void _scheduleAutosave();
-  static QCoro::Task<void> _save(QPointer<WorldNodeEditor> self, std::shared_ptr<state::Ref> ref,
-                                 WorldNodeEditorHooks hooks, QString tabId, WorldNode node, std::uint64_t changeAt);
+  void _startSession();
+  void _saveStateChanged();
   void _showTemplateManager();
   static QCoro::Task<void> _templateManager(QPointer<WorldNodeEditor> self, std::shared_ptr<state::Ref> ref,
                                             Uuid projectId, WorldNodeType type);
@@ -120,12 +121,10 @@ class WorldNodeEditor : public QWidget, public WorkspaceDirtyAware {
   std::vector<WorldNodeTemplate> m_templates;
   std::optional<WorldNodeTemplate> m_selected;
   StringMap m_fieldValues;
-  std::unique_ptr<TimerHandle> m_autosave;
-  bool m_saving = false;
-  bool m_dirty = false;
+  // The loaded node's saving; none while the node loads.
+  std::shared_ptr<WorldNodeSaveSession> m_session;
+  bool m_holdsGuard = false;  // the guard holds this editor's save
   bool m_loading = false;
-  // Counts changes, so a save can tell whether any came while it ran.
-  std::uint64_t m_changes = 0;
   std::uint64_t m_loadSeq = 0;
 
   QStackedLayout* m_stack;

@@ -53,6 +53,18 @@ struct WorkspaceFixture : ScreenplayFixture {
   }
   QString statusText() { return workspace->documentPanel()->findChild<QLabel*>("screenplaySaveStatus")->text(); }
   bool saved() { return pumpUntil([&] { return workspace->saveStatus() == Status::saved; }); }
+  static ScreenplayDocument firstSlowReply() {
+    return screenplay({storedBlock("sceneHeading", "ONE", 0)}, "Harbour Lights", 1'700'000'300'000);
+  }
+  // A save of the first block as `text`, answered with `reply` after a while, on its way.
+  bool startSlowSave(const ScreenplayDocument& reply, const QString& text) {
+    ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(reply));
+    slow.delayMs = 150;
+    server.expect("screenplay", "saveBlocks", slow);
+    type(text);
+    workspace->saveNow();
+    return pumpUntil([&] { return calls("saveBlocks") == 1; });
+  }
 };
 
 TEST(ScreenplayWorkspace, ThreeQuickChangesSaveOnceHalfASecondAfterTheLast) {
@@ -117,13 +129,8 @@ TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceW
   WorkspaceFixture f;
   auto& w = f.open();
   const std::vector<ScreenplayBlock> before = f.cached()->blocks.value();
-  ScreenplayDocument firstReply = screenplay({storedBlock("sceneHeading", "ONE", 0)}, "Harbour Lights", 1'700'000'300'000);
-  ScreenplayFixture::Reply slow = ScreenplayFixture::Reply::json(recordText(firstReply));
-  slow.delayMs = 150;
-  f.server.expect("screenplay", "saveBlocks", slow);
-  f.type("ONE");
-  w.saveNow();
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
+  const ScreenplayDocument firstReply = f.firstSlowReply();
+  ASSERT_TRUE(f.startSlowSave(firstReply, "ONE"));
   f.type("TWO");
   w.saveNow();
   f.type("THREE");
@@ -138,6 +145,19 @@ TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceW
   EXPECT_EQ(f.sent("saveBlocks", 1)["expectedRevisionToken"],
             screenplayRevisionToken(*firstReply.blocks).toStdString());
   EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "THREE");
+}
+
+TEST(ScreenplayWorkspace, ClosingDuringASaveSendsTheNewestScriptAfterThatSave) {
+  WorkspaceFixture f;
+  f.open();
+  ASSERT_TRUE(f.startSlowSave(f.firstSlowReply(), "ONE"));
+  f.type("ONE MORE");
+  f.registry.dirtyAware.value(kTab)->flushPendingSaves();
+  f.workspace.reset();
+  qvtest::pump();
+  EXPECT_EQ(f.calls("saveBlocks"), 1) << "never beside the save in flight";
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 2; }));
+  EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "ONE MORE");
 }
 
 TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved) {

@@ -36,17 +36,29 @@ TEST(CanvasBoxIndex, CullsInPaintOrder) {
   EXPECT_TRUE(index.intersecting(QRectF(-5, -5, 20, 20)).empty());
 }
 
-// The index answers as a walk over every box would, on random boxes of every size.
+// The index answers as a walk over every box would, on random boxes of every size, and again after a
+// third of them moved (small ones grown over many cells, large ones shrunk) without changing places.
 TEST(CanvasBoxIndex, AgreesWithALinearScan) {
   QRandomGenerator random(7);
   std::vector<QRectF> boxes;
   CanvasBoxIndex index(128);
+  const auto randomBox = [&](bool large) {
+    const double w = random.bounded(large ? 3000 : 200), h = random.bounded(200);
+    return QRectF(random.bounded(4000) - 2000, random.bounded(4000) - 2000, w, h);
+  };
   for (int i = 0; i < 400; ++i) {
-    const double w = random.bounded(i % 10 == 0 ? 3000 : 200), h = random.bounded(200);
-    boxes.emplace_back(random.bounded(4000) - 2000, random.bounded(4000) - 2000, w, h);
+    boxes.push_back(randomBox(i % 10 == 0));
     index.insert(i, boxes.back());
   }
-  for (int probe = 0; probe < 200; ++probe) {
+  for (int probe = 0; probe < 400; ++probe) {
+    if (probe == 200) {
+      for (int i = 0; i < 400; i += 3) {
+        boxes[std::size_t(i)] = randomBox(i % 10 != 0);
+        index.move(i, boxes[std::size_t(i)]);
+      }
+      index.move(9999, QRectF(0, 0, 5, 5));  // not there: nothing
+      ASSERT_EQ(index.size(), 400);
+    }
     const QPointF p(random.bounded(4400) - 2200, random.bounded(4400) - 2200);
     std::vector<int> expected;
     for (int i = int(boxes.size()) - 1; i >= 0; --i) {

@@ -197,6 +197,46 @@ TEST(EditorSaveSession, ADocumentThatDidNotLoadIsNeverWritten) {
   EXPECT_FALSE(draft->timerRunning());
 }
 
+// What a caller waiting for a save hears: "" while its changes are still to be written, then "saved"
+// or the error of the write that carried them.
+QCoro::Task<void> watch(QCoro::Task<void> save, QString* outcome) {
+  try {
+    co_await std::move(save);
+    *outcome = QStringLiteral("saved");
+  } catch (...) {
+    *outcome = describeException(std::current_exception());
+  }
+}
+
+TEST(EditorSaveSession, AWaitedSaveEndsWithTheWriteThatCarriesItsChanges) {
+  Server server;
+  QStringList notices;
+  auto draft = DraftSession::create(server, QStringLiteral("draft"), notices, FollowUp::atOnce);
+  draft->type("a");
+  draft->save(false);
+  draft->type("b");
+  QString failed, saved, unreadable;
+  auto first = watch(draft->saveAndWait(false), &failed);
+  server.settle();
+  EXPECT_EQ(server.sent, QStringList{"draft:a"});
+  EXPECT_EQ(failed, QString()) << "the write in flight does not carry the change";
+  server.failures = 1;
+  server.settle();
+  EXPECT_EQ(failed, QStringLiteral("The server is away"));
+  EXPECT_TRUE(draft->unsaved());
+
+  auto second = watch(draft->saveAndWait(true), &saved);
+  EXPECT_EQ(saved, QString());
+  server.settle();
+  EXPECT_EQ(saved, QStringLiteral("saved"));
+  EXPECT_EQ(server.sent, (QStringList{"draft:a", "draft:ab"}));
+
+  auto broken = DraftSession::create(server, QStringLiteral("broken"), notices, FollowUp::atOnce, {}, true);
+  auto third = watch(broken->saveAndWait(true), &unreadable);
+  EXPECT_EQ(unreadable, QStringLiteral("saved")) << "nothing to wait for";
+  EXPECT_EQ(server.inFlight, 0);
+}
+
 TEST(EditorSaveSession, TwoSessionsOfOneDocumentTakeTurnsOnTheirLane) {
   Server server;
   QStringList notices;

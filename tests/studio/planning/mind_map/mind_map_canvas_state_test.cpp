@@ -306,5 +306,23 @@ TEST(MindMapCanvasState, HitTestSkipsHiddenNodesAndPrefersLaterOnes) {
   EXPECT_EQ(f.state.descendantCount("c"), 1);
 }
 
+// A dragged node is found where it now lies, and the one it left uncovered where it was; an undo
+// puts both back.
+TEST(MindMapCanvasState, HitTestFollowsAMovedNode) {
+  Fixture f(placedMap({{"a", 0, 0}, {"b", 50, 0}}));
+  f.state.dragStart("b");
+  f.state.dragMove("b", {400, 300});
+  f.state.dragEnd();
+  EXPECT_EQ(f.state.nodeAt({60, 10})->id, QStringLiteral("a"));
+  EXPECT_EQ(f.state.nodeAt({460, 310})->id, QStringLiteral("b"));
+  f.state.marqueeStart({440, 290});
+  f.state.marqueeMove({470, 320});
+  f.state.finishMarquee();
+  EXPECT_EQ(f.state.multiSelection(), (QSet<QString>{QStringLiteral("b")}));
+  f.state.undo();
+  EXPECT_EQ(f.state.nodeAt({60, 10})->id, QStringLiteral("b"));
+  EXPECT_EQ(f.state.nodeAt({460, 310}), nullptr);
+}
+
 }  // namespace
 }  // namespace qv

@@ -140,6 +140,21 @@ TEST(MindMapWidget, DraggingANodeIsOneStepAndMovesByCanvasUnits) {
   EXPECT_NEAR(canvas.state().content().nodes[0].position.y(), 2520, 1e-6);
 }
 
+// The pointer finds a dragged node where it was dropped, and nothing where it was.
+TEST(MindMapWidget, ADraggedNodeIsHitWhereItWasDropped) {
+  Canvas canvas;
+  const QPoint start = canvas.at(QPointF(2510, 2710)), end = start + QPoint(300, 150);
+  QTest::mousePress(canvas.widget.get(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(canvas.widget.get(), start + QPoint(30, 0));
+  QTest::mouseMove(canvas.widget.get(), end);
+  QTest::mouseRelease(canvas.widget.get(), Qt::LeftButton, {}, end);
+  ASSERT_EQ(canvas.state().selectedNodeId(), QStringLiteral("c"));
+  QTest::mouseClick(canvas.widget.get(), Qt::LeftButton, {}, start);
+  EXPECT_FALSE(canvas.state().selectedNodeId().has_value()) << "the place it left is empty";
+  QTest::mouseClick(canvas.widget.get(), Qt::LeftButton, {}, end);
+  EXPECT_EQ(canvas.state().selectedNodeId(), QStringLiteral("c"));
+}
+
 TEST(MindMapWidget, MarqueeOverHiddenNodesSelectsNothing) {
   MindMapContent content = rootAndChild();
   content.nodes[0].collapsed = true;

@@ -54,6 +54,30 @@ TEST_F(CanvasStateTest, DefaultLayoutPutsChaptersInColumnsAndScenesUnderThemBySo
   EXPECT_EQ(prefs.writes, 0) << "laying out writes nothing";
 }
 
+// The node index follows drags and reloads: a scene dropped on another chapter's card is found above
+// it, the place it left is empty, and a scene gone in a reload is no longer found.
+TEST_F(CanvasStateTest, NodeIndexFindsTheTopmostNodeAfterAMoveAndAReload) {
+  const PlotScene a1 = makeScene(1);
+  const PlotChapter a = makeChapter(1, {a1});
+  const PlotChapter b = makeChapter(2, {});
+  state->start(plotId, {a, b});
+  const auto topmost = [&](QPointF p) -> QString {
+    const int key = state->nodeIndex().topmostAt(p);
+    if (key < 0) return {};
+    const CanvasNodeRef& node = state->nodeRefs()[std::size_t(key)];
+    return node.scene ? idOf(*node.scene) : idOf(*node.chapter);
+  };
+  EXPECT_EQ(topmost({100, 320}), idOf(a1));
+  EXPECT_EQ(topmost({600, 150}), idOf(b));
+  state->_moveNode(idOf(a1), QPointF(540 - 92, 100 - 304));
+  EXPECT_EQ(topmost({600, 150}), idOf(a1)) << "scenes lie above chapters";
+  EXPECT_EQ(topmost({100, 320}), QString()) << "the place the scene left";
+  PlotChapter withoutScenes = a;
+  withoutScenes.scenes = std::vector<PlotScene>{};
+  state->update({withoutScenes, b});
+  EXPECT_EQ(topmost({600, 150}), idOf(b));
+}
+
 TEST_F(CanvasStateTest, NewNodesGoRightOfEverythingAndUnderTheLowestSibling) {
   const PlotScene s1 = makeScene(1), s2 = makeScene(2);
   PlotChapter first = makeChapter(1, {s1, s2});

@@ -88,6 +88,35 @@ TEST(ResearchBoardCanvas, ADragRepaintsOnlyWhatMovedAndLeavesNothingBehind) {
   EXPECT_NE(c.content.find("n")->position, QPointF(72, 112));
 }
 
+// Cards lie above shapes above group frames; a dragged card is hit where it now lies, and what it
+// covered is hit where it was.
+TEST(ResearchBoardCanvas, ThePointerFindsTheTopmostElementAlsoAfterADrag) {
+  Canvas c;
+  c.add(ElementType::group, "g", QPointF(40, 40), QSizeF(400, 300));
+  c.add(ElementType::text, "n", QPointF(120, 110), QSizeF(250, 100), "Tide tables");
+  c.add(ElementType::shape, "s", QPointF(100, 100), QSizeF(120, 80));
+  c.build();
+  c.settle();
+  const QTransform view = c.canvas->viewTransform();
+  const auto hitAt = [&](QPointF scene) { return c.canvas->elementAt(view.map(scene)); };
+  const struct {
+    QPointF scene;
+    const char* expected;
+  } before[] = {{{130, 120}, "n"}, {{110, 105}, "s"}, {{60, 60}, "g"}, {{900, 900}, ""}};
+  for (const auto& hit : before) EXPECT_EQ(hitAt(hit.scene), QString::fromLatin1(hit.expected)) << hit.expected;
+
+  QPoint at = view.map(QPointF(300, 150)).toPoint();
+  QTest::mousePress(c.canvas.get(), Qt::LeftButton, {}, at);
+  for (int i = 0; i < 5; ++i) QTest::mouseMove(c.canvas.get(), at += QPoint(60, 40));
+  for (const bool released : {false, true}) {
+    if (released) QTest::mouseRelease(c.canvas.get(), Qt::LeftButton, {}, at);
+    const QPointF moved = c.content.find("n")->position;
+    ASSERT_GT(moved.x(), 300);
+    EXPECT_EQ(hitAt(QPointF(130, 120)), QStringLiteral("s")) << "released: " << released;
+    EXPECT_EQ(hitAt(moved + QPointF(10, 10)), QStringLiteral("n")) << "released: " << released;
+  }
+}
+
 TEST(ResearchBoardCanvas, AStaleGroupFrameIsFixedAndReportedOnceAfterTheFirstFrame) {
   Canvas c;
   c.add(ElementType::group, "g", QPointF(600, 600), QSizeF(100, 100));

@@ -92,6 +92,17 @@ Timeline withLanesAndEvents() {
   return t;
 }
 
+// The settings of withLanesAndEvents() under `name`.
+TimelineSettingsResult settingsNamed(const char* name) {
+  TimelineSettingsResult settings;
+  settings.name = QString::fromUtf8(name);
+  settings.coordinateMode = TimelineCoordinateMode::numeric;
+  settings.startValue = 0;
+  settings.endValue = 100;
+  settings.valueSuffix = "AE";
+  return settings;
+}
+
 TEST(TimelineEditor, ShowsLanesAndEventCardsByStart) {
   EditorFixture f(withLanesAndEvents());
   EXPECT_EQ(f.editor->headerName(), "Harbour chronicle");
@@ -109,13 +120,7 @@ TEST(TimelineEditor, ShowsLanesAndEventCardsByStart) {
 
 TEST(TimelineEditor, AFailedSettingsSaveRestoresTheNameAndUnchangedSettingsSaveNothing) {
   EditorFixture f(withLanesAndEvents());
-  TimelineSettingsResult same;
-  same.name = "Harbour chronicle";
-  same.coordinateMode = TimelineCoordinateMode::numeric;
-  same.startValue = 0;
-  same.endValue = 100;
-  same.valueSuffix = "AE";
-  f.settingsAnswer = same;
+  f.settingsAnswer = settingsNamed("Harbour chronicle");
   f.run(f.editor->_editSettings());
   EXPECT_TRUE(f.server.callsOf("timeline", "updateTimeline").isEmpty());
 
@@ -128,6 +133,29 @@ TEST(TimelineEditor, AFailedSettingsSaveRestoresTheNameAndUnchangedSettingsSaveN
   EXPECT_EQ(f.editor->headerName(), "Harbour chronicle");
   EXPECT_FALSE(f.editor->hasUnsavedChanges());
   EXPECT_TRUE(f.snackStarts("Error saving timeline: "));
+}
+
+// A thumbnail path that arrives while a settings save is on its way is written after that save, never
+// beside it, and carries the new settings.
+TEST(TimelineEditor, AThumbnailStoredDuringASettingsSaveIsWrittenAfterIt) {
+  EditorFixture f(withLanesAndEvents());
+  QStringList indicatorWhenWritten;
+  f.server.handle("timeline", "updateTimeline", [&](const FakeServer::Call& call) {
+    indicatorWhenWritten << f.editor->saveIndicatorText();
+    Reply reply = Reply::json(dumpJson(body(call)["timeline"]));
+    reply.delayMs = 200;
+    return reply;
+  });
+  f.settingsAnswer = settingsNamed("Quay chronicle");
+  auto pending = qvtest::start(f.editor->_editSettings());
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.server.callsOf("timeline", "updateTimeline").size() == 1; }));
+  f.editor->thumbnailStored("thumbnails/quay.png");
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.server.callsOf("timeline", "updateTimeline").size() == 2; }));
+  EXPECT_EQ(indicatorWhenWritten, (QStringList{QString::fromUtf8("Saving\u2026"), "Saved"}));
+  const Json second = body(f.server.callsOf("timeline", "updateTimeline")[1])["timeline"];
+  EXPECT_EQ(second["name"], "Quay chronicle");
+  EXPECT_EQ(second["thumbnailPath"], "thumbnails/quay.png");
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return pending.done(); }));
 }
 
 TEST(TimelineEditor, LaneAndEventActionsWriteThenChangeTheWorkingCopy) {

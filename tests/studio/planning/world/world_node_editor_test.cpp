@@ -81,6 +81,13 @@ struct EditorFixture : ManuscriptFixture {
     clock.advance(by);
     pump(5ms);
   }
+  // The auto-save of the name with `typed` added, still on its way to a slow server.
+  bool startSlowSave(const QString& typed) {
+    slowMs = 300;
+    typeName(typed);
+    advance(2000ms);
+    return pumpUntil([&] { return updates.size() == 1 && editor->isSaving(); });
+  }
 };
 
 TEST(WorldNodeEditor, ANodeThatIsNotInTheProjectKeepsTheSpinner) {
@@ -179,10 +186,7 @@ TEST(WorldNodeEditor, ClosingSendsOneUpdateAndTheGuardLeavesTheClosedEditorAlone
 TEST(WorldNodeEditor, ClosingDuringASaveSendsTheLatestNodeAfterThatSave) {
   EditorFixture f;
   WorldNodeEditor& e = f.open(f.hero);
-  f.slowMs = 300;
-  f.typeName("a");
-  f.advance(2000ms);
-  ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 1 && e.isSaving(); }));
+  ASSERT_TRUE(f.startSlowSave("a"));
   f.slowMs = 0;
   f.typeName("b");
   e.flushPendingSaves();
@@ -192,6 +196,21 @@ TEST(WorldNodeEditor, ClosingDuringASaveSendsTheLatestNodeAfterThatSave) {
   ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 2; }));
   EXPECT_EQ(f.updates[0]["name"], "Mirelaa");
   EXPECT_EQ(f.updates[1]["name"], "Mirelaab");
+}
+
+// Leaving the workspace while a save runs: the guard's save ends only once the latest node, sent
+// after that save, has reached the server.
+TEST(WorldNodeEditor, TheGuardsSaveDuringASaveEndsWhenTheLatestNodeIsSaved) {
+  EditorFixture f;
+  WorldNodeEditor& e = f.open(f.hero);
+  ASSERT_TRUE(f.startSlowSave("a"));
+  f.typeName("b");
+  await(f.c().notifier(worldBuildingGuardProvider).saveAndClear());
+  ASSERT_EQ(f.updates.size(), 2u);
+  EXPECT_EQ(f.updates[1]["name"], "Mirelaab");
+  EXPECT_FALSE(e.isSaving());
+  EXPECT_FALSE(e.isDirty());
+  EXPECT_FALSE(f.guardDirty());
 }
 
 TEST(WorldNodeEditor, AFolderShowsItsHintAndSavesWithoutNotesTagsTemplateOrFields) {
