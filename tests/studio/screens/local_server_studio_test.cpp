@@ -12,6 +12,7 @@
 #include "server/local/local_server.h"
 #include "server/local/stream_hub.h"
 #include "studio/app/my_app.h"
+#include "studio/components/title_bar/project_selector.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
@@ -27,6 +28,7 @@
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/root_view_fixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +166,32 @@ TEST(LocalServerStudio, ANewAuthorWritesAndTheTextIsThereAfterTheStudioAndTheSer
   EXPECT_EQ(scenesOfProject(*project).front().id, sceneId);
   ASSERT_TRUE(pumpUntil([&] { return studio.ref().read(sceneContentProvider(sceneId)).hasData(); }));
   EXPECT_EQ(*studio.ref().read(sceneContentProvider(sceneId)).value, std::optional<QString>(text));
+}
+
+// The author's first project becomes current at once: the title bar's picker and the loaded profile
+// show it without a restart.
+TEST(LocalServerStudio, ANewAuthorsFirstProjectBecomesCurrentInTheTitleBar) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  auto* selector = studio.app->findChild<ProjectSelector*>();
+  ASSERT_NE(selector, nullptr);
+  EXPECT_FALSE(studio.ref().read(authorProfileProvider).value->currentProjectId.has_value());
+
+  NewProjectRequest request;
+  request.authorProfile = *studio.ref().read(authorProfileProvider).value;
+  request.name = QStringLiteral("Lanterns of Osk");
+  const Project project = await(ProjectActions::createProject(studio.ref().shared_from_this(), request));
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto& profile = studio.ref().read(authorProfileProvider);
+    return profile.hasData() && profile.value->currentProjectId == project.id;
+  }));
+  EXPECT_TRUE(pumpUntil([&] { return selector->shownProjectId() == project.id; }))
+      << selector->comboBox()->currentText().toStdString();
+  EXPECT_EQ(selector->comboBox()->currentText().toStdString(), project.name.toStdString());
+  EXPECT_TRUE(studio.currentProject([&](const Project& p) { return p.id == project.id; }).has_value());
 }
 
 TEST(LocalServerStudio, TwoStudiosOfOneAuthorSeeEachOthersChangesThroughTheStream) {
