@@ -88,6 +88,34 @@ TEST(ResearchBoardCanvas, ADragRepaintsOnlyWhatMovedAndLeavesNothingBehind) {
   EXPECT_NE(c.content.find("n")->position, QPointF(72, 112));
 }
 
+// A connection runs straight from centre to centre when both ends sit level, and under the cards it
+// crosses: their frosted face hides it as it hides the grid.
+TEST(ResearchBoardCanvas, ConnectionsRunUnderTheCardsTheyCross) {
+  Canvas c;
+  c.add(ElementType::text, "from", QPointF(40, 300), QSizeF(100, 60));
+  c.add(ElementType::text, "to", QPointF(860, 300), QSizeF(100, 60));
+  c.add(ElementType::text, "between", QPointF(300, 260), QSizeF(160, 140));
+  CanvasConnection link;
+  link.id = QStringLiteral("c");
+  link.fromId = QStringLiteral("from");
+  link.toId = QStringLiteral("to");
+  c.content.connections.push_back(link);
+  c.build();
+  c.settle();
+  const QImage frame = c.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QTransform view = c.canvas->viewTransform();
+  const auto at = [&](double x, double y) { return frame.pixel(view.map(QPointF(x, y)).toPoint()); };
+  // How far the line's pixels (y = 330) stand out from those a little above it, at the same x.
+  const auto standsOut = [&](double x) {
+    const QColor line = QColor::fromRgb(at(x, 330)), beside = QColor::fromRgb(at(x, 318));
+    return std::abs(line.red() - beside.red()) + std::abs(line.green() - beside.green()) +
+           std::abs(line.blue() - beside.blue());
+  };
+  const int open = standsOut(800);
+  EXPECT_GT(open, 20);
+  EXPECT_LE(standsOut(450), open / 4) << "across the card";
+}
+
 TEST(ResearchBoardCanvas, AStaleGroupFrameIsFixedAndReportedOnceAfterTheFirstFrame) {
   Canvas c;
   c.add(ElementType::group, "g", QPointF(600, 600), QSizeF(100, 100));
