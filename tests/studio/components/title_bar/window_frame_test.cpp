@@ -223,8 +223,9 @@ TEST(TitleBar, GivesWayInANarrowWindowWithoutCuttingAnything) {
   for (const QString& name : dropOrder) EXPECT_TRUE(bar->findChild<QWidget*>(name)->isVisibleTo(bar)) << name.toStdString();
   window.resize(680, 700);
   ASSERT_TRUE(pumpUntil([&] { return bar->width() == 680; }));
-  QCoreApplication::processEvents();
-  EXPECT_LT(selector->width(), selector->sizeHint().width());
+  // The bar's own layout follows its new width on a later turn of the loop.
+  EXPECT_TRUE(pumpUntil([&] { return selector->width() < selector->sizeHint().width(); }))
+      << selector->width() << " of " << selector->sizeHint().width();
 }
 
 TEST(MobileTopBar, EndsWithWindowButtonsThatCloseTheWindow) {
