@@ -277,7 +277,8 @@ const std::vector<DialogRow>& dialogRows() {
          return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
        }},
       {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(clientOf(s.ref())); }},
-      {"EditSeasonDialog", [](AuditStudio& s) { return new EditSeasonDialog(s.ref(), s.data().project.id, season(s)); }},
+      {"EditSeasonDialog",
+       [](AuditStudio& s) { return new EditSeasonDialog(s.ref(), s.data().project.id, season(s)); }},
       {"NewEpisodeDialog",
        [](AuditStudio& s) { return new NewEpisodeDialog(s.ref(), s.data().project.id, season(s).id, 2); }},
       {"EditEpisodeDialog",
@@ -334,7 +335,8 @@ const std::vector<DialogRow>& dialogRows() {
          revision.content = QStringLiteral(R"([{"insert":"The tide went out early.\n"}])");
          revision.wordCount = 5;
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
-         return new RevisionDiffDialog(revision, QStringLiteral(R"([{"insert":"The tide went out late.\n"}])"), nullptr);
+         const QString current = QStringLiteral(R"([{"insert":"The tide went out late.\n"}])");
+         return new RevisionDiffDialog(revision, current, nullptr);
        }},
   };
   return rows;

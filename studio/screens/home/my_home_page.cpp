@@ -406,7 +406,8 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Space && chord && !key->isAutoRepeat() && ours) {
       // The palette's commands act for an author: the sign-in form and the forced password change
       // keep their keys.
-      if (m_paletteOpen || !m_signIn->isSignedIn() || !m_signIn->child() || !m_signIn->child()->isVisible()) return false;
+      const bool frameShown = m_signIn->isSignedIn() && m_signIn->child() && m_signIn->child()->isVisible();
+      if (m_paletteOpen || !frameShown) return false;
       m_paletteOpen = true;
       startBackground(QStringLiteral("opening the command palette"), openCommandPalette());
       return true;

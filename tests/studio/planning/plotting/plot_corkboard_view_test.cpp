@@ -129,6 +129,23 @@ TEST(PlotCorkboard, TapsCallTheEditorWithTheirRecord) {
   EXPECT_EQ(board.recorder.take(), std::vector<QString>({"selectScene:306"}));
 }
 
+// A scene card does not drag: pulling it onto another card moves nothing, writes nothing and, let go
+// away from where it was pressed, is no tap either.
+TEST(PlotCorkboard, ACardPulledOntoAnotherStaysWhereItIs) {
+  Corkboard board;
+  SceneIndexCard* card = board.view.cardFor(idOf(301));
+  SceneIndexCard* other = board.view.cardFor(idOf(306));
+  ASSERT_TRUE(card && other);
+  const QPoint from = card->rect().center();
+  const QPoint to = card->mapFromGlobal(other->mapToGlobal(other->rect().center()));
+  QTest::mousePress(card, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(card, from + (to - from) * step / 4);
+  QTest::mouseRelease(card, Qt::LeftButton, {}, to);
+  EXPECT_TRUE(board.recorder.take().empty());
+  EXPECT_EQ(board.view.cardFor(idOf(301)), card);
+  EXPECT_EQ(board.view.cardFor(idOf(306)), other);
+}
+
 TEST(PlotCorkboard, MenusListTheirEntriesInOrderAndCallTheirHandlers) {
   Corkboard board;
   MenuButton* unlabelled = board.view.columnFor(idOf(201))->menuButton();

@@ -205,6 +205,22 @@ TEST(PlotOutline, ClosingABlockHidesItsRowsAndReopeningOpensEveryInnerBlock) {
   EXPECT_TRUE(outline.view.revealSceneRow(idOf(304)));
 }
 
+// Scene rows do not drag either: a row pulled onto another moves nothing and is no tap.
+TEST(PlotOutline, ARowPulledOntoAnotherStaysWhereItIs) {
+  Outline outline;
+  OutlineSceneRow* row = outline.view.revealSceneRow(idOf(302));
+  OutlineSceneRow* other = outline.view.revealSceneRow(idOf(303));
+  ASSERT_TRUE(row && other);
+  const QPoint from = row->rect().center();
+  const QPoint to = row->mapFromGlobal(other->mapToGlobal(other->rect().center()));
+  QTest::mousePress(row, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(row, from + (to - from) * step / 4);
+  QTest::mouseRelease(row, Qt::LeftButton, {}, to);
+  EXPECT_TRUE(outline.recorder.take().empty());
+  EXPECT_EQ(outline.view.revealSceneRow(idOf(302)), row);
+  EXPECT_EQ(row->scene().id, idOf(302));
+}
+
 TEST(PlotOutline, TapsAndMenusCallTheEditor) {
   Outline outline;
   click(outline.view.revealSceneRow(idOf(303)));
