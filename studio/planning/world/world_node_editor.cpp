@@ -465,19 +465,10 @@ void WorldNodeEditor::buildLoadedView() {
   auto* secondLine = new QHBoxLayout;
   secondLine->addStretch(1);
   column->addLayout(secondLine);
-  new ResizeWatcher(page, [page, column, header, secondLine, tail, badge] {
+  wrapWhenNarrow(page, header, secondLine, tail, [page, column, header, tail, badge](bool) {
     constexpr int kNameRoom = 220;
     const int room = page->width() - column->contentsMargins().left() - column->contentsMargins().right();
-    const bool fits = badge->width() + kNameRoom + tail->sizeHint().width() + 2 * header->spacing() <= room;
-    const bool onFirstLine = header->indexOf(tail) >= 0;
-    if (fits == onFirstLine) return;
-    if (fits) {
-      secondLine->removeWidget(tail);
-      header->addWidget(tail);
-    } else {
-      header->removeWidget(tail);
-      secondLine->addWidget(tail);
-    }
+    return badge->width() + kNameRoom + tail->sizeHint().width() + 2 * header->spacing() <= room;
   });
 
   if (folder) {

@@ -136,11 +136,7 @@ TEST(PlotCorkboard, ACardPulledOntoAnotherStaysWhereItIs) {
   SceneIndexCard* card = board.view.cardFor(idOf(301));
   SceneIndexCard* other = board.view.cardFor(idOf(306));
   ASSERT_TRUE(card && other);
-  const QPoint from = card->rect().center();
-  const QPoint to = card->mapFromGlobal(other->mapToGlobal(other->rect().center()));
-  QTest::mousePress(card, Qt::LeftButton, {}, from);
-  for (int step = 1; step <= 4; ++step) QTest::mouseMove(card, from + (to - from) * step / 4);
-  QTest::mouseRelease(card, Qt::LeftButton, {}, to);
+  pullOnto(card, other);
   EXPECT_TRUE(board.recorder.take().empty());
   EXPECT_EQ(board.view.cardFor(idOf(301)), card);
   EXPECT_EQ(board.view.cardFor(idOf(306)), other);

@@ -211,11 +211,7 @@ TEST(PlotOutline, ARowPulledOntoAnotherStaysWhereItIs) {
   OutlineSceneRow* row = outline.view.revealSceneRow(idOf(302));
   OutlineSceneRow* other = outline.view.revealSceneRow(idOf(303));
   ASSERT_TRUE(row && other);
-  const QPoint from = row->rect().center();
-  const QPoint to = row->mapFromGlobal(other->mapToGlobal(other->rect().center()));
-  QTest::mousePress(row, Qt::LeftButton, {}, from);
-  for (int step = 1; step <= 4; ++step) QTest::mouseMove(row, from + (to - from) * step / 4);
-  QTest::mouseRelease(row, Qt::LeftButton, {}, to);
+  pullOnto(row, other);
   EXPECT_TRUE(outline.recorder.take().empty());
   EXPECT_EQ(outline.view.revealSceneRow(idOf(302)), row);
   EXPECT_EQ(row->scene().id, idOf(302));

@@ -53,6 +53,13 @@ struct Canvas {
     // Size reports and the first-frame check run from the event loop.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
+  void link(const char* from, const char* to) {
+    CanvasConnection connection;
+    connection.id = QString::fromLatin1(from) + QLatin1Char('>') + QString::fromLatin1(to);
+    connection.fromId = QString::fromLatin1(from);
+    connection.toId = QString::fromLatin1(to);
+    content.connections.push_back(connection);
+  }
   CanvasElement& add(ElementType type, const char* id, QPointF at, QSizeF size, const char* text = "",
                      const char* group = nullptr) {
     content.elements.push_back(CanvasElement(QString::fromLatin1(id), type, at, size, QString::fromUtf8(text),
@@ -67,11 +74,7 @@ TEST(ResearchBoardCanvas, ADragRepaintsOnlyWhatMovedAndLeavesNothingBehind) {
   c.add(ElementType::text, "n", QPointF(72, 112), QSizeF(250, 100), "Lamp **oil**", "g");
   c.add(ElementType::text, "far", QPointF(640, 420), QSizeF(250, 100), "Tide tables");
   c.add(ElementType::shape, "s", QPointF(600, 80), QSizeF(120, 80));
-  CanvasConnection link;
-  link.id = QStringLiteral("c");
-  link.fromId = QStringLiteral("n");
-  link.toId = QStringLiteral("far");
-  c.content.connections.push_back(link);
+  c.link("n", "far");
   c.build();
   c.settle();
   const QTransform view = c.canvas->viewTransform();
@@ -95,11 +98,7 @@ TEST(ResearchBoardCanvas, ConnectionsRunUnderTheCardsTheyCross) {
   c.add(ElementType::text, "from", QPointF(40, 300), QSizeF(100, 60));
   c.add(ElementType::text, "to", QPointF(860, 300), QSizeF(100, 60));
   c.add(ElementType::text, "between", QPointF(300, 260), QSizeF(160, 140));
-  CanvasConnection link;
-  link.id = QStringLiteral("c");
-  link.fromId = QStringLiteral("from");
-  link.toId = QStringLiteral("to");
-  c.content.connections.push_back(link);
+  c.link("from", "to");
   c.build();
   c.settle();
   const QImage frame = c.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
