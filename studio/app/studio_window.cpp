@@ -50,6 +50,7 @@
 #include "studio/planning/research_board/entity_link_picker.h"
 #include "studio/planning/world/world_node_editor.h"
 #include "studio/planning/world/world_writing_sources.h"
+#include "studio/comic_book/comic_book_studio.h"
 #include "studio/picture_book/picture_book_studio.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
 #include "studio/services/thumbnail_service.h"
@@ -176,6 +177,7 @@ state::Override tabContentBuilders() {
     plotting::addPlottingTabContent(*builders);
     addTimelineTabContent(*builders);
     addPictureBookTabContent(*builders);
+    addComicBookTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

@@ -8,17 +8,11 @@
 #include "studio/import_export/markdown_import_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
 #include "studio/theme/breakpoints.h"
-#include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
-#include "studio/theme/readable_color.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -31,9 +25,8 @@ constexpr int kCardWidth = 300;
 constexpr int kGap = 20;
 constexpr int kWideMargin = 32;
 constexpr int kNarrowMargin = 16;
-constexpr int kShadow = 6;  // room around a card for its hover shadow
+constexpr int kShadow = SectionCard::kShadow;
 constexpr auto kHoverDuration = std::chrono::milliseconds(160);
-const QColor kCardSurface = QColor::fromRgba(0xFFF7F7FCu);  // the card's face
 
 const QColor kGreen = QColor::fromRgba(0xFF5C8A64u);
 const QColor kIndigo = QColor::fromRgba(0xFF6366F1u);
@@ -48,97 +41,6 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
 
 }  // namespace
 }  // namespace import_export_section
-
-ImportExportCard::ImportExportCard(const QString& icon, const QString& title, const QString& description, QColor accent,
-                                   const QString& actionLabel, std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), m_title(title), m_accent(accent), m_onTap(std::move(onTap)) {
-  using namespace import_export_section;
-  setObjectName(QStringLiteral("importExportCard"));
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(title);
-  setFixedWidth(kCardWidth + 2 * kShadow);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kShadow + 20, kShadow + 20, kShadow + 20, kShadow + 18);
-  column->setSpacing(10);
-  auto* tile = new QLabel(this);
-  tile->setFixedSize(44, 44);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(materialIconPixmap(icon, accent, 24, IconStyle::outlined, devicePixelRatioF()));
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(accent, 0.12)));
-  column->addWidget(tile);
-  QLabel* name = wrapped(title, this);
-  name->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(17)).arg(cssColor(QuorvantaColors::ink)));
-  column->addWidget(name);
-  QLabel* text = wrapped(description, this);
-  text->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(13)).arg(cssColor(QuorvantaColors::softInk)));
-  column->addWidget(text);
-  column->addStretch(1);
-  auto* action = new QLabel(actionLabel + QStringLiteral("  →"), this);
-  action->setObjectName(QStringLiteral("importExportCardAction"));
-  // The accent as text is darkened where it would be too faint to read on the card.
-  const QColor actionInk = readableOn(accent, kCardSurface);
-  action->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(13)).arg(cssColor(actionInk)));
-  column->addWidget(action);
-}
-
-void ImportExportCard::setHighlight(double strength) {
-  if (qFuzzyCompare(1 + m_highlight, 1 + strength)) return;
-  m_highlight = strength;
-  update();
-}
-
-void ImportExportCard::enterEvent(QEnterEvent* event) {
-  QFrame::enterEvent(event);
-  if (onHover) onHover(true);
-}
-
-void ImportExportCard::leaveEvent(QEvent* event) {
-  QFrame::leaveEvent(event);
-  if (onHover) onHover(false);
-}
-
-void ImportExportCard::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (rect().contains(event->position().toPoint())) m_onTap();
-}
-
-void ImportExportCard::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-    m_onTap();
-    return;
-  }
-  QFrame::keyPressEvent(event);
-}
-
-void ImportExportCard::paintEvent(QPaintEvent*) {
-  using namespace import_export_section;
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-  // The soft shadow: a few widening rounded outlines, fading out, in the accent.
-  for (int i = kShadow; i >= 1; --i) {
-    QColor shadow = m_accent;
-    shadow.setAlphaF(float(0.05 * m_highlight * (kShadow - i + 1) / kShadow));
-    p.setPen(Qt::NoPen);
-    p.setBrush(shadow);
-    p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 14 + i, 14 + i);
-  }
-  p.setBrush(kCardSurface);
-  QColor border = QuorvantaColors::ink;
-  border.setAlphaF(0.10f);
-  const QColor accent = m_accent;
-  const auto mix = [&](double a, double b) { return a + (b - a) * m_highlight; };
-  const QColor edge = QColor::fromRgbF(float(mix(border.redF(), accent.redF())), float(mix(border.greenF(), accent.greenF())),
-                                       float(mix(border.blueF(), accent.blueF())), float(mix(border.alphaF(), 0.8)));
-  p.setPen(QPen(edge, 1 + m_highlight * 0.5));
-  p.drawRoundedRect(card, 14, 14);
-  if (hasFocus()) {
-    p.setPen(QPen(activeAccentColor, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(card.adjusted(-3, -3, 3, 3), 16, 16);
-  }
-}
 
 ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)) {
@@ -217,7 +119,8 @@ ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButt
 
 void ImportExportSection::addCard(QLayout* flow, const QString& icon, const QString& title, const QString& description,
                                   QColor accent, const QString& actionLabel, std::function<void()> onTap) {
-  auto* card = new ImportExportCard(icon, title, description, accent, actionLabel, std::move(onTap), m_page);
+  auto* card = new SectionCard(icon, title, description, accent, actionLabel, std::move(onTap), {.width = import_export_section::kCardWidth}, m_page);
+  card->setObjectName(QStringLiteral("importExportCard"));
   const int index = int(m_cards.size());
   card->onHover = [this, index](bool on) { setHovered(index, on); };
   flow->addWidget(card);

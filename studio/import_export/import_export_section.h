@@ -4,9 +4,10 @@
 // exports, each opening its dialog without waiting for it.
 
 #include "platform/state/shared_ref.h"
+#include "studio/components/section_card.h"
 
 #include <QColor>
-#include <QFrame>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -20,31 +21,7 @@ class HighlightFade;
 
 // One card: an icon tile, the title, the description and the action label with an arrow, all in the
 // accent; a hovered card gets an accent border and shadow.
-class ImportExportCard : public QFrame {
- public:
-  ImportExportCard(const QString& icon, const QString& title, const QString& description, QColor accent,
-                   const QString& actionLabel, std::function<void()> onTap, QWidget* parent = nullptr);
-
-  QString title() const { return m_title; }
-  // How far the hover look has come: 0 plain, 1 hovered.
-  void setHighlight(double strength);
-  void tap() { m_onTap(); }
-
-  std::function<void(bool)> onHover;
-
- protected:
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString m_title;
-  QColor m_accent;
-  std::function<void()> m_onTap;
-  double m_highlight = 0;
-};
+using ImportExportCard = SectionCard;
 
 class ImportExportSection : public QWidget {
   Q_OBJECT

@@ -94,15 +94,6 @@ class SentenceLabel : public QLabel {
 }  // namespace
 }  // namespace style_panel
 
-QString readabilityBand(double ease) {
-  if (ease >= 80) return QStringLiteral("Very easy");
-  if (ease >= 70) return QStringLiteral("Easy");
-  if (ease >= 60) return QStringLiteral("Plain");
-  if (ease >= 50) return QStringLiteral("Fairly hard");
-  if (ease >= 30) return QStringLiteral("Hard");
-  return QStringLiteral("Very hard");
-}
-
 std::vector<StyleTile> styleTiles(const TextStats& s) {
   using style_panel::rounded;
   const bool adverbs = s.wordCount > 0 && double(s.adverbCount) / s.wordCount > 0.04;

@@ -22,10 +22,6 @@ namespace qv {
 
 class DocumentEditorRef;
 
-// "Very easy" from 80, "Easy" from 70, "Plain" from 60, "Fairly hard" from 50, "Hard" from 30, else
-// "Very hard".
-QString readabilityBand(double readingEase);
-
 struct StyleTile {
   QString label, value, note;
   bool warning = false;

@@ -4,6 +4,7 @@
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/snack_bar_host.h"
@@ -44,32 +45,10 @@ QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor) {
 }
 
 QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
-  if (!anchor) co_return std::nullopt;
-  auto* text = new QLabel(QStringLiteral("Another editor saved this picture book. Reload their version, or keep your "
-                                         "local layout and overwrite it."));
-  text->setWordWrap(true);
-  text->setTextFormat(Qt::PlainText);
-  // The buttons are made before the dialog that holds them: they reach it through this slot.
-  const auto dialog = std::make_shared<QPointer<QuorvantaDialog>>();
-  auto answer = [dialog](std::optional<QString> value) {
-    return [dialog, value] {
-      QuorvantaDialog* shown = *dialog;
-      if (!shown) return;
-      if (value)
-        shown->closeWith(*value);
-      else
-        shown->closeWithoutResult();
-    };
-  };
-  std::vector<QWidget*> actions{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), answer(std::nullopt), false),
-                                QuorvantaDialog::actionButton(QStringLiteral("Reload latest"), answer(QStringLiteral("reload")), false),
-                                QuorvantaDialog::actionButton(QStringLiteral("Keep my changes"), answer(QStringLiteral("overwrite")))};
-  auto* shown = new QuorvantaDialog(QStringLiteral("Resolve editing conflict"), text, actions, 460);
-  shown->setObjectName(QStringLiteral("pictureBookConflictDialog"));
-  *dialog = shown;
-  const std::optional<QVariant> result = co_await showOverlayDialog(anchor, shown);
-  if (!result) co_return std::nullopt;
-  co_return result->toString();
+  return askLayoutConflict(anchor,
+                           QStringLiteral("Another editor saved this picture book. Reload their version, or keep your "
+                                          "local layout and overwrite it."),
+                           QStringLiteral("pictureBookConflictDialog"));
 }
 
 // The selected spread's pages side by side in the book's proportions, each element as its outline

@@ -1,5 +1,10 @@
 #include "studio/services/ai_prompts.h"
 
+#include "platform/core/errors.h"
+#include "platform/json/json.h"
+
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -144,6 +149,82 @@ QString AiPrompts::buildChatPrompt(const std::vector<AiPromptMessage>& history, 
                 " with a single message. Output only the reply text \u2014 no name prefix, no quotation marks around "
                 "the whole reply.");
   return prompt;
+}
+
+QString AiPrompts::buildEditorPrompt(const QString& excerpt, const QStringList& focusAreas, const QString& genreContext,
+                                     const QString& contextBlock) {
+  QString prompt = QStringLiteral(
+      "You are an expert fiction editor. Analyze the excerpt below and return structured feedback as valid JSON.\n\n");
+  if (!contextBlock.isEmpty()) prompt += contextBlock + QLatin1Char('\n');
+  if (!genreContext.isEmpty()) prompt += QStringLiteral("Genre/style context: ") + genreContext + QLatin1Char('\n');
+  prompt += QStringLiteral("Focus areas: ") +
+            (focusAreas.isEmpty() ? QStringLiteral("all aspects of the writing") : focusAreas.join(QStringLiteral(", ")));
+  prompt += QStringLiteral(
+      "\n\nReturn ONLY this JSON shape \u2014 no markdown, no explanation, just the JSON:\n{\n"
+      "  \"summary\": \"2\u20133 sentence overall assessment of the writing\",\n"
+      "  \"suggestions\": [\n    {\n"
+      "      \"type\": \"clarity|pacing|dialogue|style|grammar|show_vs_tell\",\n"
+      "      \"original\": \"exact verbatim text from the excerpt\",\n"
+      "      \"suggested\": \"improved version of that text\",\n"
+      "      \"explanation\": \"one-sentence reason for the change\",\n"
+      "      \"severity\": \"minor|moderate|significant\"\n    }\n  ]\n}\n\n"
+      "Rules:\n"
+      "- \"original\" must be an exact quote from the text (used for find-and-replace)\n"
+      "- Provide 5\u201312 of the most impactful suggestions\n"
+      "- Do not invent text that is not in the excerpt\n"
+      "- Keep \"suggested\" close in length to \"original\" unless a structural change is warranted\n\n"
+      "Excerpt:\n");
+  return prompt + excerpt;
+}
+
+QString AiPrompts::buildNamePrompt(const QString& nameType, const QString& genre, const QString& setting,
+                                   const QString& gender, int count) {
+  const QString genderSuffix = !gender.isEmpty() && gender != QStringLiteral("Any")
+                                   ? QStringLiteral(" (") + gender.toLower() + QStringLiteral(" names)")
+                                   : QString();
+  const QString settingClause =
+      setting.isEmpty() ? QString() : QStringLiteral(" in a ") + setting + QStringLiteral(" setting");
+  QString subject;
+  if (nameType == QStringLiteral("Character")) subject = QStringLiteral("character names") + genderSuffix;
+  else if (nameType == QStringLiteral("Place")) subject = QStringLiteral("place/location names (cities, towns, regions, landmarks)");
+  else if (nameType == QStringLiteral("Organization"))
+    subject = QStringLiteral("organization or faction names (guilds, orders, companies, groups)");
+  else if (nameType == QStringLiteral("Title")) subject = QStringLiteral("book titles or story titles");
+  else subject = QStringLiteral("names");
+  const QString n = QString::number(count);
+  return QStringLiteral("Generate exactly ") + n + QStringLiteral(" unique and evocative ") + subject +
+         QStringLiteral(" for a ") + genre + QStringLiteral(" story") + settingClause +
+         QStringLiteral(
+             ".\n\nReturn ONLY a JSON array of strings. Each entry should be a name followed by a short parenthetical "
+             "note (2-6 words) that hints at its character or feel. No numbering, no extra text, just the JSON "
+             "array.\n\nExample format:\n[\"Erevan Dusk (brooding elven wanderer)\", \"Mira Ashfen (warm but "
+             "secretive herbalist)\"]\n\nGenerate ") +
+         n + QStringLiteral(" names now:");
+}
+
+QStringList AiPrompts::parseNames(const QString& reply) {
+  const QString text = reply.trimmed();
+  const qsizetype first = text.indexOf(QLatin1Char('['));
+  const qsizetype last = text.lastIndexOf(QLatin1Char(']'));
+  if (first < 0 || last < 0) return {text};
+  if (last < first) throw RangeError(QStringLiteral("The names' closing bracket comes before the opening one"));
+  const Json list = parseJson(text.mid(first, last - first + 1).toUtf8());
+  if (!list.is_array()) throw TypeError(QStringLiteral("The names are not a list"));
+  QStringList names;
+  for (const Json& entry : list) {
+    if (!entry.is_string()) throw TypeError(QStringLiteral("A name is not a text"));
+    names << jsonToQString(entry.get<std::string>());
+  }
+  return names;
+}
+
+QString AiPrompts::extractJsonObject(const QString& reply) {
+  const QString text = reply.trimmed();
+  const qsizetype first = text.indexOf(QLatin1Char('{'));
+  const qsizetype last = text.lastIndexOf(QLatin1Char('}'));
+  if (first < 0 || last < 0) throw Error(QStringLiteral("Unexpected response format"));
+  if (last < first) throw RangeError(QStringLiteral("The reply's closing brace comes before the opening one"));
+  return text.mid(first, last - first + 1);
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,6 +52,61 @@ QByteArray requestBody(const QString& model, int maxTokens, const QString& promp
 
 TypeError unexpectedReply() { return TypeError(QStringLiteral("The local model's reply is not a chat completion")); }
 
+QUrl serverUrl(const QString& baseUrl, const QString& path) {
+  const QUrl url(LocalLlmService::normalizeBaseUrl(baseUrl) + path);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+    throw ArgumentError(QStringLiteral("Invalid local model address: ") + baseUrl);
+  return url;
+}
+
+// A key may travel over https://, or over plain http:// to this computer only.
+bool keepsKeyPrivate(const QUrl& url) {
+  if (url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0) return true;
+  const QString host = url.host();
+  if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
+  return QHostAddress(host).isLoopback();
+}
+
+struct Answer {
+  int status = 0;
+  QString text;
+};
+
+// One request (a POST with a body, else a GET) and its whole answer within `timeout`; fails without an
+// HTTP answer, on a time-out and on a reply over kMaxReplyBytes.
+QCoro::Task<Answer> send(QUrl url, std::map<QByteArray, QByteArray> headers, std::optional<QByteArray> body,
+                         std::chrono::seconds timeout, Clock* clock) {
+  QNetworkAccessManager network;
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  std::unique_ptr<QNetworkReply> reply(body ? network.post(request, *body) : network.get(request));
+  QNetworkReply* raw = reply.get();
+  const QPointer<QNetworkReply> guard(raw);
+  auto timedOut = std::make_shared<bool>(false);
+  auto tooLarge = std::make_shared<bool>(false);
+  std::unique_ptr<TimerHandle> timer = clock->singleShot(timeout, [guard, timedOut] {
+    if (!guard || guard->isFinished()) return;
+    *timedOut = true;
+    guard->abort();
+  });
+  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [guard, tooLarge](qint64 received, qint64) {
+    if (received > LocalLlmService::kMaxReplyBytes && guard && !*tooLarge) {
+      *tooLarge = true;
+      guard->abort();
+    }
+  });
+  co_await raw;
+  timer.reset();
+  if (*timedOut)
+    throw Error(QStringLiteral("The local model server did not answer within %1 seconds").arg(qint64(timeout.count())));
+  if (*tooLarge) throw Error(QStringLiteral("The local model's reply is too large"));
+  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw Error(raw->errorString());  // no HTTP answer: refused, reset, unreachable
+  const QByteArray bytes = raw->readAll();
+  co_return Answer{status.toInt(), LocalLlmService::decodeBody(bytes, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
+}
+
 }  // namespace
 }  // namespace local_llm_service
 
@@ -78,42 +134,14 @@ QString LocalLlmService::decodeBody(const QByteArray& body, const QByteArray& co
 
 QCoro::Task<QString> LocalLlmService::generateText(QString baseUrl, int maxTokens, QString model, QString prompt,
                                                    Clock* clock) {
-  const QUrl url(normalizeBaseUrl(baseUrl) + QStringLiteral("/v1/chat/completions"));
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-    throw ArgumentError(QStringLiteral("Invalid local model address: ") + baseUrl);
-
-  QNetworkAccessManager network;
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  std::unique_ptr<QNetworkReply> reply(network.post(request, local_llm_service::requestBody(model, maxTokens, prompt)));
-  QNetworkReply* raw = reply.get();
-  const QPointer<QNetworkReply> guard(raw);
-  auto timedOut = std::make_shared<bool>(false);
-  auto tooLarge = std::make_shared<bool>(false);
-  std::unique_ptr<TimerHandle> timer = clock->singleShot(kGenerateTimeout, [guard, timedOut] {
-    if (!guard || guard->isFinished()) return;
-    *timedOut = true;
-    guard->abort();
-  });
-  QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [guard, tooLarge](qint64 received, qint64) {
-    if (received > kMaxReplyBytes && guard && !*tooLarge) {
-      *tooLarge = true;
-      guard->abort();
-    }
-  });
-  co_await raw;
-  timer.reset();
-  if (*timedOut)
-    throw Error(QStringLiteral("The local model did not answer within %1 seconds").arg(qint64(kGenerateTimeout.count())));
-  if (*tooLarge) throw Error(QStringLiteral("The local model's reply is too large"));
-  const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw Error(raw->errorString());  // no HTTP answer: refused, reset, unreachable
-  const QByteArray bytes = raw->readAll();
-  const QString text = decodeBody(bytes, raw->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-  if (status.toInt() != 200)
-    throw Error(QStringLiteral("Local model error ") + QString::number(status.toInt()) + QStringLiteral(": ") + text);
-  const Json doc = parseJson(text.toUtf8());
+  const QUrl url = local_llm_service::serverUrl(baseUrl, QStringLiteral("/v1/chat/completions"));
+  std::map<QByteArray, QByteArray> headers;
+  headers[QByteArrayLiteral("Content-Type")] = QByteArrayLiteral("application/json");
+  const local_llm_service::Answer answer = co_await local_llm_service::send(
+      url, std::move(headers), local_llm_service::requestBody(model, maxTokens, prompt), kGenerateTimeout, clock);
+  if (answer.status != 200)
+    throw Error(QStringLiteral("Local model error ") + QString::number(answer.status) + QStringLiteral(": ") + answer.text);
+  const Json doc = parseJson(answer.text.toUtf8());
   if (!doc.is_object()) throw local_llm_service::unexpectedReply();
   auto choices = doc.find("choices");
   if (choices == doc.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object())
@@ -123,6 +151,57 @@ QCoro::Task<QString> LocalLlmService::generateText(QString baseUrl, int maxToken
   auto content = msg->find("content");
   if (content == msg->end() || !content->is_string()) throw local_llm_service::unexpectedReply();
   co_return jsonToQString(content->get<std::string>());
+}
+
+std::map<QByteArray, QByteArray> LocalLlmService::_authHeaders(const std::optional<QString>& apiKey) {
+  const QString key = apiKey.value_or(QString()).trimmed();
+  if (key.isEmpty()) return {};
+  return {{"Authorization", "Bearer " + key.toUtf8()}};
+}
+
+QCoro::Task<QStringList> LocalLlmService::listModels(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
+                                                     Clock* clock) {
+  const bool ollama = platform == AiPlatform::ollama;
+  const QUrl url = local_llm_service::serverUrl(baseUrl, ollama ? QStringLiteral("/api/tags") : QStringLiteral("/v1/models"));
+  const std::map<QByteArray, QByteArray> headers = _authHeaders(apiKey);
+  if (!headers.empty() && !local_llm_service::keepsKeyPrivate(url))
+    throw ArgumentError(QStringLiteral(
+        "The API key is not sent over plain http:// to another computer: use an https:// address, or leave the key "
+        "empty"));
+  const local_llm_service::Answer answer = co_await local_llm_service::send(url, headers, std::nullopt, kListTimeout, clock);
+  if (answer.status != 200)
+    throw Error(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") + answer.text);
+  const Json doc = parseJson(answer.text.toUtf8());
+  if (!doc.is_object()) throw TypeError(QStringLiteral("The model list is not a JSON object"));
+  QStringList names;
+  const auto list = doc.find(ollama ? "models" : "data");
+  if (list == doc.end() || list->is_null()) co_return names;
+  if (!list->is_array()) throw TypeError(QStringLiteral("The model list is not a list"));
+  for (const Json& entry : *list) {
+    if (!entry.is_object()) throw TypeError(QStringLiteral("A model entry is not an object"));
+    const auto name = entry.find(ollama ? "name" : "id");
+    if (name == entry.end() || name->is_null()) continue;
+    if (!name->is_string()) throw TypeError(QStringLiteral("A model name is not a text"));
+    const QString text = jsonToQString(name->get<std::string>());
+    if (!text.isEmpty()) names << text;
+  }
+  co_return names;
+}
+
+QCoro::Task<LocalLlmConnection> LocalLlmService::connect(AiPlatform platform, QString baseUrl,
+                                                         std::optional<QString> apiKey, Clock* clock) {
+  LocalLlmConnection result;
+  try {
+    result.models = co_await listModels(platform, std::move(baseUrl), std::move(apiKey), clock);
+    result.ok = true;
+  } catch (const Error& e) {
+    result.error = e.message();
+  } catch (const std::exception& e) {
+    result.error = QString::fromUtf8(e.what());
+  } catch (...) {
+    result.error = QStringLiteral("The connection failed");
+  }
+  co_return result;
 }
 
 }  // namespace qv

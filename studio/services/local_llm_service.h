@@ -4,19 +4,34 @@
 // OpenAI-compatible chat-completions interface: used when an AI tool runs on such a server that the
 // Quorvanta server cannot reach. Every call makes one HTTP request and keeps nothing.
 
+#ifndef Q_MOC_RUN
+#include "client/protocol/definitions/all_records.h"
+#endif
+
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 
 namespace qv {
 
 class Clock;
 
+// What testing a local model server's address found.
+struct LocalLlmConnection {
+  std::optional<QString> error;
+  QStringList models;
+  bool ok = false;
+};
+
 class LocalLlmService {
  public:
   static constexpr std::chrono::seconds kGenerateTimeout{120};
+  static constexpr std::chrono::seconds kListTimeout{10};
   // A reply larger than this is refused rather than read into memory.
   static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
@@ -28,6 +43,19 @@ class LocalLlmService {
   // answer within kGenerateTimeout fails with a time-out. Never sends an Authorization header.
   static QCoro::Task<QString> generateText(QString baseUrl, int maxTokens, QString model, QString prompt,
                                            Clock* clock);
+
+  // No header for an absent or blank key, else "Authorization: Bearer <trimmed key>".
+  static std::map<QByteArray, QByteArray> _authHeaders(const std::optional<QString>& apiKey);
+
+  // The names of the models the server offers ("/api/tags" of Ollama, "/v1/models" of the others),
+  // empty names left out. A status other than 200 fails with "HTTP <status>: <body>", no answer within
+  // kListTimeout with a time-out. A key is never sent in the clear: with a key, a plain http:// address
+  // that is not this computer is refused before anything is sent.
+  static QCoro::Task<QStringList> listModels(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
+                                             Clock* clock);
+  // listModels as a result that never throws: ok with the models, or the failure's text.
+  static QCoro::Task<LocalLlmConnection> connect(AiPlatform platform, QString baseUrl, std::optional<QString> apiKey,
+                                                 Clock* clock);
 
   // A response body as text: the charset of its Content-Type; JSON without one as UTF-8; anything
   // else (or an unknown charset) as Latin-1. Bytes invalid in that charset throw.

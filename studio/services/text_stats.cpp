@@ -12,11 +12,6 @@ namespace qv {
 namespace text_stats {
 namespace {
 
-const QRegularExpression& wordRe() {
-  static const QRegularExpression re(QStringLiteral("[A-Za-z][A-Za-z'\u2019]*"));
-  return re;
-}
-
 const QRegularExpression& sentenceRe() {
   static const QRegularExpression re(QStringLiteral("[.!?]+"));
   return re;
@@ -55,11 +50,36 @@ const QSet<QString>& irregularParticiples() {
   return words;
 }
 
+bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool continuesWord(QChar c) { return isAsciiLetter(c) || c == QLatin1Char('\'') || c == QChar(0x2019); }
+
+// The matches of wordRe, found by one scan: an ASCII letter starts a word, which runs on over letters
+// and apostrophes of both kinds.
+template <class F>
+void forEachWord(QStringView text, F&& found) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (!isAsciiLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < n && continuesWord(text[i])) ++i;
+    found(text.mid(start, i - start));
+  }
+}
+
 QStringList wordsOf(const QString& text) {
   QStringList words;
-  auto it = wordRe().globalMatch(text);
-  while (it.hasNext()) words << it.next().captured(0);
+  forEachWord(text, [&](QStringView w) { words << w.toString(); });
   return words;
+}
+
+qsizetype countWords(QStringView text) {
+  qsizetype count = 0;
+  forEachWord(text, [&](QStringView) { ++count; });
+  return count;
 }
 
 // Counts in order of first appearance.
@@ -85,26 +105,34 @@ struct Tally {
   }
 };
 
-bool isVowel(QChar c) { return QStringLiteral("aeiouy").contains(c); }
+bool isVowel(QChar c) {
+  const char16_t u = c.unicode();
+  return u == u'a' || u == u'e' || u == u'i' || u == u'o' || u == u'u' || u == u'y';
+}
 
 }  // namespace
 }  // namespace text_stats
 
 int TextStats::_countSyllables(const QString& word) {
-  if (word.isEmpty()) return 0;
-  QString letters;
-  for (QChar c : word.toLower())
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) letters += c;
-  if (letters.isEmpty()) return 0;
-  if (letters.size() <= 3) return 1;
+  // Over the word's lower-case ASCII letters only, without building them as a text.
+  int letters = 0;
   int groups = 0;
   bool previousVowel = false;
-  for (QChar c : letters) {
-    const bool vowel = text_stats::isVowel(c);
+  char16_t last = 0;
+  for (QChar c : word) {
+    char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') u = char16_t(u - u'A' + u'a');
+    else if (u >= 0x80) u = c.toLower().unicode();  // e.g. the Kelvin sign lower-cases to k
+    if (u < u'a' || u > u'z') continue;
+    ++letters;
+    const bool vowel = text_stats::isVowel(QChar(u));
     if (vowel && !previousVowel) ++groups;
     previousVowel = vowel;
+    last = u;
   }
-  if (letters.endsWith(QLatin1Char('e'))) --groups;
+  if (letters == 0) return 0;
+  if (letters <= 3) return 1;
+  if (last == u'e') --groups;
   return std::max(1, groups);
 }
 
@@ -123,12 +151,17 @@ TextStats TextStats::analyze(const QString& input) {
   }
   stats.sentenceCount = sentences.isEmpty() ? 1 : int(sentences.size());
 
-  static const QRegularExpression possessive(QStringLiteral("['\u2019]s$"));
   int syllables = 0;
   Tally adverbs, frequency;
+  QStringList lower;
+  lower.reserve(words.size());
   for (const QString& word : words) {
-    QString clean = word.toLower();
-    clean.remove(possessive);
+    lower << word.toLower();
+    QString clean = lower.back();
+    // A trailing possessive ("'s" or "’s") goes.
+    if (clean.size() >= 2 && clean.endsWith(QLatin1Char('s')) &&
+        (clean.at(clean.size() - 2) == QLatin1Char('\'') || clean.at(clean.size() - 2) == QChar(0x2019)))
+      clean.chop(2);
     syllables += _countSyllables(clean);
     if (clean.size() > 3 && clean.endsWith(QLatin1String("ly"))) adverbs.add(clean);
     if (clean.size() > 3 && !stopWords().contains(clean)) frequency.add(clean);
@@ -137,8 +170,6 @@ TextStats TextStats::analyze(const QString& input) {
   stats.topAdverbs = adverbs.top(1, 12);
   for (const WordFrequency& e : adverbs.entries) stats.adverbCount += e.count;
 
-  QStringList lower;
-  for (const QString& word : words) lower << word.toLower();
   for (qsizetype i = 0; i + 1 < lower.size(); ++i) {
     if (!beForms().contains(lower[i])) continue;
     for (qsizetype j = i + 1; j <= i + 2 && j < lower.size(); ++j) {
@@ -152,7 +183,7 @@ TextStats TextStats::analyze(const QString& input) {
 
   for (const QString& sentence : sentences) {
     if (stats.longSentences.size() >= 6) break;
-    if (wordsOf(sentence).size() < 30) continue;
+    if (countWords(sentence) < 30) continue;
     stats.longSentences << (sentence.size() > 140 ? sentence.left(140) + QStringLiteral("\u2026") : sentence);
   }
 
@@ -163,6 +194,15 @@ TextStats TextStats::analyze(const QString& input) {
     stats.readingEase = std::clamp(ease, 0.0, 100.0);
   }
   return stats;
+}
+
+QString readabilityBand(double ease) {
+  if (ease >= 80) return QStringLiteral("Very easy");
+  if (ease >= 70) return QStringLiteral("Easy");
+  if (ease >= 60) return QStringLiteral("Plain");
+  if (ease >= 50) return QStringLiteral("Fairly hard");
+  if (ease >= 30) return QStringLiteral("Hard");
+  return QStringLiteral("Very hard");
 }
 
 }  // namespace qv

@@ -34,4 +34,8 @@ struct TextStats {
   static int _countSyllables(const QString& word);
 };
 
+// The label of a reading ease: "Very easy" from 80, "Easy" from 70, "Plain" from 60, "Fairly hard"
+// from 50, "Hard" from 30, else "Very hard".
+QString readabilityBand(double readingEase);
+
 }  // namespace qv

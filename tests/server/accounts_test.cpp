@@ -5,6 +5,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "client/protocol/auth/sign_in_records.h"
+#include "client/protocol/client_call.h"
 #include "client/protocol/remote_call_exception.h"
 
 #include <QRegularExpression>

@@ -4,6 +4,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "client/protocol/call_arguments_codec.h"
+#include "client/protocol/client_call.h"
 #include "client/protocol/remote_call_exception.h"
 
 #include <QRandomGenerator>

@@ -3,6 +3,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/home/my_home_page.h"
+#include "studio/tools/tools_section.h"
 #include "studio/workspace/workspace_controller.h"
 #include "tests/ui_audit/audit_checks.h"
 #include "tests/ui_audit/audit_screens.h"
@@ -233,6 +234,19 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       auditor.audit(QStringLiteral("section ") + sectionTitle(section) + at, studio.window());
       unknown << strangers(studio.window());
+      // Each tool the Tools section opens in place of its cards.
+      if (auto* tools = studio.window()->findChild<ToolsSection*>(); tools && section == QuorvantaSection::tools) {
+        for (const QString& title : ToolsSection::toolTitles()) {
+          tools->_handleToolTap(title);
+          QWidget* screen = tools->activeScreen();
+          if (!screen) continue;
+          studio.settle();
+          auditor.audit(QStringLiteral("tool ") + title + at, studio.window());
+          unknown << strangers(studio.window());
+          screen->findChild<QToolButton*>(QStringLiteral("toolBackButton"))->click();
+          studio.settle();
+        }
+      }
     }
     await(page->_navigateToSection(QuorvantaSection::workspace));
     auto& workspace = studio.container().notifier(workspaceControllerProvider);

@@ -54,8 +54,9 @@ void AvatarImageLoader::finished(QNetworkReply* reply, const QString& url) {
   reply->deleteLater();
   m_pending.remove(url);
   QImage decoded;
-  if (reply->error() == QNetworkReply::NoError) {
-    QByteArray bytes = reply->readAll();
+  // A body that came in whole before its progress was looked at is measured here.
+  QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->read(kMaxBytes + 1) : QByteArray();
+  if (!bytes.isEmpty() && bytes.size() <= kMaxBytes) {
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(64);  // megabytes: a hostile header cannot ask for a huge canvas

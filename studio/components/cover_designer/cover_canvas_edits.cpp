@@ -87,10 +87,6 @@ PrintCoverRect coverSurfaceRect(const PrintCoverGeometry& geometry, CoverSurface
   return {};
 }
 
-bool isCoverQuarterTurn(double rotationDegrees) {
-  return std::abs(std::fmod(std::abs(rotationDegrees), 180.0) - 90.0) < 1e-6;
-}
-
 double snappedCoverOrigin(double origin, double extent, const std::vector<double>& targets, double tolerance) {
   std::optional<double> best;
   double bestDistance = 0;

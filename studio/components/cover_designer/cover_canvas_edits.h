@@ -42,9 +42,6 @@ PrintCoverGeometry coverDisplayGeometry(const CoverComposition& composition, dou
 // The trim rectangle of a surface in that geometry.
 PrintCoverRect coverSurfaceRect(const PrintCoverGeometry& geometry, CoverSurface surface);
 
-// Whether an angle lays the content out turned a quarter in a swapped box.
-bool isCoverQuarterTurn(double rotationDegrees);
-
 // The origin put on the nearest of the targets' start, centre or end lines within `tolerance`
 // (a later candidate wins only when strictly nearer); unchanged with none in reach.
 double snappedCoverOrigin(double origin, double extent, const std::vector<double>& targets, double tolerance);

@@ -27,39 +27,61 @@ std::vector<int> boxWidths(double sigma) {
   return widths;
 }
 
-// One box blur along rows (horizontal) or columns, in place, with a running sum so that its cost does not
-// grow with the width; pixels beyond the edge count as transparent.
+// One box blur along rows (horizontal) or columns, in place, with running sums so that its cost does not
+// grow with the width; pixels beyond the edge count as transparent. Both directions walk the image row by
+// row (the columns' sums side by side), which keeps the memory reads in order.
 void boxPass(QImage& image, int width, bool horizontal) {
   const int radius = width / 2;
   if (radius <= 0) return;
   const int w = image.width();
   const int h = image.height();
-  const int lines = horizontal ? h : w;
-  const int length = horizontal ? w : h;
-  std::vector<QRgb> line(static_cast<std::size_t>(length));
-  auto at = [&](int lineIndex, int i) -> QRgb& {
-    return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(lineIndex))[i]
-                      : reinterpret_cast<QRgb*>(image.scanLine(i))[lineIndex];
-  };
-  for (int l = 0; l < lines; ++l) {
-    for (int i = 0; i < length; ++i) line[size_t(i)] = at(l, i);
-    int a = 0, r = 0, g = 0, b = 0;
-    auto add = [&](int i, int sign) {
-      if (i < 0 || i >= length) return;
-      const QRgb p = line[size_t(i)];
-      a += sign * qAlpha(p);
-      r += sign * qRed(p);
-      g += sign * qGreen(p);
-      b += sign * qBlue(p);
-    };
-    for (int i = -radius; i < radius; ++i) add(i, 1);
-    for (int i = 0; i < length; ++i) {
-      add(i + radius, 1);
-      // Rounded to the nearest, the same way on both sides of a symmetric input.
-      auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
-      at(l, i) = qRgba(mean(r), mean(g), mean(b), mean(a));
-      add(i - radius, -1);
+  // Rounded to the nearest, the same way on both sides of a symmetric input.
+  auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
+  if (horizontal) {
+    std::vector<QRgb> line(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      std::copy(row, row + w, line.begin());
+      int a = 0, r = 0, g = 0, b = 0;
+      auto add = [&](int i, int sign) {
+        if (i < 0 || i >= w) return;
+        const QRgb p = line[size_t(i)];
+        a += sign * qAlpha(p);
+        r += sign * qRed(p);
+        g += sign * qGreen(p);
+        b += sign * qBlue(p);
+      };
+      for (int i = -radius; i < radius; ++i) add(i, 1);
+      for (int x = 0; x < w; ++x) {
+        add(x + radius, 1);
+        row[x] = qRgba(mean(r), mean(g), mean(b), mean(a));
+        add(x - radius, -1);
+      }
     }
+    return;
+  }
+  const QImage source = image.copy();
+  const auto columns = static_cast<std::size_t>(w);
+  std::vector<int> a(columns), r(columns), g(columns), b(columns);
+  auto add = [&](int y, int sign) {
+    if (y < 0 || y >= h) return;
+    const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = row[x];
+      a[size_t(x)] += sign * qAlpha(p);
+      r[size_t(x)] += sign * qRed(p);
+      g[size_t(x)] += sign * qGreen(p);
+      b[size_t(x)] += sign * qBlue(p);
+    }
+  };
+  for (int y = -radius; y < radius; ++y) add(y, 1);
+  for (int y = 0; y < h; ++y) {
+    add(y + radius, 1);
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      row[x] = qRgba(mean(r[size_t(x)]), mean(g[size_t(x)]), mean(b[size_t(x)]), mean(a[size_t(x)]));
+    }
+    add(y - radius, -1);
   }
 }
 

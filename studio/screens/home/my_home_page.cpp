@@ -38,6 +38,7 @@
 #include "studio/services/spell_check_providers.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/tools/tools_section.h"
 #include "studio/workspace/workspace_section.h"
 
 #include <QApplication>
@@ -133,6 +134,8 @@ QWidget* MainContentFrame::build(int index) {
   if (s == QuorvantaSection::workspace) return new WorkspaceSection(ref, m_stack);
   if (s == QuorvantaSection::importExport)
     return new ImportExportSection(ref, sectionHelpButton(ref, QStringLiteral("import_export")), m_stack);
+  if (s == QuorvantaSection::tools)
+    return new ToolsSection(ref, sectionHelpButton(ref, QStringLiteral("tools")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
   return new ComingLaterView(s, m_stack);

@@ -365,6 +365,7 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
       m_watcher(new state::ProviderWatcher(ref, this, [] {})),
       m_client(clientOf(ref)),
       m_session(*sessionOf(ref).signIn),
+      m_opener(opener),
       m_child(child) {
   setObjectName(QStringLiteral("signInScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -372,30 +373,6 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
   outer->setContentsMargins(0, 0, 0, 0);
   m_stack = new QStackedWidget(this);
   outer->addWidget(m_stack);
-
-  m_formPage = new QWidget;
-  m_formPage->setObjectName(QStringLiteral("signInFormPage"));
-  auto* row = new QHBoxLayout(m_formPage);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  m_branding = buildBrandingPanel(m_formPage);
-  m_branding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // takes what the form leaves
-  row->addWidget(m_branding, 1);
-  m_formPanel = new SignInFormPanel(
-      m_client, m_session, opener,
-      [this](std::exception_ptr error) {
-        QString text = describeException(error);
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          text = signInFailureText(e);
-        } catch (...) {
-        }
-        _showSnack(QStringLiteral("Authentication failed: ") + text);
-      },
-      m_formPage);
-  row->addWidget(m_formPanel);
-  m_stack->addWidget(m_formPage);
 
   m_checkingPage = new QWidget;
   m_checkingPage->setObjectName(QStringLiteral("signInChecking"));
@@ -406,7 +383,7 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
   m_stack->addWidget(child);
   // No page may hold the window wider than it is: below 600 px the narrow layouts take over, which
   // they could never do if the desktop layouts' minimum widths (kept by hidden pages too) held.
-  for (QWidget* page : {m_formPage, m_checkingPage, child}) {
+  for (QWidget* page : {m_checkingPage, child}) {
     page->setSizePolicy(QSizePolicy::Ignored, page->sizePolicy().verticalPolicy());
   }
 
@@ -420,17 +397,50 @@ SignInScreen::SignInScreen(state::Ref& ref, QWidget* child, UrlOpener& opener, Q
 
 SignInScreen::~SignInScreen() = default;
 
+void SignInScreen::ensureFormPage() {
+  // Built when first shown: a studio that starts over a stored sign-in never needs it, and it costs
+  // the first home frame its branding picture and form.
+  if (m_formPage) return;
+  m_formPage = new QWidget;
+  m_formPage->setObjectName(QStringLiteral("signInFormPage"));
+  auto* row = new QHBoxLayout(m_formPage);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_branding = buildBrandingPanel(m_formPage);
+  m_branding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // takes what the form leaves
+  row->addWidget(m_branding, 1);
+  m_formPanel = new SignInFormPanel(
+      m_client, m_session, m_opener,
+      [this](std::exception_ptr error) {
+        QString text = describeException(error);
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          text = signInFailureText(e);
+        } catch (...) {
+        }
+        _showSnack(QStringLiteral("Authentication failed: ") + text);
+      },
+      m_formPage);
+  row->addWidget(m_formPanel);
+  m_formPage->setSizePolicy(QSizePolicy::Ignored, m_formPage->sizePolicy().verticalPolicy());
+  m_stack->insertWidget(0, m_formPage);
+
+}
+
 void SignInScreen::render() {
   if (_signedIn) {
     m_stack->setCurrentWidget(m_child);
   } else if (_checking) {
     m_stack->setCurrentWidget(m_checkingPage);
   } else {
+    ensureFormPage();
     m_stack->setCurrentWidget(m_formPage);
   }
-  const bool narrow = isMobileWidth(width());
-  m_branding->setVisible(!narrow);
-  m_formPanel->setFixedWidth(qMin(kFormPanelWidth, qMax(1, width())));
+  if (m_formPage) {
+    m_branding->setVisible(!isMobileWidth(width()));
+    m_formPanel->setFixedWidth(qMin(kFormPanelWidth, qMax(1, width())));
+  }
   m_windowButtons->setVisible(!_signedIn);
   placeWindowButtons();
 }
@@ -466,7 +476,7 @@ void SignInScreen::_onAuthChanged() {
       if (m_ref->read(impersonatedProfileProvider)) m_ref->notifier(impersonatedProfileProvider).stop();
     });
     // The form kept its state while hidden, the finished sign-in included; it must take a new one.
-    m_formPanel->resetForm();
+    if (m_formPanel) m_formPanel->resetForm();
     render();
     const bool quiet = m_quietSignOut;
     m_quietSignOut = false;

@@ -96,6 +96,7 @@ class SignInScreen : public QWidget {
 
   bool isSignedIn() const { return _signedIn; }
   bool isChecking() const { return _checking; }
+  // The form, once it has been shown (a studio started over a stored sign-in has none yet).
   SignInFormPanel* formPanel() const { return m_formPanel; }
   QWidget* child() const { return m_child; }
 
@@ -112,16 +113,18 @@ class SignInScreen : public QWidget {
   void onProfileLoaded();
   void _showSnack(const QString& text);
   void render();
+  void ensureFormPage();
   void placeWindowButtons();
 
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
   Client& m_client;
   SignInManager& m_session;
+  UrlOpener& m_opener;
   QStackedWidget* m_stack;
-  QWidget* m_formPage;
-  QWidget* m_branding;
-  SignInFormPanel* m_formPanel;
+  QWidget* m_formPage = nullptr;
+  QWidget* m_branding = nullptr;
+  SignInFormPanel* m_formPanel = nullptr;
   QWidget* m_checkingPage;
   QWidget* m_child;
   WindowButtons* m_windowButtons;

@@ -16,6 +16,11 @@
 #include "studio/screens/startup_screens.h"
 #include "tests/support/await_task.h"
 #include "tests/support/memory_secure_store.h"
+#include "tests/support/server_double/fake_server.h"
+#include "platform/json/json.h"
+#include "platform/state/provider_watcher.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +112,6 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
 // only shrinks.
 TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
   const std::map<QString, QString> waiting = {
-      {"tab: comicBook", "the comic book studio"},
       {"tab: blogPost", "the blog editor"},
   };
 
@@ -190,6 +194,56 @@ TEST(StudioWindow, TheWindowComesBackWhereTheAuthorLeftIt) {
   EXPECT_TRUE(pumpUntil([&] { return again.isVisible() && again.size() == left.size(); }))
       << again.width() << "x" << again.height();
   EXPECT_FALSE(again.isMaximized());
+}
+
+// The characters the AI chat offers as personas come, in the window as started, from the server's
+// world of the project.
+TEST(StudioWiring, TheWindowsCharacterSourceListsTheServersCharacters) {
+  FakeServer server;
+  const Uuid projectId = Uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-0000000000aa"));
+  server.handle("world", "getAllNodes", [projectId](const FakeServer::Call&) {
+    Json list = Json::array();
+    const struct {
+      const char* name;
+      WorldNodeType type;
+    } nodes[] = {{"Ilsa Crane", WorldNodeType::character}, {"Old Harbor", WorldNodeType::location},
+                 {"Tob Fenn", WorldNodeType::character}};
+    for (const auto& n : nodes) {
+      WorldNode node{};
+      node.projectId = projectId;
+      node.name = QString::fromUtf8(n.name);
+      node.type = n.type;
+      node.sortOrder = 0;
+      node.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+      list.push_back(toJson(node));
+    }
+    return FakeServer::Reply::json(dumpJson(list));
+  });
+  QTemporaryDir root;
+  DataHome dataHome(root.filePath("data"));
+  QFile config(root.filePath("config.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"apiUrl": ")" + server.apiUrl().toString().toUtf8() + R"("})");
+  config.close();
+  QtClock clock;
+  MemoryPreferences prefs;
+  StudioWindow::Options options = windowOptions(clock, prefs);
+  options.configPath = config.fileName();
+  StudioWindow window(options);
+  ASSERT_TRUE(pumpUntil([&] { return window.container() != nullptr; }));
+  state::Ref& ref = window.container()->ref();
+  const auto sources = ref.read(writingToolSourcesProvider);
+  QObject owner;
+  state::ProviderWatcher watcher(ref, &owner, [] {});
+  QStringList names;
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto value = sources->characterNodes(watcher, projectId);
+    if (!value.hasValue()) return false;
+    names.clear();
+    for (const WorldNode& n : *value.value) names << n.name;
+    return true;
+  }));
+  EXPECT_EQ(names, (QStringList{"Ilsa Crane", "Tob Fenn"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/picture_book/picture_book_studio.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/recording_editor_registry.h"
 #include "tests/support/server_double/visual_book_server.h"
 
 #include <QHash>
@@ -38,18 +39,7 @@ class SelectionOpener : public WorkspaceTabOpener {
   PictureBookPageSelection selection;
 };
 
-// Records the editors that register for their tabs.
-class RecordingRegistry : public WorkspaceEditorRegistry {
- public:
-  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
-  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
-  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
-    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
-  }
-  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
-};
+using RecordingRegistry = qvtest::RecordingEditorRegistry;
 
 struct TabFixture : ManuscriptFixture {
   qvtest::VisualBookServer books{server};

@@ -8,6 +8,7 @@
 #include "studio/screenplay/script_outline.h"
 #include "studio/screenplay/series_bible_panel.h"
 #include "tests/studio/screenplay/screenplay_fixture.h"
+#include "tests/support/recording_editor_registry.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,17 +23,7 @@ using qvtest::pumpUntil;
 using namespace std::chrono_literals;
 using Status = ScreenplayWorkspace::SaveStatus;
 
-class RecordingRegistry : public WorkspaceEditorRegistry {
- public:
-  void registerEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  void unregisterEditor(const QString&, WorkspaceDocumentEditor*) override {}
-  WorkspaceDocumentEditor* editorStateFor(const QString&) const override { return nullptr; }
-  void registerDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override { dirtyAware[tabId] = editor; }
-  void unregisterDirtyAware(const QString& tabId, WorkspaceDirtyAware* editor) override {
-    if (dirtyAware.value(tabId) == editor) dirtyAware.remove(tabId);
-  }
-  QHash<QString, WorkspaceDirtyAware*> dirtyAware;
-};
+using RecordingRegistry = qvtest::RecordingEditorRegistry;
 
 const QString kTab = QStringLiteral("screenplayDocument:") + kDocumentId.toString();
 

@@ -2,6 +2,8 @@
 
 #include "studio/services/ai_prompts.h"
 
+#include "platform/core/errors.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -83,6 +85,79 @@ TEST(AiPrompts, BuildsTheChatPromptForTheAssistantOrACharacter) {
   EXPECT_TRUE(withCharacter.contains("mention being an AI.\n\nCharacter profile:\nName: Mira\n\n" + kHeading +
                                      "\nConversation so far:\nAuthor: Who are you?\nMira: A keeper.\n\nReply as Mira"));
   EXPECT_TRUE(AiPrompts::buildChatPrompt({}, "", QString(), std::nullopt).contains("Conversation so far:\n\n\nReply as Assistant"));
+}
+
+
+TEST(AiPrompts, BuildsTheEditorPromptWithItsFocusAndContext) {
+  const QString opening = QStringLiteral(
+      "You are an expert fiction editor. Analyze the excerpt below and return structured feedback as valid JSON.\n\n");
+  const QString plain = AiPrompts::buildEditorPrompt("  The tide came in. ", {}, "", "");
+  EXPECT_TRUE(plain.startsWith(opening + "Focus areas: all aspects of the writing\n\nReturn ONLY this JSON shape \u2014 "))
+      << plain.toStdString();
+  EXPECT_TRUE(plain.endsWith("warranted\n\nExcerpt:\n  The tide came in. "));  // the excerpt untouched
+  EXPECT_TRUE(plain.contains("\"summary\": \"2\u20133 sentence overall assessment of the writing\",\n"));
+  EXPECT_TRUE(plain.contains("- Provide 5\u201312 of the most impactful suggestions\n"));
+  EXPECT_EQ(plain.count(QChar(0x2013)), 2);  // each dash one character
+
+  const QString full = AiPrompts::buildEditorPrompt("x", {"Style", "Clarity"}, "quiet noir", "Lead block\n");
+  EXPECT_TRUE(full.startsWith(opening + "Lead block\n\nGenre/style context: quiet noir\nFocus areas: Style, Clarity\n\n"))
+      << full.toStdString();
+}
+
+TEST(AiPrompts, BuildsTheNamePromptForEveryNameType) {
+  const struct {
+    const char* type;
+    const char* gender;
+    const char* setting;
+    const char* firstLine;
+  } cases[] = {
+      {"Character", "Female", "", "Generate exactly 10 unique and evocative character names (female names) for a Fantasy story."},
+      {"Character", "Any", "", "Generate exactly 10 unique and evocative character names for a Fantasy story."},
+      {"Character", "", "  ", "Generate exactly 10 unique and evocative character names for a Fantasy story in a    setting."},
+      {"Place", "Male", "desert", "Generate exactly 10 unique and evocative place/location names (cities, towns, regions, landmarks) for a Fantasy story in a desert setting."},
+      {"Organization", "Female", "", "Generate exactly 10 unique and evocative organization or faction names (guilds, orders, companies, groups) for a Fantasy story."},
+      {"Title", "Male", "", "Generate exactly 10 unique and evocative book titles or story titles for a Fantasy story."},
+      {"character", "Male", "", "Generate exactly 10 unique and evocative names for a Fantasy story."},
+  };
+  for (const auto& c : cases) {
+    const QString prompt = AiPrompts::buildNamePrompt(c.type, "Fantasy", c.setting, c.gender, 10);
+    EXPECT_EQ(prompt.section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(c.firstLine)) << c.type << " " << c.gender;
+    EXPECT_TRUE(prompt.endsWith("\n\nGenerate 10 names now:"));
+  }
+  EXPECT_TRUE(AiPrompts::buildNamePrompt("Place", "Noir", "", "Any", 7)
+                  .contains(".\n\nReturn ONLY a JSON array of strings. Each entry should be a name followed by a short "
+                            "parenthetical note (2-6 words) that hints at its character or feel. No numbering, no extra "
+                            "text, just the JSON array.\n\nExample format:\n[\"Erevan Dusk (brooding elven wanderer)\", "
+                            "\"Mira Ashfen (warm but secretive herbalist)\"]\n\nGenerate 7 names now:"));
+}
+
+TEST(AiPrompts, ReadsNamesAndTheJsonObjectOutOfTheReply) {
+  const struct {
+    const char* reply;
+    QStringList names;
+  } names[] = {
+      {"Here you go:\n[\"Ilsa Crane (quiet archivist)\", \"Tob Fenn (reckless)\"]\nEnjoy!", {"Ilsa Crane (quiet archivist)", "Tob Fenn (reckless)"}},
+      {"  Ilsa Crane, Tob Fenn \n", {"Ilsa Crane, Tob Fenn"}},
+      {"only [ an opening", {"only [ an opening"}},
+      {"[]", {}},
+  };
+  for (const auto& c : names) EXPECT_EQ(AiPrompts::parseNames(c.reply), c.names) << c.reply;
+  EXPECT_THROW(AiPrompts::parseNames("] then ["), RangeError);
+  EXPECT_THROW(AiPrompts::parseNames("[\"a\", 3]"), TypeError);
+  EXPECT_THROW(AiPrompts::parseNames("[not json]"), Error);
+
+  EXPECT_EQ(AiPrompts::extractJsonObject("```json\n{\"summary\": \"ok\", \"x\": {\"y\": 1}}\n```"),
+            "{\"summary\": \"ok\", \"x\": {\"y\": 1}}");
+  EXPECT_EQ(AiPrompts::extractJsonObject("{not checked}"), "{not checked}");
+  for (const char* reply : {"no braces", "only { one", "only } one"}) {
+    try {
+      AiPrompts::extractJsonObject(reply);
+      ADD_FAILURE() << reply;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), "Unexpected response format") << reply;
+    }
+  }
+  EXPECT_THROW(AiPrompts::extractJsonObject("} before {"), RangeError);
 }
 
 }  // namespace

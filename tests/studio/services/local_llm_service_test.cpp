@@ -6,6 +6,9 @@
 #include "tests/studio/services/fake_local_model.h"
 #include "tests/support/await_task.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -76,6 +79,127 @@ TEST(LocalLlmService, FailsOnAnyStatusButTwoHundredAndOnUnexpectedReplies) {
     EXPECT_FALSE(failure().isEmpty()) << reply.toStdString();
   }
   EXPECT_THROW(await(LocalLlmService::generateText("not a url", 10, "m", "p", &clock)), ArgumentError);
+}
+
+
+// Accepts connections and never answers.
+struct SilentServer {
+  QTcpServer tcp;
+  std::vector<QTcpSocket*> sockets;
+  SilentServer() {
+    tcp.listen(QHostAddress::LocalHost);
+    QObject::connect(&tcp, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = tcp.nextPendingConnection()) sockets.push_back(s);
+    });
+  }
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(tcp.serverPort()); }
+};
+
+TEST(LocalLlmService, ListsTheModelsOfOllamaAndOfTheOthers) {
+  FakeLocalModel model;
+  FakeClock clock;
+  model.listReply = R"({"models":[{"name":"tiny"},{"name":""},{"size":3},{"name":"small"}]})";
+  EXPECT_EQ(await(LocalLlmService::listModels(AiPlatform::ollama, model.baseUrl() + "/v1/", std::nullopt, &clock)),
+            (QStringList{"tiny", "small"}));
+  model.listReply = R"({"data":[{"id":"studio-7b"},{"id":""}]})";
+  EXPECT_EQ(await(LocalLlmService::listModels(AiPlatform::lmStudio, model.baseUrl() + "/", QStringLiteral("  k1  "), &clock)),
+            QStringList{"studio-7b"});
+  EXPECT_EQ(await(LocalLlmService::listModels(AiPlatform::lmStudio, model.baseUrl(), QStringLiteral("   "), &clock)),
+            QStringList{"studio-7b"});
+  ASSERT_EQ(model.requests.size(), 3u);
+  EXPECT_EQ(model.requests[0].path, "/api/tags");
+  EXPECT_FALSE(model.requests[0].hasAuthorization);
+  EXPECT_EQ(model.requests[1].path, "/v1/models");
+  EXPECT_EQ(model.requests[1].authorization, "Bearer k1");
+  EXPECT_FALSE(model.requests[2].hasAuthorization);  // a key of blanks is no key
+
+  EXPECT_TRUE(LocalLlmService::_authHeaders(std::nullopt).empty());
+  EXPECT_TRUE(LocalLlmService::_authHeaders(QStringLiteral(" \t")).empty());
+}
+
+TEST(LocalLlmService, ConnectReportsEveryFailureAsItsText) {
+  FakeLocalModel model;
+  FakeClock clock;
+  model.listReply = R"({"other":1})";  // no "models": an empty list, and fine
+  LocalLlmConnection c = await(LocalLlmService::connect(AiPlatform::ollama, model.baseUrl(), std::nullopt, &clock));
+  EXPECT_TRUE(c.ok);
+  EXPECT_TRUE(c.models.isEmpty());
+  EXPECT_FALSE(c.error);
+
+  const struct {
+    int status;
+    const char* body;
+    const char* error;  // exact when not empty
+  } failures[] = {{201, R"({"models":[]})", R"(HTTP 201: {"models":[]})"},
+                  {500, "broken", "HTTP 500: broken"},
+                  {200, "[1]", ""},
+                  {200, "not json", ""}};
+  for (const auto& f : failures) {
+    model.listStatus = f.status;
+    model.listReply = f.body;
+    c = await(LocalLlmService::connect(AiPlatform::ollama, model.baseUrl(), std::nullopt, &clock));
+    EXPECT_FALSE(c.ok) << f.body;
+    EXPECT_TRUE(c.models.isEmpty());
+    ASSERT_TRUE(c.error) << f.body;
+    if (*f.error) {
+      EXPECT_EQ(*c.error, f.error);
+    }
+  }
+  c = await(LocalLlmService::connect(AiPlatform::ollama, "", std::nullopt, &clock));
+  EXPECT_FALSE(c.ok);
+  EXPECT_TRUE(c.error && c.error->startsWith("Invalid local model address"));
+}
+
+TEST(LocalLlmService, RefusesToSendAKeyInTheClearToAnotherComputer) {
+  FakeClock clock;
+  const QString key = QStringLiteral("sk-test-not-real");
+  const LocalLlmConnection c =
+      await(LocalLlmService::connect(AiPlatform::lmStudio, "http://192.168.1.40:1234/v1", key, &clock));
+  EXPECT_FALSE(c.ok);
+  ASSERT_TRUE(c.error);
+  EXPECT_TRUE(c.error->contains("https://")) << c.error->toStdString();
+  EXPECT_FALSE(c.error->contains(key));
+  // Loopback names and addresses may carry it over plain http://.
+  FakeLocalModel model;
+  model.listReply = R"({"data":[{"id":"m"}]})";
+  const QString port = model.baseUrl().section(':', -1);
+  for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+    EXPECT_TRUE(await(LocalLlmService::connect(AiPlatform::lmStudio, "http://" + host + ":" + port, key, &clock)).ok) << host.toStdString();
+  }
+}
+
+TEST(LocalLlmService, GivesUpOnASilentServerAfterItsTimeOut) {
+  SilentServer silent;
+  FakeClock clock;
+  const struct {
+    bool list;
+    std::chrono::seconds timeout;
+  } cases[] = {{true, LocalLlmService::kListTimeout}, {false, LocalLlmService::kGenerateTimeout}};
+  EXPECT_EQ(LocalLlmService::kListTimeout, std::chrono::seconds(10));
+  EXPECT_EQ(LocalLlmService::kGenerateTimeout, std::chrono::seconds(120));
+  for (const auto& c : cases) {
+    std::optional<QString> failure;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+      try {
+        if (c.list) co_await LocalLlmService::listModels(AiPlatform::ollama, silent.baseUrl(), std::nullopt, &clock);
+        else co_await LocalLlmService::generateText(silent.baseUrl(), 10, "m", "p", &clock);
+      } catch (const Error& e) {
+        failure = e.message();
+      }
+      done = true;
+    };
+    QCoro::Task<void> task = run();
+    const std::size_t before = silent.sockets.size();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return silent.sockets.size() > before; }));
+    clock.advance(c.timeout - std::chrono::seconds(1));
+    qvtest::pump();
+    EXPECT_FALSE(done);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return done; }));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QString::number(c.timeout.count()) + " seconds")) << failure->toStdString();
+  }
 }
 
 }  // namespace

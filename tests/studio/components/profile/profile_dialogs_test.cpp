@@ -268,6 +268,19 @@ TEST(AvatarImageLoader, DownloadsEachPictureOnceAndShowsIt) {
   EXPECT_FALSE(first.showsImage());
 }
 
+TEST(AvatarImageLoader, RefusesAPictureLargerThanTheCapEvenWhenItArrivesWhole) {
+  // A real picture followed by padding: it still decodes, but its body is past the cap.
+  const QByteArray padded = pngBytes() + QByteArray(AvatarImageLoader::kMaxBytes, '\0');
+  PictureHost large(padded);
+  PictureHost small(pngBytes() + QByteArray(1024, '\0'));
+  AvatarImageLoader loader;
+  loader.setAllowedHosts({"127.0.0.1"});
+  loader.image(large.url("large.png"));
+  loader.image(small.url("small.png"));
+  ASSERT_TRUE(pumpUntil([&] { return loader.hasFailed(large.url("large.png")); }));
+  ASSERT_TRUE(pumpUntil([&] { return !loader.image(small.url("small.png")).isNull(); }));
+}
+
 TEST(AvatarImageLoader, FetchesOnlyFromTheAllowedHostsAndFollowsNoRedirectAway) {
   PictureHost pictures(pngBytes());
   // Answers every request with a redirect to the picture host under another name.

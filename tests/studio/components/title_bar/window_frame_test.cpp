@@ -223,7 +223,7 @@ TEST(TitleBar, GivesWayInANarrowWindowWithoutCuttingAnything) {
   for (const QString& name : dropOrder) EXPECT_TRUE(bar->findChild<QWidget*>(name)->isVisibleTo(bar)) << name.toStdString();
   window.resize(680, 700);
   ASSERT_TRUE(pumpUntil([&] { return bar->width() == 680; }));
-  // The bar's own layout follows its new width on a later turn of the loop.
+  // The selector's own row lays its box out on a later pass than the bar's, so wait for it.
   EXPECT_TRUE(pumpUntil([&] { return selector->width() < selector->sizeHint().width(); }))
       << selector->width() << " of " << selector->sizeHint().width();
 }

@@ -1,0 +1,142 @@
+#include "studio/tools/tool_screen_parts.h"
+
+#include "client/protocol/remote_call_exception.h"
+#include "platform/async/user_action.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+QString toolFailureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const RemoteCallException&) {
+    return describeException(error);
+  } catch (const ServerException&) {
+    return describeException(error);
+  } catch (const CallTimeoutError&) {
+    return describeException(error);
+  } catch (...) {
+    return QStringLiteral("Exception: ") + describeException(error);
+  }
+}
+
+QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* back = new QToolButton(parent);
+  back->setObjectName(QStringLiteral("toolBackButton"));
+  back->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 22));
+  back->setToolTip(QStringLiteral("Back"));
+  back->setAccessibleName(QStringLiteral("Back"));
+  back->setAutoRaise(true);
+  QObject::connect(back, &QToolButton::clicked, parent, [onBack = std::move(onBack)] { onBack(); });
+  row->addWidget(back);
+  auto* heading = new QLabel(title, parent);
+  heading->setObjectName(QStringLiteral("toolTitle"));
+  heading->setTextFormat(Qt::PlainText);
+  QFont font(headingFontFamily());
+  font.setBold(true);
+  font.setPixelSize(scaled(22));
+  heading->setFont(font);
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  row->addWidget(heading);
+  if (backButton) *backButton = back;
+  return row;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wrap);
+  return label;
+}
+
+QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  return line;
+}
+
+QPushButton* flatButton(const QString& text, QWidget* parent, std::function<void()> onClick) {
+  auto* button = new QPushButton(text, parent);
+  button->setFlat(true);
+  QObject::connect(button, &QPushButton::clicked, parent, [onClick = std::move(onClick)] { onClick(); });
+  return button;
+}
+
+QWidget* busyIndicator(QWidget* parent, int size) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(QStringLiteral("busyIndicator"));
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedSize(size * 3, 4);
+  return bar;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill) {
+  auto* button = new QPushButton(text, parent);
+  button->setCheckable(true);
+  button->setCursor(Qt::PointingHandCursor);
+  const QColor solid = readableOn(fill, Qt::white);
+  button->setStyleSheet(QStringLiteral(
+                            "QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; background: transparent; "
+                            "color: %2; }"
+                            "QPushButton:checked { background: %3; color: white; border-color: %3; }"
+                            "QPushButton:focus { border: 2px solid %4; }")
+                            .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink), cssColor(solid),
+                                 cssColor(activeAccentColor)));
+  return button;
+}
+
+void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
+                       const QStringList& lines, QWidget* action) {
+  column->addStretch(1);
+  if (icon.isEmpty()) {
+    column->addWidget(busyIndicator(parent), 0, Qt::AlignHCenter);
+  } else {
+    auto* picture = new QLabel(parent);
+    picture->setPixmap(materialIconPixmap(icon, iconColor, 40, IconStyle::outlined, parent->devicePixelRatioF()));
+    picture->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture);
+  }
+  for (const QString& line : lines) {
+    QLabel* l = plainLabel(line, parent);
+    l->setAlignment(Qt::AlignCenter);
+    column->addWidget(l);
+  }
+  if (action) column->addWidget(action, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent) {
+  QLabel* label = plainLabel(text.toUpper(), parent, false);
+  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px; color: %2;")
+                           .arg(scaled(11))
+                           .arg(cssColor(QuorvantaColors::softInk)));
+  return label;
+}
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the tool screens of the Tools section share: the header with its back arrow, the failure text
+// an author reads, and small label helpers.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QVBoxLayout;
+class QToolButton;
+class QWidget;
+
+namespace qv {
+
+// The text of a failed tool run: a server's answer as it stands; the studio's own failures (a local
+// model's error, an unreadable reply) read "Exception: " and the message.
+QString toolFailureText(const std::exception_ptr& error);
+
+// A row with a back arrow running `onBack` and `title` in the heading font; the caller adds the rest.
+QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton = nullptr);
+
+// A label that shows its text as plain text (model and author texts never read as markup).
+QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true);
+// A thin divider line between panes (vertical) or above a body (horizontal).
+QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent);
+// A flat text button that runs `onClick`.
+QPushButton* flatButton(const QString& text, QWidget* parent, std::function<void()> onClick);
+// A small spinner-like busy indicator.
+QWidget* busyIndicator(QWidget* parent, int size = 28);
+// Empties a layout that a view rebuilds: its widgets are hidden at once and deleted once control
+// has returned to the event loop (one of them may be the button whose click asked for the rebuild).
+void clearLayout(QLayout* layout);
+// A selectable chip, filled with `fill` (darkened where white text on it would be faint) while checked.
+QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
+// A block centred in a view's body: the busy indicator (for an empty `icon`) or the icon, each line,
+// then `action` when given, with room above and below.
+void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
+                       const QStringList& lines, QWidget* action = nullptr);
+// Small capitals caption ("FOCUS AREAS").
+QLabel* captionLabel(const QString& text, QWidget* parent);
+
+}  // namespace qv

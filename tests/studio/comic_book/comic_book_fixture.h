@@ -1,0 +1,232 @@
+#pragma once
+
+// A comic book in the comic store behind the server double, and the studio's working state opened on
+// it on the fake clock, with the author's answers set by each test.
+
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_element.h"
+#include "client/protocol/definitions/comic_panel.h"
+#include "platform/json/json.h"
+#include "studio/comic_book/comic_book_studio_state.h"
+#include "studio/providers/comic_book_actions.h"
+#include "studio/providers/comic_book_providers.h"
+#include "tests/studio/providers/manuscript_fixture.h"
+#include "tests/support/server_double/visual_book_server.h"
+
+#include <chrono>
+
+namespace qv::test::comic {
+
+using namespace std::chrono_literals;
+
+inline const Uuid kComicId = fixedId("c0c0c0c0-0000-4000-8000-00000000000c");
+inline const Uuid kSpread1 = fixedId("51515151-0000-4000-8000-000000000001");
+inline const Uuid kSpread2 = fixedId("52525252-0000-4000-8000-000000000002");
+inline const Uuid kPageA = fixedId("9a9a9a9a-0000-4000-8000-00000000000a");
+inline const Uuid kPageB = fixedId("9b9b9b9b-0000-4000-8000-00000000000b");
+inline const Uuid kPageC = fixedId("9c9c9c9c-0000-4000-8000-00000000000c");
+inline const Uuid kPanel1 = fixedId("d1d1d1d1-0000-4000-8000-000000000001");
+inline const Uuid kPanel2 = fixedId("d2d2d2d2-0000-4000-8000-000000000002");
+inline const Uuid kBalloon = fixedId("e1e1e1e1-0000-4000-8000-000000000001");
+inline const Uuid kCaption = fixedId("e2e2e2e2-0000-4000-8000-000000000002");
+inline const Uuid kArt = fixedId("e3e3e3e3-0000-4000-8000-000000000003");
+inline const Uuid kAsset1 = fixedId("a1a1a1a1-0000-4000-8000-000000000001");
+inline const Uuid kAsset2 = fixedId("a2a2a2a2-0000-4000-8000-000000000002");
+inline const Timestamp kMade = Timestamp::fromMillis(1'700'000'000'000);
+
+inline ComicPanel panel(const Uuid& id, std::int64_t sortOrder, std::int64_t readingOrder, const char* geometry) {
+  ComicPanel p{};
+  p.id = id;
+  p.pageId = kPageA;
+  p.sortOrder = sortOrder;
+  p.readingOrder = readingOrder;
+  p.geometryJson = QString::fromLatin1(geometry);
+  p.styleJson = QStringLiteral("{}");
+  p.createdAt = kMade;
+  return p;
+}
+
+inline ComicElement element(const Uuid& id, std::optional<Uuid> panelId, const char* type, std::int64_t sortOrder,
+                            std::int64_t readingOrder, const QString& payload) {
+  ComicElement e{};
+  e.id = id;
+  e.pageId = kPageA;
+  e.panelId = panelId;
+  e.type = QString::fromLatin1(type);
+  e.sortOrder = sortOrder;
+  e.readingOrder = readingOrder;
+  e.geometryJson = QStringLiteral(R"({"x":0.1,"y":0.1,"width":0.5,"height":0.5,"rotationDegrees":0})");
+  e.payloadJson = payload;
+  e.createdAt = kMade;
+  return e;
+}
+
+inline ComicBookPage page(const Uuid& id, const Uuid& spread, std::int64_t sortOrder) {
+  ComicBookPage p{};
+  p.id = id;
+  p.spreadId = spread;
+  p.sortOrder = sortOrder;
+  p.createdAt = kMade;
+  return p;
+}
+
+inline QString artPayload(const Uuid& asset) {
+  return QStringLiteral(R"({"assetId":"%1","crop":{"x":0,"y":0,"width":1,"height":1}})").arg(asset.toString());
+}
+
+// Spread 1 (facing): page A with two panels (the left half, the right half), a balloon in panel 1,
+// a caption on the page and artwork of asset 1 in panel 2; page B empty (no lists at all). Spread 2:
+// page C with artwork of asset 1 too. Stored with spread 2 first: the studio sorts them.
+inline Json sampleSpreads() {
+  ComicBookSpread first{};
+  first.id = kSpread1;
+  first.documentId = kComicId;
+  first.sortOrder = 0;
+  first.layout = QStringLiteral("facing");
+  first.createdAt = kMade;
+  ComicBookPage a = page(kPageA, kSpread1, 0);
+  a.panels = std::vector<ComicPanel>{
+      panel(kPanel1, 0, 1, R"({"x":0.0,"y":0.0,"width":0.5,"height":1.0,"rotationDegrees":0})"),
+      panel(kPanel2, 1, 0, R"({"x":0.5,"y":0.0,"width":0.5,"height":1.0,"rotationDegrees":0})")};
+  a.elements = std::vector<ComicElement>{
+      element(kBalloon, kPanel1, "balloon", 0, 0, QStringLiteral(R"({"text":"Hold the lantern!","shape":"speech"})")),
+      element(kCaption, std::nullopt, "caption", 1, 1, QStringLiteral(R"({"text":"At the harbour"})")),
+      element(kArt, kPanel2, "artwork", 2, 2, artPayload(kAsset1))};
+  first.pages = std::vector<ComicBookPage>{a, page(kPageB, kSpread1, 1)};
+  ComicBookSpread second{};
+  second.id = kSpread2;
+  second.documentId = kComicId;
+  second.sortOrder = 1;
+  second.createdAt = kMade;
+  ComicBookPage c = page(kPageC, kSpread2, 0);
+  ComicElement art = element(fixedId("e4e4e4e4-0000-4000-8000-000000000004"), std::nullopt, "artwork", 0, 0,
+                             artPayload(kAsset1));
+  art.pageId = kPageC;
+  c.elements = std::vector<ComicElement>{art};
+  c.panels = std::vector<ComicPanel>{};
+  second.pages = std::vector<ComicBookPage>{c};
+  return Json::array({toJson(second), toJson(first)});
+}
+
+inline IllustrationAsset asset(const Uuid& id, const char* name) {
+  IllustrationAsset a{};
+  a.id = id;
+  a.projectId = kProjectId;
+  a.storagePath = QStringLiteral("illustrations/") + QString::fromLatin1(name);
+  a.originalFileName = QString::fromLatin1(name);
+  a.mimeType = QStringLiteral("image/png");
+  a.byteSize = 2048;
+  a.pixelWidth = 800;
+  a.pixelHeight = 600;
+  a.createdAt = kMade;
+  return a;
+}
+
+inline ComicBookDocument sampleComic() {
+  ComicBookDocument d{};
+  d.id = kComicId;
+  d.projectId = kProjectId;
+  d.title = QStringLiteral("The Lantern Keepers");
+  d.trimWidthPt = 477;
+  d.trimHeightPt = 738;
+  d.safeMarginPt = 0;
+  d.defaultBackground = QStringLiteral("#FFF8E7");
+  d.createdAt = kMade;
+  return d;
+}
+
+struct ComicFixture : ManuscriptFixture {
+  qvtest::VisualBookServer comics{server};
+  QStringList notices;
+  bool confirm = true;
+  QStringList confirmed;
+  std::optional<QString> conflictAnswer;
+  int conflictAsked = 0;
+  std::optional<std::pair<QString, QByteArray>> pickedFile;
+  std::optional<QString> inUseAnswer;
+  std::optional<bool> offeredReplace;
+  int inUseCount = 0;
+  std::optional<Uuid> replacement;
+  std::optional<QString> altTextAnswer;
+  std::optional<ComicStoryAssistRequest> storyRequest;
+  std::function<void(std::function<void(ComicSpreads)>)> storyAnswer;
+  std::unique_ptr<ComicBookStudioState> s;
+  // The state of a studio the test opened in a tab, when there is one.
+  ComicBookStudioState* shown = nullptr;
+  const ComicBookStudioState& current() const { return shown ? *shown : *s; }
+
+  explicit ComicFixture(bool withSpreads = true) {
+    comics.setComicDocuments(Json::array({toJson(sampleComic())}));
+    comics.setComicSpreads(kComicId.toString(), withSpreads ? sampleSpreads() : Json::array());
+    comics.setAssets(Json::array({toJson(asset(kAsset1, "harbour.png")), toJson(asset(kAsset2, "lighthouse.png"))}));
+  }
+
+  ComicBookStudioQuestions questions() {
+    ComicBookStudioQuestions q;
+    q.confirmRemoval = [this](QString title, QString) -> QCoro::Task<bool> {
+      confirmed << title;
+      co_return confirm;
+    };
+    q.resolveConflict = [this]() -> QCoro::Task<std::optional<QString>> {
+      ++conflictAsked;
+      co_return conflictAnswer;
+    };
+    q.notify = [this](const QString& text) { notices << text; };
+    q.pickImage = [this]() -> QCoro::Task<std::optional<std::pair<QString, QByteArray>>> { co_return pickedFile; };
+    q.askAltText = [this](IllustrationAsset) -> QCoro::Task<std::optional<QString>> { co_return altTextAnswer; };
+    q.resolveAssetInUse = [this](int count, bool canReplace) -> QCoro::Task<std::optional<QString>> {
+      inUseCount = count;
+      offeredReplace = canReplace;
+      co_return inUseAnswer;
+    };
+    q.chooseReplacement = [this](std::vector<IllustrationAsset>) -> QCoro::Task<std::optional<Uuid>> {
+      co_return replacement;
+    };
+    q.storyAssist = [this](ComicStoryAssistRequest request,
+                           std::function<void(ComicSpreads)> accept) -> QCoro::Task<void> {
+      storyRequest = request;
+      if (storyAnswer) storyAnswer(accept);
+      co_return;
+    };
+    return q;
+  }
+
+  void open() {
+    const ComicBookSnapshot latest = await(ComicBookActions::fetchLatest(ref(), kComicId));
+    s = std::make_unique<ComicBookStudioState>(ref(), clock, latest.document, latest.spreads, questions());
+    s->setAssets(await(c().future(comicBookAssetsProvider(kProjectId))));
+  }
+  qsizetype saves() const { return server.callsOf(QStringLiteral("comicBook"), QStringLiteral("saveDocumentLayout")).size(); }
+  Json lastSavedDocument() const {
+    const auto calls = server.callsOf(QStringLiteral("comicBook"), QStringLiteral("saveDocumentLayout"));
+    return calls.isEmpty() ? Json() : parseJson(calls.last().raw).at("document");
+  }
+  std::vector<ComicBookSpread> stored() const {
+    std::vector<ComicBookSpread> out;
+    for (const Json& j : comics.comicSpreads(kComicId.toString())) out.push_back(fromJson<ComicBookSpread>(j));
+    return out;
+  }
+  // The comic saved from another device: the stored version moves on.
+  void savedElsewhere() {
+    Json documents = comics.comicDocuments();
+    documents[0]["updatedAt"] = "2031-01-01T00:00:00.000Z";
+    comics.setComicDocuments(documents);
+  }
+  bool idle() {
+    return pumpUntil([&] { return !s->saving() && !s->autosave().saving(); });
+  }
+  // The working page with this id.
+  const ComicBookPage* pageOf(const Uuid& id) const {
+    for (const auto& spread : current().spreads())
+      for (const auto& p : *spread.pages)
+        if (p.id == id) return &p;
+    return nullptr;
+  }
+  const ComicElement* elementOf(const Uuid& pageId, const Uuid& id) const {
+    for (const auto& e : *pageOf(pageId)->elements)
+      if (e.id == id) return &e;
+    return nullptr;
+  }
+};
+
+}  // namespace qv::test::comic
