@@ -1,6 +1,7 @@
 #include "studio/app/my_app.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/elided_label.h"
+#include "studio/components/snack_bar_host.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/home/my_home_page.h"
 #include "studio/tools/tools_section.h"
@@ -239,7 +240,14 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
         for (const QString& title : ToolsSection::toolTitles()) {
           tools->_handleToolTap(title);
           QWidget* screen = tools->activeScreen();
-          if (!screen) continue;
+          if (!screen) {
+            // A tool still to come says so in a snack bar: measured here, then put away so that it
+            // does not lie over the screens measured after it.
+            studio.settle();
+            auditor.audit(QStringLiteral("tool ") + title + at, studio.window());
+            SnackBarHost::hideCurrent(studio.window());
+            continue;
+          }
           studio.settle();
           auditor.audit(QStringLiteral("tool ") + title + at, studio.window());
           unknown << strangers(studio.window());
