@@ -8,6 +8,7 @@
 #include "server/local/access.h"
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
+#include "server/local/world_templates.h"
 
 #include <QSqlQuery>
 
@@ -290,14 +291,28 @@ void installRecordRoutes(Router& r) {
   r.on(W, QStringLiteral("createNode"), create(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("updateNode"), update(QStringLiteral("WorldNode"), "node"));
   r.on(W, QStringLiteral("deleteNode"), remove(QStringLiteral("WorldNode"), "nodeId", true));
-  r.on(W, QStringLiteral("getTemplates"), listBy(QStringLiteral("WorldNodeTemplate"), "projectId"));
+  // The built-in templates come first, then the project's own.
+  r.on(W, QStringLiteral("getTemplates"), [](CallContext& ctx) {
+    Json own = listBy(QStringLiteral("WorldNodeTemplate"), "projectId")(ctx);
+    Json all = Json::array();
+    for (const WorldNodeTemplate& t : builtInWorldTemplates()) all.push_back(toJson(t));
+    for (Json& t : own) all.push_back(std::move(t));
+    return all;
+  });
   r.on(W, QStringLiteral("saveTemplate"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("WorldNodeTemplate");
     Json record = recordArgument(ctx, "template", kind);
+    if (isBuiltInWorldTemplate(field(record, "id"))) {
+      throw CallError::badRequest(QStringLiteral("A built-in template cannot be changed: clone it to make your own"));
+    }
     return ctx.store.record(kind, field(record, "id")) ? storeUpdate(ctx, kind, std::move(record))
                                                         : storeNew(ctx, kind, std::move(record));
   });
-  r.on(W, QStringLiteral("deleteTemplate"), remove(QStringLiteral("WorldNodeTemplate"), "templateId", true));
+  r.on(W, QStringLiteral("deleteTemplate"), [](CallContext& ctx) {
+    // A built-in template stays: the answer false reads as a template that cannot go.
+    if (isBuiltInWorldTemplate(ctx.uuid("templateId"))) return Json(false);
+    return remove(QStringLiteral("WorldNodeTemplate"), "templateId", true)(ctx);
+  });
   r.on(W, QStringLiteral("moveNode"), [](CallContext& ctx) {
     const QString kind = QStringLiteral("WorldNode");
     const StoredRecord row = Access::requireRecord(ctx, kind, ctx.uuid("nodeId"), Need::write);

@@ -7,6 +7,7 @@
 #include "studio/events/manuscript_events.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/action_support.h"
+#include "studio/providers/author_profile_provider.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
@@ -31,6 +32,14 @@ using actions::RefPtr;
 void invalidateProjectLists(state::Ref& ref) {
   ref.invalidate(projectListProvider);
   ref.invalidate(projectFullListProvider);
+}
+
+// Fetches the profile again after a change the server made to it. The session's author only follows
+// the loaded profile: invalidating it alone would hand out the old one again (a first project then
+// never became current on screen until a restart).
+void reloadProfile(state::Ref& ref) {
+  ref.invalidate(authorProfileProvider);
+  ref.invalidate(sessionAuthorProvider);
 }
 
 }  // namespace
@@ -274,7 +283,7 @@ QCoro::Task<void> AuthorActions::setActiveProject(state::SharedRef r, Project pr
       failure = std::current_exception();
     }
   }
-  ref->invalidate(sessionAuthorProvider);
+  reloadProfile(*ref);
   ref->invalidate(initialLoadProvider);
   if (failure) {
     logFailure(QStringLiteral("Error setting current project: "), failure);
@@ -288,7 +297,7 @@ QCoro::Task<void> AuthorActions::setSetupStep(state::SharedRef r, std::int64_t s
   if (!profile) co_return;
   auto call = actions::clientOf(*ref).author.setSetupStep(profile->id, step);
   co_await std::move(call);
-  ref->invalidate(sessionAuthorProvider);
+  reloadProfile(*ref);
 }
 
 QCoro::Task<void> AuthorActions::updateDailyWordGoal(state::SharedRef r, std::int64_t goal) {

@@ -9,6 +9,7 @@
 #include "studio/components/editor_session/editor_save_session.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/screenplay/beat_details_dialog.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
@@ -105,51 +106,6 @@ const ScriptBlock* findBlock(const ScriptDocument& script, const QString& id) {
 QString storedBeatStatus(const QString& status) {
   return status == u"finalised" ? QStringLiteral("final") : status;
 }
-
-// "Edit beat details": the tag and the summary, trimmed, or nothing when cancelled.
-class BeatDetailsDialog : public QuorvantaDialog {
- public:
-  BeatDetailsDialog(const QString& tag, const QString& summary, QLineEdit* tagField, QPlainTextEdit* summaryField,
-                    QWidget* content)
-      : QuorvantaDialog(QStringLiteral("Edit beat details"), content,
-                        std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
-                                              QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true)}),
-        m_tag(tagField),
-        m_summary(summaryField) {
-    setObjectName(QStringLiteral("editBeatDetailsDialog"));
-    m_tag->setText(tag);
-    m_summary->setPlainText(summary);
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-      if (b->text() == u"Cancel") connect(b, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
-      if (b->text() == u"Save") {
-        connect(b, &QPushButton::clicked, this, [this] {
-          closeWith(QStringList{m_tag->text().trimmed(), m_summary->toPlainText().trimmed()});
-        });
-      }
-    }
-  }
-
-  static BeatDetailsDialog* make(const QString& tag, const QString& summary) {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    auto* tagField = new QLineEdit(content);
-    tagField->setObjectName(QStringLiteral("beatTagField"));
-    QuorvantaDialog::inputDecoration(tagField, QStringLiteral("Beat tag"));
-    column->addWidget(tagField);
-    column->addWidget(new QLabel(QStringLiteral("Summary"), content));
-    auto* summaryField = new QPlainTextEdit(content);
-    summaryField->setObjectName(QStringLiteral("beatSummaryField"));
-    const int line = summaryField->fontMetrics().lineSpacing();
-    summaryField->setMinimumHeight(line * 2 + 12);
-    summaryField->setMaximumHeight(line * 4 + 12);
-    column->addWidget(summaryField);
-    return new BeatDetailsDialog(tag, summary, tagField, summaryField, content);
-  }
-
- private:
-  QLineEdit* m_tag;
-  QPlainTextEdit* m_summary;
-};
 
 QPushButton* entryButton(const QString& text, const QString& name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -660,7 +616,7 @@ void ScreenplayWorkspace::applyBeatDetails(const QString& blockId, const QString
 
 QCoro::Task<void> ScreenplayWorkspace::_editBeat(QString blockId, QString tag, QString summary) {
   QPointer<ScreenplayWorkspace> self(this);
-  const std::optional<QVariant> answer = co_await showOverlayDialog(this, swd::BeatDetailsDialog::make(tag, summary));
+  const std::optional<QVariant> answer = co_await showOverlayDialog(this, BeatDetailsDialog::make(tag, summary));
   if (!self || !answer) co_return;
   const QStringList values = answer->toStringList();
   if (values.size() != 2) co_return;

@@ -110,6 +110,42 @@ TEST_F(RecordCalls, PlanningRecordsAreListedUpdatedAndDeletedWithWhatHangsUnderT
   EXPECT_TRUE(await(c.worldNodeMention.getMentionedWorldNodes(scene.id)).empty());
 }
 
+TEST_F(RecordCalls, WorldTemplatesStartWithTheBuiltInOnesWhichCanBeClonedButNotChanged) {
+  Client& c = *ada->client;
+  auto templates = await(c.world.getTemplates(project.id));
+  ASSERT_FALSE(templates.empty());
+  const auto found = std::find_if(templates.begin(), templates.end(), [](const WorldNodeTemplate& t) {
+    return t.type == WorldNodeType::character;
+  });
+  ASSERT_NE(found, templates.end());
+  const std::optional<WorldNodeTemplate> character = *found;
+  EXPECT_FALSE(character->projectId.has_value());
+  EXPECT_FALSE(character->fields.empty());
+  const std::size_t builtIns = templates.size();
+
+  WorldNodeTemplate clone = *character;
+  clone.id.reset();
+  clone.projectId = project.id;
+  clone.name = QStringLiteral("Copy of ") + character->name;
+  clone = await(c.world.saveTemplate(clone));
+  templates = await(c.world.getTemplates(project.id));
+  ASSERT_EQ(templates.size(), builtIns + 1);
+  EXPECT_EQ(templates.back().id, clone.id);  // the project's own after the built-in ones
+  EXPECT_EQ(templates.back().fields.size(), character->fields.size());
+
+  WorldNodeTemplate changed = *character;
+  changed.projectId = project.id;
+  changed.name = QStringLiteral("Hero");
+  EXPECT_THROW(await(c.world.saveTemplate(changed)), RemoteCallException);
+  EXPECT_FALSE(await(c.world.deleteTemplate(*character->id)));
+  EXPECT_TRUE(await(c.world.deleteTemplate(*clone.id)));
+  templates = await(c.world.getTemplates(project.id));
+  ASSERT_EQ(templates.size(), builtIns);
+  // Another author's project is not theirs to list.
+  auto bea = signUp(QStringLiteral("bea@example.test"));
+  EXPECT_THROW(await(bea->client->world.getTemplates(project.id)), RemoteCallException);
+}
+
 TEST_F(RecordCalls, CommentsTagsAndRepliesHangOnTheirScene) {
   Client& c = *ada->client;
   SceneComment comment;

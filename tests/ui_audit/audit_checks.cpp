@@ -294,7 +294,8 @@ void Auditor::audit(const QString& screen, QWidget* root) {
     }
   }
 
-  if (m_findings.size() > firstFinding) {
+  // QV_AUDIT_ALL_FRAMES keeps every screen's frame, for looking at screens that pass.
+  if (m_findings.size() > firstFinding || qEnvironmentVariableIsSet("QV_AUDIT_ALL_FRAMES")) {
     const QString saved = saveFrame(screen, frame, marks);
     for (std::size_t i = firstFinding; i < m_findings.size(); ++i) m_findings[i].frame = saved;
   }

@@ -21,6 +21,7 @@
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
@@ -51,11 +52,34 @@
 #include "studio/screenplay/script_find_dialog.h"
 #include "studio/import_export/book_preview_screen.h"
 #include "studio/import_export/pdf_preview_pages.h"
+#include "studio/components/feedback/bug_reports_dialog.h"
+#include "studio/components/profile/edit_profile_dialog.h"
+#include "studio/import_export/fdx_import_dialog.h"
+#include "studio/manuscript/revisions_panel.h"
+#include "studio/providers/app_session.h"
+#include "studio/providers/author_profile_provider.h"
+#include "studio/screenplay/beat_details_dialog.h"
+#include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "tests/ui_audit/audit_studio.h"
 
 namespace qvtest::audit {
 
 using namespace qv;
+
+namespace {
+
+// A season of the audit's project, as the season board holds it.
+ScreenplaySeason season(AuditStudio& s) {
+  static const Uuid id = Uuid::mint();
+  ScreenplaySeason season{};
+  season.id = id;
+  season.projectId = s.data().project.id;
+  season.name = QStringLiteral("Season One");
+  season.sortOrder = 0;
+  return season;
+}
+
+}  // namespace
 
 const std::vector<DialogRow>& dialogRows() {
   static const std::vector<DialogRow> rows{
@@ -197,6 +221,8 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) {
          return new FixedLayoutPrintCoverPreviewDialog(QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
        }},
+      {"FixedLayoutPreviewDialog",
+       [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
       {"FixedLayoutPublicationMetadataDialog",
        [](AuditStudio&) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
@@ -279,6 +305,72 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) {
          return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
        }},
+      {"BeatDetailsDialog",
+       [](AuditStudio&) {
+         return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
+       }},
+      {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(clientOf(s.ref())); }},
+      {"EditSeasonDialog",
+       [](AuditStudio& s) { return new EditSeasonDialog(s.ref(), s.data().project.id, season(s)); }},
+      {"NewEpisodeDialog",
+       [](AuditStudio& s) { return new NewEpisodeDialog(s.ref(), s.data().project.id, season(s).id, 2); }},
+      {"EditEpisodeDialog",
+       [](AuditStudio& s) {
+         ScreenplayEpisode episode{};
+         episode.seasonId = season(s).id;
+         episode.code = QStringLiteral("S1E1");
+         episode.title = QStringLiteral("The Drowned Bell");
+         episode.logline = QStringLiteral("A bell rings under the harbour and nobody admits to hearing it.");
+         episode.sortOrder = 0;
+         return new EditEpisodeDialog(s.ref(), s.data().project.id, episode);
+       }},
+      {"EditProfileDialog",
+       [](AuditStudio& s) {
+         const auto& profile = s.ref().read(authorProfileProvider);
+         return new EditProfileDialog(s.ref(), *profile.value,
+                                      [](QString, std::optional<QString>, QString, QString, bool) -> QCoro::Task<void> {
+                                        co_return;
+                                      });
+       }},
+      {"FdxImportDialog",
+       [](AuditStudio&) {
+         return new FdxImportDialog(
+             [](QString, std::map<QString, QString>) -> QCoro::Task<ScreenplayDocument> {
+               throw Error(QStringLiteral("The audit imports nothing."));
+               co_return ScreenplayDocument{};
+             },
+             QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?><FinalDraft DocumentType="Script" Version="1">)"
+                            R"(<Content><Paragraph Type="Scene Heading"><Text>INT. FERRY - NIGHT</Text></Paragraph>)"
+                            R"(<Paragraph Type="Lyric"><Text>Low water, low light</Text></Paragraph>)"
+                            R"(</Content></FinalDraft>)"));
+       }},
+      {"ForcePasswordChangeDialog",
+       [](AuditStudio& s) {
+         const auto& session = s.ref().read(appSessionProvider);
+         return new ForcePasswordChangeDialog(*session->client, *session->signIn);
+       }},
+      {"ReviewRevisionDialog",
+       [](AuditStudio& s) {
+         CreativeRevision revision{};
+         revision.target = CreativeTarget{s.data().project.id, CreativeAssetType::screenplay, s.data().screenplay.id,
+                                          CreativeNodeType::document};
+         revision.title = QStringLiteral("Before the ferry chase");
+         revision.summary = QStringLiteral("The quay scene ends on the lantern.");
+         revision.kind = CreativeRevisionKind::manual;
+         revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
+         return new ReviewRevisionDialog(s.ref().shared_from_this(), revision);
+       }},
+      {"RevisionDiffDialog",
+       [](AuditStudio& s) {
+         SceneRevision revision{};
+         revision.sceneId = s.data().scene.id;
+         revision.title = QStringLiteral("Morning draft");
+         revision.content = QStringLiteral(R"([{"insert":"The tide went out early.\n"}])");
+         revision.wordCount = 5;
+         revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
+         const QString current = QStringLiteral(R"([{"insert":"The tide went out late.\n"}])");
+         return new RevisionDiffDialog(revision, current, nullptr);
+       }},
   };
   return rows;
 }
@@ -296,17 +388,6 @@ const std::vector<NotOpened>& notOpened() {
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       {"VisualBookDialog", "the base of the comic and picture book dialogs"},
       {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
-      // Still to get a row (each needs a service or record the audit studio does not make yet).
-      {"BeatDetailsDialog", "declared inside screenplay_workspace.cpp; opened from the beat board"},
-      {"BugReportsDialog", "needs the feedback platform seam"},
-      {"EditEpisodeDialog", "needs a season and an episode on the server"},
-      {"EditSeasonDialog", "needs a season on the server"},
-      {"NewEpisodeDialog", "needs a season on the server"},
-      {"EditProfileDialog", "needs the profile save callback and platform seam"},
-      {"FdxImportDialog", "needs an imported file's text"},
-      {"ForcePasswordChangeDialog", "opens only during sign-in"},
-      {"ReviewRevisionDialog", "needs a review thread on the server"},
-      {"RevisionDiffDialog", "needs a scene revision and an open editor"},
   };
   return rows;
 }

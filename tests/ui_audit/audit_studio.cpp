@@ -199,10 +199,12 @@ bool AuditStudio::settle() {
         return still >= 20;
       },
       std::chrono::seconds(20));
-  // A tool rail still sliding open is measured once it has come to rest, not in a frame caught midway.
+  // A tool rail still sliding open, or a panel still fading in, is measured once it has come to rest,
+  // not in a frame caught midway (a half-faded panel reads as faint text).
   const auto sliding = [this] {
     for (QObject* object : window()->findChildren<QObject*>()) {
       if (const auto* rail = dynamic_cast<const qv::RailWidthAnimator*>(object); rail && rail->isRunning()) return true;
+      if (const auto* widget = qobject_cast<const QWidget*>(object); widget && qv::isFadingIn(widget)) return true;
     }
     return false;
   };

@@ -241,7 +241,10 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
           tools->_handleToolTap(title);
           QWidget* screen = tools->activeScreen();
           if (!screen) {
-            // A tool still to come says so in a snack bar, which must not cover the screens audited next.
+            // A tool still to come says so in a snack bar: measured here, then put away so that it
+            // does not lie over the screens measured after it.
+            studio.settle();
+            auditor.audit(QStringLiteral("tool ") + title + at, studio.window());
             SnackBarHost::hideCurrent(studio.window());
             continue;
           }

@@ -14,12 +14,14 @@ namespace rail_animation_detail {
 namespace {
 
 constexpr std::chrono::milliseconds kFrame{16};
+constexpr const char* kFadeInName = "railFadeIn";
 
 // Ends with its widget, which owns it.
 class FadeIn : public QObject {
  public:
   FadeIn(QWidget* widget, Clock* clock, std::chrono::milliseconds duration)
       : QObject(widget), m_widget(widget), m_clock(clock), m_duration(duration) {
+    setObjectName(QLatin1String(kFadeInName));
     m_effect = new QGraphicsOpacityEffect(widget);
     m_effect->setOpacity(0.0);
     widget->setGraphicsEffect(m_effect);
@@ -33,6 +35,7 @@ class FadeIn : public QObject {
     if (t >= 1.0) {
       m_timer.reset();
       if (m_widget) m_widget->setGraphicsEffect(nullptr);  // deletes the effect
+      setObjectName(QString());  // done, though deleted only on a later turn
       deleteLater();
       return;
     }
@@ -136,6 +139,11 @@ void LookTransition::step() {
 void fadeIn(QWidget* widget, Clock* clock, std::chrono::milliseconds duration) {
   if (!widget || !clock || duration.count() <= 0) return;
   new rail_animation_detail::FadeIn(widget, clock, duration);
+}
+
+bool isFadingIn(const QWidget* widget) {
+  return widget && widget->findChild<QObject*>(QLatin1String(rail_animation_detail::kFadeInName),
+                                               Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 }  // namespace qv

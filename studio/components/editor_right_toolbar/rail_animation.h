@@ -77,5 +77,7 @@ class LookTransition {
 // Fades a freshly shown widget in over `duration`; the effect is removed at the end so the widget
 // paints normally afterwards. Owned by the widget.
 void fadeIn(QWidget* widget, Clock* clock, std::chrono::milliseconds duration);
+// Whether a fade started by fadeIn is still under way on the widget.
+bool isFadingIn(const QWidget* widget);
 
 }  // namespace qv

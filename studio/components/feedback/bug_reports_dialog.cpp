@@ -116,7 +116,7 @@ BugCommentTile::BugCommentTile(const BugReportComment& comment, QWidget* parent)
   name->setStyleSheet(QStringLiteral("font-weight:600;font-size:13px;"));
   head->addWidget(name);
   auto* date = feedbackLabel(feedbackDate(comment.createdAt, QStringLiteral("MMM d, yyyy")), this);
-  date->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.45);font-size:12px;"));
+  date->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.62);font-size:12px;"));
   head->addWidget(date);
   head->addStretch(1);
   column->addLayout(head);
@@ -176,7 +176,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_newButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
-  m_listState->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.45);font-size:12px;"));
+  m_listState->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.62);font-size:12px;"));
   leftColumn->addWidget(m_listState);
   m_listSpinner = new BusyRing(activeAccentColor, 18, 2, m_left);
   m_listSpinner->setObjectName(QStringLiteral("reportsSpinner"));

@@ -1,6 +1,7 @@
 #include "studio/components/feedback/feedback_choice_button.h"
 
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -12,7 +13,8 @@ namespace qv {
 
 namespace {
 
-const QColor kChoiceGreyInk = QColor(0x75, 0x75, 0x75);
+// Dark enough to read on the dialog's light surface.
+const QColor kChoiceGreyInk = QColor(0x5E, 0x5E, 0x5E);
 const QColor kChoiceGreyBorder = QColor(0xCC, 0xCC, 0xCC);
 
 QColor choiceAlpha(QColor color, double alpha) {
@@ -103,7 +105,9 @@ void FeedbackChoiceButton::paintEvent(QPaintEvent*) {
   p.setPen(QPen(choiceMix(kChoiceGreyBorder, choiceAlpha(m_color, 0.35), m_mark), 1));
   p.drawRoundedRect(box, 8, 8);
   const bool marked = m_mark >= 0.5;
-  const QColor ink = choiceMix(kChoiceGreyInk, m_color, m_mark);
+  // Marked, the label and icon take the colour darkened as far as small text on its own tint needs.
+  const QColor markedInk = accentInk(m_color);
+  const QColor ink = choiceMix(kChoiceGreyInk, markedInk, m_mark);
   const int side = 16;
   const QPointF iconAt(12, (height() - side) / 2.0);
   const qreal ratio = devicePixelRatioF();
@@ -111,7 +115,7 @@ void FeedbackChoiceButton::paintEvent(QPaintEvent*) {
   p.setOpacity(1.0 - m_mark);
   p.drawPixmap(iconAt, materialIconPixmap(m_iconName, kChoiceGreyInk, side, IconStyle::outlined, ratio));
   p.setOpacity(m_mark);
-  p.drawPixmap(iconAt, materialIconPixmap(m_iconName, m_color, side, IconStyle::outlined, ratio));
+  p.drawPixmap(iconAt, materialIconPixmap(m_iconName, markedInk, side, IconStyle::outlined, ratio));
   p.setOpacity(1.0);
   QFont label = font();
   label.setBold(marked);

@@ -206,7 +206,12 @@ MarkdownNoteBody::MarkdownNoteBody(Style style, QWidget* parent) : QWidget(paren
   m_placeholder = new QLabel(this);
   m_placeholder->setObjectName(QStringLiteral("markdownPlaceholder"));
   m_placeholder->setText(m_style.placeholder);
-  m_placeholder->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(QuorvantaColors::mist.name()));
+  // The hint is the body's own ink softened, so it reads on the light page and on dark cards alike.
+  const QColor hint = m_style.textColor;
+  m_placeholder->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, 0.7); font-size: 13px;")
+                                   .arg(hint.red())
+                                   .arg(hint.green())
+                                   .arg(hint.blue()));
   m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_placeholder->installEventFilter(this);
   m_stack->addWidget(m_placeholder);

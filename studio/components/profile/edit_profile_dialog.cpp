@@ -348,7 +348,7 @@ void EditProfileDialog::renderWorks() {
     add->setStyleSheet(QStringLiteral("QPushButton#addWork { background: transparent; color: %1; border: none; "
                                       "padding: 4px 10px; font-weight: 600; border-radius: 6px; }"
                                       "QPushButton#addWork:hover { background: %2; }")
-                           .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.08)));
+                           .arg(cssColor(accentInk(activeAccentColor)), cssColor(activeAccentColor, 0.08)));
     add->setObjectName(QStringLiteral("addWork"));
     connect(add, &QPushButton::clicked, this, &EditProfileDialog::_startAddWork);
     headerRow->addWidget(add);

@@ -29,6 +29,9 @@ constexpr int kInnerGap = 6;      // between rows inside a block
 constexpr int kBodyPadding = 8;   // below a block's last row
 constexpr int kSceneRowPadding = 6;
 constexpr int kSceneIndent = 24;  // a chapter's scene rows sit further in
+constexpr int kCellSpacing = 8;
+constexpr int kBeatWidth = 100, kPovWidth = 100, kStatusWidth = 90, kTargetWidth = 100;
+constexpr int kMinTitleWidth = 140;  // below it the outline scrolls sideways instead of hiding titles
 
 QColor muted() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
 QFont sceneTitleFont() { return plotFont(13, QFont::DemiBold); }
@@ -148,7 +151,7 @@ OutlineSceneRow::OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* pare
           parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaled(12), scaled(kSceneRowPadding), scaled(8), scaled(kSceneRowPadding));
-  row->setSpacing(scaled(8));
+  row->setSpacing(scaled(kCellSpacing));
   dot_ = new Dot(6, Qt::gray, this);
   row->addWidget(dot_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -160,24 +163,24 @@ OutlineSceneRow::OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* pare
   texts->addWidget(summary_);
   row->addLayout(texts, 1);
   auto* beatCell = new QWidget(this);
-  beatCell->setFixedWidth(scaled(100));
+  beatCell->setFixedWidth(scaled(kBeatWidth));
   auto* beatRow = new QHBoxLayout(beatCell);
   beatRow->setContentsMargins(0, 0, 0, 0);
   beat_ = new BeatTag(QString(), Qt::black, beatCell);
   beatRow->addWidget(beat_);
   beatRow->addStretch(1);
   row->addWidget(beatCell);
-  pov_ = fixedCell(plainLabel(QString(), plotFont(12), QuorvantaColors::ink, this), 100);
+  pov_ = fixedCell(plainLabel(QString(), plotFont(12), QuorvantaColors::ink, this), kPovWidth);
   row->addWidget(pov_);
   auto* statusCell = new QWidget(this);
-  statusCell->setFixedWidth(scaled(90));
+  statusCell->setFixedWidth(scaled(kStatusWidth));
   auto* statusRow = new QHBoxLayout(statusCell);
   statusRow->setContentsMargins(0, 0, 0, 0);
   status_ = new StatusChip(QString(), statusCell);
   statusRow->addWidget(status_);
   statusRow->addStretch(1);
   row->addWidget(statusCell);
-  target_ = fixedCell(plainLabel(QString(), plotFont(12, QFont::DemiBold), QuorvantaColors::ink, this), 100,
+  target_ = fixedCell(plainLabel(QString(), plotFont(12, QFont::DemiBold), QuorvantaColors::ink, this), kTargetWidth,
                       Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(target_);
 }
@@ -218,6 +221,12 @@ QString OutlineSceneRow::beatText() const { return beat_->isVisibleTo(this) ? be
 QString OutlineSceneRow::povText() const { return pov_->text(); }
 QString OutlineSceneRow::statusText() const { return status_->text(); }
 QString OutlineSceneRow::targetText() const { return target_->text(); }
+
+int OutlineSceneRow::minimumRowWidth() {
+  // The margins (12 and 8), the dot, and a spacing before each cell after the dot.
+  return scaled(12 + 6 + kMinTitleWidth + kBeatWidth + kPovWidth + kStatusWidth + kTargetWidth + 8) +
+         5 * scaled(kCellSpacing);
+}
 
 int OutlineSceneRow::heightFor(const PlotScene& scene) {
   int height = 2 * scaled(kSceneRowPadding) + QFontMetrics(sceneTitleFont()).height();
@@ -425,10 +434,10 @@ OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
         row->setContentsMargins(scaled(28), 0, scaled(8), 0);
         row->setSpacing(scaled(8));
         row->addWidget(plainLabel(QStringLiteral("SCENE"), font, ink, header), 1);
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("BEAT"), font, ink, header), 100));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("POV"), font, ink, header), 100));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("STATUS"), font, ink, header), 90));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("TARGET"), font, ink, header), 100,
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("BEAT"), font, ink, header), kBeatWidth));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("POV"), font, ink, header), kPovWidth));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("STATUS"), font, ink, header), kStatusWidth));
+        row->addWidget(fixedCell(plainLabel(QStringLiteral("TARGET"), font, ink, header), kTargetWidth,
                                  Qt::AlignRight | Qt::AlignVCenter));
         return header;
       }
@@ -471,7 +480,8 @@ OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
   delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
   delegate.paintBackground = [this](QPainter& painter, const QRect& exposed) { paintFrames(painter, exposed); };
   area_ = new LazyItemArea(std::move(delegate), this);
-  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A table: narrower than its columns need, it scrolls sideways.
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   outer->addWidget(area_);
 }
 
@@ -600,14 +610,16 @@ void OutlineView::layoutRows() {
 
   std::vector<LazyItem> items;
   items.reserve(rows_.size());
+  int widest = 0;
   for (const Row& row : rows_) {
     int left = scaled(kMarginX) + row.depth * scaled(kIndent);
     if (row.kind == kScene) left += scaled(kSceneIndent);
     const int right = scaled(kMarginX) + row.depth * scaled(kRightIndent);
     const bool focusable = row.kind != kColumnHeader && row.kind != kNote;
     items.push_back({row.kind, row.key, QRect(left, row.y, -right, row.height), focusable});
+    if (row.kind == kScene) widest = std::max(widest, left + OutlineSceneRow::minimumRowWidth() + right);
   }
-  area_->setItems(std::move(items), QSize(0, y + scaled(kMarginX)));
+  area_->setItems(std::move(items), QSize(widest, y + scaled(kMarginX)));
 }
 
 void OutlineView::toggle(const QString& key) {

@@ -73,6 +73,8 @@ class OutlineSceneRow : public TapBox {
   QString statusText() const;
   QString targetText() const;
   static int heightFor(const PlotScene& scene);
+  // The narrowest row that still shows the title beside the four fixed columns.
+  static int minimumRowWidth();
 
  protected:
   void hoverChanged() override { restyle(); }

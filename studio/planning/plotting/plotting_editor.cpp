@@ -203,7 +203,9 @@ TemplateSelector::TemplateSelector(StructureTemplate current, std::function<void
   setIcon(materialIcon(QStringLiteral("architecture"), QuorvantaColors::ink, 16));
   setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 8px;"
                                " padding: 6px 10px; }"
-                               "QToolButton:focus { border: 2px solid %2; }")
+                               "QToolButton:focus { border: 2px solid %2; }"
+                               // The face draws its own expand mark.
+                               "QToolButton::menu-indicator { image: none; width: 0; }")
                     .arg(cssColor(QuorvantaColors::ink, 0.15), cssColor(activeAccentColor)));
   m_menu = new QMenu(this);
   setMenu(m_menu);
@@ -522,6 +524,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   m_options->setText(QStringLiteral("\u22EE"));
   m_options->setToolTip(QStringLiteral("Plot options"));
   m_options->setPopupMode(QToolButton::InstantPopup);
+  m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(m_options);
   QAction* rename = menu->addAction(materialIcon(QStringLiteral("edit"), QuorvantaColors::ink, 16),
                                     QStringLiteral("Rename"));

@@ -540,6 +540,11 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
   QPainterPath shape;
   shape.addRoundedRect(box, 8, 8);
   p.fillPath(shape.translated(0, 4), QColor(0, 0, 0, 51));
+  // The frosted backdrop: the fine lines behind a card (the grid, connections passing under it) blur
+  // away into the board's own colour, so only the card's face reads.
+  QColor frost = QuorvantaColors::midnight;
+  frost.setAlphaF(0.85f);
+  p.fillPath(shape, frost);
   p.fillPath(shape, QColor(255, 255, 255, 26));
   const double border = source || selected ? 2 : 1;
   const QColor borderColor = source ? QColor(0xFF2196F3u) : selected ? primary() : QColor(255, 255, 255, 26);

@@ -216,18 +216,9 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   secondLine->addStretch(1);
   lines->addLayout(secondLine);
   layout->addWidget(toolbar);
-  new ResizeWatcher(toolbar, [toolbar, row, secondLine, tail] {
-    const bool onFirstLine = row->indexOf(tail) >= 0;
+  wrapWhenNarrow(toolbar, row, secondLine, tail, [toolbar, row, tail](bool onFirstLine) {
     const int firstLineWidth = row->sizeHint().width() - (onFirstLine ? tail->sizeHint().width() + row->spacing() : 0);
-    const bool fits = firstLineWidth + row->spacing() + tail->sizeHint().width() <= toolbar->width();
-    if (fits == onFirstLine) return;
-    if (fits) {
-      secondLine->removeWidget(tail);
-      row->addWidget(tail);
-    } else {
-      row->removeWidget(tail);
-      secondLine->addWidget(tail);
-    }
+    return firstLineWidth + row->spacing() + tail->sizeHint().width() <= toolbar->width();
   });
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);

@@ -1,5 +1,7 @@
 #include "studio/planning/world/world_node_editor.h"
 
+#include "studio/components/resize_watcher.h"
+
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/richtext/delta_json.h"
@@ -441,16 +443,21 @@ void WorldNodeEditor::buildLoadedView() {
   connect(m_name, &QLineEdit::textEdited, this, [this] { _markDirty(); });
   titleColumn->addWidget(m_name);
   header->addLayout(titleColumn, 1);
+  // The template controls and Save: beside the name where it keeps room for a name, below it otherwise.
+  auto* tail = new QWidget(page);
+  auto* tailRow = new QHBoxLayout(tail);
+  tailRow->setContentsMargins(0, 0, 0, 0);
+  tailRow->setSpacing(12);
   if (!folder) {
-    auto* manage = new QToolButton(page);
+    auto* manage = new QToolButton(tail);
     manage->setObjectName(QStringLiteral("manageTemplates"));
     manage->setAutoRaise(true);
     manage->setIcon(materialIcon(QStringLiteral("tune"), QuorvantaColors::softInk, 20));
     manage->setToolTip(QStringLiteral("Manage Templates"));
     manage->setAccessibleName(QStringLiteral("Manage Templates"));
     connect(manage, &QToolButton::clicked, this, [this] { _showTemplateManager(); });
-    header->addWidget(manage);
-    m_templateBox = new QWidget(page);
+    tailRow->addWidget(manage);
+    m_templateBox = new QWidget(tail);
     auto* templateColumn = new QVBoxLayout(m_templateBox);
     templateColumn->setContentsMargins(0, 0, 0, 0);
     templateColumn->setSpacing(2);
@@ -469,13 +476,22 @@ void WorldNodeEditor::buildLoadedView() {
       _markDirty();
     });
     templateColumn->addWidget(m_templateChoice);
-    header->addWidget(m_templateBox);
+    tailRow->addWidget(m_templateBox);
   }
-  m_save = new QPushButton(QStringLiteral("Save"), page);
+  m_save = new QPushButton(QStringLiteral("Save"), tail);
   m_save->setObjectName(QStringLiteral("saveNode"));
   connect(m_save, &QPushButton::clicked, this, [this] { startBackground(kSaving, saveNode()); });
-  header->addWidget(m_save);
+  tailRow->addWidget(m_save);
+  header->addWidget(tail);
   column->addLayout(header);
+  auto* secondLine = new QHBoxLayout;
+  secondLine->addStretch(1);
+  column->addLayout(secondLine);
+  wrapWhenNarrow(page, header, secondLine, tail, [page, column, header, tail, badge](bool) {
+    constexpr int kNameRoom = 220;
+    const int room = page->width() - column->contentsMargins().left() - column->contentsMargins().right();
+    return badge->width() + kNameRoom + tail->sizeHint().width() + 2 * header->spacing() <= room;
+  });
 
   if (folder) {
     auto* hint = new QFrame(page);

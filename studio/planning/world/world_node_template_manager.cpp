@@ -263,9 +263,40 @@ QCoro::Task<bool> TemplateEditorDialog::show(QWidget* anchor, state::SharedRef r
 
 // ---- the manager ----
 
+namespace world_template_manager {
+namespace {
+
+// The action row: "Add Template", with a filter "Show all types", and "Close" at the far end. It sits
+// in the dialog's own action row, so it stays in view when the list scrolls in a short window.
+QWidget* managerActions(bool filtered) {
+  auto* actions = new QWidget;
+  actions->setObjectName(QStringLiteral("managerActions"));
+  actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout(actions);
+  row->setContentsMargins(0, 0, 0, 0);
+  // Wired by the manager once it exists; a button without a handler would be disabled.
+  QPushButton* add = QuorvantaDialog::actionButton(QStringLiteral("Add Template"), [] {});
+  add->setObjectName(QStringLiteral("addTemplate"));
+  row->addWidget(add);
+  if (filtered) {
+    auto* showAll = new QCheckBox(QStringLiteral("Show all types"), actions);
+    showAll->setObjectName(QStringLiteral("showAllTypes"));
+    row->addWidget(showAll);
+  }
+  row->addStretch(1);
+  QPushButton* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false);
+  close->setObjectName(QStringLiteral("closeManager"));
+  row->addWidget(close);
+  return actions;
+}
+
+}  // namespace
+}  // namespace world_template_manager
+
 WorldNodeTemplateManager::WorldNodeTemplateManager(state::Ref& ref, Uuid projectId,
                                                    std::optional<WorldNodeType> nodeType, QWidget* parent)
-    : QuorvantaDialog(titleFor(nodeType), new QWidget, std::nullopt, 800, parent),
+    : QuorvantaDialog(titleFor(nodeType), new QWidget,
+                      std::vector<QWidget*>{world_template_manager::managerActions(nodeType.has_value())}, 800, parent),
       m_ref(ref.shared_from_this()),
       m_projectId(projectId),
       m_nodeType(nodeType) {
@@ -281,25 +312,18 @@ WorldNodeTemplateManager::WorldNodeTemplateManager(state::Ref& ref, Uuid project
   column->addWidget(m_list);
   column->addStretch(1);
 
-  // The action row: "Add Template", with a filter "Show all types", and "Close" at the far end.
-  auto* actions = new QWidget(body);
-  actions->setObjectName(QStringLiteral("managerActions"));
-  auto* row = new QHBoxLayout(actions);
-  row->setContentsMargins(0, 8, 0, 0);
-  QPushButton* add = QuorvantaDialog::actionButton(QStringLiteral("Add Template"), [this] { edit(std::nullopt); });
-  add->setObjectName(QStringLiteral("addTemplate"));
-  row->addWidget(add);
-  if (m_nodeType) {
-    m_showAll = new QCheckBox(QStringLiteral("Show all types"), actions);
-    m_showAll->setObjectName(QStringLiteral("showAllTypes"));
-    connect(m_showAll, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
-    row->addWidget(m_showAll);
+  // The frame's action row pushes its actions to the right; this one spans the row, "Add Template" first.
+  if (auto* actions = findChild<QWidget*>(QStringLiteral("managerActions"))) {
+    if (auto* row = qobject_cast<QBoxLayout*>(actions->parentWidget()->layout())) {
+      if (QLayoutItem* lead = row->itemAt(0); lead && lead->spacerItem()) delete row->takeAt(0);
+    }
   }
-  row->addStretch(1);
-  QPushButton* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [this] { closeWithoutResult(); }, false);
-  close->setObjectName(QStringLiteral("closeManager"));
-  row->addWidget(close);
-  column->addWidget(actions);
+  connect(findChild<QPushButton*>(QStringLiteral("addTemplate")), &QPushButton::clicked, this,
+          [this] { edit(std::nullopt); });
+  connect(findChild<QPushButton*>(QStringLiteral("closeManager")), &QPushButton::clicked, this,
+          [this] { closeWithoutResult(); });
+  m_showAll = findChild<QCheckBox*>(QStringLiteral("showAllTypes"));
+  if (m_showAll) connect(m_showAll, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
 
   rebuildRows();
   reload();

@@ -407,7 +407,10 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
     const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const bool ours = watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window();
     if (key->key() == Qt::Key_Space && chord && !key->isAutoRepeat() && ours) {
-      if (m_paletteOpen) return false;
+      // The palette's commands act for an author: the sign-in form and the forced password change
+      // keep their keys.
+      const bool frameShown = m_signIn->isSignedIn() && m_signIn->child() && m_signIn->child()->isVisible();
+      if (m_paletteOpen || !frameShown) return false;
       m_paletteOpen = true;
       startBackground(QStringLiteral("opening the command palette"), openCommandPalette());
       return true;

@@ -92,6 +92,19 @@ TEST(HomeFrame, CtrlSpaceOpensOnePaletteAtATime) {
   EXPECT_TRUE(pumpUntil([&] { return !s.page()->isCommandPaletteOpen(); }));
 }
 
+TEST(HomeFrame, CtrlSpaceOnTheSignInFormOpensNoPalette) {
+  struct SignedOut : RootViewFixture {
+    RecordingUrlOpener opener;
+    SignedOut() { start({.opener = &opener}); }
+    ~SignedOut() { stop(); }
+  } s;
+  MyHomePage* page = s.app->homePage();
+  ASSERT_TRUE(pumpUntil([&] { return page->signInScreen()->formPanel()->isVisible(); }));
+  QTest::keyClick(page->signInScreen()->formPanel()->emailField(), Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_FALSE(page->isCommandPaletteOpen());
+  EXPECT_EQ(s.app->findChild<PowerBarOverlay*>(), nullptr);
+}
+
 TEST(HomeFrame, TheStripsSitUnderTheTitleBarAndImpersonationShowsEvenWithoutDistractions) {
   SignedInStudio s;
   ASSERT_TRUE(pumpUntil([&] { return s.frameShown(); }));

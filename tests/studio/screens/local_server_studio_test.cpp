@@ -12,6 +12,12 @@
 #include "server/local/local_server.h"
 #include "server/local/stream_hub.h"
 #include "studio/app/my_app.h"
+#include "studio/components/title_bar/project_selector.h"
+#include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/planning/world/world_node_editor.h"
+#include "studio/providers/world_node_store.h"
+#include "studio/screens/home/home_sections.h"
+#include "studio/workspace/workspace_controller.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
@@ -27,6 +33,7 @@
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/root_view_fixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,9 +84,12 @@ struct LocalStudio {
   std::shared_ptr<AppSession> session = std::make_shared<AppSession>();
   std::unique_ptr<MyApp> app;
 
-  explicit LocalStudio(const QUrl& api) {
-    container = std::make_unique<state::Container>(std::vector<state::Override>{
-        cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())), preferencesProvider.overrideWithValue(&prefs)});
+  // `extra` adds to the container what the studio's window would install (the tab editors, say).
+  explicit LocalStudio(const QUrl& api, std::vector<state::Override> extra = {}) {
+    std::vector<state::Override> overrides{cacheStoreProvider.overrideWithValue(CacheStore(cacheDir.path())),
+                                           preferencesProvider.overrideWithValue(&prefs)};
+    overrides.insert(overrides.end(), extra.begin(), extra.end());
+    container = std::make_unique<state::Container>(std::move(overrides));
     session->secureStore = std::make_unique<MemorySecureStore>();
     session->signIn = std::make_unique<SignInManager>(*session->secureStore, processWideClock());
     session->client = std::make_unique<Client>(api.toString(), &processWideClock());
@@ -164,6 +174,78 @@ TEST(LocalServerStudio, ANewAuthorWritesAndTheTextIsThereAfterTheStudioAndTheSer
   EXPECT_EQ(scenesOfProject(*project).front().id, sceneId);
   ASSERT_TRUE(pumpUntil([&] { return studio.ref().read(sceneContentProvider(sceneId)).hasData(); }));
   EXPECT_EQ(*studio.ref().read(sceneContentProvider(sceneId)).value, std::optional<QString>(text));
+}
+
+// The author's first project becomes current at once: the title bar's picker and the loaded profile
+// show it without a restart.
+TEST(LocalServerStudio, ANewAuthorsFirstProjectBecomesCurrentInTheTitleBar) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl());
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  auto* selector = studio.app->findChild<ProjectSelector*>();
+  ASSERT_NE(selector, nullptr);
+  EXPECT_FALSE(studio.ref().read(authorProfileProvider).value->currentProjectId.has_value());
+
+  NewProjectRequest request;
+  request.authorProfile = *studio.ref().read(authorProfileProvider).value;
+  request.name = QStringLiteral("Lanterns of Osk");
+  const Project project = await(ProjectActions::createProject(studio.ref().shared_from_this(), request));
+  EXPECT_TRUE(pumpUntil([&] {
+    const auto& profile = studio.ref().read(authorProfileProvider);
+    return profile.hasData() && profile.value->currentProjectId == project.id;
+  }));
+  EXPECT_TRUE(pumpUntil([&] { return selector->shownProjectId() == project.id; }))
+      << selector->comboBox()->currentText().toStdString();
+  EXPECT_EQ(selector->comboBox()->currentText().toStdString(), project.name.toStdString());
+  EXPECT_TRUE(studio.currentProject([&](const Project& p) { return p.id == project.id; }).has_value());
+}
+
+// Two projects, a switch back to the first through the title bar, the workspace, and a new character
+// there: it opens with the fields of the server's built-in character template.
+TEST(LocalServerStudio, ANewCharacterAfterASwitchOfProjectShowsTheBuiltInCharacterFields) {
+  QTemporaryDir data;
+  ServerOnDisk server(data.path());
+  server.signUp(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  LocalStudio studio(server.server->apiUrl(), {workspaceTabContentBuildersProvider.overrideWith([](state::Ref&) {
+                       auto builders = std::make_shared<WorkspaceTabContentBuilders>();
+                       addWorldNodeTabContent(*builders, {});
+                       return std::shared_ptr<const WorkspaceTabContentBuilders>(std::move(builders));
+                     })});
+  ASSERT_TRUE(studio.signIn(kEmail, kPassword));
+  std::vector<Project> projects;
+  for (const char* name : {"Lanterns of Osk", "The Salt Road"}) {
+    NewProjectRequest request;
+    request.authorProfile = *studio.ref().read(authorProfileProvider).value;
+    request.name = QString::fromUtf8(name);
+    projects.push_back(await(ProjectActions::createProject(studio.ref().shared_from_this(), request)));
+  }
+  const auto current = [&] {
+    const auto& profile = studio.ref().read(authorProfileProvider);
+    return profile.hasData() ? profile.value->currentProjectId : std::nullopt;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return current() == projects[1].id; }));
+
+  QComboBox* picker = studio.app->findChild<ProjectSelector*>()->comboBox();
+  ASSERT_TRUE(pumpUntil([&] { return picker->findText(projects[0].name) >= 0; }));
+  emit picker->activated(picker->findText(projects[0].name));
+  ASSERT_TRUE(pumpUntil([&] { return current() == projects[0].id; }));
+  await(studio.page()->_navigateToSection(QuorvantaSection::workspace));
+
+  WorldNode character{};
+  character.projectId = projects[0].id;
+  character.name = QStringLiteral("Maren Quill");
+  character.type = WorldNodeType::character;
+  character = await(WorldBuilderActions::createNode(studio.ref().shared_from_this(), character));
+  studio.container->notifier(workspaceControllerProvider)
+      .openTab(WorkspaceTab{WorkspaceTabKind::worldNode, character.id, character.name, WorldNodeType::character});
+  WorldNodeEditor* editor = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    editor = studio.app->findChild<WorldNodeEditor*>();
+    return editor && editor->fieldInput(QStringLiteral("appearance")) != nullptr;
+  })) << (editor ? "the editor shows no template fields" : "no editor opened");
+  EXPECT_NE(editor->fieldInput(QStringLiteral("role")), nullptr);
 }
 
 TEST(LocalServerStudio, TwoStudiosOfOneAuthorSeeEachOthersChangesThroughTheStream) {

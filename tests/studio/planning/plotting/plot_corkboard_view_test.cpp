@@ -129,6 +129,19 @@ TEST(PlotCorkboard, TapsCallTheEditorWithTheirRecord) {
   EXPECT_EQ(board.recorder.take(), std::vector<QString>({"selectScene:306"}));
 }
 
+// A scene card does not drag: pulling it onto another card moves nothing, writes nothing and, let go
+// away from where it was pressed, is no tap either.
+TEST(PlotCorkboard, ACardPulledOntoAnotherStaysWhereItIs) {
+  Corkboard board;
+  SceneIndexCard* card = board.view.cardFor(idOf(301));
+  SceneIndexCard* other = board.view.cardFor(idOf(306));
+  ASSERT_TRUE(card && other);
+  pullOnto(card, other);
+  EXPECT_TRUE(board.recorder.take().empty());
+  EXPECT_EQ(board.view.cardFor(idOf(301)), card);
+  EXPECT_EQ(board.view.cardFor(idOf(306)), other);
+}
+
 TEST(PlotCorkboard, MenusListTheirEntriesInOrderAndCallTheirHandlers) {
   Corkboard board;
   MenuButton* unlabelled = board.view.columnFor(idOf(201))->menuButton();

@@ -205,6 +205,18 @@ TEST(PlotOutline, ClosingABlockHidesItsRowsAndReopeningOpensEveryInnerBlock) {
   EXPECT_TRUE(outline.view.revealSceneRow(idOf(304)));
 }
 
+// Scene rows do not drag either: a row pulled onto another moves nothing and is no tap.
+TEST(PlotOutline, ARowPulledOntoAnotherStaysWhereItIs) {
+  Outline outline;
+  OutlineSceneRow* row = outline.view.revealSceneRow(idOf(302));
+  OutlineSceneRow* other = outline.view.revealSceneRow(idOf(303));
+  ASSERT_TRUE(row && other);
+  pullOnto(row, other);
+  EXPECT_TRUE(outline.recorder.take().empty());
+  EXPECT_EQ(outline.view.revealSceneRow(idOf(302)), row);
+  EXPECT_EQ(row->scene().id, idOf(302));
+}
+
 TEST(PlotOutline, TapsAndMenusCallTheEditor) {
   Outline outline;
   click(outline.view.revealSceneRow(idOf(303)));

@@ -50,4 +50,13 @@ inline void click(QWidget* widget) {
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// Presses on the middle of `widget`, pulls it in steps onto the middle of `onto` and lets go there.
+inline void pullOnto(QWidget* widget, QWidget* onto) {
+  const QPoint from = widget->rect().center();
+  const QPoint to = widget->mapFromGlobal(onto->mapToGlobal(onto->rect().center()));
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(widget, from + (to - from) * step / 4);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
 }  // namespace qv::plotting::test

@@ -456,6 +456,54 @@ TEST(PlottingEditor, SwitchingViewsShowsTheSameScenesWithTheLatestChanges) {
   EXPECT_TRUE(row->isSelected());
 }
 
+// Chapters without act labels fall into the acts of the chosen template, each act with its run of
+// beats, as soon as the template is chosen.
+TEST(PlottingEditor, AChosenTemplateLaysTheOutlineOutInItsActsAndBeats) {
+  Plot plot = samplePlot();
+  plot.books.reset();
+  plot.parts.reset();
+  std::vector<PlotChapter> chapters;
+  for (const char* title : {"Harbour", "Low Water", "The Wreck", "Landfall"}) {
+    PlotChapter chapter =
+        samplePlotChapter(Uuid::mint(), std::nullopt, title, samplePlotScene(Uuid::mint(), kOwnChapterId, "Scene"));
+    chapter.plotPartId.reset();
+    chapter.sortOrder = std::int64_t(chapters.size());
+    chapters.push_back(chapter);
+  }
+  plot.chapters = chapters;
+  PlotEditorFixture f(plot);
+  PlottingEditor* e = f.open(plot);
+  e->chooseView(PlottingView::outline);
+  auto* outline = static_cast<OutlineView*>(e->viewWidget(PlottingView::outline));
+  struct Case {
+    StructureTemplate structure;
+    QStringList acts;
+  };
+  const std::vector<Case> cases{
+      {StructureTemplate::saveTheCat,
+       {"ACT I · Opening Image → Break Into Two · 1 chapter", "ACT IIA · Fun and Games → Midpoint · 1 chapter",
+        "ACT IIB · Bad Guys Close In → All Is Lost · 1 chapter", "ACT III · Finale → Final Image · 1 chapter"}},
+      {StructureTemplate::herosJourney,
+       {"DEPARTURE · Ordinary World → Crossing the Threshold · 1 chapter",
+        "INITIATION · Tests, Allies, Enemies → Supreme Ordeal · 2 chapters",
+        "RETURN · Reward → Return with the Elixir · 1 chapter"}},
+      {StructureTemplate::custom, {"ALL CHAPTERS · 4 chapters"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(templateName(c.structure).toStdString());
+    await(e->updateTemplate(c.structure));
+    QStringList acts;
+    ASSERT_TRUE(pumpUntil([&] {
+      acts.clear();
+      for (const QString& line : outline->outlineLines()) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QStringLiteral("▾ ")) && (trimmed.contains(u" chapter"))) acts << trimmed.mid(2);
+      }
+      return acts == c.acts;
+    })) << acts.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
 QStringList stripTexts(PlottingEditor& e) {
   QStringList out;
   for (QWidget* w : e.statsStrip()->findChildren<QWidget*>())

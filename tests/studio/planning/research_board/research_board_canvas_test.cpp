@@ -53,6 +53,13 @@ struct Canvas {
     // Size reports and the first-frame check run from the event loop.
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
+  void link(const char* from, const char* to) {
+    CanvasConnection connection;
+    connection.id = QString::fromLatin1(from) + QLatin1Char('>') + QString::fromLatin1(to);
+    connection.fromId = QString::fromLatin1(from);
+    connection.toId = QString::fromLatin1(to);
+    content.connections.push_back(connection);
+  }
   CanvasElement& add(ElementType type, const char* id, QPointF at, QSizeF size, const char* text = "",
                      const char* group = nullptr) {
     content.elements.push_back(CanvasElement(QString::fromLatin1(id), type, at, size, QString::fromUtf8(text),
@@ -67,11 +74,7 @@ TEST(ResearchBoardCanvas, ADragRepaintsOnlyWhatMovedAndLeavesNothingBehind) {
   c.add(ElementType::text, "n", QPointF(72, 112), QSizeF(250, 100), "Lamp **oil**", "g");
   c.add(ElementType::text, "far", QPointF(640, 420), QSizeF(250, 100), "Tide tables");
   c.add(ElementType::shape, "s", QPointF(600, 80), QSizeF(120, 80));
-  CanvasConnection link;
-  link.id = QStringLiteral("c");
-  link.fromId = QStringLiteral("n");
-  link.toId = QStringLiteral("far");
-  c.content.connections.push_back(link);
+  c.link("n", "far");
   c.build();
   c.settle();
   const QTransform view = c.canvas->viewTransform();
@@ -115,6 +118,30 @@ TEST(ResearchBoardCanvas, ThePointerFindsTheTopmostElementAlsoAfterADrag) {
     EXPECT_EQ(hitAt(QPointF(130, 120)), QStringLiteral("s")) << "released: " << released;
     EXPECT_EQ(hitAt(moved + QPointF(10, 10)), QStringLiteral("n")) << "released: " << released;
   }
+}
+
+// A connection runs straight from centre to centre when both ends sit level, and under the cards it
+// crosses: their frosted face hides it as it hides the grid.
+TEST(ResearchBoardCanvas, ConnectionsRunUnderTheCardsTheyCross) {
+  Canvas c;
+  c.add(ElementType::text, "from", QPointF(40, 300), QSizeF(100, 60));
+  c.add(ElementType::text, "to", QPointF(860, 300), QSizeF(100, 60));
+  c.add(ElementType::text, "between", QPointF(300, 260), QSizeF(160, 140));
+  c.link("from", "to");
+  c.build();
+  c.settle();
+  const QImage frame = c.canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QTransform view = c.canvas->viewTransform();
+  const auto at = [&](double x, double y) { return frame.pixel(view.map(QPointF(x, y)).toPoint()); };
+  // How far the line's pixels (y = 330) stand out from those a little above it, at the same x.
+  const auto standsOut = [&](double x) {
+    const QColor line = QColor::fromRgb(at(x, 330)), beside = QColor::fromRgb(at(x, 318));
+    return std::abs(line.red() - beside.red()) + std::abs(line.green() - beside.green()) +
+           std::abs(line.blue() - beside.blue());
+  };
+  const int open = standsOut(800);
+  EXPECT_GT(open, 20);
+  EXPECT_LE(standsOut(450), open / 4) << "across the card";
 }
 
 TEST(ResearchBoardCanvas, AStaleGroupFrameIsFixedAndReportedOnceAfterTheFirstFrame) {

@@ -4,6 +4,7 @@
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/world/world_fixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -123,6 +124,26 @@ TEST(WorldNodeTemplateManager, AFilterShowsOneTypeAndShowAllTypesNeedsNoServerCa
   EXPECT_EQ(f.rowNames(m), (QStringList{"Village", "Harbour"}));
   EXPECT_EQ(f.callsOf("world", "getTemplates"), 1);
   EXPECT_EQ(f.row(m, "Harbour")->findChild<QLabel*>("templateLine")->text(), "Location • 1 fields");
+  m->findChild<QPushButton*>("closeManager")->click();
+  ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
+}
+
+// In a window shorter than the list's room, the list scrolls and the actions stay in view.
+TEST(WorldNodeTemplateManager, ItsActionsStayInViewInAShortWindow) {
+  ManagerFixture f;
+  f.window.resize(1280, 640);
+  auto shown = start(WorldNodeTemplateManager::show(&f.window, f.ref(), kProjectId, WorldNodeType::location));
+  auto* m = f.dialog<WorldNodeTemplateManager>();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(f.loaded(m));
+  for (const char* name : {"addTemplate", "showAllTypes", "closeManager"}) {
+    auto* button = m->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(pumpUntil([&] { return button->isVisible(); })) << name;
+    const QRect box(button->mapTo(&f.window, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), f.window.size()).contains(box)) << name;
+    EXPECT_EQ(button->visibleRegion().boundingRect().size(), button->size()) << name;
+  }
   m->findChild<QPushButton*>("closeManager")->click();
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
 }

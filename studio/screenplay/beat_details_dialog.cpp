@@ -1,0 +1,48 @@
+#include "studio/screenplay/beat_details_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+BeatDetailsDialog::BeatDetailsDialog(const QString& tag, const QString& summary, QLineEdit* tagField,
+                                     QPlainTextEdit* summaryField, QWidget* content)
+    : QuorvantaDialog(QStringLiteral("Edit beat details"), content,
+                      std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
+                                            QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true)}),
+      m_tag(tagField),
+      m_summary(summaryField) {
+  setObjectName(QStringLiteral("editBeatDetailsDialog"));
+  m_tag->setText(tag);
+  m_summary->setPlainText(summary);
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    if (b->text() == u"Cancel") connect(b, &QPushButton::clicked, this, [this] { closeWithoutResult(); });
+    if (b->text() == u"Save") {
+      connect(b, &QPushButton::clicked, this, [this] {
+        closeWith(QStringList{m_tag->text().trimmed(), m_summary->toPlainText().trimmed()});
+      });
+    }
+  }
+}
+
+BeatDetailsDialog* BeatDetailsDialog::make(const QString& tag, const QString& summary) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* tagField = new QLineEdit(content);
+  tagField->setObjectName(QStringLiteral("beatTagField"));
+  QuorvantaDialog::inputDecoration(tagField, QStringLiteral("Beat tag"));
+  column->addWidget(tagField);
+  column->addWidget(new QLabel(QStringLiteral("Summary"), content));
+  auto* summaryField = new QPlainTextEdit(content);
+  summaryField->setObjectName(QStringLiteral("beatSummaryField"));
+  const int line = summaryField->fontMetrics().lineSpacing();
+  summaryField->setMinimumHeight(line * 2 + 12);
+  summaryField->setMaximumHeight(line * 4 + 12);
+  column->addWidget(summaryField);
+  return new BeatDetailsDialog(tag, summary, tagField, summaryField, content);
+}
+
+}  // namespace qv
