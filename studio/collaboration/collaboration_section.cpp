@@ -26,6 +26,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -47,6 +48,11 @@
 namespace qv {
 
 namespace collaboration {
+
+namespace {
+// The page's own background, which buttons and captions are read against.
+const QColor kPageSurface = QColor::fromRgba(0xFFEDEEF8u);
+}  // namespace
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css) {
   auto* label = new QLabel(text, parent);
@@ -185,6 +191,8 @@ QWidget* loadingState(QWidget* parent) {
 QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, QColor color) {
   auto* button = new QPushButton(text, parent);
   if (!color.isValid()) color = activeAccentColor;
+  // Dark enough to read on the page and on a card.
+  color = readableOn(color, kPageSurface);
   if (!icon.isEmpty()) button->setIcon(materialIcon(icon, color, 16));
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 12px;"
@@ -195,13 +203,14 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
 }
 
 QPushButton* filledButton(const QString& text, QWidget* parent, const QString& icon) {
+  const QColor face = readableOn(activeAccentColor, Qt::white);
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   if (!icon.isEmpty()) button->setIcon(materialIcon(icon, Qt::white, 16));
   button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
                                        " padding: 6px 14px; font-weight: 600; }"
                                        "QPushButton:disabled { background: %2; } QPushButton:focus { border: 2px solid %3; }")
-                            .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.5), cssColor(QuorvantaColors::ink)));
+                            .arg(cssColor(face), cssColor(face, 0.5), cssColor(QuorvantaColors::ink)));
   return button;
 }
 
@@ -213,7 +222,7 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: 600; }"
                                        "QPushButton:focus { border: 1px solid %1; border-radius: 6px; }")
-                            .arg(cssColor(activeAccentColor)));
+                            .arg(cssColor(readableOn(activeAccentColor, kPageSurface))));
   return button;
 }
 

@@ -12,6 +12,7 @@
 #include "studio/providers/team_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -122,9 +123,13 @@ QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(10);
   const QString name = memberDisplayName(member);
+  // The accent at 12 % over the white sheet, and the initial dark enough to read on it.
+  const QColor accent = activeAccentColor;
+  const QColor tint = QColor::fromRgbF(float(1 - 0.12 * (1 - accent.redF())), float(1 - 0.12 * (1 - accent.greenF())),
+                                       float(1 - 0.12 * (1 - accent.blueF())));
   auto* avatar = plainLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), tile,
                             QStringLiteral("background: %1; color: %2; border-radius: 16px; font-weight: 700;")
-                                .arg(cssColor(activeAccentColor, 0.12), cssColor(activeAccentColor)));
+                                .arg(cssColor(tint), cssColor(readableOn(accent, tint))));
   avatar->setObjectName(QStringLiteral("memberInitial"));
   avatar->setFixedSize(32, 32);
   avatar->setAlignment(Qt::AlignCenter);
@@ -400,9 +405,11 @@ QWidget* sheetTitleRow(TeamSheet* sheet, const Team& team, QWidget* extra) {
   return row;
 }
 
-class TeamViewSheet : public TeamSheet {
- public:
-  TeamViewSheet(state::SharedRef ref, const Team& team) : TeamSheet(0.65, 0.35, 0.90) {
+}  // namespace
+
+// --- sheets of a team ---
+
+TeamViewSheet::TeamViewSheet(state::SharedRef ref, const Team& team, QWidget* parent) : TeamSheet(0.65, 0.35, 0.90, parent) {
     setObjectName(QStringLiteral("teamViewSheet"));
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     auto* title = sheetTitleRow(this, team, nullptr);
@@ -430,36 +437,37 @@ class TeamViewSheet : public TeamSheet {
     connect(leave, &QPushButton::clicked, this, [this, ref, team] {
       startUserAction(this, QStringLiteral("leaving the team"), endTeam(this, ref, team, false));
     });
-  }
-};
+}
 
-class TeamManageSheet : public TeamSheet {
- public:
-  TeamManageSheet(state::SharedRef ref, Team team) : TeamSheet(0.75, 0.40, 0.95), m_ref(std::move(ref)), m_team(std::move(team)) {
+TeamManageSheet::TeamManageSheet(state::SharedRef ref, const Team& team, QWidget* parent)
+    : TeamSheet(0.75, 0.40, 0.95, parent), m_ref(std::move(ref)), m_team(std::make_unique<Team>(team)) {
     setObjectName(QStringLiteral("teamManageSheet"));
     m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { follow(); });
     m_watcher->watch(teamsIOwnProvider);
     render();
-  }
+}
 
- private:
+TeamManageSheet::~TeamManageSheet() = default;
+
+const Team& TeamManageSheet::team() const { return *m_team; }
+
   // A reloaded list that holds this team with other values replaces the team shown.
-  void follow() {
+void TeamManageSheet::follow() {
     const auto& owned = m_ref->read(teamsIOwnProvider);
     if (!owned.hasData()) return;
     for (const Team& t : *owned.value) {
-      if (t.id != m_team.id) continue;
-      if (toJson(t) == toJson(m_team)) return;
+      if (t.id != m_team->id) continue;
+      if (toJson(t) == toJson(*m_team)) return;
       Team next = t;
       QTimer::singleShot(0, this, [this, next] {
-        m_team = next;
+        *m_team = next;
         render();
       });
       return;
     }
-  }
+}
 
-  void render() {
+void TeamManageSheet::render() {
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     clearLayout(column);
     auto* edit = new QToolButton(m_body);
@@ -469,54 +477,47 @@ class TeamManageSheet : public TeamSheet {
     edit->setAutoRaise(true);
     const state::SharedRef ref = m_ref;
     connect(edit, &QToolButton::clicked, this, [this, ref] {
-      auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::edit, &m_team);
+      auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::edit, m_team.get());
       startUserAction(this, QStringLiteral("editing the team"), showOverlayDialog(this, dialog));
     });
-    column->addWidget(sheetTitleRow(this, m_team, edit));
-    if (m_team.description && !m_team.description->isEmpty()) {
-      auto* description = plainLabel(*m_team.description, m_body, softCss(13));
+    column->addWidget(sheetTitleRow(this, *m_team, edit));
+    if (m_team->description && !m_team->description->isEmpty()) {
+      auto* description = plainLabel(*m_team->description, m_body, softCss(13));
       description->setObjectName(QStringLiteral("sheetDescription"));
       description->setWordWrap(true);
       column->addWidget(description);
     }
     column->addWidget(divider(m_body));
     column->addWidget(sheetLabel(QStringLiteral("group"), QStringLiteral("Members"), m_body));
-    const std::vector<TeamMember> members = m_team.members.value_or(std::vector<TeamMember>{});
+    const std::vector<TeamMember> members = m_team->members.value_or(std::vector<TeamMember>{});
     if (members.empty()) {
       auto* none = plainLabel(QStringLiteral("No members yet. Invite someone below."), m_body, softCss(13));
       none->setObjectName(QStringLiteral("noMembers"));
       column->addWidget(none);
     }
     for (const TeamMember& m : members) {
-      const bool removable = m.acceptedAt || !(m.profileId && *m.profileId == m_team.ownerId);
-      column->addWidget(memberTile(m_ref, m, m_team, true, removable, m_body));
+      const bool removable = m.acceptedAt || !(m.profileId && *m.profileId == m_team->ownerId);
+      column->addWidget(memberTile(m_ref, m, *m_team, true, removable, m_body));
     }
     column->addWidget(sheetLabel(QStringLiteral("person_add"), QStringLiteral("Invite Member"), m_body));
     auto* invite = outlinedButton(QStringLiteral("Invite Member"), QStringLiteral("person_add"), m_body, {});
     invite->setObjectName(QStringLiteral("inviteMember"));
     column->addWidget(invite, 0, Qt::AlignLeft);
     connect(invite, &QPushButton::clicked, this, [this, ref] {
-      auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::invite, &m_team);
+      auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::invite, m_team.get());
       startUserAction(this, QStringLiteral("inviting a member"), showOverlayDialog(this, dialog));
     });
     column->addWidget(sheetLabel(QStringLiteral("folder_shared"), QStringLiteral("Shared Projects"), m_body));
-    column->addWidget(new TeamProjectsList(m_ref, m_team, true, m_body));
+    column->addWidget(new TeamProjectsList(m_ref, *m_team, true, m_body));
     column->addWidget(divider(m_body));
     auto* remove = outlinedButton(QStringLiteral("Delete Team"), QStringLiteral("delete"), m_body, QColor::fromRgba(0xFF8A4A4Au));
     remove->setObjectName(QStringLiteral("deleteTeam"));
     column->addWidget(remove, 0, Qt::AlignLeft);
     column->addStretch(1);
     connect(remove, &QPushButton::clicked, this, [this, ref] {
-      startUserAction(this, QStringLiteral("deleting the team"), endTeam(this, ref, m_team, true));
+      startUserAction(this, QStringLiteral("deleting the team"), endTeam(this, ref, *m_team, true));
     });
-  }
-
-  state::SharedRef m_ref;
-  Team m_team;
-  state::ProviderWatcher* m_watcher;
-};
-
-}  // namespace
+}
 
 // --- dialogs ---
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -22,6 +23,10 @@ class QPushButton;
 class QScrollArea;
 
 namespace qv {
+
+namespace state {
+class ProviderWatcher;
+}  // namespace state
 
 struct Team;
 enum class TeamMemberRole;
@@ -110,6 +115,31 @@ class TeamSheet : public OverlayDialog {
   double m_largest;
   int m_dragFrom = -1;
   double m_shareFrom = 0;
+};
+
+// What a member sees of another author's team: its members, its projects and "Leave Team".
+class TeamViewSheet : public TeamSheet {
+  Q_OBJECT
+ public:
+  TeamViewSheet(state::SharedRef ref, const Team& team, QWidget* parent = nullptr);
+};
+
+// The owner's sheet of a team; it follows the owned teams as they reload.
+class TeamManageSheet : public TeamSheet {
+  Q_OBJECT
+ public:
+  TeamManageSheet(state::SharedRef ref, const Team& team, QWidget* parent = nullptr);
+  ~TeamManageSheet() override;
+
+  const Team& team() const;
+
+ private:
+  void follow();
+  void render();
+
+  state::SharedRef m_ref;
+  std::unique_ptr<Team> m_team;
+  state::ProviderWatcher* m_watcher;
 };
 
 void showCreateTeamDialog(QWidget* anchor, const state::SharedRef& ref);
