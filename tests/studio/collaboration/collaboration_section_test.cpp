@@ -99,6 +99,12 @@ struct PageFixture : CollaborationFixture {
       if (b->text() == text && b->isVisibleTo(root)) return b;
     return nullptr;
   }
+  // Presses a button once it is on screen (a list may be between two builds).
+  void press(QWidget* root, const QString& text) {
+    QPushButton* found = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (found = button(root, text)) != nullptr; })) << text.toStdString();
+    found->click();
+  }
   // The card of a team in the teams list, by name.
   QWidget* teamCard(const QString& name) {
     for (auto* c : teams()->findChildren<QWidget*>(QStringLiteral("teamCard")))
@@ -202,7 +208,7 @@ TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenT
   });
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.button(f.teams(), "Accept") != nullptr; }));
-  f.button(f.teams(), "Accept")->click();
+  f.press(f.teams(), "Accept");
   ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("TEAMS I'VE JOINED"); }));
   EXPECT_FALSE(visibleTexts(f.teams()).contains("PENDING INVITES"));
   EXPECT_TRUE(f.server.callsOf("team", "acceptInvite").first().raw.contains(kMemberA));
@@ -216,7 +222,7 @@ TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenT
   EXPECT_EQ(joined->findChild<QLabel*>(QStringLiteral("roleBadge"))->text(), "Admin");
   EXPECT_EQ(joined->findChild<QLabel*>(QStringLiteral("memberLine"))->text(), "1 member");
   EXPECT_FALSE(f.button(joined, "Manage"));
-  f.button(joined, "View")->click();
+  f.press(joined, "View");
   auto* sheet = f.waitForTop<TeamSheet>();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->objectName(), "teamViewSheet");
@@ -226,7 +232,7 @@ TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenT
   EXPECT_FALSE(sheet->findChild<QToolButton*>(QStringLiteral("removeMember")));
   sheet->closeWithoutResult();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
-  f.button(mine, "Manage")->click();
+  f.press(mine, "Manage");
   sheet = f.waitForTop<TeamSheet>();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->objectName(), "teamManageSheet");
@@ -419,7 +425,7 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   f.openSheet();
   ASSERT_TRUE(f.sheet);
   EXPECT_TRUE(f.tiles().isEmpty());
-  f.button(f.sheet, "Invite Member")->click();
+  f.press(f.sheet, "Invite Member");
   auto* dialog = f.waitForTop<TeamFormDialog>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->kind(), TeamFormDialog::Kind::invite);
@@ -428,7 +434,7 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   ASSERT_TRUE(pumpUntil([&] { return f.top() == f.sheet && f.tileOf("ivy@example.test") != nullptr; }));
 
   QPointer<TeamSheet> sheet = f.sheet;
-  f.button(sheet, "Delete Team")->click();
+  f.press(sheet, "Delete Team");
   auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
   EXPECT_TRUE(visibleTexts(confirm).contains(
@@ -440,7 +446,7 @@ TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirme
   FakeServer::Reply slow = FakeServer::Reply::json("null");
   slow.delayMs = 300;
   f.server.expect("team", "deleteTeam", slow);
-  f.button(sheet, "Delete Team")->click();
+  f.press(sheet, "Delete Team");
   confirm = f.waitForTop<ConfirmDeleteDialog>();
   ASSERT_TRUE(confirm);
   confirm->confirmButton()->click();
@@ -578,7 +584,7 @@ TEST(BookSharing, ChipsNameTheCollaboratorAndSharedBooksOfferTheirActions) {
   EXPECT_FALSE(f.button(cards[0], "Leave"));
   EXPECT_EQ(cards[1]->findChild<QLabel*>(QStringLiteral("rolePill"))->text(), "Editor");
   EXPECT_FALSE(f.button(cards[1], "Accept"));
-  f.button(cards[1], "Open")->click();
+  f.press(cards[1], "Open");
   const auto& active = f.container.read(activeSharedCollaborationProvider);
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->id.toString(), "88888888-8888-4888-8888-888888888884");
