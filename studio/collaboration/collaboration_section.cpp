@@ -62,10 +62,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css) {
 }
 
 QLabel* elidedLabel(const QString& text, QWidget* parent, const QString& css) {
+  // Gives way to its neighbours when the row is short; the whole text stays in the tooltip.
   auto* label = plainLabel(text, parent, css);
   label->setToolTip(text);
   label->setMinimumWidth(20);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return label;
 }
 
@@ -359,12 +360,13 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   nameRow->setSpacing(8);
   auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
   name->setObjectName(QStringLiteral("teamName"));
-  nameRow->addWidget(name, 1);
+  nameRow->addWidget(name);
   if (owned) {
     nameRow->addWidget(ownerBadge(frame));
   } else if (role) {
     nameRow->addWidget(roleBadge(*role, frame));
   }
+  nameRow->addStretch(1);
   text->addLayout(nameRow);
   const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12));
   if (team.description && !team.description->isEmpty()) text->addWidget(elidedLabel(*team.description, frame, soft));

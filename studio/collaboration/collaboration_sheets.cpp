@@ -42,6 +42,11 @@ QString boldCss(int size = 14) {
   return QStringLiteral("color: %1; font-size: %2px; font-weight: 700;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(size));
 }
 
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+  return plainLabel(text, parent,
+                    QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(12)));
+}
+
 // The role drop-down of the invite dialog and the member rows: "Admin", then "Member".
 QComboBox* roleDropdown(TeamMemberRole role, QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -547,6 +552,7 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     inputDecoration(m_identifier, QStringLiteral("Email or pen name"), QStringLiteral("Their email address or exact pen name"),
                     materialIcon(QStringLiteral("person_add"), iconColor, 18));
+    column->addWidget(fieldLabel(QStringLiteral("Email or pen name"), content()));
     column->addWidget(m_identifier);
     column->addWidget(m_error);
     auto* note = plainLabel(QStringLiteral("Not on Quorvanta yet? Invite them by email and they'll join this team automatically "
@@ -568,12 +574,14 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
     m_name->setObjectName(QStringLiteral("nameField"));
     inputDecoration(m_name, QStringLiteral("Team Name"), create ? QStringLiteral("e.g. The Fantasy Writers Guild") : QString(),
                     materialIcon(QStringLiteral("groups"), iconColor, 18));
+    column->addWidget(fieldLabel(QStringLiteral("Team Name"), content()));
     column->addWidget(m_name);
     column->addWidget(m_error);
     m_description = new QLineEdit(content());
     m_description->setObjectName(QStringLiteral("descriptionField"));
     inputDecoration(m_description, QStringLiteral("Description (optional)"), create ? QStringLiteral("What is this team for?") : QString(),
                     materialIcon(QStringLiteral("notes"), iconColor, 18));
+    column->addWidget(fieldLabel(QStringLiteral("Description (optional)"), content()));
     column->addWidget(m_description);
     if (team && !create) {
       m_name->setText(team->name);
