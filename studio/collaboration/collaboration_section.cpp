@@ -681,8 +681,21 @@ class TeamTasksList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column) override {
-    const auto& owned = m_watcher->watch(teamsIOwnProvider);
-    const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
+    // The cards depend only on which teams there are and their names: a reload that brings the same
+    // teams (a new member, a new description) leaves the board as it is.
+    if (!m_selecting) {
+      m_selecting = true;
+      const auto key = [](const auto& value) {
+        std::vector<std::pair<QString, QString>> out;
+        if (value.value)
+          for (const auto& item : *value.value) out.push_back(teamKey(item));
+        return out;
+      };
+      m_watcher->select(teamsIOwnProvider, key);
+      m_watcher->select(myTeamMembershipsProvider, key);
+    }
+    const auto& owned = m_ref->read(teamsIOwnProvider);
+    const auto& memberships = m_ref->read(myTeamMembershipsProvider);
     std::vector<const Team*> teams;
     std::set<Uuid> seen;
     if (owned.value) {
@@ -702,6 +715,15 @@ class TeamTasksList : public LiveList {
     column->addWidget(intro);
     for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, this));
   }
+
+ private:
+  static std::pair<QString, QString> teamKey(const Team& team) { return {team.id.toString(), team.name}; }
+  static std::pair<QString, QString> teamKey(const TeamMember& m) {
+    if (!m.acceptedAt || !m.team) return {};
+    return {m.team->id.toString(), m.team->name};
+  }
+
+  bool m_selecting = false;
 };
 
 // --- books ---
