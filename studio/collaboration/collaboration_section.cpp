@@ -496,16 +496,12 @@ class TeamTaskRow : public QFrame {
     meta->addStretch(1);
     text->addLayout(meta);
     row->addLayout(text, 1);
-    m_chevron = new QLabel(this);
-    m_chevron->setObjectName(QStringLiteral("taskChevron"));
-    m_chevron->setFixedSize(16, 16);
-    row->addWidget(m_chevron);
+    row->addSpacing(20);  // the chevron's place, drawn while hovered
     m_hover = new QVariantAnimation(this);
     m_hover->setDuration(120);
     m_hover->setStartValue(0.0);
     m_hover->setEndValue(0.0);
-    connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { applyHover(); });
-    applyHover();
+    connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
   }
 
   QVariantAnimation* hoverAnimation() const { return m_hover; }
@@ -533,11 +529,33 @@ class TeamTaskRow : public QFrame {
   }
   void focusInEvent(QFocusEvent* event) override {
     QFrame::focusInEvent(event);
-    applyHover();
+    update();
   }
   void focusOutEvent(QFocusEvent* event) override {
     QFrame::focusOutEvent(event);
-    applyHover();
+    update();
+  }
+  // The hover shade and chevron fade in together; a focused row gets the accent outline.
+  void paintEvent(QPaintEvent* event) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double t = hover();
+    if (t > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, int(255 * 0.04 * t)));
+      p.drawRoundedRect(QRectF(rect()), 6, 6);
+      p.setOpacity(t);
+      const QPixmap chevron =
+          materialIconPixmap(QStringLiteral("chevron_right"), CollaborationColors{}.softInk, 16, IconStyle::filled, devicePixelRatioF());
+      p.drawPixmap(width() - 24, (height() - 16) / 2, chevron);
+      p.setOpacity(1);
+    }
+    if (hasFocus()) {
+      p.setPen(QPen(activeAccentColor, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    QFrame::paintEvent(event);
   }
 
  private:
@@ -551,21 +569,8 @@ class TeamTaskRow : public QFrame {
     m_hover->setEndValue(target);
     m_hover->start();
   }
-  void applyHover() {
-    const double t = hover();
-    QString border = hasFocus() ? QStringLiteral("border: 2px solid %1;").arg(cssColor(activeAccentColor))
-                                : QStringLiteral("border: none;");
-    setStyleSheet(QStringLiteral("#teamTaskRow { background: rgba(0,0,0,%1); border-radius: 6px; %2 }")
-                      .arg(0.04 * t, 0, 'f', 3)
-                      .arg(border));
-    QColor chevron = CollaborationColors{}.softInk;
-    chevron.setAlphaF(float(t));
-    m_chevron->setPixmap(materialIconPixmap(QStringLiteral("chevron_right"), chevron, 16, IconStyle::filled, devicePixelRatioF()));
-  }
-
   state::SharedRef m_ref;
   Task m_task;
-  QLabel* m_chevron;
   QVariantAnimation* m_hover;
 };
 
