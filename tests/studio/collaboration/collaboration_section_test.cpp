@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,36 @@ TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenT
   EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.95);
   sheet->setHeightShare(0.0);
   EXPECT_DOUBLE_EQ(sheet->heightShare(), 0.40);
+}
+
+TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopReloadsTheLists) {
+  PageFixture f;
+  f.memberships = "[" + memberJson(kMemberA, kTeamId, "member", true, "\"team\":" + teamJson(kTeamId, "Fog Bell Society", QByteArray())) + "]";
+  FakeServer::Reply slow = FakeServer::Reply::json("null");
+  slow.delayMs = 300;
+  f.server.expect("team", "leaveTeam", slow);
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Fog Bell Society") != nullptr; }));
+
+  f.press(f.teamCard("Fog Bell Society"), "View");
+  QPointer<TeamSheet> sheet = f.waitForTop<TeamSheet>();
+  ASSERT_TRUE(sheet);
+  f.press(sheet, "Leave Team");
+  auto* confirm = f.waitForTop<ConfirmDeleteDialog>();
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(visibleTexts(confirm).contains("Leave \"Fog Bell Society\"? You will lose access to shared projects."));
+  EXPECT_EQ(confirm->confirmButton()->text(), "Leave");
+  confirm->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "leaveTeam") == 1; }));
+  EXPECT_TRUE(sheet && !sheet->isFinished());
+  ASSERT_TRUE(pumpUntil([&] { return !sheet || sheet->isFinished(); }));
+
+  const int loads = f.callCount("collaborator", "getSharedWithMe");
+  QWidget* viewport = f.section->scrollArea()->viewport();
+  QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(viewport, &wheel);
+  ASSERT_TRUE(pumpUntil([&] { return f.callCount("collaborator", "getSharedWithMe") > loads; }));
 }
 
 TEST(TeamDialogs, CheckOnSubmitSendWhatWasTypedAndSendOnceWhileBusy) {
