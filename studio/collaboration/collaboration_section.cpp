@@ -735,16 +735,6 @@ class TeamTasksList : public LiveList {
 
 const QColor kPendingInk = QColor::fromRgba(0xFF9698B4u);
 
-QString roleName(BookCollaboratorRole role) {
-  switch (role) {
-    case BookCollaboratorRole::owner: return QStringLiteral("Owner");
-    case BookCollaboratorRole::coAuthor: return QStringLiteral("Co-Author");
-    case BookCollaboratorRole::editor: return QStringLiteral("Editor");
-    case BookCollaboratorRole::viewer: return QStringLiteral("Viewer");
-  }
-  return {};
-}
-
 QString roleIcon(BookCollaboratorRole role) {
   switch (role) {
     case BookCollaboratorRole::owner: return QStringLiteral("stars");
@@ -815,7 +805,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
   label->setObjectName(QStringLiteral("chipName"));
   row->addWidget(label);
   const bool pending = !c.acceptedAt;
-  auto* tag = plainLabel(pending ? QStringLiteral("Pending") : roleName(c.role), chip,
+  auto* tag = plainLabel(pending ? QStringLiteral("Pending") : BookCollaboratorRoleExt::name(c.role), chip,
                          QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
                              .arg(cssColor(pending ? kPendingInk : color))
                              .arg(scaled(10)));
@@ -909,7 +899,7 @@ QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref
 
 QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
   const QColor color = BookCollaboratorRoleExt::color(role);
-  auto* label = plainLabel(roleName(role), parent,
+  auto* label = plainLabel(BookCollaboratorRoleExt::name(role), parent,
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
                                           " font-size: %4px; font-weight: 600;")
                                .arg(cssColor(color), cssColor(color, 0.10), cssColor(color, 0.25))
