@@ -117,15 +117,7 @@ QCoro::Task<void> runPreview(QPointer<QWidget> anchor, std::shared_ptr<ProseCove
 }  // namespace
 }  // namespace book_details_view
 
-QString collaboratorRoleLabel(BookCollaboratorRole role) {
-  switch (role) {
-    case BookCollaboratorRole::owner: return QStringLiteral("Owner");
-    case BookCollaboratorRole::coAuthor: return QStringLiteral("Co-Author");
-    case BookCollaboratorRole::editor: return QStringLiteral("Editor");
-    case BookCollaboratorRole::viewer: return QStringLiteral("Viewer");
-  }
-  return {};
-}
+QString collaboratorRoleLabel(BookCollaboratorRole role) { return BookCollaboratorRoleExt::name(role); }
 
 QString collaboratorRoleDescription(BookCollaboratorRole role) {
   switch (role) {

@@ -23,6 +23,7 @@
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/collaboration/collaboration_sheets.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
@@ -77,6 +78,25 @@ ScreenplaySeason season(AuditStudio& s) {
   season.name = QStringLiteral("Season One");
   season.sortOrder = 0;
   return season;
+}
+
+// A team with one accepted member and one open invitation, for the team sheets.
+Team auditTeam() {
+  Team team{};
+  team.name = QStringLiteral("Brackwater Scribes");
+  team.description = QStringLiteral("Harbour stories, read aloud on Thursdays.");
+  TeamMember joined{};
+  joined.role = TeamMemberRole::admin;
+  joined.inviteEmail = QStringLiteral("ada.marsh@example.test");
+  joined.invitedAt = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC));
+  joined.acceptedAt = joined.invitedAt;
+  TeamMember invited = joined;
+  invited.id = Uuid::mint();
+  invited.role = TeamMemberRole::member;
+  invited.inviteEmail = QStringLiteral("tom.reed@example.test");
+  invited.acceptedAt.reset();
+  team.members = std::vector<TeamMember>{joined, invited};
+  return team;
 }
 
 }  // namespace
@@ -270,6 +290,14 @@ const std::vector<DialogRow>& dialogRows() {
          task.description = QStringLiteral("Tighten the middle and end on the lantern.");
          return new TaskDetailsDialog(s.ref(), task);
        }},
+      {"TeamFormDialog",
+       [](AuditStudio& s) {
+         Team team{};
+         team.name = QStringLiteral("Brackwater Scribes");
+         return new TeamFormDialog(s.ref(), TeamFormDialog::Kind::invite, &team);
+       }},
+      {"TeamViewSheet", [](AuditStudio& s) { return new TeamViewSheet(s.ref(), auditTeam()); }},
+      {"TeamManageSheet", [](AuditStudio& s) { return new TeamManageSheet(s.ref(), auditTeam()); }},
       {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
       {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
@@ -380,6 +408,7 @@ const std::vector<NotOpened>& notOpened() {
   static const std::vector<NotOpened> rows{
       {"OverlayDialog", "the base of every dialog"},
       {"QuorvantaDialog", "the frame every dialog below is built in"},
+      {"TeamSheet", "the base of the two team sheets"},
       {"EntityDialog", "the base of the entity dialogs"},
       {"OneFieldRenameDialog", "the base of the rename dialogs"},
       {"CanvasNameDialog", "the base of the canvas name dialogs"},

@@ -18,4 +18,14 @@ QColor BookCollaboratorRoleExt::color(BookCollaboratorRole role, const Collabora
   return QColor(0xFF9698B4);
 }
 
+QString BookCollaboratorRoleExt::name(BookCollaboratorRole role) {
+  switch (role) {
+    case BookCollaboratorRole::owner: return QStringLiteral("Owner");
+    case BookCollaboratorRole::coAuthor: return QStringLiteral("Co-Author");
+    case BookCollaboratorRole::editor: return QStringLiteral("Editor");
+    case BookCollaboratorRole::viewer: return QStringLiteral("Viewer");
+  }
+  return {};
+}
+
 }  // namespace qv

@@ -1,8 +1,10 @@
 #pragma once
 
-// The colour that marks a book collaborator's role wherever roles are shown.
+// The colour and the name that mark a book collaborator's role wherever roles are shown.
 
 #include "studio/components/collaboration/collaboration_colors.h"
+
+#include <QString>
 
 namespace qv {
 
@@ -10,6 +12,8 @@ enum class BookCollaboratorRole;
 
 struct BookCollaboratorRoleExt {
   static QColor color(BookCollaboratorRole role, const CollaborationColors& colors = {});
+  // The role as the author reads it: "Owner", "Co-Author", "Editor", "Viewer".
+  static QString name(BookCollaboratorRole role);
 };
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include "studio/components/window_buttons.h"
 #include "studio/help/help_icon_button.h"
 #include "studio/import_export/import_export_section.h"
+#include "studio/collaboration/collaboration_section.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
@@ -136,6 +137,8 @@ QWidget* MainContentFrame::build(int index) {
     return new ImportExportSection(ref, sectionHelpButton(ref, QStringLiteral("import_export")), m_stack);
   if (s == QuorvantaSection::tools)
     return new ToolsSection(ref, sectionHelpButton(ref, QStringLiteral("tools")), m_stack);
+  if (s == QuorvantaSection::collaboration)
+    return new CollaborationSection(ref, sectionHelpButton(ref, QStringLiteral("collaboration")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
   return new ComingLaterView(s, m_stack);

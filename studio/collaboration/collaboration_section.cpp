@@ -1,0 +1,1105 @@
+#include "studio/collaboration/collaboration_section.h"
+
+#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record_codec.h"
+#include "platform/async/user_action.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/collaboration/collaboration_sheets.h"
+#include "studio/collaboration/collaboration_texts.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/book_cover_image.h"
+#include "studio/components/busy_ring.h"
+#include "studio/components/collaboration/book_collaborator_role_color.h"
+#include "studio/components/collaboration/collaboration_colors.h"
+#include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/components/dialogs/task_details_dialog.h"
+#include "studio/components/flow_layout.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/providers/collaboration_hub_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/collaborator_provider.h"
+#include "studio/providers/navigation_providers.h"
+#include "studio/providers/task_providers.h"
+#include "studio/providers/team_provider.h"
+#include "studio/theme/breakpoints.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
+
+#include <QDateTime>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+namespace qv {
+
+namespace collaboration {
+
+namespace {
+// The page's own background, which buttons and captions are read against.
+const QColor kPageSurface = QColor::fromRgba(0xFFEDEEF8u);
+}  // namespace
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (!css.isEmpty()) label->setStyleSheet(css);
+  return label;
+}
+
+QLabel* elidedLabel(const QString& text, QWidget* parent, const QString& css) {
+  // Gives way to its neighbours when the row is short; the whole text stays in the tooltip.
+  auto* label = plainLabel(text, parent, css);
+  label->setToolTip(text);
+  label->setMinimumWidth(20);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return label;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& color, int size, QWidget* parent, IconStyle style) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(materialIconPixmap(icon, color, size, style, parent ? parent->devicePixelRatioF() : 1.0));
+  label->setFixedSize(size, size);
+  return label;
+}
+
+namespace {
+
+QLabel* pill(const QString& text, const QColor& color, double tint, QWidget* parent) {
+  auto* label = plainLabel(text, parent,
+                           QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px;"
+                                          " padding: 1px 8px; font-size: %4px; font-weight: 600;")
+                               .arg(cssColor(color), cssColor(color, tint), cssColor(color, 0.20))
+                               .arg(scaled(11)));
+  label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return label;
+}
+
+QLabel* ownerBadge(QWidget* parent) {
+  auto* badge = pill(QStringLiteral("Owner"), QColor::fromRgba(0xFFD97706u), 0.08, parent);
+  badge->setObjectName(QStringLiteral("ownerBadge"));
+  return badge;
+}
+
+}  // namespace
+
+QLabel* roleBadge(TeamMemberRole role, QWidget* parent) {
+  const bool admin = role == TeamMemberRole::admin;
+  auto* badge = pill(admin ? QStringLiteral("Admin") : QStringLiteral("Member"),
+                     admin ? QColor::fromRgba(0xFF7C3AEDu) : CollaborationColors{}.softInk, 0.08, parent);
+  badge->setObjectName(QStringLiteral("roleBadge"));
+  return badge;
+}
+
+QWidget* sectionCaptionRow(const QString& icon, const QString& title, QWidget* parent, QWidget* trailing) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  const QColor soft = CollaborationColors{}.softInk;
+  layout->addWidget(iconLabel(icon, soft, 18, row, IconStyle::outlined));
+  auto* caption = plainLabel(title.toUpper(), row,
+                             QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1.2px;")
+                                 .arg(cssColor(soft))
+                                 .arg(scaled(12)));
+  caption->setObjectName(QStringLiteral("sectionCaption"));
+  layout->addWidget(caption);
+  auto* rule = new QFrame(row);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(soft, 0.2)));
+  layout->addWidget(rule, 1, Qt::AlignVCenter);
+  if (trailing) layout->addWidget(trailing);
+  return row;
+}
+
+namespace {
+
+QLabel* smallCaption(const QString& text, QWidget* parent) {
+  auto* label = plainLabel(text, parent,
+                           QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
+                               .arg(cssColor(CollaborationColors{}.softInk))
+                               .arg(scaled(11)));
+  label->setObjectName(QStringLiteral("listCaption"));
+  return label;
+}
+
+QString cardSheet(const QString& name, const QColor& border) {
+  return QStringLiteral("#%1 { background: white; border-radius: 10px; border: 1px solid %2; }").arg(name, cssColor(border));
+}
+
+QFrame* card(const QString& name, QWidget* parent, QColor border) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(name);
+  if (!border.isValid()) border = QColor(CollaborationColors{}.softInk.red(), CollaborationColors{}.softInk.green(),
+                                         CollaborationColors{}.softInk.blue(), 40);
+  frame->setStyleSheet(cardSheet(name, border));
+  return frame;
+}
+
+}  // namespace
+
+namespace {
+
+QWidget* emptyState(const QString& icon, const QString& text, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("emptyState"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 24, 0, 24);
+  const QColor soft = CollaborationColors{}.softInk;
+  auto* picture = iconLabel(icon, QColor(soft.red(), soft.green(), soft.blue(), 90), 48, box, IconStyle::outlined);
+  column->addWidget(picture, 0, Qt::AlignHCenter);
+  auto* label = plainLabel(text, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(soft)).arg(scaled(13)));
+  label->setObjectName(QStringLiteral("emptyText"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  column->addWidget(label);
+  return box;
+}
+
+}  // namespace
+
+QLabel* errorState(const QString& prefix, const std::exception_ptr& error, QWidget* parent) {
+  auto* label = plainLabel(prefix + withoutCodeNames(describeException(error)), parent,
+                           QStringLiteral("color: #C62828; font-size: %1px;").arg(scaled(13)));
+  label->setObjectName(QStringLiteral("errorState"));
+  label->setWordWrap(true);
+  return label;
+}
+
+QWidget* loadingState(QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("loadingState"));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 12, 0, 12);
+  row->addWidget(new BusyRing(activeAccentColor, 22, 2.5, box), 0, Qt::AlignCenter);
+  return box;
+}
+
+QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, QColor color) {
+  auto* button = new QPushButton(text, parent);
+  if (!color.isValid()) color = activeAccentColor;
+  // Dark enough to read on the page and on a card.
+  color = readableOn(color, kPageSurface);
+  if (!icon.isEmpty()) button->setIcon(materialIcon(icon, color, 16));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 12px;"
+                                       " background: transparent; font-weight: 600; }"
+                                       "QPushButton:hover { background: %3; } QPushButton:focus { border: 2px solid %1; }")
+                            .arg(cssColor(color), cssColor(color, 0.5), cssColor(color, 0.08)));
+  return button;
+}
+
+QPushButton* filledButton(const QString& text, QWidget* parent, const QString& icon) {
+  const QColor face = readableOn(activeAccentColor, Qt::white);
+  auto* button = new QPushButton(text, parent);
+  button->setCursor(Qt::PointingHandCursor);
+  if (!icon.isEmpty()) button->setIcon(materialIcon(icon, Qt::white, 16));
+  button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                                       " padding: 6px 14px; font-weight: 600; }"
+                                       "QPushButton:disabled { background: %2; } QPushButton:focus { border: 2px solid %3; }")
+                            .arg(cssColor(face), cssColor(face, 0.5), cssColor(QuorvantaColors::ink)));
+  return button;
+}
+
+namespace {
+
+QPushButton* textButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFlat(true);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: 600; }"
+                                       "QPushButton:focus { border: 1px solid %1; border-radius: 6px; }")
+                            .arg(cssColor(readableOn(activeAccentColor, kPageSurface))));
+  return button;
+}
+
+}  // namespace
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      clearLayout(inner);
+    }
+    delete item;
+  }
+}
+
+namespace {
+
+// --- a list that follows its providers ---
+
+// Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
+// so a button whose press changed the data is never deleted under its own handler.
+class LiveList : public QWidget {
+ public:
+  LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
+    setObjectName(name);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { schedule(); });
+  }
+
+  int builds() const { return m_builds; }
+
+  void rebuild() {
+    m_scheduled = false;
+    clearLayout(m_column);
+    ++m_builds;
+    render(m_column);
+  }
+
+ protected:
+  virtual void render(QVBoxLayout* column) = 0;
+
+  void schedule() {
+    if (m_scheduled) return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+      if (m_scheduled) rebuild();
+    });
+  }
+
+  state::SharedRef m_ref;
+  state::ProviderWatcher* m_watcher;
+
+ private:
+  QVBoxLayout* m_column;
+  bool m_scheduled = false;
+  int m_builds = 0;
+};
+
+const QColor kAssignedAccent = QColor::fromRgba(0xFF6366F1u);
+
+// --- teams ---
+
+QCoro::Task<void> acceptTeamInvite(QPointer<QWidget> card, state::SharedRef ref, Uuid memberId, QString teamName) {
+  try {
+    co_await TeamActions::acceptInvite(ref, memberId, teamName);
+  } catch (...) {
+    const QString text = withoutCodeNames(describeException(std::current_exception()));
+    if (card && card->isVisible()) SnackBarHost::showMessage(card, text);
+  }
+}
+
+QCoro::Task<void> declineTeamInvite(state::SharedRef ref, Uuid memberId, QString teamName) {
+  try {
+    co_await TeamActions::declineInvite(ref, memberId, teamName);
+  } catch (...) {
+    // Declining again later is enough; the invitation stays until the next reload.
+  }
+}
+
+QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, QWidget* parent) {
+  QColor border = activeAccentColor;
+  border.setAlphaF(0.25f);
+  QFrame* frame = card(QStringLiteral("teamInviteCard"), parent, border);
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  row->addWidget(iconLabel(QStringLiteral("mail"), activeAccentColor, 22, frame, IconStyle::outlined));
+  auto* text = new QVBoxLayout;
+  text->setSpacing(2);
+  const QString teamName = invite.team ? invite.team->name : QStringLiteral("Unknown Team");
+  text->addWidget(elidedLabel(teamName, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))));
+  QString inviter = QStringLiteral("Unknown");
+  if (invite.team && invite.team->owner && invite.team->owner->penName) inviter = *invite.team->owner->penName;
+  const QString role = invite.role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
+  auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(inviter, role), frame,
+                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+  by->setObjectName(QStringLiteral("invitedBy"));
+  text->addWidget(by);
+  row->addLayout(text, 1);
+  auto* decline = textButton(QStringLiteral("Decline"), frame);
+  auto* accept = filledButton(QStringLiteral("Accept"), frame, {});
+  row->addWidget(decline);
+  row->addWidget(accept);
+  const Uuid id = invite.id;
+  const QString name = invite.team ? invite.team->name : QString();
+  QObject::connect(decline, &QPushButton::clicked, frame, [ref, id, name] {
+    startBackground(QStringLiteral("declining a team invitation"), declineTeamInvite(ref, id, name));
+  });
+  QObject::connect(accept, &QPushButton::clicked, frame, [frame, ref, id, name] {
+    startUserAction(frame, QStringLiteral("accepting the invitation"), acceptTeamInvite(frame, ref, id, name));
+  });
+  return frame;
+}
+
+QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std::optional<TeamMemberRole> role,
+                  QWidget* parent) {
+  QFrame* frame = card(QStringLiteral("teamCard"), parent, {});
+  frame->setProperty("teamName", team.name);
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  auto* tile = iconLabel(QStringLiteral("groups"), activeAccentColor, 22, frame, IconStyle::filled);
+  tile->setFixedSize(40, 40);
+  tile->setAlignment(Qt::AlignCenter);
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(activeAccentColor, 0.12)));
+  row->addWidget(tile);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(3);
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(8);
+  auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  name->setObjectName(QStringLiteral("teamName"));
+  nameRow->addWidget(name);
+  if (owned) {
+    nameRow->addWidget(ownerBadge(frame));
+  } else if (role) {
+    nameRow->addWidget(roleBadge(*role, frame));
+  }
+  nameRow->addStretch(1);
+  text->addLayout(nameRow);
+  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12));
+  if (team.description && !team.description->isEmpty()) text->addWidget(elidedLabel(*team.description, frame, soft));
+  auto* membersRow = new QHBoxLayout;
+  membersRow->setSpacing(4);
+  membersRow->addWidget(iconLabel(QStringLiteral("person"), CollaborationColors{}.softInk, 14, frame, IconStyle::outlined));
+  auto* line = plainLabel(teamMemberLine(team), frame, soft);
+  line->setObjectName(QStringLiteral("memberLine"));
+  membersRow->addWidget(line, 1);
+  text->addLayout(membersRow);
+  row->addLayout(text, 1);
+  auto* open = outlinedButton(owned ? QStringLiteral("Manage") : QStringLiteral("View"), QString(), frame, {});
+  open->setObjectName(owned ? QStringLiteral("manageButton") : QStringLiteral("viewButton"));
+  row->addWidget(open);
+  QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, team, owned] {
+    if (owned) {
+      showTeamManageSheet(frame, ref, team);
+    } else {
+      showTeamViewSheet(frame, ref, team);
+    }
+  });
+  return frame;
+}
+
+class TeamsList : public LiveList {
+ public:
+  TeamsList(state::SharedRef ref, QWidget* parent) : LiveList(std::move(ref), QStringLiteral("teamsList"), parent) {
+    rebuild();
+  }
+
+ protected:
+  void render(QVBoxLayout* column) override {
+    const auto& owned = m_watcher->watch(teamsIOwnProvider);
+    const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
+    auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), this, {});
+    create->setObjectName(QStringLiteral("createTeamButton"));
+    const state::SharedRef ref = m_ref;
+    connect(create, &QPushButton::clicked, this, [this, ref] { showCreateTeamDialog(this, ref); });
+    column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), this, create));
+    auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), this,
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    std::vector<const TeamMember*> pending;
+    std::vector<const TeamMember*> joined;
+    if (memberships.hasData()) {
+      for (const TeamMember& m : *memberships.value) (m.acceptedAt ? joined : pending).push_back(&m);
+    }
+    if (!pending.empty()) {
+      column->addWidget(smallCaption(QStringLiteral("PENDING INVITES"), this));
+      for (const TeamMember* m : pending) column->addWidget(teamInviteCard(ref, *m, this));
+    }
+    if (owned.isLoading()) {
+      column->addWidget(loadingState(this));
+    } else if (owned.hasError()) {
+      column->addWidget(errorState(QStringLiteral("Error: "), owned.error, this));
+    } else if (owned.value && !owned.value->empty()) {
+      column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), this));
+      for (const Team& team : *owned.value) column->addWidget(teamCard(ref, team, true, std::nullopt, this));
+    }
+    if (!joined.empty()) {
+      column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), this));
+      for (const TeamMember* m : joined) {
+        // A membership the server sent without its team has nothing to open; it is left out.
+        if (!m->team) continue;
+        column->addWidget(teamCard(ref, *m->team, false, m->role, this));
+      }
+    }
+    if (owned.hasData() && memberships.hasData() && owned.value->empty() && memberships.value->empty()) {
+      column->addWidget(emptyState(QStringLiteral("groups"),
+                                   QStringLiteral("You haven't created or joined any teams yet.\n"
+                                                  "Create a team to collaborate with other authors."),
+                                   this));
+    }
+  }
+};
+
+// --- team tasks ---
+
+class TeamTaskRow : public QFrame {
+ public:
+  TeamTaskRow(state::SharedRef ref, Task task, QColor priority, QWidget* parent)
+      : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)) {
+    setObjectName(QStringLiteral("teamTaskRow"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(m_task.title);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    auto* dot = new QLabel(this);
+    dot->setObjectName(QStringLiteral("priorityDot"));
+    dot->setFixedSize(8, 8);
+    dot->setProperty("dotColor", priority);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(priority)));
+    row->addWidget(dot, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto* title = elidedLabel(m_task.title, this, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+    title->setObjectName(QStringLiteral("taskTitle"));
+    QFont font = title->font();
+    font.setStrikeOut(m_task.status == QLatin1String("completed"));
+    title->setFont(font);
+    text->addWidget(title);
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(8);
+    const QColor statusColor = teamTaskStatusColor(m_task.status);
+    auto* chip = plainLabel(teamTaskStatusLabel(m_task.status), this,
+                            QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 0 6px; font-size: %3px;")
+                                .arg(cssColor(statusColor), cssColor(statusColor, 0.12))
+                                .arg(scaled(11)));
+    chip->setObjectName(QStringLiteral("statusChip"));
+    meta->addWidget(chip);
+    const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(11));
+    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) {
+      auto* who = plainLabel(*m_task.assignedToProfile->penName, this, soft);
+      who->setObjectName(QStringLiteral("taskAssignee"));
+      meta->addWidget(who);
+    }
+    if (m_task.dueDate) {
+      const QString due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
+      auto* date = plainLabel(due, this, soft);
+      date->setObjectName(QStringLiteral("taskDue"));
+      meta->addWidget(date);
+    }
+    meta->addStretch(1);
+    text->addLayout(meta);
+    row->addLayout(text, 1);
+    row->addSpacing(20);  // the chevron's place, drawn while hovered
+    m_hover = new QVariantAnimation(this);
+    m_hover->setDuration(120);
+    m_hover->setStartValue(0.0);
+    m_hover->setEndValue(0.0);
+    connect(m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
+  }
+
+  QVariantAnimation* hoverAnimation() const { return m_hover; }
+  double hover() const { return m_hover->currentValue().toDouble(); }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override {
+    QFrame::enterEvent(event);
+    fadeTo(1.0);
+  }
+  void leaveEvent(QEvent* event) override {
+    QFrame::leaveEvent(event);
+    fadeTo(0.0);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+      open();
+      return;
+    }
+    QFrame::keyPressEvent(event);
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QFrame::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QFrame::focusOutEvent(event);
+    update();
+  }
+  // The hover shade and chevron fade in together; a focused row gets the accent outline.
+  void paintEvent(QPaintEvent* event) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double t = hover();
+    if (t > 0) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0, 0, 0, int(255 * 0.04 * t)));
+      p.drawRoundedRect(QRectF(rect()), 6, 6);
+      p.setOpacity(t);
+      const QPixmap chevron =
+          materialIconPixmap(QStringLiteral("chevron_right"), CollaborationColors{}.softInk, 16, IconStyle::filled, devicePixelRatioF());
+      p.drawPixmap(width() - 24, (height() - 16) / 2, chevron);
+      p.setOpacity(1);
+    }
+    if (hasFocus()) {
+      p.setPen(QPen(activeAccentColor, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    QFrame::paintEvent(event);
+  }
+
+ private:
+  void open() {
+    startUserAction(this, QStringLiteral("opening the task"), TaskDetailsDialog::show(this, m_ref, m_task));
+  }
+  void fadeTo(double target) {
+    const double from = hover();
+    m_hover->stop();
+    m_hover->setStartValue(from);
+    m_hover->setEndValue(target);
+    m_hover->start();
+  }
+  state::SharedRef m_ref;
+  Task m_task;
+  QVariantAnimation* m_hover;
+};
+
+QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QString& title, const QString& icon,
+                    const std::vector<const Task*>& tasks, const QString& emptyText, QColor accent, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(name);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (!accent.isValid()) accent = CollaborationColors{}.softInk;
+  auto* header = new QHBoxLayout;
+  header->setSpacing(6);
+  header->addWidget(iconLabel(icon, QColor(accent.red(), accent.green(), accent.blue(), 178), 16, box, IconStyle::outlined));
+  header->addWidget(plainLabel(title.toUpper(), box,
+                               QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
+                                   .arg(cssColor(accent, 0.7))
+                                   .arg(scaled(11))));
+  auto* count = pill(QString::number(tasks.size()), accent, 0.12, box);
+  count->setObjectName(QStringLiteral("taskCount"));
+  header->addWidget(count);
+  header->addStretch(1);
+  column->addLayout(header);
+  if (tasks.empty()) {
+    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+    empty->setObjectName(QStringLiteral("emptyColumn"));
+    column->addWidget(empty);
+  }
+  for (const Task* task : tasks) column->addWidget(new TeamTaskRow(ref, *task, teamTaskPriorityColor(task->priority), box));
+  column->addStretch(1);
+  return box;
+}
+
+// The two columns stand side by side from 500 wide, one under the other below.
+class TaskColumns : public QWidget {
+ public:
+  explicit TaskColumns(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("taskColumns"));
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(16);
+  }
+  void add(QWidget* column) { m_layout->addWidget(column, 1); }
+  bool sideBySide() const { return m_layout->direction() == QBoxLayout::LeftToRight; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const auto direction = width() >= 500 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction) m_layout->setDirection(direction);
+  }
+
+ private:
+  QBoxLayout* m_layout;
+};
+
+class TeamTasksCard : public LiveList {
+ public:
+  TeamTasksCard(state::SharedRef ref, Team team, QWidget* parent)
+      : LiveList(std::move(ref), QStringLiteral("teamTasksCard"), parent), m_team(std::move(team)) {
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(cardSheet(QStringLiteral("teamTasksCard"), QColor(0, 0, 0, 30)));
+    setProperty("teamName", m_team.name);
+    layout()->setContentsMargins(14, 12, 14, 14);
+    rebuild();
+  }
+
+ protected:
+  void render(QVBoxLayout* column) override {
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(iconLabel(QStringLiteral("groups"), activeAccentColor, 18, header, IconStyle::filled));
+    headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))), 1);
+    column->addWidget(header);
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,20);"));
+    column->addWidget(divider);
+    const auto& tasks = m_watcher->watch(teamTasksProvider(m_team.id));
+    if (tasks.isLoading()) {
+      column->addWidget(loadingState(this));
+      return;
+    }
+    if (tasks.hasError()) {
+      column->addWidget(errorState(QStringLiteral("Error loading tasks: "), tasks.error, this));
+      return;
+    }
+    const std::optional<AuthorProfile> me = m_ref->read(appContextAuthorReaderProvider)();
+    std::vector<const Task*> all;
+    std::vector<const Task*> mine;
+    for (const Task& task : *tasks.value) {
+      all.push_back(&task);
+      if (me && task.assignedToProfileId && *task.assignedToProfileId == me->id) mine.push_back(&task);
+    }
+    auto* columns = new TaskColumns(this);
+    columns->add(taskColumn(m_ref, QStringLiteral("allTeamTasks"), QStringLiteral("All Team Tasks"), QStringLiteral("list"), all,
+                            QStringLiteral("No tasks for this team yet."), {}, columns));
+    columns->add(taskColumn(m_ref, QStringLiteral("assignedToMe"), QStringLiteral("Assigned to Me"), QStringLiteral("person"), mine,
+                            QStringLiteral("No tasks assigned to you."), kAssignedAccent, columns));
+    column->addWidget(columns);
+  }
+
+ private:
+  Team m_team;
+};
+
+class TeamTasksList : public LiveList {
+ public:
+  TeamTasksList(state::SharedRef ref, QWidget* parent) : LiveList(std::move(ref), QStringLiteral("teamTasksList"), parent) {
+    rebuild();
+  }
+
+ protected:
+  void render(QVBoxLayout* column) override {
+    // The cards depend only on which teams there are and their names: a reload that brings the same
+    // teams (a new member, a new description) leaves the board as it is.
+    if (!m_selecting) {
+      m_selecting = true;
+      const auto key = [](const auto& value) {
+        std::vector<std::pair<QString, QString>> out;
+        if (value.value)
+          for (const auto& item : *value.value) out.push_back(teamKey(item));
+        return out;
+      };
+      m_watcher->select(teamsIOwnProvider, key);
+      m_watcher->select(myTeamMembershipsProvider, key);
+    }
+    const auto& owned = m_ref->read(teamsIOwnProvider);
+    const auto& memberships = m_ref->read(myTeamMembershipsProvider);
+    std::vector<const Team*> teams;
+    std::set<Uuid> seen;
+    if (owned.value) {
+      for (const Team& team : *owned.value)
+        if (seen.insert(team.id).second) teams.push_back(&team);
+    }
+    if (memberships.value) {
+      for (const TeamMember& m : *memberships.value)
+        if (m.acceptedAt && m.team && seen.insert(m.team->id).second) teams.push_back(m.team.get());
+    }
+    setVisible(!teams.empty());
+    if (teams.empty()) return;
+    column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), this, nullptr));
+    auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), this,
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, this));
+  }
+
+ private:
+  static std::pair<QString, QString> teamKey(const Team& team) { return {team.id.toString(), team.name}; }
+  static std::pair<QString, QString> teamKey(const TeamMember& m) {
+    if (!m.acceptedAt || !m.team) return {};
+    return {m.team->id.toString(), m.team->name};
+  }
+
+  bool m_selecting = false;
+};
+
+// --- books ---
+
+const QColor kPendingInk = QColor::fromRgba(0xFF9698B4u);
+
+QString roleIcon(BookCollaboratorRole role) {
+  switch (role) {
+    case BookCollaboratorRole::owner: return QStringLiteral("stars");
+    case BookCollaboratorRole::coAuthor: return QStringLiteral("edit_note");
+    case BookCollaboratorRole::editor: return QStringLiteral("rate_review");
+    case BookCollaboratorRole::viewer: return QStringLiteral("visibility");
+  }
+  return {};
+}
+
+QWidget* subSectionHeader(const QString& title, const QString& description, const QString& icon, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(sectionCaptionRow(icon, title, box, nullptr));
+  auto* text = plainLabel(description, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+  text->setWordWrap(true);
+  column->addWidget(text);
+  return box;
+}
+
+QWidget* coverThumbnail(const state::SharedRef& ref, const std::optional<QString>& path, QWidget* parent) {
+  auto* cover = new BookCoverImage(ref->read(avatarImageLoaderProvider), path, parent);
+  cover->setObjectName(QStringLiteral("coverThumbnail"));
+  cover->setFixedSize(44, 62);
+  return cover;
+}
+
+QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef ref, BookCollaborator collaborator,
+                                     QString bookTitle) {
+  QString name = QStringLiteral("This collaborator");
+  if (collaborator.profile && collaborator.profile->penName) {
+    name = *collaborator.profile->penName;
+  } else if (collaborator.inviteEmail) {
+    name = *collaborator.inviteEmail;
+  }
+  if (!anchor) co_return;
+  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Remove collaborator?"),
+                                                     name + QStringLiteral(" will lose access to \"%1\".").arg(bookTitle),
+                                                     QStringLiteral("Remove"));
+  if (!yes) co_return;
+  try {
+    co_await CollaboratorActions::remove(ref, collaborator, bookTitle);
+  } catch (...) {
+    // The chip stays until the list reloads.
+  }
+  ref->invalidate(mySharedBooksProvider);
+}
+
+QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c, const QString& bookTitle, QWidget* parent) {
+  const QColor color = BookCollaboratorRoleExt::color(c.role);
+  auto* chip = new QFrame(parent);
+  chip->setObjectName(QStringLiteral("collaboratorChip"));
+  chip->setStyleSheet(QStringLiteral("#collaboratorChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                          .arg(cssColor(color, 0.08), cssColor(color, 0.25)));
+  auto* row = new QHBoxLayout(chip);
+  row->setContentsMargins(8, 3, 4, 3);
+  row->setSpacing(5);
+  row->addWidget(iconLabel(roleIcon(c.role), color, 14, chip, IconStyle::outlined));
+  QString name = QStringLiteral("Unknown");
+  if (c.profile && c.profile->penName) {
+    name = *c.profile->penName;
+  } else if (c.inviteEmail) {
+    name = *c.inviteEmail;
+  }
+  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(12)));
+  label->setObjectName(QStringLiteral("chipName"));
+  row->addWidget(label);
+  const bool pending = !c.acceptedAt;
+  auto* tag = plainLabel(pending ? QStringLiteral("Pending") : BookCollaboratorRoleExt::name(c.role), chip,
+                         QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
+                             .arg(cssColor(pending ? kPendingInk : color))
+                             .arg(scaled(10)));
+  tag->setObjectName(QStringLiteral("chipTag"));
+  row->addWidget(tag);
+  auto* close = new QToolButton(chip);
+  close->setObjectName(QStringLiteral("removeCollaborator"));
+  close->setIcon(materialIcon(QStringLiteral("close"), CollaborationColors{}.softInk, 12));
+  close->setToolTip(QStringLiteral("Remove"));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  row->addWidget(close);
+  QObject::connect(close, &QToolButton::clicked, chip, [chip, ref, c, bookTitle] {
+    startUserAction(chip, QStringLiteral("removing the collaborator"), removeCollaborator(chip, ref, c, bookTitle));
+  });
+  return chip;
+}
+
+QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* parent) {
+  QFrame* frame = card(QStringLiteral("sharedByMeCard"), parent, {});
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  row->addWidget(coverThumbnail(ref, book.frontCoverPath, frame), 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* title = elidedLabel(book.title, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  title->setObjectName(QStringLiteral("bookTitle"));
+  column->addWidget(title);
+  if (book.project) {
+    column->addWidget(plainLabel(book.project->name, frame,
+                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12))));
+  }
+  auto* chips = new QWidget(frame);
+  auto* flow = new FlowLayout(chips, 8, 8);
+  if (book.collaborators) {
+    for (const BookCollaborator& c : *book.collaborators) flow->addWidget(collaboratorChip(ref, c, book.title, chips));
+  }
+  column->addWidget(chips);
+  row->addLayout(column, 1);
+  return frame;
+}
+
+class MySharingList : public LiveList {
+ public:
+  MySharingList(state::SharedRef ref, QWidget* parent) : LiveList(std::move(ref), QStringLiteral("mySharingList"), parent) {
+    rebuild();
+  }
+
+ protected:
+  void render(QVBoxLayout* column) override {
+    column->addWidget(subSectionHeader(QStringLiteral("Books I'm Sharing"), QStringLiteral("Books you own that other people have access to."),
+                                       QStringLiteral("share"), this));
+    const auto& books = m_watcher->watch(mySharedBooksProvider);
+    if (books.isLoading()) {
+      column->addWidget(loadingState(this));
+    } else if (books.hasError()) {
+      column->addWidget(errorState(QStringLiteral("Error: "), books.error, this));
+    } else if (books.value->empty()) {
+      column->addWidget(emptyState(QStringLiteral("person_add"),
+                                   QStringLiteral("You haven't shared any books yet.\nInvite collaborators from a book's details page."),
+                                   this));
+    } else {
+      for (const Book& book : *books.value) column->addWidget(sharedByMeCard(m_ref, book, this));
+    }
+  }
+};
+
+QCoro::Task<void> acceptSharedBook(state::SharedRef ref, BookCollaborator collaboration) {
+  try {
+    co_await CollaboratorActions::acceptInvite(ref, collaboration);
+  } catch (...) {
+    // The card stays as it was until the next reload.
+  }
+  ref->invalidate(sharedWithMeProvider);
+}
+
+QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref, BookCollaborator collaboration) {
+  const QString title = collaboration.book ? collaboration.book->title : QString();
+  if (!anchor) co_return;
+  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Leave Book"),
+                                                     QStringLiteral("Remove yourself from \"%1\"?").arg(title), QStringLiteral("Leave"));
+  if (!yes) co_return;
+  try {
+    co_await CollaboratorActions::remove(ref, collaboration, title);
+  } catch (...) {
+    // The card stays as it was until the next reload.
+  }
+  ref->invalidate(sharedWithMeProvider);
+}
+
+QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
+  const QColor color = BookCollaboratorRoleExt::color(role);
+  auto* label = plainLabel(BookCollaboratorRoleExt::name(role), parent,
+                           QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
+                                          " font-size: %4px; font-weight: 600;")
+                               .arg(cssColor(color), cssColor(color, 0.10), cssColor(color, 0.25))
+                               .arg(scaled(11)));
+  label->setObjectName(QStringLiteral("rolePill"));
+  label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return label;
+}
+
+QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c, QWidget* parent) {
+  QFrame* frame = card(QStringLiteral("sharedWithMeCard"), parent, {});
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  row->addWidget(coverThumbnail(ref, c.book ? c.book->frontCoverPath : std::nullopt, frame), 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* title = elidedLabel(c.book ? c.book->title : QStringLiteral("Unknown Book"), frame,
+                            QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  title->setObjectName(QStringLiteral("bookTitle"));
+  column->addWidget(title);
+  if (c.book && c.book->project && c.book->project->author && c.book->project->author->penName) {
+    auto* by = plainLabel(QStringLiteral("by ") + *c.book->project->author->penName, frame,
+                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+    by->setObjectName(QStringLiteral("bookAuthor"));
+    column->addWidget(by);
+  }
+  auto* pills = new QHBoxLayout;
+  pills->setSpacing(6);
+  pills->addWidget(rolePill(c.role, frame));
+  if (!c.acceptedAt) {
+    auto* pending = plainLabel(QStringLiteral("Invite Pending"), frame,
+                               QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
+                                              " font-size: %4px;")
+                                   .arg(cssColor(kPendingInk), cssColor(kPendingInk, 0.10), cssColor(kPendingInk, 0.25))
+                                   .arg(scaled(11)));
+    pending->setObjectName(QStringLiteral("pendingPill"));
+    pills->addWidget(pending);
+  }
+  pills->addStretch(1);
+  column->addLayout(pills);
+  row->addLayout(column, 1);
+  auto* actions = new QVBoxLayout;
+  actions->setSpacing(6);
+  if (!c.acceptedAt) {
+    auto* accept = filledButton(QStringLiteral("Accept"), frame, {});
+    actions->addWidget(accept);
+    QObject::connect(accept, &QPushButton::clicked, frame, [frame, ref, c] {
+      startUserAction(frame, QStringLiteral("accepting the invitation"), acceptSharedBook(ref, c));
+    });
+  } else {
+    auto* open = filledButton(QStringLiteral("Open"), frame, QStringLiteral("edit"));
+    auto* leave = outlinedButton(QStringLiteral("Leave"), QString(), frame, {});
+    actions->addWidget(open);
+    actions->addWidget(leave);
+    QObject::connect(open, &QPushButton::clicked, frame, [ref, c] {
+      ref->notifier(activeSharedCollaborationProvider).set(c);
+      ref->notifier(requestedSectionProvider).set(QuorvantaSection::workspace);
+    });
+    QObject::connect(leave, &QPushButton::clicked, frame, [frame, ref, c] {
+      startUserAction(frame, QStringLiteral("leaving the book"), leaveSharedBook(frame, ref, c));
+    });
+  }
+  actions->addStretch(1);
+  row->addLayout(actions);
+  return frame;
+}
+
+class SharedWithMeList : public LiveList {
+ public:
+  SharedWithMeList(state::SharedRef ref, QWidget* parent)
+      : LiveList(std::move(ref), QStringLiteral("sharedWithMeList"), parent) {
+    rebuild();
+  }
+
+ protected:
+  void render(QVBoxLayout* column) override {
+    column->addWidget(subSectionHeader(QStringLiteral("Shared with Me"), QStringLiteral("Books other authors have invited you to collaborate on."),
+                                       QStringLiteral("inbox"), this));
+    const auto& shared = m_watcher->watch(sharedWithMeProvider);
+    if (shared.isLoading()) {
+      column->addWidget(loadingState(this));
+    } else if (shared.hasError()) {
+      column->addWidget(errorState(QStringLiteral("Error: "), shared.error, this));
+    } else if (shared.value->empty()) {
+      column->addWidget(emptyState(QStringLiteral("mail"), QStringLiteral("No books have been shared with you yet."), this));
+    } else {
+      for (const BookCollaborator& c : *shared.value) column->addWidget(sharedWithMeCard(m_ref, c, this));
+    }
+  }
+};
+
+}  // namespace
+}  // namespace collaboration
+
+// --- the page ---
+
+CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)) {
+  using namespace collaboration;
+  setObjectName(QStringLiteral("collaborationSection"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  m_header = new QWidget(this);
+  m_header->setObjectName(QStringLiteral("collaborationHeader"));
+  auto* header = new QHBoxLayout(m_header);
+  header->setSpacing(10);
+  header->addWidget(iconLabel(QStringLiteral("groups"), QuorvantaColors::ink, 26, m_header, IconStyle::filled));
+  auto* title = new QLabel(QStringLiteral("Collaboration"), m_header);
+  title->setObjectName(QStringLiteral("collaborationTitle"));
+  header->addWidget(title, 1);
+  if (helpButton) {
+    helpButton->setParent(m_header);
+    header->addWidget(helpButton, 0, Qt::AlignVCenter);
+  }
+  outer->addWidget(m_header);
+
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("collaborationScroll"));
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  m_scroll->viewport()->installEventFilter(this);
+  outer->addWidget(m_scroll, 1);
+  m_page = new QWidget;
+  m_scroll->setWidget(m_page);
+  auto* column = new QVBoxLayout(m_page);
+  column->setSpacing(40);
+  m_lists = {new TeamsList(m_ref, m_page), new TeamTasksList(m_ref, m_page), new MySharingList(m_ref, m_page),
+             new SharedWithMeList(m_ref, m_page)};
+  for (QWidget* list : m_lists) column->addWidget(list);
+  column->addStretch(1);
+  applyWidth();
+}
+
+std::vector<int> CollaborationSection::buildCounts() const {
+  std::vector<int> out;
+  for (QWidget* list : m_lists) out.push_back(static_cast<collaboration::LiveList*>(list)->builds());
+  return out;
+}
+
+void CollaborationSection::refresh() {
+  m_ref->invalidate(teamsIOwnProvider);
+  m_ref->invalidate(myTeamMembershipsProvider);
+  m_ref->invalidate(mySharedBooksProvider);
+  m_ref->invalidate(sharedWithMeProvider);
+  m_ref->invalidate(teamTasksProvider);
+}
+
+void CollaborationSection::applyWidth() {
+  const bool narrow = isMobileScreen(this);
+  const int side = narrow ? 16 : 32;
+  m_header->layout()->setContentsMargins(side, 16, side, 12);
+  m_page->layout()->setContentsMargins(side, 8, side, 32);
+  auto* title = m_header->findChild<QLabel*>(QStringLiteral("collaborationTitle"));
+  const QString sheet = QStringLiteral("font-family: '%1'; font-weight: 700; font-size: %2px; color: %3;")
+                            .arg(headingFontFamily())
+                            .arg(scaled(narrow ? 22 : 26))
+                            .arg(cssColor(QuorvantaColors::ink));
+  if (title->styleSheet() != sheet) title->setStyleSheet(sheet);
+}
+
+void CollaborationSection::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyWidth();
+}
+
+bool CollaborationSection::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_scroll->viewport()) {
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool atTop = bar->value() == bar->minimum();
+    switch (event->type()) {
+      case QEvent::Wheel: {
+        // A wheel turned upwards with the list already at its top pulls it down.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (atTop && wheel->angleDelta().y() > 0) refresh();
+        break;
+      }
+      case QEvent::MouseButtonPress:
+        m_dragStartY = atTop ? int(static_cast<QMouseEvent*>(event)->position().y()) : -1;
+        m_dragRefreshed = false;
+        break;
+      case QEvent::MouseMove:
+        if (m_dragStartY >= 0 && !m_dragRefreshed &&
+            static_cast<QMouseEvent*>(event)->position().y() - m_dragStartY > 80) {
+          m_dragRefreshed = true;
+          refresh();
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        m_dragStartY = -1;
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv
