@@ -271,6 +271,11 @@ void ComicBookStudioState::setStatus(std::optional<QString> status) {
 
 // Hooks and layout commands ------------------------------------------------------------------------------
 
+void ComicBookStudioState::replaceDocument(ComicBookDocument document) {
+  _document = std::move(document);
+  _changed();
+}
+
 void ComicBookStudioState::_checkpoint() { _history.checkpoint(_copySpreads(_spreads)); }
 
 void ComicBookStudioState::_changed() {

@@ -174,7 +174,7 @@ TEST(ComicBookStudio, TheBannerOffersRetryOrResolveAndTheArtPanelShowsUploadFail
   EXPECT_TRUE(studio->banner()->isVisible());
   EXPECT_EQ(studio->bannerAction()->text(), QStringLiteral("Retry"));
   EXPECT_FALSE(studio->saveButton()->isEnabled()) << "nothing dirty, whatever the banner says";
-  auto* artError = studio->panel(QStringLiteral("art"))->findChild<QLabel*>(QStringLiteral("comicArtError"));
+  auto* artError = studio->panel(QStringLiteral("art"))->findChild<QLabel*>(QStringLiteral("illustrationMessage"));
   ASSERT_NE(artError, nullptr);
   EXPECT_FALSE(artError->isVisibleTo(studio->panel(QStringLiteral("art"))));
   s.setStatus(QStringLiteral("Illustration upload failed: too big"));
