@@ -74,7 +74,6 @@ QWidget* makeCanvas(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<Ht
     startUserAction(s, QStringLiteral("deleting the element"), s->_removeElement());
   };
   auto* canvas = new ComicCanvas(std::move(calls), parent);
-  canvas->setObjectName(QStringLiteral("comicCanvas"));
   if (clock) canvas->setClock(clock);
   const QPointer<IllustrationImages> images = imagesOf(s, http);
   canvas->setArtworkSource([s, images](const QString& assetId, QSize wanted) -> std::optional<ComicArtworkImage> {
@@ -83,7 +82,17 @@ QWidget* makeCanvas(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<Ht
     return ComicArtworkImage{images->image(asset->storagePath, wanted), images->failed(asset->storagePath)};
   });
   QObject::connect(images, &IllustrationImages::changed, canvas, &ComicCanvas::artworkChanged);
-  auto follow = [s, canvas] { canvas->setState(canvasStateOf(*s)); };
+  // A new or changed illustration list makes the canvas ask for its pictures again: artwork drawn
+  // before the list arrived was drawn as missing.
+  auto follow = [s, canvas, shownAssets = std::make_shared<QString>()] {
+    QString assets;
+    for (const IllustrationAsset& asset : s->assets()) assets += asset.id.toString() + asset.storagePath + u'\n';
+    canvas->setState(canvasStateOf(*s));
+    if (assets != *shownAssets) {
+      *shownAssets = assets;
+      canvas->artworkChanged();
+    }
+  };
   QObject::connect(s, &ComicBookStudioState::changed, canvas, follow);
   follow();
   return canvas;
@@ -99,7 +108,6 @@ QWidget* makePanelInspector(ComicBookStudioState* s, QWidget* parent) {
   calls.checkpoint = [s] { s->_checkpoint(); };
   calls.changed = [s] { s->_changed(); };
   auto* inspector = new ComicPanelInspector(std::move(calls), parent);
-  inspector->setObjectName(QStringLiteral("comicPanelInspector"));
   auto follow = [s, inspector] {
     if (const auto data = s->_panelData()) inspector->setPanel(*data);
   };
@@ -116,7 +124,6 @@ QWidget* makeElementInspector(ComicBookStudioState* s, QWidget* parent) {
   calls.sendBackward = [s] { s->_moveSelectedElementLayer(-1); };
   calls.bringForward = [s] { s->_moveSelectedElementLayer(1); };
   auto* inspector = new ComicInspector(std::move(calls), parent);
-  inspector->setObjectName(QStringLiteral("comicElementInspector"));
   auto follow = [s, inspector] {
     const ComicElement* element = s->_element();
     if (!element) return;
@@ -145,7 +152,6 @@ QWidget* makeLetteringTools(ComicBookStudioState* s, QWidget* parent) {
   };
   calls.placeScriptLine = [s](ComicElementType type, const QString& text) { s->_insertElement(type, std::nullopt, text); };
   auto* tools = new LetteringTools(std::move(calls), parent);
-  tools->setObjectName(QStringLiteral("comicLetteringTools"));
   return tools;
 }
 
@@ -160,7 +166,6 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
     startUserAction(s, QStringLiteral("saving the alt text"), s->_editIllustrationAltText(asset));
   };
   auto* browser = new IllustrationAssetBrowser(imagesOf(s, http), std::move(calls), parent);
-  browser->setObjectName(QStringLiteral("comicArtPanel"));
   auto follow = [s, browser] { browser->setContent(s->assets(), s->uploading(), s->uploadError()); };
   QObject::connect(s, &ComicBookStudioState::changed, browser, follow);
   follow();
