@@ -204,6 +204,25 @@ FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
   return {d.creator, d.language, d.publisher, d.isbn, d.publicationDate, d.coverAssetId};
 }
 
+// The publication settings dialog over the document's six fields: the document with what was
+// applied, none when cancelled.
+QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, ComicBookDocument document,
+                                                             std::vector<IllustrationAsset> assets,
+                                                             QPointer<AvatarImageLoader> loader) {
+  const FixedLayoutPublicationMetadata current = metadataOf(document);
+  QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> showing =
+      FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
+  const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
+  if (!edited) co_return std::nullopt;
+  document.creator = edited->creator;
+  document.language = edited->language;
+  document.publisher = edited->publisher;
+  document.isbn = edited->isbn;
+  document.publicationDate = edited->publicationDate;
+  document.coverAssetId = edited->coverAssetId;
+  co_return document;
+}
+
 ComicExportServices studioServices(state::SharedRef ref) {
   ComicExportServices services = defaultComicExportServices();
   services.http = ref->read(httpGetServiceProvider);
@@ -218,20 +237,8 @@ ComicExportServices studioServices(state::SharedRef ref) {
   };
   services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider))](
                                          QWidget* anchor, ComicBookDocument document,
-                                         std::vector<IllustrationAsset> assets)
-      -> QCoro::Task<std::optional<ComicBookDocument>> {
-    const FixedLayoutPublicationMetadata current = metadataOf(document);
-    QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> showing =
-        FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
-    const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
-    if (!edited) co_return std::nullopt;
-    document.creator = edited->creator;
-    document.language = edited->language;
-    document.publisher = edited->publisher;
-    document.isbn = edited->isbn;
-    document.publicationDate = edited->publicationDate;
-    document.coverAssetId = edited->coverAssetId;
-    co_return document;
+                                         std::vector<IllustrationAsset> assets) {
+    return editedSettings(anchor, std::move(document), std::move(assets), loader);
   };
   return services;
 }
