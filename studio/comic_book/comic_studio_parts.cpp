@@ -214,13 +214,7 @@ QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, Co
       FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
   const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
   if (!edited) co_return std::nullopt;
-  document.creator = edited->creator;
-  document.language = edited->language;
-  document.publisher = edited->publisher;
-  document.isbn = edited->isbn;
-  document.publicationDate = edited->publicationDate;
-  document.coverAssetId = edited->coverAssetId;
-  co_return document;
+  co_return withPublicationFields(std::move(document), *edited);
 }
 
 ComicExportServices studioServices(state::SharedRef ref) {
