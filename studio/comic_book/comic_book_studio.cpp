@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +87,35 @@ QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QW
   if (!picked || !picked->bytes) co_return std::nullopt;
   co_return std::make_pair(picked->name, *picked->bytes);
 }
+
+// The top bar, scrolled sideways when the studio is narrower than its buttons; its height grows by
+// the scroll bar only while the bar is shown.
+class SidewaysBar : public QScrollArea {
+ public:
+  SidewaysBar(QWidget* bar, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setWidget(bar);
+    fit();
+  }
+  QSize sizeHint() const override { return {widget()->sizeHint().width(), height()}; }
+  QSize minimumSizeHint() const override { return {0, height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    fit();
+  }
+
+ private:
+  void fit() {
+    const bool narrow = widget()->minimumSizeHint().width() > width();
+    setFixedHeight(widget()->sizeHint().height() + (narrow ? horizontalScrollBar()->sizeHint().height() : 0));
+  }
+};
 
 }  // namespace
 }  // namespace comic_book_studio
@@ -216,7 +247,7 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   m_save->setParent(bar);
   m_save->setObjectName(QStringLiteral("comicSave"));
   barRow->addWidget(m_save);
-  column->addWidget(bar);
+  column->addWidget(new SidewaysBar(bar, this));
   column->addWidget(divider(this, QFrame::HLine));
 
   // The status banner.
@@ -335,6 +366,15 @@ LoadedComicBookStudio::~LoadedComicBookStudio() {
   // The state goes first, while this view can still show what its closing says.
   disconnect(m_state, nullptr, this, nullptr);
   delete m_state;
+}
+
+void LoadedComicBookStudio::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The page rail, a canvas of some use and the tool rail with its panel.
+  constexpr int kRoomy = 168 + 240 + 370;
+  const bool narrow = width() < kRoomy;
+  if (narrow && !m_narrow && m_tools && m_tools->panelVisible()) m_tools->closePanel();
+  m_narrow = narrow;
 }
 
 QToolButton* LoadedComicBookStudio::addTool(QWidget* bar, const QString& icon, const QString& tooltip,

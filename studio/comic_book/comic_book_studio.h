@@ -54,6 +54,11 @@ class LoadedComicBookStudio : public QWidget {
   QWidget* panel(const QString& id) const;
   ComicReadingOrderPanel* readingOrder() const { return m_order; }
 
+ protected:
+  // A studio too narrow for the page rail, some canvas and an open tool panel closes the panel once
+  // as it narrows; the rail's buttons open it again.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void render();
   void renderPanelList();
@@ -81,6 +86,7 @@ class LoadedComicBookStudio : public QWidget {
   QWidget* m_elementInspector = nullptr;
   QLabel* m_selectionEmpty = nullptr;
   QString m_panelListKey;
+  bool m_narrow = false;
 };
 
 class ComicBookStudio : public QWidget {

@@ -271,6 +271,11 @@ void ComicBookStudioState::setStatus(std::optional<QString> status) {
 
 // Hooks and layout commands ------------------------------------------------------------------------------
 
+void ComicBookStudioState::replaceDocument(ComicBookDocument document) {
+  _document = std::move(document);
+  _changed();
+}
+
 void ComicBookStudioState::_checkpoint() { _history.checkpoint(_copySpreads(_spreads)); }
 
 void ComicBookStudioState::_changed() {
@@ -713,13 +718,15 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
     link->to = saved.updatedAt;
     link->known = true;
     if (!self) co_return;
-    self->_document = saved;
     self->_status.reset();
     if (self->_revision == snapshot.revision) {
+      self->_document = saved;
       self->_dirty = false;
     } else {
-      // Edits came in during the save: the next save carries the version this one stored.
-      self->_autosave->schedule(self->snapshot(saved));
+      // Edits came in during the save, perhaps to the document itself (its publication settings or
+      // print cover): they stay, and the next save carries the version this one stored.
+      self->_document.updatedAt = saved.updatedAt;
+      self->_autosave->schedule(self->snapshot(self->_document));
     }
     self->redraw();
     co_return;

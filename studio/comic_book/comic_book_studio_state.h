@@ -155,6 +155,9 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   void toggleGuides();
   void setExporting(bool exporting);
   void setStatus(std::optional<QString> status);
+  // Replaces the working document (its publication settings or print cover) and saves it like any
+  // other edit; the layout history is not touched.
+  void replaceDocument(ComicBookDocument document);
 
   // Gesture hooks of the canvas and the panel inspector.
   void _checkpoint();

@@ -3,190 +3,289 @@
 #include "client/protocol/definitions/comic_book_page.h"
 #include "client/protocol/definitions/comic_element.h"
 #include "client/protocol/definitions/comic_panel.h"
+#include "export/fixed_layout/publication_metadata.h"
 #include "platform/async/user_action.h"
-#include "platform/json/json.h"
-#include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/components/snack_bar_host.h"
+#include "studio/comic_book/canvas/comic_canvas.h"
+#include "studio/comic_book/canvas/comic_inspector.h"
+#include "studio/comic_book/canvas/comic_panel_inspector.h"
+#include "studio/comic_book/canvas/lettering_tools.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/file_pick.h"
+#include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
+#include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/fixed_layout_export/comic_export_flows.h"
+#include "studio/components/fixed_layout_export/comic_export_menus.h"
+#include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_images.h"
+#include "studio/providers/clock_provider.h"
+#include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace qv {
 
 namespace comic_studio_parts {
 namespace {
 
-QRectF frameOf(const QString& geometry, const QRectF& box) {
-  const Json g = parseJson(geometry.toUtf8());
-  if (!g.is_object()) return {};
-  const NormalizedRect r = NormalizedRect::fromJson(g);
-  return {box.x() + r.x * box.width(), box.y() + r.y * box.height(), r.width * box.width(), r.height * box.height()};
+std::optional<QString> idText(const std::optional<Uuid>& id) {
+  return id ? std::optional<QString>(id->toString()) : std::nullopt;
 }
 
-// The selected spread's pages side by side in the book's proportions with their panels and elements
-// as outlines; a click chooses the element, the panel or the page under it.
-class OutlineCanvas : public QWidget {
- public:
-  OutlineCanvas(ComicBookStudioState* state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setObjectName(QStringLiteral("comicOutlineCanvas"));
-    setMinimumSize(320, 240);
-    connect(state, &ComicBookStudioState::changed, this, qOverload<>(&QWidget::update));
-  }
+// The one picture loader of an open comic: the canvas and the Art panel draw from the same
+// downloads. It lives as long as the studio's state.
+IllustrationImages* imagesOf(ComicBookStudioState* state, const std::shared_ptr<HttpGetService>& http) {
+  if (auto* images = state->findChild<IllustrationImages*>(QString(), Qt::FindDirectChildrenOnly)) return images;
+  return new IllustrationImages(http, state);
+}
 
-  struct Hit {
-    QRectF rect;
-    const ComicBookPage* page = nullptr;
-    const ComicPanel* panel = nullptr;
-    const ComicElement* element = nullptr;
+const IllustrationAsset* assetById(const ComicBookStudioState& state, const QString& id) {
+  for (const IllustrationAsset& asset : state.assets())
+    if (asset.id.toString() == id.toLower()) return &asset;
+  return nullptr;
+}
+
+ComicCanvasState canvasStateOf(const ComicBookStudioState& s) {
+  ComicCanvasState out;
+  out.document = s.document();
+  if (const ComicBookSpread* spread = s._spread()) out.spread = *spread;
+  out.selectedPageId = idText(s.selectedPageId());
+  out.selectedPanelId = idText(s.selectedPanelId());
+  out.selectedElementId = idText(s.selectedElementId());
+  out.showGuides = s.showGuides();
+  out.drawPanelMode = s.drawingPanel();
+  for (const IllustrationAsset& asset : s.assets()) out.assetsById.insert(asset.id.toString(), asset);
+  return out;
+}
+
+QWidget* makeCanvas(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<HttpGetService> http, Clock* clock) {
+  ComicCanvasCallbacks calls;
+  calls.selectPage = [s](const ComicBookPage& page) { s->choosePage(page.id); };
+  calls.selectPanel = [s](const ComicPanel& panel) { s->choosePanel(panel.id); };
+  calls.panelUpdated = [s](const ComicPanel& panel) { s->_updatePanel(panel); };
+  calls.createPanel = [s](const ComicBookPage& page, const ComicPanel& panel) { s->_createPanel(page.id, panel); };
+  calls.checkpoint = [s] { s->_checkpoint(); };
+  calls.changed = [s] { s->_changed(); };
+  calls.selectElement = [s](const ComicElement& element) { s->chooseElement(element); };
+  calls.elementUpdated = [s](const ComicElementData& data) { s->_updateElement(data); };
+  calls.removeElement = [s](const ComicElement& element) {
+    if (s->selectedElementId() != element.id) s->chooseElement(element);
+    startUserAction(s, QStringLiteral("deleting the element"), s->_removeElement());
   };
-
-  // Pages first, then their panels, then the elements, so the last hit containing a point is on top.
-  std::vector<Hit> hits() const {
-    std::vector<Hit> out;
-    const ComicBookSpread* spread = m_state->_spread();
-    if (!spread || !spread->pages || spread->pages->empty()) return out;
-    std::vector<const ComicBookPage*> pages;
-    for (const ComicBookPage& p : *spread->pages) pages.push_back(&p);
-    std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
-    const ComicBookDocument& d = m_state->document();
-    const double aspect = d.trimHeightPt > 0 ? d.trimWidthPt / d.trimHeightPt : 0.65;
-    const double margin = 24;
-    const double h = std::max(10.0, std::min(height() - 2 * margin, (width() - 2 * margin) / (aspect * double(pages.size()))));
-    const double w = h * aspect;
-    double x = (width() - w * double(pages.size())) / 2;
-    for (const ComicBookPage* page : pages) {
-      const QRectF box(x, (height() - h) / 2, w, h);
-      out.push_back({box, page, nullptr, nullptr});
-      std::vector<const ComicPanel*> panels;
-      if (page->panels)
-        for (const ComicPanel& panel : *page->panels) panels.push_back(&panel);
-      std::stable_sort(panels.begin(), panels.end(), [](auto* a, auto* b) { return a->sortOrder < b->sortOrder; });
-      for (const ComicPanel* panel : panels) out.push_back({frameOf(panel->geometryJson, box), page, panel, nullptr});
-      if (page->elements)
-        for (const ComicElement& element : *page->elements) {
-          QRectF parent = box;
-          if (element.panelId && page->panels)
-            for (const ComicPanel& panel : *page->panels)
-              if (panel.id == *element.panelId) parent = frameOf(panel.geometryJson, box);
-          out.push_back({frameOf(element.geometryJson, parent), page, nullptr, &element});
-        }
-      x += w;
+  auto* canvas = new ComicCanvas(std::move(calls), parent);
+  if (clock) canvas->setClock(clock);
+  const QPointer<IllustrationImages> images = imagesOf(s, http);
+  canvas->setArtworkSource([s, images](const QString& assetId, QSize wanted) -> std::optional<ComicArtworkImage> {
+    const IllustrationAsset* asset = assetById(*s, assetId);
+    if (!asset || !images) return std::nullopt;
+    return ComicArtworkImage{images->image(asset->storagePath, wanted), images->failed(asset->storagePath)};
+  });
+  QObject::connect(images, &IllustrationImages::changed, canvas, &ComicCanvas::artworkChanged);
+  // A new or changed illustration list makes the canvas ask for its pictures again: artwork drawn
+  // before the list arrived was drawn as missing.
+  auto follow = [s, canvas, shownAssets = std::make_shared<QString>()] {
+    QString assets;
+    for (const IllustrationAsset& asset : s->assets()) assets += asset.id.toString() + asset.storagePath + u'\n';
+    canvas->setState(canvasStateOf(*s));
+    if (assets != *shownAssets) {
+      *shownAssets = assets;
+      canvas->artworkChanged();
     }
-    return out;
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const ComicBookDocument& d = m_state->document();
-    for (const Hit& hit : hits()) {
-      if (!hit.panel && !hit.element) {
-        painter.fillRect(hit.rect, QColor(hit.page->backgroundColor));
-        const bool selected = m_state->selectedPageId() == hit.page->id;
-        painter.setPen(QPen(selected ? QuorvantaColors::interfaceBlue : QColor(0x8E, 0x90, 0x9C), selected ? 2 : 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(hit.rect);
-        if (m_state->showGuides() && d.safeMarginPt > 0 && d.trimWidthPt > 0) {
-          const double m = d.safeMarginPt / d.trimWidthPt * hit.rect.width();
-          painter.setPen(QPen(QColor(0x5B, 0x8D, 0xEF), 1, Qt::DashLine));
-          painter.drawRect(hit.rect.adjusted(m, m, -m, -m));
-        }
-      } else if (hit.panel) {
-        const bool selected = m_state->selectedPanelId() == hit.panel->id;
-        painter.setPen(QPen(selected ? QuorvantaColors::interfaceBlue : QuorvantaColors::inkBlack, selected ? 3 : 2));
-        painter.drawRect(hit.rect);
-      } else {
-        const bool selected = m_state->selectedElementId() == hit.element->id;
-        painter.setPen(QPen(selected ? QuorvantaColors::interfaceBlue : QColor(0x46, 0x48, 0x54), 1, Qt::DotLine));
-        painter.drawRect(hit.rect);
-        painter.drawText(hit.rect.adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, hit.element->type);
-      }
-    }
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    const auto found = hits();
-    for (auto it = found.rbegin(); it != found.rend(); ++it) {
-      if (!it->rect.contains(event->position())) continue;
-      const Uuid pageId = it->page->id;
-      if (m_state->selectedPageId() != pageId) m_state->choosePage(pageId);
-      if (it->element) {
-        const ComicElement element = *it->element;
-        m_state->chooseElement(element);
-      } else if (it->panel) {
-        m_state->choosePanel(it->panel->id);
-      }
-      return;
-    }
-  }
-
- private:
-  ComicBookStudioState* m_state;
-};
-
-QWidget* partNote(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  return label;
+  };
+  QObject::connect(s, &ComicBookStudioState::changed, canvas, follow);
+  follow();
+  return canvas;
 }
 
-// The Art panel until the illustration library lands: uploading works, and its failure shows here.
-class ArtPanelPlaceholder : public QWidget {
+QWidget* makePanelInspector(ComicBookStudioState* s, QWidget* parent) {
+  ComicPanelInspectorCallbacks calls;
+  calls.panelDataChanged = [s](const ComicPanelData& data) { s->_updatePanelData(data); };
+  calls.remove = [s] {
+    if (const ComicPanel* panel = s->_panel())
+      startUserAction(s, QStringLiteral("deleting the panel"), s->_deletePanel(*panel));
+  };
+  calls.checkpoint = [s] { s->_checkpoint(); };
+  calls.changed = [s] { s->_changed(); };
+  auto* inspector = new ComicPanelInspector(std::move(calls), parent);
+  auto follow = [s, inspector] {
+    if (const auto data = s->_panelData()) inspector->setPanel(*data);
+  };
+  QObject::connect(s, &ComicBookStudioState::changed, inspector, follow);
+  follow();
+  return inspector;
+}
+
+QWidget* makeElementInspector(ComicBookStudioState* s, QWidget* parent) {
+  ComicInspectorCallbacks calls;
+  calls.elementUpdated = [s](const ComicElementData& data) { s->_updateElement(data); };
+  calls.remove = [s] { startUserAction(s, QStringLiteral("deleting the element"), s->_removeElement()); };
+  calls.ownerChanged = [s](const std::optional<QString>& owner) { s->_changeElementOwner(owner); };
+  calls.sendBackward = [s] { s->_moveSelectedElementLayer(-1); };
+  calls.bringForward = [s] { s->_moveSelectedElementLayer(1); };
+  auto* inspector = new ComicInspector(std::move(calls), parent);
+  auto follow = [s, inspector] {
+    const ComicElement* element = s->_element();
+    if (!element) return;
+    ComicElementData data;
+    try {
+      data = ComicElementData::fromRecord(*element);
+    } catch (...) {
+      return;  // an element that cannot be read keeps the inspector as it was
+    }
+    const auto page = s->_pageData();
+    inspector->setElement(data, page ? page->panels : std::vector<ComicPanelData>{});
+  };
+  QObject::connect(s, &ComicBookStudioState::changed, inspector, follow);
+  follow();
+  return inspector;
+}
+
+QWidget* makeLetteringTools(ComicBookStudioState* s, QWidget* parent) {
+  LetteringToolsCallbacks calls;
+  calls.insert = [s](ComicElementType type, const std::optional<QString>& assetId,
+                     const std::optional<QString>& scriptText) {
+    std::optional<IllustrationAsset> asset;
+    if (assetId)
+      if (const IllustrationAsset* found = assetById(*s, *assetId)) asset = *found;
+    s->_insertElement(type, asset, scriptText);
+  };
+  calls.placeScriptLine = [s](ComicElementType type, const QString& text) { s->_insertElement(type, std::nullopt, text); };
+  auto* tools = new LetteringTools(std::move(calls), parent);
+  return tools;
+}
+
+QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<HttpGetService> http) {
+  IllustrationAssetBrowser::Callbacks calls;
+  calls.onUpload = [s] { startUserAction(s, QStringLiteral("uploading the illustration"), s->_uploadIllustration()); };
+  calls.onInsert = [s](const IllustrationAsset& asset) { s->_insertElement(ComicElementType::artwork, asset); };
+  calls.onDelete = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("deleting the illustration"), s->_deleteIllustration(asset, s->assets()));
+  };
+  calls.onEditAltText = [s](const IllustrationAsset& asset) {
+    startUserAction(s, QStringLiteral("saving the alt text"), s->_editIllustrationAltText(asset));
+  };
+  auto* browser = new IllustrationAssetBrowser(imagesOf(s, http), std::move(calls), parent);
+  auto follow = [s, browser] { browser->setContent(s->assets(), s->uploading(), s->uploadError()); };
+  QObject::connect(s, &ComicBookStudioState::changed, browser, follow);
+  follow();
+  return browser;
+}
+
+// The open studio as the publishing flows see it; once the state or the top bar is gone it is closed.
+class StudioForExport : public ComicExportStudio {
  public:
-  ArtPanelPlaceholder(ComicBookStudioState* state, QWidget* parent) : QWidget(parent), m_state(state) {
-    setObjectName(QStringLiteral("comicArtPanel"));
-    auto* column = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("ILLUSTRATIONS"), this);
-    heading->setStyleSheet(QStringLiteral("color: #9698B4; font-weight: 700; letter-spacing: 1px;"));
-    column->addWidget(heading);
-    m_upload = QuorvantaDialog::actionButton(QStringLiteral("Upload illustration"), [this] {
-      startUserAction(m_state, QStringLiteral("uploading the illustration"), m_state->_uploadIllustration());
-    });
-    m_upload->setParent(this);
-    column->addWidget(m_upload);
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("comicArtError"));
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("color: #B3261E;"));
-    column->addWidget(m_error);
-    column->addWidget(partNote(QStringLiteral("The illustration library is not available yet."), this), 1);
-    connect(state, &ComicBookStudioState::changed, this, [this] { render(); });
-    render();
+  StudioForExport(ComicBookStudioState* state, QWidget* anchor) : m_state(state), m_anchor(anchor) {}
+  bool isOpen() const override { return m_state && m_anchor; }
+  QWidget* anchor() const override { return m_anchor; }
+  bool isDirty() const override { return m_state && m_state->dirty(); }
+  QCoro::Task<void> save() override {
+    if (!m_state) return []() -> QCoro::Task<void> { co_return; }();
+    return m_state->_save();
+  }
+  void setExporting(bool exporting) override {
+    if (m_state) m_state->setExporting(exporting);
+  }
+  void setStatus(std::optional<QString> status) override {
+    if (m_state) m_state->setStatus(std::move(status));
+  }
+  ComicBookDocument document() const override { return m_state ? m_state->document() : ComicBookDocument{}; }
+  std::vector<ComicBookSpread> spreads() const override { return m_state ? m_state->spreads() : ComicSpreads{}; }
+  void changeDocument(ComicBookDocument document) override {
+    if (m_state) m_state->replaceDocument(std::move(document));
   }
 
  private:
-  void render() {
-    m_upload->setEnabled(!m_state->uploading());
-    const auto error = m_state->uploadError();
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
-  }
-  ComicBookStudioState* m_state;
-  QPushButton* m_upload = nullptr;
-  QLabel* m_error = nullptr;
+  QPointer<ComicBookStudioState> m_state;
+  QPointer<QWidget> m_anchor;
 };
 
-QToolButton* notAvailableButton(const QString& icon, const QString& tooltip, const QString& what, QWidget* parent) {
+FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
+  return {d.creator, d.language, d.publisher, d.isbn, d.publicationDate, d.coverAssetId};
+}
+
+// The publication settings dialog over the document's six fields: the document with what was
+// applied, none when cancelled.
+QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, ComicBookDocument document,
+                                                             std::vector<IllustrationAsset> assets,
+                                                             QPointer<AvatarImageLoader> loader) {
+  const FixedLayoutPublicationMetadata current = metadataOf(document);
+  QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> showing =
+      FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
+  const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
+  if (!edited) co_return std::nullopt;
+  co_return withPublicationFields(std::move(document), *edited);
+}
+
+ComicExportServices studioServices(state::SharedRef ref) {
+  ComicExportServices services = defaultComicExportServices();
+  services.http = ref->read(httpGetServiceProvider);
+  services.files = ref->read(filePickerProvider);
+  if (Clock* clock = ref->read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.previewPrintCover = [](QWidget* anchor, QByteArray pdf, QString fileName,
+                                  bool allowExport) -> QCoro::Task<bool> {
+    QCoro::Task<std::optional<bool>> showing =
+        FixedLayoutPrintCoverPreviewDialog::show(anchor, std::move(pdf), std::move(fileName), allowExport);
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+  };
+  services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider))](
+                                         QWidget* anchor, ComicBookDocument document,
+                                         std::vector<IllustrationAsset> assets) {
+    return editedSettings(anchor, std::move(document), std::move(assets), loader);
+  };
+  return services;
+}
+
+QToolButton* barButton(const QString& icon, const QString& tooltip, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
   button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 18));
   button->setFixedSize(34, 34);
   button->setAutoRaise(true);
-  QObject::connect(button, &QToolButton::clicked, button,
-                   [button, what] { SnackBarHost::showMessage(button, what + QStringLiteral(" is not available yet.")); });
   return button;
+}
+
+std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStudioState* s, QWidget* parent) {
+  const auto studio = std::make_shared<StudioForExport>(s, parent);
+  const ComicExportServices services = studioServices(ref);
+  QToolButton* settings = barButton(QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
+  QObject::connect(settings, &QToolButton::clicked, settings, [s, studio, services] {
+    startUserAction(s, QStringLiteral("changing the publication settings"),
+                    editComicPublicationSettings(studio, s->assets(), services));
+  });
+  QToolButton* cover = barButton(QStringLiteral("auto_stories"), QStringLiteral("Print cover"), parent);
+  QObject::connect(cover, &QToolButton::clicked, cover, [s, studio] {
+    startUserAction(s, QStringLiteral("editing the print cover"), editComicPrintCover(studio, s->assets()));
+  });
+  auto* preview = new ComicBookPreviewMenu(parent);
+  auto* exporter = new ComicBookExportMenu(parent);
+  auto start = [s, studio, services](ComicBookExportFormat format, bool allowExport) {
+    const QString doing = allowExport ? QStringLiteral("exporting the comic book") : QStringLiteral("previewing the comic book");
+    switch (format) {
+      case ComicBookExportFormat::pdf:
+        startUserAction(s, doing, exportComicPdf(studio, s->assets(), services, allowExport));
+        break;
+      case ComicBookExportFormat::epub:
+        startUserAction(s, doing, exportComicEpub(studio, s->assets(), services, allowExport));
+        break;
+      case ComicBookExportFormat::printCoverPdf:
+        startUserAction(s, doing, exportComicPrintCover(studio, s->assets(), services, allowExport));
+        break;
+    }
+  };
+  QObject::connect(preview, &ComicBookOutputMenu::chosen, preview,
+                   [start](ComicBookExportFormat format) { start(format, false); });
+  QObject::connect(exporter, &ComicBookOutputMenu::chosen, exporter,
+                   [start](ComicBookExportFormat format) { start(format, true); });
+  auto follow = [s, preview, exporter] {
+    preview->setBusy(s->exporting());
+    exporter->setBusy(s->exporting());
+  };
+  QObject::connect(s, &ComicBookStudioState::changed, preview, follow);
+  follow();
+  return {settings, cover, preview, exporter};
 }
 
 }  // namespace
@@ -194,46 +293,23 @@ QToolButton* notAvailableButton(const QString& icon, const QString& tooltip, con
 
 using namespace comic_studio_parts;
 
-ComicStudioParts defaultComicStudioParts() {
+ComicStudioParts defaultComicStudioParts(state::Ref& ref) {
+  const std::shared_ptr<HttpGetService> http = ref.read(httpGetServiceProvider);
+  Clock* clock = ref.read(clockProvider);
   ComicStudioParts parts;
-  parts.canvas = [](ComicBookStudioState* state, QWidget* parent) -> QWidget* { return new OutlineCanvas(state, parent); };
-  parts.panelInspector = [](ComicBookStudioState*, QWidget* parent) {
-    return partNote(QStringLiteral("The panel inspector is not available yet."), parent);
+  parts.canvas = [http, clock](ComicBookStudioState* state, QWidget* parent) {
+    return makeCanvas(state, parent, http, clock);
   };
-  parts.elementInspector = [](ComicBookStudioState*, QWidget* parent) {
-    return partNote(QStringLiteral("The element inspector is not available yet."), parent);
-  };
-  parts.letteringTools = [](ComicBookStudioState*, QWidget* parent) {
-    return partNote(QStringLiteral("Lettering tools are not available yet."), parent);
-  };
-  parts.artPanel = [](ComicBookStudioState* state, QWidget* parent) -> QWidget* {
-    return new ArtPanelPlaceholder(state, parent);
-  };
-  parts.publishingControls = [](state::SharedRef, ComicBookStudioState* state, QWidget* parent) {
-    std::vector<QWidget*> controls{
-        notAvailableButton(QStringLiteral("menu_book"), QStringLiteral("Publication settings"),
-                           QStringLiteral("Publication settings"), parent),
-        notAvailableButton(QStringLiteral("auto_stories"), QStringLiteral("Print cover"),
-                           QStringLiteral("The print cover"), parent),
-        notAvailableButton(QStringLiteral("visibility"), QStringLiteral("Preview comic book"),
-                           QStringLiteral("Previewing comic books"), parent),
-        notAvailableButton(QStringLiteral("ios_share"), QStringLiteral("Export comic book"),
-                           QStringLiteral("Exporting comic books"), parent)};
-    QWidget* preview = controls[2];
-    QWidget* exporter = controls[3];
-    auto follow = [state, preview, exporter] {
-      preview->setEnabled(!state->exporting());
-      exporter->setEnabled(!state->exporting());
-    };
-    QObject::connect(state, &ComicBookStudioState::changed, preview, follow);
-    follow();
-    return controls;
-  };
+  parts.panelInspector = makePanelInspector;
+  parts.elementInspector = makeElementInspector;
+  parts.letteringTools = makeLetteringTools;
+  parts.artPanel = [http](ComicBookStudioState* state, QWidget* parent) { return makeArtPanel(state, parent, http); };
+  parts.publishingControls = makePublishingControls;
   return parts;
 }
 
 const state::Provider<std::shared_ptr<const ComicStudioParts>> comicStudioPartsProvider(
-    [](state::Ref&) { return std::make_shared<const ComicStudioParts>(defaultComicStudioParts()); },
+    [](state::Ref& ref) { return std::make_shared<const ComicStudioParts>(defaultComicStudioParts(ref)); },
     {.name = QStringLiteral("comicStudioPartsProvider")});
 
 }  // namespace qv

@@ -4,8 +4,8 @@
 // element inspectors, the lettering tools, the Art panel, the publishing controls of the top bar and
 // Story Assist. Each piece is made once per open comic book with the studio's state, reads what it
 // shows from the state whenever the state reports a change, and runs the state's commands. The
-// defaults show the pages and panels as outlines and say of the rest that it is not available yet;
-// a piece that lands replaces its default in comicStudioPartsProvider.
+// canvas and the Art panel draw from one illustration loader per open comic. Story Assist is the
+// one piece still empty by default.
 
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"
@@ -47,7 +47,8 @@ struct ComicStudioParts {
 
 extern const state::Provider<std::shared_ptr<const ComicStudioParts>> comicStudioPartsProvider;
 
-// The defaults, for a replacement that keeps some of them.
-ComicStudioParts defaultComicStudioParts();
+// The defaults, for a replacement that keeps some of them: the pieces read the network, the file
+// picker, the clock and the picture loader from `ref`.
+ComicStudioParts defaultComicStudioParts(state::Ref& ref);
 
 }  // namespace qv

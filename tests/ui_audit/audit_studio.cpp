@@ -171,6 +171,62 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   character.createdAt = now;
   m_data.character = await(client.world.createNode(character));
   m_data.screenplay = await(client.screenplay.createDocument(projectId, QStringLiteral("Low Tide"), now));
+
+  // A comic of one spread: a page with two panels, a balloon and a caption.
+  qv::ComicBookDocument comic{};
+  comic.id = qv::Uuid::mint();
+  comic.projectId = projectId;
+  comic.title = QStringLiteral("The Bell Divers");
+  comic.trimWidthPt = 477;
+  comic.trimHeightPt = 738;
+  comic.safeMarginPt = 18;
+  comic.defaultBackground = QStringLiteral("#FFFFFF");
+  comic.createdAt = now;
+  comic = await(client.comicBook.createDocument(comic));
+  qv::ComicBookSpread spread{};
+  spread.id = qv::Uuid::mint();
+  spread.documentId = comic.id;
+  spread.layout = QStringLiteral("single");
+  spread.createdAt = now;
+  qv::ComicBookPage page{};
+  page.id = qv::Uuid::mint();
+  page.spreadId = spread.id;
+  page.backgroundColor = QStringLiteral("#FFFFFF");
+  page.createdAt = now;
+  std::vector<qv::ComicPanel> panels;
+  for (int i = 0; i < 2; ++i) {
+    qv::ComicPanel panel{};
+    panel.id = qv::Uuid::mint();
+    panel.pageId = page.id;
+    panel.sortOrder = i;
+    panel.readingOrder = i;
+    panel.geometryJson = QStringLiteral(R"({"x":0.05,"y":%1,"width":0.9,"height":0.42,"rotationDegrees":0})")
+                             .arg(i == 0 ? 0.05 : 0.53);
+    panel.styleJson = QStringLiteral("{}");
+    panel.createdAt = now;
+    panels.push_back(panel);
+  }
+  std::vector<qv::ComicElement> elements;
+  for (const auto& [type, payload] : {std::pair{"balloon", R"({"text":"Who rang the bell?","shape":"speech"})"},
+                                      std::pair{"caption", R"({"text":"Low tide, after midnight"})"}}) {
+    qv::ComicElement element{};
+    element.id = qv::Uuid::mint();
+    element.pageId = page.id;
+    element.panelId = elements.empty() ? std::optional<qv::Uuid>(panels[0].id) : std::nullopt;
+    element.type = QString::fromLatin1(type);
+    element.sortOrder = qint64(elements.size());
+    element.readingOrder = qint64(elements.size());
+    element.geometryJson = elements.empty()
+                               ? QStringLiteral(R"({"x":0.1,"y":0.1,"width":0.4,"height":0.3,"rotationDegrees":0})")
+                               : QStringLiteral(R"({"x":0.1,"y":0.9,"width":0.5,"height":0.06,"rotationDegrees":0})");
+    element.payloadJson = QString::fromLatin1(payload);
+    element.createdAt = now;
+    elements.push_back(element);
+  }
+  page.panels = panels;
+  page.elements = elements;
+  spread.pages = std::vector<qv::ComicBookPage>{page};
+  m_data.comic = await(client.comicBook.saveDocumentLayout(comic, {spread}));
 }
 
 void AuditStudio::resize(QSize size) {

@@ -37,6 +37,7 @@ struct AuditProject {
   qv::ResearchBoard researchBoard;
   qv::WorldNode character;
   qv::ScreenplayDocument screenplay;
+  qv::ComicBookDocument comic;
 };
 
 class AuditStudio {

@@ -200,7 +200,7 @@ std::vector<TabTarget> tabTargets() {
   return {
       {WorkspaceTabKind::book, [](const AuditProject& p) { return p.book.id; }},
       {WorkspaceTabKind::pictureBook, [](const AuditProject&) { return std::nullopt; }, "no picture book editor yet"},
-      {WorkspaceTabKind::comicBook, [](const AuditProject&) { return std::nullopt; }, "no comic book editor yet"},
+      {WorkspaceTabKind::comicBook, [](const AuditProject& p) { return p.comic.id; }},
       {WorkspaceTabKind::screenplayProject, [](const AuditProject& p) { return p.project.id; }},
       {WorkspaceTabKind::screenplayDocument, [](const AuditProject& p) { return p.screenplay.id; }},
       {WorkspaceTabKind::scene, [](const AuditProject& p) { return p.scene.id; }},

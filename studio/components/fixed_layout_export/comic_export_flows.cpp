@@ -315,14 +315,7 @@ QCoro::Task<void> editComicPublicationSettings(std::shared_ptr<ComicExportStudio
         services.editPublicationSettings(studio->anchor(), studio->document(), std::move(assets));
     const std::optional<ComicBookDocument> edited = co_await std::move(editing);
     if (!edited || !studio->isOpen()) co_return;
-    ComicBookDocument changed = studio->document();
-    changed.creator = edited->creator;
-    changed.language = edited->language;
-    changed.publisher = edited->publisher;
-    changed.isbn = edited->isbn;
-    changed.publicationDate = edited->publicationDate;
-    changed.coverAssetId = edited->coverAssetId;
-    studio->changeDocument(std::move(changed));
+    studio->changeDocument(withPublicationFields(studio->document(), *edited));
   } catch (const std::exception& failure) {
     if (studio->isOpen()) studio->setStatus(comic_export_flows::errorText(failure));
   }

@@ -92,6 +92,19 @@ QCoro::Task<void> exportComicPrintCover(std::shared_ptr<ComicExportStudio> studi
                                         bool allowExport = true);
 QCoro::Task<void> editComicPrintCover(std::shared_ptr<ComicExportStudio> studio, std::vector<IllustrationAsset> assets,
                                       std::optional<CoverCompositionIssue> initialIssue = std::nullopt);
+// `document` with the six publication fields (creator, language, publisher, ISBN, publication date,
+// digital cover) taken from `from`: an edited document or the settings dialog's value.
+template <class From>
+ComicBookDocument withPublicationFields(ComicBookDocument document, const From& from) {
+  document.creator = from.creator;
+  document.language = from.language;
+  document.publisher = from.publisher;
+  document.isbn = from.isbn;
+  document.publicationDate = from.publicationDate;
+  document.coverAssetId = from.coverAssetId;
+  return document;
+}
+
 QCoro::Task<void> editComicPublicationSettings(std::shared_ptr<ComicExportStudio> studio,
                                                std::vector<IllustrationAsset> assets, ComicExportServices services);
 

@@ -7,11 +7,17 @@
 #include "client/protocol/definitions/comic_element.h"
 #include "client/protocol/definitions/comic_panel.h"
 #include "platform/json/json.h"
+#include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_book_studio_state.h"
 #include "studio/providers/comic_book_actions.h"
 #include "studio/providers/comic_book_providers.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/visual_book_server.h"
+
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -226,6 +232,30 @@ struct ComicFixture : ManuscriptFixture {
     for (const auto& e : *pageOf(pageId)->elements)
       if (e.id == id) return &e;
     return nullptr;
+  }
+};
+
+// The comic opened in its tab, in a shown window.
+struct TabFixture : ComicFixture {
+  QWidget window;
+  ComicBookStudio* tab = nullptr;
+
+  explicit TabFixture(bool withSpreads = true) : ComicFixture(withSpreads) {
+    window.resize(1280, 800);
+    window.show();
+  }
+  LoadedComicBookStudio* openTab() {
+    tab = new ComicBookStudio(ref(), kComicId, QStringLiteral("comicBook-1"), nullptr, &window);
+    tab->resize(1280, 800);
+    tab->show();
+    EXPECT_TRUE(pumpUntil([&] { return tab->loaded() != nullptr; })) << tab->message().toStdString();
+    if (tab->loaded()) shown = &tab->loaded()->state();
+    return tab->loaded();
+  }
+  bool enabled(const char* tooltip) {
+    QToolButton* b = tab->loaded()->toolButton(QString::fromLatin1(tooltip));
+    EXPECT_NE(b, nullptr) << tooltip;
+    return b && b->isEnabled();
   }
 };
 

@@ -52,6 +52,25 @@ TEST(ComicStudioSaving, AnEditDuringASaveStaysDirtyAndSavesAgainOnTheReturnedVer
   EXPECT_EQ(f.stored().size(), 4u);
 }
 
+TEST(ComicStudioSaving, ADocumentChangeDuringASaveIsKeptAndSavedNext) {
+  ComicFixture f;
+  f.open();
+  f.s->_addSpread();
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.s->autosave().saving());
+  ComicBookDocument changed = f.s->document();
+  changed.creator = QStringLiteral("Wren Hollis");
+  f.s->replaceDocument(changed);
+  ASSERT_TRUE(f.idle());
+  EXPECT_EQ(f.s->document().creator, QStringLiteral("Wren Hollis")) << "the save's reply does not undo it";
+  f.clock.advance(900ms);
+  ASSERT_TRUE(f.idle());
+  EXPECT_EQ(f.saves(), 2);
+  EXPECT_EQ(f.lastSavedDocument().at("creator"), "Wren Hollis");
+  EXPECT_FALSE(f.s->dirty());
+  EXPECT_FALSE(f.s->status()) << "the second save carried the version the first one stored";
+}
+
 TEST(ComicStudioSaving, AFailedSaveKeepsTheEditsAndSaysSo) {
   ComicFixture f;
   f.open();

@@ -24,29 +24,6 @@
 namespace qv::test::comic {
 namespace {
 
-struct TabFixture : ComicFixture {
-  QWidget window;
-  ComicBookStudio* tab = nullptr;
-
-  explicit TabFixture(bool withSpreads = true) : ComicFixture(withSpreads) {
-    window.resize(1280, 800);
-    window.show();
-  }
-  LoadedComicBookStudio* openTab() {
-    tab = new ComicBookStudio(ref(), kComicId, QStringLiteral("comicBook-1"), nullptr, &window);
-    tab->resize(1280, 800);
-    tab->show();
-    EXPECT_TRUE(pumpUntil([&] { return tab->loaded() != nullptr; })) << tab->message().toStdString();
-    if (tab->loaded()) shown = &tab->loaded()->state();
-    return tab->loaded();
-  }
-  bool enabled(const char* tooltip) {
-    QToolButton* b = tab->loaded()->toolButton(QString::fromLatin1(tooltip));
-    EXPECT_NE(b, nullptr) << tooltip;
-    return b && b->isEnabled();
-  }
-};
-
 TEST(ComicBookStudio, SaysWhyTheComicCannotBeShown) {
   {
     TabFixture f;
@@ -174,7 +151,7 @@ TEST(ComicBookStudio, TheBannerOffersRetryOrResolveAndTheArtPanelShowsUploadFail
   EXPECT_TRUE(studio->banner()->isVisible());
   EXPECT_EQ(studio->bannerAction()->text(), QStringLiteral("Retry"));
   EXPECT_FALSE(studio->saveButton()->isEnabled()) << "nothing dirty, whatever the banner says";
-  auto* artError = studio->panel(QStringLiteral("art"))->findChild<QLabel*>(QStringLiteral("comicArtError"));
+  auto* artError = studio->panel(QStringLiteral("art"))->findChild<QLabel*>(QStringLiteral("illustrationMessage"));
   ASSERT_NE(artError, nullptr);
   EXPECT_FALSE(artError->isVisibleTo(studio->panel(QStringLiteral("art"))));
   s.setStatus(QStringLiteral("Illustration upload failed: too big"));
