@@ -8,19 +8,9 @@
 
 namespace qv {
 
-namespace picture_book_preflight {
-namespace {
+namespace picture_book_output {
 
-template <typename T>
-std::vector<T> inReadingOrder(const std::optional<std::vector<T>>& items) {
-  std::vector<T> sorted = items.value_or(std::vector<T>{});
-  std::stable_sort(sorted.begin(), sorted.end(), [](const T& a, const T& b) { return a.sortOrder < b.sortOrder; });
-  return sorted;
-}
-
-// The stored geometry as an object; text that is not a JSON object reads as an empty one. A number
-// too large for a double reads as infinite, so it fails the frame check instead of vanishing.
-Json geometryOf(const QString& text) {
+Json objectOf(const QString& text) {
   try {
     Json value = parseJson(text.toUtf8(), JsonOutOfRange::infinity);
     return value.is_object() ? value : Json::object();
@@ -37,10 +27,22 @@ Json payloadOf(const QString& text) {
   }
 }
 
+Json objectAt(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_object() ? *it : Json::object();
+}
+
 double numberAt(const Json& object, const char* key, double fallback) {
   const auto it = object.find(key);
   return it != object.end() && it->is_number() ? it->get<double>() : fallback;
 }
+
+}  // namespace picture_book_output
+
+namespace picture_book_preflight {
+namespace {
+
+using namespace picture_book_output;
 
 bool blank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
@@ -63,7 +65,7 @@ struct Run {
 
   void check(const PictureBookPageElement& element) {
     const PictureBookDocument& document = sources.document;
-    const Json geometry = geometryOf(element.geometryJson);
+    const Json geometry = objectOf(element.geometryJson);
     const double x = numberAt(geometry, "x", 0);
     const double y = numberAt(geometry, "y", 0);
     const double width = numberAt(geometry, "width", 0);
@@ -102,8 +104,7 @@ struct Run {
     if (blank(asset->altText)) {
       add("missing_alt_text", asset->originalFileName + QStringLiteral(" has no alt text."), false, element.id);
     }
-    const auto cropIt = payload.find("crop");
-    const Json crop = cropIt != payload.end() && cropIt->is_object() ? *cropIt : Json::object();
+    const Json crop = objectAt(payload, "crop");
     const double cropWidth = std::clamp(numberAt(crop, "width", 1), 0.01, 1.0);
     const double cropHeight = std::clamp(numberAt(crop, "height", 1), 0.01, 1.0);
     const double printedWidth = width * document.trimWidthPt / 72;
@@ -134,6 +135,7 @@ int countOf(const std::vector<PictureBookPreflightIssue>& issues, QLatin1String 
 }  // namespace picture_book_preflight
 
 using namespace picture_book_preflight;
+using picture_book_output::inReadingOrder;
 
 bool hasBlockingIssue(const std::vector<PictureBookPreflightIssue>& issues) {
   return std::any_of(issues.begin(), issues.end(), [](const PictureBookPreflightIssue& issue) { return issue.blocking; });

@@ -10,15 +10,40 @@
 #include "client/protocol/definitions/picture_book_document.h"
 #include "client/protocol/definitions/picture_book_spread.h"
 #include "export/fixed_layout/comic_book_preflight.h"
+#include "platform/json/json_fwd.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace qv {
+
+// The readers every picture-book output shares.
+namespace picture_book_output {
+
+// A copy sorted by sort order, equal orders keeping their place; none reads as empty.
+template <typename T>
+std::vector<T> inReadingOrder(const std::optional<std::vector<T>>& items) {
+  std::vector<T> sorted = items.value_or(std::vector<T>{});
+  std::stable_sort(sorted.begin(), sorted.end(), [](const T& a, const T& b) { return a.sortOrder < b.sortOrder; });
+  return sorted;
+}
+
+// A stored JSON text as an object; anything else reads as an empty one. A number too large for a
+// double reads as infinite.
+Json objectOf(const QString& text);
+// The element payload (without its provenance); anything unreadable reads as an empty object.
+Json payloadOf(const QString& text);
+// The key's value when `object` holds it as an object, else an empty object.
+Json objectAt(const Json& object, const char* key);
+// The key's number, else the fallback; never clamped.
+double numberAt(const Json& object, const char* key, double fallback);
+
+}  // namespace picture_book_output
 
 // One finding. `spreadIndex` is the spread's position in reading order and `pageIndex` the page's
 // position in the whole book; both are -1 for a finding about the whole document, which names no

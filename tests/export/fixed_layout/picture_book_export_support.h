@@ -27,7 +27,7 @@ inline PictureBookPageElement pictureElement(int id, const char* type, std::int6
 }
 
 inline QString frame(double x, double y, double w, double h, double rotation = 0) {
-  return QStringLiteral(R"({"x":%1,"y":%2,"width":%3,"height":%4,"rotation":%5})")
+  return QStringLiteral(R"({"x":%1,"y":%2,"width":%3,"height":%4,"rotationDegrees":%5})")
       .arg(x, 0, 'g', 17)
       .arg(y, 0, 'g', 17)
       .arg(w, 0, 'g', 17)
