@@ -21,14 +21,7 @@ namespace {
 using namespace test;
 using T = ComicBookExportElementType;
 
-const QString kCheckerJar = QStringLiteral("/usr/share/java/epubcheck.jar");
-
-// A text payload whose "delta" holds the given Delta JSON as its stored text.
-QString textBlock(const QString& delta, const QString& rest = {}) {
-  QString quoted = delta;
-  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  return QStringLiteral(R"({"delta":"%1"%2})").arg(quoted, rest);
-}
+const QString kEpubCheckerJar = QStringLiteral("/usr/share/java/epubcheck.jar");
 
 // A two-spread book: a described cover, a WebP picture turned on the first page with a text block
 // holding markup characters, an unplaced draft, and British English.
@@ -185,7 +178,7 @@ TEST(PictureBookEpubGeneratorTest, RefusesBlockedBooksAndPassesTheWritersRefusal
 
 TEST(PictureBookEpubGeneratorTest, TheEpubCheckerFindsNothing) {
   const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
-  QV_REQUIRE_INSTALLED(!java.isEmpty() && QFileInfo::exists(kCheckerJar), "The EPUB checker (epubcheck with Java)");
+  QV_REQUIRE_INSTALLED(!java.isEmpty() && QFileInfo::exists(kEpubCheckerJar), "The EPUB checker (epubcheck with Java)");
   QV_REQUIRE_INSTALLED(comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -196,7 +189,7 @@ TEST(PictureBookEpubGeneratorTest, TheEpubCheckerFindsNothing) {
   ASSERT_TRUE(writeFile(path, epub));
   const ProcessResult result = runProcess(
       java, {QStringLiteral("-XX:TieredStopAtLevel=1"), QStringLiteral("-XX:+UseSerialGC"), QStringLiteral("-cp"),
-             kCheckerJar, qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/export/epub/check_epubs.java"), path});
+             kEpubCheckerJar, qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/tests/export/epub/check_epubs.java"), path});
   EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
   EXPECT_TRUE(result.output.contains(QStringLiteral("picture-book.epub: 0 errors, 0 warnings"))) << result.output.toStdString();
 

@@ -88,6 +88,13 @@ inline IllustrationAsset pictureAsset(int id, const char* fileName, std::int64_t
   return a;
 }
 
+// A text payload whose "delta" holds the given Delta JSON as its stored text.
+inline QString textBlock(const QString& delta, const QString& rest = {}) {
+  QString quoted = delta;
+  quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+  return QStringLiteral(R"({"delta":"%1"%2})").arg(quoted, rest);
+}
+
 // Adds the asset and, when given, its bytes to the sources.
 inline void addAsset(PictureBookOutputSources& sources, const IllustrationAsset& asset,
                      std::optional<QByteArray> bytes) {
