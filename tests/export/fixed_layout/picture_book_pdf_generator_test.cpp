@@ -5,6 +5,8 @@
 
 #include "export/fixed_layout/picture_book_pdf_generator.h"
 
+#include "export/fixed_layout/comic_book_pdf_generator.h"
+
 #include "platform/core/errors.h"
 #include "tests/export/fixed_layout/picture_book_export_support.h"
 #include "tests/support/await_task.h"
@@ -180,6 +182,17 @@ TEST(PictureBookPdfGeneratorTest, MarksComeOnlyWhenAskedAndWhenTheBleedLeavesRoo
   EXPECT_EQ(nameAt(trimmed, 1, 1), QStringLiteral("#dc1414"));
   EXPECT_EQ(nameAt(trimmed, 286, 358), QStringLiteral("#dc1414"));
   EXPECT_EQ(nameAt(trimmed, 291, 363), QStringLiteral("#ddeeff"));
+}
+
+TEST(PictureBookPdfGeneratorTest, OnlySixHexadecimalDigitsMakeAColour) {
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"#102030", "#102030"}, {"a0B1c2", "#a0b1c2"}, {"10#2030", "#102030"}, {"#FFF", "#ffffff"},
+      {"", "#ffffff"},        {"red", "#ffffff"},    {"#12345G", "#ffffff"}, {"#1234567", "#ffffff"},
+      {"##102030", "#ffffff"}, {"#+10203", "#ffffff"}, {"#\u0661\u0662\u0663\u0664\u0665\u0666", "#ffffff"},
+  };
+  for (const auto& [text, colour] : cases) {
+    EXPECT_EQ(ComicBookPdfGenerator::_strictColor(QString::fromUtf8(text)).name(), QLatin1String(colour)) << text;
+  }
 }
 
 TEST(PictureBookPdfGeneratorTest, RefusesABookWithAnUnavailableIllustration) {
