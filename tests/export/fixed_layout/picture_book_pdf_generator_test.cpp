@@ -184,6 +184,33 @@ TEST(PictureBookPdfGeneratorTest, MarksComeOnlyWhenAskedAndWhenTheBleedLeavesRoo
   EXPECT_EQ(nameAt(trimmed, 291, 363), QStringLiteral("#ddeeff"));
 }
 
+TEST(PictureBookPdfGeneratorTest, AJpegPlacedTwiceGoesInOnceAsItIs) {
+  QV_REQUIRE_INSTALLED(printToolsPresent(), "qpdf and poppler-utils");
+  QV_REQUIRE_INSTALLED(comicFontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  PictureBookOutputSources sources = printBook(9);
+  addAsset(sources, pictureAsset(4, "dunes.jpg", 3000, 3000, QStringLiteral("Dunes"), "image/jpeg"),
+           filledPicture(30, 30, "JPEG", QColor(200, 180, 90)));
+  const QString dunes = placing(pictureId(4).toString());
+  sources.spreads[0].pages->at(0).elements = std::vector<PictureBookPageElement>{
+      pictureElement(30, "image", 0, frame(0, 0, 1, 0.5), dunes)};
+  sources.spreads[1].pages->at(0).elements = std::vector<PictureBookPageElement>{
+      pictureElement(31, "image", 0, frame(0, 0.5, 1, 0.5), dunes)};
+  const PrintFile pdf(sources, false);
+  const QStringList images = pdf.run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf.path()})
+                                 .output.split(u'\n', Qt::SkipEmptyParts)
+                                 .mid(2);
+  ASSERT_EQ(images.size(), 2) << images.join(u'\n').toStdString();
+  QStringList objects;
+  for (const QString& row : images) {
+    const QStringList cells = row.simplified().split(u' ');
+    EXPECT_TRUE(row.simplified().contains(QStringLiteral(" 30 30 rgb 3 8 jpeg "))) << row.toStdString();
+    // The columns end with the object number and generation, then x-ppi, y-ppi, size and ratio.
+    ASSERT_GE(cells.size(), 6) << row.toStdString();
+    objects << cells[cells.size() - 6] + u' ' + cells[cells.size() - 5];
+  }
+  EXPECT_EQ(objects[0], objects[1]) << "one image object for both placements: " << images.join(u'\n').toStdString();
+}
+
 TEST(PictureBookPdfGeneratorTest, OnlySixHexadecimalDigitsMakeAColour) {
   const std::vector<std::pair<const char*, const char*>> cases{
       {"#102030", "#102030"}, {"a0B1c2", "#a0b1c2"}, {"10#2030", "#102030"}, {"#FFF", "#ffffff"},
