@@ -36,28 +36,40 @@ struct Job {
   QHash<QString, const ComicBookExportAsset*> assets;
   ComicBookDecodedImages decoded;
   double bleed = 0;
+  ComicBookPdfProfile profile;
+
+  QColor color(const QString& text) const {
+    return profile.strictColors ? ComicBookPdfGenerator::_strictColor(text) : ComicBookPdfGenerator::_color(text);
+  }
+  double fontSize(double size) const {
+    return profile.fontSizeRange ? std::clamp(finiteOr(size, profile.fontSizeRange->first), profile.fontSizeRange->first,
+                                              profile.fontSizeRange->second)
+                                 : size;
+  }
 };
 
 PdfFace faceOf(bool bold, bool italic) {
   return bold && italic ? PdfFace::boldItalic : bold ? PdfFace::bold : italic ? PdfFace::italic : PdfFace::regular;
 }
 
-Qt::Alignment alignmentOf(const QString& alignment) {
+Qt::Alignment alignmentOf(const QString& alignment, Qt::Alignment other) {
   if (alignment == u"left") return Qt::AlignLeft;
   if (alignment == u"right") return Qt::AlignRight;
   if (alignment == u"justify") return Qt::AlignJustify;
-  return Qt::AlignHCenter;
+  if (alignment == u"center") return Qt::AlignHCenter;
+  return other;
 }
 
 // The element's text set in a column `width` wide, one paragraph per line of the text.
 std::vector<PdfSetLine> setText(const Job& job, const ComicBookExportElement& element, double width) {
   std::vector<PdfSetLine> lines;
   const QString text = element.text.value_or(QString());
-  if (text.isEmpty() || width <= 0 || !(element.fontSize > 0)) return lines;
+  const double size = job.fontSize(element.fontSize);
+  if (text.isEmpty() || width <= 0 || !(size > 0)) return lines;
   PdfTextSetter setter(job.fonts);
   for (const QString& paragraph : text.split(u'\n')) {
-    const PdfBlock block = PdfBlock::paragraph(
-        {PdfSpan{paragraph, faceOf(element.bold, element.italic), element.fontSize}}, alignmentOf(element.alignment));
+    const PdfBlock block = PdfBlock::paragraph({PdfSpan{paragraph, faceOf(element.bold, element.italic), size}},
+                                               alignmentOf(element.alignment, job.profile.otherAlignment));
     for (PdfSetLine& line : setter.set(block, width)) lines.push_back(std::move(line));
   }
   return lines;
@@ -184,6 +196,22 @@ void artwork(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& el
   const auto known = job.decoded.constFind(asset->id);
   const QImage image = known != job.decoded.constEnd() ? *known : decodeComicBookImage(*asset->bytes);
   if (image.isNull()) return;  // the preflight refuses such a document before anything is drawn
+  if (job.profile.stretchPictures) {
+    // The crop rectangle fills the box: the whole picture is stretched so that it does.
+    const double cx = std::clamp(finiteOr(element.cropX, 0), 0.0, 0.99);
+    const double cy = std::clamp(finiteOr(element.cropY, 0), 0.0, 0.99);
+    const double cw = std::clamp(finiteOr(element.cropWidth, 1), 0.01, 1 - cx);
+    const double ch = std::clamp(finiteOr(element.cropHeight, 1), 0.01, 1 - cy);
+    const double fullWidth = box.width() / cw;
+    const double fullHeight = box.height() / ch;
+    const QRectF all(box.x() - cx * fullWidth, box.y() - cy * fullHeight, fullWidth, fullHeight);
+    canvas.save();
+    canvas.clipRect(box);
+    if (sniffImageBytes(*asset->bytes) == ImageBytesKind::jpeg) canvas.drawImage(image, all, *asset->bytes);
+    else canvas.drawImage(image, all);
+    canvas.restore();
+    return;
+  }
   const bool whole = element.cropX == 0 && element.cropY == 0 && element.cropWidth == 1 && element.cropHeight == 1;
   const QRect crop = whole ? image.rect() : cropRect(element, image.size());
   const double scale = std::max(box.width() / crop.width(), box.height() / crop.height());
@@ -225,14 +253,37 @@ void rotateAbout(PdfCanvas& canvas, const QRectF& box, double degrees) {
   canvas.translate(-box.center());
 }
 
-void renderElement(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& element, const QRectF& owner) {
-  const double w = element.width * owner.width();
-  const double h = element.height * owner.height();
-  const QRectF box(owner.x() + element.x * owner.width(), owner.y() + element.y * owner.height(), w, h);
+// The page element's box on the sheet under the profile's frame rules.
+QRectF pageBox(const Job& job, const ComicBookExportElement& element, const QRectF& trim) {
+  double x = element.x, y = element.y, width = element.width, height = element.height;
+  if (job.profile.clampFrames) {
+    x = std::clamp(finiteOr(x, 0), 0.0, 1.0);
+    y = std::clamp(finiteOr(y, 0), 0.0, 1.0);
+    width = std::min(std::clamp(finiteOr(width, 0.01), 0.01, 1.0), 1 - x);
+    height = std::min(std::clamp(finiteOr(height, 0.01), 0.01, 1.0), 1 - y);
+  }
+  QRectF box(trim.x() + x * trim.width(), trim.y() + y * trim.height(), width * trim.width(), height * trim.height());
+  if (job.profile.picturesIntoBleed && element.type == Type::artwork) {
+    const double b = job.bleed;
+    if (x <= 0) box.setLeft(box.left() - b);
+    if (y <= 0) box.setTop(box.top() - b);
+    if (x + width >= 1) box.setRight(box.right() + b);
+    if (y + height >= 1) box.setBottom(box.bottom() + b);
+  }
+  return box;
+}
+
+void renderElement(PdfCanvas& canvas, const Job& job, const ComicBookExportElement& element, const QRectF& owner,
+                   bool onPage = false) {
+  const QRectF box = onPage ? pageBox(job, element, owner)
+                            : QRectF(owner.x() + element.x * owner.width(), owner.y() + element.y * owner.height(),
+                                     element.width * owner.width(), element.height * owner.height());
+  const double w = box.width();
+  const double h = box.height();
   if (!std::isfinite(box.x()) || !std::isfinite(box.y()) || !std::isfinite(w) || !std::isfinite(h)) return;
   canvas.save();
   rotateAbout(canvas, box, element.rotationDegrees);
-  const QColor color = ComicBookPdfGenerator::_color(element.color);
+  const QColor color = job.color(element.color);
   switch (element.type) {
     case Type::artwork:
       artwork(canvas, job, element, box);
@@ -299,7 +350,7 @@ void renderPanel(PdfCanvas& canvas, const Job& job, const ComicBookExportPanel& 
 
 void renderPage(PdfCanvas& canvas, const Job& job, const ComicBookExportPage& page, QSizeF size) {
   const ComicBookExportDocument& d = job.document;
-  canvas.fillRect(QRectF(QPointF(0, 0), size), ComicBookPdfGenerator::_color(page.backgroundColor));
+  canvas.fillRect(QRectF(QPointF(0, 0), size), job.color(page.backgroundColor));
   canvas.save();
   canvas.clipRect(QRectF(QPointF(0, 0), size));
   const auto elements = sortedElements(page);
@@ -309,7 +360,7 @@ void renderPage(PdfCanvas& canvas, const Job& job, const ComicBookExportPage& pa
   for (const ComicBookExportPanel* panel : panels) renderPanel(canvas, job, *panel, elements);
   const QRectF trim(job.bleed, job.bleed, d.trimWidthPt, d.trimHeightPt);
   for (const ComicBookExportElement* element : elements) {
-    if (!element->panelId) renderElement(canvas, job, *element, trim);
+    if (!element->panelId) renderElement(canvas, job, *element, trim, true);
   }
   canvas.restore();
 }
@@ -338,7 +389,7 @@ QByteArray draw(const Job& job, bool includeBleed) {
   for (const ComicBookExportPage& page : d.pages) {
     canvas.beginPage(size);
     renderPage(canvas, job, page, size);
-    if (includeBleed && job.bleed > 0) paintCropMarks(canvas, job.bleed, size);
+    if (includeBleed && job.bleed > 0) paintCropMarks(canvas, job.bleed, size);  // the marks follow the request
   }
   const QByteArray pdf = canvas.finish();
   // PDF space runs from the bottom: the trim box is the same inset from every edge.
@@ -347,6 +398,19 @@ QByteArray draw(const Job& job, bool includeBleed) {
 
 }  // namespace
 }  // namespace comic_pdf
+
+QColor ComicBookPdfGenerator::_strictColor(const QString& text) {
+  QString digits = text;
+  const qsizetype hash = digits.indexOf(u'#');
+  if (hash >= 0) digits.remove(hash, 1);
+  bool ok = digits.size() == 6;
+  for (const QChar c : digits) {
+    const char16_t u = c.toLower().unicode();
+    ok = ok && ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f'));
+  }
+  const unsigned rgb = ok ? digits.toUInt(nullptr, 16) : 0xFFFFFFu;
+  return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
 
 QColor ComicBookPdfGenerator::_color(const QString& text) {
   QString digits = text;
@@ -360,10 +424,11 @@ QColor ComicBookPdfGenerator::_color(const QString& text) {
 
 QCoro::Task<QByteArray> ComicBookPdfGenerator::generate(ComicBookExportDocument document,
                                                         std::shared_ptr<FontBytesLoader> fonts, bool includeBleed,
-                                                        ComicBookDecodedImages decoded) {
+                                                        ComicBookDecodedImages decoded, ComicBookPdfProfile profile) {
   using namespace comic_pdf;
   auto job = std::make_shared<Job>();
-  job->bleed = includeBleed ? document.bleedPt : 0;
+  job->bleed = includeBleed || profile.bleedAlways ? document.bleedPt : 0;
+  job->profile = profile;
   job->decoded = std::move(decoded);
   job->document = std::move(document);
   // The check decodes the pictures it was not handed: off the calling thread, as the drawing is.

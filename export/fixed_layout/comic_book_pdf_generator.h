@@ -11,8 +11,11 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace QCoro {
 template <class T>
@@ -23,6 +26,25 @@ namespace qv {
 
 class FontBytesLoader;
 
+// Where another book kind's print rules differ from the comic's; the defaults are the comic's.
+struct ComicBookPdfProfile {
+  // The sheet carries the bleed whether or not crop marks are drawn; else both follow `includeBleed`.
+  bool bleedAlways = false;
+  // Frames of page elements are clamped (x and y to 0..1, width and height to 0.01..1, then cut at the
+  // right and bottom trim edge) before they are drawn.
+  bool clampFrames = false;
+  // A picture whose frame touches a trim edge reaches over it to the sheet's edge.
+  bool picturesIntoBleed = false;
+  // The picture's crop is stretched to fill the box exactly; else it covers the box, aspect kept.
+  bool stretchPictures = false;
+  // Text sizes are clamped to this range.
+  std::optional<std::pair<double, double>> fontSizeRange{};
+  // Colours read only from exactly six hexadecimal digits after the first "#", else white.
+  bool strictColors = false;
+  // The alignment of text whose alignment names none of "left", "right", "center" or "justify".
+  Qt::Alignment otherAlignment = Qt::AlignHCenter;
+};
+
 class ComicBookPdfGenerator {
  public:
   ComicBookPdfGenerator() = delete;
@@ -32,11 +54,14 @@ class ComicBookPdfGenerator {
   // loader's error for a font it cannot give. `decoded` may carry the pictures a preflight run of the
   // same document decoded, so they are not decoded twice.
   static QCoro::Task<QByteArray> generate(ComicBookExportDocument document, std::shared_ptr<FontBytesLoader> fonts,
-                                          bool includeBleed, ComicBookDecodedImages decoded = {});
+                                          bool includeBleed, ComicBookDecodedImages decoded = {},
+                                          ComicBookPdfProfile profile = {});
 
   // "#RRGGBB" as an opaque colour from the low 24 bits of the hexadecimal number after the first "#";
   // white when it does not read.
   static QColor _color(const QString& text);
+  // Only exactly six hexadecimal digits once the first "#" is removed give a colour; white otherwise.
+  static QColor _strictColor(const QString& text);
 };
 
 }  // namespace qv

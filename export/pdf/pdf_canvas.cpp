@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QPainterPath>
 
@@ -207,6 +208,13 @@ void PdfCanvas::drawImage(const QImage& image, const QRectF& target, const QByte
     cairo_surface_set_mime_data(picture, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(held->constData()),
                                 (unsigned long)held->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, held);
   }
+  // One picture drawn twice is written once: cairo shares the image object of equal ids. A JPEG is
+  // known by its bytes, pixels by the picture they were handed as (copies of a QImage share its key).
+  auto* unique = new QByteArray(jpeg.isEmpty()
+                                    ? QByteArrayLiteral("pixels-") + QByteArray::number(image.cacheKey())
+                                    : QByteArrayLiteral("jpeg-") + QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex());
+  cairo_surface_set_mime_data(picture, CAIRO_MIME_TYPE_UNIQUE_ID, reinterpret_cast<const unsigned char*>(unique->constData()),
+                              (unsigned long)unique->size(), [](void* p) { delete static_cast<QByteArray*>(p); }, unique);
   const int width = pixels->width();
   const int height = pixels->height();
   cairo_t* cr = m_impl->cr;

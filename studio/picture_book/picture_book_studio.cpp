@@ -6,8 +6,10 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/file_pick.h"
+#include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/snack_bar_host.h"
@@ -103,6 +105,24 @@ QCoro::Task<void> editDocumentSettings(QPointer<LoadedPictureBookStudio> studio)
   if (changed && studio) studio->state().applyDocumentSettings(*changed);
 }
 
+// The document's six publication values go to the dialog; what it applies replaces them all, a
+// value cleared there becoming none.
+QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> studio, QPointer<AvatarImageLoader> loader) {
+  if (!studio) co_return;
+  const PictureBookDocument& document = studio->state().document();
+  const FixedLayoutPublicationMetadata current{.creator = document.creator,
+                                               .language = document.language,
+                                               .publisher = document.publisher,
+                                               .isbn = document.isbn,
+                                               .publicationDate = document.publicationDate,
+                                               .coverAssetId = document.coverAssetId};
+  const std::optional<FixedLayoutPublicationMetadata> changed =
+      co_await FixedLayoutPublicationMetadataDialog::show(studio, current, studio->state().assets(), loader);
+  if (!changed || !studio) co_return;
+  studio->state()._applyPublicationSettings(changed->creator, changed->language, changed->publisher, changed->isbn,
+                                            changed->publicationDate, changed->coverAssetId);
+}
+
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
 }  // namespace
@@ -196,8 +216,12 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   addTool(toolbar, QStringLiteral("settings"), QStringLiteral("Book settings"), [this] {
     startUserAction(this, QStringLiteral("changing the book settings"), editDocumentSettings(this));
   });
-  const std::pair<const char*, const char*> settings[] = {{"menu_book", "Publication settings"},
-                                                          {"accessibility_new", "Accessibility audit"},
+  addTool(toolbar, QStringLiteral("menu_book"), QStringLiteral("Publication settings"),
+          [this, loader = QPointer<AvatarImageLoader>(ref.read(avatarImageLoaderProvider))] {
+            startUserAction(this, QStringLiteral("changing the publication settings"),
+                            editPublicationSettings(this, loader));
+          });
+  const std::pair<const char*, const char*> settings[] = {{"accessibility_new", "Accessibility audit"},
                                                           {"auto_stories", "Print cover"}};
   for (const auto& [icon, entry] : settings) {
     const QString what = QString::fromLatin1(entry);

@@ -206,7 +206,7 @@ void PictureBookStudioState::takeReload(PictureBookDocument document, PictureBoo
 void PictureBookStudioState::_changeElement(const PictureBookPageElement& element, bool checkpoint) {
   PictureBookPage* page = selectedPageMut();
   if (!page) return;
-  if (checkpoint) _history.checkpoint(_copySpreads(_spreads));
+  if (checkpoint) _history.checkpoint(_spreads);
   page = selectedPageMut();  // the same page: the checkpoint copied, it did not move the list
   for (PictureBookPageElement& e : elementsOf(*page))
     if (e.id == element.id) e = element;
@@ -238,7 +238,7 @@ QCoro::Task<void> PictureBookStudioState::deleteRun(QPointer<PictureBookStudioSt
   const bool confirmed = confirm ? co_await confirm() : false;
   if (!confirmed || !self) co_return;
   if (!self->_selectedPage()) co_return;
-  self->_history.checkpoint(_copySpreads(self->_spreads));
+  self->_history.checkpoint(self->_spreads);
   auto& elements = elementsOf(*self->selectedPageMut());
   // The others keep their layer numbers: gaps are not closed.
   std::erase_if(elements, [&](const PictureBookPageElement& e) { return e.id == elementId; });
@@ -262,7 +262,7 @@ void PictureBookStudioState::_moveLayer(int delta) {
   ordered.erase(ordered.begin() + from);
   ordered.insert(ordered.begin() + to, std::move(moving));
   for (std::size_t i = 0; i < ordered.size(); ++i) ordered[i].sortOrder = std::int64_t(i);
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   selectedPageMut()->elements = std::move(ordered);
   emit changed();
   _markDirty();
@@ -287,7 +287,7 @@ void PictureBookStudioState::_addSpread(int pages) {
   }
   const Uuid firstPage = made.front().id;
   spread.pages = std::move(made);
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   _selectedSpreadId = spread.id;
   _selectedPageId = firstPage;
   _selectedElementId.reset();
@@ -300,7 +300,7 @@ void PictureBookStudioState::_addPage() {
   const PictureBookSpread* selected = _selectedSpread();
   if (!selected) return;
   const Uuid spreadId = selected->id;
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   for (PictureBookSpread& spread : _spreads) {
     if (spread.id != spreadId) continue;
     if (!spread.pages) spread.pages = std::vector<PictureBookPage>{};
@@ -336,7 +336,7 @@ void PictureBookStudioState::_addText() {
   text.geometryJson = QStringLiteral(R"({"x":0.15,"y":0.7,"width":0.7,"height":0.15,"rotationDegrees":0.0})");
   text.payloadJson = QString::fromUtf8(dumpJson(payload));
   text.createdAt = m_clock.now();
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   page = selectedPageMut();
   _selectedPageId = page->id;
   _selectedElementId = text.id;
@@ -358,7 +358,7 @@ QCoro::Task<void> PictureBookStudioState::deletePageRun(QPointer<PictureBookStud
   const bool confirmed = confirm ? co_await confirm(hasElements) : false;
   if (!confirmed || !self || !self->_findPage(pageId)) co_return;
   std::optional<Uuid> next;
-  self->_history.checkpoint(_copySpreads(self->_spreads));
+  self->_history.checkpoint(self->_spreads);
   for (PictureBookSpread& spread : self->_spreads) {
     if (spread.id != spreadId || !spread.pages) continue;
     std::stable_sort(spread.pages->begin(), spread.pages->end(),
@@ -382,7 +382,7 @@ QCoro::Task<void> PictureBookStudioState::deletePageRun(QPointer<PictureBookStud
 }
 
 void PictureBookStudioState::_undo() {
-  std::optional<PictureBookSpreads> previous = _history.undo(_copySpreads(_spreads));
+  std::optional<PictureBookSpreads> previous = _history.undo(_spreads);
   if (!previous) return;
   _spreads = std::move(*previous);
   _repairSelection();
@@ -391,7 +391,7 @@ void PictureBookStudioState::_undo() {
 }
 
 void PictureBookStudioState::_redo() {
-  std::optional<PictureBookSpreads> next = _history.redo(_copySpreads(_spreads));
+  std::optional<PictureBookSpreads> next = _history.redo(_spreads);
   if (!next) return;
   _spreads = std::move(*next);
   _repairSelection();
@@ -412,7 +412,7 @@ void PictureBookStudioState::_insertIllustration(const IllustrationAsset& asset)
     return;
   }
   const Uuid elementId = Uuid::mint();
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   page = selectedPageMut();
   page->elements = PictureBookEditing::insertIllustration(asset.id, m_clock.now(), elementId,
                                                           page->elements.value_or(std::vector<PictureBookPageElement>{}),
@@ -494,7 +494,7 @@ QCoro::Task<void> PictureBookStudioState::deleteAssetRun(QPointer<PictureBookStu
       if (!chosen || !self) co_return;
       replacement = chosen->id;
     }
-    self->_history.checkpoint(_copySpreads(self->_spreads));
+    self->_history.checkpoint(self->_spreads);
     self->_spreads = PictureBookEditing::replaceAssetReferences(self->_spreads, asset.id, replacement);
     self->_repairSelection();
     emit self->changed();
@@ -519,7 +519,7 @@ QCoro::Task<void> PictureBookStudioState::deleteAssetRun(QPointer<PictureBookStu
 void PictureBookStudioState::_applyBatchIllustrations(const std::vector<std::pair<Uuid, IllustrationAsset>>& placed) {
   const Timestamp now = m_clock.now();
   int count = 0;
-  _history.checkpoint(_copySpreads(_spreads));
+  _history.checkpoint(_spreads);
   for (const auto& [pageId, asset] : placed) {
     PictureBookPage* page = const_cast<PictureBookPage*>(_findPage(pageId));
     if (!page) continue;  // deleted while the batch ran

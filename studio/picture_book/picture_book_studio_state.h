@@ -168,6 +168,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void _markDirty();
   QCoro::Task<void> _save();
   QCoro::Task<void> _resolveConflict();
+  // A copy that shares nothing with `spreads`; the history copies every value in and out through it.
   static PictureBookSpreads _copySpreads(const PictureBookSpreads& spreads) { return spreads; }
 
  signals:
@@ -207,7 +208,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
 
   PictureBookDocument _document;
   PictureBookSpreads _spreads;
-  LayoutHistory<PictureBookSpreads> _history;
+  LayoutHistory<PictureBookSpreads> _history{&PictureBookStudioState::_copySpreads};
   std::optional<Uuid> _selectedSpreadId;
   std::optional<Uuid> _selectedPageId;
   std::optional<Uuid> _selectedElementId;

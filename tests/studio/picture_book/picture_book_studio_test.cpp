@@ -2,6 +2,8 @@
 // conflict settled through its dialog, against the book store behind the server double.
 
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/entity/entity_dialog.h"
+#include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "export/fixed_layout/picture_book_element_data.h"
@@ -14,9 +16,11 @@
 #include "tests/support/recording_editor_registry.h"
 #include "tests/support/server_double/visual_book_server.h"
 
+#include <QComboBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -246,6 +250,87 @@ TEST(PictureBookStudio, BookSettingsRefuseAnImpossibleMarginThenSaveWithoutConfl
   f.clock.advance(900ms);
   ASSERT_TRUE(pumpUntil([&] { return f.status() == QStringLiteral("Saved"); }));
   EXPECT_EQ(f.books.pictureBooks()[0]["title"], "Puddle Parade Returns");
+  EXPECT_FALSE(studio->state().conflict());
+}
+
+TEST(PictureBookStudio, PublicationSettingsStartFromTheBookAndSaveWhatTheDialogApplies) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  const Uuid harbour = fixedId("a55e7000-0000-4000-8000-000000000001");
+  IllustrationAsset art{};
+  art.id = harbour;
+  art.projectId = kProjectId;
+  art.storagePath = QStringLiteral("illustrations/harbour-at-noon.png");
+  art.originalFileName = QStringLiteral("harbour-at-noon.png");
+  art.mimeType = QStringLiteral("image/png");
+  art.pixelWidth = 1800;
+  art.pixelHeight = 2400;
+  art.status = QStringLiteral("approved");
+  art.createdAt = Timestamp::fromMillis(1);
+  f.books.setAssets(Json::array({toJson(art)}));
+  Json book = f.books.pictureBooks()[0];
+  book["creator"] = "Wren Okafor";
+  book["publisher"] = "Lantern Yard Press";
+  book["language"] = "en-GB";
+  f.books.setPictureBooks(Json::array({book}));
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().assets().size() == 1; }));
+
+  auto openDialog = [&] {
+    studio->toolButton(QStringLiteral("Publication settings"))->click();
+    FixedLayoutPublicationMetadataDialog* dialog = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      for (auto* open : f.window.findChildren<FixedLayoutPublicationMetadataDialog*>())
+        if (!open->isFinished()) dialog = open;
+      return dialog != nullptr;
+    }));
+    return dialog;
+  };
+  auto type = [](EntityTextField* field, const QString& text) { field->edit()->setText(text); };
+
+  // Cancelling changes nothing.
+  FixedLayoutPublicationMetadataDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->creatorField()->text(), "Wren Okafor");
+  EXPECT_EQ(dialog->languageField()->text(), "en-GB");
+  EXPECT_EQ(dialog->publisherField()->text(), "Lantern Yard Press");
+  ASSERT_EQ(dialog->coverChoice()->count(), 2) << "no digital cover, then the project's illustration";
+  EXPECT_EQ(dialog->coverChoice()->itemText(1), "harbour-at-noon.png");
+  type(dialog->creatorField(), QStringLiteral("Someone Else"));
+  QPointer<FixedLayoutPublicationMetadataDialog> cancelled(dialog);
+  dialog->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !cancelled || cancelled->isFinished(); }));
+  EXPECT_EQ(studio->state().document().creator, QStringLiteral("Wren Okafor"));
+  EXPECT_FALSE(studio->state().dirty());
+
+  // Applying replaces all six values, a cleared one becoming none, and takes no undo step.
+  dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  type(dialog->creatorField(), QStringLiteral("  Wren Okafor-Lind "));
+  type(dialog->publisherField(), QStringLiteral("   "));
+  type(dialog->isbnField(), QStringLiteral("978-0-306-40615-7"));
+  type(dialog->dateField(), QStringLiteral("2027-03-14"));
+  dialog->coverChoice()->setCurrentIndex(1);
+  emit dialog->coverChoice()->activated(1);
+  const bool couldUndo = studio->state().history().canUndo();
+  dialog->applyButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().coverAssetId == harbour; }));
+  const PictureBookDocument& d = studio->state().document();
+  EXPECT_EQ(d.creator, QStringLiteral("Wren Okafor-Lind"));
+  EXPECT_EQ(d.language, QStringLiteral("en-GB"));
+  EXPECT_EQ(d.publisher, std::nullopt);
+  EXPECT_EQ(d.isbn, QStringLiteral("9780306406157"));
+  EXPECT_EQ(d.publicationDate, parseFixedLayoutPublicationDate(QStringLiteral("2027-03-14")));
+  EXPECT_EQ(studio->state().history().canUndo(), couldUndo);
+  EXPECT_EQ(f.status(), QStringLiteral("Unsaved changes"));
+  f.clock.advance(900ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.status() == QStringLiteral("Saved"); }));
+  const Json saved = f.books.pictureBooks()[0];
+  EXPECT_EQ(saved["creator"], "Wren Okafor-Lind");
+  EXPECT_EQ(saved["isbn"], "9780306406157");
+  EXPECT_EQ(saved["coverAssetId"], harbour.toString().toStdString());
+  EXPECT_TRUE(!saved.contains("publisher") || saved["publisher"].is_null());
   EXPECT_FALSE(studio->state().conflict());
 }
 
