@@ -184,9 +184,11 @@ TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailure
     f.open();
     ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", "getMyTeamMemberships") == 1; })) << c.name;
     if (c.empty) {
-      ASSERT_TRUE(pumpUntil([&] { return f.teams()->findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr; })) << c.name;
-      EXPECT_TRUE(visibleTexts(f.teams()).contains(
-          "You haven't created or joined any teams yet.\nCreate a team to collaborate with other authors."));
+      // The empty state is made, then shown once the list lays out: wait for its text to be seen.
+      EXPECT_TRUE(pumpUntil([&] {
+        return visibleTexts(f.teams()).contains(
+            "You haven't created or joined any teams yet.\nCreate a team to collaborate with other authors.");
+      })) << c.name << visibleTexts(f.teams()).join('|').toStdString();
     } else if (c.shown) {
       ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains(QString::fromLatin1(c.shown)); }))
           << c.name << visibleTexts(f.teams()).join('|').toStdString();
