@@ -137,7 +137,7 @@ TEST(CoverComposerDialogTest, StartsABlankNewCoverFromTheClassicTemplate) {
   CoverComposerDialogInput fresh;
   fresh.title = QStringLiteral("The Salt Road");
   Designer d(fresh);
-  EXPECT_TRUE(d.dialog->controller()->untouchedTemplate());
+  EXPECT_TRUE(d.dialog->controller()->isUntouchedStarter());
   EXPECT_FALSE(d.composition().elements.empty());
 
   CoverComposerDialogInput asked = Designer::stored();
