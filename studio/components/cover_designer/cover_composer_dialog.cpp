@@ -6,6 +6,8 @@
 #include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
+#include "studio/components/cover_designer/cover_template_gallery.h"
+#include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 
 #include <QCheckBox>
@@ -17,11 +19,13 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -148,7 +152,7 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
       m_result(std::make_shared<std::optional<CoverComposerEditResult>>()) {
   // Start-up: the stored cover or a new one, a blank one replaced by the Classic template on request.
   CoverComposition start = m_input.initialComposition.value_or(CoverComposition{});
-  const bool fromTemplate = m_input.startFromTemplate.value_or(!m_input.initialComposition);
+  const bool fromTemplate = m_input.isNewCover.value_or(!m_input.initialComposition);
   bool untouched = false;
   if (fromTemplate && CoverTemplates::isVisuallyBlank(start)) {
     CoverTemplateInput templateInput;
@@ -159,6 +163,7 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
     start = CoverTemplates::byKey(CoverTemplateKey::classic).buildComposition(templateInput);
     untouched = true;
   }
+  m_newId = newId;
   m_controller = new CoverComposerController(start, untouched, std::move(newId), this);
   if (m_input.initialIssue) {
     if (m_input.initialIssue->surface) m_activeSurface = *m_input.initialIssue->surface;
@@ -242,9 +247,21 @@ void CoverComposerDialog::build() {
   m_rail->setWidgetResizable(true);
   m_rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* railBody = new QWidget;
-  auto* rail = new QVBoxLayout(railBody);
+  auto* railColumn = new QVBoxLayout(railBody);
+  railColumn->setContentsMargins(0, 0, 0, 0);
+  m_gallery = new CoverTemplateGallery(
+      m_input.assets, [this](const CoverTemplateSelection& selection) { applyTemplateSelection(selection); },
+      [this] { showTemplates(false); });
+  m_gallery->hide();
+  railColumn->addWidget(m_gallery);
+  m_editPanels = new QWidget;
+  railColumn->addWidget(m_editPanels);
+  auto* rail = new QVBoxLayout(m_editPanels);
   rail->setSpacing(0);
   m_rail->setWidget(railBody);
+
+  rail->addWidget(buildAddToolbar());
+  rail->addSpacing(kGap);
 
   m_paginationBanner = new QLabel;
   m_paginationBanner->setObjectName(QStringLiteral("cover-pagination-banner"));
@@ -421,6 +438,92 @@ void CoverComposerDialog::build() {
   layoutBody();
 }
 
+QWidget* CoverComposerDialog::buildAddToolbar() {
+  auto* toolbar = new QWidget;
+  toolbar->setObjectName(QStringLiteral("cover-add-toolbar"));
+  auto* column = new QVBoxLayout(toolbar);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* first = new QHBoxLayout;
+  first->addWidget(new QLabel(QStringLiteral("Add to")));
+  m_addSurface = new QComboBox;
+  m_addSurface->setObjectName(QStringLiteral("cover-add-surface"));
+  m_addSurface->setAccessibleName(QStringLiteral("Add to"));
+  m_addSurface->addItems({QStringLiteral("Front"), QStringLiteral("Back"), QStringLiteral("Spine")});
+  connect(m_addSurface, &QComboBox::activated, this, [this](int index) {
+    m_activeSurface = static_cast<CoverSurface>(index);
+    refresh();
+  });
+  first->addWidget(m_addSurface, 1);
+  QToolButton* templates = iconToolButton(QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
+  templates->setObjectName(QStringLiteral("cover-open-templates-button"));
+  connect(templates, &QToolButton::clicked, this, [this] {
+    m_controller->selectElement(std::nullopt);
+    showTemplates(true);
+  });
+  m_undo = iconToolButton(QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
+  m_undo->setObjectName(QStringLiteral("cover-undo-button"));
+  connect(m_undo, &QToolButton::clicked, this, [this] { m_controller->undo(); });
+  m_redo = iconToolButton(QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
+  m_redo->setObjectName(QStringLiteral("cover-redo-button"));
+  connect(m_redo, &QToolButton::clicked, this, [this] { m_controller->redo(); });
+  first->addWidget(templates);
+  first->addWidget(m_undo);
+  first->addWidget(m_redo);
+  column->addLayout(first);
+
+  auto* second = new QHBoxLayout;
+  QPushButton* addText = actionButton(QStringLiteral("Add text"), [this] { m_controller->addText(m_activeSurface); }, false);
+  addText->setObjectName(QStringLiteral("cover-add-text"));
+  m_addArtwork = actionButton(QStringLiteral("Add artwork"), {}, false);
+  m_addArtwork->setObjectName(QStringLiteral("cover-add-artwork"));
+  auto* menu = new QMenu(m_addArtwork);
+  for (std::size_t i = 0; i < m_input.assets.size(); ++i) {
+    menu->addAction(m_input.assets[i].originalFileName, this, [this, i] {
+      if (m_activeSurface != CoverSurface::spine) m_controller->addImage(m_activeSurface, m_input.assets[i]);
+    });
+  }
+  m_addArtwork->setMenu(menu);
+  second->addWidget(addText, 1);
+  second->addWidget(m_addArtwork, 1);
+  column->addLayout(second);
+  return toolbar;
+}
+
+void CoverComposerDialog::showTemplates(bool shown) {
+  if (m_showTemplates == shown) return;
+  m_showTemplates = shown;
+  refresh();
+}
+
+QCoro::Task<void> CoverComposerDialog::applyTemplateSelection(CoverTemplateSelection selection) {
+  const QPointer<CoverComposerDialog> self(this);
+  if (!m_controller->isUntouchedStarter()) {
+    QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
+        this, QStringLiteral("Replace cover design?"),
+        QStringLiteral("This will replace all visual elements and surface colors on your cover. You can undo this "
+                       "change."),
+        QStringLiteral("Replace"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self || self->isFinished()) co_return;
+  }
+  CoverTemplateInput input;
+  input.title = m_input.title.value_or(QString());
+  input.creator = m_input.creator;
+  input.artworkAssetId = selection.artworkAssetId;
+  input.newId = m_newId;
+  input.base = m_controller->composition();
+  try {
+    m_controller->applyTemplate(selection.coverTemplate.buildComposition(input));
+  } catch (const ArgumentError& error) {
+    m_message = error.message();
+    refresh();
+    co_return;
+  }
+  m_message.reset();
+  m_showTemplates = false;
+  refresh();
+}
+
 std::vector<QWidget*> CoverComposerDialog::actionsFor(CoverComposerDialog* self, bool removable) {
   // The buttons only keep the pointer; they are pressed once the dialog is built.
   std::vector<QWidget*> actions;
@@ -470,6 +573,7 @@ void CoverComposerDialog::onControllerChanged() {
   if (selected != m_lastSelected) {
     m_lastSelected = selected;
     if (const std::optional<CoverElement> element = m_controller->selectedElement()) {
+      m_showTemplates = false;
       m_activeSurface = coverElementBase(*element).surface;
     }
   }
@@ -480,6 +584,14 @@ void CoverComposerDialog::refresh() {
   using namespace cover_composer_dialog;
   m_refreshing = true;
   const CoverComposition& c = m_controller->composition();
+  m_gallery->setVisible(m_showTemplates);
+  m_editPanels->setVisible(!m_showTemplates);
+  const bool onSpine = m_activeSurface == CoverSurface::spine;
+  m_addSurface->setCurrentIndex(static_cast<int>(m_activeSurface));
+  m_undo->setEnabled(m_controller->canUndo());
+  m_redo->setEnabled(m_controller->canRedo());
+  m_addArtwork->setEnabled(!onSpine && !m_input.assets.empty());
+  m_addArtwork->setToolTip(onSpine ? QStringLiteral("Artwork cannot be placed on the spine") : QStringLiteral("Add artwork"));
   const QString pagination = coverPaginationLabel(m_input.paginationStatus);
   m_paginationBanner->setText(pagination);
   m_paginationBanner->setVisible(!pagination.isEmpty());
