@@ -5,6 +5,7 @@
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_element_inspector.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/cover_designer/cover_template_gallery.h"
 #include "studio/components/icon_tool_button.h"
@@ -24,6 +25,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,6 +176,16 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
   build();
   connect(m_controller, &CoverComposerController::changed, this, [this] { onControllerChanged(); });
   refresh();
+  if (m_lastSelected) scheduleInspectorFocus();
+}
+
+void CoverComposerDialog::scheduleInspectorFocus() {
+  // After the next frame, once the rail has laid the inspector out.
+  QTimer::singleShot(0, this, [self = QPointer<CoverComposerDialog>(this)] {
+    if (!self || self->isFinished() || !self->m_inspector->isVisibleTo(self->m_rail)) return;
+    const int top = self->m_inspector->mapTo(self->m_rail->widget(), QPoint(0, 0)).y();
+    self->m_rail->verticalScrollBar()->setValue(top - int(std::lround(0.05 * self->m_rail->viewport()->height())));
+  });
 }
 
 CoverComposerDialog::~CoverComposerDialog() = default;
@@ -271,6 +284,9 @@ void CoverComposerDialog::build() {
   rail->addWidget(m_paginationBanner);
   rail->addSpacing(10);
   rail->addWidget(m_messageBanner);
+  rail->addSpacing(kGap);
+  m_inspector = new CoverElementInspector(m_controller, m_input.assets);
+  rail->addWidget(m_inspector);
   rail->addSpacing(kGap);
 
   // Paper and guides.
@@ -575,6 +591,7 @@ void CoverComposerDialog::onControllerChanged() {
     if (const std::optional<CoverElement> element = m_controller->selectedElement()) {
       m_showTemplates = false;
       m_activeSurface = coverElementBase(*element).surface;
+      scheduleInspectorFocus();
     }
   }
   refresh();
@@ -586,6 +603,7 @@ void CoverComposerDialog::refresh() {
   const CoverComposition& c = m_controller->composition();
   m_gallery->setVisible(m_showTemplates);
   m_editPanels->setVisible(!m_showTemplates);
+  m_inspector->setVisible(m_controller->selectedElementId().has_value());
   const bool onSpine = m_activeSurface == CoverSurface::spine;
   m_addSurface->setCurrentIndex(static_cast<int>(m_activeSurface));
   m_undo->setEnabled(m_controller->canUndo());
@@ -647,6 +665,7 @@ bool CoverComposerDialog::validateFields() {
 
 void CoverComposerDialog::apply() {
   m_controller->commitGesture();
+  if (m_inspector->isVisibleTo(m_body) && !m_inspector->validateAndFocus()) return;
   if (!validateFields()) {
     m_bleed->edit->setFocus(Qt::OtherFocusReason);
     return;

@@ -37,6 +37,7 @@ namespace qv {
 
 class CoverComposerCanvas;
 class CoverComposerController;
+class CoverElementInspector;
 class CoverTemplateGallery;
 struct CoverTemplateSelection;
 
@@ -86,6 +87,8 @@ class CoverComposerDialog : public QuorvantaDialog {
   const std::optional<QString>& message() const { return m_message; }
   // While shown, the rail holds the template gallery alone.
   CoverTemplateGallery* templateGallery() const { return m_gallery; }
+  CoverElementInspector* inspector() const { return m_inspector; }
+  QScrollArea* rail() const { return m_rail; }
   bool templatesShown() const { return m_showTemplates; }
   // Puts the chosen template in as one undo step, asking "Replace cover design?" first unless the
   // cover is still the untouched starter; a template that cannot be built leaves its message.
@@ -116,6 +119,7 @@ class CoverComposerDialog : public QuorvantaDialog {
   void updateSurface(const CoverSurfaceSpec& spec, bool checkpoint);
   QWidget* buildAddToolbar();
   void showTemplates(bool shown);
+  void scheduleInspectorFocus();
   bool validateFields();
 
   CoverComposerDialogInput m_input;
@@ -126,6 +130,7 @@ class CoverComposerDialog : public QuorvantaDialog {
   QScrollArea* m_rail = nullptr;
   QWidget* m_editPanels = nullptr;
   CoverTemplateGallery* m_gallery = nullptr;
+  CoverElementInspector* m_inspector = nullptr;
   QComboBox* m_addSurface = nullptr;
   QToolButton* m_undo = nullptr;
   QToolButton* m_redo = nullptr;

@@ -6,6 +6,7 @@
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_template_gallery.h"
+#include "studio/components/cover_designer/cover_element_inspector.h"
 #include "export/cover/cover_templates.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
@@ -21,6 +22,8 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -431,6 +434,26 @@ TEST(CoverComposerDialogTest, TheAddToolbarFollowsTheActiveSurface) {
     emit plain.findChild<QComboBox*>(QStringLiteral("cover-add-surface"))->activated(surface);
     EXPECT_FALSE(none->isEnabled()) << surface;
   }
+}
+
+TEST(CoverComposerDialogTest, TheInspectorFollowsTheSelectionAndItsChecksStopApply) {
+  Designer d(Designer::stored(), {1320, 500});
+  EXPECT_FALSE(d.dialog->inspector()->isVisibleTo(d.dialog)) << "no layer selected";
+  d.dialog->controller()->selectElement(dialogId(1));
+  ASSERT_TRUE(d.dialog->inspector()->isVisibleTo(d.dialog));
+  QScrollArea* rail = d.dialog->rail();
+  const auto inspectorOffset = [&] {
+    return d.dialog->inspector()->mapTo(rail->viewport(), QPoint(0, 0)).y();
+  };
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return rail->verticalScrollBar()->value() > 0; }));
+  EXPECT_NEAR(inspectorOffset(), 0.05 * rail->viewport()->height(), 1.5) << "its top 5 % below the rail's";
+
+  auto* text = d.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cover-text-content"));
+  ASSERT_TRUE(text);
+  text->clear();
+  d.dialog->apply();
+  EXPECT_FALSE(d.dialog->result()) << "an empty text keeps the designer open";
+  EXPECT_FALSE(d.dialog->isFinished());
 }
 
 }  // namespace
