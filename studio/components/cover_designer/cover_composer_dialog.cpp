@@ -6,6 +6,7 @@
 #include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_element_inspector.h"
+#include "studio/components/cover_designer/cover_layers_panel.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/cover_designer/cover_template_gallery.h"
 #include "studio/components/icon_tool_button.h"
@@ -287,6 +288,9 @@ void CoverComposerDialog::build() {
   rail->addSpacing(kGap);
   m_inspector = new CoverElementInspector(m_controller, m_input.assets);
   rail->addWidget(m_inspector);
+  rail->addSpacing(kGap);
+  m_layers = new CoverLayersPanel(m_controller, m_input.assets);
+  rail->addWidget(m_layers);
   rail->addSpacing(kGap);
 
   // Paper and guides.

@@ -38,6 +38,7 @@ namespace qv {
 class CoverComposerCanvas;
 class CoverComposerController;
 class CoverElementInspector;
+class CoverLayersPanel;
 class CoverTemplateGallery;
 struct CoverTemplateSelection;
 
@@ -88,6 +89,7 @@ class CoverComposerDialog : public QuorvantaDialog {
   // While shown, the rail holds the template gallery alone.
   CoverTemplateGallery* templateGallery() const { return m_gallery; }
   CoverElementInspector* inspector() const { return m_inspector; }
+  CoverLayersPanel* layersPanel() const { return m_layers; }
   QScrollArea* rail() const { return m_rail; }
   bool templatesShown() const { return m_showTemplates; }
   // Puts the chosen template in as one undo step, asking "Replace cover design?" first unless the
@@ -131,6 +133,7 @@ class CoverComposerDialog : public QuorvantaDialog {
   QWidget* m_editPanels = nullptr;
   CoverTemplateGallery* m_gallery = nullptr;
   CoverElementInspector* m_inspector = nullptr;
+  CoverLayersPanel* m_layers = nullptr;
   QComboBox* m_addSurface = nullptr;
   QToolButton* m_undo = nullptr;
   QToolButton* m_redo = nullptr;
