@@ -265,6 +265,9 @@ void CoverComposerCanvas::resizeEvent(QResizeEvent*) { rebuild(); }
 void CoverComposerCanvas::mousePressEvent(QMouseEvent* event) {
   m_modifiers = event->modifiers();
   m_pressed = hitAt(event->position());
+  // A resize handle follows the pointer from its first pixel; elements keep the usual threshold so a
+  // tap does not nudge them.
+  m_gestures.config().dragThreshold = m_pressed.part == Part::handle ? 0 : CanvasGestureConfig{}.dragThreshold;
   if (!m_gestures.press(event)) QWidget::mousePressEvent(event);
 }
 
