@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,10 +54,7 @@ QString measurementCheck(const QString& text, bool zeroAllowed) {
   return {};
 }
 
-bool isColorText(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-  return pattern.match(text).hasMatch();
-}
+bool isColorText(const QString& text) { return coverInspectorColorValidator(text).isEmpty(); }
 
 std::optional<std::int64_t> wholeCount(const QString& text) {
   bool ok = false;
@@ -76,15 +72,6 @@ QString surfaceTitle(CoverSurface surface) {
     case CoverSurface::spine: return QStringLiteral("SPINE");
   }
   return {};
-}
-
-QLabel* heading(const QString& text) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setWeight(QFont::ExtraBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-  label->setFont(font);
-  return label;
 }
 
 bool cropFits(const PrintCoverCrop& c) {
@@ -298,7 +285,7 @@ void CoverComposerDialog::build() {
   document->setObjectName(QStringLiteral("cover-document-controls"));
   auto* form = new QVBoxLayout(document);
   form->setContentsMargins(0, 0, 0, 0);
-  form->addWidget(heading(QStringLiteral("PAPER & GUIDES")));
+  form->addWidget(coverSectionHeading(QStringLiteral("PAPER & GUIDES")));
   m_paper = new QComboBox;
   m_paper->setObjectName(QStringLiteral("cover-paper-preset"));
   m_paper->setAccessibleName(QStringLiteral("Paper"));
@@ -352,10 +339,10 @@ void CoverComposerDialog::build() {
 
   // The active surface.
   form->addSpacing(kGap);
-  m_surfaceHeading = heading(QString());
+  m_surfaceHeading = coverSectionHeading(QString());
   form->addWidget(m_surfaceHeading);
   m_background = addField(form, QStringLiteral("Background color"), QString(),
-                          [](const QString& t) { return isColorText(t) ? QString() : QStringLiteral("Use #RRGGBB."); },
+                          coverInspectorColorValidator,
                           [this](const QString& text) {
                             if (!isColorText(text)) return;
                             CoverSurfaceSpec spec = m_controller->composition().surfaceSpec(m_activeSurface);
@@ -399,7 +386,7 @@ void CoverComposerDialog::build() {
   m_pagination = new QWidget;
   auto* pagination = new QVBoxLayout(m_pagination);
   pagination->setContentsMargins(0, kGap, 0, 0);
-  pagination->addWidget(heading(QStringLiteral("PAGINATION")));
+  pagination->addWidget(coverSectionHeading(QStringLiteral("PAGINATION")));
   pagination->addWidget(new QLabel(QStringLiteral("Spine page count")));
   m_paginationMode = new QComboBox;
   m_paginationMode->setObjectName(QStringLiteral("cover-pagination-mode"));

@@ -27,15 +27,6 @@ namespace {
 
 constexpr int kOpacitySteps = 1000;
 
-QLabel* sectionHeading(const QString& text) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setWeight(QFont::ExtraBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-  label->setFont(font);
-  return label;
-}
-
 QLabel* errorLabel() {
   auto* label = new QLabel;
   label->setProperty("textRole", QStringLiteral("error"));
@@ -74,6 +65,15 @@ CoverElement changedAs(const CoverElement& layer, Change&& change) {
 }
 
 }  // namespace
+
+QLabel* coverSectionHeading(const QString& text) {
+  auto* label = new QLabel(text);
+  QFont font = label->font();
+  font.setWeight(QFont::ExtraBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+  label->setFont(font);
+  return label;
+}
 
 CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& c) {
   CoverElement copy = layer;
@@ -170,7 +170,7 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
     form->addWidget(empty);
     return;
   }
-  form->addWidget(sectionHeading(QStringLiteral("INSPECTOR")));
+  form->addWidget(coverSectionHeading(QStringLiteral("INSPECTOR")));
   const auto* text = std::get_if<CoverTextElement>(&*layer);
   form->addWidget(new QLabel(text ? QStringLiteral("Text layer") : QStringLiteral("Artwork layer")));
   if (text) {
@@ -179,7 +179,7 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
     buildImageFields(form, std::get<CoverImageElement>(*layer));
   }
 
-  form->addWidget(sectionHeading(QStringLiteral("FRAME")));
+  form->addWidget(coverSectionHeading(QStringLiteral("FRAME")));
   const CoverElementBase& base = coverElementBase(*layer);
   struct FrameValue {
     const char* label;

@@ -39,6 +39,9 @@ struct CoverFrameChanges {
 };
 CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& changes);
 
+// A heading of the designer's rail: bold capitals, slightly spaced.
+QLabel* coverSectionHeading(const QString& text);
+
 // None for "#" and six hex digits, else "Use #RRGGBB.".
 QString coverInspectorColorValidator(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "studio/components/cover_designer/cover_layers_panel.h"
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_element_inspector.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
@@ -20,15 +21,6 @@ namespace {
 
 QString surfaceName(CoverSurface surface) { return QString::fromUtf8(enumName(surface).data()); }
 
-QLabel* boldLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setWeight(QFont::ExtraBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-  label->setFont(font);
-  return label;
-}
-
 }  // namespace
 
 CoverLayersPanel::CoverLayersPanel(CoverComposerController* controller, std::vector<IllustrationAsset> assets,
@@ -37,7 +29,7 @@ CoverLayersPanel::CoverLayersPanel(CoverComposerController* controller, std::vec
   setObjectName(QStringLiteral("cover-layers-panel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(boldLabel(QStringLiteral("LAYERS")));
+  column->addWidget(coverSectionHeading(QStringLiteral("LAYERS")));
   connect(m_controller, &CoverComposerController::changed, this, &CoverLayersPanel::rebuild);
   rebuild();
 }
@@ -61,7 +53,7 @@ void CoverLayersPanel::rebuild() {
   auto* column = new QVBoxLayout(m_content);
   column->setContentsMargins(0, 0, 0, 0);
   for (const CoverSurface surface : {CoverSurface::front, CoverSurface::back, CoverSurface::spine}) {
-    QLabel* heading = boldLabel(surfaceName(surface).toUpper());
+    QLabel* heading = coverSectionHeading(surfaceName(surface).toUpper());
     heading->setObjectName(QStringLiteral("cover-layers-heading-") + surfaceName(surface));
     column->addWidget(heading);
     std::vector<CoverElement> layers = m_controller->elementsFor(surface);
