@@ -1,5 +1,6 @@
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/theme/material_icons.h"
 
@@ -132,6 +133,23 @@ CoverComposerCanvas::CoverComposerCanvas(CoverComposerController* controller, do
 void CoverComposerCanvas::setAssetImage(const QString& assetId, const QImage& image) {
   m_images.insert(assetId, image);
   update();
+}
+
+void CoverComposerCanvas::setImageLoader(AvatarImageLoader* loader) {
+  if (m_loader) disconnect(m_loader, nullptr, this, nullptr);
+  m_loader = loader;
+  if (!loader) return;
+  const auto arrived = [this](const QString& url) {
+    for (const IllustrationAsset& asset : m_assets) {
+      if (asset.storagePath == url) setAssetImage(asset.id.toString(), m_loader ? m_loader->image(url) : QImage());
+    }
+  };
+  connect(loader, &AvatarImageLoader::imageReady, this, arrived);
+  connect(loader, &AvatarImageLoader::imageFailed, this, arrived);
+  for (const IllustrationAsset& asset : m_assets) {
+    const QImage image = loader->image(asset.storagePath);
+    if (!image.isNull() || loader->hasFailed(asset.storagePath)) setAssetImage(asset.id.toString(), image);
+  }
 }
 
 void CoverComposerCanvas::rebuild() {

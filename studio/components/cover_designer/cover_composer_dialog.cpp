@@ -241,6 +241,7 @@ void CoverComposerDialog::build() {
   paneLayout->setContentsMargins(18, 18, 18, 18);
   m_canvas = new CoverComposerCanvas(m_controller, m_input.trimWidthPt, m_input.trimHeightPt, m_input.pageCount,
                                      m_input.readingDirection, m_input.assets);
+  m_canvas->setImageLoader(m_input.imageLoader);
   paneLayout->addWidget(m_canvas);
 
   m_rail = new QScrollArea(m_body);

@@ -35,6 +35,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class AvatarImageLoader;
 class CoverComposerCanvas;
 class CoverComposerController;
 class CoverElementInspector;
@@ -63,6 +64,7 @@ struct CoverComposerDialogInput {
   std::optional<QString> creator{};
   std::optional<CoverPaginationStatus> paginationStatus{};  // prose books
   std::optional<CoverCompositionIssue> initialIssue{};
+  AvatarImageLoader* imageLoader = nullptr;  // where the artwork's pictures come from; none: not loaded
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals

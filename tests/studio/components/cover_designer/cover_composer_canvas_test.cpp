@@ -8,6 +8,8 @@
 #include "export/cover/cover_surface_rasterizer.h"
 #include "export/format/folder_font_loader.h"
 #include "tests/support/await_task.h"
+#include "tests/support/picture_host.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "tests/export/cover/cover_composition_support.h"
 
@@ -345,6 +347,47 @@ TEST(CoverComposerCanvasTest, ArtworkFillsItsFrameWithTheCropOrShowsWholeInside)
       EXPECT_EQ(shot.pixelColor(int(left0 + shown * 7 / 8), y), QColor(Qt::yellow));
     }
   }
+}
+
+TEST(CoverComposerCanvasTest, ArtworkLoadsOnlyFromAllowedWebAddresses) {
+  qvtest::PictureHost host(qvtest::pngBytes(Qt::darkGreen));
+  AvatarImageLoader loader;
+  loader.setAllowedHosts({QStringLiteral("127.0.0.1")});
+  struct Case {
+    const char* name;
+    QString address;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"an allowed web address", host.url("meadow.png"), true},
+      {"a file on this machine", QStringLiteral("file:///tmp/meadow.png"), false},
+      {"a host not allowed", QStringLiteral("http://pictures.invalid/meadow.png"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IllustrationAsset asset{};
+    asset.id = Uuid::parse(kFrontArt);
+    asset.storagePath = c.address;
+    CoverComposition composition;
+    composition.elements = {imageElement(canvasId(7), CoverSurface::front, 0, kFrontArt)};
+    CoverComposerController controller{composition, false, [] { return QString(); }};
+    CoverComposerCanvas canvas{&controller, 432, 648, 200, PrintCoverReadingDirection::leftToRight, {asset}};
+    canvas.resize(1200, 800);
+    canvas.show();
+    canvas.setImageLoader(&loader);
+    const QPoint middle = canvas.elementBox(*controller.element(canvasId(7))).center().toPoint();
+    const auto shown = [&] {
+      QImage shot(canvas.size(), QImage::Format_ARGB32);
+      canvas.render(&shot);
+      return shot.pixelColor(middle);
+    };
+    if (c.drawn) {
+      ASSERT_TRUE(qvtest::pumpUntil([&] { return shown() == QColor(Qt::darkGreen); }));
+    } else {
+      EXPECT_NE(shown(), QColor(Qt::white)) << "the broken-picture box, at once";
+    }
+  }
+  EXPECT_EQ(host.requests, 1) << "nothing else was fetched";
 }
 
 TEST(CoverComposerCanvasTest, ArrowKeysNudgeOneStepEachUnlessLocked) {
