@@ -261,7 +261,7 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
     input.trimHeightPt = trimSizeHeightPt(session.format.trimSize);
     input.pageCount = coverPageCount(session.composition, session.automaticPageCount);
     input.assets = session.assets;
-    input.startFromTemplate = newCover;
+    input.isNewCover = newCover;
     input.title = book.title;
     input.creator = m_backend->authorName();
     input.paginationStatus = session.paginationStatus;

@@ -1,5 +1,6 @@
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/theme/material_icons.h"
 
@@ -134,6 +135,23 @@ void CoverComposerCanvas::setAssetImage(const QString& assetId, const QImage& im
   update();
 }
 
+void CoverComposerCanvas::setImageLoader(AvatarImageLoader* loader) {
+  if (m_loader) disconnect(m_loader, nullptr, this, nullptr);
+  m_loader = loader;
+  if (!loader) return;
+  const auto arrived = [this](const QString& url) {
+    for (const IllustrationAsset& asset : m_assets) {
+      if (asset.storagePath == url) setAssetImage(asset.id.toString(), m_loader ? m_loader->image(url) : QImage());
+    }
+  };
+  connect(loader, &AvatarImageLoader::imageReady, this, arrived);
+  connect(loader, &AvatarImageLoader::imageFailed, this, arrived);
+  for (const IllustrationAsset& asset : m_assets) {
+    const QImage image = loader->image(asset.storagePath);
+    if (!image.isNull() || loader->hasFailed(asset.storagePath)) setAssetImage(asset.id.toString(), image);
+  }
+}
+
 void CoverComposerCanvas::rebuild() {
   layoutBoard();
   syncMarkers();
@@ -265,6 +283,9 @@ void CoverComposerCanvas::resizeEvent(QResizeEvent*) { rebuild(); }
 void CoverComposerCanvas::mousePressEvent(QMouseEvent* event) {
   m_modifiers = event->modifiers();
   m_pressed = hitAt(event->position());
+  // A resize handle follows the pointer from its first pixel; elements keep the usual threshold so a
+  // tap does not nudge them.
+  m_gestures.config().dragThreshold = m_pressed.part == Part::handle ? 0 : CanvasGestureConfig{}.dragThreshold;
   if (!m_gestures.press(event)) QWidget::mousePressEvent(event);
 }
 

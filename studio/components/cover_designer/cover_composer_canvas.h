@@ -31,6 +31,7 @@
 
 namespace qv {
 
+class AvatarImageLoader;
 class CoverComposerController;
 
 class CoverComposerCanvas : public QWidget {
@@ -45,6 +46,10 @@ class CoverComposerCanvas : public QWidget {
 
   // The picture of an asset once it has been loaded; a null image marks one that failed to load.
   void setAssetImage(const QString& assetId, const QImage& image);
+  // Loads every asset's picture from its address through the studio's picture loader, which fetches
+  // only web addresses on its allowed hosts and only up to its size limit; what it refuses or fails
+  // to load shows as a broken picture.
+  void setImageLoader(AvatarImageLoader* loader);
 
   // What the board shows now: the display geometry (none when it cannot be computed), the scale
   // (logical pixels per point) and the board's top-left corner in the widget.
@@ -94,6 +99,7 @@ class CoverComposerCanvas : public QWidget {
   PrintCoverReadingDirection m_direction;
   std::vector<IllustrationAsset> m_assets;
   QHash<QString, QImage> m_images;
+  QPointer<AvatarImageLoader> m_loader;
   std::optional<PrintCoverGeometry> m_geometry;
   CanvasView m_view;
   CanvasGestures m_gestures;

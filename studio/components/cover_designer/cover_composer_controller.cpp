@@ -1,5 +1,8 @@
 #include "studio/components/cover_designer/cover_composer_controller.h"
 
+#include "client/protocol/definitions/illustration_asset.h"
+#include "platform/core/errors.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -18,11 +21,11 @@ void renumberCoverSurface(std::vector<CoverElement>& elements, CoverSurface surf
   }
 }
 
-CoverComposerController::CoverComposerController(const CoverComposition& start, bool untouchedTemplate,
+CoverComposerController::CoverComposerController(const CoverComposition& start, bool isUntouchedStarter,
                                                  std::function<QString()> newId, QObject* parent)
     : QObject(parent),
       m_composition(start.validated()),
-      m_untouchedTemplate(untouchedTemplate),
+      m_isUntouchedStarter(isUntouchedStarter),
       m_newId(std::move(newId)) {}
 
 std::optional<CoverElement> CoverComposerController::element(const std::optional<QString>& id) const {
@@ -31,6 +34,132 @@ std::optional<CoverElement> CoverComposerController::element(const std::optional
     if (coverElementBase(e).id == *id) return e;
   }
   return std::nullopt;
+}
+
+std::vector<CoverElement> CoverComposerController::elementsFor(CoverSurface surface) const {
+  std::vector<CoverElement> out;
+  for (const CoverElement& e : m_composition.elements) {
+    if (coverElementBase(e).surface == surface) out.push_back(e);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const CoverElement& a, const CoverElement& b) {
+    return coverElementBase(a).sortOrder < coverElementBase(b).sortOrder;
+  });
+  return out;
+}
+
+namespace {
+
+template <typename Element>
+Element onTop(Element e, const QString& id, CoverSurface surface, std::size_t order) {
+  e.id = id;
+  e.surface = surface;
+  e.sortOrder = std::int64_t(order);
+  return e;
+}
+
+}  // namespace
+
+void CoverComposerController::addText(CoverSurface surface) {
+  CoverTextElement text = onTop(CoverTextElement{}, m_newId(), surface, elementsFor(surface).size());
+  text.text = QStringLiteral("Text");
+  text.fontSizePt = 24;
+  const bool spine = surface == CoverSurface::spine;
+  text.x = spine ? 0.05 : 0.1;
+  text.y = 0.1;
+  text.width = spine ? 0.9 : 0.8;
+  text.height = spine ? 0.8 : 0.2;
+  text.rotationDegrees = spine ? 90 : 0;
+  std::vector<CoverElement> elements = m_composition.elements;
+  elements.push_back(text);
+  m_selectedId = text.id;
+  mutate(m_composition.copyWith({.elements = std::move(elements)}), true);
+}
+
+void CoverComposerController::addImage(CoverSurface surface, const IllustrationAsset& asset) {
+  if (surface == CoverSurface::spine) {
+    throw ArgumentError::forField(QStringLiteral("surface"), QStringLiteral("spine"),
+                                  QStringLiteral("Spine image elements are not supported."));
+  }
+  CoverImageElement image = onTop(CoverImageElement{}, m_newId(), surface, elementsFor(surface).size());
+  image.assetId = asset.id.toString();
+  image.altTextOverride = asset.altText;
+  image.x = 0.1;
+  image.y = 0.1;
+  image.width = 0.8;
+  image.height = 0.8;
+  std::vector<CoverElement> elements = m_composition.elements;
+  elements.push_back(image);
+  m_selectedId = image.id;
+  mutate(m_composition.copyWith({.elements = std::move(elements)}), true);
+}
+
+void CoverComposerController::duplicateSelected() {
+  const std::optional<CoverElement> selected = selectedElement();
+  if (!selected) return;
+  const CoverElementBase& base = coverElementBase(*selected);
+  if (base.width > 1 || base.height > 1) return;  // no place on the surface for a shifted copy
+  std::vector<CoverElement> list = elementsFor(base.surface);
+  const auto at = std::find_if(list.begin(), list.end(),
+                               [&](const CoverElement& e) { return coverElementBase(e).id == base.id; });
+  CoverElement copy = *selected;
+  const QString id = m_newId();
+  std::visit(
+      [&](auto& e) {
+        e.id = id;
+        e.x = std::clamp(e.x + 0.02, 0.0, 1 - e.width);
+        e.y = std::clamp(e.y + 0.02, 0.0, 1 - e.height);
+      },
+      copy);
+  list.insert(at + 1, std::move(copy));
+  m_selectedId = id;
+  replaceOrderedSurface(base.surface, std::move(list));
+}
+
+void CoverComposerController::moveElement(const QString& id, int delta) {
+  const std::optional<CoverElement> moving = element(id);
+  if (!moving || delta == 0) return;
+  const CoverSurface surface = coverElementBase(*moving).surface;
+  std::vector<CoverElement> list = elementsFor(surface);
+  const auto from = std::find_if(list.begin(), list.end(),
+                                 [&](const CoverElement& e) { return coverElementBase(e).id == id; }) -
+                    list.begin();
+  const auto to = std::clamp<std::ptrdiff_t>(from + delta, 0, std::ptrdiff_t(list.size()) - 1);
+  if (from == to) return;
+  CoverElement layer = list[std::size_t(from)];
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(layer));
+  m_selectedId = id;
+  replaceOrderedSurface(surface, std::move(list));
+}
+
+void CoverComposerController::toggleLock(const QString& id) {
+  std::optional<CoverElement> layer = element(id);
+  if (!layer) return;
+  std::visit([](auto& e) { e.locked = !e.locked; }, *layer);
+  m_selectedId = id;
+  updateElement(*layer, true);
+}
+
+void CoverComposerController::applyTemplate(const CoverComposition& composition) {
+  commitGesture();
+  CoverComposition next = composition.validated();
+  m_history.checkpoint(m_composition);
+  m_composition = std::move(next);
+  m_selectedId.reset();
+  m_isUntouchedStarter = false;
+  emit changed();
+}
+
+void CoverComposerController::replaceOrderedSurface(CoverSurface surface, std::vector<CoverElement> ordered) {
+  std::vector<CoverElement> elements;
+  for (const CoverElement& e : m_composition.elements) {
+    if (coverElementBase(e).surface != surface) elements.push_back(e);
+  }
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    std::visit([&](auto& e) { e.sortOrder = std::int64_t(i); }, ordered[i]);
+    elements.push_back(std::move(ordered[i]));
+  }
+  mutate(m_composition.copyWith({.elements = std::move(elements)}), true);
 }
 
 void CoverComposerController::selectElement(const std::optional<QString>& id) {
@@ -77,9 +206,9 @@ void CoverComposerController::removeSelected() {
 }
 
 void CoverComposerController::commitGesture() {
-  if (!m_gestureStart) return;
-  m_history.checkpoint(*m_gestureStart);
-  m_gestureStart.reset();
+  if (!m_gestureBaseline) return;
+  m_history.checkpoint(*m_gestureBaseline);
+  m_gestureBaseline.reset();
   emit changed();
 }
 
@@ -94,12 +223,12 @@ void CoverComposerController::redo() {
 
 void CoverComposerController::mutate(CoverComposition next, bool checkpoint) {
   if (next == m_composition) return;
-  m_untouchedTemplate = false;
+  m_isUntouchedStarter = false;
   if (checkpoint) {
     commitGesture();
     m_history.checkpoint(m_composition);
-  } else if (!m_gestureStart) {
-    m_gestureStart = m_composition;
+  } else if (!m_gestureBaseline) {
+    m_gestureBaseline = m_composition;
   }
   m_composition = std::move(next);
   dropVanishedSelection();  // before listeners look at the selection
@@ -108,7 +237,7 @@ void CoverComposerController::mutate(CoverComposition next, bool checkpoint) {
 
 void CoverComposerController::restore(CoverComposition composition) {
   m_composition = std::move(composition);
-  m_untouchedTemplate = false;
+  m_isUntouchedStarter = false;
   dropVanishedSelection();
   emit changed();
 }

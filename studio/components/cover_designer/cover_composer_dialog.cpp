@@ -5,7 +5,11 @@
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_element_inspector.h"
+#include "studio/components/cover_designer/cover_layers_panel.h"
 #include "studio/components/cover_designer/cover_number_text.h"
+#include "studio/components/cover_designer/cover_template_gallery.h"
+#include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 
 #include <QCheckBox>
@@ -17,11 +21,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,10 +54,7 @@ QString measurementCheck(const QString& text, bool zeroAllowed) {
   return {};
 }
 
-bool isColorText(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-  return pattern.match(text).hasMatch();
-}
+bool isColorText(const QString& text) { return coverInspectorColorValidator(text).isEmpty(); }
 
 std::optional<std::int64_t> wholeCount(const QString& text) {
   bool ok = false;
@@ -68,15 +72,6 @@ QString surfaceTitle(CoverSurface surface) {
     case CoverSurface::spine: return QStringLiteral("SPINE");
   }
   return {};
-}
-
-QLabel* heading(const QString& text) {
-  auto* label = new QLabel(text);
-  QFont font = label->font();
-  font.setWeight(QFont::ExtraBold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-  label->setFont(font);
-  return label;
 }
 
 bool cropFits(const PrintCoverCrop& c) {
@@ -148,7 +143,7 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
       m_result(std::make_shared<std::optional<CoverComposerEditResult>>()) {
   // Start-up: the stored cover or a new one, a blank one replaced by the Classic template on request.
   CoverComposition start = m_input.initialComposition.value_or(CoverComposition{});
-  const bool fromTemplate = m_input.startFromTemplate.value_or(!m_input.initialComposition);
+  const bool fromTemplate = m_input.isNewCover.value_or(!m_input.initialComposition);
   bool untouched = false;
   if (fromTemplate && CoverTemplates::isVisuallyBlank(start)) {
     CoverTemplateInput templateInput;
@@ -159,6 +154,7 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
     start = CoverTemplates::byKey(CoverTemplateKey::classic).buildComposition(templateInput);
     untouched = true;
   }
+  m_newId = newId;
   m_controller = new CoverComposerController(start, untouched, std::move(newId), this);
   if (m_input.initialIssue) {
     if (m_input.initialIssue->surface) m_activeSurface = *m_input.initialIssue->surface;
@@ -168,6 +164,16 @@ CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::fu
   build();
   connect(m_controller, &CoverComposerController::changed, this, [this] { onControllerChanged(); });
   refresh();
+  if (m_lastSelected) scheduleInspectorFocus();
+}
+
+void CoverComposerDialog::scheduleInspectorFocus() {
+  // After the next frame, once the rail has laid the inspector out.
+  QTimer::singleShot(0, this, [self = QPointer<CoverComposerDialog>(this)] {
+    if (!self || self->isFinished() || !self->m_inspector->isVisibleTo(self->m_rail)) return;
+    const int top = self->m_inspector->mapTo(self->m_rail->widget(), QPoint(0, 0)).y();
+    self->m_rail->verticalScrollBar()->setValue(top - int(std::lround(0.05 * self->m_rail->viewport()->height())));
+  });
 }
 
 CoverComposerDialog::~CoverComposerDialog() = default;
@@ -235,6 +241,7 @@ void CoverComposerDialog::build() {
   paneLayout->setContentsMargins(18, 18, 18, 18);
   m_canvas = new CoverComposerCanvas(m_controller, m_input.trimWidthPt, m_input.trimHeightPt, m_input.pageCount,
                                      m_input.readingDirection, m_input.assets);
+  m_canvas->setImageLoader(m_input.imageLoader);
   paneLayout->addWidget(m_canvas);
 
   m_rail = new QScrollArea(m_body);
@@ -242,9 +249,21 @@ void CoverComposerDialog::build() {
   m_rail->setWidgetResizable(true);
   m_rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* railBody = new QWidget;
-  auto* rail = new QVBoxLayout(railBody);
+  auto* railColumn = new QVBoxLayout(railBody);
+  railColumn->setContentsMargins(0, 0, 0, 0);
+  m_gallery = new CoverTemplateGallery(
+      m_input.assets, [this](const CoverTemplateSelection& selection) { applyTemplateSelection(selection); },
+      [this] { showTemplates(false); });
+  m_gallery->hide();
+  railColumn->addWidget(m_gallery);
+  m_editPanels = new QWidget;
+  railColumn->addWidget(m_editPanels);
+  auto* rail = new QVBoxLayout(m_editPanels);
   rail->setSpacing(0);
   m_rail->setWidget(railBody);
+
+  rail->addWidget(buildAddToolbar());
+  rail->addSpacing(kGap);
 
   m_paginationBanner = new QLabel;
   m_paginationBanner->setObjectName(QStringLiteral("cover-pagination-banner"));
@@ -255,13 +274,19 @@ void CoverComposerDialog::build() {
   rail->addSpacing(10);
   rail->addWidget(m_messageBanner);
   rail->addSpacing(kGap);
+  m_inspector = new CoverElementInspector(m_controller, m_input.assets);
+  rail->addWidget(m_inspector);
+  rail->addSpacing(kGap);
+  m_layers = new CoverLayersPanel(m_controller, m_input.assets);
+  rail->addWidget(m_layers);
+  rail->addSpacing(kGap);
 
   // Paper and guides.
   auto* document = new QWidget;
   document->setObjectName(QStringLiteral("cover-document-controls"));
   auto* form = new QVBoxLayout(document);
   form->setContentsMargins(0, 0, 0, 0);
-  form->addWidget(heading(QStringLiteral("PAPER & GUIDES")));
+  form->addWidget(coverSectionHeading(QStringLiteral("PAPER & GUIDES")));
   m_paper = new QComboBox;
   m_paper->setObjectName(QStringLiteral("cover-paper-preset"));
   m_paper->setAccessibleName(QStringLiteral("Paper"));
@@ -315,10 +340,10 @@ void CoverComposerDialog::build() {
 
   // The active surface.
   form->addSpacing(kGap);
-  m_surfaceHeading = heading(QString());
+  m_surfaceHeading = coverSectionHeading(QString());
   form->addWidget(m_surfaceHeading);
   m_background = addField(form, QStringLiteral("Background color"), QString(),
-                          [](const QString& t) { return isColorText(t) ? QString() : QStringLiteral("Use #RRGGBB."); },
+                          coverInspectorColorValidator,
                           [this](const QString& text) {
                             if (!isColorText(text)) return;
                             CoverSurfaceSpec spec = m_controller->composition().surfaceSpec(m_activeSurface);
@@ -362,7 +387,7 @@ void CoverComposerDialog::build() {
   m_pagination = new QWidget;
   auto* pagination = new QVBoxLayout(m_pagination);
   pagination->setContentsMargins(0, kGap, 0, 0);
-  pagination->addWidget(heading(QStringLiteral("PAGINATION")));
+  pagination->addWidget(coverSectionHeading(QStringLiteral("PAGINATION")));
   pagination->addWidget(new QLabel(QStringLiteral("Spine page count")));
   m_paginationMode = new QComboBox;
   m_paginationMode->setObjectName(QStringLiteral("cover-pagination-mode"));
@@ -421,6 +446,92 @@ void CoverComposerDialog::build() {
   layoutBody();
 }
 
+QWidget* CoverComposerDialog::buildAddToolbar() {
+  auto* toolbar = new QWidget;
+  toolbar->setObjectName(QStringLiteral("cover-add-toolbar"));
+  auto* column = new QVBoxLayout(toolbar);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* first = new QHBoxLayout;
+  first->addWidget(new QLabel(QStringLiteral("Add to")));
+  m_addSurface = new QComboBox;
+  m_addSurface->setObjectName(QStringLiteral("cover-add-surface"));
+  m_addSurface->setAccessibleName(QStringLiteral("Add to"));
+  m_addSurface->addItems({QStringLiteral("Front"), QStringLiteral("Back"), QStringLiteral("Spine")});
+  connect(m_addSurface, &QComboBox::activated, this, [this](int index) {
+    m_activeSurface = static_cast<CoverSurface>(index);
+    refresh();
+  });
+  first->addWidget(m_addSurface, 1);
+  QToolButton* templates = iconToolButton(QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
+  templates->setObjectName(QStringLiteral("cover-open-templates-button"));
+  connect(templates, &QToolButton::clicked, this, [this] {
+    m_controller->selectElement(std::nullopt);
+    showTemplates(true);
+  });
+  m_undo = iconToolButton(QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
+  m_undo->setObjectName(QStringLiteral("cover-undo-button"));
+  connect(m_undo, &QToolButton::clicked, this, [this] { m_controller->undo(); });
+  m_redo = iconToolButton(QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
+  m_redo->setObjectName(QStringLiteral("cover-redo-button"));
+  connect(m_redo, &QToolButton::clicked, this, [this] { m_controller->redo(); });
+  first->addWidget(templates);
+  first->addWidget(m_undo);
+  first->addWidget(m_redo);
+  column->addLayout(first);
+
+  auto* second = new QHBoxLayout;
+  QPushButton* addText = actionButton(QStringLiteral("Add text"), [this] { m_controller->addText(m_activeSurface); }, false);
+  addText->setObjectName(QStringLiteral("cover-add-text"));
+  m_addArtwork = actionButton(QStringLiteral("Add artwork"), {}, false);
+  m_addArtwork->setObjectName(QStringLiteral("cover-add-artwork"));
+  auto* menu = new QMenu(m_addArtwork);
+  for (std::size_t i = 0; i < m_input.assets.size(); ++i) {
+    menu->addAction(m_input.assets[i].originalFileName, this, [this, i] {
+      if (m_activeSurface != CoverSurface::spine) m_controller->addImage(m_activeSurface, m_input.assets[i]);
+    });
+  }
+  m_addArtwork->setMenu(menu);
+  second->addWidget(addText, 1);
+  second->addWidget(m_addArtwork, 1);
+  column->addLayout(second);
+  return toolbar;
+}
+
+void CoverComposerDialog::showTemplates(bool shown) {
+  if (m_showTemplates == shown) return;
+  m_showTemplates = shown;
+  refresh();
+}
+
+QCoro::Task<void> CoverComposerDialog::applyTemplateSelection(CoverTemplateSelection selection) {
+  const QPointer<CoverComposerDialog> self(this);
+  if (!m_controller->isUntouchedStarter()) {
+    QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
+        this, QStringLiteral("Replace cover design?"),
+        QStringLiteral("This will replace all visual elements and surface colors on your cover. You can undo this "
+                       "change."),
+        QStringLiteral("Replace"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self || self->isFinished()) co_return;
+  }
+  CoverTemplateInput input;
+  input.title = m_input.title.value_or(QString());
+  input.creator = m_input.creator;
+  input.artworkAssetId = selection.artworkAssetId;
+  input.newId = m_newId;
+  input.base = m_controller->composition();
+  try {
+    m_controller->applyTemplate(selection.coverTemplate.buildComposition(input));
+  } catch (const ArgumentError& error) {
+    m_message = error.message();
+    refresh();
+    co_return;
+  }
+  m_message.reset();
+  m_showTemplates = false;
+  refresh();
+}
+
 std::vector<QWidget*> CoverComposerDialog::actionsFor(CoverComposerDialog* self, bool removable) {
   // The buttons only keep the pointer; they are pressed once the dialog is built.
   std::vector<QWidget*> actions;
@@ -470,7 +581,9 @@ void CoverComposerDialog::onControllerChanged() {
   if (selected != m_lastSelected) {
     m_lastSelected = selected;
     if (const std::optional<CoverElement> element = m_controller->selectedElement()) {
+      m_showTemplates = false;
       m_activeSurface = coverElementBase(*element).surface;
+      scheduleInspectorFocus();
     }
   }
   refresh();
@@ -480,6 +593,15 @@ void CoverComposerDialog::refresh() {
   using namespace cover_composer_dialog;
   m_refreshing = true;
   const CoverComposition& c = m_controller->composition();
+  m_gallery->setVisible(m_showTemplates);
+  m_editPanels->setVisible(!m_showTemplates);
+  m_inspector->setVisible(m_controller->selectedElementId().has_value());
+  const bool onSpine = m_activeSurface == CoverSurface::spine;
+  m_addSurface->setCurrentIndex(static_cast<int>(m_activeSurface));
+  m_undo->setEnabled(m_controller->canUndo());
+  m_redo->setEnabled(m_controller->canRedo());
+  m_addArtwork->setEnabled(!onSpine && !m_input.assets.empty());
+  m_addArtwork->setToolTip(onSpine ? QStringLiteral("Artwork cannot be placed on the spine") : QStringLiteral("Add artwork"));
   const QString pagination = coverPaginationLabel(m_input.paginationStatus);
   m_paginationBanner->setText(pagination);
   m_paginationBanner->setVisible(!pagination.isEmpty());
@@ -535,6 +657,7 @@ bool CoverComposerDialog::validateFields() {
 
 void CoverComposerDialog::apply() {
   m_controller->commitGesture();
+  if (m_inspector->isVisibleTo(m_body) && !m_inspector->validateAndFocus()) return;
   if (!validateFields()) {
     m_bleed->edit->setFocus(Qt::OtherFocusReason);
     return;

@@ -28,13 +28,20 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qv {
 
+class AvatarImageLoader;
 class CoverComposerCanvas;
 class CoverComposerController;
+class CoverElementInspector;
+class CoverLayersPanel;
+class CoverTemplateGallery;
+struct CoverTemplateSelection;
 
 struct ApplyCoverComposerEditResult {
   CoverComposition composition;
@@ -52,11 +59,12 @@ struct CoverComposerDialogInput {
   std::int64_t pageCount = 0;
   PrintCoverReadingDirection readingDirection = PrintCoverReadingDirection::leftToRight;
   std::vector<IllustrationAsset> assets{};
-  std::optional<bool> startFromTemplate{};  // none: only when there is no initial composition
+  std::optional<bool> isNewCover{};  // none: new exactly when there is no initial composition
   std::optional<QString> title{};
   std::optional<QString> creator{};
   std::optional<CoverPaginationStatus> paginationStatus{};  // prose books
   std::optional<CoverCompositionIssue> initialIssue{};
+  AvatarImageLoader* imageLoader = nullptr;  // where the artwork's pictures come from; none: not loaded
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals
@@ -80,6 +88,15 @@ class CoverComposerDialog : public QuorvantaDialog {
   CoverComposerCanvas* canvas() const { return m_canvas; }
   CoverSurface activeSurface() const { return m_activeSurface; }
   const std::optional<QString>& message() const { return m_message; }
+  // While shown, the rail holds the template gallery alone.
+  CoverTemplateGallery* templateGallery() const { return m_gallery; }
+  CoverElementInspector* inspector() const { return m_inspector; }
+  CoverLayersPanel* layersPanel() const { return m_layers; }
+  QScrollArea* rail() const { return m_rail; }
+  bool templatesShown() const { return m_showTemplates; }
+  // Puts the chosen template in as one undo step, asking "Replace cover design?" first unless the
+  // cover is still the untouched starter; a template that cannot be built leaves its message.
+  QCoro::Task<void> applyTemplateSelection(CoverTemplateSelection selection);
   const std::optional<CoverComposerEditResult>& result() const { return *m_result; }
   // The size of the content box for a screen of that height: 1260 wide, the height less 300 held to
   // 260..720.
@@ -104,6 +121,9 @@ class CoverComposerDialog : public QuorvantaDialog {
   Field* addField(QVBoxLayout* into, const QString& label, const QString& key,
                   std::function<QString(const QString&)> check, std::function<void(const QString&)> changed);
   void updateSurface(const CoverSurfaceSpec& spec, bool checkpoint);
+  QWidget* buildAddToolbar();
+  void showTemplates(bool shown);
+  void scheduleInspectorFocus();
   bool validateFields();
 
   CoverComposerDialogInput m_input;
@@ -112,6 +132,14 @@ class CoverComposerDialog : public QuorvantaDialog {
   QWidget* m_body = nullptr;
   QWidget* m_canvasPane = nullptr;
   QScrollArea* m_rail = nullptr;
+  QWidget* m_editPanels = nullptr;
+  CoverTemplateGallery* m_gallery = nullptr;
+  CoverElementInspector* m_inspector = nullptr;
+  CoverLayersPanel* m_layers = nullptr;
+  QComboBox* m_addSurface = nullptr;
+  QToolButton* m_undo = nullptr;
+  QToolButton* m_redo = nullptr;
+  QPushButton* m_addArtwork = nullptr;
   QLabel* m_paginationBanner = nullptr;
   QLabel* m_messageBanner = nullptr;
   QComboBox* m_paper = nullptr;
@@ -131,6 +159,8 @@ class CoverComposerDialog : public QuorvantaDialog {
   CoverSurface m_activeSurface = CoverSurface::front;
   std::optional<QString> m_lastSelected;
   std::optional<QString> m_message;
+  std::function<QString()> m_newId;
+  bool m_showTemplates = false;
   std::shared_ptr<std::optional<CoverComposerEditResult>> m_result;
   bool m_refreshing = false;
 };

@@ -475,7 +475,7 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   // A book without a stored cover opens once on the starter design.
   CoverComposerDialog* designer = topDialogOf<CoverComposerDialog>(window);
   ASSERT_TRUE(designer);
-  EXPECT_TRUE(designer->controller()->untouchedTemplate());
+  EXPECT_TRUE(designer->controller()->isUntouchedStarter());
   CoverComposition edited = designer->controller()->composition();
   edited.front.background = QStringLiteral("#224466");
   designer->controller()->updateComposition(edited);
@@ -493,7 +493,7 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
     again = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog());
     return again && again != designer;
   }));
-  EXPECT_FALSE(again->controller()->untouchedTemplate());
+  EXPECT_FALSE(again->controller()->isUntouchedStarter());
   EXPECT_EQ(again->controller()->composition().front.background, QStringLiteral("#224466"));
   again->apply();
   qvtest::await(std::move(flow), std::chrono::seconds(60));

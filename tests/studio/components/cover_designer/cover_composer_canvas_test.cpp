@@ -8,9 +8,12 @@
 #include "export/cover/cover_surface_rasterizer.h"
 #include "export/format/folder_font_loader.h"
 #include "tests/support/await_task.h"
+#include "tests/support/picture_host.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "tests/export/cover/cover_composition_support.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QPainter>
 #include <QTest>
@@ -256,6 +259,135 @@ TEST(CoverComposerCanvasTest, TheKnobTurnsAndAHandleResizes) {
   QTest::mouseRelease(&b.canvas, Qt::LeftButton, {}, east + QPoint(20, 0));
   EXPECT_NEAR(b.element(1).width, 0.4 + 20 / (432 * b.canvas.scale()), 1e-9);
   EXPECT_NEAR(b.element(1).x, 0.2, 1e-12);
+}
+
+TEST(CoverComposerCanvasTest, AResizeEndsItsGestureWhereverItIsReleasedOrWhenCancelled) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    Board b;
+    b.controller.selectElement(canvasId(1));
+    const QPoint east = b.child(QStringLiteral("cover-resize-%1-east").arg(canvasId(1)))->geometry().center();
+    b.canvas.setFocus();
+    QTest::mousePress(&b.canvas, Qt::LeftButton, {}, east);
+    QTest::mouseMove(&b.canvas, east + QPoint(3, 0));  // no threshold: the first pixels count
+    EXPECT_NEAR(b.element(1).width, 0.4 + 3 / (432 * b.canvas.scale()), 1e-9);
+    QTest::mouseMove(&b.canvas, QPoint(1300, east.y()));  // beyond the canvas's right edge
+    EXPECT_TRUE(b.controller.gesturePending());
+    if (cancelled) {
+      b.canvas.clearFocus();
+      QFocusEvent out(QEvent::FocusOut);
+      QApplication::sendEvent(&b.canvas, &out);
+    } else {
+      QTest::mouseRelease(&b.canvas, Qt::LeftButton, {}, QPoint(1300, east.y()));
+    }
+    EXPECT_FALSE(b.controller.gesturePending());
+    b.controller.undo();
+    EXPECT_NEAR(b.element(1).width, 0.4, 1e-12) << "the resize was one step";
+  }
+}
+
+TEST(CoverComposerCanvasTest, ArtworkFillsItsFrameWithTheCropOrShowsWholeInside) {
+  const QString artId = canvasId(7);
+  // Four upright stripes: red, green, blue, yellow.
+  QImage stripes(400, 100, QImage::Format_ARGB32);
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+  for (int i = 0; i < 4; ++i) QPainter(&stripes).fillRect(i * 100, 0, 100, 100, colours[i]);
+  IllustrationAsset asset{};
+  asset.id = Uuid::parse(kFrontArt);
+  struct Case {
+    const char* name;
+    CoverImageFit fit;
+    bool loaded;
+    QColor left, right;  // a quarter in from each side of the frame, on its middle line
+  };
+  const Case cases[] = {
+      {"the crop's middle half fills the frame", CoverImageFit::cover, true, Qt::green, Qt::blue},
+      {"contain ignores the crop", CoverImageFit::contain, true, Qt::green, Qt::blue},
+      {"a failed load shows the broken-image box", CoverImageFit::cover, false, QColor(), QColor()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoverComposition composition;
+    CoverImageElement art = imageElement(artId, CoverSurface::front, 0, kFrontArt);
+    art.crop = PrintCoverCrop{0.25, 0, 0.5, 1};
+    art.fit = c.fit;
+    art.width = 0.5;
+    art.height = 0.2;
+    composition.elements = {art};
+    CoverComposerController controller{composition, false, [] { return QString(); }};
+    CoverComposerCanvas canvas{&controller, 432, 648, 200, PrintCoverReadingDirection::leftToRight, {asset}};
+    canvas.resize(1200, 800);
+    canvas.show();
+    canvas.setAssetImage(kFrontArt, c.loaded ? stripes : QImage());
+    const QRectF box = canvas.elementBox(*controller.element(artId));
+    QImage shot(canvas.size(), QImage::Format_ARGB32);
+    canvas.render(&shot);
+    const int y = int(box.center().y());
+    const QColor left = shot.pixelColor(int(box.left() + box.width() / 4), y);
+    const QColor right = shot.pixelColor(int(box.right() - box.width() / 4), y);
+    if (!c.loaded) {
+      // One plain ground across the box, neither the front's white nor any of the picture.
+      EXPECT_EQ(left, right);
+      for (const QColor& other : {QColor(Qt::white), QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        EXPECT_NE(left, other);
+      continue;
+    }
+    if (c.fit == CoverImageFit::cover) {
+      EXPECT_EQ(left, c.left);
+      EXPECT_EQ(right, c.right);
+      // The image is drawn twice the frame's width and shifted left by half the frame: its red and
+      // yellow quarters lie outside and are clipped away.
+      EXPECT_EQ(shot.pixelColor(int(box.left()) + 2, y), QColor(Qt::green));
+      EXPECT_EQ(shot.pixelColor(int(box.right()) - 2, y), QColor(Qt::blue));
+    } else {
+      // Whole and proportional: 4 : 1 inside a frame wider than it is tall, all four stripes seen.
+      const double shown = std::min(box.width(), box.height() * 4);
+      const double left0 = box.center().x() - shown / 2;
+      EXPECT_EQ(shot.pixelColor(int(left0 + shown / 8), y), QColor(Qt::red));
+      EXPECT_EQ(shot.pixelColor(int(left0 + shown * 7 / 8), y), QColor(Qt::yellow));
+    }
+  }
+}
+
+TEST(CoverComposerCanvasTest, ArtworkLoadsOnlyFromAllowedWebAddresses) {
+  qvtest::PictureHost host(qvtest::pngBytes(Qt::darkGreen));
+  AvatarImageLoader loader;
+  loader.setAllowedHosts({QStringLiteral("127.0.0.1")});
+  struct Case {
+    const char* name;
+    QString address;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"an allowed web address", host.url("meadow.png"), true},
+      {"a file on this machine", QStringLiteral("file:///tmp/meadow.png"), false},
+      {"a host not allowed", QStringLiteral("http://pictures.invalid/meadow.png"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IllustrationAsset asset{};
+    asset.id = Uuid::parse(kFrontArt);
+    asset.storagePath = c.address;
+    CoverComposition composition;
+    composition.elements = {imageElement(canvasId(7), CoverSurface::front, 0, kFrontArt)};
+    CoverComposerController controller{composition, false, [] { return QString(); }};
+    CoverComposerCanvas canvas{&controller, 432, 648, 200, PrintCoverReadingDirection::leftToRight, {asset}};
+    canvas.resize(1200, 800);
+    canvas.show();
+    canvas.setImageLoader(&loader);
+    const QPoint middle = canvas.elementBox(*controller.element(canvasId(7))).center().toPoint();
+    const auto shown = [&] {
+      QImage shot(canvas.size(), QImage::Format_ARGB32);
+      canvas.render(&shot);
+      return shot.pixelColor(middle);
+    };
+    if (c.drawn) {
+      ASSERT_TRUE(qvtest::pumpUntil([&] { return shown() == QColor(Qt::darkGreen); }));
+    } else {
+      EXPECT_NE(shown(), QColor(Qt::white)) << "the broken-picture box, at once";
+    }
+  }
+  EXPECT_EQ(host.requests, 1) << "nothing else was fetched";
 }
 
 TEST(CoverComposerCanvasTest, ArrowKeysNudgeOneStepEachUnlessLocked) {

@@ -5,6 +5,9 @@
 
 #include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_template_gallery.h"
+#include "studio/components/cover_designer/cover_element_inspector.h"
+#include "export/cover/cover_templates.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "tests/export/cover/cover_composition_support.h"
@@ -18,6 +21,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +121,7 @@ TEST(CoverComposerDialogTest, ShapesItsNumbersPaginationAndSize) {
 
 TEST(CoverComposerDialogTest, OffersRemovalOnlyForAStoredCoverAndStacksWhenNarrow) {
   CoverComposerDialogInput fresh;
-  fresh.startFromTemplate = false;
+  fresh.isNewCover = false;
   Designer blank(fresh);
   EXPECT_FALSE(blank.find(QStringLiteral("cover-remove-button")));
   EXPECT_TRUE(blank.find(QStringLiteral("cover-apply-button")));
@@ -137,11 +144,11 @@ TEST(CoverComposerDialogTest, StartsABlankNewCoverFromTheClassicTemplate) {
   CoverComposerDialogInput fresh;
   fresh.title = QStringLiteral("The Salt Road");
   Designer d(fresh);
-  EXPECT_TRUE(d.dialog->controller()->untouchedTemplate());
+  EXPECT_TRUE(d.dialog->controller()->isUntouchedStarter());
   EXPECT_FALSE(d.composition().elements.empty());
 
   CoverComposerDialogInput asked = Designer::stored();
-  asked.startFromTemplate = true;  // not blank: kept as stored
+  asked.isNewCover = true;  // not blank: kept as stored
   Designer kept(asked);
   EXPECT_EQ(kept.composition(), storedCover().validated());
 }
@@ -301,6 +308,152 @@ TEST(CoverComposerDialogTest, RemovesTheCoverOnlyWhenConfirmed) {
       EXPECT_TRUE(std::holds_alternative<RemoveCoverComposerEditResult>(*result));
     }
   }
+}
+
+// The designer opened the way the studios open it, with its question dialogs over the same window.
+struct HostedDesigner {
+  QWidget window;
+  QCoro::Task<std::optional<CoverComposerEditResult>> running;
+  CoverComposerDialog* dialog = nullptr;
+
+  explicit HostedDesigner(CoverComposerDialogInput input) : running(open(input)) {
+    dialog = qobject_cast<CoverComposerDialog*>(DialogHost::of(&window)->topDialog());
+  }
+  QCoro::Task<std::optional<CoverComposerEditResult>> open(const CoverComposerDialogInput& input) {
+    window.resize(1400, 900);
+    window.show();
+    return CoverComposerDialog::run(&window, input);
+  }
+  ConfirmDeleteDialog* question() const {
+    return qobject_cast<ConfirmDeleteDialog*>(DialogHost::of(const_cast<QWidget*>(&window))->topDialog());
+  }
+  ~HostedDesigner() {
+    if (dialog && !dialog->isFinished()) dialog->closeWithoutResult();
+    qvtest::await(std::move(running), std::chrono::seconds(10));
+  }
+};
+
+TEST(CoverComposerDialogTest, TemplatesReplaceTheStarterAtOnceAndAnyOtherDesignAfterAQuestion) {
+  CoverComposerDialogInput fresh;
+  fresh.title = QStringLiteral("The Salt Road");
+  HostedDesigner d(fresh);
+  ASSERT_TRUE(d.dialog);
+  CoverComposerController* controller = d.dialog->controller();
+  ASSERT_TRUE(controller->isUntouchedStarter());
+  const CoverTemplate& modern = CoverTemplates::byKey(CoverTemplateKey::modern);
+
+  d.dialog->findChild<QToolButton*>(QStringLiteral("cover-open-templates-button"))->click();
+  EXPECT_TRUE(d.dialog->templatesShown());
+  EXPECT_TRUE(d.dialog->templateGallery()->isVisibleTo(d.dialog));
+  d.dialog->applyTemplateSelection({modern});
+  EXPECT_FALSE(d.question()) << "the untouched starter is replaced without asking";
+  EXPECT_FALSE(d.dialog->templatesShown());
+  const CoverComposition modernCover = controller->composition();
+  EXPECT_NE(modernCover.elements.size(), 0u);
+  EXPECT_FALSE(controller->isUntouchedStarter());
+
+  // Once changed, even when undone again, every template asks first.
+  controller->undo();
+  controller->redo();
+  struct Answer {
+    const char* name;
+    bool replace;
+  };
+  for (const Answer answer : {Answer{"kept", false}, Answer{"replaced", true}}) {
+    SCOPED_TRACE(answer.name);
+    const CoverComposition before = controller->composition();
+    d.dialog->applyTemplateSelection({CoverTemplates::byKey(CoverTemplateKey::boldColor)});
+    ConfirmDeleteDialog* question = nullptr;
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return (question = d.question()); }));
+    EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Replace"));
+    (answer.replace ? question->confirmButton() : question->cancelButton())->click();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !d.question(); }));
+    if (answer.replace) {
+      ASSERT_TRUE(qvtest::pumpUntil([&] { return controller->composition() != before; }));
+    } else {
+      EXPECT_EQ(controller->composition(), before);
+    }
+  }
+
+  // A template that cannot be built leaves the cover and says why.
+  const CoverComposition before = controller->composition();
+  d.dialog->applyTemplateSelection({CoverTemplates::byKey(CoverTemplateKey::fullBleedArtwork)});
+  ConfirmDeleteDialog* question = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return (question = d.question()); }));
+  question->confirmButton()->click();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return d.dialog->message().has_value(); }));
+  EXPECT_EQ(controller->composition(), before);
+  EXPECT_FALSE(d.dialog->message()->contains(QLatin1String("ArgumentError")));
+}
+
+TEST(CoverComposerDialogTest, TheAddToolbarFollowsTheActiveSurface) {
+  CoverComposerDialogInput notNew;
+  notNew.isNewCover = false;
+  Designer blank(notNew);
+  EXPECT_EQ(blank.composition(), CoverComposition{}.validated()) << "a blank cover that is not new stays blank";
+  EXPECT_FALSE(blank.dialog->controller()->isUntouchedStarter());
+
+  CoverComposerDialogInput atIssue = Designer::stored();
+  atIssue.initialIssue = CoverCompositionIssue{QStringLiteral("text_outside_safe_area"), PrintCoverIssueSeverity::warning,
+                                               QStringLiteral("Text lies outside the safe area."), QString(),
+                                               CoverSurface::back, dialogId(42)};
+  Designer d(atIssue);
+  EXPECT_EQ(d.dialog->activeSurface(), CoverSurface::back);
+  EXPECT_FALSE(d.dialog->controller()->selectedElementId()) << "the issue's layer is gone";
+  d.find<QPushButton>(QStringLiteral("cover-add-text"))->click();
+  const std::optional<CoverElement> added = d.dialog->controller()->selectedElement();
+  ASSERT_TRUE(added);
+  EXPECT_EQ(coverElementBase(*added).surface, CoverSurface::back);
+
+  auto* artwork = d.find<QPushButton>(QStringLiteral("cover-add-artwork"));
+  EXPECT_TRUE(artwork->isEnabled());
+  EXPECT_EQ(artwork->toolTip(), QStringLiteral("Add artwork"));
+  artwork->menu()->actions().front()->trigger();
+  EXPECT_EQ(std::get<CoverImageElement>(*d.dialog->controller()->selectedElement()).assetId, kFrontArt);
+
+  d.dialog->findChild<QToolButton*>(QStringLiteral("cover-open-templates-button"))->click();
+  EXPECT_FALSE(d.dialog->controller()->selectedElementId()) << "the gallery opens with no selection";
+  d.dialog->controller()->selectElement(dialogId(2));  // the spine's line
+  EXPECT_FALSE(d.dialog->templatesShown()) << "a selection closes the gallery";
+  EXPECT_EQ(d.dialog->activeSurface(), CoverSurface::spine);
+  EXPECT_FALSE(artwork->isEnabled());
+  EXPECT_EQ(artwork->toolTip(), QStringLiteral("Artwork cannot be placed on the spine"));
+  EXPECT_EQ(d.find<QComboBox>(QStringLiteral("cover-add-surface"))->currentText(), QStringLiteral("Spine"));
+
+  auto* undo = d.dialog->findChild<QToolButton*>(QStringLiteral("cover-undo-button"));
+  auto* redo = d.dialog->findChild<QToolButton*>(QStringLiteral("cover-redo-button"));
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  undo->click();
+  EXPECT_TRUE(redo->isEnabled());
+
+  CoverComposerDialogInput noAssets = Designer::stored();  // the fixture's dialogs always have one asset
+  CoverComposerDialog plain(noAssets, [] { return dialogId(7); });
+  auto* none = plain.findChild<QPushButton*>(QStringLiteral("cover-add-artwork"));
+  for (const int surface : {0, 1}) {
+    emit plain.findChild<QComboBox*>(QStringLiteral("cover-add-surface"))->activated(surface);
+    EXPECT_FALSE(none->isEnabled()) << surface;
+  }
+}
+
+TEST(CoverComposerDialogTest, TheInspectorFollowsTheSelectionAndItsChecksStopApply) {
+  Designer d(Designer::stored(), {1320, 500});
+  EXPECT_FALSE(d.dialog->inspector()->isVisibleTo(d.dialog)) << "no layer selected";
+  d.dialog->controller()->selectElement(dialogId(1));
+  ASSERT_TRUE(d.dialog->inspector()->isVisibleTo(d.dialog));
+  QScrollArea* rail = d.dialog->rail();
+  const auto inspectorOffset = [&] {
+    return d.dialog->inspector()->mapTo(rail->viewport(), QPoint(0, 0)).y();
+  };
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return rail->verticalScrollBar()->value() > 0; }));
+  EXPECT_NEAR(inspectorOffset(), 0.05 * rail->viewport()->height(), 1.5) << "its top 5 % below the rail's";
+
+  auto* text = d.dialog->findChild<QPlainTextEdit*>(QStringLiteral("cover-text-content"));
+  ASSERT_TRUE(text);
+  text->clear();
+  d.dialog->apply();
+  EXPECT_FALSE(d.dialog->result()) << "an empty text keeps the designer open";
+  EXPECT_FALSE(d.dialog->isFinished());
 }
 
 }  // namespace

@@ -1,0 +1,469 @@
+#include "studio/components/cover_designer/cover_element_inspector.h"
+
+#include "export/format/font_library.h"
+#include "platform/text/number_text.h"
+#include "studio/components/cover_designer/cover_composer_controller.h"
+#include "studio/components/cover_designer/cover_crop_number_field.h"
+#include "studio/components/cover_designer/cover_number_text.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr int kOpacitySteps = 1000;
+
+QLabel* errorLabel() {
+  auto* label = new QLabel;
+  label->setProperty("textRole", QStringLiteral("error"));
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaTheme().error.name()));
+  label->hide();
+  return label;
+}
+
+// A box of its own in `into` for one field, its caption and its check.
+QVBoxLayout* fieldBox(QLayout* into) {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  into->addWidget(box);
+  return column;
+}
+
+QString positiveCheck(const QString& text) {
+  const std::optional<double> v = parseDecimalNumber(text);
+  return v && *v > 0 ? QString() : QStringLiteral("Positive number");
+}
+
+QString numberCheck(const QString& text) {
+  return parseDecimalNumber(text) ? QString() : QStringLiteral("Number");
+}
+
+template <typename Element, typename Change>
+CoverElement changedAs(const CoverElement& layer, Change&& change) {
+  if (const auto* e = std::get_if<Element>(&layer)) {
+    Element copy = *e;
+    change(copy);
+    return copy;
+  }
+  return layer;
+}
+
+}  // namespace
+
+QLabel* coverSectionHeading(const QString& text) {
+  auto* label = new QLabel(text);
+  QFont font = label->font();
+  font.setWeight(QFont::ExtraBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+  label->setFont(font);
+  return label;
+}
+
+CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& c) {
+  CoverElement copy = layer;
+  std::visit(
+      [&](auto& e) {
+        e.x = c.x.value_or(e.x);
+        e.y = c.y.value_or(e.y);
+        e.width = c.width.value_or(e.width);
+        e.height = c.height.value_or(e.height);
+        e.rotationDegrees = c.rotationDegrees.value_or(e.rotationDegrees);
+        e.opacity = c.opacity.value_or(e.opacity);
+      },
+      copy);
+  return copy;
+}
+
+QString coverInspectorColorValidator(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+  return pattern.match(text).hasMatch() ? QString() : QStringLiteral("Use #RRGGBB.");
+}
+
+// A one-line field of the form with the check shown under it when the form is validated.
+struct CoverElementInspector::Field {
+  QLineEdit* edit = nullptr;
+  QLabel* error = nullptr;
+  std::function<QString(const QString&)> check;
+  std::function<double(const CoverElement&)> read;  // numbers only: the value shown
+  QString shown;                                    // the layer's value as last shown
+
+  // A new value of the layer replaces the text unless the author is typing there; text the layer
+  // refused (a size of 0) stays as typed while the layer's value is unchanged.
+  void show(const QString& text) {
+    if (text == shown) return;
+    shown = text;
+    if (!edit->hasFocus()) edit->setText(text);
+  }
+
+  bool validate() {
+    const QString problem = check ? check(edit->text()) : QString();
+    error->setText(problem);
+    error->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
+  }
+};
+
+CoverElementInspector::CoverElementInspector(CoverComposerController* controller,
+                                             std::vector<IllustrationAsset> assets, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_assets(std::move(assets)) {
+  setObjectName(QStringLiteral("cover-element-inspector"));
+  new QVBoxLayout(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+  connect(m_controller, &CoverComposerController::changed, this, &CoverElementInspector::controllerChanged);
+  bind();
+}
+
+CoverElementInspector::~CoverElementInspector() = default;
+
+std::optional<CoverElement> CoverElementInspector::bound() const { return m_controller->element(m_boundId); }
+
+void CoverElementInspector::controllerChanged() {
+  if (m_controller->selectedElementId() != m_boundId) {
+    bind();
+  } else {
+    refreshValues();
+  }
+}
+
+void CoverElementInspector::bind() {
+  m_boundId = m_controller->selectedElementId();
+  m_fields.clear();
+  m_crop.clear();
+  m_text = nullptr;
+  m_textError = nullptr;
+  m_font = nullptr;
+  m_bold = m_italic = m_lock = nullptr;
+  m_fit = nullptr;
+  m_opacity = nullptr;
+  m_opacityLabel = nullptr;
+  delete m_form;
+  // Built apart and then shown whole, so every field is on screen at once rather than after the next
+  // turn of the event loop.
+  m_form = new QWidget;
+  buildForm(new QVBoxLayout(m_form));
+  layout()->addWidget(m_form);
+  m_form->show();
+}
+
+void CoverElementInspector::buildForm(QVBoxLayout* form) {
+  form->setContentsMargins(0, 0, 0, 0);
+  const std::optional<CoverElement> layer = bound();
+  if (!layer) {
+    auto* empty = new QLabel(QStringLiteral("Select a layer to edit its details."));
+    empty->setObjectName(QStringLiteral("cover-inspector-empty"));
+    form->addWidget(empty);
+    return;
+  }
+  form->addWidget(coverSectionHeading(QStringLiteral("INSPECTOR")));
+  const auto* text = std::get_if<CoverTextElement>(&*layer);
+  form->addWidget(new QLabel(text ? QStringLiteral("Text layer") : QStringLiteral("Artwork layer")));
+  if (text) {
+    buildTextFields(form, *text);
+  } else {
+    buildImageFields(form, std::get<CoverImageElement>(*layer));
+  }
+
+  form->addWidget(coverSectionHeading(QStringLiteral("FRAME")));
+  const CoverElementBase& base = coverElementBase(*layer);
+  struct FrameValue {
+    const char* label;
+    double CoverElementBase::*member;
+    std::optional<double> CoverFrameChanges::*change;
+  };
+  const FrameValue frame[] = {{"X", &CoverElementBase::x, &CoverFrameChanges::x},
+                              {"Y", &CoverElementBase::y, &CoverFrameChanges::y},
+                              {"Width", &CoverElementBase::width, &CoverFrameChanges::width},
+                              {"Height", &CoverElementBase::height, &CoverFrameChanges::height},
+                              {"Rotation (degrees)", &CoverElementBase::rotationDegrees, &CoverFrameChanges::rotationDegrees}};
+  QHBoxLayout* row = nullptr;
+  for (std::size_t i = 0; i < std::size(frame); ++i) {
+    const FrameValue f = frame[i];
+    const QString label = QString::fromLatin1(f.label);
+    QLayout* into = form;
+    if (i < 4) {
+      if (i % 2 == 0) {
+        row = new QHBoxLayout;
+        form->addLayout(row);
+      }
+      into = row;
+    }
+    addNumberField(
+        into, label, QStringLiteral("cover-frame-") + label.toLower(), base.*f.member, numberCheck,
+        [f](const CoverElement& e, double v) -> std::optional<CoverElement> {
+          CoverFrameChanges changes;
+          changes.*f.change = v;
+          return copyCoverElementFrame(e, changes);
+        },
+        [f](const CoverElement& e) { return coverElementBase(e).*f.member; });
+  }
+
+  m_opacityLabel = new QLabel;
+  m_opacityLabel->setObjectName(QStringLiteral("cover-element-opacity-label"));
+  form->addWidget(m_opacityLabel);
+  m_opacity = new QSlider(Qt::Horizontal);
+  m_opacity->setObjectName(QStringLiteral("cover-element-opacity"));
+  m_opacity->setAccessibleName(QStringLiteral("Opacity"));
+  m_opacity->setRange(0, kOpacitySteps);
+  form->addWidget(m_opacity);
+  connect(m_opacity, &QSlider::valueChanged, this, [this](int value) {
+    if (m_refreshing) return;
+    if (const std::optional<CoverElement> e = bound()) {
+      m_controller->updateElement(copyCoverElementFrame(*e, {.opacity = double(value) / kOpacitySteps}), false);
+      if (!m_opacity->isSliderDown()) m_controller->commitGesture();  // a key press is a step of its own
+    }
+  });
+  connect(m_opacity, &QSlider::sliderReleased, this, [this] { m_controller->commitGesture(); });
+
+  m_lock = new QCheckBox(QStringLiteral("Lock layer"));
+  m_lock->setObjectName(QStringLiteral("cover-element-lock"));
+  form->addWidget(m_lock);
+  connect(m_lock, &QCheckBox::clicked, this, [this] {
+    if (m_boundId) m_controller->toggleLock(*m_boundId);
+  });
+  refreshValues();
+}
+
+void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextElement& text) {
+  QVBoxLayout* textBox = fieldBox(form);
+  textBox->addWidget(new QLabel(QStringLiteral("Text")));
+  m_text = new QPlainTextEdit(text.text);
+  m_text->setObjectName(QStringLiteral("cover-text-content"));
+  m_text->setAccessibleName(QStringLiteral("Cover text content"));
+  m_text->setTabChangesFocus(true);
+  const int line = m_text->fontMetrics().lineSpacing();
+  m_text->setMinimumHeight(2 * line + 12);
+  m_text->setMaximumHeight(5 * line + 12);
+  m_text->installEventFilter(this);
+  textBox->addWidget(m_text);
+  m_textError = errorLabel();
+  textBox->addWidget(m_textError);
+  connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+    if (m_refreshing) return;
+    if (const std::optional<CoverElement> e = bound()) {
+      const QString typed = m_text->toPlainText();
+      m_controller->updateElement(changedAs<CoverTextElement>(*e, [&](CoverTextElement& t) { t.text = typed; }), false);
+    }
+  });
+
+  form->addWidget(new QLabel(QStringLiteral("Font")));
+  m_font = new QComboBox;
+  m_font->setObjectName(QStringLiteral("cover-font-family"));
+  m_font->setAccessibleName(QStringLiteral("Font"));
+  for (const BookFont& font : FontLibrary::all()) m_font->addItem(font.label, font.key);
+  form->addWidget(m_font);
+  connect(m_font, &QComboBox::activated, this, [this](int index) {
+    const QString key = m_font->itemData(index).toString();
+    if (const std::optional<CoverElement> e = bound()) {
+      m_controller->updateElement(changedAs<CoverTextElement>(*e, [&](CoverTextElement& t) { t.fontKey = key; }));
+    }
+  });
+
+  auto* sizes = new QHBoxLayout;
+  form->addLayout(sizes);
+  using Member = double CoverTextElement::*;
+  for (const auto& [label, member] : {std::pair<const char*, Member>{"Size (pt)", &CoverTextElement::fontSizePt},
+                                      std::pair<const char*, Member>{"Line height", &CoverTextElement::lineHeight}}) {
+    addNumberField(
+        sizes, QString::fromLatin1(label), QString(), text.*member, positiveCheck,
+        [member](const CoverElement& e, double v) -> std::optional<CoverElement> {
+          if (v <= 0) return std::nullopt;
+          return changedAs<CoverTextElement>(e, [&](CoverTextElement& t) { t.*member = v; });
+        },
+        [member](const CoverElement& e) {
+          const auto* t = std::get_if<CoverTextElement>(&e);
+          return t ? t->*member : 0.0;
+        });
+  }
+
+  addTextField(form, QStringLiteral("Color"), QStringLiteral("cover-text-color"), text.color,
+               coverInspectorColorValidator, [](const CoverElement& e, const QString& typed) {
+                 return changedAs<CoverTextElement>(e, [&](CoverTextElement& t) { t.color = typed; });
+               });
+
+  auto* chips = new QHBoxLayout;
+  form->addLayout(chips);
+  m_bold = new QCheckBox(QStringLiteral("Bold"));
+  m_bold->setObjectName(QStringLiteral("cover-text-bold"));
+  m_italic = new QCheckBox(QStringLiteral("Italic"));
+  m_italic->setObjectName(QStringLiteral("cover-text-italic"));
+  chips->addWidget(m_bold);
+  chips->addWidget(m_italic);
+  for (QCheckBox* chip : {m_bold, m_italic}) {
+    connect(chip, &QCheckBox::clicked, this, [this, chip](bool on) {
+      if (const std::optional<CoverElement> e = bound()) {
+        m_controller->updateElement(changedAs<CoverTextElement>(*e, [&](CoverTextElement& t) {
+          (chip == m_bold ? t.bold : t.italic) = on;
+        }));
+      }
+    });
+  }
+}
+
+void CoverElementInspector::buildImageFields(QVBoxLayout* form, const CoverImageElement& image) {
+  form->addWidget(new QLabel(QStringLiteral("Fit")));
+  m_fit = new QComboBox;
+  m_fit->setObjectName(QStringLiteral("cover-image-fit"));
+  m_fit->setAccessibleName(QStringLiteral("Fit"));
+  m_fit->addItem(QStringLiteral("Fill frame"));
+  m_fit->addItem(QStringLiteral("Fit inside"));
+  form->addWidget(m_fit);
+  connect(m_fit, &QComboBox::activated, this, [this](int index) {
+    if (const std::optional<CoverElement> e = bound()) {
+      m_controller->updateElement(changedAs<CoverImageElement>(*e, [&](CoverImageElement& i) {
+        i.fit = index == 1 ? CoverImageFit::contain : CoverImageFit::cover;
+      }));
+    }
+  });
+
+  auto* crop = new QHBoxLayout;
+  form->addLayout(crop);
+  const std::pair<const char*, double> values[] = {{"X", image.crop.x}, {"Y", image.crop.y},
+                                                   {"W", image.crop.width}, {"H", image.crop.height}};
+  const char* keys[] = {"cover-crop-x", "cover-crop-y", "cover-crop-width", "cover-crop-height"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto* field = new CoverCropNumberField(m_controller, image.id, QString::fromLatin1(values[i].first),
+                                           values[i].second, QString::fromLatin1(keys[i]));
+    crop->addWidget(field);
+    m_crop.push_back(field);
+  }
+
+  std::optional<QString> sourceAlt;
+  for (const IllustrationAsset& asset : m_assets) {
+    if (asset.id.toString() == image.assetId) {
+      sourceAlt = asset.altText;
+      break;
+    }
+  }
+  Field* alt = addTextField(form, QStringLiteral("Alt text override"), QStringLiteral("cover-image-alt"),
+                            image.altTextOverride.value_or(QString()), {},
+                            [](const CoverElement& e, const QString& typed) {
+                              return changedAs<CoverImageElement>(e, [&](CoverImageElement& i) {
+                                i.altTextOverride =
+                                    typed.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(typed);
+                              });
+                            });
+  alt->edit->setPlaceholderText(sourceAlt ? QStringLiteral("Optional; uses source text") : QStringLiteral("Optional"));
+  if (sourceAlt) {
+    auto* inherited = new QLabel(QStringLiteral("Inherited: ") + *sourceAlt);
+    inherited->setObjectName(QStringLiteral("cover-image-alt-inherited"));
+    inherited->setWordWrap(true);
+    QFont small = inherited->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    inherited->setFont(small);
+    form->addWidget(inherited);
+  }
+}
+
+CoverElementInspector::Field* CoverElementInspector::addNumberField(
+    QLayout* into, const QString& label, const QString& key, double value,
+    std::function<QString(const QString&)> check,
+    std::function<std::optional<CoverElement>(const CoverElement&, double)> apply,
+    std::function<double(const CoverElement&)> read) {
+  auto field = std::make_unique<Field>();
+  QVBoxLayout* column = fieldBox(into);
+  column->addWidget(new QLabel(label));
+  field->edit = new QLineEdit(coverInspectorNumber(value));
+  if (!key.isEmpty()) field->edit->setObjectName(key);
+  field->edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  QuorvantaDialog::inputDecoration(field->edit, label);
+  field->error = errorLabel();
+  field->check = std::move(check);
+  field->read = std::move(read);
+  field->shown = field->edit->text();
+  column->addWidget(field->edit);
+  column->addWidget(field->error);
+  connect(field->edit, &QLineEdit::textEdited, this, [this, apply = std::move(apply)](const QString& text) {
+    const std::optional<double> v = parseDecimalNumber(text);
+    const std::optional<CoverElement> e = bound();
+    if (!v || !e) return;
+    if (const std::optional<CoverElement> next = apply(*e, *v)) m_controller->updateElement(*next, false);
+  });
+  connect(field->edit, &QLineEdit::editingFinished, this, [this] { m_controller->commitGesture(); });
+  m_fields.push_back(std::move(field));
+  return m_fields.back().get();
+}
+
+CoverElementInspector::Field* CoverElementInspector::addTextField(
+    QVBoxLayout* into, const QString& label, const QString& key, const QString& value,
+    std::function<QString(const QString&)> check, std::function<CoverElement(const CoverElement&, const QString&)> apply) {
+  auto field = std::make_unique<Field>();
+  QVBoxLayout* column = fieldBox(into);
+  column->addWidget(new QLabel(label));
+  field->edit = new QLineEdit(value);
+  field->edit->setObjectName(key);
+  QuorvantaDialog::inputDecoration(field->edit, label);
+  field->error = errorLabel();
+  field->check = std::move(check);
+  column->addWidget(field->edit);
+  column->addWidget(field->error);
+  connect(field->edit, &QLineEdit::textEdited, this, [this, apply = std::move(apply)](const QString& text) {
+    if (const std::optional<CoverElement> e = bound()) m_controller->updateElement(apply(*e, text), false);
+  });
+  connect(field->edit, &QLineEdit::editingFinished, this, [this] { m_controller->commitGesture(); });
+  m_fields.push_back(std::move(field));
+  return m_fields.back().get();
+}
+
+void CoverElementInspector::refreshValues() {
+  const std::optional<CoverElement> layer = bound();
+  if (!layer) return;
+  m_refreshing = true;
+  const CoverElementBase& base = coverElementBase(*layer);
+  for (const auto& field : m_fields) {
+    if (field->read) field->show(coverInspectorNumber(field->read(*layer)));
+  }
+  if (m_opacityLabel) {
+    m_opacityLabel->setText(QStringLiteral("Opacity ") + coverInspectorNumber(100 * base.opacity) + QStringLiteral("%"));
+  }
+  if (m_opacity && !m_opacity->isSliderDown()) m_opacity->setValue(int(std::lround(base.opacity * kOpacitySteps)));
+  if (m_lock) m_lock->setChecked(base.locked);
+  if (const auto* text = std::get_if<CoverTextElement>(&*layer)) {
+    if (m_font) m_font->setCurrentIndex(m_font->findData(text->fontKey));
+    if (m_bold) m_bold->setChecked(text->bold);
+    if (m_italic) m_italic->setChecked(text->italic);
+  }
+  if (const auto* image = std::get_if<CoverImageElement>(&*layer)) {
+    if (m_fit) m_fit->setCurrentIndex(image->fit == CoverImageFit::contain ? 1 : 0);
+    const double crop[] = {image->crop.x, image->crop.y, image->crop.width, image->crop.height};
+    for (std::size_t i = 0; i < m_crop.size(); ++i) m_crop[i]->setValue(crop[i]);
+  }
+  m_refreshing = false;
+}
+
+bool CoverElementInspector::validateAndFocus() {
+  if (!bound()) return true;
+  bool ok = true;
+  for (const auto& field : m_fields) ok = field->validate() && ok;
+  for (CoverCropNumberField* crop : m_crop) ok = crop->validate() && ok;
+  if (m_text) {
+    const bool empty = m_text->toPlainText().trimmed().isEmpty();
+    m_textError->setText(empty ? QStringLiteral("Enter text for this layer.") : QString());
+    m_textError->setVisible(empty);
+    ok = ok && !empty;
+  }
+  if (!ok && m_text) m_text->setFocus(Qt::OtherFocusReason);
+  return ok;
+}
+
+bool CoverElementInspector::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_text && event->type() == QEvent::FocusOut) m_controller->commitGesture();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv

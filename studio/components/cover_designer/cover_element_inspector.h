@@ -1,0 +1,97 @@
+#pragma once
+
+// The Cover Designer's panel for the selected layer: its text and typography or its artwork's fit,
+// crop and alternative text, its frame, opacity and lock. Typing and sliding change the layer at once
+// as one pending gesture that finishing the edit (or releasing the slider) makes an undo step; choices
+// are undo steps at once. The text and alt-text buffers are made only when another layer becomes
+// selected, so typing keeps its text and cursor while the same layer changes elsewhere.
+
+#include "export/cover/cover_composition.h"
+
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "client/protocol/definitions/illustration_asset.h"
+#endif
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSlider;
+class QVBoxLayout;
+
+namespace qv {
+
+class CoverComposerController;
+class CoverCropNumberField;
+
+// A copy of a text or artwork layer with the given frame values replaced.
+struct CoverFrameChanges {
+  std::optional<double> x{}, y{}, width{}, height{}, rotationDegrees{}, opacity{};
+};
+CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& changes);
+
+// A heading of the designer's rail: bold capitals, slightly spaced.
+QLabel* coverSectionHeading(const QString& text);
+
+// None for "#" and six hex digits, else "Use #RRGGBB.".
+QString coverInspectorColorValidator(const QString& text);
+
+class CoverElementInspector : public QWidget {
+  Q_OBJECT
+ public:
+  CoverElementInspector(CoverComposerController* controller, std::vector<IllustrationAsset> assets,
+                        QWidget* parent = nullptr);
+  ~CoverElementInspector() override;
+
+  // Shows the checks' messages; when one fails the text field takes the focus. True without a layer.
+  bool validateAndFocus();
+  const std::optional<QString>& boundId() const { return m_boundId; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Field;
+  void controllerChanged();
+  void bind();
+  void buildForm(QVBoxLayout* form);
+  void buildTextFields(QVBoxLayout* form, const CoverTextElement& text);
+  void buildImageFields(QVBoxLayout* form, const CoverImageElement& image);
+  Field* addNumberField(QLayout* into, const QString& label, const QString& key, double value,
+                        std::function<QString(const QString&)> check,
+                        std::function<std::optional<CoverElement>(const CoverElement&, double)> apply,
+                        std::function<double(const CoverElement&)> read);
+  Field* addTextField(QVBoxLayout* into, const QString& label, const QString& key, const QString& value,
+                      std::function<QString(const QString&)> check,
+                      std::function<CoverElement(const CoverElement&, const QString&)> apply);
+  std::optional<CoverElement> bound() const;
+  void refreshValues();
+
+  CoverComposerController* m_controller;
+  std::vector<IllustrationAsset> m_assets;
+  std::optional<QString> m_boundId;
+  QWidget* m_form = nullptr;
+  QPlainTextEdit* m_text = nullptr;
+  QLabel* m_textError = nullptr;
+  std::vector<std::unique_ptr<Field>> m_fields;
+  std::vector<CoverCropNumberField*> m_crop;
+  QComboBox* m_font = nullptr;
+  QCheckBox* m_bold = nullptr;
+  QCheckBox* m_italic = nullptr;
+  QComboBox* m_fit = nullptr;
+  QLabel* m_opacityLabel = nullptr;
+  QSlider* m_opacity = nullptr;
+  QCheckBox* m_lock = nullptr;
+  bool m_refreshing = false;
+};
+
+}  // namespace qv
