@@ -76,19 +76,29 @@ struct Answer {
 // HTTP answer, on a time-out and on a reply over kMaxReplyBytes.
 QCoro::Task<Answer> send(QUrl url, std::map<QByteArray, QByteArray> headers, std::optional<QByteArray> body,
                          std::chrono::seconds timeout, Clock* clock) {
-  QNetworkAccessManager network;
+  // This coroutine goes on inside the reply's finished signal (an abort sends it at once), so the
+  // manager, and the reply with it, are deleted from the event loop, never inside that signal.
+  struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+  };
+  const std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager);
   QNetworkRequest request(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  std::unique_ptr<QNetworkReply> reply(body ? network.post(request, *body) : network.get(request));
-  QNetworkReply* raw = reply.get();
+  QNetworkReply* raw = body ? network->post(request, *body) : network->get(request);
   const QPointer<QNetworkReply> guard(raw);
   auto timedOut = std::make_shared<bool>(false);
   auto tooLarge = std::make_shared<bool>(false);
+  // The abort waits for the event loop: done in the clock's callback, this coroutine would go on, and
+  // drop the timer, while that callback still runs.
   std::unique_ptr<TimerHandle> timer = clock->singleShot(timeout, [guard, timedOut] {
     if (!guard || guard->isFinished()) return;
     *timedOut = true;
-    guard->abort();
+    QMetaObject::invokeMethod(
+        guard.data(), [guard] {
+          if (guard && !guard->isFinished()) guard->abort();
+        },
+        Qt::QueuedConnection);
   });
   QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [guard, tooLarge](qint64 received, qint64) {
     if (received > LocalLlmService::kMaxReplyBytes && guard && !*tooLarge) {
