@@ -237,13 +237,14 @@ void AuditStudio::resize(QSize size) {
 bool AuditStudio::settle() {
   int seen = -1;
   int still = 0;
-  const auto flushLayouts = qScopeGuard([] {
-    // Layouts the last answers asked for are done before the frame is measured.
+  // Layouts the last answers asked for are done before the frame is measured.
+  const auto flush = [] {
     for (int round = 0; round < 3; ++round) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       QCoreApplication::processEvents();
     }
-  });
+  };
+  const auto flushLayouts = qScopeGuard(flush);
   const bool answered = pumpUntil(
       [&] {
         if (m_calls == seen) {
@@ -264,6 +265,9 @@ bool AuditStudio::settle() {
     }
     return false;
   };
+  // A layout may itself start a slide (a studio closing its tool panel as it narrows): lay out first,
+  // then wait for every slide to end.
+  flush();
   return pumpUntil([&] { return !sliding(); }, std::chrono::seconds(5)) && answered;
 }
 
