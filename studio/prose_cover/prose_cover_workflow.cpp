@@ -5,7 +5,7 @@
 #include "studio/prose_cover/default_prose_cover_backend.h"
 #include "studio/prose_cover/prose_cover_service.h"
 #include "studio/providers/book_formats_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
