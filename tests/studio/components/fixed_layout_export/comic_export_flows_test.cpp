@@ -238,7 +238,7 @@ TEST(ComicExportFileNameTest, DropsWhatFileNamesCannotHold) {
       {QStringLiteral("  <>:\"/\\|?*  "), QStringLiteral("comic-book")},
       {QStringLiteral("Tab\there\x01"), QStringLiteral("Tabhere")},
       {QStringLiteral(" Keel & Sail "), QStringLiteral("Keel & Sail")}};
-  for (const auto& [title, name] : cases) EXPECT_EQ(suggestedComicFileName(title), name) << title.toStdString();
+  for (const auto& [title, name] : cases) EXPECT_EQ(suggestedOutputFileName(title, QStringLiteral("comic-book")), name) << title.toStdString();
 }
 
 TEST_F(FlowFixture, FetchesOnlyWebAddressesAndLeavesFailedOnesOut) {
@@ -255,7 +255,7 @@ TEST_F(FlowFixture, FetchesOnlyWebAddressesAndLeavesFailedOnesOut) {
   IllustrationAsset skipped = art;
   skipped.id = Uuid::mint();
   const QHash<QString, QByteArray> bytes =
-      qvtest::await(downloadComicAssets(http, {art, missing, local, skipped},
+      qvtest::await(downloadIllustrationBytes(http, {art, missing, local, skipped},
                                         QSet<QString>{art.id.toString(), missing.id.toString(), local.id.toString()}));
   EXPECT_EQ(bytes.keys(), QList<QString>{art.id.toString()});
   EXPECT_EQ(host.requests, 1);  // the skipped asset is not fetched, the file is never read
