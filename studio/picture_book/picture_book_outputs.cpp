@@ -11,7 +11,10 @@
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/picture_book/picture_book_studio_state.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
+#include <QMenu>
 #include <QWidget>
 
 namespace qv {
@@ -218,6 +221,12 @@ PictureBookOutputMenu::PictureBookOutputMenu(const QString& tooltip, const QStri
     : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 18, parent) {
   setFixedSize(34, 34);
   setIconSize(QSize(18, 18));
+  // Entries 48 high, their icons in the primary colour.
+  outputs()->setStyleSheet(QStringLiteral("QMenu::item { padding: 15px 16px; }"));
+  const QList<QAction*> entries = outputs()->actions();
+  const QStringList icons{QStringLiteral("picture_as_pdf"), QStringLiteral("menu_book"), QStringLiteral("book")};
+  for (int i = 0; i < entries.size() && i < icons.size(); ++i)
+    entries[i]->setIcon(materialIcon(icons[i], activeAccentColor, 18));
   connect(this, &FixedLayoutOutputMenu::picked, this,
           [this](int entry) { emit chosen(PictureBookOutputFormat(entry)); });
 }

@@ -57,7 +57,7 @@ struct FindingRow {
 };
 
 // The row's icon, message and place; a flat button when it can be clicked.
-QWidget* findingRow(const FindingRow& finding, QWidget* parent) {
+QWidget* findingRow(const FindingRow& finding, bool divided, QWidget* parent) {
   const bool clickable = finding.clickable;
   QWidget* row = clickable ? static_cast<QWidget*>(new QPushButton(parent)) : new QWidget(parent);
   row->setObjectName(QStringLiteral("exportIssue"));
@@ -68,7 +68,9 @@ QWidget* findingRow(const FindingRow& finding, QWidget* parent) {
     button->setMinimumHeight(52);
   }
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(clickable ? 8 : 0, 6, clickable ? 8 : 0, 6);
+  // In a divided list every row lines up with the clickable ones.
+  const int inset = clickable || divided ? 8 : 0;
+  line->setContentsMargins(inset, 6, inset, 6);
   auto* icon = new QLabel(row);
   if (!finding.icon.isEmpty()) {
     icon->setPixmap(materialIconPixmap(finding.icon, activeAccentColor, 20));
@@ -110,12 +112,13 @@ QWidget* findingList(const std::vector<FindingRow>& rows, bool divided,
       divider->setObjectName(QStringLiteral("exportIssueDivider"));
       column->addWidget(divider);
     }
-    QWidget* row = findingRow(rows[i], list);
+    QWidget* row = findingRow(rows[i], divided, list);
     if (auto* button = qobject_cast<QPushButton*>(row)) {
       QObject::connect(button, &QPushButton::clicked, button, closeWith(QVariant(int(i))));
     }
     column->addWidget(row);
   }
+  column->addStretch(1);
   return list;
 }
 
