@@ -1,7 +1,6 @@
 #include "studio/picture_book/picture_book_outputs.h"
 
 #include "export/fixed_layout/fixed_layout_page_painter.h"
-#include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/picture_book_epub_generator.h"
 #include "export/fixed_layout/picture_book_pdf_generator.h"
 #include "export/worker_task.h"
@@ -93,6 +92,23 @@ QCoro::Task<bool> confirmIssues(std::shared_ptr<PictureBookOutputStudio> studio,
   co_return answer.onward;
 }
 
+// The book fetched and checked, the print checks or (`epub`) the e-book's, off the UI thread (they
+// decode every placed picture); none when the studio closed or the author did not go on.
+QCoro::Task<std::shared_ptr<const PictureBookOutputSources>> checkedSources(
+    std::shared_ptr<PictureBookOutputStudio> studio, std::shared_ptr<HttpGetService> http, bool allowExport, bool epub) {
+  QCoro::Task<std::optional<PictureBookOutputSources>> gathering = outputSources(studio, std::move(http));
+  std::optional<PictureBookOutputSources> gathered = co_await std::move(gathering);
+  if (!gathered) co_return std::shared_ptr<const PictureBookOutputSources>();
+  auto sources = std::make_shared<const PictureBookOutputSources>(std::move(*gathered));
+  QCoro::Task<std::vector<PictureBookPreflightIssue>> checking = onWorkerThread([sources, epub] {
+    return epub ? PictureBookEpubGenerator::preflight(*sources) : PictureBookPdfGenerator::preflight(*sources);
+  });
+  std::vector<PictureBookPreflightIssue> issues = co_await std::move(checking);
+  QCoro::Task<bool> asking = confirmIssues(studio, std::move(issues), allowExport, epub);
+  if (!co_await std::move(asking)) co_return std::shared_ptr<const PictureBookOutputSources>();
+  co_return sources;
+}
+
 QString fileNameFor(const PictureBookDocument& document, const QString& extension) {
   return suggestedOutputFileName(document.title, QStringLiteral("picture-book")) + extension;
 }
@@ -126,16 +142,10 @@ QCoro::Task<void> exportPictureBookPdf(std::shared_ptr<PictureBookOutputStudio> 
   if (!co_await std::move(saving)) co_return;
   ExportingMark mark(studio);
   try {
-    QCoro::Task<std::optional<PictureBookOutputSources>> gathering = outputSources(studio, services.http);
-    std::optional<PictureBookOutputSources> gathered = co_await std::move(gathering);
-    if (!gathered) co_return;
-    auto sources = std::make_shared<const PictureBookOutputSources>(std::move(*gathered));
-    // The check decodes every placed picture: off the UI thread.
-    QCoro::Task<std::vector<PictureBookPreflightIssue>> checking =
-        onWorkerThread([sources] { return PictureBookPdfGenerator::preflight(*sources); });
-    std::vector<PictureBookPreflightIssue> issues = co_await std::move(checking);
-    QCoro::Task<bool> asking = confirmIssues(studio, std::move(issues), allowExport, false);
-    if (!co_await std::move(asking)) co_return;
+    QCoro::Task<std::shared_ptr<const PictureBookOutputSources>> checking =
+        checkedSources(studio, services.http, allowExport, false);
+    const std::shared_ptr<const PictureBookOutputSources> sources = co_await std::move(checking);
+    if (!sources) co_return;
     const bool cropMarks = sources->document.bleedPt > 0;
     const QString fileName = fileNameFor(sources->document, QStringLiteral(".pdf"));
     QCoro::Task<QByteArray> generating = PictureBookPdfGenerator::generate(*sources, services.fonts, cropMarks);
@@ -162,25 +172,18 @@ QCoro::Task<void> exportPictureBookEpub(std::shared_ptr<PictureBookOutputStudio>
   if (!co_await std::move(saving)) co_return;
   ExportingMark mark(studio);
   try {
-    QCoro::Task<std::optional<PictureBookOutputSources>> gathering = outputSources(studio, services.http);
-    std::optional<PictureBookOutputSources> gathered = co_await std::move(gathering);
-    if (!gathered) co_return;
-    auto sources = std::make_shared<const PictureBookOutputSources>(std::move(*gathered));
-    QCoro::Task<std::vector<PictureBookPreflightIssue>> checking =
-        onWorkerThread([sources] { return PictureBookEpubGenerator::preflight(*sources); });
-    std::vector<PictureBookPreflightIssue> issues = co_await std::move(checking);
-    QCoro::Task<bool> asking = confirmIssues(studio, std::move(issues), allowExport, true);
-    if (!co_await std::move(asking)) co_return;
+    QCoro::Task<std::shared_ptr<const PictureBookOutputSources>> checking =
+        checkedSources(studio, services.http, allowExport, true);
+    const std::shared_ptr<const PictureBookOutputSources> sources = co_await std::move(checking);
+    if (!sources) co_return;
     // Both are made before the preview, in a preview too: the preview shows what would be written.
     QCoro::Task<QByteArray> generating = PictureBookEpubGenerator::generate(*sources, services.fonts, services.now());
     const QByteArray epub = co_await std::move(generating);
     QCoro::Task<std::shared_ptr<const FixedLayoutPagePainter>> preparing = onWorkerThread([sources] {
       PictureBookEpubGenerator::previewHtml(*sources);
       // The pages are painted from the export document the EPUB was written from.
-      auto document = std::make_shared<const ComicBookExportDocument>(PictureBookEpubGenerator::_toExportDocument(
-          *sources, sources->document.creator, sources->document.language));
-      return std::make_shared<const FixedLayoutPagePainter>(document,
-                                                            ComicBookEpubGenerator::_prepareAssets(document->assets));
+      return epubPagePainter(std::make_shared<const ComicBookExportDocument>(PictureBookEpubGenerator::_toExportDocument(
+          *sources, sources->document.creator, sources->document.language)));
     });
     std::shared_ptr<const FixedLayoutPagePainter> painter = co_await std::move(preparing);
     const QString fileName = fileNameFor(sources->document, QStringLiteral(".epub"));

@@ -108,7 +108,7 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
     const QByteArray epub = co_await std::move(generating);
     QCoro::Task<std::shared_ptr<const FixedLayoutPagePainter>> preparing = onWorkerThread([shared] {
       ComicBookEpubGenerator::previewHtml(*shared);
-      return std::make_shared<const FixedLayoutPagePainter>(shared, ComicBookEpubGenerator::_prepareAssets(shared->assets));
+      return epubPagePainter(shared);
     });
     std::shared_ptr<const FixedLayoutPagePainter> painter = co_await std::move(preparing);
     const QString fileName = suggestedOutputFileName(shared->title, QStringLiteral("comic-book")) + QStringLiteral(".epub");

@@ -1,5 +1,6 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 
+#include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
@@ -263,6 +264,11 @@ QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBook
   *frame = dialog;
   QCoro::Task<std::optional<QVariant>> showing = showOverlayDialog(anchor, dialog);
   co_await std::move(showing);
+}
+
+std::shared_ptr<const FixedLayoutPagePainter> epubPagePainter(std::shared_ptr<const ComicBookExportDocument> document) {
+  const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(document->assets);
+  return std::make_shared<const FixedLayoutPagePainter>(std::move(document), images);
 }
 
 FixedLayoutPagesView::FixedLayoutPagesView(std::shared_ptr<const FixedLayoutPagePainter> painter, QWidget* parent)

@@ -64,6 +64,10 @@ QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
 // "Done" closes it.
 QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBookAccessibilityAuditResult result);
 
+// The painter of the pictures the e-book of `document` packages, decoded here (slow for a large
+// book: call it off the UI thread).
+std::shared_ptr<const FixedLayoutPagePainter> epubPagePainter(std::shared_ptr<const ComicBookExportDocument> document);
+
 // The e-book's cover and pages one below the other on a dark ground, each at its size in points.
 class FixedLayoutPagesView : public QScrollArea {
   Q_OBJECT

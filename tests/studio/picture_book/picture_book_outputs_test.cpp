@@ -19,6 +19,7 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/services/http_get_service.h"
+#include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
 #include "tests/support/required_asset.h"
@@ -42,30 +43,8 @@ QString fontsFolder() { return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLi
 
 bool fontsInstalled() { return QFile::exists(fontsFolder() + QStringLiteral("/LiberationSans-BoldItalic.ttf")); }
 
-// Answers 404 for addresses ending in "/missing", asks the real service otherwise, and notes each address.
-class RecordingHttp : public HttpGetService {
- public:
-  QCoro::Task<HttpGetReply> get(QUrl url) override {
-    asked << url.toString();
-    if (onGet) onGet();
-    if (url.path().endsWith(QStringLiteral("/missing"))) co_return HttpGetReply{404, QByteArrayLiteral("gone")};
-    QCoro::Task<HttpGetReply> real = HttpGetService::get(url);
-    co_return co_await std::move(real);
-  }
-  QStringList asked;
-  std::function<void()> onGet;
-};
-
-class FakeFiles : public FilePicker {
- public:
-  QCoro::Task<QString> saveFile(QWidget*, QString title, QString defaultName, QString extension) override {
-    asked.push_back({title, defaultName, extension});
-    const QString path = answer;  // a copy: co_return may move from what it is given
-    co_return path;
-  }
-  QString answer;
-  std::vector<std::tuple<QString, QString, QString>> asked;
-};
+using flowtest::FakeFiles;
+using flowtest::RecordingHttp;
 
 class FakeStudio : public PictureBookOutputStudio {
  public:
@@ -207,33 +186,12 @@ struct OutputsFixture : ::testing::Test {
 
   template <class D>
   D* waitFor() {
-    D* found = nullptr;
-    EXPECT_TRUE(qvtest::pumpUntil([&] { return (found = qobject_cast<D*>(top())) != nullptr; },
-                                  std::chrono::seconds(60)));
-    return found;
+    return flowtest::waitForTopDialog<D>(&window);
   }
+  QuorvantaDialog* waitForDialog(const char* name) { return flowtest::waitForNamedDialog(&window, name); }
 
-  QuorvantaDialog* waitForDialog(const char* name) {
-    QuorvantaDialog* found = nullptr;
-    EXPECT_TRUE(qvtest::pumpUntil(
-        [&] {
-          found = qobject_cast<QuorvantaDialog*>(top());
-          return found && found->objectName() == QLatin1String(name);
-        },
-        std::chrono::seconds(60)));
-    return found;
-  }
-
-  std::shared_ptr<bool> start(QCoro::Task<void> flow) {
-    auto done = std::make_shared<bool>(false);
-    finish(std::move(flow), done);
-    return done;
-  }
-  static QCoro::Task<void> finish(QCoro::Task<void> flow, std::shared_ptr<bool> done) {
-    co_await std::move(flow);
-    *done = true;
-  }
-  bool ended(const std::shared_ptr<bool>& done) { return qvtest::pumpUntil([&] { return *done; }, std::chrono::seconds(60)); }
+  static std::shared_ptr<bool> start(QCoro::Task<void> flow) { return flowtest::startFlow(std::move(flow)); }
+  static bool ended(const std::shared_ptr<bool>& done) { return flowtest::flowEnded(done); }
 
   QByteArray written() const {
     QFile file(files->answer);
