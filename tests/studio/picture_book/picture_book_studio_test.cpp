@@ -371,6 +371,14 @@ TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhil
     ASSERT_TRUE(pumpUntil([&] { return top() == nullptr; }));
   }
   EXPECT_FALSE(studio->state().dirty());
+  // An applied cover is stored in the book and saved with it.
+  studio->toolButton(QStringLiteral("Print cover"))->click();
+  CoverComposerDialog* designer = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (designer = qobject_cast<CoverComposerDialog*>(top())) != nullptr; }));
+  designer->apply();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().printCoverJson.has_value(); }));
+  EXPECT_TRUE(studio->state().dirty());
+  EXPECT_TRUE(studio->state().saveArmed());
 
   studio->toolButton(QStringLiteral("Accessibility audit"))->click();
   QuorvantaDialog* audit = nullptr;
