@@ -9,7 +9,7 @@
 #include "platform/state/container.h"
 #include "studio/components/blog/blog_post_editor.h"
 #include "studio/components/window_frame.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/write_queue_notifier.h"

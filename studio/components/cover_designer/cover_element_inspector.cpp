@@ -7,6 +7,7 @@
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/material_icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -165,8 +166,16 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
   form->setContentsMargins(0, 0, 0, 0);
   const std::optional<CoverElement> layer = bound();
   if (!layer) {
+    auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("cover-inspector-empty-icon"));
+    mark->setAlignment(Qt::AlignHCenter);
+    mark->setPixmap(materialIconPixmap(QStringLiteral("select_all"), palette().color(QPalette::PlaceholderText), 32,
+                                       IconStyle::filled, devicePixelRatioF()));
     auto* empty = new QLabel(QStringLiteral("Select a layer to edit its details."));
     empty->setObjectName(QStringLiteral("cover-inspector-empty"));
+    empty->setAlignment(Qt::AlignHCenter);
+    empty->setWordWrap(true);
+    form->addWidget(mark);
     form->addWidget(empty);
     return;
   }

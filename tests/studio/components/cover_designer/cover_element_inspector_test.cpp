@@ -87,6 +87,7 @@ TEST(CoverElementInspector, ShowsTheLayersNumbersAndOpacity) {
     Panel p(cover(c.opacity, c.width));
     EXPECT_EQ(p.find<QLabel>(QStringLiteral("cover-inspector-empty"))->text(),
               QStringLiteral("Select a layer to edit its details."));
+    EXPECT_FALSE(p.find<QLabel>(QStringLiteral("cover-inspector-empty-icon"))->pixmap().isNull());
     p.controller.selectElement(kTitle);
     EXPECT_EQ(p.find<QLabel>(QStringLiteral("cover-element-opacity-label"))->text(), QString::fromUtf8(c.opacityText));
     EXPECT_EQ(p.find(QStringLiteral("cover-frame-width"))->text(), QString::fromLatin1(c.widthText));
