@@ -31,11 +31,11 @@ const state::FutureProvider<std::optional<Blog>> myBlogProvider(
       ref.watch(authorProfileProvider);
       return loadMyBlog(ref);
     },
-    {.name = QStringLiteral("myBlogProvider"), .accountData = true});
+    {.name = QStringLiteral("myBlogProvider"), .accountData = true, .retry = true});
 
 const state::Family<state::FutureProvider<std::vector<BlogPost>>, Uuid> myBlogPostsProvider(
     [](state::Ref& ref, Uuid blogId) { return EndpointBlog(actions::clientOf(ref)).getMyPosts(blogId); },
-    {.name = QStringLiteral("myBlogPostsProvider"), .accountData = true});
+    {.name = QStringLiteral("myBlogPostsProvider"), .accountData = true, .retry = true});
 
 const state::Provider<std::optional<QUrl>> blogSiteProvider(
     [](state::Ref& ref) -> std::optional<QUrl> {

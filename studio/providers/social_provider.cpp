@@ -36,7 +36,7 @@ void PublicAuthorsNotifier::search(QString query, std::optional<QString> genre) 
 
 const state::AsyncNotifierProvider<PublicAuthorsNotifier> publicAuthorsProvider(
     [] { return std::make_unique<PublicAuthorsNotifier>(); },
-    {.name = QStringLiteral("publicAuthorsProvider"), .accountData = true});
+    {.name = QStringLiteral("publicAuthorsProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<AuthorProfile>> MyFavoritesNotifier::build(state::SharedRef ref) {
   const std::optional<AuthorProfile> profile = loadedProfile(*ref);
@@ -62,6 +62,6 @@ QCoro::Task<void> MyFavoritesNotifier::toggle(Uuid authorId) {
 
 const state::AsyncNotifierProvider<MyFavoritesNotifier> myFavoritesProvider(
     [] { return std::make_unique<MyFavoritesNotifier>(); },
-    {.name = QStringLiteral("myFavoritesProvider"), .accountData = true});
+    {.name = QStringLiteral("myFavoritesProvider"), .accountData = true, .retry = true});
 
 }  // namespace qv

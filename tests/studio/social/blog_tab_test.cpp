@@ -212,14 +212,25 @@ TEST(BlogTabView, AFailedPublishIsReportedAndReloadsNothing) {
   EXPECT_EQ(f.calls("blog", "getMyPosts"), 1);
 }
 
-TEST(BlogTabView, LoadFailuresShowTheirLines) {
+TEST(BlogTabView, ALoadThatFailsIsTriedAgainBeforeItsErrorShows) {
   BlogPage f;
+  // One failure: the retry 200 ms later brings the form, with no error on the way.
   f.server.expect("blog", "getMyBlog", FakeServer::Reply::statusOnly(500, "{\"message\":\"down\"}"));
   f.open();
-  ASSERT_TRUE(pumpUntil([&] {
-    auto* label = qobject_cast<QLabel*>(f.page->content());
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "getMyBlog") == 1; }));
+  pump();
+  EXPECT_EQ(f.page->content()->objectName(), "blogLoading");
+  ASSERT_TRUE(f.afterRetries([&] { return qobject_cast<_CreateBlogView*>(f.page->content()) != nullptr; }));
+  EXPECT_EQ(f.calls("blog", "getMyBlog"), 2);
+
+  BlogPage g;
+  g.failAlways("blog", "getMyBlog");
+  g.open();
+  ASSERT_TRUE(g.afterRetries([&] {
+    auto* label = qobject_cast<QLabel*>(g.page->content());
     return label && label->text().startsWith("Error loading blog: ");
   }));
+  EXPECT_EQ(g.calls("blog", "getMyBlog"), 11);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/blog_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
 #include <QList>
+
+#include <functional>
 #include <QUrl>
 
 #include <optional>
@@ -188,6 +190,21 @@ struct SocialFixture {
     post.body = body;
     posts.push_back(post);
     return posts.back();
+  }
+
+  // Lets the providers' retries of a failing load run out on the fake clock (ten more tries, the
+  // longest wait 6.4 s) until `done` holds.
+  bool afterRetries(const std::function<bool()>& done) {
+    for (int step = 0; step < 40; ++step) {
+      if (pumpUntil(done, std::chrono::milliseconds(50))) return true;
+      clock.advance(std::chrono::milliseconds(1600));
+    }
+    return done();
+  }
+  // Every call of endpoint.method fails with the server's message.
+  void failAlways(const char* endpoint, const char* method) {
+    server.handle(QString::fromLatin1(endpoint), QString::fromLatin1(method),
+                  [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(500, "{\"message\":\"down\"}"); });
   }
 
   int calls(const char* endpoint, const char* method) const {

@@ -181,9 +181,10 @@ TEST(BlogPostEditorView, AMissingPostSaysSo) {
   g.open(uuid("99999999-9999-4999-8999-999999999999"));
   ASSERT_TRUE(pumpUntil([&] { return g.editor->message() == "Post not found"; }));
   EditorPage h;
-  h.server.expect("blog", "getMyPosts", FakeServer::Reply::statusOnly(500, "{\"message\":\"down\"}"));
+  h.failAlways("blog", "getMyPosts");
   h.open(uuid("99999999-9999-4999-8999-999999999999"));
-  ASSERT_TRUE(pumpUntil([&] { return h.editor->message().startsWith("Error loading post: "); })) << h.editor->message().toStdString();
+  ASSERT_TRUE(h.afterRetries([&] { return h.editor->message().startsWith("Error loading post: "); }))
+      << h.editor->message().toStdString();
 }
 
 }  // namespace
