@@ -4,6 +4,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "client/protocol/endpoints/social_endpoints.h"
 #include "platform/async/user_action.h"
+#include "studio/components/blog/blog_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/section_label.h"
@@ -180,7 +181,7 @@ void _AuthorDetailPanel::_buildProfile() {
   auto* nameRow = new QHBoxLayout;
   auto* name = plainLabel(p.penName.value_or(QStringLiteral("Unknown Author")), QStringLiteral("profileName"), page);
   name->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-size: 24px; font-weight: 700;"));
-  nameRow->addWidget(name, 1);
+  nameRow->addWidget(name);
   m_star = new QToolButton(page);
   m_star->setObjectName(QStringLiteral("favoriteStar"));
   m_star->setAutoRaise(true);
@@ -189,7 +190,8 @@ void _AuthorDetailPanel::_buildProfile() {
     if (m_onToggle) m_onToggle();
   });
   _styleStar();
-  nameRow->addWidget(m_star, 0, Qt::AlignTop);
+  nameRow->addWidget(m_star, 0, Qt::AlignVCenter);
+  nameRow->addStretch(1);
   facts->addLayout(nameRow);
   if (p.websiteUrl && !p.websiteUrl->isEmpty()) {
     const QString address = *p.websiteUrl;
@@ -253,7 +255,7 @@ void _AuthorDetailPanel::_buildProfile() {
         const QString address = *work.purchaseUrl;
         auto* buy = new QPushButton(QStringLiteral("Buy"), card);
         buy->setObjectName(QStringLiteral("buyButton"));
-        buy->setProperty("buttonKind", "outlined");
+        styleOutlinedButton(buy);
         connect(buy, &QPushButton::clicked, this, [this, address] { openExternalLink(m_opener, address); });
         cardRow->addWidget(buy, 0, Qt::AlignTop);
       }
@@ -294,39 +296,6 @@ std::vector<QWidget*> _FavoritesPanel::rows() const {
   return out;
 }
 
-namespace author_profile {
-namespace {
-
-class FavoriteRow : public QFrame {
- public:
-  FavoriteRow(bool selected, std::function<void()> onSelect, QWidget* parent) : QFrame(parent), m_onSelect(std::move(onSelect)) {
-    setObjectName(QStringLiteral("favoriteRow"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setProperty("selected", selected);
-    QColor tint = activeAccentColor;
-    tint.setAlphaF(0.07f);
-    setStyleSheet(QStringLiteral("QFrame#favoriteRow { background: %1; border-left: 3px solid %2; }")
-                      .arg(selected ? cssColor(tint) : QStringLiteral("transparent"),
-                           selected ? activeAccentColor.name() : QStringLiteral("transparent")));
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && m_onSelect) m_onSelect();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onSelect) return m_onSelect();
-    QFrame::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> m_onSelect;
-};
-
-}  // namespace
-}  // namespace author_profile
-
 void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>& favorites,
                              const std::optional<Uuid>& selectedId) {
   QWidget* next = new QWidget(this);
@@ -363,7 +332,7 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
     rows->setSpacing(0);
     for (const AuthorProfile& author : *favorites.value) {
       const bool selected = selectedId && *selectedId == author.id;
-      auto* row = new FavoriteRow(selected, [this, author] { if (m_onSelect) m_onSelect(author); }, list);
+      auto* row = new _SelectableRow(QStringLiteral("favoriteRow"), selected, [this, author] { if (m_onSelect) m_onSelect(author); }, list);
       row->setProperty("authorId", author.id.toString());
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(12, 6, 6, 6);

@@ -3,6 +3,7 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/blog/blog_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -33,7 +34,6 @@ namespace blog_tab {
 namespace {
 
 const QColor kPublishedGreen = QColor::fromRgba(0xFF5C8A64);
-const QColor kDraftOrange = QColor::fromRgba(0xFFC77700);
 const QColor kDraftGrey = QColor::fromRgba(0xFF9698B4);
 const QColor kDeleteRed = QColor::fromRgba(0xFF8A4A4A);
 
@@ -63,29 +63,20 @@ QPushButton* busyCapableButton(const QString& label, QWidget** ring, QWidget* pa
   return button;
 }
 
-void setBusy(QPushButton* button, QWidget* ring, const QString& label, bool busy) {
-  button->setText(busy ? QString() : label);
-  ring->setVisible(busy);
-  if (busy) ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
-}
-
 QPlainTextEdit* twoLineField(const QString& hint, QWidget* parent) {
   auto* field = new QPlainTextEdit(parent);
   field->setPlaceholderText(hint);
   field->setTabChangesFocus(true);
+  styleTextArea(field);
   const int line = field->fontMetrics().lineSpacing();
   field->setFixedHeight(2 * line + 18);
   return field;
 }
 
 QLabel* statusChip(bool published, QWidget* parent) {
-  auto* chip = plain(published ? QStringLiteral("Published") : QStringLiteral("Draft"), parent);
+  auto* chip = new QLabel(parent);
   chip->setObjectName(QStringLiteral("statusChip"));
-  const QColor color = published ? kPublishedGreen : kDraftOrange;
-  QColor tint = color;
-  tint.setAlphaF(0.14f);
-  chip->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); color: %5; border-radius: 9px; padding: 2px 8px; font-size: 11px; font-weight: 600;")
-                          .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alphaF()).arg(color.name()));
+  styleBlogStatusChip(chip, published);
   return chip;
 }
 
@@ -151,6 +142,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   column->addWidget(m_description);
   m_create = busyCapableButton(QStringLiteral("Create Blog"), &m_ring, card);
   m_create->setObjectName(QStringLiteral("createBlogButton"));
+  column->addSpacing(6);
   connect(m_create, &QPushButton::clicked, this, [this] { create(); });
   column->addWidget(m_create);
   outer->addStretch(1);
@@ -185,7 +177,7 @@ QCoro::Task<void> _CreateBlogView::_create(QPointer<_CreateBlogView> self, state
 void _CreateBlogView::_setCreating(bool creating) {
   m_creating = creating;
   m_create->setEnabled(!creating);
-  setBusy(m_create, m_ring, QStringLiteral("Create Blog"), creating);
+  showButtonBusy(m_create, m_ring, QStringLiteral("Create Blog"), creating);
 }
 
 // Management view -------------------------------------------------------------------------------------
@@ -293,7 +285,7 @@ void _BlogManagementView::_markChanged() {
 
 void _BlogManagementView::_refreshButtons() {
   m_save->setEnabled(m_changed && !m_saving);
-  setBusy(m_save, m_saveRing, QStringLiteral("Save Settings"), m_saving);
+  showButtonBusy(m_save, m_saveRing, QStringLiteral("Save Settings"), m_saving);
 }
 
 void _BlogManagementView::_refreshSubtitle() {
@@ -402,7 +394,7 @@ void _BlogManagementView::_renderPosts() {
       subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
       texts->addWidget(subtitle);
       line->addLayout(texts, 1);
-      line->addWidget(statusChip(published, row));
+      line->addWidget(statusChip(published, row), 0, Qt::AlignVCenter);
       auto* publish = rowButton(published ? QStringLiteral("unpublished") : QStringLiteral("publish"),
                                 published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), QuorvantaColors::ink, row);
       publish->setObjectName(QStringLiteral("publishPostButton"));

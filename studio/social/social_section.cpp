@@ -75,36 +75,6 @@ QLabel* errorLine(const QString& text, QWidget* parent) {
   return label;
 }
 
-// A list row that selects on a click anywhere but its own buttons, painted selected with the
-// primary tint and a bar along its left edge.
-class SelectableRow : public QFrame {
- public:
-  SelectableRow(bool selected, std::function<void()> onSelect, QWidget* parent)
-      : QFrame(parent), m_onSelect(std::move(onSelect)) {
-    setObjectName(QStringLiteral("authorRow"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    setProperty("selected", selected);
-    QColor tint = activeAccentColor;
-    tint.setAlphaF(0.07f);
-    setStyleSheet(QStringLiteral("QFrame#authorRow { background: %1; border-left: 3px solid %2; }")
-                      .arg(selected ? cssColor(tint) : QStringLiteral("transparent"),
-                           selected ? activeAccentColor.name() : QStringLiteral("transparent")));
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect) m_onSelect();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onSelect) return m_onSelect();
-    QFrame::keyPressEvent(event);
-  }
-
- private:
-  std::function<void()> m_onSelect;
-};
-
 QToolButton* starButton(bool favorite, QColor outline, int size, QWidget* parent) {
   auto* star = new QToolButton(parent);
   star->setObjectName(QStringLiteral("favoriteStar"));
@@ -367,7 +337,7 @@ void _AuthorsTab::_renderList() {
     for (const AuthorProfile& author : *authors.value) {
       const bool selected = m_selected && m_selected->id == author.id;
       const bool favorite = std::find(favoriteIds.begin(), favoriteIds.end(), author.id.toString()) != favoriteIds.end();
-      auto* row = new SelectableRow(selected, [this, author] { select(author); }, rows);
+      auto* row = new _SelectableRow(QStringLiteral("authorRow"), selected, [this, author] { select(author); }, rows);
       row->setProperty("authorId", author.id.toString());
       auto* rowLayout = new QHBoxLayout(row);
       rowLayout->setContentsMargins(10, 8, 6, 8);

@@ -5,7 +5,10 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -101,6 +104,29 @@ void _AvatarCircle::paintEvent(QPaintEvent*) {
   p.setFont(font);
   p.setPen(activeAccentColor);
   p.drawText(rect(), Qt::AlignCenter, m_initials);
+}
+
+_SelectableRow::_SelectableRow(const QString& objectName, bool selected, std::function<void()> onSelect,
+                               QWidget* parent)
+    : QFrame(parent), m_onSelect(std::move(onSelect)) {
+  setObjectName(objectName);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setProperty("selected", selected);
+  QColor tint = activeAccentColor;
+  tint.setAlphaF(0.07f);
+  setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-left: 3px solid %3; }")
+                    .arg(objectName, selected ? cssColor(tint) : QStringLiteral("transparent"),
+                         selected ? activeAccentColor.name() : QStringLiteral("transparent")));
+}
+
+void _SelectableRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect) m_onSelect();
+}
+
+void _SelectableRow::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && m_onSelect) return m_onSelect();
+  QFrame::keyPressEvent(event);
 }
 
 QWidget* sharedAvatarCircle(state::Ref& ref, const std::optional<QString>& name,

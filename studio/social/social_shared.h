@@ -6,12 +6,14 @@
 #include "client/protocol/definitions/published_work.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +62,21 @@ class _AvatarCircle : public QWidget {
   QString m_initials;
   int m_size;
   QImage m_image;
+};
+
+// A row of the directory and the favourites: a click or Enter anywhere but on its own buttons selects
+// it; the selected row has the primary tint and a bar along its left edge.
+class _SelectableRow : public QFrame {
+  Q_OBJECT
+ public:
+  _SelectableRow(const QString& objectName, bool selected, std::function<void()> onSelect, QWidget* parent);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> m_onSelect;
 };
 
 // The avatar circle at 32 logical pixels, for the discussion board and the moderation queue.

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "studio/components/blog/blog_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/rich_text_field.h"
 #include "studio/components/rich_text_toolbar.h"
@@ -30,15 +31,6 @@ namespace qv {
 
 namespace blog_post_editor {
 namespace {
-
-const QColor kPublishedGreen = QColor::fromRgba(0xFF5C8A64);
-const QColor kDraftOrange = QColor::fromRgba(0xFFC77700);
-
-void placeRing(QPushButton* button, QWidget* ring, const QString& label, bool busy) {
-  button->setText(busy ? QString() : label);
-  ring->setVisible(busy);
-  if (busy) ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
-}
 
 // The post's stored body as a document: an empty text is an empty post, anything that is not a list
 // of rich-text operations opens as its plain text.
@@ -159,20 +151,20 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_title->setPlaceholderText(QStringLiteral("Post title…"));
   m_title->setAccessibleName(QStringLiteral("Post title"));
   m_title->setFrame(false);
-  m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-family: \"Plus Jakarta Sans\"; font-size: 22px; font-weight: 700; }"));
+  m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; font-family: \"Plus Jakarta Sans\"; font-size: 22px; font-weight: 700; }"));
   titleColumn->addWidget(m_title);
   header->addLayout(titleColumn, 1);
   m_chip = new QLabel(page);
   m_chip->setObjectName(QStringLiteral("statusChip"));
-  header->addWidget(m_chip);
+  header->addWidget(m_chip, 0, Qt::AlignVCenter);
   m_publish = new QPushButton(page);
   m_publish->setObjectName(QStringLiteral("publishButton"));
-  m_publish->setProperty("buttonKind", "outlined");
+  styleOutlinedButton(m_publish);
   m_publish->setMinimumWidth(96);
   m_publishRing = new BusyRing(activeAccentColor, 14, 2, m_publish);
   m_publishRing->hide();
   connect(m_publish, &QPushButton::clicked, this, [this] { togglePublished(); });
-  header->addWidget(m_publish);
+  header->addWidget(m_publish, 0, Qt::AlignVCenter);
   m_save = new QPushButton(QStringLiteral("Save"), page);
   m_save->setObjectName(QStringLiteral("saveButton"));
   m_save->setProperty("buttonKind", "filled");
@@ -180,7 +172,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_saveRing = new BusyRing(Qt::white, 14, 2, m_save);
   m_saveRing->hide();
   connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-  header->addWidget(m_save);
+  header->addWidget(m_save, 0, Qt::AlignVCenter);
   column->addLayout(header);
 
   column->addWidget(makeSectionLabel(QStringLiteral("Excerpt"), page));
@@ -189,6 +181,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_excerpt->setPlaceholderText(QStringLiteral("Short preview shown in blog listings…"));
   m_excerpt->setAccessibleName(QStringLiteral("Excerpt"));
   m_excerpt->setTabChangesFocus(true);
+  styleTextArea(m_excerpt);
   m_excerpt->setFixedHeight(2 * m_excerpt->fontMetrics().lineSpacing() + 18);
   m_excerpt->setPlainText(post.excerpt.value_or(QString()));
   column->addWidget(m_excerpt);
@@ -254,7 +247,9 @@ void BlogPostEditor::_build(const BlogPost& post) {
 }
 
 void BlogPostEditor::_markChanged() {
-  if (m_loading || m_changed) return;
+  if (m_loading) return;
+  if (m_saving) m_editedWhileSaving = true;
+  if (m_changed) return;
   m_changed = true;
   _refresh();
 }
@@ -262,14 +257,11 @@ void BlogPostEditor::_markChanged() {
 void BlogPostEditor::_refresh() {
   if (!m_post) return;
   const bool published = m_post->status == BlogPostStatus::published;
-  m_chip->setText(published ? QStringLiteral("Published") : QStringLiteral("Draft"));
-  const QColor color = published ? kPublishedGreen : kDraftOrange;
-  m_chip->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.14); color: %4; border-radius: 9px; padding: 2px 8px; font-size: 11px; font-weight: 600;")
-                            .arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.name()));
+  styleBlogStatusChip(m_chip, published);
   m_publish->setEnabled(!m_publishing);
-  placeRing(m_publish, m_publishRing, published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), m_publishing);
+  showButtonBusy(m_publish, m_publishRing, published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), m_publishing);
   m_save->setEnabled(m_changed && !m_saving);
-  placeRing(m_save, m_saveRing, QStringLiteral("Save"), m_saving);
+  showButtonBusy(m_save, m_saveRing, QStringLiteral("Save"), m_saving);
 }
 
 void BlogPostEditor::save() {
@@ -280,6 +272,7 @@ void BlogPostEditor::save() {
 QCoro::Task<void> BlogPostEditor::_startSave() {
   // What is sent is taken now; the write itself does not need the editor to stay open.
   m_saving = true;
+  m_editedWhileSaving = false;
   _refresh();
   const QString excerpt = m_excerpt->toPlainText().trimmed();
   std::vector<QString> tags(m_tagList.begin(), m_tagList.end());
@@ -303,7 +296,8 @@ QCoro::Task<void> BlogPostEditor::_save(QPointer<BlogPostEditor> self, state::Sh
   }
   if (self) {
     self->m_saving = false;
-    if (written) self->m_changed = false;
+    // An edit made while the save ran is not in it: the post stays changed.
+    if (written) self->m_changed = self->m_editedWhileSaving;
     self->_refresh();
   }
   if (failure) std::rethrow_exception(failure);

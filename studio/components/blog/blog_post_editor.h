@@ -88,6 +88,7 @@ class BlogPostEditor : public QWidget, public WorkspaceDirtyAware {
   bool m_loading = true;
   bool m_changed = false;
   bool m_saving = false;
+  bool m_editedWhileSaving = false;
   bool m_publishing = false;
   QVBoxLayout* m_layout;
   QWidget* m_placeholder = nullptr;

@@ -156,6 +156,25 @@ TEST(BlogPostEditorView, AFailedSaveIsReportedAndStopsThePublish) {
   EXPECT_TRUE(f.editor->changed());
 }
 
+TEST(BlogPostEditorView, AnEditDuringASaveKeepsThePostChanged) {
+  EditorPage f;
+  const Uuid id = f.havePost(QStringLiteral("Slow Save")).id;
+  ASSERT_TRUE(f.openLoaded(id));
+  QTest::keyClicks(f.editor->titleField(), QStringLiteral("!"));
+  f.server.expect("blog", "updatePost", [&] {
+    FakeServer::Reply r = FakeServer::Reply::json(recordBody(*f.find(id.toString())));
+    r.delayMs = 150;
+    return r;
+  }());
+  f.editor->save();
+  EXPECT_FALSE(f.editor->saveButton()->isEnabled());
+  QTest::keyClicks(f.editor->titleField(), QStringLiteral("?"));
+  ASSERT_TRUE(pumpUntil([&] { return !f.editor->saving(); }));
+  EXPECT_EQ(f.sentUpdate().at("title").get<std::string>(), "Slow Save!");
+  EXPECT_TRUE(f.editor->changed());
+  EXPECT_TRUE(f.editor->saveButton()->isEnabled());
+}
+
 TEST(BlogPostEditorView, ClosingAChangedTabSendsTheUpdate) {
   EditorPage f;
   const Uuid id = f.havePost(QStringLiteral("Closing Time")).id;
