@@ -176,6 +176,7 @@ TEST(BlogTabView, PublishFlipsTheRowAndDeleteAsksFirst) {
   ASSERT_TRUE(pumpUntil([&] { return f.rows(view).size() == 2 && f.textOf(f.rows(view)[0], "statusChip") == "Published"; }));
   EXPECT_EQ(f.textOf(f.rows(view)[0], "postSubtitle"), "Published 2025-03-07");
   EXPECT_EQ(f.rows(view)[0]->findChild<QToolButton*>(QStringLiteral("publishPostButton"))->toolTip(), "Unpublish");
+  EXPECT_EQ(f.calls("blog", "getMyBlog"), 1);  // a post write reloads the posts alone
 
   // Cancelled: nothing is deleted.
   f.rows(view)[1]->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();

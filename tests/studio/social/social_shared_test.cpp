@@ -4,6 +4,7 @@
 
 #include "studio/providers/app_session.h"
 #include "studio/providers/blog_provider.h"
+#include "studio/providers/social_provider.h"
 #include "tests/studio/social/social_fixture.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_url_opener.h"
@@ -112,6 +113,28 @@ TEST(ExternalLinks, OnlyWebAddressesReachTheBrowser) {
   openExternalLink(&opener, QStringLiteral("http://ada.example"));
   ASSERT_EQ(opener.opened.size(), 2);
   EXPECT_EQ(opener.opened[0].toString(), "https://ada.example/books");
+}
+
+TEST(CommunityProviders, StartOverForANewAuthor) {
+  SocialFixture f;
+  f.publicAuthors = {author(kAda, QStringLiteral("Ada Fenwick"))};
+  f.favorites = f.publicAuthors;
+  const auto favoriteCount = [&] {
+    const auto& v = f.container.read(myFavoritesProvider);
+    return v.hasData() ? int(v.value->size()) : -1;
+  };
+  auto favorites = f.container.ref().listen(myFavoritesProvider, [](const auto*, const auto&) {});
+  auto authors = f.container.ref().listen(publicAuthorsProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(pumpUntil([&] { return favoriteCount() == 1 && f.container.read(publicAuthorsProvider).hasData(); }));
+  f.container.notifier(publicAuthorsProvider).search(QStringLiteral("ad"), QStringLiteral("Fantasy"));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "getPublicAuthors") == 2; }));
+  f.favorites.clear();
+  invalidateAllProviders(f.container.ref());
+  ASSERT_TRUE(pumpUntil([&] { return favoriteCount() == 0 && f.calls("social", "getPublicAuthors") == 3; }));
+  // The new author's directory starts from an empty search.
+  EXPECT_TRUE(f.lastArgs("social", "getPublicAuthors").at("query").is_null());
+  EXPECT_TRUE(f.lastArgs("social", "getPublicAuthors").at("genre").is_null());
+  EXPECT_EQ(f.container.notifier(publicAuthorsProvider).query(), "");
 }
 
 TEST(AvatarCircleView, ShowsInitialsWithoutAPictureAndNothingOverAFailedOne) {
