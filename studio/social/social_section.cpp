@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -369,12 +371,18 @@ void _AuthorsTab::_renderList() {
     next = scroll;
   }
   m_listSettled = m_listSettled || !authors.isLoading() || authors.hasValue();
+  // A rebuilt list (a star toggled, a reload) stays where the author had scrolled it.
+  int scrolled = 0;
   while (m_listStack->count() > 0) {
     QWidget* old = m_listStack->widget(0);
+    if (auto* oldScroll = qobject_cast<QScrollArea*>(old)) scrolled = oldScroll->verticalScrollBar()->value();
     m_listStack->removeWidget(old);
     old->deleteLater();
   }
   m_listStack->addWidget(next);
+  if (auto* scroll = qobject_cast<QScrollArea*>(next); scroll && scrolled > 0) {
+    QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+  }
 }
 
 void _AuthorsTab::_renderFavorites() {

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -144,6 +146,24 @@ TEST(AuthorsTab, ARowShowsNameGenresAndItsStarTogglesWithoutSelecting) {
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "unfavoriteAuthor") == 1; }));
   ASSERT_TRUE(pumpUntil([&] { return f.page->favoritesPanel()->rows().empty(); }));
   EXPECT_TRUE(labelTexts(f.page->favoritesPanel()).contains("Star an author to add them here."));
+}
+
+TEST(AuthorsTab, AReloadedListKeepsItsScrollPosition) {
+  AuthorsPage f;
+  f.publicAuthors.clear();
+  for (int i = 0; i < 40; ++i) {
+    f.publicAuthors.push_back(author(qPrintable(QStringLiteral("88888888-8888-4888-8888-8888888888%1").arg(i, 2, 10, QLatin1Char('0'))),
+                                     QStringLiteral("Author %1").arg(i)));
+  }
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.rowsAre(40); }));
+  const auto bar = [&] { return f.page->listArea()->findChild<QScrollArea*>(QStringLiteral("authorList"))->verticalScrollBar(); };
+  ASSERT_TRUE(pumpUntil([&] { return bar()->maximum() > 200; }));
+  bar()->setValue(200);
+  f.page->toggleFavorite(f.publicAuthors[30].id);
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "getMyFavorites") == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.starOf(f.rows()[30])->property("favorite").toBool(); }));
+  EXPECT_TRUE(pumpUntil([&] { return bar()->value() == 200; }));
 }
 
 TEST(AuthorsTab, TogglingWhileTheFavouritesLoadFavourites) {
