@@ -45,7 +45,7 @@ class LinkRow : public QWidget {
     m_text = new QLabel(text, this);
     m_text->setObjectName(QStringLiteral("linkText"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(activeAccentColor.name()));
+    m_text->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(accentInk(activeAccentColor).name()));
     row->addWidget(m_text);
     row->addStretch(1);
   }
@@ -75,7 +75,7 @@ QLabel* chip(const QString& text, QWidget* parent) {
   QColor tint = activeAccentColor;
   tint.setAlphaF(0.10f);
   label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-size: 11px;")
-                           .arg(cssColor(tint), activeAccentColor.name()));
+                           .arg(cssColor(tint), accentInk(activeAccentColor).name()));
   return label;
 }
 
@@ -340,7 +340,7 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
       line->addWidget(sharedAvatarCircle(*m_ref, author.penName, author.avatarUrl, row));
       auto* name = new ElidedLabel(author.penName.value_or(QStringLiteral("Unknown")), 1, row);
       name->setObjectName(QStringLiteral("favoriteName"));
-      name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? activeAccentColor.name() : QuorvantaColors::ink.name()));
+      name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accentInk(activeAccentColor).name() : QuorvantaColors::ink.name()));
       line->addWidget(name, 1);
       auto* star = new QToolButton(row);
       star->setObjectName(QStringLiteral("favoriteStar"));

@@ -350,7 +350,7 @@ void _AuthorsTab::_renderList() {
       auto* name = new ElidedLabel(author.penName.value_or(QStringLiteral("Unknown Author")), 1, row);
       name->setObjectName(QStringLiteral("authorName"));
       name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;")
-                              .arg(selected ? activeAccentColor.name() : QuorvantaColors::ink.name()));
+                              .arg(selected ? accentInk(activeAccentColor).name() : QuorvantaColors::ink.name()));
       texts->addWidget(name);
       const QStringList genres = _uniqueGenres(author.publishedWorks);
       if (!genres.isEmpty()) {

@@ -102,7 +102,7 @@ void _AvatarCircle::paintEvent(QPaintEvent*) {
   font.setBold(true);
   font.setPixelSize(std::max(1, int(m_size * 0.32 + 0.5)));
   p.setFont(font);
-  p.setPen(activeAccentColor);
+  p.setPen(accentInk(activeAccentColor));
   p.drawText(rect(), Qt::AlignCenter, m_initials);
 }
 

@@ -213,7 +213,7 @@ std::vector<TabTarget> tabTargets() {
       {WorkspaceTabKind::note, [](const AuditProject& p) { return p.note.id; }},
       {WorkspaceTabKind::corkboard, [](const AuditProject& p) { return p.draft.id; }},
       {WorkspaceTabKind::plotGrid, [](const AuditProject& p) { return p.draft.id; }},
-      {WorkspaceTabKind::blogPost, [](const AuditProject&) { return std::nullopt; }, "blog posts open from the social section"},
+      {WorkspaceTabKind::blogPost, [](const AuditProject& p) { return p.blogPost.id; }},
   };
 }
 

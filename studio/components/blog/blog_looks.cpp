@@ -13,13 +13,15 @@ namespace qv {
 void styleBlogStatusChip(QLabel* chip, bool published) {
   chip->setTextFormat(Qt::PlainText);
   chip->setText(published ? QStringLiteral("Published") : QStringLiteral("Draft"));
+  // A light tint of the status colour under a darker ink of it, readable on the page and on cards.
   const QColor color = QColor::fromRgba(published ? 0xFF5C8A64 : 0xFFC77700);
+  const QColor ink = QColor::fromRgba(published ? 0xFF3F6B48 : 0xFF8A5200);
   chip->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,0.14); color: %4; border-radius: 9px; padding: 2px 8px;"
                                      " font-size: 11px; font-weight: 600;")
                           .arg(color.red())
                           .arg(color.green())
                           .arg(color.blue())
-                          .arg(color.name()));
+                          .arg(ink.name()));
 }
 
 void showButtonBusy(QPushButton* button, QWidget* ring, const QString& label, bool busy) {
@@ -29,7 +31,7 @@ void showButtonBusy(QPushButton* button, QWidget* ring, const QString& label, bo
 }
 
 void styleOutlinedButton(QPushButton* button) {
-  const QColor primary = activeAccentColor;
+  const QColor primary = accentInk(activeAccentColor);
   button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                                        " border-radius: 8px; padding: 5px 14px; font-weight: 600; }"
                                        " QPushButton:hover { background: %2; }"

@@ -15,6 +15,7 @@
 #include "studio/providers/blog_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -141,10 +142,9 @@ void BlogPostEditor::_build(const BlogPost& post) {
   auto* titleColumn = new QVBoxLayout;
   titleColumn->setSpacing(0);
   auto* caption = new QLabel(QStringLiteral("BLOG POST"), page);
-  QColor captionColor = activeAccentColor;
-  captionColor.setAlphaF(0.7f);
-  caption->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4); font-size: 10px; font-weight: 700; letter-spacing: 2px;")
-                             .arg(captionColor.red()).arg(captionColor.green()).arg(captionColor.blue()).arg(captionColor.alphaF()));
+  // The accent's small-text ink: a paler caption would not read on the page.
+  caption->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 700; letter-spacing: 2px;")
+                             .arg(accentInk(activeAccentColor).name()));
   titleColumn->addWidget(caption);
   m_title = new QLineEdit(post.title, page);
   m_title->setObjectName(QStringLiteral("postTitleField"));
