@@ -223,6 +223,28 @@ TEST(CoverComposerDialogTest, SurfaceColourArtworkAndCrop) {
   EXPECT_FALSE(d.find(QStringLiteral("cover-surface-crop-spine-x"))->isVisibleTo(d.dialog));
 }
 
+TEST(CoverComposerDialogTest, PaginationBannerLeadsWithASpinnerWhileCountingElseABook) {
+  struct Case {
+    const char* name;
+    std::optional<CoverPaginationStatus> status;
+    bool shown, spinner;
+  };
+  const Case cases[] = {
+      {"no status", std::nullopt, false, false},
+      {"calculating", CoverPaginationStatus{CoverPaginationStatusKind::calculating, 0}, true, true},
+      {"cached", CoverPaginationStatus{CoverPaginationStatusKind::cached, 212}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoverComposerDialogInput in = Designer::stored();
+    in.paginationStatus = c.status;
+    Designer d(in);
+    EXPECT_EQ(d.find<QLabel>(QStringLiteral("cover-pagination-banner"))->isVisibleTo(d.dialog), c.shown);
+    EXPECT_EQ(d.find(QStringLiteral("cover-pagination-spinner"))->isVisibleTo(d.dialog), c.shown && c.spinner);
+    EXPECT_EQ(d.find(QStringLiteral("cover-pagination-icon"))->isVisibleTo(d.dialog), c.shown && !c.spinner);
+  }
+}
+
 TEST(CoverComposerDialogTest, PaginationModeAndManualCount) {
   CoverComposerDialogInput in = Designer::stored();
   in.pageCount = 0;
