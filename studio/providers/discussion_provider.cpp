@@ -124,7 +124,7 @@ void DiscussionFeedNotifier::refresh() { ref().root()->invalidate(discussionFeed
 
 const state::AsyncNotifierProvider<DiscussionFeedNotifier> discussionFeedProvider(
     [] { return std::make_unique<DiscussionFeedNotifier>(); },
-    {.name = QStringLiteral("discussionFeedProvider"), .accountData = true});
+    {.name = QStringLiteral("discussionFeedProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<DiscussionVote>> MyVotesNotifier::build(state::SharedRef ref) {
   const std::optional<AuthorProfile> profile = discussionProfile(*ref);
@@ -141,7 +141,7 @@ QCoro::Task<void> MyVotesNotifier::voteComment(Uuid commentId, std::int64_t valu
 }
 
 const state::AsyncNotifierProvider<MyVotesNotifier> myVotesProvider(
-    [] { return std::make_unique<MyVotesNotifier>(); }, {.name = QStringLiteral("myVotesProvider"), .accountData = true});
+    [] { return std::make_unique<MyVotesNotifier>(); }, {.name = QStringLiteral("myVotesProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<DiscussionPost>> MyPostsNotifier::build(state::SharedRef ref) {
   const std::optional<AuthorProfile> profile = discussionProfile(*ref);
@@ -152,7 +152,7 @@ QCoro::Task<std::vector<DiscussionPost>> MyPostsNotifier::build(state::SharedRef
 void MyPostsNotifier::refresh() { ref().root()->invalidate(myPostsProvider); }
 
 const state::AsyncNotifierProvider<MyPostsNotifier> myPostsProvider(
-    [] { return std::make_unique<MyPostsNotifier>(); }, {.name = QStringLiteral("myPostsProvider"), .accountData = true});
+    [] { return std::make_unique<MyPostsNotifier>(); }, {.name = QStringLiteral("myPostsProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<DiscussionPost>> PendingPostsNotifier::build(state::SharedRef ref) {
   const std::optional<AuthorProfile> profile = moderator(*ref);
@@ -166,7 +166,7 @@ QCoro::Task<void> PendingPostsNotifier::reject(Uuid postId) { return rejectPost(
 
 const state::AsyncNotifierProvider<PendingPostsNotifier> pendingPostsProvider(
     [] { return std::make_unique<PendingPostsNotifier>(); },
-    {.name = QStringLiteral("pendingPostsProvider"), .accountData = true});
+    {.name = QStringLiteral("pendingPostsProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<DiscussionComment>> PendingCommentsNotifier::build(state::SharedRef ref) {
   const std::optional<AuthorProfile> profile = moderator(*ref);
@@ -180,10 +180,10 @@ QCoro::Task<void> PendingCommentsNotifier::reject(Uuid commentId) { return rejec
 
 const state::AsyncNotifierProvider<PendingCommentsNotifier> pendingCommentsProvider(
     [] { return std::make_unique<PendingCommentsNotifier>(); },
-    {.name = QStringLiteral("pendingCommentsProvider"), .accountData = true});
+    {.name = QStringLiteral("pendingCommentsProvider"), .accountData = true, .retry = true});
 
 const state::Family<state::FutureProvider<std::vector<DiscussionComment>>, Uuid> postCommentsProvider(
     [](state::Ref& ref, Uuid postId) { return discussionOf(ref).getComments(postId); },
-    {.name = QStringLiteral("postCommentsProvider"), .autoDispose = true, .accountData = true});
+    {.name = QStringLiteral("postCommentsProvider"), .autoDispose = true, .accountData = true, .retry = true});
 
 }  // namespace qv

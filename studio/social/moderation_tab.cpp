@@ -2,9 +2,9 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/flow_layout.h"
-#include "studio/providers/clock_provider.h"
 #include "studio/providers/discussion_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

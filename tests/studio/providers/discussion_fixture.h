@@ -7,9 +7,9 @@
 #include "client/protocol/definitions/all_records.h"
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
+#include "platform/state/clock_provider.h"
 #include "platform/state/container.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
@@ -96,6 +96,20 @@ struct DiscussionFixture {
   }
   int calls(const char* method) const {
     return int(server.callsOf(QStringLiteral("discussion"), QString::fromLatin1(method)).size());
+  }
+  // Runs the clock through a failing load's retries until its last try (the first call and
+  // kMaxLoadRetries more) has reached the server. `callsBefore`: calls of the method before the load.
+  bool runThroughRetries(const char* method, int callsBefore) {
+    // The clock moves on in small steps, so every wait ends soon after it began and no reply in
+    // flight comes near its time limit.
+    const int target = callsBefore + qv::state::kMaxLoadRetries + 1;
+    return pumpUntil(
+        [&] {
+          if (calls(method) >= target) return true;
+          clock.advance(std::chrono::milliseconds(200));
+          return false;
+        },
+        std::chrono::seconds(30));
   }
   // The arguments of the last call of a method.
   QJsonObject lastArguments(const char* method) const {

@@ -4,11 +4,15 @@
 
 #include "studio/providers/discussion_provider.h"
 
+#include "platform/async/user_action.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/collaboration_events.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "tests/studio/providers/discussion_fixture.h"
 #include "tests/support/qstring_print.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +209,117 @@ TEST(DiscussionModeration, QueuesAreEmptyWithoutACallUnlessTheAuthorModeratesAnd
   EXPECT_TRUE(f.container.ref().read(myVotesProvider).value->empty());
   EXPECT_EQ(f.calls("getMyPosts"), 1);
   EXPECT_EQ(f.calls("getMyVotes"), 1);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+using namespace qv;
+using namespace std::chrono_literals;
+
+// The board's providers try a failed load again. Here the load fails before it reaches the server
+// (the client cannot be had), so each try happens exactly when its wait ends.
+struct RetryFixture {
+  enum class Failure { busy, programming };
+  FakeServer server;
+  FakeClock clock;
+  Client client{server.apiUrl().toString(), &clock};
+  std::vector<Failure> failures;
+  int tries = 0;
+  state::Container container{{
+      serverClientProvider.overrideWith([this](state::Ref&) -> Client* {
+        ++tries;
+        if (failures.empty()) return &client;
+        const Failure next = failures.front();
+        failures.erase(failures.begin());
+        if (next == Failure::programming) throw std::logic_error("the feed was asked for before the client existed");
+        throw Error(QStringLiteral("The server is busy"));
+      }),
+      clockProvider.overrideWithValue(&clock),
+      authorProfileProvider.overrideWith([](state::Ref&) { return loadTestProfile(discussionProfileOf(false)); }),
+  }};
+  std::vector<state::AsyncValue<std::vector<DiscussionPost>>::Phase> seen;
+  state::Subscription feed;
+
+  RetryFixture() {
+    server.handle("discussion", "getPosts", [](const FakeServer::Call&) {
+      return FakeServer::Reply::json("[" + postJson(kPostA, "Found at last") + "]");
+    });
+  }
+  void watch() {
+    feed = container.listen(discussionFeedProvider, [this](const auto*, const auto& next) { seen.push_back(next.phase); });
+  }
+  const state::AsyncValue<std::vector<DiscussionPost>>& value() { return container.read(discussionFeedProvider); }
+  // The client is looked up afresh on the next try.
+  void waitFor(std::chrono::milliseconds wait) {
+    container.invalidate(serverClientProvider);
+    const int before = tries;
+    clock.advance(wait - 1ms);
+    EXPECT_EQ(tries, before) << "tried before its wait of " << wait.count() << " ms ended";
+    clock.advance(1ms);
+    EXPECT_EQ(tries, before + 1) << "not tried when its wait of " << wait.count() << " ms ended";
+  }
+  bool sawError() const {
+    return std::find(seen.begin(), seen.end(), state::AsyncValue<std::vector<DiscussionPost>>::Phase::Error) != seen.end();
+  }
+};
+
+TEST(DiscussionRetry, ThreeFailuresThenDataStayLoadingUntilTheDataArrives) {
+  RetryFixture f;
+  f.failures = {RetryFixture::Failure::busy, RetryFixture::Failure::busy, RetryFixture::Failure::busy};
+  f.watch();
+  EXPECT_EQ(f.tries, 1);
+  for (auto wait : {200ms, 400ms, 800ms}) {
+    f.waitFor(wait);
+    EXPECT_TRUE(f.value().isLoading());
+  }
+  ASSERT_TRUE(pumpUntil([&] { return f.value().hasData(); }));
+  EXPECT_EQ(f.value().value->front().title, "Found at last");
+  EXPECT_FALSE(f.sawError());
+}
+
+TEST(DiscussionRetry, ElevenFailuresShowTheErrorAfterTheTenthRetryAndTryNoMore) {
+  RetryFixture f;
+  f.failures.assign(11, RetryFixture::Failure::busy);
+  f.watch();
+  for (auto wait : {200ms, 400ms, 800ms, 1600ms, 3200ms, 6400ms, 6400ms, 6400ms, 6400ms}) {
+    f.waitFor(wait);
+    EXPECT_TRUE(f.value().isLoading());
+  }
+  EXPECT_FALSE(f.sawError());
+  f.waitFor(6400ms);  // the tenth retry
+  ASSERT_TRUE(f.value().hasError());
+  EXPECT_EQ(describeException(f.value().error), "The server is busy");
+  f.clock.advance(60s);
+  EXPECT_EQ(f.tries, 11);
+  EXPECT_EQ(f.server.callsOf("discussion", "getPosts").size(), 0);
+}
+
+TEST(DiscussionRetry, AProgrammingErrorFailsAtOnce) {
+  RetryFixture f;
+  f.failures = {RetryFixture::Failure::programming};
+  f.watch();
+  ASSERT_TRUE(f.value().hasError());
+  f.container.invalidate(serverClientProvider);
+  f.clock.advance(60s);
+  EXPECT_EQ(f.tries, 1);
+}
+
+TEST(DiscussionRetry, AnInvalidationDuringAWaitStartsTheCountAfresh) {
+  RetryFixture f;
+  f.failures = {RetryFixture::Failure::busy, RetryFixture::Failure::busy, RetryFixture::Failure::busy};
+  f.watch();
+  f.waitFor(200ms);  // the second try fails: the next wait would be 400 ms
+  f.container.invalidate(serverClientProvider);
+  f.container.ref().notifier(discussionFeedProvider).filter(QStringLiteral("tide"), std::nullopt);
+  EXPECT_EQ(f.tries, 3);  // the reload tries at once, and fails
+  f.waitFor(200ms);       // counted afresh: 200 ms, not 800
+  ASSERT_TRUE(pumpUntil([&] { return f.value().hasData(); }));
+  EXPECT_EQ(QJsonDocument::fromJson(f.server.callsOf("discussion", "getPosts").last().raw).object().value("search"),
+            QJsonValue("tide"));
+  EXPECT_FALSE(f.sawError());
 }
 
 }  // namespace

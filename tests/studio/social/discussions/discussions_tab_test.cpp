@@ -300,9 +300,12 @@ TEST(DiscussionsTab, ListShowsLoadingErrorAndEmptyStates) {
   };
   ASSERT_TRUE(pumpUntil([&] { return texts().contains("No posts yet. Be the first!"); }));
   EXPECT_TRUE(texts().contains("Select a post to read."));
-  f.server.expect("discussion", "getPosts", FakeServer::Reply::statusOnly(400, "the board is closed"));
+  const int before = f.calls("getPosts");
+  for (int i = 0; i <= state::kMaxLoadRetries; ++i)
+    f.server.expect("discussion", "getPosts", FakeServer::Reply::statusOnly(400, "the board is closed"));
   f.page->searchField()->setText("q");
-  // Once the load has failed, its error replaces the list shown before.
+  ASSERT_TRUE(f.runThroughRetries("getPosts", before));
+  // Once the last try has failed, its error replaces the list shown before.
   ASSERT_TRUE(pumpUntil([&] { return texts().contains("Error: Bad request: the board is closed"); }))
       << texts().join('|').toStdString();
   EXPECT_FALSE(texts().contains("No posts yet. Be the first!"));
