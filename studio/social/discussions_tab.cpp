@@ -16,15 +16,20 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -116,6 +121,9 @@ class PostListTile : public QWidget {
     setProperty("postId", post.id.toString());
     setProperty("selected", selected);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like a button; Enter or Space opens the post.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(post.title);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(selected ? QStringLiteral("#postTile { background: %1; }").arg(cssColor(activeAccentColor, 0.08))
                            : QStringLiteral("#postTile { background: transparent; }"));
@@ -173,6 +181,14 @@ class PostListTile : public QWidget {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
     QWidget::mouseReleaseEvent(event);
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && m_onTap) {
+      m_onTap();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
 
  private:
   std::function<void()> m_onTap;
@@ -200,9 +216,8 @@ QWidget* commentCard(const DiscussionComment& comment, std::optional<std::int64_
   top->addStretch(1);
   top->addWidget(new _VoteRow(comment.upvotes, comment.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, card));
   column->addLayout(top);
-  auto* body = discussionText(comment.body, card);
+  auto* body = discussionParagraph(comment.body, card);
   body->setObjectName(QStringLiteral("commentBody"));
-  body->setWordWrap(true);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(body);
   return card;
@@ -220,14 +235,14 @@ class PostDetailPanel : public QScrollArea {
     setProperty("postId", m_post.id.toString());
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 24);
     column->setSpacing(14);
 
-    auto* title = discussionText(m_post.title, page);
+    auto* title = discussionParagraph(m_post.title, page);
     title->setObjectName(QStringLiteral("postDetailTitle"));
-    title->setWordWrap(true);
     QFont heading(headingFontFamily());
     heading.setPixelSize(scaled(22));
     heading.setBold(true);
@@ -258,9 +273,8 @@ class PostDetailPanel : public QScrollArea {
     bodyBox->setStyleSheet(QStringLiteral("#postBodyBox { background: white; border-radius: 10px; }"));
     auto* bodyColumn = new QVBoxLayout(bodyBox);
     bodyColumn->setContentsMargins(16, 14, 16, 14);
-    auto* body = discussionText(m_post.body, bodyBox);
+    auto* body = discussionParagraph(m_post.body, bodyBox);
     body->setObjectName(QStringLiteral("postBody"));
-    body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bodyColumn->addWidget(body);
     column->addWidget(bodyBox);
@@ -346,7 +360,10 @@ class PostDetailPanel : public QScrollArea {
 
   // One to three lines high, as the text needs.
   void fitComment() {
-    const int lines = std::clamp(int(m_comment->document()->lineCount()), 1, 3);
+    // The plain-text layout measures its document in lines, wrapped ones included.
+    const int needed = int(std::ceil(m_comment->document()->documentLayout()->documentSize().height()));
+    const int lines = std::clamp(needed, 1, 3);
+    m_comment->setVerticalScrollBarPolicy(needed > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int margins = 2 * int(m_comment->document()->documentMargin()) + 2 * m_comment->frameWidth();
     m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * lines + margins);
   }

@@ -77,6 +77,13 @@ QLabel* discussionText(const QString& text, QWidget* parent, const QString& css)
   return label;
 }
 
+QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString& css) {
+  auto* label = discussionText(text, parent, css);
+  label->setWordWrap(true);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
 _VoteRow::_VoteRow(std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote, std::function<void()> onUp,
                    std::function<void()> onDown, QWidget* parent)
     : QWidget(parent), m_vote(vote) {

@@ -37,6 +37,9 @@ QWidget* plainDiscussionAvatar(const std::optional<QString>& penName, const std:
 
 // A label that shows its text as it stands: titles, bodies, tags and names come from other authors.
 QLabel* discussionText(const QString& text, QWidget* parent, const QString& css = {});
+// The same, wrapped at word boundaries; a word longer than the line is cut at the edge instead of
+// widening the card.
+QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString& css = {});
 
 // The vote control: up arrow, up count, down arrow, down count. The author's +1 fills the up arrow
 // and greens it and its count; -1 fills the down arrow and reddens it; otherwise both are outlined

@@ -93,13 +93,11 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
       c, [shared, id] { return shared->notifier(pendingPostsProvider).approve(id); },
       [shared, id] { return shared->notifier(pendingPostsProvider).reject(id); }, QStringLiteral("post"), c));
   column->addLayout(top);
-  auto* title = discussionText(post.title, c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(scaled(16)));
+  auto* title = discussionParagraph(post.title, c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(scaled(16)));
   title->setObjectName(QStringLiteral("pendingTitle"));
-  title->setWordWrap(true);
   column->addWidget(title);
-  auto* body = discussionText(moderationBodyPreview(post.body), c);
+  auto* body = discussionParagraph(moderationBodyPreview(post.body), c);
   body->setObjectName(QStringLiteral("pendingBody"));
-  body->setWordWrap(true);
   column->addWidget(body);
   if (!post.tags.empty()) {
     auto* tags = new QWidget(c);
@@ -130,9 +128,8 @@ QWidget* pendingCommentCard(state::Ref& ref, const DiscussionComment& comment, T
   line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, mutedCss()));
   line->addStretch(1);
   column->addLayout(line);
-  auto* body = discussionText(comment.body, c);
+  auto* body = discussionParagraph(comment.body, c);
   body->setObjectName(QStringLiteral("pendingBody"));
-  body->setWordWrap(true);
   column->addWidget(body);
   row->addLayout(column, 1);
   auto shared = state::SharedRef(ref);
@@ -154,6 +151,7 @@ class QueueList : public QScrollArea {
         m_makeCard(std::move(makeCard)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { render(); });
     render();
   }

@@ -14,9 +14,11 @@
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 namespace qvtest {
@@ -97,19 +99,26 @@ struct DiscussionFixture {
   int calls(const char* method) const {
     return int(server.callsOf(QStringLiteral("discussion"), QString::fromLatin1(method)).size());
   }
-  // Runs the clock through a failing load's retries until its last try (the first call and
-  // kMaxLoadRetries more) has reached the server. `callsBefore`: calls of the method before the load.
-  bool runThroughRetries(const char* method, int callsBefore) {
-    // The clock moves on in small steps, so every wait ends soon after it began and no reply in
-    // flight comes near its time limit.
-    const int target = callsBefore + qv::state::kMaxLoadRetries + 1;
+  // Runs the clock through a failing load's retries until `done` holds. The fake clock runs twenty
+  // times as fast as the real one, so the waits (38.2 s in all) pass in about two seconds while a
+  // reply in flight stays far from its two-minute limit, however busy the machine.
+  bool runClockUntil(const std::function<bool()>& done) {
+    QElapsedTimer real;
+    real.start();
+    qint64 last = 0;
     return pumpUntil(
         [&] {
-          if (calls(method) >= target) return true;
-          clock.advance(std::chrono::milliseconds(200));
+          if (done()) return true;
+          const qint64 now = real.elapsed();
+          if (now > last) clock.advance(std::chrono::milliseconds(20 * (now - last)));
+          last = now;
           return false;
         },
         std::chrono::seconds(30));
+  }
+  // Every call of the method fails with `reply` from now on.
+  void failAlways(const char* method, const FakeServer::Reply& reply) {
+    server.handle(QStringLiteral("discussion"), QString::fromLatin1(method), [reply](const FakeServer::Call&) { return reply; });
   }
   // The arguments of the last call of a method.
   QJsonObject lastArguments(const char* method) const {

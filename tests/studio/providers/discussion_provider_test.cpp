@@ -202,12 +202,16 @@ TEST(DiscussionModeration, QueuesAreEmptyWithoutACallUnlessTheAuthorModeratesAnd
   // An approval needs a profile, not the moderator's flag: who may approve is the server's rule.
   await(f.container.ref().notifier(pendingPostsProvider).approve(Uuid::parse(kPostA)));
   EXPECT_EQ(f.calls("approvePost"), 1);
+  // The approval reloads the author's posts.
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getMyPosts") == 2; }));
+  ASSERT_TRUE(settled(f.container, myPostsProvider));
 
   f.container.ref().resetAccountData([&] { f.profile.reset(); });
   ASSERT_TRUE(settled(f.container, myPostsProvider) && settled(f.container, myVotesProvider));
   EXPECT_TRUE(f.container.ref().read(myPostsProvider).value->empty());
   EXPECT_TRUE(f.container.ref().read(myVotesProvider).value->empty());
-  EXPECT_EQ(f.calls("getMyPosts"), 1);
+  pump();
+  EXPECT_EQ(f.calls("getMyPosts"), 2);
   EXPECT_EQ(f.calls("getMyVotes"), 1);
 }
 

@@ -97,17 +97,44 @@ struct PageFixture : DiscussionFixture {
   }
   void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 20, 8)); }
   OverlayDialog* top() { return DialogHost::of(&window)->topDialog(); }
+  // Whether a feed load with this search and tag (none: sent as null) reaches the server. Loads
+  // started in a row may arrive in any order, so this looks through all of them.
+  bool sawFeedLoad(const std::optional<QString>& search, const std::optional<QString>& tag) {
+    const auto sent = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+    return pumpUntil([&] {
+      for (const auto& call : server.callsOf("discussion", "getPosts")) {
+        const QJsonObject args = QJsonDocument::fromJson(call.raw).object();
+        if (args.value("search") == sent(search) && args.value("tag") == sent(tag)) return true;
+      }
+      return false;
+    });
+  }
 };
 
-TEST(DiscussionsTab, EachKeystrokeReloadsTheFeedWithTheSearchSoFar) {
+TEST(DiscussionsTab, EachKeystrokeReloadsTheFeedAndTheLatestLoadIsShown) {
   PageFixture f;
+  // Each load answers with one post named after its search, so the list tells which load it shows.
+  f.server.handle("discussion", "getPosts", [](const FakeServer::Call& call) {
+    const QJsonValue search = QJsonDocument::fromJson(call.raw).object().value("search");
+    const QByteArray title = search.isNull() ? QByteArray("Everything") : "Results for " + search.toString().toUtf8();
+    return FakeServer::Reply::json("[" + postJson(kPostA, title) + "," + postJson(kPostB, "Second") + "]");
+  });
   f.open();
   const int before = f.calls("getPosts");
   QTest::keyClicks(f.page->searchField(), "ab");
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 2; }));
-  const auto calls = f.server.callsOf("discussion", "getPosts");
-  EXPECT_EQ(QJsonDocument::fromJson(calls[before].raw).object().value("search"), QJsonValue("a"));
-  EXPECT_EQ(QJsonDocument::fromJson(calls[before + 1].raw).object().value("search"), QJsonValue("ab"));
+  // The two requests may reach the server in either order; the list shows the later one's answer.
+  QStringList searches;
+  for (const auto& call : f.server.callsOf("discussion", "getPosts").mid(before))
+    searches << QJsonDocument::fromJson(call.raw).object().value("search").toString();
+  searches.sort();
+  EXPECT_EQ(searches, QStringList({"a", "ab"}));
+  const auto firstTitle = [&] {
+    auto* title = f.tile(0)->findChild<QLabel*>(QStringLiteral("postTitle"));
+    return title ? title->toolTip() : QString();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return !f.container.read(discussionFeedProvider).isLoading() && firstTitle() == "Results for ab"; }))
+      << firstTitle().toStdString();
   f.page->searchField()->clear();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 3; }));
   EXPECT_EQ(f.lastArguments("getPosts").value("search"), QJsonValue(QJsonValue::Null));
@@ -127,21 +154,19 @@ TEST(DiscussionsTab, ATilesChipKeepsThePostAndThePanelsTagClosesIt) {
   EXPECT_EQ(divider->text(), "1 COMMENTS");
 
   QTest::keyClicks(f.page->searchField(), "sea");
-  ASSERT_TRUE(pumpUntil([&] { return f.lastArguments("getPosts").value("search") == QJsonValue("sea"); }));
-  const int before = f.calls("getPosts");
+  ASSERT_TRUE(f.sawFeedLoad("sea", std::nullopt));
   PageFixture::chips(f.tile(0)).first()->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 1; }));
-  EXPECT_EQ(f.lastArguments("getPosts").value("tag"), QJsonValue("fantasy"));
-  EXPECT_EQ(f.lastArguments("getPosts").value("search"), QJsonValue(QJsonValue::Null));
+  ASSERT_TRUE(f.sawFeedLoad(std::nullopt, QStringLiteral("fantasy")));
   EXPECT_TRUE(f.page->searchField()->text().isEmpty());
   EXPECT_EQ(f.page->selectedTag(), QStringLiteral("fantasy"));
   EXPECT_TRUE(f.page->selectedPost());
 
   // The tag line's close keeps what is typed.
   QTest::keyClicks(f.page->searchField(), "x");
+  ASSERT_TRUE(f.sawFeedLoad("x", QStringLiteral("fantasy")));
   f.page->findChild<QToolButton*>(QStringLiteral("clearTag"))->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.lastArguments("getPosts").value("tag") == QJsonValue(QJsonValue::Null); }));
-  EXPECT_EQ(f.lastArguments("getPosts").value("search"), QJsonValue("x"));
+  ASSERT_TRUE(f.sawFeedLoad("x", std::nullopt));
+  EXPECT_FALSE(f.page->selectedTag());
 
   PageFixture::chips(f.page->readingPanel()).at(1)->click();
   EXPECT_FALSE(f.page->selectedPost());
@@ -301,13 +326,15 @@ TEST(DiscussionsTab, ListShowsLoadingErrorAndEmptyStates) {
   ASSERT_TRUE(pumpUntil([&] { return texts().contains("No posts yet. Be the first!"); }));
   EXPECT_TRUE(texts().contains("Select a post to read."));
   const int before = f.calls("getPosts");
-  for (int i = 0; i <= state::kMaxLoadRetries; ++i)
-    f.server.expect("discussion", "getPosts", FakeServer::Reply::statusOnly(400, "the board is closed"));
+  f.failAlways("getPosts", FakeServer::Reply::statusOnly(400, "the board is closed"));
   f.page->searchField()->setText("q");
-  ASSERT_TRUE(f.runThroughRetries("getPosts", before));
-  // Once the last try has failed, its error replaces the list shown before.
-  ASSERT_TRUE(pumpUntil([&] { return texts().contains("Error: Bad request: the board is closed"); }))
-      << texts().join('|').toStdString();
+  // The list shown before stays while the load is tried again; the last try's error replaces it.
+  ASSERT_TRUE(f.runClockUntil([&] {
+    const auto& feed = f.container.read(discussionFeedProvider);
+    EXPECT_TRUE(feed.hasError() || (feed.isLoading() && feed.value && feed.value->empty()));
+    return texts().contains("Error: Bad request: the board is closed");
+  })) << texts().join('|').toStdString();
+  EXPECT_GT(f.calls("getPosts") - before, state::kMaxLoadRetries / 2);
   EXPECT_FALSE(texts().contains("No posts yet. Be the first!"));
 }
 

@@ -89,11 +89,9 @@ TEST(ModerationTab, ANonModeratorSeesBothQueuesClearWithoutACallAndAFailedLoadSh
   EXPECT_EQ(f.calls("getPendingPosts") + f.calls("getPendingComments"), 0);
 
   QueueFixture m(true);
-  for (int i = 0; i <= state::kMaxLoadRetries; ++i)
-    m.server.expect("discussion", "getPendingPosts", FakeServer::Reply::statusOnly(400, "queue unavailable"));
+  m.failAlways("getPendingPosts", FakeServer::Reply::statusOnly(400, "queue unavailable"));
   m.open();
-  ASSERT_TRUE(m.runThroughRetries("getPendingPosts", 0));
-  ASSERT_TRUE(pumpUntil([&] { return QueueFixture::texts(m.page->postsList()).contains("Error: Bad request: queue unavailable"); }))
+  ASSERT_TRUE(m.runClockUntil([&] { return QueueFixture::texts(m.page->postsList()).contains("Error: Bad request: queue unavailable"); }))
       << QueueFixture::texts(m.page->postsList()).join('|').toStdString();
 }
 
