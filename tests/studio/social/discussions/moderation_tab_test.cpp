@@ -3,6 +3,7 @@
 
 #include "studio/social/moderation_tab.h"
 
+#include "platform/async/user_action.h"
 #include "studio/providers/discussion_provider.h"
 #include "tests/studio/providers/discussion_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -67,10 +68,19 @@ TEST(ModerationTab, AnAuthorlessPostReadsAnonymousAndApprovingTheLastEmptiesTheQ
   EXPECT_EQ(badges, QStringList({"#sea", "#song"}));
   ASSERT_TRUE(pumpUntil([&] { return QueueFixture::texts(f.page->commentsList()).contains("Needs a look"); }));
 
+  // A refused approval is reported and the card stays, since nothing reloads.
+  std::vector<QString> reported;
+  UserErrorReporterScope reporter([&](QObject*, const QString& message) { reported.push_back(message); });
+  f.server.expect("discussion", "approvePost", FakeServer::Reply::statusOnly(500, "not now"));
+  card->findChild<QToolButton*>(QStringLiteral("approve"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return !reported.empty(); }));
+  EXPECT_TRUE(reported[0].startsWith("Error approving the post: ")) << reported[0].toStdString();
+  EXPECT_EQ(f.calls("getPendingPosts"), 1);
+
   // Nothing leaves the list before the queue reloads without it.
   f.pendingPosts = "[]";
   card->findChild<QToolButton*>(QStringLiteral("approve"))->click();
-  ASSERT_TRUE(pumpUntil([&] { return f.calls("approvePost") == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("approvePost") == 2; }));
   ASSERT_TRUE(pumpUntil([&] { return QueueFixture::texts(f.page->postsList()).contains("No pending posts. Queue is clear."); }));
   EXPECT_EQ(f.lastArguments("approvePost").value("postId"), QJsonValue(QString::fromLatin1(kPostA)));
   EXPECT_TRUE(QueueFixture::texts(f.page->commentsList()).contains("Needs a look"));
