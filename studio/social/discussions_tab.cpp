@@ -46,10 +46,6 @@ QLabel* iconOnly(const QString& name, const QColor& color, int size, QWidget* pa
   return label;
 }
 
-QString mutedCss(int size = 12) {
-  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(size));
-}
-
 Timestamp nowOf(state::Ref& ref) { return ref.read(clockProvider)->now(); }
 
 // A plain-text label of at most `lines` lines that ends in an ellipsis when the text runs longer.
@@ -154,7 +150,7 @@ class PostListTile : public QWidget {
                              .arg(cssColor(selected ? accentInk(activeAccentColor) : QuorvantaColors::ink))
                              .arg(scaled(14)));
     names->addWidget(title);
-    auto* pen = discussionText(discussionAuthorName(author), this, mutedCss());
+    auto* pen = discussionText(discussionAuthorName(author), this, discussionMutedCss());
     pen->setObjectName(QStringLiteral("authorName"));
     names->addWidget(pen);
     top->addLayout(names, 1);
@@ -166,11 +162,11 @@ class PostListTile : public QWidget {
     bottom->addWidget(new _VoteRow(post.upvotes, post.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, this));
     bottom->addSpacing(8);
     bottom->addWidget(iconOnly(QStringLiteral("chat_bubble_outline"), QuorvantaColors::softInk, 16, this));
-    auto* comments = discussionText(QString::number(post.commentCount), this, mutedCss());
+    auto* comments = discussionText(QString::number(post.commentCount), this, discussionMutedCss());
     comments->setObjectName(QStringLiteral("commentCount"));
     bottom->addWidget(comments);
     bottom->addStretch(1);
-    auto* when = discussionText(_timeAgo(post.createdAt, now), this, mutedCss());
+    auto* when = discussionText(_timeAgo(post.createdAt, now), this, discussionMutedCss());
     when->setObjectName(QStringLiteral("timeAgo"));
     bottom->addWidget(when);
     body->addLayout(bottom);
@@ -207,12 +203,7 @@ QWidget* commentCard(const DiscussionComment& comment, std::optional<std::int64_
   column->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  const AuthorProfile* author = comment.author.get();
-  top->addWidget(avatar(author ? author->penName : std::nullopt, author ? author->avatarUrl : std::nullopt, card));
-  auto* name = discussionText(discussionAuthorName(author), card, QStringLiteral("font-weight: 600;"));
-  name->setObjectName(QStringLiteral("authorName"));
-  top->addWidget(name);
-  top->addWidget(discussionText(_timeAgo(comment.createdAt, now), card, mutedCss()));
+  addDiscussionByline(top, comment.author.get(), comment.createdAt, now, avatar, card);
   top->addStretch(1);
   top->addWidget(new _VoteRow(comment.upvotes, comment.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, card));
   column->addLayout(top);
@@ -243,21 +234,13 @@ class PostDetailPanel : public QScrollArea {
 
     auto* title = discussionParagraph(m_post.title, page);
     title->setObjectName(QStringLiteral("postDetailTitle"));
-    QFont heading(headingFontFamily());
-    heading.setPixelSize(scaled(22));
-    heading.setBold(true);
-    title->setFont(heading);
+    title->setFont(discussionHeadingFont(22));
     column->addWidget(title);
 
     const Timestamp now = nowOf(*m_ref);
     auto* authorRow = new QHBoxLayout;
     authorRow->setSpacing(8);
-    const AuthorProfile* author = m_post.author.get();
-    authorRow->addWidget(m_avatar(author ? author->penName : std::nullopt, author ? author->avatarUrl : std::nullopt, page));
-    auto* name = discussionText(discussionAuthorName(author), page, QStringLiteral("font-weight: 600;"));
-    name->setObjectName(QStringLiteral("authorName"));
-    authorRow->addWidget(name);
-    authorRow->addWidget(discussionText(_timeAgo(m_post.createdAt, now), page, mutedCss()));
+    addDiscussionByline(authorRow, m_post.author.get(), m_post.createdAt, now, m_avatar, page);
     authorRow->addStretch(1);
     const Uuid postId = m_post.id;
     m_postVotes = new _VoteRow(m_post.upvotes, m_post.downvotes, std::nullopt, [this, postId] { votePost(postId, 1); },
@@ -412,22 +395,7 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  m_header = new QWidget(this);
-  m_header->setObjectName(QStringLiteral("discussionsHeader"));
-  m_header->setAttribute(Qt::WA_StyledBackground, true);
-  m_header->setStyleSheet(QStringLiteral("#discussionsHeader { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(cssColor(activeAccentColor, 0.04), cssColor(QuorvantaColors::ink, 0.10)));
-  auto* headerRow = new QHBoxLayout(m_header);
-  headerRow->setContentsMargins(20, 14, 20, 14);
-  headerRow->setSpacing(10);
-  headerRow->addWidget(iconOnly(QStringLiteral("forum"), activeAccentColor, 24, m_header));
-  auto* heading = discussionText(QStringLiteral("Discussions"), m_header);
-  QFont headingFont(headingFontFamily());
-  headingFont.setPixelSize(scaled(22));
-  headingFont.setBold(true);
-  heading->setFont(headingFont);
-  headerRow->addWidget(heading);
-  headerRow->addStretch(1);
+  m_header = discussionHeaderBand(QStringLiteral("discussionsHeader"), QStringLiteral("forum"), QStringLiteral("Discussions"), this);
   column->addWidget(m_header);
 
   m_narrowBar = new QWidget(this);

@@ -77,6 +77,50 @@ QLabel* discussionText(const QString& text, QWidget* parent, const QString& css)
   return label;
 }
 
+QFont discussionHeadingFont(int pixels) {
+  QFont heading(headingFontFamily());
+  heading.setPixelSize(scaled(pixels));
+  heading.setBold(true);
+  return heading;
+}
+
+QWidget* discussionHeaderBand(const QString& objectName, const QString& icon, const QString& title, QWidget* parent) {
+  auto* band = new QWidget(parent);
+  band->setObjectName(objectName);
+  band->setAttribute(Qt::WA_StyledBackground, true);
+  band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-bottom: 1px solid %3; }")
+                          .arg(objectName, cssColor(activeAccentColor, 0.04), cssColor(QuorvantaColors::ink, 0.10)));
+  auto* column = new QVBoxLayout(band);
+  column->setContentsMargins(20, 14, 20, 14);
+  column->setSpacing(8);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  auto* picture = new QLabel(band);
+  picture->setPixmap(materialIconPixmap(icon, activeAccentColor, 24, IconStyle::outlined, band->devicePixelRatioF()));
+  row->addWidget(picture);
+  auto* heading = discussionText(title, band);
+  heading->setFont(discussionHeadingFont(22));
+  row->addWidget(heading);
+  row->addStretch(1);
+  column->addLayout(row);
+  return band;
+}
+
+QString discussionMutedCss(int size) {
+  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(size));
+}
+
+void addDiscussionByline(QBoxLayout* row, const AuthorProfile* author, const std::optional<Timestamp>& createdAt,
+                         Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent) {
+  row->addWidget(avatar(author ? author->penName : std::nullopt, author ? author->avatarUrl : std::nullopt, parent));
+  auto* name = discussionText(discussionAuthorName(author), parent, QStringLiteral("font-weight: 600;"));
+  name->setObjectName(QStringLiteral("authorName"));
+  row->addWidget(name);
+  auto* when = discussionText(_timeAgo(createdAt, now), parent, discussionMutedCss());
+  when->setObjectName(QStringLiteral("timeAgo"));
+  row->addWidget(when);
+}
+
 QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString& css) {
   auto* label = discussionText(text, parent, css);
   label->setWordWrap(true);

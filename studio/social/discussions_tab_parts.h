@@ -8,6 +8,7 @@
 #endif
 #include "platform/core/timestamp.h"
 
+#include <QFont>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -34,6 +36,20 @@ using DiscussionAvatarMaker =
     std::function<QWidget*(const std::optional<QString>& penName, const std::optional<QString>& avatarUrl, QWidget* parent)>;
 QWidget* plainDiscussionAvatar(const std::optional<QString>& penName, const std::optional<QString>& avatarUrl,
                                QWidget* parent);
+
+// The heading typeface, bold, at `pixels` (scaled): page titles and the open post's title.
+QFont discussionHeadingFont(int pixels);
+// A page's header: a light band with a bottom border holding the icon and the title in the heading
+// font. Its layout is a column, so a page can add rows under the title.
+QWidget* discussionHeaderBand(const QString& objectName, const QString& icon, const QString& title, QWidget* parent);
+
+// The style of the small muted lines: pen names under titles, times, counts.
+QString discussionMutedCss(int size = 12);
+
+// The line that names who wrote a post or comment: avatar, pen name (or "Anonymous") and the time
+// since `createdAt`, added to `row`.
+void addDiscussionByline(QBoxLayout* row, const AuthorProfile* author, const std::optional<Timestamp>& createdAt,
+                         Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent);
 
 // A label that shows its text as it stands: titles, bodies, tags and names come from other authors.
 QLabel* discussionText(const QString& text, QWidget* parent, const QString& css = {});

@@ -26,10 +26,6 @@ namespace {
 constexpr int kPreviewUnits = 300;
 const QColor kQueueClear = QColor::fromRgba(_VoteRow::kUpColor);
 
-QString mutedCss() {
-  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(12));
-}
-
 // "Approve" and "Reject": always enabled, no confirmation.
 QWidget* modActions(QObject* context, std::function<QCoro::Task<void>()> approve, std::function<QCoro::Task<void>()> reject,
                     const QString& what, QWidget* parent) {
@@ -80,12 +76,7 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  const AuthorProfile* author = post.author.get();
-  top->addWidget(avatar(author ? author->penName : std::nullopt, author ? author->avatarUrl : std::nullopt, c));
-  auto* name = discussionText(discussionAuthorName(author), c, QStringLiteral("font-weight: 600;"));
-  name->setObjectName(QStringLiteral("authorName"));
-  top->addWidget(name);
-  top->addWidget(discussionText(_timeAgo(post.createdAt, now), c, mutedCss()));
+  addDiscussionByline(top, post.author.get(), post.createdAt, now, avatar, c);
   top->addStretch(1);
   auto shared = state::SharedRef(ref);
   const Uuid id = post.id;
@@ -125,7 +116,7 @@ QWidget* pendingCommentCard(state::Ref& ref, const DiscussionComment& comment, T
   auto* name = discussionText(discussionAuthorName(author), c, QStringLiteral("font-weight: 600;"));
   name->setObjectName(QStringLiteral("authorName"));
   line->addWidget(name);
-  line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, mutedCss()));
+  line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, discussionMutedCss()));
   line->addStretch(1);
   column->addLayout(line);
   auto* body = discussionParagraph(comment.body, c);
@@ -215,28 +206,10 @@ ModerationTab::ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar,
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* header = new QWidget(this);
-  header->setObjectName(QStringLiteral("moderationHeader"));
-  header->setAttribute(Qt::WA_StyledBackground, true);
-  header->setStyleSheet(QStringLiteral("#moderationHeader { background: %1; border-bottom: 1px solid %2; }")
-                            .arg(cssColor(activeAccentColor, 0.04), cssColor(QuorvantaColors::ink, 0.10)));
-  auto* headerColumn = new QVBoxLayout(header);
+  auto* header = discussionHeaderBand(QStringLiteral("moderationHeader"), QStringLiteral("shield"),
+                                      QStringLiteral("Moderation Queue"), this);
+  auto* headerColumn = static_cast<QVBoxLayout*>(header->layout());
   headerColumn->setContentsMargins(20, 14, 20, 0);
-  headerColumn->setSpacing(8);
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(10);
-  auto* shield = new QLabel(header);
-  shield->setPixmap(materialIconPixmap(QStringLiteral("shield"), activeAccentColor, 24, IconStyle::outlined,
-                                       header->devicePixelRatioF()));
-  titleRow->addWidget(shield);
-  auto* title = discussionText(QStringLiteral("Moderation Queue"), header);
-  QFont heading(headingFontFamily());
-  heading.setPixelSize(scaled(22));
-  heading.setBold(true);
-  title->setFont(heading);
-  titleRow->addWidget(title);
-  titleRow->addStretch(1);
-  headerColumn->addLayout(titleRow);
   m_tabs = new QTabBar(header);
   m_tabs->setObjectName(QStringLiteral("moderationTabs"));
   m_tabs->addTab(QStringLiteral("Posts"));
