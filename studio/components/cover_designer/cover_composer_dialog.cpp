@@ -524,7 +524,7 @@ void CoverComposerDialog::showTemplates(bool shown) {
 QCoro::Task<void> CoverComposerDialog::applyTemplateSelection(CoverTemplateSelection selection) {
   const QPointer<CoverComposerDialog> self(this);
   if (!m_controller->isUntouchedStarter()) {
-    QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
+    QCoro::Task<bool> asking = ConfirmDeleteDialog::ask(
         this, QStringLiteral("Replace cover design?"),
         QStringLiteral("This will replace all visual elements and surface colors on your cover. You can undo this "
                        "change."),

@@ -388,6 +388,7 @@ TEST(CoverComposerDialogTest, TemplatesReplaceTheStarterAtOnceAndAnyOtherDesignA
     ConfirmDeleteDialog* question = nullptr;
     ASSERT_TRUE(qvtest::pumpUntil([&] { return (question = d.question()); }));
     EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Replace"));
+    EXPECT_FALSE(question->confirmButton()->property("danger").toBool()) << "an undoable change, not a deletion";
     (answer.replace ? question->confirmButton() : question->cancelButton())->click();
     ASSERT_TRUE(qvtest::pumpUntil([&] { return !d.question(); }));
     if (answer.replace) {
