@@ -1,34 +1,24 @@
 #include "studio/social/social_section.h"
 
-#include "platform/core/not_available.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "platform/state/shared_ref.h"
+#include "studio/social/discussions_tab.h"
+#include "studio/social/moderation_tab.h"
+#include "studio/social/social_shared.h"
 
 namespace qv {
 
-namespace {
-
-QWidget* notAvailablePage(const QString& text, QWidget* parent) {
-  auto* page = new QWidget(parent);
-  page->setObjectName(QStringLiteral("socialPageNotAvailable"));
-  auto* column = new QVBoxLayout(page);
-  auto* label = new QLabel(text, page);
-  label->setAlignment(Qt::AlignCenter);
-  label->setProperty("textRole", "bodyMedium");
-  column->addWidget(label);
-  return page;
-}
-
-}  // namespace
-
 SocialSubPages defaultSocialSubPages() {
-  SocialSubPages pages;
-  pages.discussions = [](state::Ref&, QWidget* parent) {
-    return notAvailablePage(NotAvailableError::ofSingular(QStringLiteral("The discussion board")).message(), parent);
+  // Both pages show authors with the section's own avatars (initials over the picture once it loads).
+  const auto avatarOf = [](state::Ref& ref) -> DiscussionAvatarMaker {
+    return [r = state::SharedRef(ref)](const std::optional<QString>& name, const std::optional<QString>& url,
+                                       QWidget* parent) { return sharedAvatarCircle(*r, name, url, parent); };
   };
-  pages.moderation = [](state::Ref&, QWidget* parent) {
-    return notAvailablePage(NotAvailableError::ofSingular(QStringLiteral("The moderation queue")).message(), parent);
+  SocialSubPages pages;
+  pages.discussions = [avatarOf](state::Ref& ref, QWidget* parent) {
+    return makeDiscussionsTab(state::SharedRef(ref), avatarOf(ref), parent);
+  };
+  pages.moderation = [avatarOf](state::Ref& ref, QWidget* parent) {
+    return makeModerationTab(state::SharedRef(ref), avatarOf(ref), parent);
   };
   return pages;
 }

@@ -1,6 +1,8 @@
 // The author directory against the server double: the search it sends, the latest answer winning,
 // the profile panel and the favourites.
 
+#include "studio/social/discussions_tab.h"
+#include "studio/social/moderation_tab.h"
 #include "studio/social/social_section.h"
 
 #include "platform/async/user_action.h"
@@ -309,9 +311,9 @@ TEST(SocialSectionView, ShowsThePageTheProviderHoldsAndStartsItAfresh) {
   ASSERT_NE(authors, nullptr);
   QTest::keyClicks(authors->searchField(), QStringLiteral("ad"));
   f.container.notifier(socialSubSectionProvider).set(SocialSubSection::discussions);
-  EXPECT_EQ(labelTexts(section->page()), QStringList{"The discussion board is not available yet."});
+  EXPECT_NE(qobject_cast<DiscussionsTab*>(section->page()), nullptr);
   f.container.notifier(socialSubSectionProvider).set(SocialSubSection::moderation);
-  EXPECT_EQ(labelTexts(section->page()), QStringList{"The moderation queue is not available yet."});
+  EXPECT_NE(qobject_cast<ModerationTab*>(section->page()), nullptr);
   f.container.notifier(socialSubSectionProvider).set(SocialSubSection::myBlog);
   EXPECT_NE(qobject_cast<BlogTab*>(section->page()), nullptr);
   f.container.notifier(socialSubSectionProvider).set(SocialSubSection::authors);
