@@ -81,42 +81,6 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
   return b;
 }
 
-// A result or history tile whose action buttons show while the pointer is over it or the keyboard
-// is in it, and always when pinned (a saved name, a narrow window).
-class HoverTile : public QFrame {
- public:
-  HoverTile(const QString& name, bool pinned, QWidget* parent) : QFrame(parent), m_pinned(pinned) {
-    setObjectName(name);
-    setFocusPolicy(Qt::TabFocus);
-    m_actions = new QWidget(this);
-    auto* row = new QHBoxLayout(m_actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_actions->setVisible(pinned);
-  }
-  QWidget* actions() const { return m_actions; }
-  void addAction(QWidget* button) { m_actions->layout()->addWidget(button); }
-
- protected:
-  void enterEvent(QEnterEvent* event) override {
-    QFrame::enterEvent(event);
-    m_actions->setVisible(true);
-  }
-  void leaveEvent(QEvent* event) override {
-    QFrame::leaveEvent(event);
-    const QWidget* focus = QApplication::focusWidget();
-    m_actions->setVisible(m_pinned || (focus && isAncestorOf(focus)));
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QFrame::focusInEvent(event);
-    m_actions->setVisible(true);
-  }
-
- private:
-  bool m_pinned;
-  QWidget* m_actions = nullptr;
-};
-
 }  // namespace
 }  // namespace name_generator_screen
 

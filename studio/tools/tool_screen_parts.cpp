@@ -7,6 +7,7 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,38 @@ void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon
   }
   if (action) column->addWidget(action, 0, Qt::AlignHCenter);
   column->addStretch(1);
+}
+
+HoverTile::HoverTile(const QString& name, bool pinned, QWidget* parent) : QFrame(parent), m_pinned(pinned) {
+  setObjectName(name);
+  setFocusPolicy(Qt::TabFocus);
+  m_actions = new QWidget(this);
+  auto* row = new QHBoxLayout(m_actions);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_actions->setVisible(pinned);
+}
+
+void HoverTile::addAction(QWidget* button) { m_actions->layout()->addWidget(button); }
+
+void HoverTile::enterEvent(QEnterEvent* event) {
+  QFrame::enterEvent(event);
+  m_actions->setVisible(true);
+  if (onLifted) onLifted(true);
+}
+
+void HoverTile::leaveEvent(QEvent* event) {
+  QFrame::leaveEvent(event);
+  const QWidget* focus = QApplication::focusWidget();
+  const bool kept = focus && isAncestorOf(focus);
+  m_actions->setVisible(m_pinned || kept);
+  if (onLifted) onLifted(kept);
+}
+
+void HoverTile::focusInEvent(QFocusEvent* event) {
+  QFrame::focusInEvent(event);
+  m_actions->setVisible(true);
+  if (onLifted) onLifted(true);
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

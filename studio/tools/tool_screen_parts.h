@@ -4,6 +4,7 @@
 // an author reads, and small label helpers.
 
 #include <QColor>
+#include <QFrame>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,26 @@ QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
 // then `action` when given, with room above and below.
 void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
                        const QStringList& lines, QWidget* action = nullptr);
+// A result or history tile whose action buttons show while the pointer is over it or the keyboard
+// is in it, and always when pinned (a saved name, a narrow window).
+class HoverTile : public QFrame {
+ public:
+  HoverTile(const QString& name, bool pinned, QWidget* parent);
+  QWidget* actions() const { return m_actions; }
+  void addAction(QWidget* button);
+  // Called with true while the tile is lifted (pointer or focus in it), false when it settles.
+  std::function<void(bool)> onLifted;
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  bool m_pinned;
+  QWidget* m_actions = nullptr;
+};
+
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);
 
