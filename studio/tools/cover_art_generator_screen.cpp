@@ -452,7 +452,7 @@ void CoverArtGeneratorScreen::renderControls() {
     const QSignalBlocker block(m_backCheck);
     m_backCheck->setChecked(m_generateBackCover);
   }
-  m_viewResult->setVisible(narrow() && m_frontImage.has_value());
+  m_viewResult->setVisible(narrow() && (m_frontImage || m_backImage));
   m_generate->setEnabled(!m_generating);
   m_generate->setText(m_generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Cover"));
   m_generate->setIcon(m_generating ? QIcon() : materialIcon(QStringLiteral("auto_awesome"), Qt::white, 18));
@@ -526,7 +526,7 @@ void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
     addCentredMessage(column, m_body, QStringLiteral("error_outline"), grey, {QStringLiteral("Generation failed"), *m_error}, retry);
     return;
   }
-  if (!m_frontImage) {
+  if (!m_frontImage && !m_backImage) {
     QPushButton* view = outlinedButton(QStringLiteral("View History"), QStringLiteral("history"), m_body, [this] { openHistory(); });
     view->setObjectName(QStringLiteral("viewHistoryButton"));
     addCentredMessage(column, m_body, QStringLiteral("image"), grey,
@@ -551,7 +551,9 @@ QPushButton* CoverArtGeneratorScreen::applyButton(const QString& text, bool back
 void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
   using namespace cover_art_generator_screen;
   const bool small = narrow();
-  const bool dual = m_backImage.has_value();
+  // A restored back cover stands alone: shown as the one cover, applied as the back.
+  const bool backOnly = !m_frontImage;
+  const bool dual = m_frontImage && m_backImage;
   const std::optional<Book> book = selectedBook();
   const bool hasBooks = !books().empty();
   auto* header = new QHBoxLayout;
@@ -586,7 +588,9 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
     header->addWidget(outlinedButton(QStringLiteral("Regenerate"), QStringLiteral("refresh"), m_body, [this] { generate(); }));
     header->addWidget(outlinedButton(QStringLiteral("History"), QStringLiteral("history"), m_body, [this] { openHistory(); }));
     header->addWidget(outlinedButton(QStringLiteral("Download"), QStringLiteral("download"), m_body, [this] { download(); }));
-    if (!dual && hasBooks)
+    if (backOnly && hasBooks)
+      header->addWidget(applyButton(QStringLiteral("Set as Back Cover"), true, m_settingBack, book));
+    else if (!dual && hasBooks)
       header->addWidget(applyButton(book ? QStringLiteral("Set as Front Cover") : QStringLiteral("Set as Cover"), false,
                                     m_settingFront, book));
   }
@@ -602,7 +606,7 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
       h = 700;
       w = int(h * aspect);
     }
-    auto* picture = new CoverPicture(imageOf(*m_frontImage), false, m_body);
+    auto* picture = new CoverPicture(imageOf(backOnly ? *m_backImage : *m_frontImage), false, m_body);
     picture->setFixedSize(w, h);
     column->addWidget(picture, 0, Qt::AlignHCenter);
   } else {
@@ -629,6 +633,8 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
     column->addWidget(promptPanel(m_frontPromptExpanded, dual ? QStringLiteral("Front cover prompt") : QStringLiteral("Prompt used"),
                                   *m_frontPrompt),
                       0, Qt::AlignHCenter);
+  if (backOnly && m_backPrompt)
+    column->addWidget(promptPanel(m_backPromptExpanded, QStringLiteral("Back cover prompt"), *m_backPrompt), 0, Qt::AlignHCenter);
   if (dual && m_backPrompt)
     column->addWidget(promptPanel(m_backPromptExpanded, QStringLiteral("Back cover prompt"), *m_backPrompt), 0, Qt::AlignHCenter);
   column->addStretch(1);
@@ -763,7 +769,7 @@ void CoverArtGeneratorScreen::resizeEvent(QResizeEvent* event) {
   // The image sizes follow the width; a change of layout rebuilds at once.
   if (narrow() != m_wasNarrow) render();
   else QTimer::singleShot(0, this, [self = QPointer<CoverArtGeneratorScreen>(this)] {
-    if (self && self->m_frontImage && !self->m_showHistory) self->render();
+    if (self && (self->m_frontImage || self->m_backImage) && !self->m_showHistory) self->render();
   });
 }
 

@@ -299,6 +299,9 @@ TEST(CoverArtGeneratorScreen, AProjectWithoutBooksHasNoBookBlock) {
   EXPECT_TRUE(f.requests()[0]["bookTitle"].is_null());
   EXPECT_FALSE(f.button("Set as Cover"));
   EXPECT_TRUE(f.button("Download"));
+  // A selection whose book is not in the list goes back to none after a frame.
+  f.screen->selectBook(kBookId);
+  ASSERT_TRUE(pumpUntil([&] { return !f.screen->selectedBookId(); }));
 }
 
 TEST(CoverArtGeneratorScreen, ListsRestoresAndDeletesPastGenerations) {
@@ -343,6 +346,9 @@ TEST(CoverArtGeneratorScreen, ListsRestoresAndDeletesPastGenerations) {
   EXPECT_TRUE(f.screen->generateBackCover());
   EXPECT_FALSE(f.screen->frontImageBase64());
   EXPECT_EQ(f.screen->backPrompt(), "a lighthouse in fog");
+  EXPECT_TRUE(f.shows(f.screen->body(), "Generated Cover"));  // shown alone, applied as the back
+  EXPECT_TRUE(f.button("Set as Back Cover"));
+  EXPECT_FALSE(f.button("Set as Cover"));
 
   f.screen->openHistory();
   ASSERT_TRUE(f.historyLoaded(3));
