@@ -42,6 +42,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,7 +141,8 @@ class BookChooserSheet : public OverlayDialog {
     column->addWidget(title);
     column->addWidget(plainLabel(QStringLiteral("Select a book to apply this cover to."), m_sheet));
     for (const Book& book : books) {
-      auto* row = new QPushButton(materialIcon(QStringLiteral("menu_book"), kAccent, 18), book.title, m_sheet);
+      auto* row = new QPushButton(materialIcon(QStringLiteral("menu_book"), kAccent, 18),
+                                  QString(book.title).replace(QLatin1Char('&'), QStringLiteral("&&")), m_sheet);
       row->setObjectName(QStringLiteral("coverBookRow"));
       row->setFlat(true);
       row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
@@ -305,8 +307,10 @@ void CoverArtGeneratorScreen::buildControls() {
     auto* flow = new FlowLayout(box, 6, 6);
     std::vector<QPushButton*> made;
     for (const QString& o : options) {
-      QPushButton* c = toolChip(o, box, kAccent);
+      // "&" would mark a shortcut letter on a button ("Dark & Moody").
+      QPushButton* c = toolChip(QString(o).replace(QLatin1Char('&'), QStringLiteral("&&")), box, kAccent);
       c->setObjectName(QStringLiteral("coverChip"));
+      c->setProperty("chipValue", o);
       connect(c, &QPushButton::clicked, this, [onTap, o] { onTap(o); });
       flow->addWidget(c);
       made.push_back(c);
@@ -433,7 +437,7 @@ void CoverArtGeneratorScreen::renderControls() {
   using namespace cover_art_generator_screen;
   const QString* values[] = {&m_mood, &m_artStyle, &m_colorPalette, &m_imageSize};
   for (std::size_t g = 0; g < m_chipGroups.size(); ++g)
-    for (QPushButton* chip : m_chipGroups[g].second) chip->setChecked(chip->text() == *values[g]);
+    for (QPushButton* chip : m_chipGroups[g].second) chip->setChecked(chip->property("chipValue").toString() == *values[g]);
   m_genreBox->setCurrentIndex(int(genres().indexOf(m_genre)));
   const std::vector<Book> list = books();
   {
@@ -598,7 +602,8 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
   column->addSpacing(16);
 
   const double aspect = aspectRatio(m_imageSize);
-  const int available = std::max(120, m_body->parentWidget()->width() - 48);
+  // The body's margins and room for its vertical scroll bar.
+  const int available = std::max(120, m_body->parentWidget()->width() - 48 - style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   if (!dual) {
     int w = std::min(600, available);
     int h = int(w / aspect);

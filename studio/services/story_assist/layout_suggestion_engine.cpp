@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 
 namespace qv {
 
@@ -76,6 +77,20 @@ ComicPanelTemplate templateFor(std::size_t panels) {
   }
 }
 
+// The template's panel frames in reading order, made once for every template and direction.
+const std::vector<NormalizedRect>& templateFrames(ComicPanelTemplate panelTemplate, ReadingDirection direction) {
+  constexpr int kTemplates = int(ComicPanelTemplate::splashInsets) + 1;
+  static const auto table = [] {
+    std::array<std::array<std::vector<NormalizedRect>, 2>, kTemplates> t;
+    for (int i = 0; i < kTemplates; ++i)
+      for (int d = 0; d < 2; ++d)
+        for (const ComicPanelData& panel : ComicPanelTemplates::create(ComicPanelTemplate(i), ReadingDirection(d)))
+          t[std::size_t(i)][std::size_t(d)].push_back(panel.frame);
+    return t;
+  }();
+  return table[std::size_t(panelTemplate)][direction == ReadingDirection::rightToLeft ? 1 : 0];
+}
+
 // Text slot k of a panel: three rows filling the inner 88 % from the top, then round again.
 NormalizedRect elementFrame(const NormalizedRect& f, int k) {
   const double s = 0.88 * f.height / 3;
@@ -95,12 +110,12 @@ ProposalPage comicPage(const Beats& beats, int p, ReadingDirection direction, QS
       last.insert(last.end(), groups[g].begin(), groups[g].end());
     groups.resize(LayoutSuggestionEngine::kMaxPanelsPerPage);
   }
-  const std::vector<ComicPanelData> cells = ComicPanelTemplates::create(templateFor(groups.size()), direction);
+  const std::vector<NormalizedRect>& cells = templateFrames(templateFor(groups.size()), direction);
   ProposalPage page;
   page.pageNumber = p;
   page.bookKind = QStringLiteral("comic");
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    const NormalizedRect frame = cells[i].frame;
+    const NormalizedRect frame = cells[i];
     QStringList notes;
     std::vector<ProposalElement> texts;
     for (const StoryBeatInput& beat : groups[i]) {

@@ -5,84 +5,166 @@
 #include "client/protocol/definitions/comic_panel.h"
 #include "client/protocol/definitions/picture_book_page.h"
 #include "client/protocol/definitions/picture_book_page_element.h"
-#include "platform/json/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace qv {
 
 namespace story_assist_accept {
 namespace {
 
-QString text(const Json& j) { return QString::fromUtf8(dumpJson(j)); }
+// Writes one JSON object's text key by key, in the order given: a long script makes thousands of
+// records, and building a JSON value for each only to print it costs more than the rest together.
+class ObjectText {
+ public:
+  ObjectText& number(const char* key, double value) {
+    name(key);
+    if (!std::isfinite(value)) {
+      m_out += "null";
+      return *this;
+    }
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const std::string_view digits(buffer, std::size_t(end - buffer));
+    m_out += digits;
+    if (digits.find_first_of(".e") == std::string_view::npos) m_out += ".0";  // a real reads as one
+    return *this;
+  }
+  ObjectText& integer(const char* key, std::int64_t value) {
+    name(key);
+    m_out += std::to_string(value);
+    return *this;
+  }
+  ObjectText& text(const char* key, const QString& value) {
+    name(key);
+    quote(value.toUtf8());
+    return *this;
+  }
+  ObjectText& raw(const char* key, std::string_view json) {
+    name(key);
+    m_out += json;
+    return *this;
+  }
+  std::string done() {
+    m_out += m_empty ? "{}" : "}";
+    return std::move(m_out);
+  }
+  QString doneText() { return QString::fromStdString(done()); }
+
+ private:
+  void name(const char* key) {
+    m_out += m_empty ? '{' : ',';
+    m_empty = false;
+    m_out += '"';
+    m_out += key;
+    m_out += "\":";
+  }
+  void quote(const QByteArray& utf8) {
+    m_out += '"';
+    for (const char c : utf8) {
+      switch (c) {
+        case '"': m_out += "\\\""; break;
+        case '\\': m_out += "\\\\"; break;
+        case '\n': m_out += "\\n"; break;
+        case '\r': m_out += "\\r"; break;
+        case '\t': m_out += "\\t"; break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+            m_out += escaped;
+          } else {
+            m_out += c;
+          }
+      }
+    }
+    m_out += '"';
+  }
+
+  std::string m_out;
+  bool m_empty = true;
+};
 
 QString geometryJson(const NormalizedRect& r) {
-  Json j = Json::object();
-  j["x"] = r.x;
-  j["y"] = r.y;
-  j["width"] = r.width;
-  j["height"] = r.height;
-  j["rotationDegrees"] = 0;
-  return text(j);
+  return ObjectText()
+      .number("x", r.x)
+      .number("y", r.y)
+      .number("width", r.width)
+      .number("height", r.height)
+      .integer("rotationDegrees", 0)
+      .doneText();
 }
 
-Json wholeCrop() { return NormalizedCrop{}.clamp().toJson(); }
-
-void addSourceRef(Json& payload, const ProposalElement& e) {
-  if (e.sourceRef) payload["sourceRef"] = e.sourceRef->toJson();
+const std::string& wholeCrop() {
+  static const std::string crop = [] {
+    const NormalizedCrop c = NormalizedCrop{}.clamp();
+    return ObjectText().number("x", c.x).number("y", c.y).number("width", c.width).number("height", c.height).done();
+  }();
+  return crop;
 }
 
-void addNote(Json& payload, const ProposalElement& e) {
-  const QVariant note = e.payload.value(QStringLiteral("note"));
-  if (note.typeId() == QMetaType::QString) payload["note"] = note.toString().toStdString();
+void addSourceRef(ObjectText& payload, const ProposalElement& e) {
+  if (!e.sourceRef) return;
+  ObjectText ref;
+  ref.text("beatKind", e.sourceRef->beatKind).text("body", e.sourceRef->body);
+  if (e.sourceRef->page) ref.integer("page", *e.sourceRef->page);
+  if (e.sourceRef->panel) ref.integer("panel", *e.sourceRef->panel);
+  payload.raw("sourceRef", ref.done());
+}
+
+void addText(ObjectText& payload, const char* key, const ProposalElement& e, const QString& name) {
+  const QVariant value = e.payload.value(name);
+  if (value.typeId() == QMetaType::QString) payload.text(key, value.toString());
 }
 
 QString comicPayload(const ProposalElement& e) {
-  Json p = Json::object();
+  ObjectText p;
   if (e.kind == QStringLiteral("balloon")) {
-    p["shape"] = "speech";
-    p["text"] = e.text.value_or(QString()).toStdString();
-    p["tail"] = Json{{"x", 0.5}, {"y", 1.0}};
-    p["style"] = Json{{"fontSize", 13}};
-    const QVariant speaker = e.payload.value(QStringLiteral("speaker"));
-    if (speaker.typeId() == QMetaType::QString) p["speaker"] = speaker.toString().toStdString();
+    p.raw("shape", "\"speech\"");
+    p.text("text", e.text ? *e.text : QString());
+    p.raw("tail", "{\"x\":0.5,\"y\":1.0}");
+    p.raw("style", "{\"fontSize\":13}");
+    addText(p, "speaker", e, QStringLiteral("speaker"));
   } else if (e.kind == QStringLiteral("caption")) {
-    p["text"] = e.text.value_or(QString()).toStdString();
+    p.text("text", e.text ? *e.text : QString());
     // "bold" is the key the comic renderer and the export read.
-    p["style"] = Json{{"bold", true}};
+    p.raw("style", "{\"bold\":true}");
   } else {
-    p["assetId"] = e.assetId.value_or(QString()).toStdString();
-    p["crop"] = wholeCrop();
-    addNote(p, e);
+    p.text("assetId", e.assetId ? *e.assetId : QString());
+    p.raw("crop", wholeCrop());
+    addText(p, "note", e, QStringLiteral("note"));
   }
   addSourceRef(p, e);
-  return text(p);
+  return p.doneText();
 }
 
 QString pictureBookPayload(const ProposalElement& e, bool image) {
-  Json p = Json::object();
+  ObjectText p;
   if (image) {
-    p["assetId"] = e.assetId.value_or(QString()).toStdString();
-    p["crop"] = wholeCrop();
-    addNote(p, e);
+    p.text("assetId", e.assetId ? *e.assetId : QString());
+    p.raw("crop", wholeCrop());
+    addText(p, "note", e, QStringLiteral("note"));
   } else {
     // A Delta ends with its line feed, also an empty one.
-    p["delta"] = e.delta.value_or(QStringLiteral("[{\"insert\":\"\\n\"}]")).toStdString();
-    p["style"] = Json{{"fontSize", 22}};
-    p["color"] = "#000000";
-    p["alignment"] = "left";
+    p.text("delta", e.delta ? *e.delta : QStringLiteral("[{\"insert\":\"\\n\"}]"));
+    p.raw("style", "{\"fontSize\":22}");
+    p.raw("color", "\"#000000\"");
+    p.raw("alignment", "\"left\"");
   }
   addSourceRef(p, e);
-  return text(p);
+  return p.doneText();
 }
 
-QString panelStyleJson() {
-  Json s = Json::object();
-  s["borderColor"] = "#000000";
-  s["borderWidth"] = 2;
-  s["cornerRadius"] = 0;
-  s["gutter"] = 8;
-  s["clipContent"] = true;
-  s["backgroundColor"] = "#FFFFFF";
-  return text(s);
+// The same for every panel.
+const QString& panelStyleJson() {
+  static const QString style = QStringLiteral(
+      "{\"borderColor\":\"#000000\",\"borderWidth\":2,\"cornerRadius\":0,\"gutter\":8,\"clipContent\":true,"
+      "\"backgroundColor\":\"#FFFFFF\"}");
+  return style;
 }
 
 }  // namespace
@@ -90,18 +172,18 @@ QString panelStyleJson() {
 
 using namespace story_assist_accept;
 
+// Every record starts with a fresh random (version 4) id of its own.
+
 std::vector<ComicBookSpread> StoryAssistAccept::comicSpreads(const ComicBookDocument& document,
                                                              const std::vector<ProposalPage>& pages, Timestamp createdAt) {
   std::vector<ComicBookSpread> spreads;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     ComicBookSpread spread{};
-    spread.id = Uuid::mint();
     spread.documentId = document.id;
     spread.sortOrder = std::int64_t(i);
     spread.layout = QStringLiteral("single");
     spread.createdAt = createdAt;
     ComicBookPage page{};
-    page.id = Uuid::mint();
     page.spreadId = spread.id;
     page.sortOrder = 0;
     page.backgroundColor = document.defaultBackground;
@@ -112,7 +194,6 @@ std::vector<ComicBookSpread> StoryAssistAccept::comicSpreads(const ComicBookDocu
     for (std::size_t j = 0; j < pages[i].panels.size(); ++j) {
       const ProposalPanel& source = pages[i].panels[j];
       ComicPanel panel{};
-      panel.id = Uuid::mint();
       panel.pageId = page.id;
       panel.sortOrder = std::int64_t(j);
       panel.readingOrder = std::int64_t(j);
@@ -121,7 +202,6 @@ std::vector<ComicBookSpread> StoryAssistAccept::comicSpreads(const ComicBookDocu
       panel.createdAt = createdAt;
       for (const ProposalElement& e : source.elements) {
         ComicElement element{};
-        element.id = Uuid::mint();
         element.pageId = page.id;
         element.panelId = panel.id;
         element.type = e.kind;
@@ -149,13 +229,11 @@ std::vector<PictureBookSpread> StoryAssistAccept::pictureBookSpreads(const Pictu
   std::vector<PictureBookSpread> spreads;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     PictureBookSpread spread{};
-    spread.id = Uuid::mint();
     spread.documentId = document.id;
     spread.sortOrder = std::int64_t(i);
     spread.layout = QStringLiteral("single");
     spread.createdAt = createdAt;
     PictureBookPage page{};
-    page.id = Uuid::mint();
     page.spreadId = spread.id;
     page.sortOrder = 0;
     page.backgroundColor = document.defaultBackground;
@@ -165,7 +243,6 @@ std::vector<PictureBookSpread> StoryAssistAccept::pictureBookSpreads(const Pictu
       const ProposalElement& e = pages[i].elements[j];
       const bool image = e.kind == QStringLiteral("image");
       PictureBookPageElement element{};
-      element.id = Uuid::mint();
       element.pageId = page.id;
       element.type = image ? QStringLiteral("image") : QStringLiteral("text");
       element.sortOrder = std::int64_t(j);

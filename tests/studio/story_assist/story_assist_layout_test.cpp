@@ -357,6 +357,14 @@ TEST(StoryAssistAccept, MakesPictureBookRecordsWithDeltaText) {
   EXPECT_EQ(payloadOf(els[3].payloadJson)["delta"], "[{\"insert\":\"\\n\"}]");  // a Delta ends with its line feed
   EXPECT_EQ(els[3].sortOrder, 3);
   EXPECT_EQ(payloadOf(els[0].geometryJson)["x"], 0.0625);
+
+  // Quotes, back slashes and control characters in the author's text survive as they were typed.
+  const QString awkward = QStringLiteral("She said \"go\" \\ then\tleft \u0001 caf\u00E9");
+  const LayoutProposal q = LayoutSuggestionEngine::suggestForPictureBook({beat("narration", awkward.toUtf8().constData())}, kSquare);
+  const auto one = StoryAssistAccept::pictureBookSpreads(doc, q.pages, Timestamp::fromMillis(5));
+  const Json payload = payloadOf(one[0].pages->front().elements->front().payloadJson);
+  EXPECT_EQ(jsonToQString(payload["sourceRef"]["body"].get<std::string>()), awkward);
+  EXPECT_EQ(payload["delta"], dumpJson(Json::array({Json{{"insert", (awkward + "\n").toStdString()}}})).toStdString());
 }
 
 }  // namespace
