@@ -57,12 +57,7 @@ const QString kToolKey = QStringLiteral("cover_art");
 const QColor kAccent = QColor::fromRgba(0xFF6366F1u);
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
-  auto* b = new QToolButton(parent);
-  b->setIcon(materialIcon(icon, color, 18));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setAutoRaise(true);
-  return b;
+  return toolIconButton(icon, tip, parent, color);
 }
 
 QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, std::function<void()> onClick) {
@@ -170,56 +165,43 @@ class BookChooserSheet : public OverlayDialog {
 
 
 const QStringList& CoverArtGeneratorScreen::genres() {
-  using namespace cover_art_generator_screen;
   static const QStringList list{"Fantasy",   "Dark Fantasy", "Science Fiction", "Space Opera",       "Romance",
                                 "Thriller",  "Mystery",      "Horror",          "Historical Fiction", "Western",
                                 "Steampunk", "Cyberpunk",    "Literary Fiction", "Mythology"};
   return list;
 }
 const QStringList& CoverArtGeneratorScreen::moods() {
-  using namespace cover_art_generator_screen;
   static const QStringList list{"Epic",    "Dark",    "Mysterious",  "Romantic", "Whimsical",
                                 "Tense",   "Melancholic", "Hopeful", "Atmospheric", "Ominous"};
   return list;
 }
 const QStringList& CoverArtGeneratorScreen::artStyles() {
-  using namespace cover_art_generator_screen;
   static const QStringList list{"Illustrated", "Photorealistic", "Watercolor", "Oil Painting",
                                 "Digital Art", "Minimalist",     "Vintage",    "Cinematic"};
   return list;
 }
 const QStringList& CoverArtGeneratorScreen::colorPalettes() {
-  using namespace cover_art_generator_screen;
   static const QStringList list{"Dark & Moody", "Warm & Golden", "Cool & Blue", "Vibrant", "Monochrome", "Earthy", "Pastel"};
   return list;
 }
 const QStringList& CoverArtGeneratorScreen::imageSizes() {
-  using namespace cover_art_generator_screen;
   static const QStringList list{"Portrait", "Square", "Landscape"};
   return list;
 }
 
 double CoverArtGeneratorScreen::aspectRatio(const QString& imageSize) {
-  using namespace cover_art_generator_screen;
   if (imageSize == QStringLiteral("Landscape")) return 1.5;
   if (imageSize == QStringLiteral("Portrait")) return 2.0 / 3.0;
   return 1.0;
 }
 
 QString CoverArtGeneratorScreen::downloadName(const QString& genre) {
-  using namespace cover_art_generator_screen;
   return QStringLiteral("cover_art_") + genre.toLower().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png");
 }
 
-QString CoverArtGeneratorScreen::historyDate(const std::optional<Timestamp>& at) {
-  using namespace cover_art_generator_screen;
-  if (!at) return {};
-  return QLocale(QLocale::English, QLocale::UnitedStates)
-      .toString(at->toDateTime().toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 h:mm AP"));
-}
+QString CoverArtGeneratorScreen::historyDate(const std::optional<Timestamp>& at) { return toolHistoryTime(at); }
 
 QByteArray CoverArtGeneratorScreen::pngBytes(const QString& base64) {
-  using namespace cover_art_generator_screen;
   const Error unreadable(QStringLiteral("The generated image could not be read."));
   const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.isEmpty()) throw unreadable;
@@ -241,22 +223,8 @@ QByteArray CoverArtGeneratorScreen::pngBytes(const QString& base64) {
 CoverArtGeneratorScreen::CoverArtGeneratorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("coverArtGeneratorScreen"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
   buildControls();
-  row->addWidget(m_controls);
-  m_divider = toolDivider(Qt::Vertical, this);
-  row->addWidget(m_divider);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  m_body = new QWidget;
-  m_body->setObjectName(QStringLiteral("coverArtBody"));
-  auto* column = new QVBoxLayout(m_body);
-  column->setContentsMargins(24, 20, 24, 20);
-  scroll->setWidget(m_body);
-  row->addWidget(scroll, 1);
+  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
   m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [this] { render(); });
   render();
 }
@@ -264,7 +232,6 @@ CoverArtGeneratorScreen::CoverArtGeneratorScreen(state::SharedRef ref, std::func
 CoverArtGeneratorScreen::~CoverArtGeneratorScreen() = default;
 
 std::vector<Book> CoverArtGeneratorScreen::books() const {
-  using namespace cover_art_generator_screen;
   const auto& project = m_ref->read(initialLoadProvider);
   if (!project.hasValue() || !*project.value) return {};
   const auto& list = m_ref->read(projectBooksProvider(OptionalId((*project.value)->id)));
@@ -272,7 +239,6 @@ std::vector<Book> CoverArtGeneratorScreen::books() const {
 }
 
 std::optional<Book> CoverArtGeneratorScreen::selectedBook() const {
-  using namespace cover_art_generator_screen;
   if (!m_selectedBookId) return std::nullopt;
   for (const Book& b : books())
     if (b.id == *m_selectedBookId) return b;
@@ -372,56 +338,46 @@ void CoverArtGeneratorScreen::buildControls() {
 bool CoverArtGeneratorScreen::narrow() const { return isMobileWidth(width()); }
 
 void CoverArtGeneratorScreen::setGenre(const QString& genre) {
-  using namespace cover_art_generator_screen;
   m_genre = genre;
   render();
 }
 void CoverArtGeneratorScreen::setMood(const QString& mood) {
-  using namespace cover_art_generator_screen;
   m_mood = mood;
   render();
 }
 void CoverArtGeneratorScreen::setArtStyle(const QString& style) {
-  using namespace cover_art_generator_screen;
   m_artStyle = style;
   render();
 }
 void CoverArtGeneratorScreen::setColorPalette(const QString& palette) {
-  using namespace cover_art_generator_screen;
   m_colorPalette = palette;
   render();
 }
 void CoverArtGeneratorScreen::setImageSize(const QString& size) {
-  using namespace cover_art_generator_screen;
   m_imageSize = size;
   render();
 }
 void CoverArtGeneratorScreen::setSubject(const QString& subject) { m_subject->setPlainText(subject); }
 void CoverArtGeneratorScreen::selectBook(std::optional<Uuid> bookId) {
-  using namespace cover_art_generator_screen;
   m_selectedBookId = bookId;
   render();
 }
 void CoverArtGeneratorScreen::setGenerateBackCover(bool on) {
-  using namespace cover_art_generator_screen;
   if (m_generateBackCover == on) return;
   m_generateBackCover = on;
   render();
 }
 void CoverArtGeneratorScreen::showControlsView() {
-  using namespace cover_art_generator_screen;
   m_showControls = true;
   render();
 }
 void CoverArtGeneratorScreen::showResultView() {
-  using namespace cover_art_generator_screen;
   m_showControls = false;
   render();
 }
 
 // A selected book that left the list is let go after the current frame.
 void CoverArtGeneratorScreen::checkSelection() {
-  using namespace cover_art_generator_screen;
   if (!m_selectedBookId || m_selectionCheckQueued) return;
   m_selectionCheckQueued = true;
   QTimer::singleShot(0, this, [this] {
@@ -434,7 +390,6 @@ void CoverArtGeneratorScreen::checkSelection() {
 }
 
 void CoverArtGeneratorScreen::renderControls() {
-  using namespace cover_art_generator_screen;
   const QString* values[] = {&m_mood, &m_artStyle, &m_colorPalette, &m_imageSize};
   for (std::size_t g = 0; g < m_chipGroups.size(); ++g)
     for (QPushButton* chip : m_chipGroups[g].second) chip->setChecked(chip->property("chipValue").toString() == *values[g]);
@@ -470,16 +425,7 @@ void CoverArtGeneratorScreen::render() {
   if (project.hasValue() && *project.value) m_watcher->watch(projectBooksProvider(OptionalId((*project.value)->id)));
   m_wasNarrow = narrow();
   renderControls();
-  const bool small = narrow();
-  if (small) {
-    m_controls->setMinimumWidth(0);
-    m_controls->setMaximumWidth(QWIDGETSIZE_MAX);
-  } else {
-    m_controls->setFixedWidth(kControlsWidth);
-  }
-  m_controls->setVisible(!small || m_showControls);
-  m_divider->setVisible(!small);
-  m_body->parentWidget()->parentWidget()->setVisible(!(small && m_showControls));
+  layoutToolPanes(m_controls, m_divider, m_body, narrow(), m_showControls, kControlsWidth);
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
   if (m_showHistory) renderHistory(column);
@@ -646,7 +592,6 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
 }
 
 QWidget* CoverArtGeneratorScreen::promptPanel(bool& open, const QString& title, const QString& prompt) {
-  using namespace cover_art_generator_screen;
   auto* box = new QFrame(m_body);
   box->setObjectName(QStringLiteral("coverPromptPanel"));
   box->setMaximumWidth(700);
@@ -769,7 +714,6 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
 }
 
 void CoverArtGeneratorScreen::resizeEvent(QResizeEvent* event) {
-  using namespace cover_art_generator_screen;
   QWidget::resizeEvent(event);
   // The image sizes follow the width; a change of layout rebuilds at once.
   if (narrow() != m_wasNarrow) render();
@@ -863,20 +807,17 @@ QCoro::Task<void> CoverArtGeneratorScreen::_generate(QPointer<CoverArtGeneratorS
 // History ------------------------------------------------------------------------------------------
 
 void CoverArtGeneratorScreen::openHistory() {
-  using namespace cover_art_generator_screen;
   m_showHistory = true;
   render();
   loadHistory();
 }
 
 void CoverArtGeneratorScreen::closeHistory() {
-  using namespace cover_art_generator_screen;
   m_showHistory = false;
   render();
 }
 
 void CoverArtGeneratorScreen::loadHistory() {
-  using namespace cover_art_generator_screen;
   if (m_historyLoading) return;  // one load at a time
   m_historyLoading = true;
   render();
@@ -884,7 +825,6 @@ void CoverArtGeneratorScreen::loadHistory() {
 }
 
 QCoro::Task<void> CoverArtGeneratorScreen::_loadHistory(QPointer<CoverArtGeneratorScreen> self) {
-  using namespace cover_art_generator_screen;
   state::SharedRef ref = self->m_ref;
   std::optional<std::vector<CoverArtGeneratorHistory>> list;
   try {
@@ -899,7 +839,6 @@ QCoro::Task<void> CoverArtGeneratorScreen::_loadHistory(QPointer<CoverArtGenerat
 }
 
 void CoverArtGeneratorScreen::restore(const CoverArtGeneratorHistory& entry) {
-  using namespace cover_art_generator_screen;
   std::optional<Uuid> bookId;
   if (entry.bookTitle)
     for (const Book& b : books())
@@ -939,12 +878,10 @@ void CoverArtGeneratorScreen::restore(const CoverArtGeneratorHistory& entry) {
 }
 
 void CoverArtGeneratorScreen::deleteEntry(const CoverArtGeneratorHistory& entry) {
-  using namespace cover_art_generator_screen;
   startUserAction(this, QStringLiteral("deleting the history entry"), _deleteHistory(this, entry));
 }
 
 QCoro::Task<void> CoverArtGeneratorScreen::_deleteHistory(QPointer<CoverArtGeneratorScreen> self, CoverArtGeneratorHistory entry) {
-  using namespace cover_art_generator_screen;
   QCoro::Task<bool> asking = ConfirmDeleteDialog::run(self, QStringLiteral("Delete history entry?"),
                                                       QStringLiteral("This generated-cover history entry will be permanently removed."));
   const bool confirmed = co_await std::move(asking);
@@ -963,7 +900,6 @@ QCoro::Task<void> CoverArtGeneratorScreen::_deleteHistory(QPointer<CoverArtGener
 // Using a result -----------------------------------------------------------------------------------
 
 void CoverArtGeneratorScreen::setCover(std::optional<Book> book, bool back) {
-  using namespace cover_art_generator_screen;
   if (back ? m_settingBack : m_settingFront) return;  // that side is being applied
   startUserAction(this, QStringLiteral("setting the cover"), _handleSetCover(this, books(), std::move(book), back));
 }
@@ -985,7 +921,6 @@ QCoro::Task<void> CoverArtGeneratorScreen::_handleSetCover(QPointer<CoverArtGene
 }
 
 QCoro::Task<void> CoverArtGeneratorScreen::_setAsBookCover(QPointer<CoverArtGeneratorScreen> self, Book book, bool back) {
-  using namespace cover_art_generator_screen;
   if (!self) co_return;
   const std::optional<QString> image = back ? self->m_backImage : self->m_frontImage;
   if (!image) co_return;
@@ -1025,13 +960,11 @@ QCoro::Task<void> CoverArtGeneratorScreen::_setAsBookCover(QPointer<CoverArtGene
 }
 
 void CoverArtGeneratorScreen::download() {
-  using namespace cover_art_generator_screen;
   if (!m_frontImage) return;
   startUserAction(this, QStringLiteral("saving the cover art"), _download(this));
 }
 
 QCoro::Task<void> CoverArtGeneratorScreen::_download(QPointer<CoverArtGeneratorScreen> self) {
-  using namespace cover_art_generator_screen;
   if (!self || !self->m_frontImage) co_return;
   const QByteArray bytes = pngBytes(*self->m_frontImage);
   std::shared_ptr<FilePicker> picker = self->m_ref->read(filePickerProvider);

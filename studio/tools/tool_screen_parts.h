@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -20,6 +21,8 @@ class QToolButton;
 class QWidget;
 
 namespace qv {
+
+class Timestamp;
 
 // The text of a failed tool run: a server's answer as it stands; the studio's own failures (a local
 // model's error, an unreadable reply) read "Exception: " and the message.
@@ -64,6 +67,19 @@ class HoverTile : public QFrame {
   bool m_pinned;
   QWidget* m_actions = nullptr;
 };
+
+// An icon button with a tooltip (also its accessible name).
+QToolButton* toolIconButton(const QString& icon, const QString& tip, QWidget* parent, const QColor& color);
+
+// "MMM d, yyyy · h:mm AM" in local time for a history entry; "" without a time.
+QString toolHistoryTime(const std::optional<Timestamp>& at);
+
+// The two panes of a generator screen on `screen`: `controls` on the left, a divider, and a
+// scrolling body on the right whose widget (named `bodyName`, with a column layout) is returned.
+QWidget* toolPanes(QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName);
+// Lays the panes out: side by side with the controls `controlsWidth` wide, or on a narrow window
+// one of them filling it (the controls while `showControls`).
+void layoutToolPanes(QWidget* controls, QWidget* divider, QWidget* body, bool narrow, bool showControls, int controlsWidth);
 
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);

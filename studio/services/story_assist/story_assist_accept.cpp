@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qv {
 
@@ -159,6 +160,22 @@ QString pictureBookPayload(const ProposalElement& e, bool image) {
   return p.doneText();
 }
 
+// Spread i of the accepted pages (layout "single") with its one page, both made at `createdAt`.
+template <class Spread, class Page>
+std::pair<Spread, Page> spreadWithPage(const Uuid& documentId, std::size_t i, const QString& background, Timestamp createdAt) {
+  Spread spread{};
+  spread.documentId = documentId;
+  spread.sortOrder = std::int64_t(i);
+  spread.layout = QStringLiteral("single");
+  spread.createdAt = createdAt;
+  Page page{};
+  page.spreadId = spread.id;
+  page.sortOrder = 0;
+  page.backgroundColor = background;
+  page.createdAt = createdAt;
+  return {std::move(spread), std::move(page)};
+}
+
 // The same for every panel.
 const QString& panelStyleJson() {
   static const QString style = QStringLiteral(
@@ -178,16 +195,7 @@ std::vector<ComicBookSpread> StoryAssistAccept::comicSpreads(const ComicBookDocu
                                                              const std::vector<ProposalPage>& pages, Timestamp createdAt) {
   std::vector<ComicBookSpread> spreads;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    ComicBookSpread spread{};
-    spread.documentId = document.id;
-    spread.sortOrder = std::int64_t(i);
-    spread.layout = QStringLiteral("single");
-    spread.createdAt = createdAt;
-    ComicBookPage page{};
-    page.spreadId = spread.id;
-    page.sortOrder = 0;
-    page.backgroundColor = document.defaultBackground;
-    page.createdAt = createdAt;
+    auto [spread, page] = spreadWithPage<ComicBookSpread, ComicBookPage>(document.id, i, document.defaultBackground, createdAt);
     std::vector<ComicPanel> panels;
     std::vector<ComicElement> elements;
     std::int64_t k = 0;  // counted over the whole page
@@ -228,16 +236,8 @@ std::vector<PictureBookSpread> StoryAssistAccept::pictureBookSpreads(const Pictu
                                                                      Timestamp createdAt) {
   std::vector<PictureBookSpread> spreads;
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    PictureBookSpread spread{};
-    spread.documentId = document.id;
-    spread.sortOrder = std::int64_t(i);
-    spread.layout = QStringLiteral("single");
-    spread.createdAt = createdAt;
-    PictureBookPage page{};
-    page.spreadId = spread.id;
-    page.sortOrder = 0;
-    page.backgroundColor = document.defaultBackground;
-    page.createdAt = createdAt;
+    auto [spread, page] =
+        spreadWithPage<PictureBookSpread, PictureBookPage>(document.id, i, document.defaultBackground, createdAt);
     std::vector<PictureBookPageElement> elements;
     for (std::size_t j = 0; j < pages[i].elements.size(); ++j) {
       const ProposalElement& e = pages[i].elements[j];
