@@ -1,10 +1,17 @@
 // Story Assist's pages inserted into an open picture book: appended after its spreads and numbered on
 // from them, the last one selected, one undo step, the autosave armed and the count told.
 
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/snack_bar_host.h"
+#include "studio/components/story_assist/story_assist_dialogs.h"
+#include "studio/picture_book/picture_book_story_assist.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/services/story_assist/layout_suggestion_engine.h"
 #include "studio/services/story_assist/story_assist_accept.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +24,7 @@ std::vector<PictureBookSpread> proposedSpreads(const PictureBookDocument& docume
   return StoryAssistAccept::pictureBookSpreads(document, proposal.pages, Timestamp::fromMillis(1'760'000'000'000));
 }
 
-TEST(PictureBookStoryAssist, AppendsTheAcceptedPagesAsOneUndoStep) {
-  ManuscriptFixture f;
+PictureBookDocument lanternFox() {
   PictureBookDocument document{};
   document.id = Uuid::mint();
   document.projectId = kProjectId;
@@ -26,6 +32,12 @@ TEST(PictureBookStoryAssist, AppendsTheAcceptedPagesAsOneUndoStep) {
   document.trimWidthPt = 576;
   document.trimHeightPt = 576;
   document.createdAt = Timestamp::fromMillis(1'700'000'000'000);
+  return document;
+}
+
+TEST(PictureBookStoryAssist, AppendsTheAcceptedPagesAsOneUndoStep) {
+  ManuscriptFixture f;
+  const PictureBookDocument document = lanternFox();
   PictureBookSpread existing{};
   existing.documentId = document.id;
   existing.sortOrder = 0;
@@ -60,6 +72,42 @@ TEST(PictureBookStoryAssist, AppendsTheAcceptedPagesAsOneUndoStep) {
   s._undo();
   s._undo();
   EXPECT_EQ(s.spreads().size(), 1u);
+}
+
+TEST(PictureBookStoryAssist, RunsFromTheStudioAndTellsAFailure) {
+  ManuscriptFixture f;
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  QStringList notices;
+  PictureBookStudioQuestions questions;
+  questions.notify = [&notices](const QString& text) { notices << text; };
+  PictureBookStudioState s(f.ref(), f.clock, lanternFox(), {}, nullptr, std::move(questions));
+  const auto top = [&] { return DialogHost::of(&window)->topDialog(); };
+  const auto paste = [&](const QString& text) {
+    StoryAssistSourceDialog* source = nullptr;
+    if (!qvtest::pumpUntil([&] { return (source = qobject_cast<StoryAssistSourceDialog*>(top())) != nullptr; })) return false;
+    source->field()->setPlainText(text);
+    source->findChild<QPushButton*>(QStringLiteral("storyAssistGenerate"))->click();
+    return true;
+  };
+
+  startPictureBookStoryAssist(state::SharedRef(f.ref()), &window, &s);
+  ASSERT_TRUE(paste(QStringLiteral("[PAGE 99999999999999999999]\nToo far.")));
+  ASSERT_TRUE(qvtest::pumpUntil([&] {
+    return SnackBarHost::of(&window)->currentText() == "Story assist failed: The page number 99999999999999999999 is too large.";
+  }));
+
+  startPictureBookStoryAssist(state::SharedRef(f.ref()), &window, &s);
+  ASSERT_TRUE(paste(QStringLiteral("The fox woke.\n// a lantern")));
+  StoryAssistReviewDialog* review = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return (review = qobject_cast<StoryAssistReviewDialog*>(top())) != nullptr; }));
+  review->findChild<QPushButton*>(QStringLiteral("accept-all"))->click();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return s.spreads().size() == 1; }));
+  EXPECT_EQ(notices, QStringList{"Inserted 1 page."});
+  const auto& elements = *s.spreads()[0].pages->front().elements;
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[1].type, "image");
 }
 
 }  // namespace
