@@ -54,7 +54,8 @@ namespace {
 
 constexpr int kControlsWidth = 300;
 const QString kToolKey = QStringLiteral("cover_art");
-const QColor kAccent = QColor::fromRgba(0xFF6366F1u);
+// The tool's indigo, deep enough for white text on it and for text on white.
+const QColor kAccent = QColor::fromRgba(0xFF4F46E5u);
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
   return toolIconButton(icon, tip, parent, color);
@@ -63,7 +64,8 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
 QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, std::function<void()> onClick) {
   auto* b = new QPushButton(text, parent);
   if (!icon.isEmpty()) b->setIcon(materialIcon(icon, kAccent, 18));
-  b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 12px; color: %2; }"
+  b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 8px;"
+                                  " padding: 6px 12px; color: %2; }"
                                   "QPushButton:focus { border: 2px solid %2; }")
                        .arg(cssColor(kAccent, 0.5), cssColor(kAccent)));
   QObject::connect(b, &QPushButton::clicked, parent, [onClick = std::move(onClick)] { onClick(); });
@@ -116,53 +118,49 @@ QImage imageOf(const QString& base64) {
 
 QString joinDot(const QStringList& parts) { return parts.join(QStringLiteral(" \u00B7 ")); }
 
-// The bottom sheet that asks which book a cover goes on.
-class BookChooserSheet : public OverlayDialog {
- public:
-  BookChooserSheet(const std::vector<Book>& books, bool back) {
-    setObjectName(QStringLiteral("coverBookChooser"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    m_sheet = new QFrame(this);
-    m_sheet->setObjectName(QStringLiteral("coverBookSheet"));
-    m_sheet->setStyleSheet(QStringLiteral("#coverBookSheet { background: white; border-top-left-radius: 16px;"
-                                          " border-top-right-radius: 16px; }"));
-    outer->addWidget(m_sheet);
-    auto* column = new QVBoxLayout(m_sheet);
-    column->setContentsMargins(24, 20, 24, 20);
-    QLabel* title = plainLabel(back ? QStringLiteral("Set as Back Cover") : QStringLiteral("Set as Front Cover"), m_sheet, false);
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
-    column->addWidget(title);
-    column->addWidget(plainLabel(QStringLiteral("Select a book to apply this cover to."), m_sheet));
-    for (const Book& book : books) {
-      auto* row = new QPushButton(materialIcon(QStringLiteral("menu_book"), kAccent, 18),
-                                  QString(book.title).replace(QLatin1Char('&'), QStringLiteral("&&")), m_sheet);
-      row->setObjectName(QStringLiteral("coverBookRow"));
-      row->setFlat(true);
-      row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
-      connect(row, &QPushButton::clicked, this, [this, id = book.id] { closeWith(id.toString()); });
-      column->addWidget(row);
-    }
-  }
-  void fitTo(const QSize& window) override { resize(window); }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (!m_sheet->geometry().contains(event->position().toPoint())) {
-      closeWithoutResult();
-      return;
-    }
-    OverlayDialog::mousePressEvent(event);
-  }
-
- private:
-  QFrame* m_sheet = nullptr;
-};
 
 }  // namespace
 }  // namespace cover_art_generator_screen
 
+
+CoverBookChooserSheet::CoverBookChooserSheet(const std::vector<Book>& books, bool back, QWidget* parent) : OverlayDialog(parent) {
+  using namespace cover_art_generator_screen;
+  setObjectName(QStringLiteral("coverBookChooser"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addStretch(1);
+  m_sheet = new QFrame(this);
+  m_sheet->setObjectName(QStringLiteral("coverBookCard"));
+  m_sheet->setAttribute(Qt::WA_StyledBackground, true);
+  m_sheet->setStyleSheet(QStringLiteral("#coverBookCard { background: white; border-top-left-radius: 16px;"
+                                        " border-top-right-radius: 16px; }"));
+  outer->addWidget(m_sheet);
+  auto* column = new QVBoxLayout(m_sheet);
+  column->setContentsMargins(24, 20, 24, 20);
+  QLabel* title = plainLabel(back ? QStringLiteral("Set as Back Cover") : QStringLiteral("Set as Front Cover"), m_sheet, false);
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  column->addWidget(title);
+  column->addWidget(plainLabel(QStringLiteral("Select a book to apply this cover to."), m_sheet));
+  for (const Book& book : books) {
+    auto* row = new QPushButton(materialIcon(QStringLiteral("menu_book"), kAccent, 18),
+                                QString(book.title).replace(QLatin1Char('&'), QStringLiteral("&&")), m_sheet);
+    row->setObjectName(QStringLiteral("coverBookRow"));
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
+    connect(row, &QPushButton::clicked, this, [this, id = book.id] { closeWith(id.toString()); });
+    column->addWidget(row);
+  }
+}
+
+void CoverBookChooserSheet::fitTo(const QSize& window) { resize(window); }
+
+void CoverBookChooserSheet::mousePressEvent(QMouseEvent* event) {
+  if (!m_sheet->geometry().contains(event->position().toPoint())) {
+    closeWithoutResult();
+    return;
+  }
+  OverlayDialog::mousePressEvent(event);
+}
 
 const QStringList& CoverArtGeneratorScreen::genres() {
   static const QStringList list{"Fantasy",   "Dark Fantasy", "Science Fiction", "Space Opera",       "Romance",
@@ -909,7 +907,7 @@ QCoro::Task<void> CoverArtGeneratorScreen::_handleSetCover(QPointer<CoverArtGene
   using namespace cover_art_generator_screen;
   if (!book) {
     if (books.empty()) co_return;
-    QCoro::Task<std::optional<QVariant>> asking = showOverlayDialog(self, new BookChooserSheet(books, back));
+    QCoro::Task<std::optional<QVariant>> asking = showOverlayDialog(self, new CoverBookChooserSheet(books, back));
     const std::optional<QVariant> chosen = co_await std::move(asking);
     if (!self || !chosen) co_return;
     for (const Book& b : books)

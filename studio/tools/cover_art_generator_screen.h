@@ -8,6 +8,7 @@
 #include "client/protocol/definitions/all_records.h"
 #endif
 #include "platform/state/shared_ref.h"
+#include "studio/components/dialogs/overlay_dialog.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QCheckBox;
+class QFrame;
 class QComboBox;
 class QHBoxLayout;
 class QPlainTextEdit;
@@ -33,6 +35,20 @@ namespace qv {
 namespace state {
 class ProviderWatcher;
 }
+
+// The sheet from the bottom edge that asks which book a cover goes on: closes with the book's id.
+class CoverBookChooserSheet : public OverlayDialog {
+  Q_OBJECT
+ public:
+  CoverBookChooserSheet(const std::vector<Book>& books, bool back, QWidget* parent = nullptr);
+  void fitTo(const QSize& window) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QFrame* m_sheet = nullptr;
+};
 
 class CoverArtGeneratorScreen : public QWidget {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "platform/text/font_size.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/theme/material_icons.h"
@@ -27,6 +28,7 @@ namespace story_assist_dialogs {
 namespace {
 
 const QColor kErrorColor = QColor::fromRgb(0xB3261E);
+const QColor kKindColor = QColor::fromRgb(0x1D4ED8);  // a blue that reads on the light card
 
 QLabel* label(const QString& text, QWidget* parent, bool wrap = true) {
   auto* l = new QLabel(text, parent);
@@ -96,7 +98,7 @@ StoryAssistSourceDialog::StoryAssistSourceDialog(bool isComic, QWidget* parent) 
   QLabel* title = label(isComic ? QStringLiteral("Paste a comic script") : QStringLiteral("Paste a manuscript"), m_card);
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.25);
+  bold = scaledFont(bold, 1.25);
   title->setFont(bold);
   column->addWidget(title);
   m_field = new QPlainTextEdit(m_card);
@@ -185,7 +187,7 @@ StoryAssistReviewDialog::StoryAssistReviewDialog(StoryAssistAcceptAction onAccep
   QLabel* title = label(QStringLiteral("Story assist review"), top, false);
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.25);
+  bold = scaledFont(bold, 1.25);
   title->setFont(bold);
   topRow->addWidget(title, 1);
   m_rerunButton = iconButton(QStringLiteral("refresh"), QStringLiteral("Re-run with updated source"),
@@ -408,7 +410,7 @@ void StoryAssistReviewDialog::renderBody() {
     title->setFont(bold);
     header->addWidget(title);
     header->addWidget(chip(page.bookKind == QStringLiteral("comic") ? QStringLiteral("comic") : QStringLiteral("picture book"),
-                           card, QuorvantaColors::info));
+                           card, kKindColor));
     if (!page.warnings.isEmpty()) {
       auto* warn = new QLabel(card);
       warn->setPixmap(materialIconPixmap(QStringLiteral("warning_amber"), kErrorColor, 18));
