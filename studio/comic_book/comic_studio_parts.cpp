@@ -5,6 +5,7 @@
 #include "client/protocol/definitions/comic_panel.h"
 #include "export/fixed_layout/publication_metadata.h"
 #include "platform/async/user_action.h"
+#include "platform/state/clock_provider.h"
 #include "studio/comic_book/canvas/comic_canvas.h"
 #include "studio/comic_book/canvas/comic_inspector.h"
 #include "studio/comic_book/canvas/comic_panel_inspector.h"
@@ -17,8 +18,9 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
-#include "platform/state/clock_provider.h"
+#include "studio/components/story_assist/story_assist_flow.h"
 #include "studio/services/http_get_service.h"
+#include "studio/services/story_assist/story_assist_accept.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -292,6 +294,26 @@ std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStud
   return {settings, cover, preview, exporter};
 }
 
+// The accepted pages as new spreads of this comic, handed to the studio's insertion.
+QCoro::Task<void> insertStoryAssistPages(state::SharedRef ref, ComicBookDocument document,
+                                         std::function<void(ComicSpreads)> accept, std::vector<ProposalPage> pages) {
+  if (pages.empty()) co_return;
+  accept(StoryAssistAccept::comicSpreads(document, pages, ref->read(clockProvider)->now()));
+}
+
+QCoro::Task<void> runComicStoryAssist(state::SharedRef ref, QPointer<QWidget> anchor, ComicStoryAssistRequest request,
+                                      std::function<void(ComicSpreads)> accept) {
+  ComicBookDocument document{};
+  document.defaultBackground = request.defaultBackground;
+  StoryAssistRequest run{QStringLiteral("comic"),
+                         storyAssistPageSize(request.trimWidthPt, request.trimHeightPt, request.safeMarginPt),
+                         request.title, request.readingDirection};
+  StoryAssistAcceptAction onAccept = [ref, document, accept](std::vector<ProposalPage> pages) {
+    return insertStoryAssistPages(ref, document, accept, std::move(pages));
+  };
+  return runStoryAssist(std::move(ref), std::move(anchor), std::move(run), std::move(onAccept));
+}
+
 }  // namespace
 }  // namespace comic_studio_parts
 
@@ -309,6 +331,7 @@ ComicStudioParts defaultComicStudioParts(state::Ref& ref) {
   parts.letteringTools = makeLetteringTools;
   parts.artPanel = [http](ComicBookStudioState* state, QWidget* parent) { return makeArtPanel(state, parent, http); };
   parts.publishingControls = makePublishingControls;
+  parts.storyAssist = runComicStoryAssist;
   return parts;
 }
 

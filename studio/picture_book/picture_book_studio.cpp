@@ -20,6 +20,7 @@
 #include "studio/picture_book/picture_book_outputs.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
+#include "studio/picture_book/picture_book_story_assist.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/services/http_get_service.h"
@@ -208,7 +209,8 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   addTool(toolbar, QStringLiteral("redo"), QStringLiteral("Redo"), [s] { s->_redo(); });
   divider();
   addTool(toolbar, QStringLiteral("text_fields"), QStringLiteral("Add text"), [s] { s->_addText(); });
-  addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"), [this] { notAvailable(QStringLiteral("Story Assist")); });
+  addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"),
+          [this, shared = state::SharedRef(ref)] { startPictureBookStoryAssist(shared, this, m_state); });
   divider();
   const std::pair<const char*, const char*> zooms[] = {{"zoom_out", "Zoom out"}, {"fit_screen", "Reset zoom"}, {"zoom_in", "Zoom in"}};
   const double factors[] = {0.8, 0, 1.25};

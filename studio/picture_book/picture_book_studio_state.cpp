@@ -329,6 +329,25 @@ void PictureBookStudioState::_addSpread(int pages) {
   _markDirty();
 }
 
+void PictureBookStudioState::_acceptStoryAssist(PictureBookSpreads newSpreads) {
+  if (newSpreads.empty()) return;
+  _history.checkpoint(_spreads);
+  const std::size_t accepted = newSpreads.size();
+  for (PictureBookSpread& spread : newSpreads) {
+    spread.documentId = _document.id;
+    spread.sortOrder = std::int64_t(_spreads.size());
+    _spreads.push_back(std::move(spread));
+  }
+  const PictureBookSpread& last = _spreads.back();
+  _selectedSpreadId = last.id;
+  const auto& pages = last.pages ? *last.pages : std::vector<PictureBookPage>{};
+  _selectedPageId = pages.empty() ? std::nullopt : std::optional<Uuid>(pages.front().id);
+  _selectedElementId.reset();
+  emit changed();
+  _markDirty();
+  notify(QStringLiteral("Inserted %1 page%2.").arg(accepted).arg(accepted == 1 ? "" : "s"));
+}
+
 void PictureBookStudioState::_addPage() {
   const PictureBookSpread* selected = _selectedSpread();
   if (!selected) return;

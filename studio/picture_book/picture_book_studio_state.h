@@ -152,6 +152,9 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   std::vector<IllustrationAsset> approvedAssets() const;
   // The safe margin Story Assist lays pages out with: the book's, or 36 points when it has none.
   double storyAssistSafeMargin() const { return _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0; }
+  // Story Assist's accepted pages: one undo step, appended after the spreads and numbered on from
+  // them, the last one selected, saved by the autosave, and "Inserted n pages." told.
+  void _acceptStoryAssist(PictureBookSpreads newSpreads);
 
   // The book's settings and publication data: saved with the layout, never undone.
   void applyDocumentSettings(PictureBookDocument document);

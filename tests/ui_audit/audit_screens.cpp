@@ -40,6 +40,8 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
 #include "studio/writing_tools/character_picker_sheet.h"
+#include "studio/components/story_assist/story_assist_dialogs.h"
+#include "studio/tools/cover_art_generator_screen.h"
 #include "tests/support/recording_url_opener.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/plotting/copy_plot_to_book.h"
@@ -319,6 +321,18 @@ const std::vector<DialogRow>& dialogRows() {
       {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
       {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
+      {"CoverBookChooserSheet",
+       [](AuditStudio& s) { return new CoverBookChooserSheet({s.data().book, s.data().book}, true); }},
+      {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
+      {"StoryAssistReviewDialog",
+       [](AuditStudio&) {
+         // A comic page with more panels than fit, so the summary shows its warning chip.
+         QString script = QStringLiteral("[PAGE 1]\n[PANEL 1]\nMara: We sail at dawn.\n// The harbour at dusk");
+         for (int i = 2; i <= 7; ++i) script += QStringLiteral("\n[PANEL %1]\nThe tide turns.").arg(i);
+         const QString digest = StorySourceModel::computeContentDigest(script);
+         return new StoryAssistReviewDialog({}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
+                                            StorySourceModel{QStringLiteral("Harbour Lights"), QStringLiteral("comic"), script, digest});
+       }},
       {"NewCustomPageDialog",
        [](AuditStudio& s) {
          NewCustomPageDialog::Options options;
