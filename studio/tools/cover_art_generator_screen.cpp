@@ -954,7 +954,7 @@ QCoro::Task<void> CoverArtGeneratorScreen::_setAsBookCover(QPointer<CoverArtGene
   const QString message = failure ? (back ? QStringLiteral("Failed to set back cover: ") : QStringLiteral("Failed to set cover: ")) + *failure
                                   : (back ? QStringLiteral("Back cover set for \"") : QStringLiteral("Front cover set for \"")) +
                                         book.title + QLatin1Char('"');
-  SnackBarHost::showMessage(self, message, std::chrono::seconds(2));
+  SnackBarHost::showMessage(self, message, std::chrono::seconds(2), {}, failure ? 320 : 300);
 }
 
 void CoverArtGeneratorScreen::download() {

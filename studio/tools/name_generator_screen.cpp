@@ -612,7 +612,7 @@ void NameGeneratorScreen::copyAll() {
 QCoro::Task<void> NameGeneratorScreen::_copy(QPointer<NameGeneratorScreen> self, QString text, QString message) {
   std::shared_ptr<TextClipboard> clipboard = self->m_ref->read(textClipboardProvider);
   co_await clipboard->setText(text);
-  if (self) SnackBarHost::showMessage(self, message, std::chrono::seconds(1));
+  if (self) SnackBarHost::showMessage(self, message, std::chrono::seconds(1), {}, 280);
 }
 
 void NameGeneratorScreen::addToWorld(const QString& entry) {
@@ -659,14 +659,15 @@ QCoro::Task<void> NameGeneratorScreen::_addToWorld(QPointer<NameGeneratorScreen>
   }
   if (!self) co_return;
   if (failure) {
-    SnackBarHost::showMessage(self, QStringLiteral("Failed to create node: ") + *failure, std::chrono::seconds(2));
+    SnackBarHost::showMessage(self, QStringLiteral("Failed to create node: ") + *failure, std::chrono::seconds(2), {},
+                              320);
     co_return;
   }
   SnackBarHost::showMessage(self,
                             QLatin1Char('"') + name + QStringLiteral("\" added ") +
                                 (folder ? QStringLiteral("under \"") + folderName + QLatin1Char('"')
                                         : QStringLiteral("in World Builder")),
-                            std::chrono::seconds(2));
+                            std::chrono::seconds(2), {}, 340);
 }
 
 }  // namespace qv

@@ -379,6 +379,7 @@ TEST(CoverArtGeneratorScreen, SetsACoverOnTheBookAsTheServerHoldsIt) {
   EXPECT_EQ(rows[0]->text(), "The Book");
   rows[2]->click();
   ASSERT_TRUE(f.snackShows("Front cover set for \"Salt Road\""));
+  EXPECT_EQ(SnackBarHost::of(f.screen)->width(), 300);
   EXPECT_FALSE(f.screen->selectedBookId());  // the choice does not select
   const auto uploads = f.server.callsOf(QStringLiteral("fileUpload"), QStringLiteral("uploadCover"));
   ASSERT_EQ(uploads.size(), 1u);
