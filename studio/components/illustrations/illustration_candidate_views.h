@@ -86,10 +86,10 @@ class PageRow : public QFrame {
   };
   struct State {
     bool busy = false;
-    std::optional<IllustrationAsset> candidate;
-    std::optional<IllustrationAsset> placed;
+    std::optional<IllustrationAsset> candidate{};
+    std::optional<IllustrationAsset> placed{};
     bool rejected = false;
-    std::optional<QString> error;
+    std::optional<QString> error{};
   };
 
   PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
