@@ -186,7 +186,7 @@ PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbac
   m_chip->setObjectName(QStringLiteral("batchPageAspect"));
   m_chip->setTextFormat(Qt::PlainText);
   m_chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;")
-                            .arg(theme.primary.lighter(175).name()));
+                            .arg(primaryContainerColor().name()));
   header->addWidget(m_chip);
   header->addStretch(1);
   m_check = new QLabel(this);
@@ -204,8 +204,7 @@ PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbac
   m_field->setAccessibleName(QStringLiteral("Scene description"));
   m_field->setPlaceholderText(QStringLiteral("Describe this page scene..."));
   m_field->setTabChangesFocus(true);
-  const int line = m_field->fontMetrics().lineSpacing();
-  m_field->setFixedHeight(2 * line + 14);
+  styleTextArea(m_field, 2);
   connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
     if (m_callbacks.onChanged) m_callbacks.onChanged(m_field->toPlainText());
   });

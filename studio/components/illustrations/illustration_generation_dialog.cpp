@@ -93,7 +93,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
   m_prompt->setAccessibleName(QStringLiteral("Scene prompt"));
   m_prompt->setPlaceholderText(QStringLiteral("A bear cub splashing in a sunlit pond"));
   m_prompt->setTabChangesFocus(true);
-  m_prompt->setFixedHeight(3 * m_prompt->fontMetrics().lineSpacing() + 14);
+  styleTextArea(m_prompt, 3);
   promptCaption->setBuddy(m_prompt);
   fields->addWidget(m_prompt);
   m_formError = new QLabel(form);

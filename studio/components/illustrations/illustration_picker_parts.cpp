@@ -89,8 +89,10 @@ void ReferenceChipRow::setChips(const std::vector<ReferenceChip>& chips) {
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       button->setStyleSheet(QStringLiteral(
           "QToolButton { border: 1px solid #C9CBD9; border-radius: 8px; padding: 4px 10px; background: transparent; }"
-          "QToolButton:checked { background: #DDE3FF; border-color: #5B6BC0; }"
-          "QToolButton:focus { border: 2px solid #3D4FB8; }"));
+          "QToolButton:checked { background: %1; border-color: %2; }"
+          "QToolButton:focus { border: 2px solid %2; }")
+                                .arg(primaryContainerColor().name(),
+                                     QuorvantaTheme::lightEditorial(activeAccentColor).primary.name()));
       if (!chip.thumbnailUrl.isEmpty()) {
         auto* picture = new IllustrationThumbnail(m_images, chip.thumbnailUrl, 4, QStringLiteral("image"),
                                                   QuorvantaColors::surface3, button);
@@ -150,6 +152,31 @@ void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel,
   ring->setVisible(busy);
   button->setText(busy ? QStringLiteral("Generating…") : idleLabel);
   button->setEnabled(!busy && enabled);
+}
+
+}  // namespace qv
+
+#include "studio/theme/quorvanta_theme.h"
+
+#include <QPlainTextEdit>
+
+namespace qv {
+
+QColor primaryContainerColor() {
+  const QColor p = QuorvantaTheme::lightEditorial(activeAccentColor).primary;
+  auto wash = [](double c) { return 1.0 - 0.2 * (1.0 - c); };
+  return QColor::fromRgbF(float(wash(p.redF())), float(wash(p.greenF())), float(wash(p.blueF())));
+}
+
+void styleTextArea(QPlainTextEdit* field, int lines) {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                      " padding: 4px 8px; }"
+                                      "QPlainTextEdit:focus { border: 2px solid %4; padding: 3px 7px; }"
+                                      "QPlainTextEdit:disabled { color: %5; }")
+                           .arg(cssColor(theme.surface), cssColor(theme.ink), cssColor(theme.ink, 0.12),
+                                cssColor(theme.primary), cssColor(theme.ink, 0.45)));
+  field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 20);
 }
 
 }  // namespace qv

@@ -87,3 +87,14 @@ namespace qv {
 void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel, bool enabled);
 
 }  // namespace qv
+
+class QPlainTextEdit;
+
+namespace qv {
+
+// The theme's primary colour washed out over white: selected chips and segments, small badges.
+QColor primaryContainerColor();
+// A multi-line field with the look of the dialogs' one-line fields, `lines` lines high.
+void styleTextArea(QPlainTextEdit* field, int lines);
+
+}  // namespace qv

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+#include "studio/components/illustrations/illustration_picker_parts.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/clock_provider.h"
 #include "studio/providers/illustration_actions.h"
@@ -114,7 +115,7 @@ QPlainTextEdit* ReferenceEditorDialog::addText(QVBoxLayout* column, const QStrin
   edit->setAccessibleName(label);
   edit->setPlaceholderText(hint);
   edit->setTabChangesFocus(true);
-  edit->setFixedHeight(2 * edit->fontMetrics().lineSpacing() + 14);
+  styleTextArea(edit, 2);
   caption->setBuddy(edit);
   column->addWidget(edit);
   return edit;

@@ -6,6 +6,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/elided_label.h"
+#include "studio/components/illustrations/illustration_picker_parts.h"
 #include "studio/components/illustrations/visual_reference_editors.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/illustration_actions.h"
@@ -318,7 +319,7 @@ VisualReferencesPanel::VisualReferencesPanel(state::SharedRef ref, Uuid projectI
     button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #C9CBD9; %1 padding: 6px 8px; background: transparent; }"
                                          "QToolButton:checked { background: %2; }"
                                          "QToolButton:focus { border: 2px solid %3; }")
-                              .arg(QString::fromLatin1(corners), primary.lighter(175).name(), primary.name()));
+                              .arg(QString::fromLatin1(corners), primaryContainerColor().name(), primary.name()));
     group->addButton(button, index);
     connect(button, &QToolButton::clicked, this, [this, index] { choose(index); });
     segments->addWidget(button);
