@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace qv {
 
@@ -263,28 +264,29 @@ QCoro::Task<void> BatchIllustrationDialog::generatePageRun(QPointer<BatchIllustr
   self->render();
 }
 
-QCoro::Task<void> BatchIllustrationDialog::approveRun(QPointer<BatchIllustrationDialog> self, state::SharedRef ref,
-                                                      BatchIllustrationPage page) {
-  if (!open(self)) co_return;
-  const QString key = page.pageId.toString();
+std::optional<IllustrationAsset> BatchIllustrationDialog::takeCandidate(const QPointer<BatchIllustrationDialog>& self,
+                                                                       const QString& key) {
+  if (!open(self)) return std::nullopt;
   const auto it = self->m_candidates.find(key);
-  if (it == self->m_candidates.end()) co_return;
-  const IllustrationAsset candidate = it->second;
+  if (it == self->m_candidates.end()) return std::nullopt;
   self->m_errors.erase(key);
   self->render();
+  return it->second;
+}
+
+template <class T, class Apply>
+QCoro::Task<void> BatchIllustrationDialog::settlePage(QPointer<BatchIllustrationDialog> self, QString key,
+                                                      Uuid candidate, QCoro::Task<T> call, Apply* apply) {
   try {
-    IllustrationAsset approved = co_await IllustrationGenerationActions::approveAsset(ref, candidate.id, self->m_projectId);
-    if (!open(self)) co_return;
-    // Approved again (a newer candidate): the page keeps its place in the order of approval.
-    auto entry = std::find_if(self->m_approved.begin(), self->m_approved.end(),
-                              [&](const auto& e) { return e.first == page.pageId; });
-    if (entry != self->m_approved.end())
-      entry->second = std::move(approved);
-    else
-      self->m_approved.emplace_back(page.pageId, std::move(approved));
-    if (const auto current = self->m_candidates.find(key);
-        current != self->m_candidates.end() && current->second.id == candidate.id)
-      self->m_candidates.erase(current);
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(call);
+      if (!open(self)) co_return;
+      apply(*self, key, candidate);
+    } else {
+      T answer = co_await std::move(call);
+      if (!open(self)) co_return;
+      apply(*self, key, candidate, std::move(answer));
+    }
   } catch (...) {
     if (!open(self)) co_return;
     self->m_errors[key] = describeException(std::current_exception());
@@ -293,28 +295,44 @@ QCoro::Task<void> BatchIllustrationDialog::approveRun(QPointer<BatchIllustration
   self->render();
 }
 
+void BatchIllustrationDialog::dropCandidate(const QString& key, const Uuid& candidate) {
+  if (const auto it = m_candidates.find(key); it != m_candidates.end() && it->second.id == candidate)
+    m_candidates.erase(it);
+}
+
+QCoro::Task<void> BatchIllustrationDialog::approveRun(QPointer<BatchIllustrationDialog> self, state::SharedRef ref,
+                                                      BatchIllustrationPage page) {
+  const QString key = page.pageId.toString();
+  const std::optional<IllustrationAsset> candidate = takeCandidate(self, key);
+  if (!candidate) co_return;
+  const Uuid candidateId = candidate->id;
+  co_await settlePage(self, key, candidateId,
+                      IllustrationGenerationActions::approveAsset(ref, candidateId, self->m_projectId),
+                      +[](BatchIllustrationDialog& d, const QString& page, const Uuid& approvedId, IllustrationAsset approved) {
+                        // Approved again (a newer candidate): the page keeps its place in the order of approval.
+                        const Uuid pageId = Uuid::parse(page);
+                        auto entry = std::find_if(d.m_approved.begin(), d.m_approved.end(),
+                                                  [&](const auto& e) { return e.first == pageId; });
+                        if (entry != d.m_approved.end())
+                          entry->second = std::move(approved);
+                        else
+                          d.m_approved.emplace_back(pageId, std::move(approved));
+                        d.dropCandidate(page, approvedId);
+                      });
+}
+
 QCoro::Task<void> BatchIllustrationDialog::rejectRun(QPointer<BatchIllustrationDialog> self, state::SharedRef ref,
                                                      BatchIllustrationPage page) {
-  if (!open(self)) co_return;
   const QString key = page.pageId.toString();
-  const auto it = self->m_candidates.find(key);
-  if (it == self->m_candidates.end()) co_return;
-  const IllustrationAsset candidate = it->second;
-  self->m_errors.erase(key);
-  self->render();
-  try {
-    co_await IllustrationGenerationActions::rejectAsset(ref, candidate.id, self->m_projectId);
-    if (!open(self)) co_return;
-    if (const auto current = self->m_candidates.find(key);
-        current != self->m_candidates.end() && current->second.id == candidate.id)
-      self->m_candidates.erase(current);
-    self->m_rejected.insert(key);
-  } catch (...) {
-    if (!open(self)) co_return;
-    self->m_errors[key] = describeException(std::current_exception());
-  }
-  if (!open(self)) co_return;
-  self->render();
+  const std::optional<IllustrationAsset> candidate = takeCandidate(self, key);
+  if (!candidate) co_return;
+  const Uuid candidateId = candidate->id;
+  co_await settlePage(self, key, candidateId,
+                      IllustrationGenerationActions::rejectAsset(ref, candidateId, self->m_projectId),
+                      +[](BatchIllustrationDialog& d, const QString& page, const Uuid& rejectedId) {
+                        d.dropCandidate(page, rejectedId);
+                        d.m_rejected.insert(page);
+                      });
 }
 
 QCoro::Task<std::optional<BatchIllustrationResult>> BatchIllustrationDialog::show(

@@ -113,6 +113,17 @@ class BatchIllustrationDialog : public QuorvantaDialog {
   static QCoro::Task<void> rejectRun(QPointer<BatchIllustrationDialog> self, state::SharedRef ref,
                                      BatchIllustrationPage page);
   static bool open(const QPointer<BatchIllustrationDialog>& self) { return self && !self->isFinished(); }
+  // The page's candidate, its error cleared, before it is approved or rejected; none without one.
+  static std::optional<IllustrationAsset> takeCandidate(const QPointer<BatchIllustrationDialog>& self,
+                                                        const QString& key);
+  // Awaits the call about the page's candidate; while the dialog is open its answer goes to `apply`
+  // (a plain function: a closure kept in a coroutine frame is not copied safely by every compiler
+  // this builds with), and a failure becomes the page's error.
+  template <class T, class Apply>
+  static QCoro::Task<void> settlePage(QPointer<BatchIllustrationDialog> self, QString key, Uuid candidate,
+                                      QCoro::Task<T> call, Apply* apply);
+  // Drops the page's candidate when it is still `candidate` (a newer one stays).
+  void dropCandidate(const QString& key, const Uuid& candidate);
   bool pending(const QString& key) const;
   void render();
 

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace qv {
 
 namespace illustration_generation_dialog {
@@ -227,6 +229,36 @@ QCoro::Task<void> IllustrationGenerationDialog::_reject(IllustrationAsset asset)
   return rejectRun(this, m_ref, std::move(asset));
 }
 
+bool IllustrationGenerationDialog::begin(const QPointer<IllustrationGenerationDialog>& self) {
+  if (!open(self) || self->m_busy) return false;
+  self->m_busy = true;
+  self->m_error.reset();
+  self->render();
+  return true;
+}
+
+template <class T, class Apply>
+QCoro::Task<void> IllustrationGenerationDialog::settle(QPointer<IllustrationGenerationDialog> self, Uuid subject,
+                                                       QCoro::Task<T> call, Apply* apply) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(call);
+      if (!open(self)) co_return;
+      apply(*self, subject);
+    } else {
+      T answer = co_await std::move(call);
+      if (!open(self)) co_return;
+      apply(*self, subject, std::move(answer));
+    }
+  } catch (...) {
+    if (!open(self)) co_return;
+    self->m_error = describeException(std::current_exception());
+  }
+  if (!open(self)) co_return;
+  self->m_busy = false;
+  self->render();
+}
+
 QCoro::Task<void> IllustrationGenerationDialog::generateRun(QPointer<IllustrationGenerationDialog> self,
                                                             state::SharedRef ref) {
   if (!open(self) || self->m_busy) co_return;
@@ -236,87 +268,47 @@ QCoro::Task<void> IllustrationGenerationDialog::generateRun(QPointer<Illustratio
     self->render();
     co_return;
   }
-  self->m_busy = true;
-  self->m_error.reset();
   self->m_candidates.clear();
-  self->render();
-  try {
-    IllustrationGenerationResult result = co_await IllustrationGenerationActions::generate(
-        ref, self->m_projectId, prompt, self->m_aspectRatio, self->m_count, self->m_sheetIds, self->m_bibleIds,
-        self->m_referenceIds);
-    if (!open(self)) co_return;
-    self->m_candidates = std::move(result.assets);
-    self->m_cost = result.totalCostEstimateUsd;
-  } catch (...) {
-    if (!open(self)) co_return;
-    self->m_error = describeException(std::current_exception());
-  }
-  if (!open(self)) co_return;
-  self->m_busy = false;
-  self->render();
+  if (!begin(self)) co_return;
+  co_await settle(self, self->m_projectId,
+                  IllustrationGenerationActions::generate(ref, self->m_projectId, prompt, self->m_aspectRatio,
+                                                          self->m_count, self->m_sheetIds, self->m_bibleIds,
+                                                          self->m_referenceIds),
+                  +[](IllustrationGenerationDialog& d, const Uuid&, IllustrationGenerationResult result) {
+                    d.m_candidates = std::move(result.assets);
+                    d.m_cost = result.totalCostEstimateUsd;
+                  });
 }
 
 QCoro::Task<void> IllustrationGenerationDialog::variantRun(QPointer<IllustrationGenerationDialog> self,
                                                            state::SharedRef ref, IllustrationAsset asset) {
-  if (!open(self) || self->m_busy) co_return;
-  self->m_busy = true;
-  self->m_error.reset();
-  self->render();
-  try {
-    IllustrationGenerationResult result =
-        co_await IllustrationGenerationActions::variant(ref, asset.id, self->m_projectId);
-    if (!open(self)) co_return;
-    // The whole list is replaced; the cost line stays as it was.
-    self->m_candidates = std::move(result.assets);
-  } catch (...) {
-    if (!open(self)) co_return;
-    self->m_error = describeException(std::current_exception());
-  }
-  if (!open(self)) co_return;
-  self->m_busy = false;
-  self->render();
+  if (!begin(self)) co_return;
+  // The whole list is replaced; the cost line stays as it was.
+  co_await settle(self, asset.id, IllustrationGenerationActions::variant(ref, asset.id, self->m_projectId),
+                  +[](IllustrationGenerationDialog& d, const Uuid&, IllustrationGenerationResult result) {
+                    d.m_candidates = std::move(result.assets);
+                  });
 }
 
 // Approving and rejecting also hold the dialog busy, so a second click cannot approve another
 // candidate while the first approval is on its way.
 QCoro::Task<void> IllustrationGenerationDialog::approveRun(QPointer<IllustrationGenerationDialog> self,
                                                            state::SharedRef ref, IllustrationAsset asset) {
-  if (!open(self) || self->m_busy) co_return;
-  self->m_busy = true;
-  self->m_error.reset();
-  self->render();
-  try {
-    IllustrationAsset approved = co_await IllustrationGenerationActions::approveAsset(ref, asset.id, self->m_projectId);
-    if (!open(self)) co_return;
-    self->m_result = std::move(approved);
-    self->closeWith(QVariant(true));
-    co_return;
-  } catch (...) {
-    if (!open(self)) co_return;
-    self->m_error = describeException(std::current_exception());
-  }
-  if (!open(self)) co_return;
-  self->m_busy = false;
-  self->render();
+  if (!begin(self)) co_return;
+  co_await settle(self, asset.id, IllustrationGenerationActions::approveAsset(ref, asset.id, self->m_projectId),
+                  +[](IllustrationGenerationDialog& d, const Uuid&, IllustrationAsset approved) {
+                    d.m_result = std::move(approved);
+                    d.closeWith(QVariant(true));
+                  });
 }
 
 QCoro::Task<void> IllustrationGenerationDialog::rejectRun(QPointer<IllustrationGenerationDialog> self,
                                                           state::SharedRef ref, IllustrationAsset asset) {
-  if (!open(self) || self->m_busy) co_return;
-  self->m_busy = true;
-  self->m_error.reset();
-  self->render();
-  try {
-    co_await IllustrationGenerationActions::rejectAsset(ref, asset.id, self->m_projectId);
-    if (!open(self)) co_return;
-    std::erase_if(self->m_candidates, [&](const IllustrationAsset& c) { return c.id == asset.id; });
-  } catch (...) {
-    if (!open(self)) co_return;
-    self->m_error = describeException(std::current_exception());
-  }
-  if (!open(self)) co_return;
-  self->m_busy = false;
-  self->render();
+  if (!begin(self)) co_return;
+  co_await settle(self, asset.id, IllustrationGenerationActions::rejectAsset(ref, asset.id, self->m_projectId),
+                  +[](IllustrationGenerationDialog& d, const Uuid& rejected) {
+                    std::erase_if(d.m_candidates, [&](const IllustrationAsset& c) { return c.id == rejected; });
+                  });
 }
 
 QCoro::Task<std::optional<IllustrationAsset>> IllustrationGenerationDialog::show(

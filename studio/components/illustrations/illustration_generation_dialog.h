@@ -83,6 +83,14 @@ class IllustrationGenerationDialog : public QuorvantaDialog {
   static QCoro::Task<void> rejectRun(QPointer<IllustrationGenerationDialog> self, state::SharedRef ref,
                                      IllustrationAsset asset);
   static bool open(const QPointer<IllustrationGenerationDialog>& self) { return self && !self->isFinished(); }
+  // Marks the dialog busy for one server call and clears the error; false when it is closed or busy.
+  static bool begin(const QPointer<IllustrationGenerationDialog>& self);
+  // Awaits the call about `subject`; while the dialog is open its answer goes to `apply` (a plain
+  // function: a closure kept in a coroutine frame is not copied safely by every compiler this builds
+  // with), a failure becomes the error line; then the dialog is no longer busy.
+  template <class T, class Apply>
+  static QCoro::Task<void> settle(QPointer<IllustrationGenerationDialog> self, Uuid subject, QCoro::Task<T> call,
+                                  Apply* apply);
   void render();
 
   state::SharedRef m_ref;
