@@ -180,6 +180,8 @@ void CharacterSheetEditorDialog::addTrait(const std::optional<VisualTrait>& trai
   input.kind = new QLineEdit(trait ? trait->kind : QString(), input.row);
   input.kind->setObjectName(QStringLiteral("traitKind"));
   QuorvantaDialog::inputDecoration(input.kind, QStringLiteral("Kind"), QStringLiteral("Hair / Eyes / Build"));
+  // The hint stays whole: the field is never narrower than it.
+  input.kind->setMinimumWidth(input.kind->fontMetrics().horizontalAdvance(input.kind->placeholderText()) + 48);
   input.value = new QLineEdit(trait ? trait->value : QString(), input.row);
   input.value->setObjectName(QStringLiteral("traitValue"));
   QuorvantaDialog::inputDecoration(input.value, QStringLiteral("Description"), QStringLiteral("auburn-orange fur"));
