@@ -21,6 +21,8 @@
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "export/fixed_layout/comic_book_epub_generator.h"
+#include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/illustrations/batch_illustration_dialog.h"
 #include "studio/components/illustrations/illustration_generation_dialog.h"
@@ -260,6 +262,17 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"FixedLayoutPreviewDialog",
        [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookPdfPreviewDialog", [](AuditStudio&) { return new PictureBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookEpubPreviewDialog",
+       [](AuditStudio&) {
+         auto document = std::make_shared<ComicBookExportDocument>();
+         document->title = QStringLiteral("Lanterns over the Bay");
+         document->trimWidthPt = 576;
+         document->trimHeightPt = 720;
+         document->pages.push_back(ComicBookExportPage{QStringLiteral("page-1"), QStringLiteral("#FFF8E7"), {}, {}});
+         return new PictureBookEpubPreviewDialog(
+             std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
+       }},
       {"FixedLayoutPublicationMetadataDialog",
        [](AuditStudio&) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
