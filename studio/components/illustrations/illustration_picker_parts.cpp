@@ -138,7 +138,7 @@ QString estimatedCostText(const std::optional<double>& usd) {
 
 namespace qv {
 
-void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel, bool enabled) {
+void setBusyLook(QPushButton* button, bool busy, const QString& idleLabel, const QString& busyLabel, bool enabled) {
   auto* ring = button->findChild<BusyRing*>(QStringLiteral("generatingRing"));
   if (!ring) {
     ring = new BusyRing(QColor(Qt::white), 14, 2, button);
@@ -147,10 +147,10 @@ void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel,
     layout->setContentsMargins(10, 0, 0, 0);
     layout->addWidget(ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch(1);
-    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("Generating…")) + 56);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(busyLabel) + 56);
   }
   ring->setVisible(busy);
-  button->setText(busy ? QStringLiteral("Generating…") : idleLabel);
+  button->setText(busy ? busyLabel : idleLabel);
   button->setEnabled(!busy && enabled);
 }
 

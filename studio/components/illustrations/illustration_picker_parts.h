@@ -82,9 +82,12 @@ class QPushButton;
 
 namespace qv {
 
-// The primary "Generate" button of the generation dialogs: while busy it reads "Generating…", shows
-// a small ring and is disabled.
-void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel, bool enabled);
+// A primary button that works for a while: while busy it reads `busyLabel`, shows a small ring and is
+// disabled ("Generate" → "Generating…", "Save" → "Saving…").
+void setBusyLook(QPushButton* button, bool busy, const QString& idleLabel, const QString& busyLabel, bool enabled);
+inline void setGeneratingLook(QPushButton* button, bool busy, const QString& idleLabel, bool enabled) {
+  setBusyLook(button, busy, idleLabel, QStringLiteral("Generating…"), enabled);
+}
 
 }  // namespace qv
 

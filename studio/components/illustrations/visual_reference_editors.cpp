@@ -127,8 +127,7 @@ QPlainTextEdit* ReferenceEditorDialog::text(const QString& label) const { return
 void ReferenceEditorDialog::setSaving(bool saving) {
   m_saving = saving;
   m_cancel->setEnabled(!saving);
-  m_save->setEnabled(!saving);
-  m_save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+  setBusyLook(m_save, saving, QStringLiteral("Save"), QStringLiteral("Saving…"), true);
 }
 
 void ReferenceEditorDialog::saveFailed(QPointer<ReferenceEditorDialog> self, const std::exception_ptr& error) {

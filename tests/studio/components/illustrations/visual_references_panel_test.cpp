@@ -194,6 +194,16 @@ TEST(VisualReferenceEditors, ANewSheetSendsItsFilledTraitsUnderItsOwnIdAndABlank
   editor->traits()[1].value->setText(QStringLiteral(" auburn curls "));
   editor->traits()[2].kind->setText(QStringLiteral("Eyes"));  // no description: dropped
   editor->line(QStringLiteral("Palette colors (comma separated hex)"))->setText(QStringLiteral("#7FB6C4, #F4E9CD"));
+  // A refused save holds both buttons while it runs, then lets the author try again with the input kept.
+  auto slowRefusal = qvtest::FakeServer::Reply::statusOnly(500, "{\"message\":\"busy\"}");
+  slowRefusal.delayMs = 150;
+  f.server.expect(QStringLiteral("illustration"), QStringLiteral("saveCharacterSheet"), slowRefusal);
+  editor->saveButton()->click();
+  EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Saving…"));
+  EXPECT_FALSE(editor->saveButton()->isEnabled());
+  EXPECT_FALSE(editor->cancelButton()->isEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return f.snack().startsWith(QStringLiteral("Save failed: ")) && editor->saveButton()->isEnabled(); }));
+  EXPECT_EQ(editor->line(QStringLiteral("Name"))->text(), QStringLiteral("  Thistle "));
   editor->saveButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.snack() == QStringLiteral("Character sheet saved."); }));
   const Json sent = f.lastBody("saveCharacterSheet");
