@@ -6,6 +6,7 @@
 #include "export/worker_task.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/components/snack_bar_host.h"
@@ -24,7 +25,8 @@ namespace {
 // The open studio as the flows see it; once the state or the frame is gone it is closed.
 class StudioForOutputs : public PictureBookOutputStudio {
  public:
-  StudioForOutputs(PictureBookStudioState* state, QWidget* anchor) : m_state(state), m_anchor(anchor) {}
+  StudioForOutputs(PictureBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures)
+      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)) {}
   bool isOpen() const override { return m_state && m_anchor; }
   QWidget* anchor() const override { return m_anchor; }
   bool isDirty() const override { return m_state && m_state->dirty(); }
@@ -52,10 +54,12 @@ class StudioForOutputs : public PictureBookOutputStudio {
   void selectPreflightIssue(const PictureBookPreflightIssue& issue) override {
     if (m_state) m_state->_selectPreflightIssue(issue);
   }
+  AvatarImageLoader* pictureLoader() const override { return m_pictures; }
 
  private:
   QPointer<PictureBookStudioState> m_state;
   QPointer<QWidget> m_anchor;
+  QPointer<AvatarImageLoader> m_pictures;
 };
 
 // The studio's book with the bytes of the pictures it shows; every illustration of the project is
@@ -256,7 +260,7 @@ PictureBookOutputs::PictureBookOutputs(PictureBookStudioState* state, QWidget* a
                                        FixedLayoutOutputServices services, QObject* parent)
     : QObject(parent),
       m_state(state),
-      m_studio(std::make_shared<picture_book_outputs::StudioForOutputs>(state, anchor)),
+      m_studio(std::make_shared<picture_book_outputs::StudioForOutputs>(state, anchor, services.pictures)),
       m_services(std::move(services)) {}
 
 QCoro::Task<void> PictureBookOutputs::_exportPdf(bool allowExport) {

@@ -164,6 +164,7 @@ FixedLayoutOutputServices outputServices(state::Ref& ref) {
   services.http = ref.read(httpGetServiceProvider);
   services.files = ref.read(filePickerProvider);
   if (Clock* clock = ref.read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.pictures = ref.read(avatarImageLoaderProvider);
   return services;
 }
 

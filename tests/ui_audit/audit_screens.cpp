@@ -29,6 +29,7 @@
 #include "studio/components/illustrations/visual_reference_editors.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/social/discussions_tab_new_post.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
@@ -327,6 +328,10 @@ const std::vector<DialogRow>& dialogRows() {
          return new TeamFormDialog(s.ref(), TeamFormDialog::Kind::invite, &team);
        }},
       {"TeamViewSheet", [](AuditStudio& s) { return new TeamViewSheet(s.ref(), auditTeam()); }},
+      {"_NewPostDialog",
+       [](AuditStudio& s) {
+         return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
+       }},
       {"TeamManageSheet", [](AuditStudio& s) { return new TeamManageSheet(s.ref(), auditTeam()); }},
       {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},

@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/core/errors.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/services/http_get_service.h"
@@ -74,6 +75,7 @@ FixedLayoutOutputServices defaultFixedLayoutOutputServices() {
       RootBundleFontLoader::shared(),
       [clock] { return clock->now(); },
       fixed_layout_flow::printCoverPreview,
+      nullptr,  // the studio hands in its picture loader
   };
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/timestamp.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -27,6 +28,7 @@ class QWidget;
 
 namespace qv {
 
+class AvatarImageLoader;
 class FilePicker;
 class FontBytesLoader;
 class HttpGetService;
@@ -46,6 +48,8 @@ class FixedLayoutOutputStudio {
   virtual void setStatus(std::optional<QString> status) = 0;
   // A short confirmation once a file was written; studios that confirm nothing keep this one.
   virtual void showMessage(const QString&) {}
+  // Where the print cover designer's canvas downloads the artwork from; none: it draws placeholders.
+  virtual AvatarImageLoader* pictureLoader() const { return nullptr; }
 };
 
 // The same with the book it edits.
@@ -67,6 +71,8 @@ struct FixedLayoutOutputServices {
   // The print cover's full-window preview: true when the author chose to export.
   std::function<QCoro::Task<bool>(QWidget* anchor, QByteArray pdf, QString fileName, bool allowExport)>
       previewPrintCover;
+  // The studio's picture loader, for the artwork in the print cover designer; none in tests that do not draw it.
+  QPointer<AvatarImageLoader> pictures;
 };
 
 // The network, the system's file dialogs, the studio's bundled fonts, the system clock and the print

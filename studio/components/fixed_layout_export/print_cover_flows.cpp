@@ -87,6 +87,7 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.title = record.title;
   input.creator = record.creator;
   input.initialIssue = std::move(initialIssue);
+  input.imageLoader = studio->pictureLoader();
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
   if (!result || !studio->isOpen()) co_return;

@@ -7,6 +7,8 @@
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
 #include "export/cover/cover_composition.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -74,7 +76,9 @@ class FakeStudio : public ComicExportStudio {
     record = std::move(changed);
     ++changes;
   }
+  AvatarImageLoader* pictureLoader() const override { return pictures; }
 
+  AvatarImageLoader* pictures = nullptr;
   bool open = true;
   bool dirty = false;
   bool saveWorks = true;
@@ -388,9 +392,12 @@ TEST_F(FlowFixture, AFlowWhoseStudioClosesEndsQuietly) {
 }
 
 TEST_F(FlowFixture, APrintCoverExportWithoutACoverOpensTheDesignerAndExportsNothing) {
+  AvatarImageLoader loader;
+  studio->pictures = &loader;
   auto done = start(exportComicPrintCover(studio, {art}, services()));
   auto* designer = waitFor<CoverComposerDialog>();
   ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(designer->canvas()->imageLoader(), &loader) << "the artwork's pictures download";
   EXPECT_EQ(studio->exportingRuns, 0);
   designer->closeWithoutResult();
   ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }));
