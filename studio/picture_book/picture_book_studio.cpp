@@ -10,8 +10,11 @@
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
 #include "studio/components/illustrations/illustration_images.h"
+#include "studio/components/illustrations/visual_references_panel.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
@@ -126,6 +129,36 @@ QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> stud
 }
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
+
+// One illustration generated and approved in the dialog goes on the selected page; "Illustrate this
+// page" opens the dialog at the book's aspect, "Generate with AI" at square.
+QCoro::Task<void> generateIllustration(QPointer<LoadedPictureBookStudio> studio, state::SharedRef ref,
+                                       QPointer<IllustrationImages> images, bool atBookAspect) {
+  if (!studio) co_return;
+  const Uuid projectId = studio->state().document().projectId;
+  const std::optional<IllustrationAsset> asset = co_await IllustrationGenerationDialog::show(
+      studio, ref, projectId, studio->state().approvedAssets(),
+      atBookAspect ? studio->state().aspectRatio() : QStringLiteral("square"), images.data());
+  if (!asset || !studio) co_return;
+  ref->invalidate(pictureBookAssetsProvider(projectId));
+  studio->state()._insertIllustration(*asset);
+}
+
+QCoro::Task<void> generateAllPages(QPointer<LoadedPictureBookStudio> studio, state::SharedRef ref,
+                                   QPointer<IllustrationImages> images) {
+  if (!studio) co_return;
+  std::vector<BatchIllustrationPage> pages = studio->state().batchPages();
+  if (pages.empty()) {
+    SnackBarHost::showMessage(studio, QStringLiteral("Add pages before batch-generating illustrations."));
+    co_return;
+  }
+  const Uuid projectId = studio->state().document().projectId;
+  const std::optional<BatchIllustrationResult> placed = co_await BatchIllustrationDialog::show(
+      studio, ref, projectId, std::move(pages), studio->state().approvedAssets(), images.data());
+  if (!placed || placed->empty() || !studio) co_return;
+  ref->invalidate(pictureBookAssetsProvider(projectId));
+  studio->state()._applyBatchIllustrations(*placed);
+}
 
 FixedLayoutOutputServices outputServices(state::Ref& ref) {
   FixedLayoutOutputServices services = defaultFixedLayoutOutputServices();
@@ -334,9 +367,16 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   browsing.onEditAltText = [s](const IllustrationAsset& asset) {
     startUserAction(s, QStringLiteral("saving the alt text"), s->_editAssetAltText(asset));
   };
-  browsing.onGenerate = [this] { notAvailable(QStringLiteral("Illustration generation")); };
-  browsing.onIllustrateThisPage = [this] { notAvailable(QStringLiteral("Illustration generation")); };
-  browsing.onGenerateAllPages = [this] { notAvailable(QStringLiteral("Illustration generation")); };
+  const state::SharedRef shared(ref);
+  browsing.onGenerate = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustration"), generateIllustration(this, shared, m_images, false));
+  };
+  browsing.onIllustrateThisPage = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustration"), generateIllustration(this, shared, m_images, true));
+  };
+  browsing.onGenerateAllPages = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustrations"), generateAllPages(this, shared, m_images));
+  };
   m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
   auto panelText = [this](const QString& text) {
     auto* label = new QLabel(text, this);
@@ -349,8 +389,8 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
        {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"), QPointer<QWidget>(m_browser)},
        {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
-       {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("style"),
-        panelText(QStringLiteral("Visual references are not available yet."))}},
+       {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("bookmark"),
+        QPointer<QWidget>(new VisualReferencesPanel(shared, m_state->document().projectId, this))}},
       this);
   row->addWidget(m_tools);
 

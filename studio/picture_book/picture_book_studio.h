@@ -2,7 +2,8 @@
 
 // The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
 // then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
-// spread rail, the page canvas, and the tool rail. Generation and Story Assist say that they are not
+// spread rail, the page canvas, and the tool rail with the illustration library (and its AI
+// generation for one page or every page) and the visual references. Story Assist says that it is not
 // available yet.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros

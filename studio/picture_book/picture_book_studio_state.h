@@ -15,6 +15,7 @@
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/canvas/layout_history.h"
+#include "studio/components/illustrations/batch_illustration_page.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 
 #include <QObject>
@@ -56,13 +57,6 @@ struct PictureBookStudioQuestions {
       resolveAssetInUse;
   // "Choose replacement" among the candidates; none when nothing was chosen.
   std::function<QCoro::Task<std::optional<IllustrationAsset>>(std::vector<IllustrationAsset>)> chooseReplacement;
-};
-
-// One page handed to the batch illustration dialog.
-struct BatchIllustrationPage {
-  Uuid pageId;
-  int pageNumber = 0;
-  QString aspectRatio;
 };
 
 class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {

@@ -24,6 +24,9 @@
 #include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
+#include "studio/components/illustrations/visual_reference_editors.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/social/discussions_tab_new_post.h"
@@ -223,6 +226,20 @@ const std::vector<DialogRow>& dialogRows() {
          book.defaultBackground = QStringLiteral("#FFFFFF");
          return new PictureBookSettingsDialog(book);
        }},
+      {"IllustrationGenerationDialog",
+       [](AuditStudio& s) {
+         return new IllustrationGenerationDialog(s.ref(), s.data().project.id, {}, QStringLiteral("square"), nullptr);
+       }},
+      {"BatchIllustrationDialog",
+       [](AuditStudio& s) {
+         std::vector<BatchIllustrationPage> pages{{Uuid::mint(), 1, QStringLiteral("portrait")},
+                                                  {Uuid::mint(), 2, QStringLiteral("portrait")}};
+         return new BatchIllustrationDialog(s.ref(), s.data().project.id, pages, {}, nullptr);
+       }},
+      {"CharacterSheetEditorDialog",
+       [](AuditStudio& s) { return new CharacterSheetEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
+      {"StyleBibleEditorDialog",
+       [](AuditStudio& s) { return new StyleBibleEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
        [](AuditStudio&) {
@@ -449,6 +466,7 @@ const std::vector<NotOpened>& notOpened() {
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       {"VisualBookDialog", "the base of the comic and picture book dialogs"},
       {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
+      {"ReferenceEditorDialog", "the base of the character sheet and style bible editors"},
   };
   return rows;
 }

@@ -4,6 +4,11 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
+#include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_candidate_views.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
+#include "studio/components/illustrations/visual_references_panel.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "export/fixed_layout/picture_book_element_data.h"
@@ -24,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -391,6 +397,60 @@ TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhil
   EXPECT_TRUE(exporter->isEnabled()) << "the audit does not hold the menus";
 }
 
+TEST(PictureBookStudio, TheLibrarysGenerationCommandsPlaceWhatTheDialogsApprove) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  // The References panel is the project's visual references.
+  EXPECT_NE(studio->findChild<VisualReferencesPanel*>(), nullptr);
+  auto heading = [&](const QString& tip) -> QToolButton* {
+    for (QToolButton* b : studio->browser()->headingButtons())
+      if (b->toolTip() == tip) return b;
+    return nullptr;
+  };
+  auto top = [&]() { return DialogHost::of(&f.window)->topDialog(); };
+  auto imagesOn = [&](const Uuid& pageId) {
+    int n = 0;
+    for (const PictureBookPageElement& e : studio->state()._findPage(pageId)->elements.value_or(std::vector<PictureBookPageElement>{}))
+      n += e.type == QStringLiteral("image");
+    return n;
+  };
+
+  // "Illustrate this page" opens at the book's aspect; "Generate with AI" at square, and its
+  // approved candidate lands on the selected page.
+  heading(QStringLiteral("Illustrate this page"))->click();
+  IllustrationGenerationDialog* single = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (single = qobject_cast<IllustrationGenerationDialog*>(top())) != nullptr; }));
+  EXPECT_EQ(single->aspectRatio(), QStringLiteral("landscape"));
+  single->closeWithoutResult();
+  ASSERT_TRUE(pumpUntil([&] { return top() == nullptr; }));
+  heading(QStringLiteral("Generate with AI"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return (single = qobject_cast<IllustrationGenerationDialog*>(top())) != nullptr; }));
+  EXPECT_EQ(single->aspectRatio(), QStringLiteral("square"));
+  single->promptField()->setPlainText(QStringLiteral("A puddle full of clouds"));
+  single->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return single->candidates().size() == 1; }));
+  CandidateGrid::tileButton(single->grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return top() == nullptr && imagesOn(kPageA) == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().assets().size() == 1; })) << "the library reloads";
+
+  // "Generate all pages" offers every page and places each approval on its own page.
+  heading(QStringLiteral("Generate all pages"))->click();
+  BatchIllustrationDialog* batch = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (batch = qobject_cast<BatchIllustrationDialog*>(top())) != nullptr; }));
+  ASSERT_NE(batch->row(kPageA), nullptr);
+  ASSERT_NE(batch->row(kPageB), nullptr);
+  batch->row(kPageB)->field()->setPlainText(QStringLiteral("Boots by the door"));
+  batch->generateAllButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !batch->running() && batch->candidateOf(kPageB); }));
+  batch->row(kPageB)->button(QStringLiteral("Approve and place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return batch->row(kPageB)->placedLabel()->isVisible(); }));
+  batch->doneButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return imagesOn(kPageB) == 1; }));
+  EXPECT_EQ(imagesOn(kPageA), 1);
+  EXPECT_TRUE(studio->state().dirty());
+}
 
 }  // namespace
 }  // namespace qv::test::picture_book_tab
