@@ -422,10 +422,6 @@ QToolButton* LoadedPictureBookStudio::toolButton(const QString& tooltip) const {
   return nullptr;
 }
 
-void LoadedPictureBookStudio::notAvailable(const QString& what) {
-  SnackBarHost::showMessage(this, what + QStringLiteral(" is not available yet."));
-}
-
 void LoadedPictureBookStudio::takeReload(PictureBookDocument document, PictureBookSpreads spreads) {
   m_state->takeReload(std::move(document), std::move(spreads));
 }

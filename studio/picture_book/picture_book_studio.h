@@ -3,8 +3,7 @@
 // The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
 // then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
 // spread rail, the page canvas, and the tool rail with the illustration library (and its AI
-// generation for one page or every page) and the visual references. Story Assist says that it is not
-// available yet.
+// generation for one page or every page), the visual references and Story Assist.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -62,7 +61,6 @@ class LoadedPictureBookStudio : public QWidget {
  private:
   void render();
   QToolButton* addTool(QWidget* row, const QString& icon, const QString& tooltip, std::function<void()> run);
-  void notAvailable(const QString& what);
 
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
