@@ -13,7 +13,7 @@
 #include "studio/dashboard/writing_activity_heatmap.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/quest_provider.h"

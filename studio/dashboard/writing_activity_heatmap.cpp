@@ -2,7 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/quorvanta_colors.h"
 

@@ -38,21 +38,21 @@ const state::FutureProvider<QuestBoard> questBoardProvider(
       ref->watch(authorProfileProvider);
       return loadQuestBoard(ref->shared_from_this());
     },
-    {.name = QStringLiteral("questBoardProvider"), .accountData = true});
+    {.name = QStringLiteral("questBoardProvider"), .accountData = true, .retry = true});
 
 const state::FutureProvider<std::vector<LeaderboardEntry>> questLeaderboardProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<LeaderboardEntry>> {
       ref->watch(authorProfileProvider);
       return loadLeaderboard(ref->shared_from_this());
     },
-    {.name = QStringLiteral("questLeaderboardProvider"), .accountData = true});
+    {.name = QStringLiteral("questLeaderboardProvider"), .accountData = true, .retry = true});
 
 const state::FutureProvider<std::vector<QuestCompletion>> questHistoryProvider(
     [](state::SharedRef ref) -> QCoro::Task<std::vector<QuestCompletion>> {
       ref->watch(authorProfileProvider);
       return loadQuestHistory(ref->shared_from_this());
     },
-    {.name = QStringLiteral("questHistoryProvider"), .accountData = true});
+    {.name = QStringLiteral("questHistoryProvider"), .accountData = true, .retry = true});
 
 const state::Provider<bool> questsEnabledProvider(
     [](state::Ref& ref) {

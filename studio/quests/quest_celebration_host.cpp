@@ -5,7 +5,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/quests/confetti_burst.h"

@@ -8,7 +8,7 @@
 #include "studio/dashboard/dashboard_community.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/task_providers.h"

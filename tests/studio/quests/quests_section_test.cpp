@@ -5,7 +5,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/components/quest_level_card.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/quest_provider.h"
 #include "tests/support/await_task.h"
 
@@ -51,7 +51,9 @@ struct QuestsWorld {
   std::vector<LeaderboardEntry> leaders;
   bool leaderboardFails = false;
   int boardLoads = 0, leaderLoads = 0, historyLoads = 0;
+  FakeClock clock;
   state::Container container{{
+      clockProvider.overrideWithValue(&clock),
       questBoardProvider.overrideWith([this](state::Ref&) {
         ++boardLoads;
         return readyQuestValue(board);
@@ -133,8 +135,13 @@ TEST(QuestsSection, EmptyBoardLeaderboardRowsAndFailures) {
 
   w.leaderboardFails = true;
   w.container.ref().invalidate(questLeaderboardProvider);
+  // Tried again ten more times first, each after its wait; meanwhile the page keeps its rows.
+  ASSERT_TRUE(pumpUntil([&] { return w.leaderLoads == 2; }));
+  EXPECT_EQ(w.texts(QuestsSection::Tab::leaderboard, "leaderboardName").size(), 2);
+  w.clock.advance(std::chrono::milliseconds(38'200));  // 200 ms doubling to 6.4 s, ten waits in all
   ASSERT_TRUE(pumpUntil([&] { return !w.texts(QuestsSection::Tab::leaderboard, "questFailure").isEmpty(); }));
   EXPECT_EQ(w.texts(QuestsSection::Tab::leaderboard, "questFailure"), QStringList{"Something went wrong.\nleaderboard offline"});
+  EXPECT_EQ(w.leaderLoads, 12);
 }
 
 TEST(QuestsSection, RefreshReloadsAllThreeAndHistoryTimesAreLocal) {
