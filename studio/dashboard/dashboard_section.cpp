@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/number_text.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/flow_layout.h"
@@ -56,14 +57,6 @@ struct DashStat {
   std::function<void()> onTap;
 };
 
-QLabel* dashLabel(const QString& text, QWidget* parent, const QString& name, const QString& css = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  if (!css.isEmpty()) l->setStyleSheet(css);
-  return l;
-}
-
 QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, int iconSize, QWidget* parent) {
   auto* box = new QLabel(parent);
   box->setFixedSize(tile, tile);
@@ -76,7 +69,7 @@ QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, 
 }
 
 QLabel* smallHeading(const QString& text, QWidget* parent, const QString& name) {
-  auto* l = dashLabel(text.toUpper(), parent, name);
+  auto* l = plainLabel(text.toUpper(), parent, name);
   QFont f = l->font();
   f.setPixelSize(11);
   f.setBold(true);
@@ -100,15 +93,15 @@ class DashStatCard : public QFrame {
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
     column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
-    auto* value = dashLabel(stat.value, this, QStringLiteral("statValue"),
+    auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(compact ? 20 : 24)
                                 .arg(QuorvantaColors::ink.name()));
     column->addWidget(value);
-    column->addWidget(dashLabel(stat.label, this, QStringLiteral("statLabel"),
+    column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
                                 QStringLiteral("font-size: 12px; color: %1;").arg(QuorvantaColors::softInk.name())));
     if (stat.subLabel)
-      column->addWidget(dashLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
+      column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
                                   QStringLiteral("font-size: 11px; color: %1;").arg(QuorvantaColors::softInk.name())));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
@@ -165,14 +158,14 @@ QWidget* taskListCard(const QString& icon, const QString& title, const QString& 
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->addWidget(iconTile(icon, IconStyle::outlined, kIndigo, 28, 16, card));
-  top->addWidget(dashLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
+  top->addWidget(plainLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
   top->addStretch(1);
   if (!tasks.empty())
-    top->addWidget(dashLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
+    top->addWidget(plainLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
                              QStringLiteral("color: %1; font-weight: 700;").arg(kIndigo.name())));
   column->addLayout(top);
   if (tasks.empty()) {
-    auto* empty = dashLabel(emptyText, card, QStringLiteral("taskEmpty"),
+    auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
                             QStringLiteral("font-style: italic; color: %1;").arg(QuorvantaColors::softInk.name()));
     column->addWidget(empty);
   }
@@ -280,7 +273,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   auto* header = new QVBoxLayout;
   header->setSpacing(4);
   auto* titleRow = new QHBoxLayout;
-  titleRow->addWidget(dashLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
+  titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
                                 QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                     .arg(narrow ? 22 : 28)
                                     .arg(QuorvantaColors::ink.name())));
@@ -296,7 +289,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
     m_helpButton->show();
   }
   header->addLayout(titleRow);
-  auto* welcome = dashLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
+  auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
                             QStringLiteral("dashboardWelcome"),
                             QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
   welcome->setWordWrap(true);
@@ -423,7 +416,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
   auto* bolt = new QLabel(sidebar);
   bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), kIndigo, 18, IconStyle::outlined, sidebar->devicePixelRatioF()));
   head->addWidget(bolt);
-  head->addWidget(dashLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
+  head->addWidget(plainLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
                             QStringLiteral("font-weight: 700;")));
   head->addStretch(1);
   auto* viewAll = new QPushButton(QStringLiteral("View all"), sidebar);
@@ -453,14 +446,14 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
     (void)list;
   };
   if (log.hasError()) {
-    centred(dashLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
+    centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
                       QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
-    centred(dashLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
+    centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
                       QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
@@ -494,7 +487,7 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
         sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
         texts->addWidget(sub);
       }
-      texts->addWidget(dashLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
+      texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
                                  QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);

@@ -2,6 +2,7 @@
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/busy_ring.h"
@@ -28,14 +29,6 @@ namespace {
 const QColor kDarkGold = QColor::fromRgba(0xFF9F7A32);
 const QColor kBarGold = QColor::fromRgba(0xFFC89D4A);
 const QColor kDoneGreen = QColor::fromRgba(0xFF5C8A64);
-
-QLabel* questLabel(const QString& text, QWidget* parent, const QString& name, const QString& css = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  if (!css.isEmpty()) l->setStyleSheet(css);
-  return l;
-}
 
 QLabel* questIcon(const QString& icon, QColor color, int size, QWidget* parent, IconStyle style = IconStyle::round) {
   auto* l = new QLabel(parent);
@@ -68,10 +61,10 @@ QWidget* emptyState(const QString& icon, const QString& title, const QString& te
   auto* column = new QVBoxLayout(box);
   column->setSpacing(10);
   column->addWidget(questIcon(icon, QuorvantaColors::softInk, 48, box), 0, Qt::AlignHCenter);
-  auto* t = questLabel(title, box, QStringLiteral("questEmptyTitle"), QStringLiteral("font-weight: 700; font-size: 16px;"));
+  auto* t = plainLabel(title, box, QStringLiteral("questEmptyTitle"), QStringLiteral("font-weight: 700; font-size: 16px;"));
   t->setAlignment(Qt::AlignCenter);
   column->addWidget(t);
-  auto* x = questLabel(text, box, QStringLiteral("questEmptyText"),
+  auto* x = plainLabel(text, box, QStringLiteral("questEmptyText"),
                        QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
   x->setAlignment(Qt::AlignCenter);
   x->setWordWrap(true);
@@ -109,14 +102,14 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
   auto* top = new QHBoxLayout;
-  top->addWidget(questLabel(entry.quest.name, card, QStringLiteral("questName"), QStringLiteral("font-weight: 700;")), 1);
-  top->addWidget(questLabel(QStringLiteral("+") + QString::number(entry.quest.pointsReward), card, QStringLiteral("questReward"),
+  top->addWidget(plainLabel(entry.quest.name, card, QStringLiteral("questName"), QStringLiteral("font-weight: 700;")), 1);
+  top->addWidget(plainLabel(QStringLiteral("+") + QString::number(entry.quest.pointsReward), card, QStringLiteral("questReward"),
                             QStringLiteral("color: %1; font-weight: 700; background: rgba(224,179,65,0.16); border-radius: 8px;"
                                            " padding: 2px 8px;")
                                 .arg(kDarkGold.name())));
   column->addLayout(top);
   if (entry.quest.description && !entry.quest.description->isEmpty()) {
-    auto* d = questLabel(*entry.quest.description, card, QStringLiteral("questDescription"),
+    auto* d = plainLabel(*entry.quest.description, card, QStringLiteral("questDescription"),
                          QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
     d->setWordWrap(true);
     column->addWidget(d);
@@ -126,14 +119,14 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
   bar->setObjectName(QStringLiteral("questBar"));
   bar->setFraction(questEntryProgress(entry));
   barRow->addWidget(bar, 1);
-  barRow->addWidget(questLabel(done ? QStringLiteral("Done")
+  barRow->addWidget(plainLabel(done ? QStringLiteral("Done")
                                     : QString::number(entry.currentAmount) + QStringLiteral("/") +
                                           QString::number(entry.quest.goalAmount),
                                card, QStringLiteral("questAmount"),
                                QStringLiteral("color: %1; font-size: 12px;").arg((done ? kDoneGreen : QuorvantaColors::softInk).name())));
   column->addLayout(barRow);
   if (const QString repeat = questRepeatLine(entry); !repeat.isEmpty())
-    column->addWidget(questLabel(repeat, card, QStringLiteral("questRepeat"),
+    column->addWidget(plainLabel(repeat, card, QStringLiteral("questRepeat"),
                                  QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
   row->addLayout(column, 1);
   if (done) row->addWidget(questIcon(QStringLiteral("check_circle"), kDoneGreen, 20, card), 0, Qt::AlignVCenter);
@@ -273,7 +266,7 @@ void QuestsSection::renderHeader() {
   column->setSpacing(8);
   auto* row = new QHBoxLayout;
   row->addWidget(questIcon(QStringLiteral("emoji_events"), kDarkGold, m_narrow ? 22 : 26, m_header, IconStyle::outlined));
-  row->addWidget(questLabel(QStringLiteral("Quests"), m_header, QStringLiteral("questsTitle"),
+  row->addWidget(plainLabel(QStringLiteral("Quests"), m_header, QStringLiteral("questsTitle"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(m_narrow ? 22 : 26)
                                 .arg(QuorvantaColors::ink.name())));
@@ -289,8 +282,10 @@ void QuestsSection::renderHeader() {
       auto* r = new QHBoxLayout(p);
       r->setContentsMargins(10, 3, 10, 3);
       r->addWidget(questIcon(icon, kDarkGold, 14, p));
-      r->addWidget(questLabel(text, p, QString::fromLatin1(name), QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
-      p->setStyleSheet(QStringLiteral("background: rgba(224,179,65,0.14); border-radius: 12px;"));
+      r->addWidget(plainLabel(text, p, QString::fromLatin1(name), QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
+      p->setObjectName(QStringLiteral("questPill"));
+      p->setAttribute(Qt::WA_StyledBackground, true);
+      p->setStyleSheet(QStringLiteral("QWidget#questPill { background: rgba(224,179,65,0.14); border-radius: 12px; }"));
       return p;
     };
     pills->addWidget(pill(QStringLiteral("military_tech"), QStringLiteral("Level ") + QString::number(board.value->questLevel),
@@ -322,7 +317,7 @@ void QuestsSection::renderTab(Tab tab) {
   QWidget* page = nullptr;
   const auto stateOf = [&](const auto& value, auto content) -> QWidget* {
     if (value.hasError()) {
-      auto* text = questLabel(questFailureText(value.error), nullptr, QStringLiteral("questFailure"));
+      auto* text = plainLabel(questFailureText(value.error), nullptr, QStringLiteral("questFailure"));
       text->setAlignment(Qt::AlignCenter);
       text->setWordWrap(true);
       return centred(text, m_stack);
@@ -370,7 +365,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
       if (e.quest.cadence == cadence) entries.push_back(&e);
     if (entries.empty()) continue;
     auto* head = new QHBoxLayout;
-    auto* label = questLabel(cadenceLabel(cadence).toUpper(), content, QStringLiteral("questCadence"),
+    auto* label = plainLabel(cadenceLabel(cadence).toUpper(), content, QStringLiteral("questCadence"),
                              QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;")
                                  .arg(QuorvantaColors::softInk.name()));
     head->addWidget(label);
@@ -407,7 +402,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     if (e.rank == 1) rankColor = QColor::fromRgba(0xFFD4AF37);
     if (e.rank == 2) rankColor = QuorvantaColors::mist;
     if (e.rank == 3) rankColor = QColor::fromRgba(0xFFB87333);
-    auto* rank = questLabel(QStringLiteral("#") + QString::number(e.rank), row, QStringLiteral("leaderboardRank"),
+    auto* rank = plainLabel(QStringLiteral("#") + QString::number(e.rank), row, QStringLiteral("leaderboardRank"),
                             QStringLiteral("color: %1; font-weight: 800;").arg(rankColor.name()));
     rank->setMinimumWidth(36);
     r->addWidget(rank);
@@ -419,14 +414,14 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     r->addWidget(avatar);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    names->addWidget(questLabel(e.penName && !e.penName->isEmpty() ? *e.penName : QStringLiteral("Anonymous Author"), row,
+    names->addWidget(plainLabel(e.penName && !e.penName->isEmpty() ? *e.penName : QStringLiteral("Anonymous Author"), row,
                                 QStringLiteral("leaderboardName"), QStringLiteral("font-weight: 700;")));
-    names->addWidget(questLabel(QStringLiteral("Level ") + QString::number(e.questLevel) +
+    names->addWidget(plainLabel(QStringLiteral("Level ") + QString::number(e.questLevel) +
                                     (e.isCurrentUser ? QStringLiteral(" · You") : QString()),
                                 row, QStringLiteral("leaderboardLevel"),
                                 QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
     r->addLayout(names, 1);
-    r->addWidget(questLabel(QString::number(e.questPoints) + QStringLiteral(" pts"), row, QStringLiteral("leaderboardPoints"),
+    r->addWidget(plainLabel(QString::number(e.questPoints) + QStringLiteral(" pts"), row, QStringLiteral("leaderboardPoints"),
                             QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
     column->addWidget(row);
   }
@@ -450,16 +445,16 @@ QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& compl
     r->addWidget(questIcon(QStringLiteral("check_circle"), kDoneGreen, 20, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(questLabel(c.questName, row, QStringLiteral("historyName"), QStringLiteral("font-weight: 700;")));
-    texts->addWidget(questLabel(questHistoryTime(c.completedAt), row, QStringLiteral("historyTime"),
+    texts->addWidget(plainLabel(c.questName, row, QStringLiteral("historyName"), QStringLiteral("font-weight: 700;")));
+    texts->addWidget(plainLabel(questHistoryTime(c.completedAt), row, QStringLiteral("historyTime"),
                                 QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
     r->addLayout(texts, 1);
     if (c.leveledUp) {
       r->addWidget(questIcon(QStringLiteral("trending_up"), kDoneGreen, 16, row));
-      r->addWidget(questLabel(QStringLiteral("Lvl ") + QString::number(c.levelAfter), row, QStringLiteral("historyLevel"),
+      r->addWidget(plainLabel(QStringLiteral("Lvl ") + QString::number(c.levelAfter), row, QStringLiteral("historyLevel"),
                               QStringLiteral("color: %1;").arg(kDoneGreen.name())));
     }
-    r->addWidget(questLabel(QStringLiteral("+") + QString::number(c.pointsAwarded), row, QStringLiteral("historyPoints"),
+    r->addWidget(plainLabel(QStringLiteral("+") + QString::number(c.pointsAwarded), row, QStringLiteral("historyPoints"),
                             QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
     column->addWidget(row);
   }

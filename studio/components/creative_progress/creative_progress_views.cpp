@@ -1,3 +1,4 @@
+#include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/creative_progress/creative_progress_views.h"
 
 #include "platform/async/user_action.h"
@@ -29,14 +30,6 @@ namespace qv {
 namespace {
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
-
-QLabel* progressText(const QString& text, QWidget* parent, const QString& name, const QString& css = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  if (!css.isEmpty()) l->setStyleSheet(css);
-  return l;
-}
 
 QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -86,20 +79,20 @@ QWidget* statCard(const StatCardParts& parts, const QString& name, QWidget* pare
   }
   const QString muted = QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name());
   auto* top = new QHBoxLayout;
-  top->addWidget(progressText(parts.title, card, QStringLiteral("statTitle"), muted + QStringLiteral(" font-size: 12px;")), 1);
+  top->addWidget(plainLabel(parts.title, card, QStringLiteral("statTitle"), muted + QStringLiteral(" font-size: 12px;")), 1);
   if (parts.onGear) {
     auto* gear = iconButton(QStringLiteral("settings"), parts.gearTooltip, parts.gearName, card);
     QObject::connect(gear, &QToolButton::clicked, card, parts.onGear);
     top->addWidget(gear);
   }
   column->addLayout(top);
-  column->addWidget(progressText(parts.value, card, QStringLiteral("statValue"), QStringLiteral("font-size: 28px; font-weight: 800;")));
-  column->addWidget(progressText(parts.subtitle, card, QStringLiteral("statSubtitle"), muted));
+  column->addWidget(plainLabel(parts.value, card, QStringLiteral("statValue"), QStringLiteral("font-size: 28px; font-weight: 800;")));
+  column->addWidget(plainLabel(parts.subtitle, card, QStringLiteral("statSubtitle"), muted));
   auto* bar = new QuestProgressBar(QApplication::palette().color(QPalette::Highlight), QColor(0, 0, 0, 20), 8, card);
   bar->setObjectName(QStringLiteral("statBar"));
   bar->setFraction(parts.fraction.value_or(0.0));
   column->addWidget(bar);
-  if (!parts.extra.isEmpty()) column->addWidget(progressText(parts.extra, card, QStringLiteral("statExtra"), muted));
+  if (!parts.extra.isEmpty()) column->addWidget(plainLabel(parts.extra, card, QStringLiteral("statExtra"), muted));
   return card;
 }
 
@@ -241,8 +234,8 @@ CreativeProgressCard::CreativeProgressCard(const CreativeProgressSnapshot& snaps
   auto* flow = new QHBoxLayout(texts);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setSpacing(14);
-  m_units = progressText(units, texts, QStringLiteral("creativeProgressUnits"), QStringLiteral("font-weight: 600;"));
-  m_words = progressText(words, texts, QStringLiteral("creativeProgressWords"), QStringLiteral("font-weight: 600;"));
+  m_units = plainLabel(units, texts, QStringLiteral("creativeProgressUnits"), QStringLiteral("font-weight: 600;"));
+  m_words = plainLabel(words, texts, QStringLiteral("creativeProgressWords"), QStringLiteral("font-weight: 600;"));
   m_units->setWordWrap(true);
   m_words->setWordWrap(true);
   flow->addWidget(m_units);
