@@ -359,10 +359,11 @@ void ActivityLogSection::styleChips() {
     QColor tint = color;
     tint.setAlphaF(0.12f);
     chip->setIcon(selected ? materialIcon(QStringLiteral("circle"), color, 8) : QIcon());
+    // The label and count of a selected chip in a darker shade of its colour, readable on its tint.
     chip->setToolButtonStyle(selected ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
     chip->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %2; border-radius: 13px;"
                                                   " padding: 3px 10px; font-weight: 600; }")
-                                       .arg(tint.name(QColor::HexArgb), color.name())
+                                       .arg(tint.name(QColor::HexArgb), color.darker(170).name())
                                  : QStringLiteral("QToolButton { background: white; color: %1; border: 1px solid rgba(0,0,0,0.1);"
                                                   " border-radius: 13px; padding: 3px 10px; }")
                                        .arg(QuorvantaColors::softInk.name()));

@@ -423,7 +423,10 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
   viewAll->setObjectName(QStringLiteral("dashboardViewAll"));
   viewAll->setFlat(true);
   viewAll->setCursor(Qt::PointingHandCursor);
-  viewAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }").arg(kIndigo.name()));
+  // A shade darker than the page's indigo, so the small link stays readable on the sidebar.
+  viewAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }"
+                                        " QPushButton:focus { border: 1px solid %1; border-radius: 4px; }")
+                             .arg(QColor::fromRgba(0xFF4F46E5).name()));
   connect(viewAll, &QPushButton::clicked, this,
           [this] { m_ref->notifier(requestedSectionProvider).set(QuorvantaSection::activityLog); });
   head->addWidget(viewAll);

@@ -5,6 +5,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/collaboration_session.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/server_client_provider.h"
@@ -111,8 +112,12 @@ QuestCelebrationHost::QuestCelebrationHost(state::Ref& ref, QWidget* child, Ques
   m_watcher = new state::ProviderWatcher(ref, this, [this] { applyOverlay(); });
   m_enabled = m_watcher->watch(questsEnabledProvider);
   m_subscription = bus.subscribe([this](const QuestCompletion& completion) { enqueue(completion); });
-  // The first fetch waits for the first frame of the pages.
+  // The first fetch waits for the first frame of the pages and for the signed-in author.
   child->installEventFilter(this);
+  m_watcher->listen(sessionAuthorProvider, [this](const state::AsyncValue<AuthorProfile>* previous,
+                                                  const state::AsyncValue<AuthorProfile>& next) {
+    if (m_firstFrameSeen && next.hasValue() && !(previous && previous->hasValue())) flush();
+  });
   m_poll = m_clock->repeating(kPollEvery, [this] { flush(); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) flush();
@@ -128,7 +133,11 @@ QuestCelebrationHost::~QuestCelebrationHost() {
   if (m_confetti) delete m_confetti.data();
 }
 
-void QuestCelebrationHost::flush() { startBackground(QStringLiteral("fetching quest celebrations"), m_tracker.flushPending()); }
+void QuestCelebrationHost::flush() {
+  // The pending celebrations are the signed-in author's: nothing is asked before the sign-in.
+  if (!m_ref->read(sessionAuthorProvider).hasValue()) return;
+  startBackground(QStringLiteral("fetching quest celebrations"), m_tracker.flushPending());
+}
 
 bool QuestCelebrationHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_child && event->type() == QEvent::Paint && !m_firstFrameSeen) {

@@ -27,6 +27,8 @@ namespace qv {
 namespace {
 
 const QColor kDarkGold = QColor::fromRgba(0xFF9F7A32);
+// The gold of small text on a gold tint: a shade darker than kDarkGold, so it stays readable.
+const QColor kTextGold = QColor::fromRgba(0xFF7A5B1E);
 const QColor kBarGold = QColor::fromRgba(0xFFC89D4A);
 const QColor kDoneGreen = QColor::fromRgba(0xFF5C8A64);
 
@@ -106,7 +108,7 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
   top->addWidget(plainLabel(QStringLiteral("+") + QString::number(entry.quest.pointsReward), card, QStringLiteral("questReward"),
                             QStringLiteral("color: %1; font-weight: 700; background: rgba(224,179,65,0.16); border-radius: 8px;"
                                            " padding: 2px 8px;")
-                                .arg(kDarkGold.name())));
+                                .arg(kTextGold.name())));
   column->addLayout(top);
   if (entry.quest.description && !entry.quest.description->isEmpty()) {
     auto* d = plainLabel(*entry.quest.description, card, QStringLiteral("questDescription"),
@@ -244,12 +246,12 @@ void QuestsSection::selectTab(Tab tab) {
   for (std::size_t i = 0; i < m_tabButtons.size(); ++i) {
     const bool selected = i == index;
     QToolButton* b = m_tabButtons[i];
-    const QColor ink = selected ? kDarkGold : QuorvantaColors::softInk;
+    const QColor ink = selected ? kTextGold : QuorvantaColors::softInk;
     b->setIcon(materialIcon(b->property("iconName").toString(), ink, 18, IconStyle::round));
     b->setChecked(selected);
     b->setStyleSheet(selected ? QStringLiteral("QToolButton { color: %1; font-weight: 700; background: rgba(224,179,65,0.14);"
                                                " border: 1px solid rgba(200,157,74,0.7); border-radius: 10px; padding: 6px 12px; }")
-                                    .arg(kDarkGold.name())
+                                    .arg(kTextGold.name())
                               : QStringLiteral("QToolButton { color: %1; border: 1px solid transparent; border-radius: 10px;"
                                                " padding: 6px 12px; } QToolButton:focus { border: 1px solid %1; }")
                                     .arg(QuorvantaColors::softInk.name()));
@@ -282,7 +284,7 @@ void QuestsSection::renderHeader() {
       auto* r = new QHBoxLayout(p);
       r->setContentsMargins(10, 3, 10, 3);
       r->addWidget(questIcon(icon, kDarkGold, 14, p));
-      r->addWidget(plainLabel(text, p, QString::fromLatin1(name), QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
+      r->addWidget(plainLabel(text, p, QString::fromLatin1(name), QStringLiteral("color: %1; font-weight: 700;").arg(kTextGold.name())));
       p->setObjectName(QStringLiteral("questPill"));
       p->setAttribute(Qt::WA_StyledBackground, true);
       p->setStyleSheet(QStringLiteral("QWidget#questPill { background: rgba(224,179,65,0.14); border-radius: 12px; }"));
@@ -422,7 +424,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
                                 QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
     r->addLayout(names, 1);
     r->addWidget(plainLabel(QString::number(e.questPoints) + QStringLiteral(" pts"), row, QStringLiteral("leaderboardPoints"),
-                            QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
+                            QStringLiteral("color: %1; font-weight: 700;").arg(kTextGold.name())));
     column->addWidget(row);
   }
   column->addStretch(1);
@@ -455,7 +457,7 @@ QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& compl
                               QStringLiteral("color: %1;").arg(kDoneGreen.name())));
     }
     r->addWidget(plainLabel(QStringLiteral("+") + QString::number(c.pointsAwarded), row, QStringLiteral("historyPoints"),
-                            QStringLiteral("color: %1; font-weight: 700;").arg(kDarkGold.name())));
+                            QStringLiteral("color: %1; font-weight: 700;").arg(kTextGold.name())));
     column->addWidget(row);
   }
   column->addStretch(1);

@@ -4,6 +4,7 @@
 #include "studio/dashboard/activity_log_section.h"
 #include "studio/dashboard/dashboard_section.h"
 #include "studio/dashboard/event_component_look.h"
+#include "studio/dashboard/writing_activity_heatmap.h"
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/dashboard/dashboard_fixture.h"
 
@@ -212,6 +213,31 @@ TEST(ActivityLogSection, TimesComeFromTheRecordsOwnFields) {
     auto* state = page->findChild<QLabel*>(QStringLiteral("activityLogState"));
     return state && state->text() == QStringLiteral("Could not load activity.");
   }));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(WritingActivityHeatmap, TheTooltipWaitsUntilThePointerRestsForFourHundredMilliseconds) {
+  qvtest::dashboard::DashboardWorld w;
+  auto* heatmap = new WritingActivityHeatmap(w.ref(), false, &w.window);
+  heatmap->resize(heatmap->sizeHint());
+  w.window.show();
+  ASSERT_TRUE(test::pumpUntil([&] { return heatmap->grid().today.isValid(); }));
+  // Today (Thursday 5 March 2026 on the fake clock) is the fourth square of the last column.
+  const QRect today = heatmap->squareRect(19, 3);
+  ASSERT_FALSE(today.isEmpty());
+  EXPECT_TRUE(heatmap->squareRect(19, 4).isEmpty()) << "no square for a day after today";
+  ASSERT_EQ(w.clock.pendingTimers(), 0);
+  QTest::mouseMove(heatmap, today.center());
+  ASSERT_TRUE(test::pumpUntil([&] { return w.clock.pendingTimers() > 0; }));
+  w.clock.advance(std::chrono::milliseconds(399));
+  EXPECT_TRUE(heatmap->shownTooltip().isEmpty());
+  w.clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(heatmap->shownTooltip(), "No words · Mar 5");
 }
 
 }  // namespace
