@@ -3,6 +3,9 @@
 
 #include "studio/quests/quest_celebration_host.h"
 
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
 #include "client/protocol/client.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/fake_clock.h"
@@ -187,6 +190,27 @@ TEST(QuestCelebrationHost, FetchesAfterTheFirstFrameEveryTwentySecondsAndOnResum
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   ASSERT_TRUE(pumpUntil([&] { return w.fetches() == 3; }));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(QuestCelebrationHost, TheCardStaysAboveADialogOpenedAfterIt) {
+  HostWorld w;
+  w.window.show();
+  w.bus.publish(completion("Over the dialog"));
+  ASSERT_TRUE(w.host->cardVisible());
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Rename chapter"), new QLabel(QStringLiteral("A dialog")));
+  DialogHost* dialogs = DialogHost::of(&w.window);
+  dialogs->push(dialog);
+  const auto above = [&] {
+    const QObjectList order = w.window.children();
+    return order.indexOf(w.host->cardLayer()) > order.indexOf(dialogs);
+  };
+  ASSERT_TRUE(pumpUntil(above));
 }
 
 }  // namespace
