@@ -1,8 +1,8 @@
 #pragma once
 
 // What the dashboard reads of the discussion board: the author's own posts and, for moderators, the
-// sizes of the two review queues. The discussion providers install theirs by overriding this one;
-// until then the community figures read as empty and never as loading.
+// sizes of the two review queues, from the discussion providers; a provider without a value counts
+// as empty.
 
 #include "client/protocol/definitions/all_records.h"
 #include "platform/state/provider.h"

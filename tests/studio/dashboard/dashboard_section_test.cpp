@@ -1,10 +1,12 @@
-// The dashboard page and the activity log page on providers the test sets.
+// The dashboard page, its heat map and community figures, and the activity log page on providers the
+// test sets.
 
 #include "studio/components/quest_level_card.h"
 #include "studio/dashboard/activity_log_section.h"
 #include "studio/dashboard/dashboard_section.h"
 #include "studio/dashboard/event_component_look.h"
 #include "studio/dashboard/writing_activity_heatmap.h"
+#include "studio/providers/discussion_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "tests/studio/dashboard/dashboard_fixture.h"
 
@@ -238,6 +240,55 @@ TEST(WritingActivityHeatmap, TheTooltipWaitsUntilThePointerRestsForFourHundredMi
   EXPECT_TRUE(heatmap->shownTooltip().isEmpty());
   w.clock.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(heatmap->shownTooltip(), "No words · Mar 5");
+}
+
+}  // namespace
+}  // namespace qv
+
+
+namespace qv {
+namespace {
+
+class TwoPosts : public MyPostsNotifier {
+ public:
+  QCoro::Task<std::vector<DiscussionPost>> build(state::SharedRef) override {
+    DiscussionPost post{};
+    post.upvotes = 7;
+    post.commentCount = 2;
+    return qvtest::dashboard::ready(std::vector<DiscussionPost>{post, post});
+  }
+};
+class ThreePendingComments : public PendingCommentsNotifier {
+ public:
+  QCoro::Task<std::vector<DiscussionComment>> build(state::SharedRef) override {
+    return qvtest::dashboard::ready(std::vector<DiscussionComment>(3));
+  }
+};
+class PendingPostsNeverAnswer : public PendingPostsNotifier {
+ public:
+  explicit PendingPostsNeverAnswer(Clock* clock) : m_clock(clock) {}
+  QCoro::Task<std::vector<DiscussionPost>> build(state::SharedRef) override {
+    return qvtest::dashboard::pending<std::vector<DiscussionPost>>(m_clock);
+  }
+
+ private:
+  Clock* m_clock;
+};
+
+TEST(DashboardCommunity, ReadsTheDiscussionListsAndCountsAMissingOneAsEmpty) {
+  FakeClock clock;
+  state::Container c({
+      myPostsProvider.overrideWith([] { return std::make_unique<TwoPosts>(); }),
+      pendingCommentsProvider.overrideWith([] { return std::make_unique<ThreePendingComments>(); }),
+      pendingPostsProvider.overrideWith([&clock] { return std::make_unique<PendingPostsNeverAnswer>(&clock); }),
+  });
+  auto watch = c.listen(dashboardCommunityProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(test::pumpUntil([&] { return c.ref().read(dashboardCommunityProvider).myPosts.size() == 2; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return c.ref().read(dashboardCommunityProvider).pendingComments == 3; }));
+  const DashboardCommunity& community = c.ref().read(dashboardCommunityProvider);
+  EXPECT_FALSE(community.postsLoading);
+  EXPECT_EQ(community.pendingPosts, 0) << "still loading: counted as empty";
+  EXPECT_TRUE(community.pendingLoading);
 }
 
 }  // namespace
