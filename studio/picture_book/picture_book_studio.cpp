@@ -3,6 +3,7 @@
 #include "export/fixed_layout/plain_delta.h"
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/creative_progress/creative_goals_panel.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -386,7 +387,10 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   };
   m_tools = new EditorRightToolbar(
       ref,
-      {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
+      {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"),
+        QPointer<QWidget>(makeCreativeGoalsPanel(
+            ref, {QStringLiteral("pictureBook"), m_state->document().id, QStringLiteral("Storybook"), QStringLiteral("picture-book-creative-progress")},
+            this))},
        {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"), QPointer<QWidget>(m_browser)},
        {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
        {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("bookmark"),

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/creative_progress/creative_goals_panel.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_session/editor_save_session.h"
@@ -349,7 +350,9 @@ QWidget* ScreenplayWorkspace::_buildGoalsPanel() {
   scroll->setWidgetResizable(true);
   auto* inner = new QWidget(scroll);
   auto* column = new QVBoxLayout(inner);
-  // TODO: the creative progress card joins the statistics once the dashboard's progress targets exist.
+  // The progress card above the statistics, once the script's progress has loaded.
+  column->addWidget(makeCreativeProgressCardHost(*m_ref, QStringLiteral("screenplay"), m_documentId,
+                                                 QStringLiteral("screenplay-creative-progress"), inner));
   m_statistics = _buildPanel(m_seams->statistics, QStringLiteral("Statistics come in a later version."));
   column->addWidget(m_statistics.widget);
   column->addStretch(1);

@@ -4,6 +4,7 @@
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/creative_progress/creative_progress_views.h"
 #include "studio/components/dialogs/entity/daily_goal_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
@@ -165,6 +166,11 @@ const std::vector<DialogRow>& dialogRows() {
       {"MoveToPartDialog",
        [](AuditStudio& s) { return new MoveToPartDialog(s.ref(), s.data().chapter.id, s.data().draft.id); }},
       {"DailyGoalSettingsDialog", [](AuditStudio& s) { return new DailyGoalSettingsDialog(s.ref(), 500); }},
+      {"CreativeProgressTargetsDialog",
+       [](AuditStudio&) {
+         return new CreativeProgressTargetsDialog(CreativeProgressSnapshot{CreativeDocumentType::comicBook, Uuid::mint(), 1200,
+                                                                           5000, 12, std::nullopt, CreativeUnitKind::panels});
+       }},
       {"NewTaskDialog", [](AuditStudio& s) { return new NewTaskDialog(s.ref()); }},
       {"NewNoteDialog", [](AuditStudio& s) { return new NewNoteDialog(s.ref(), s.data().project.id); }},
       {"RenameNoteDialog", [](AuditStudio& s) { return new RenameNoteDialog(s.ref(), s.data().note); }},

@@ -16,7 +16,10 @@
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/components/banners/update_banner.h"
 #include "studio/components/window_buttons.h"
+#include "studio/dashboard/activity_log_section.h"
+#include "studio/dashboard/dashboard_section.h"
 #include "studio/help/help_icon_button.h"
+#include "studio/quests/quests_section.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/help/show_help.h"
@@ -140,6 +143,12 @@ QWidget* MainContentFrame::build(int index) {
     return new ToolsSection(ref, sectionHelpButton(ref, QStringLiteral("tools")), m_stack);
   if (s == QuorvantaSection::collaboration)
     return new CollaborationSection(ref, sectionHelpButton(ref, QStringLiteral("collaboration")), m_stack);
+  if (s == QuorvantaSection::dashboard)
+    return new DashboardSection(ref, sectionHelpButton(ref, QStringLiteral("dashboard")), m_stack);
+  if (s == QuorvantaSection::activityLog)
+    return new ActivityLogSection(ref, sectionHelpButton(ref, QStringLiteral("activity_log")), m_stack);
+  if (s == QuorvantaSection::quests)
+    return new QuestsSection(ref, sectionHelpButton(ref, QStringLiteral("quests")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
   if (s == QuorvantaSection::social)

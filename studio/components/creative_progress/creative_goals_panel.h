@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the goals panel of a document's progress plugs into the editors that show it ("Goals &
-// Insights" of the visual studios). Until the progress views install theirs, the panel is a plain
-// note saying so, never a spinner that waits forever.
+// The goals panel of a document's progress as the visual studios show it in "Goals & Insights": it
+// loads the document's snapshot itself, says "Loading goals…" until it is there, and saves edited
+// targets through CreativeProgressActions. A test may install its own builder.
 
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
@@ -30,5 +30,11 @@ using CreativeGoalsPanelBuilder = std::function<QWidget*(state::Ref&, const Crea
 extern const state::Provider<CreativeGoalsPanelBuilder> creativeGoalsPanelProvider;
 
 QWidget* makeCreativeGoalsPanel(state::Ref& ref, const CreativeGoalsPanelInputs& inputs, QWidget* parent);
+
+// The compact progress card of a document ("screenplay"), shown once its snapshot has loaded and
+// built again for each new one; edited targets are saved through CreativeProgressActions. Empty
+// (and hidden) until then.
+QWidget* makeCreativeProgressCardHost(state::Ref& ref, const QString& documentKind, const Uuid& documentId,
+                                      const QString& objectName, QWidget* parent);
 
 }  // namespace qv
