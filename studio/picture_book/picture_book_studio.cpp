@@ -379,12 +379,6 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
     startUserAction(this, QStringLiteral("generating the illustrations"), generateAllPages(this, shared, m_images));
   };
   m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
-  auto panelText = [this](const QString& text) {
-    auto* label = new QLabel(text, this);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    return QPointer<QWidget>(label);
-  };
   m_tools = new EditorRightToolbar(
       ref,
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"),
