@@ -34,6 +34,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/home/tasks_section.h"
+#include "studio/settings_section/settings_section.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
 #include "studio/services/spell_check_providers.h"
@@ -139,6 +140,8 @@ QWidget* MainContentFrame::build(int index) {
     return new ToolsSection(ref, sectionHelpButton(ref, QStringLiteral("tools")), m_stack);
   if (s == QuorvantaSection::collaboration)
     return new CollaborationSection(ref, sectionHelpButton(ref, QStringLiteral("collaboration")), m_stack);
+  if (s == QuorvantaSection::settings)
+    return new SettingsSection(ref, sectionHelpButton(ref, QStringLiteral("settings")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
   return new ComingLaterView(s, m_stack);
