@@ -37,7 +37,7 @@ class TapCard : public QWidget {
       : QWidget(parent), m_fill(fill), m_outline(outline), m_onTap(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setFixedWidth(ThemePicker::kCardWidth);
+    setFixedSize(ThemePicker::kCardWidth, 64);
   }
   void setSelected(bool selected) {
     m_selected = selected;
