@@ -81,7 +81,7 @@ QCoro::Task<void> ApiKeysNotifier::setLocalVerified(AiPlatform platform, bool ok
 
 const state::AsyncNotifierProvider<ApiKeysNotifier> apiKeysProvider(
     [] { return std::make_unique<ApiKeysNotifier>(); },
-    {.name = QStringLiteral("apiKeysProvider"), .accountData = true});
+    {.name = QStringLiteral("apiKeysProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<ToolPlatformPrefs> ToolPlatformPrefsNotifier::build(state::SharedRef ref) {
   if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noPrefs();
@@ -99,7 +99,7 @@ QCoro::Task<void> ToolPlatformPrefsNotifier::setPreference(QString toolKey, AiPl
 
 const state::AsyncNotifierProvider<ToolPlatformPrefsNotifier> toolPlatformPrefsProvider(
     [] { return std::make_unique<ToolPlatformPrefsNotifier>(); },
-    {.name = QStringLiteral("toolPlatformPrefsProvider"), .accountData = true});
+    {.name = QStringLiteral("toolPlatformPrefsProvider"), .accountData = true, .retry = true});
 
 std::vector<AiPlatform> activePlatformsFor(const std::vector<UserApiKeyStatus>& statuses, bool imageOnly) {
   std::vector<AiPlatform> active;

@@ -8,7 +8,7 @@
 #include "studio/components/settings/ai_platform_branding.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/api_keys_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/providers/appearance_notifiers.h"

@@ -192,6 +192,8 @@ TEST(ApiKeysCard, BlankKeysAreRefusedAndARejectedKeyStaysWithItsError) {
   EXPECT_EQ(w.result(p), "invalid x-api-key");
   EXPECT_TRUE(pumpUntil([&] { return w.statusLine(p) == "Invalid \u2014 invalid x-api-key  \u00B7  \u2022\u2022\u2022\u20221234"; }))
       << w.statusLine(p).toStdString();
+  EXPECT_EQ(w.in<QLabel>(p, "statusLine")->textFormat(), Qt::PlainText) << "the server's error is shown as it is";
+  EXPECT_EQ(w.in<QLabel>(p, "resultLine")->textFormat(), Qt::PlainText);
   EXPECT_TRUE(w.in<QLineEdit>(p, "keyField")->text().isEmpty());
   EXPECT_TRUE(w.shown(p, "verifyButton")) << "a first key shows the configured row's buttons with the error";
   EXPECT_TRUE(w.shown(p, "enabledSwitch"));
@@ -293,6 +295,25 @@ TEST(ApiKeysCard, OnlyWebAddressesAreCalledOrSaved) {
   EXPECT_EQ(w.callCount("userApiKeys", "saveLocalConnection"), 0);
   EXPECT_TRUE(isWebBaseUrl(QStringLiteral(" https://models.lan:8443 ")));
   EXPECT_FALSE(isWebBaseUrl(QStringLiteral("http://")));
+}
+
+// A list that cannot load at all (a programming error is not tried again, so it shows at once).
+class BrokenKeys : public ApiKeysNotifier {
+ public:
+  QCoro::Task<std::vector<UserApiKeyStatus>> build(state::SharedRef) override { return fail(); }
+  static QCoro::Task<std::vector<UserApiKeyStatus>> fail() {
+    throw std::logic_error("the key list is unreadable");
+    co_return {};
+  }
+};
+
+TEST(ApiKeysCard, AListThatCannotLoadIsTold) {
+  SettingsWorld w;
+  state::Container c({apiKeysProvider.overrideWith([] { return std::make_unique<BrokenKeys>(); })});
+  ApiKeysSettingsCard card(c.ref());
+  ASSERT_TRUE(pumpUntil([&] { return card.stateLabel()->isVisibleTo(&card); }));
+  EXPECT_EQ(card.stateLabel()->text(), "Could not load API keys: the key list is unreadable");
+  EXPECT_FALSE(card.row(AiPlatform::anthropic));
 }
 
 TEST(ApiKeysNotifier, AFailedCallReachesTheCallerAndAFailedReloadShowsAsTheListsError) {

@@ -18,7 +18,7 @@
 #include "studio/providers/app_session.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/server_client_provider.h"
