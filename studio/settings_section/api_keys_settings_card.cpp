@@ -61,25 +61,12 @@ QPushButton* filledButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setProperty("actionKind", QStringLiteral("primary"));
   b->setCursor(Qt::PointingHandCursor);
-  auto* ring = new BusyRing(QColor(Qt::white), 14, 2, b);
-  ring->setObjectName(QStringLiteral("buttonRing"));
-  ring->hide();
   return b;
 }
 
-void showButtonBusy(QPushButton* b, const QString& text, bool busy) {
-  auto* ring = b->findChild<BusyRing*>(QStringLiteral("buttonRing"));
-  if (busy) {
-    b->setMinimumWidth(b->sizeHint().width());
-    b->setText(QString());
-    if (ring) {
-      ring->move((b->width() - ring->width()) / 2, (b->height() - ring->height()) / 2);
-      ring->show();
-    }
-  } else {
-    if (ring) ring->hide();
-    b->setText(text);
-  }
+// The server's error of a check, or `fallback` when it gave none.
+QString errorOr(const UserApiKeyStatus& status, const QString& fallback) {
+  return status.lastError && !status.lastError->isEmpty() ? *status.lastError : fallback;
 }
 
 QLineEdit* apiField(const QString& hint, QWidget* parent) {
@@ -91,38 +78,42 @@ QLineEdit* apiField(const QString& hint, QWidget* parent) {
 
 }  // namespace
 
-ApiKeyStatusLine keyRowStatusLine(const UserApiKeyStatus& s) {
+namespace {
+
+// The words of a row's status line: key rows speak of keys, local rows of connections.
+struct StatusWords {
+  QString missing, valid, invalid, invalidWithError, unchecked;
+};
+
+ApiKeyStatusLine statusLineOf(const UserApiKeyStatus& s, const StatusWords& words, const QString& suffix) {
+  if (!s.isConfigured) return {words.missing, {}, kGreyBlue};
   ApiKeyStatusLine line;
-  if (!s.isConfigured) return {QStringLiteral("Not added"), {}, kGreyBlue};
   if (!s.isEnabled)
     line = {QStringLiteral("Disabled"), QStringLiteral("pause"), kGreyBlue};
   else if (s.isValid == true)
-    line = {QStringLiteral("Verified"), QStringLiteral("check_circle"), kGreen};
+    line = {words.valid, QStringLiteral("check_circle"), kGreen};
   else if (s.isValid == false)
-    line = s.lastError && !s.lastError->isEmpty()
-               ? ApiKeyStatusLine{QStringLiteral("Invalid \u2014 ") + *s.lastError, QStringLiteral("error"), kRedBrown}
-               : ApiKeyStatusLine{QStringLiteral("Invalid key"), QStringLiteral("error"), kRedBrown};
+    line = {s.lastError && !s.lastError->isEmpty() ? words.invalidWithError + QStringLiteral(" \u2014 ") + *s.lastError
+                                                   : words.invalid,
+            QStringLiteral("error"), kRedBrown};
   else
-    line = {QStringLiteral("Not verified"), QStringLiteral("help"), kGreyBlue};
-  line.text += QStringLiteral("  \u00B7  \u2022\u2022\u2022\u2022") + s.keyHint.value_or(QString());
+    line = {words.unchecked, QStringLiteral("help"), kGreyBlue};
+  line.text += QStringLiteral("  \u00B7  ") + suffix;
   return line;
 }
 
+}  // namespace
+
+ApiKeyStatusLine keyRowStatusLine(const UserApiKeyStatus& s) {
+  return statusLineOf(s, {QStringLiteral("Not added"), QStringLiteral("Verified"), QStringLiteral("Invalid key"), QStringLiteral("Invalid"),
+                       QStringLiteral("Not verified")},
+                      QStringLiteral("\u2022\u2022\u2022\u2022") + s.keyHint.value_or(QString()));
+}
+
 ApiKeyStatusLine localRowStatusLine(const UserApiKeyStatus& s) {
-  ApiKeyStatusLine line;
-  if (!s.isConfigured) return {QStringLiteral("Not connected"), {}, kGreyBlue};
-  if (!s.isEnabled)
-    line = {QStringLiteral("Disabled"), QStringLiteral("pause"), kGreyBlue};
-  else if (s.isValid == true)
-    line = {QStringLiteral("Connected"), QStringLiteral("check_circle"), kGreen};
-  else if (s.isValid == false)
-    line = s.lastError && !s.lastError->isEmpty()
-               ? ApiKeyStatusLine{QStringLiteral("Unreachable \u2014 ") + *s.lastError, QStringLiteral("error"), kRedBrown}
-               : ApiKeyStatusLine{QStringLiteral("Unreachable"), QStringLiteral("error"), kRedBrown};
-  else
-    line = {QStringLiteral("Not checked"), QStringLiteral("help"), kGreyBlue};
-  line.text += QStringLiteral("  \u00B7  ") + (s.model && !s.model->isEmpty() ? *s.model : QStringLiteral("no model"));
-  return line;
+  return statusLineOf(s, {QStringLiteral("Not connected"), QStringLiteral("Connected"), QStringLiteral("Unreachable"),
+                       QStringLiteral("Unreachable"), QStringLiteral("Not checked")},
+                      s.model && !s.model->isEmpty() ? *s.model : QStringLiteral("no model"));
 }
 
 QString defaultLocalBaseUrl(AiPlatform platform) {
@@ -237,6 +228,65 @@ class ApiKeyRowBase : public QWidget {
   }
   virtual bool clearsMessageOnSwitch() const { return true; }
 
+  // The filled "Save" and the text "Cancel" at the end of `line`.
+  void addSaveAndCancel(QBoxLayout* line, QWidget* owner) {
+    m_save = filledButton(QStringLiteral("Save"), owner);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    line->addWidget(m_save);
+    m_cancel = textButton({}, QStringLiteral("Cancel"), owner);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    line->addWidget(m_cancel);
+  }
+  // The buttons of a configured row, wrapping when narrow: two of the row's own, then "Remove".
+  void addActions(const QString& icon, const QString& text, const char* name, const QString& icon2, const QString& text2,
+                  const char* name2) {
+    m_actions = new QWidget(this);
+    auto* flow = new FlowLayout(m_actions, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_first = textButton(icon, text, m_actions);
+    m_first->setObjectName(QString::fromLatin1(name));
+    m_second = textButton(icon2, text2, m_actions);
+    m_second->setObjectName(QString::fromLatin1(name2));
+    m_remove = textButton(QStringLiteral("delete"), QStringLiteral("Remove"), m_actions, kRedBrown);
+    m_remove->setObjectName(QStringLiteral("removeButton"));
+    flow->addWidget(m_first);
+    flow->addWidget(m_second);
+    flow->addWidget(m_remove);
+    m_body->addWidget(m_actions);
+    connect(m_second, &QPushButton::clicked, this, [this] {
+      m_editing = true;
+      setMessage(std::nullopt);
+      render();
+    });
+  }
+  void renderActions() {
+    for (QPushButton* b : {m_first, m_second, m_remove}) b->setEnabled(!m_busy);
+  }
+  // Asks first; only a yes removes the key or connection.
+  void removeAfterAsking(QString title, QString text, bool clearMessage) {
+    if (m_busy) return;
+    startUserAction(this, QStringLiteral("removing an AI platform"),
+                    removeTask(QPointer<ApiKeyRowBase>(this), m_ref, platform(), std::move(title), std::move(text), clearMessage));
+  }
+  static QCoro::Task<void> removeTask(QPointer<ApiKeyRowBase> self, state::SharedRef ref, AiPlatform platform, QString title,
+                                      QString text, bool clearMessage) {
+    if (!self) co_return;
+    const bool yes = co_await ConfirmDeleteDialog::run(self, title, text, QStringLiteral("Remove"));
+    if (!yes || !self) co_return;
+    if (clearMessage) self->setMessage(std::nullopt);
+    self->setBusy(true);
+    std::exception_ptr failure;
+    try {
+      co_await ref->notifier(apiKeysProvider).remove(platform);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!self) co_return;
+    self->m_editing = false;
+    if (failure) self->setMessage(QStringLiteral("Could not remove: ") + errorText(failure), true);
+    self->setBusy(false);
+  }
+
   // Runs one operation of the row: busy while it runs, and the row's own handling of its end.
   template <class Body>
   void run(Body body) {
@@ -266,6 +316,12 @@ class ApiKeyRowBase : public QWidget {
   QVBoxLayout* m_body;
   bool m_busy = false;
   bool m_editing = false;
+  QPushButton* m_save = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QWidget* m_actions = nullptr;
+  QPushButton* m_first = nullptr;   // "Verify" or "Test connection"
+  QPushButton* m_second = nullptr;  // "Update key" or "Edit"
+  QPushButton* m_remove = nullptr;
 
  private:
   QLabel* m_statusIcon;
@@ -289,26 +345,10 @@ class KeyRow : public ApiKeyRowBase {
     m_key->setEchoMode(QLineEdit::Password);
     m_key->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
     line->addWidget(m_key, 1);
-    m_save = filledButton(QStringLiteral("Save"), m_entry);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    line->addWidget(m_save);
-    m_cancel = textButton({}, QStringLiteral("Cancel"), m_entry);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    line->addWidget(m_cancel);
+    addSaveAndCancel(line, m_entry);
     m_body->addWidget(m_entry);
-    m_actions = new QWidget(this);
-    auto* flow = new FlowLayout(m_actions, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
-    m_verify = textButton(QStringLiteral("verified"), QStringLiteral("Verify"), m_actions);
-    m_verify->setObjectName(QStringLiteral("verifyButton"));
-    m_update = textButton(QStringLiteral("edit"), QStringLiteral("Update key"), m_actions);
-    m_update->setObjectName(QStringLiteral("updateKeyButton"));
-    m_remove = textButton(QStringLiteral("delete"), QStringLiteral("Remove"), m_actions, kRedBrown);
-    m_remove->setObjectName(QStringLiteral("removeButton"));
-    flow->addWidget(m_verify);
-    flow->addWidget(m_update);
-    flow->addWidget(m_remove);
-    m_body->addWidget(m_actions);
+    addActions(QStringLiteral("verified"), QStringLiteral("Verify"), "verifyButton", QStringLiteral("edit"),
+               QStringLiteral("Update key"), "updateKeyButton");
     connect(m_key, &QLineEdit::returnPressed, this, [this] {
       if (!m_busy) save();
     });
@@ -319,13 +359,13 @@ class KeyRow : public ApiKeyRowBase {
       setMessage(std::nullopt);
       render();
     });
-    connect(m_update, &QPushButton::clicked, this, [this] {
-      m_editing = true;
-      setMessage(std::nullopt);
-      render();
+    connect(m_first, &QPushButton::clicked, this, [this] { verify(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+      removeAfterAsking(QStringLiteral("Remove ") + aiPlatformLabel(platform()) + QStringLiteral(" key?"),
+                        QStringLiteral("Your stored key will be deleted. Tools will fall back to the built-in keys until you "
+                                       "add a new one."),
+                        true);
     });
-    connect(m_verify, &QPushButton::clicked, this, [this] { verify(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
     render();
   }
 
@@ -336,11 +376,10 @@ class KeyRow : public ApiKeyRowBase {
     m_entry->setVisible(entry);
     m_actions->setVisible(!entry);
     m_key->setEnabled(!m_busy);
-    m_save->setEnabled(!m_busy);
     showButtonBusy(m_save, QStringLiteral("Save"), m_busy);
     m_cancel->setVisible(m_editing);
     m_cancel->setEnabled(!m_busy);
-    for (QPushButton* b : {m_verify, m_update, m_remove}) b->setEnabled(!m_busy);
+    renderActions();
   }
 
  private:
@@ -370,9 +409,7 @@ class KeyRow : public ApiKeyRowBase {
         self->m_editing = false;
         self->setMessage(QStringLiteral("Saved and verified."));
       } else {
-        self->setMessage(answered->lastError && !answered->lastError->isEmpty() ? *answered->lastError
-                                                                               : QStringLiteral("Saved, but the key could not be verified."),
-                         true);
+        self->setMessage(errorOr(*answered, QStringLiteral("Saved, but the key could not be verified.")), true);
       }
     } else {
       self->setMessage(QStringLiteral("Could not save: ") + errorText(failure), true);
@@ -399,42 +436,11 @@ class KeyRow : public ApiKeyRowBase {
     else if (answered->isValid == true)
       self->setMessage(QStringLiteral("Key verified."));
     else
-      self->setMessage(answered->lastError && !answered->lastError->isEmpty() ? *answered->lastError : QStringLiteral("Key is not valid."), true);
+      self->setMessage(errorOr(*answered, QStringLiteral("Key is not valid.")), true);
     self->setBusy(false);
   }
-  void remove() {
-    if (m_busy) return;
-    startUserAction(this, QStringLiteral("removing an AI key"), removeTask(QPointer<KeyRow>(this), m_ref, platform()));
-  }
-  static QCoro::Task<void> removeTask(QPointer<KeyRow> self, state::SharedRef ref, AiPlatform platform) {
-    if (!self) co_return;
-    const bool yes = co_await ConfirmDeleteDialog::run(
-        self, QStringLiteral("Remove ") + aiPlatformLabel(platform) + QStringLiteral(" key?"),
-        QStringLiteral("Your stored key will be deleted. Tools will fall back to the built-in keys until you add a new one."),
-        QStringLiteral("Remove"));
-    if (!yes || !self) co_return;
-    self->setMessage(std::nullopt);
-    self->setBusy(true);
-    std::exception_ptr failure;
-    try {
-      co_await ref->notifier(apiKeysProvider).remove(platform);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!self) co_return;
-    self->m_editing = false;
-    if (failure) self->setMessage(QStringLiteral("Could not remove: ") + errorText(failure), true);
-    self->setBusy(false);
-  }
-
   QWidget* m_entry;
   QLineEdit* m_key;
-  QPushButton* m_save;
-  QPushButton* m_cancel;
-  QWidget* m_actions;
-  QPushButton* m_verify;
-  QPushButton* m_update;
-  QPushButton* m_remove;
 };
 
 class LocalRow : public ApiKeyRowBase {
@@ -462,9 +468,6 @@ class LocalRow : public ApiKeyRowBase {
     m_connect = new QPushButton(QStringLiteral("Connect"), m_form);
     m_connect->setObjectName(QStringLiteral("connectButton"));
     m_connect->setProperty("actionKind", QStringLiteral("outlined"));
-    auto* ring = new BusyRing(QColor::fromRgba(0xFF6366F1u), 14, 2, m_connect);
-    ring->setObjectName(QStringLiteral("buttonRing"));
-    ring->hide();
     urlRow->addWidget(m_connect);
     form->addLayout(urlRow);
     form->addWidget(fieldLabel(QStringLiteral("Model"), m_form));
@@ -502,29 +505,12 @@ class LocalRow : public ApiKeyRowBase {
     helper->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
     form->addWidget(helper);
     auto* saveRow = new QHBoxLayout;
-    m_save = filledButton(QStringLiteral("Save"), m_form);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    saveRow->addWidget(m_save);
-    m_cancel = textButton({}, QStringLiteral("Cancel"), m_form);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    saveRow->addWidget(m_cancel);
+    addSaveAndCancel(saveRow, m_form);
     saveRow->addStretch(1);
     form->addLayout(saveRow);
     m_body->addWidget(m_form);
-
-    m_actions = new QWidget(this);
-    auto* flow = new FlowLayout(m_actions, 4);
-    flow->setContentsMargins(0, 0, 0, 0);
-    m_test = textButton(QStringLiteral("network_check"), QStringLiteral("Test connection"), m_actions);
-    m_test->setObjectName(QStringLiteral("testButton"));
-    m_edit = textButton(QStringLiteral("edit"), QStringLiteral("Edit"), m_actions);
-    m_edit->setObjectName(QStringLiteral("editButton"));
-    m_remove = textButton(QStringLiteral("delete"), QStringLiteral("Remove"), m_actions, kRedBrown);
-    m_remove->setObjectName(QStringLiteral("removeButton"));
-    flow->addWidget(m_test);
-    flow->addWidget(m_edit);
-    flow->addWidget(m_remove);
-    m_body->addWidget(m_actions);
+    addActions(QStringLiteral("network_check"), QStringLiteral("Test connection"), "testButton", QStringLiteral("edit"),
+               QStringLiteral("Edit"), "editButton");
 
     connect(m_connect, &QPushButton::clicked, this, [this] { connectServer(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -533,13 +519,14 @@ class LocalRow : public ApiKeyRowBase {
       setMessage(std::nullopt);
       render();
     });
-    connect(m_edit, &QPushButton::clicked, this, [this] {
-      m_editing = true;
-      setMessage(std::nullopt);
-      render();
+    connect(m_first, &QPushButton::clicked, this, [this] { verify(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+      // The message stays while the connection goes.
+      removeAfterAsking(QStringLiteral("Remove ") + aiPlatformLabel(platform()) + QStringLiteral(" connection?"),
+                        QStringLiteral("The stored connection will be deleted. Tools fall back to the built-in keys until "
+                                       "you reconnect."),
+                        false);
     });
-    connect(m_test, &QPushButton::clicked, this, [this] { verify(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
     connect(m_typeManually, &QPushButton::clicked, this, [this] {
       m_manualModel = true;
       render();
@@ -577,8 +564,8 @@ class LocalRow : public ApiKeyRowBase {
     m_form->setVisible(form);
     m_actions->setVisible(!form);
     m_url->setEnabled(!m_busy && !m_connecting);
+    showButtonBusy(m_connect, QStringLiteral("Connect"), m_connecting, QColor::fromRgba(m_ref->read(accentColorProvider)));
     m_connect->setEnabled(!m_busy && !m_connecting);
-    showButtonBusy(m_connect, QStringLiteral("Connect"), m_connecting);
     const QStringList items = modelItems();
     const bool typed = modelFieldShown();
     m_modelCombo->setVisible(!typed);
@@ -595,11 +582,10 @@ class LocalRow : public ApiKeyRowBase {
     m_modelField->setEnabled(!m_busy);
     m_reachable->setEnabled(!m_busy);
     m_apiKey->setEnabled(!m_busy);
-    m_save->setEnabled(!m_busy);
     showButtonBusy(m_save, QStringLiteral("Save"), m_busy);
     m_cancel->setVisible(m_status.isConfigured);
     m_cancel->setEnabled(!m_busy);
-    for (QPushButton* b : {m_test, m_edit, m_remove}) b->setEnabled(!m_busy);
+    renderActions();
   }
 
  private:
@@ -689,7 +675,7 @@ class LocalRow : public ApiKeyRowBase {
       if (saved->isValid == true)
         self->setMessage(QStringLiteral("Saved and connected."));
       else
-        self->setMessage(saved->lastError && !saved->lastError->isEmpty() ? *saved->lastError : QStringLiteral("Saved, but not reachable yet."), true);
+        self->setMessage(errorOr(*saved, QStringLiteral("Saved, but not reachable yet.")), true);
     } else {
       self->setMessage(QStringLiteral("Could not save: ") + errorText(failure), true);
     }
@@ -717,7 +703,7 @@ class LocalRow : public ApiKeyRowBase {
           if (answered.isValid == true)
             self->setMessage(QStringLiteral("Connected."));
           else
-            self->setMessage(answered.lastError && !answered.lastError->isEmpty() ? *answered.lastError : QStringLiteral("Not reachable."), true);
+            self->setMessage(errorOr(answered, QStringLiteral("Not reachable.")), true);
         }
       } else {
         const LocalLlmConnection found = co_await LocalLlmService::connect(platform, url, key, clock);
@@ -737,30 +723,6 @@ class LocalRow : public ApiKeyRowBase {
     if (self) self->setBusy(false);
   }
 
-  void remove() {
-    if (m_busy) return;
-    startUserAction(this, QStringLiteral("removing the model server"), removeTask(QPointer<LocalRow>(this), m_ref, platform()));
-  }
-  static QCoro::Task<void> removeTask(QPointer<LocalRow> self, state::SharedRef ref, AiPlatform platform) {
-    if (!self) co_return;
-    const bool yes = co_await ConfirmDeleteDialog::run(
-        self, QStringLiteral("Remove ") + aiPlatformLabel(platform) + QStringLiteral(" connection?"),
-        QStringLiteral("The stored connection will be deleted. Tools fall back to the built-in keys until you reconnect."),
-        QStringLiteral("Remove"));
-    if (!yes || !self) co_return;
-    self->setBusy(true);
-    std::exception_ptr failure;
-    try {
-      co_await ref->notifier(apiKeysProvider).remove(platform);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!self) co_return;
-    self->m_editing = false;
-    if (failure) self->setMessage(QStringLiteral("Could not remove: ") + errorText(failure), true);
-    self->setBusy(false);
-  }
-
   QStringList m_models;
   std::optional<QString> m_selectedModel;
   bool m_manualModel = false;
@@ -777,12 +739,6 @@ class LocalRow : public ApiKeyRowBase {
   QPushButton* m_chooseFromList;
   QCheckBox* m_reachable;
   QLineEdit* m_apiKey;
-  QPushButton* m_save;
-  QPushButton* m_cancel;
-  QWidget* m_actions;
-  QPushButton* m_test;
-  QPushButton* m_edit;
-  QPushButton* m_remove;
 };
 
 }  // namespace

@@ -108,34 +108,24 @@ QWidget* switchRow(QLabel** text, SettingsSwitch** toggle, BusyRing** ring, Argb
   return row;
 }
 
-QCoro::Task<void> writeQuests(QPointer<SettingsSection> self, state::SharedRef ref, bool enabled, std::function<void(std::exception_ptr)> done) {
-  std::exception_ptr failure;
-  try {
-    co_await ref->read(serverClientProvider)->quest.setQuestsEnabled(enabled);
-    ref->invalidate(authorProfileProvider);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (self) done(failure);
+QCoro::Task<void> writeQuests(state::SharedRef ref, bool enabled) {
+  co_await ref->read(serverClientProvider)->quest.setQuestsEnabled(enabled);
+  ref->invalidate(authorProfileProvider);  // the reloaded profile moves the switch
 }
 
-QCoro::Task<void> writeAi(QPointer<SettingsSection> self, state::SharedRef ref, Uuid authorId, bool enabled,
-                          std::function<void(std::exception_ptr)> done) {
-  std::exception_ptr failure;
-  try {
-    co_await ref->read(serverClientProvider)->author.setAiEnabled(authorId, enabled);
-    ref->invalidate(authorProfileProvider);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (self) done(failure);
+QCoro::Task<void> writeAi(state::SharedRef ref, Uuid authorId, bool enabled) {
+  co_await ref->read(serverClientProvider)->author.setAiEnabled(authorId, enabled);
+  ref->invalidate(authorProfileProvider);
 }
 
-QCoro::Task<void> writeDelay(QPointer<SettingsSection> self, state::SharedRef ref, int seconds,
-                             std::function<void(std::exception_ptr)> done) {
+QCoro::Task<void> writeDelay(state::SharedRef ref, int seconds) {
+  co_await ref->notifier(autoSaveDelayProvider).setDelay(seconds);
+}
+
+QCoro::Task<void> settle(QPointer<SettingsSection> self, QCoro::Task<void> write, std::function<void(std::exception_ptr)> done) {
   std::exception_ptr failure;
   try {
-    co_await ref->notifier(autoSaveDelayProvider).setDelay(seconds);
+    co_await std::move(write);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -415,8 +405,6 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
   m_clearCache = new QPushButton(QStringLiteral("Clear offline cache"), cacheRow);
   m_clearCache->setObjectName(QStringLiteral("clearCacheButton"));
   m_clearCache->setProperty("actionKind", QStringLiteral("outlined"));
-  m_clearRing = new BusyRing(QColor::fromRgba(accent), 14, 2, m_clearCache);
-  m_clearRing->hide();
   connect(m_clearCache, &QPushButton::clicked, this, &SettingsSection::clearCache);
   cacheLine->addWidget(m_clearCache);
   cacheLine->addStretch(1);
@@ -501,62 +489,41 @@ void SettingsSection::showBusy() {
     m_autoSave->setOnChange({});
   else
     m_autoSave->setOnChange([this](int s) { setAutoSaveDelay(s); });
-  m_clearCache->setEnabled(!m_clearingCache);
-  m_clearCache->setText(m_clearingCache ? QString() : QStringLiteral("Clear offline cache"));
-  if (m_clearingCache) {
-    m_clearRing->move((m_clearCache->width() - 14) / 2, (m_clearCache->height() - 14) / 2);
-    m_clearRing->show();
-  } else {
-    m_clearRing->hide();
-  }
+  showButtonBusy(m_clearCache, QStringLiteral("Clear offline cache"), m_clearingCache,
+                 QColor::fromRgba(m_ref->read(accentColorProvider)), 14);
   if (m_cacheSizeBytes) {
     m_cacheSize->setText(formatCacheSize(*m_cacheSizeBytes) + QStringLiteral(" used"));
     m_cacheSize->show();
   }
 }
 
-void SettingsSection::setQuestsEnabled(bool enabled) {
-  if (m_savingQuests) return;
-  m_savingQuests = true;
+void SettingsSection::runWrite(bool SettingsSection::*busy, QString failurePrefix, QCoro::Task<void> write) {
+  this->*busy = true;
   showBusy();
   QPointer<SettingsSection> self(this);
-  startUserAction(this, QStringLiteral("updating the quest setting"),
-                  writeQuests(self, m_ref, enabled, [self](std::exception_ptr failure) {
-                    self->m_savingQuests = false;
+  startUserAction(this, QStringLiteral("saving a setting"),
+                  settle(self, std::move(write), [self, busy, failurePrefix](std::exception_ptr failure) {
+                    self->*busy = false;
                     self->showBusy();
-                    if (failure && self->isVisible())
-                      SnackBarHost::showMessage(self, failureText(QStringLiteral("Failed to update quest setting: "), failure));
+                    if (failure && self->isVisible()) SnackBarHost::showMessage(self, failureText(failurePrefix, failure));
                   }));
+}
+
+void SettingsSection::setQuestsEnabled(bool enabled) {
+  if (m_savingQuests) return;
+  runWrite(&SettingsSection::m_savingQuests, QStringLiteral("Failed to update quest setting: "), writeQuests(m_ref, enabled));
 }
 
 void SettingsSection::setAiEnabled(bool enabled) {
   if (m_savingAi) return;
   const std::optional<AuthorProfile> profile = appContextAuthor(*m_ref);
   if (!profile) return;  // nobody to switch it for
-  m_savingAi = true;
-  showBusy();
-  QPointer<SettingsSection> self(this);
-  startUserAction(this, QStringLiteral("updating the AI setting"),
-                  writeAi(self, m_ref, profile->id, enabled, [self](std::exception_ptr failure) {
-                    self->m_savingAi = false;
-                    self->showBusy();
-                    if (failure && self->isVisible())
-                      SnackBarHost::showMessage(self, failureText(QStringLiteral("Failed to update AI setting: "), failure));
-                  }));
+  runWrite(&SettingsSection::m_savingAi, QStringLiteral("Failed to update AI setting: "), writeAi(m_ref, profile->id, enabled));
 }
 
 void SettingsSection::setAutoSaveDelay(int seconds) {
   if (m_savingAutoSave) return;
-  m_savingAutoSave = true;
-  showBusy();
-  QPointer<SettingsSection> self(this);
-  startUserAction(this, QStringLiteral("updating the auto-save delay"),
-                  writeDelay(self, m_ref, seconds, [self](std::exception_ptr failure) {
-                    self->m_savingAutoSave = false;
-                    self->showBusy();
-                    if (failure && self->isVisible())
-                      SnackBarHost::showMessage(self, failureText(QStringLiteral("Failed to update auto-save delay: "), failure));
-                  }));
+  runWrite(&SettingsSection::m_savingAutoSave, QStringLiteral("Failed to update auto-save delay: "), writeDelay(m_ref, seconds));
 }
 
 void SettingsSection::loadCacheSize() {

@@ -6,6 +6,8 @@
 
 #include "platform/state/shared_ref.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QWidget>
 
 #include <functional>
@@ -116,6 +118,8 @@ class SettingsSection : public QWidget {
   void refresh();
   void applyMargins();
   void showBusy();
+  // Sets the busy flag, runs the write, clears the flag; a failure is told while the page is shown.
+  void runWrite(bool SettingsSection::*busy, QString failurePrefix, QCoro::Task<void> write);
   void setQuestsEnabled(bool enabled);
   void setAiEnabled(bool enabled);
   void setAutoSaveDelay(int seconds);
@@ -146,7 +150,6 @@ class SettingsSection : public QWidget {
   WorldNodeLinksVisibilityPicker* m_linksPicker = nullptr;
   QLabel* m_cacheSize = nullptr;
   QPushButton* m_clearCache = nullptr;
-  BusyRing* m_clearRing = nullptr;
   QWidget* m_keysCard = nullptr;
   QVBoxLayout* m_keysSlot = nullptr;
   QWidget* m_keysContent = nullptr;

@@ -3,7 +3,6 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
-#include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/flow_layout.h"
 #include "studio/components/settings/color_picker.h"
 #include "studio/components/settings/color_scheme_editor.h"
@@ -322,24 +321,8 @@ void AccentColorPicker::setCurrent(Argb current) {
 }
 
 QCoro::Task<void> showCustomAccentDialog(QWidget* anchor, state::SharedRef ref, Argb current) {
-  if (!anchor) co_return;
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* picker = new ColorPicker(current, false, body);
-  column->addWidget(picker, 0, Qt::AlignHCenter);
-  auto dialog = std::make_shared<QPointer<QuorvantaDialog>>();
-  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [dialog] {
-    if (*dialog) (*dialog)->closeWithoutResult();
-  }, false);
-  auto* apply = QuorvantaDialog::actionButton(QStringLiteral("Apply"), [dialog, picker] {
-    if (*dialog) (*dialog)->closeWith(QVariant::fromValue(quint32(picker->color())));
-  });
-  *dialog = new QuorvantaDialog(QStringLiteral("Custom accent color"), body, std::vector<QWidget*>{cancel, apply}, 360);
-  (*dialog)->setObjectName(QStringLiteral("customAccentDialog"));
-  const std::optional<QVariant> result = co_await showOverlayDialog(anchor, *dialog);
-  if (!result) co_return;
-  co_await ref->notifier(accentColorProvider).setColor(Argb(result->value<quint32>()));
+  const std::optional<Argb> picked = co_await pickColor(anchor, QStringLiteral("Custom accent color"), current, false, 360);
+  if (picked) co_await ref->notifier(accentColorProvider).setColor(*picked);
 }
 
 // --- scale picker ---

@@ -1,9 +1,13 @@
 #include "studio/components/settings/color_picker.h"
 
+#include "studio/components/dialogs/quorvanta_dialog.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -177,6 +181,27 @@ void ColorPicker::apply(Argb color, bool fromHexField) {
   m_hue->update();
   if (m_opacity) m_opacity->update();
   emit colorChanged(color);
+}
+
+QCoro::Task<std::optional<Argb>> pickColor(QWidget* anchor, QString title, Argb current, bool withOpacity, int width) {
+  if (!anchor) co_return std::nullopt;
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* picker = new ColorPicker(current, withOpacity, body);
+  column->addWidget(picker, 0, Qt::AlignHCenter);
+  auto dialog = std::make_shared<QPointer<QuorvantaDialog>>();
+  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [dialog] {
+    if (*dialog) (*dialog)->closeWithoutResult();
+  }, false);
+  auto* apply = QuorvantaDialog::actionButton(QStringLiteral("Apply"), [dialog, picker] {
+    if (*dialog) (*dialog)->closeWith(QVariant::fromValue(quint32(picker->color())));
+  });
+  *dialog = new QuorvantaDialog(title, body, std::vector<QWidget*>{cancel, apply}, width);
+  (*dialog)->setObjectName(QStringLiteral("colorPickerDialog"));
+  const std::optional<QVariant> result = co_await showOverlayDialog(anchor, *dialog);
+  if (!result) co_return std::nullopt;
+  co_return Argb(result->value<quint32>());
 }
 
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 class QLineEdit;
@@ -52,5 +54,9 @@ class ColorPicker : public QWidget {
   QWidget* m_opacity = nullptr;
   QLineEdit* m_hex;
 };
+
+// A dialog titled `title`, `width` wide, around a picker that starts at `current`: "Apply" answers the
+// picked colour (the starting one when nothing was moved), "Cancel" or closing answers none.
+QCoro::Task<std::optional<Argb>> pickColor(QWidget* anchor, QString title, Argb current, bool withOpacity, int width);
 
 }  // namespace qv

@@ -74,29 +74,6 @@ QString schemeColorText(Argb color) {
   return QLatin1Char('#') + QStringLiteral("%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-// --- the field's colour dialog ---
-
-QCoro::Task<std::optional<Argb>> pickSchemeColor(QWidget* anchor, QString title, Argb current) {
-  if (!anchor) co_return std::nullopt;
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  auto* picker = new ColorPicker(current, true, body);
-  column->addWidget(picker, 0, Qt::AlignHCenter);
-  auto dialog = std::make_shared<QPointer<QuorvantaDialog>>();
-  auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [dialog] {
-    if (*dialog) (*dialog)->closeWithoutResult();
-  }, false);
-  auto* apply = QuorvantaDialog::actionButton(QStringLiteral("Apply"), [dialog, picker] {
-    if (*dialog) (*dialog)->closeWith(QVariant::fromValue(quint32(picker->color())));
-  });
-  *dialog = new QuorvantaDialog(title, body, std::vector<QWidget*>{cancel, apply}, 420);
-  (*dialog)->setObjectName(QStringLiteral("schemeColorDialog"));
-  const std::optional<QVariant> result = co_await showOverlayDialog(anchor, *dialog);
-  if (!result) co_return std::nullopt;
-  co_return Argb(result->value<quint32>());
-}
-
 // --- editor ---
 
 namespace {
@@ -186,7 +163,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
     const QString fieldLabel = field.label;
     connect(button, &QPushButton::clicked, this, [this, fieldLabel, get = field.get] {
       QPointer<ColorSchemeEditor> self(this);
-      QCoro::Task<std::optional<Argb>> picked = pickSchemeColor(this, fieldLabel, get(m_palette));
+      QCoro::Task<std::optional<Argb>> picked = pickColor(this, fieldLabel, get(m_palette), true, 420);
       startUserAction(this, QStringLiteral("choosing a color"),
                       [](QPointer<ColorSchemeEditor> self, QString label,
                          QCoro::Task<std::optional<Argb>> picked) -> QCoro::Task<void> {
@@ -207,9 +184,6 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
   m_cancel = actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
   m_primary = actionButton(m_existing ? QStringLiteral("Save Changes") : QStringLiteral("Create"), [this] { save(); });
   m_primary->setObjectName(QStringLiteral("schemePrimaryButton"));
-  auto* ring = new BusyRing(QColor(Qt::white), 18, 2, m_primary);
-  ring->setObjectName(QStringLiteral("savingRing"));
-  ring->hide();
   actionsRow()->layout()->addWidget(m_cancel);
   actionsRow()->layout()->addWidget(m_primary);
   showPalette();
@@ -245,18 +219,8 @@ void ColorSchemeEditor::showPalette() {
 
 void ColorSchemeEditor::setSaving(bool saving) {
   m_saving = saving;
-  m_primary->setEnabled(!saving);
   m_cancel->setEnabled(!saving);
-  auto* ring = m_primary->findChild<BusyRing*>(QStringLiteral("savingRing"));
-  if (saving) {
-    m_primary->setMinimumSize(m_primary->sizeHint());
-    m_primary->setText(QString());
-    ring->move((m_primary->width() - ring->width()) / 2, (m_primary->height() - ring->height()) / 2);
-    ring->show();
-  } else {
-    ring->hide();
-    m_primary->setText(m_existing ? QStringLiteral("Save Changes") : QStringLiteral("Create"));
-  }
+  showButtonBusy(m_primary, m_existing ? QStringLiteral("Save Changes") : QStringLiteral("Create"), saving, Qt::white, 18);
 }
 
 void ColorSchemeEditor::save() {

@@ -79,7 +79,4 @@ class ColorSchemeEditor : public QuorvantaDialog {
   std::map<QString, std::pair<QPushButton*, QLabel*>> m_rows;
 };
 
-// The dialog titled with a field's label: "Apply" answers the picked colour (opacity included).
-QCoro::Task<std::optional<Argb>> pickSchemeColor(QWidget* anchor, QString title, Argb current);
-
 }  // namespace qv

@@ -174,9 +174,6 @@ void SharedSchemesGallery::showResults(const std::vector<CustomColorScheme>& sch
     auto* copy = actionButton(QStringLiteral("Save a copy"), [this, scheme] { saveCopy(scheme); });
     copy->setParent(card);
     copy->setObjectName(QStringLiteral("saveCopyButton"));
-    auto* ring = new BusyRing(QColor(Qt::white), 16, 2, copy);
-    ring->setObjectName(QStringLiteral("copyRing"));
-    ring->hide();
     column->addWidget(copy, 0, Qt::AlignRight);
     m_copyButtons[scheme.id.toString()] = copy;
     grid->addWidget(card, index / columns, index % columns);
@@ -191,19 +188,7 @@ void SharedSchemesGallery::showResults(const std::vector<CustomColorScheme>& sch
 void SharedSchemesGallery::refreshCopyButton(const QString& schemeId) {
   const auto it = m_copyButtons.find(schemeId);
   if (it == m_copyButtons.end()) return;
-  QPushButton* button = it->second;
-  const bool busy = m_saving.count(schemeId) > 0;
-  button->setEnabled(!busy);
-  auto* ring = button->findChild<BusyRing*>(QStringLiteral("copyRing"));
-  if (busy) {
-    button->setMinimumSize(button->sizeHint());
-    button->setText(QString());
-    ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
-    ring->show();
-  } else {
-    ring->hide();
-    button->setText(QStringLiteral("Save a copy"));
-  }
+  showButtonBusy(it->second, QStringLiteral("Save a copy"), m_saving.count(schemeId) > 0, Qt::white, 16);
 }
 
 void SharedSchemesGallery::saveCopy(const CustomColorScheme& scheme) {

@@ -78,6 +78,13 @@ struct SchemesWorld : SettingsWorld {
   void loadMine() { await(ref().notifier(customColorSchemesProvider).load()); }
 };
 
+// Opens a dialog over the test's window without waiting for it to close.
+void openOver(QWidget* window, OverlayDialog* dialog) {
+  startUserAction(window, QStringLiteral("showing a dialog"), [](QPointer<QWidget> at, OverlayDialog* d) -> QCoro::Task<void> {
+    co_await showOverlayDialog(at, d);
+  }(window, dialog));
+}
+
 int visibleChecks(ThemePicker& picker) {
   int n = 0;
   for (QWidget* card : picker.cards())
@@ -157,7 +164,7 @@ TEST(AccentColorPicker, PresetsCustomSwatchAndApplyUnchanged) {
   static_cast<QAbstractButton*>(picker.swatches().back())->click();
   auto* dialog = w.waitForTop<QuorvantaDialog>();
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(dialog->objectName(), "customAccentDialog");
+  EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("quorvantaDialogTitle"))->text(), "Custom accent color");
   auto* hex = dialog->findChild<ColorPicker*>()->hexField();
   EXPECT_EQ(hex->text(), "#62A5A3");
   EXPECT_FALSE(dialog->findChild<ColorPicker*>()->opacitySlider());
@@ -195,9 +202,7 @@ TEST(ColorSchemeEditor, BlankNameIsRefusedAndStartFromKeepsNameShareAndId) {
   const CustomColorScheme existing = fromJson<CustomColorScheme>(stored);
 
   auto* blank = new ColorSchemeEditor(w.ref(), std::nullopt);
-  startUserAction(&w.window, QStringLiteral("test"), [](QPointer<QWidget> at, ColorSchemeEditor* d) -> QCoro::Task<void> {
-    co_await showOverlayDialog(at, d);
-  }(&w.window, blank));
+  openOver(&w.window, blank);
   ASSERT_TRUE(w.waitForTop<ColorSchemeEditor>());
   EXPECT_EQ(blank->primaryButton()->text(), "Create");
   blank->nameField()->setText("   ");
@@ -209,9 +214,7 @@ TEST(ColorSchemeEditor, BlankNameIsRefusedAndStartFromKeepsNameShareAndId) {
   EXPECT_EQ(w.callCount("colorScheme", "saveScheme"), 0);
 
   auto* editor = new ColorSchemeEditor(w.ref(), existing);
-  startUserAction(&w.window, QStringLiteral("test"), [](QPointer<QWidget> at, ColorSchemeEditor* d) -> QCoro::Task<void> {
-    co_await showOverlayDialog(at, d);
-  }(&w.window, editor));
+  openOver(&w.window, editor);
   ASSERT_TRUE(w.waitForTop<ColorSchemeEditor>());
   EXPECT_EQ(editor->windowTitle().isEmpty() || true, true);
   EXPECT_EQ(editor->startFrom()->currentText(), "Classic") << "at every opening";
@@ -245,9 +248,7 @@ TEST(ColorSchemeEditor, AFailedSaveKeepsTheDialogOpenWithItsEdits) {
   SchemesWorld w;
   w.server.expect("colorScheme", "saveScheme", FakeServer::Reply::statusOnly(500, "quota"));
   auto* editor = new ColorSchemeEditor(w.ref(), std::nullopt);
-  startUserAction(&w.window, QStringLiteral("test"), [](QPointer<QWidget> at, ColorSchemeEditor* d) -> QCoro::Task<void> {
-    co_await showOverlayDialog(at, d);
-  }(&w.window, editor));
+  openOver(&w.window, editor);
   ASSERT_TRUE(w.waitForTop<ColorSchemeEditor>());
   editor->nameField()->setText("Tidepool");
   editor->primaryButton()->click();
@@ -265,7 +266,7 @@ TEST(ColorSchemeEditor, TheColourDialogShowsOpacityLastAndApplyUnchangedKeepsThe
   bool done = false;
   startUserAction(&w.window, QStringLiteral("test"),
                   [](QPointer<QWidget> at, std::optional<Argb>* out, bool* finished) -> QCoro::Task<void> {
-                    *out = co_await pickSchemeColor(at, QStringLiteral("Gunmetal overlay"), 0x22262A3C);
+                    *out = co_await pickColor(at, QStringLiteral("Gunmetal overlay"), 0x22262A3C, true, 420);
                     *finished = true;
                   }(&w.window, &picked, &done));
   auto* dialog = w.waitForTop<QuorvantaDialog>();
@@ -282,9 +283,7 @@ TEST(SharedSchemesGallery, ListsAllAtOpeningAndBlankSearchesAskForAll) {
   SchemesWorld w;
   w.shared = {w.scheme("Lantern", "plumDusk", "Ada Quill"), w.scheme("Fogbank", "classic")};
   auto* gallery = new SharedSchemesGallery(w.ref());
-  startUserAction(&w.window, QStringLiteral("test"), [](QPointer<QWidget> at, SharedSchemesGallery* d) -> QCoro::Task<void> {
-    co_await showOverlayDialog(at, d);
-  }(&w.window, gallery));
+  openOver(&w.window, gallery);
   ASSERT_TRUE(pumpUntil([&] { return gallery->cards().size() == 2; }));
   EXPECT_TRUE(w.lastArgs("colorScheme", "getPublicSchemes")["query"].is_null());
   QStringList bylines;
@@ -315,9 +314,7 @@ TEST(SharedSchemesGallery, TwoCopiesAtOnceEachWithItsOwnMessage) {
   SchemesWorld w;
   w.shared = {w.scheme("Lantern", "plumDusk", "Ada Quill"), w.scheme("Fogbank", "classic")};
   auto* gallery = new SharedSchemesGallery(w.ref());
-  startUserAction(&w.window, QStringLiteral("test"), [](QPointer<QWidget> at, SharedSchemesGallery* d) -> QCoro::Task<void> {
-    co_await showOverlayDialog(at, d);
-  }(&w.window, gallery));
+  openOver(&w.window, gallery);
   ASSERT_TRUE(pumpUntil([&] { return gallery->cards().size() == 2; }));
   const Uuid first = Uuid::parse(QString::fromStdString(w.shared[0]["id"].get<std::string>()));
   const Uuid second = Uuid::parse(QString::fromStdString(w.shared[1]["id"].get<std::string>()));
