@@ -181,6 +181,7 @@ class ApiKeyRowBase : public QWidget {
     m_switch = new SettingsSwitch(this);
     m_switch->setObjectName(QStringLiteral("enabledSwitch"));
     m_switch->setAccent(m_ref->read(accentColorProvider));
+    m_switch->setThumbWhenOn(Qt::white);
     connect(m_switch, &SettingsSwitch::requested, this, [this](bool on) { runSetEnabled(on); });
     header->addWidget(m_switch, 0, Qt::AlignVCenter);
     column->addLayout(header);

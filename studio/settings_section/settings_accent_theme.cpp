@@ -104,6 +104,11 @@ void SettingsSwitch::setAccent(Argb accent) {
   update();
 }
 
+void SettingsSwitch::setThumbWhenOn(QColor color) {
+  m_thumbWhenOn = color;
+  update();
+}
+
 void SettingsSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -116,7 +121,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
   const double d = track.height() - 6;
   const double x = m_on ? track.right() - 3 - d : track.left() + 3;
   p.setPen(Qt::NoPen);
-  p.setBrush(m_on ? m_colors.on : m_colors.accent);
+  p.setBrush(m_on ? (m_thumbWhenOn.isValid() ? m_thumbWhenOn : m_colors.on) : m_colors.accent);
   p.drawEllipse(QRectF(x, track.top() + 3, d, d));
   if (hasFocus()) {
     p.setOpacity(1);

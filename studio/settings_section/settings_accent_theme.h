@@ -48,6 +48,8 @@ class SettingsSwitch : public QAbstractButton {
   void setOn(bool on);
   bool isOn() const { return m_on; }
   void setAccent(Argb accent);
+  // The thumb's colour while on, in place of the accent's On colour.
+  void setThumbWhenOn(QColor color);
   QSize sizeHint() const override { return {44, 24}; }
 
  signals:
@@ -59,6 +61,7 @@ class SettingsSwitch : public QAbstractButton {
  private:
   bool m_on = false;
   SettingsAccentColors m_colors;
+  QColor m_thumbWhenOn;
 };
 
 }  // namespace qv

@@ -289,6 +289,7 @@ AccentColorPicker::AccentColorPicker(state::SharedRef ref, Argb current, QWidget
 }
 
 void AccentColorPicker::setCurrent(Argb current) {
+  if (current == m_current && !m_swatches.empty()) return;  // keeps the keyboard focus where it is
   m_current = current;
   for (QWidget* w : m_swatches) w->deleteLater();
   m_swatches.clear();
