@@ -23,6 +23,8 @@
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/settings/color_scheme_editor.h"
+#include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
@@ -388,6 +390,8 @@ const std::vector<DialogRow>& dialogRows() {
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
          return new ReviewRevisionDialog(s.ref().shared_from_this(), revision);
        }},
+      {"ColorSchemeEditor", [](AuditStudio& s) { return new ColorSchemeEditor(s.ref().shared_from_this(), std::nullopt); }},
+      {"SharedSchemesGallery", [](AuditStudio& s) { return new SharedSchemesGallery(s.ref().shared_from_this()); }},
       {"RevisionDiffDialog",
        [](AuditStudio& s) {
          SceneRevision revision{};

@@ -4,6 +4,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/flow_layout.h"
+#include "studio/components/highlight_fade.h"
 #include "studio/components/settings/color_picker.h"
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/providers/appearance_notifiers.h"
@@ -28,6 +29,13 @@ namespace qv {
 namespace {
 
 const QColor kSelectionBlue = QColor::fromRgba(0xFF6366F1u);
+constexpr std::chrono::milliseconds kSelectionFade{150};
+
+QColor mixed(const QColor& from, const QColor& to, double share) {
+  return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+                          float(from.greenF() + (to.greenF() - from.greenF()) * share),
+                          float(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
 
 // A card that can be tapped with the pointer or the keyboard and paints its own outline.
 class TapCard : public QWidget {
@@ -38,8 +46,9 @@ class TapCard : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(ThemePicker::kCardWidth, 64);
   }
-  void setSelected(bool selected) {
-    m_selected = selected;
+  // How far the selected outline has come: 0 plain, 1 selected.
+  void setStrength(double strength) {
+    m_strength = strength;
     update();
   }
 
@@ -47,8 +56,8 @@ class TapCard : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double width = m_selected ? 2.5 : 1.0;
-    p.setPen(QPen(m_selected ? kSelectionBlue : m_outline, width));
+    const double width = 1.0 + 1.5 * m_strength;
+    p.setPen(QPen(mixed(m_outline, kSelectionBlue, m_strength), width));
     p.setBrush(m_fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 10, 10);
     if (hasFocus()) {
@@ -71,7 +80,7 @@ class TapCard : public QWidget {
   QColor m_fill;
   QColor m_outline;
   std::function<void()> m_onTap;
-  bool m_selected = false;
+  double m_strength = 0;
 };
 
 QWidget* swatch(Argb color, QWidget* parent) {
@@ -111,6 +120,11 @@ ThemePicker::ThemePicker(state::SharedRef ref, QuorvantaPalette selected, QWidge
   setObjectName(QStringLiteral("themePicker"));
   m_flow = new FlowLayout(this, 12);
   m_flow->setContentsMargins(0, 0, 0, 0);
+  m_fade = new HighlightFade(kSelectionFade, this);
+  connect(m_fade, &HighlightFade::changed, this, [this] {
+    const auto all = cards();
+    for (std::size_t i = 0; i < all.size(); ++i) static_cast<TapCard*>(all[i])->setStrength(m_fade->strength(int(i)));
+  });
   m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [this] { rebuild(); });
   rebuild();
 }
@@ -120,7 +134,25 @@ ThemePicker::~ThemePicker() = default;
 void ThemePicker::setSelected(QuorvantaPalette selected) {
   if (selected.id == m_selected.id && selected == m_selected) return;
   m_selected = std::move(selected);
-  rebuild();
+  showSelection();
+}
+
+void ThemePicker::showSelection() {
+  const auto all = cards();
+  int selectedIndex = -1;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    QWidget* card = all[i];
+    const bool selected = card->property("paletteId").toString() == m_selected.id;
+    if (selected) selectedIndex = int(i);
+    card->setProperty("selected", selected);
+    if (auto* name = card->findChild<QLabel*>(QStringLiteral("paletteName")))
+      name->setStyleSheet(QStringLiteral("color: #F7F7FC; font-weight: %1; background: transparent;").arg(selected ? 700 : 500));
+    // Only a built-in card shows the check; a custom one keeps its menu.
+    if (auto* check = card->findChild<QLabel*>(QStringLiteral("selectedCheck"))) check->setVisible(selected);
+  }
+  m_fade->setHighlightedRow(selectedIndex, int(all.size()));
+  if (!m_fade->isRunning())
+    for (std::size_t i = 0; i < all.size(); ++i) static_cast<TapCard*>(all[i])->setStrength(m_fade->strength(int(i)));
 }
 
 std::vector<QWidget*> ThemePicker::cards() const {
@@ -137,7 +169,6 @@ void ThemePicker::rebuild() {
   }
   const std::vector<CustomColorScheme>& schemes = m_watcher->watch(customColorSchemesProvider);
   auto addCard = [this](const QuorvantaPalette& palette, const CustomColorScheme* scheme) {
-    const bool selected = palette.id == m_selected.id;
     auto ref = m_ref;
     auto* card = new TapCard(QColor::fromRgba(palette.surface2), QColor::fromRgba(palette.storm),
                              [ref, palette, self = QPointer<ThemePicker>(this)] {
@@ -147,8 +178,6 @@ void ThemePicker::rebuild() {
                              this);
     card->setObjectName(QStringLiteral("paletteCard"));
     card->setProperty("paletteId", palette.id);
-    card->setProperty("selected", selected);
-    card->setSelected(selected);
     card->setToolTip(palette.name);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 6, 8);
@@ -164,7 +193,6 @@ void ThemePicker::rebuild() {
     name->setObjectName(QStringLiteral("paletteName"));
     name->setTextFormat(Qt::PlainText);
     name->setMinimumWidth(10);
-    name->setStyleSheet(QStringLiteral("color: #F7F7FC; font-weight: %1; background: transparent;").arg(selected ? 700 : 500));
     name->setText(name->fontMetrics().elidedText(palette.name, Qt::ElideRight, kCardWidth - 48));
     line->addWidget(name, 1);
     if (scheme) {
@@ -187,7 +215,7 @@ void ThemePicker::rebuild() {
       });
       options->setMenu(menu);
       line->addWidget(options);
-    } else if (selected) {
+    } else {
       auto* check = new QLabel(card);
       check->setObjectName(QStringLiteral("selectedCheck"));
       check->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), kSelectionBlue, 18));
@@ -219,6 +247,9 @@ void ThemePicker::rebuild() {
   text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QuorvantaColors::mist.name()));
   column->addWidget(text);
   m_flow->addWidget(create);
+  // New content shows its selection at once; later changes of the selection fade.
+  m_fade->setHighlighted({});
+  showSelection();
 }
 
 // --- accent picker ---
@@ -228,12 +259,22 @@ namespace {
 class AccentSwatch : public QAbstractButton {
  public:
   static constexpr int kSize = 36;
-  AccentSwatch(std::optional<Argb> color, bool marked, Argb current, QWidget* parent)
-      : QAbstractButton(parent), m_color(color), m_marked(marked), m_current(current) {
+  // A preset's swatch, or with no colour the custom swatch.
+  AccentSwatch(std::optional<Argb> color, QWidget* parent) : QAbstractButton(parent), m_color(color) {
     setFixedSize(kSize + 8, kSize + 8);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+  }
+  void setMarked(bool marked, Argb current) {
+    m_marked = marked;
+    m_current = current;
     setProperty("marked", marked);
+    update();
+  }
+  // How far the mark (ring, glow, check) has come in: 0 none, 1 full.
+  void setStrength(double strength) {
+    m_strength = strength;
+    update();
   }
 
  protected:
@@ -241,11 +282,12 @@ class AccentSwatch : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(4, 4, kSize, kSize);
+    // The custom swatch takes the accent's colour while marked, the colour wheel otherwise.
     const bool wheel = !m_color && !m_marked;
     const QColor fill = QColor::fromRgba(m_color.value_or(m_current));
-    if (m_marked) {
+    if (m_strength > 0) {
       QColor glow = fill;
-      glow.setAlphaF(0.5f);
+      glow.setAlphaF(float(0.5 * m_strength));
       p.setPen(Qt::NoPen);
       p.setBrush(glow);
       p.drawEllipse(circle.adjusted(-4, -4, 4, 4));
@@ -258,12 +300,15 @@ class AccentSwatch : public QAbstractButton {
     } else {
       p.setBrush(fill);
     }
-    p.setPen(m_marked ? QPen(QuorvantaColors::ink, 2.5) : Qt::NoPen);
+    QColor ring = QuorvantaColors::ink;
+    ring.setAlphaF(float(m_strength));
+    p.setPen(m_strength > 0 ? QPen(ring, 2.5) : Qt::NoPen);
     p.drawEllipse(circle);
     const QString icon = m_marked ? QStringLiteral("check") : (wheel ? QStringLiteral("colorize") : QString());
     if (!icon.isEmpty()) {
-      const QPixmap pm = materialIconPixmap(icon, Qt::white, 18);
-      p.drawPixmap(QPointF(circle.center().x() - 9, circle.center().y() - 9), pm);
+      p.setOpacity(m_marked ? m_strength : 1.0);
+      p.drawPixmap(QPointF(circle.center().x() - 9, circle.center().y() - 9), materialIconPixmap(icon, Qt::white, 18));
+      p.setOpacity(1.0);
     }
     if (hasFocus()) {
       p.setPen(QPen(QuorvantaColors::info, 1.5, Qt::DashLine));
@@ -274,51 +319,64 @@ class AccentSwatch : public QAbstractButton {
 
  private:
   std::optional<Argb> m_color;
-  bool m_marked;
-  Argb m_current;
+  bool m_marked = false;
+  Argb m_current = 0;
+  double m_strength = 0;
 };
 
 }  // namespace
 
 AccentColorPicker::AccentColorPicker(state::SharedRef ref, Argb current, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_current(current) {
+    : QWidget(parent), m_ref(std::move(ref)), m_current(current), m_fade(new HighlightFade(kSelectionFade, this)) {
   setObjectName(QStringLiteral("accentColorPicker"));
-  new FlowLayout(this, 8);
-  layout()->setContentsMargins(0, 0, 0, 0);
-  setCurrent(current);
-}
-
-void AccentColorPicker::setCurrent(Argb current) {
-  if (current == m_current && !m_swatches.empty()) return;  // keeps the keyboard focus where it is
-  m_current = current;
-  for (QWidget* w : m_swatches) w->deleteLater();
-  m_swatches.clear();
-  while (QLayoutItem* item = layout()->takeAt(0)) delete item;
-  bool anyPreset = false;
+  auto* flow = new FlowLayout(this, 8);
+  flow->setContentsMargins(0, 0, 0, 0);
   for (const AccentColorOption& option : accentColorOptions()) {
-    const bool selected = option.color == current;
-    anyPreset = anyPreset || selected;
-    auto* s = new AccentSwatch(option.color, selected, current, this);
+    auto* s = new AccentSwatch(option.color, this);
     s->setObjectName(QStringLiteral("accentSwatch"));
     s->setToolTip(option.label);
     s->setAccessibleName(option.label);
-    auto ref = m_ref;
     const Argb color = option.color;
-    connect(s, &QAbstractButton::clicked, this, [this, ref, color] {
-      startUserAction(this, QStringLiteral("choosing the accent color"), ref->notifier(accentColorProvider).setColor(color));
+    connect(s, &QAbstractButton::clicked, this, [this, color] {
+      startUserAction(this, QStringLiteral("choosing the accent color"), m_ref->notifier(accentColorProvider).setColor(color));
     });
-    layout()->addWidget(s);
+    flow->addWidget(s);
     m_swatches.push_back(s);
   }
-  auto* custom = new AccentSwatch(std::nullopt, !anyPreset, current, this);
+  auto* custom = new AccentSwatch(std::nullopt, this);
   custom->setObjectName(QStringLiteral("customAccentSwatch"));
   custom->setToolTip(QStringLiteral("Custom color"));
   custom->setAccessibleName(QStringLiteral("Custom color"));
   connect(custom, &QAbstractButton::clicked, this, [this] {
     startUserAction(this, QStringLiteral("choosing the accent color"), showCustomAccentDialog(this, m_ref, m_current));
   });
-  layout()->addWidget(custom);
+  flow->addWidget(custom);
   m_swatches.push_back(custom);
+  connect(m_fade, &HighlightFade::changed, this, [this] {
+    for (std::size_t i = 0; i < m_swatches.size(); ++i)
+      static_cast<AccentSwatch*>(m_swatches[i])->setStrength(m_fade->strength(int(i)));
+  });
+  m_current = ~current;  // so that setCurrent takes the value
+  setCurrent(current);
+}
+
+void AccentColorPicker::setCurrent(Argb current) {
+  if (current == m_current) return;
+  m_current = current;
+  const auto& options = accentColorOptions();
+  std::vector<bool> marks(m_swatches.size(), false);
+  bool anyPreset = false;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    marks[i] = options[i].color == current;
+    anyPreset = anyPreset || marks[i];
+  }
+  marks.back() = !anyPreset;
+  for (std::size_t i = 0; i < m_swatches.size(); ++i) static_cast<AccentSwatch*>(m_swatches[i])->setMarked(marks[i], current);
+  // The fade starts empty, so the first marks show at once and later changes fade.
+  m_fade->setHighlighted(marks);
+  if (!m_fade->isRunning())
+    for (std::size_t i = 0; i < m_swatches.size(); ++i)
+      static_cast<AccentSwatch*>(m_swatches[i])->setStrength(m_fade->strength(int(i)));
 }
 
 QCoro::Task<void> showCustomAccentDialog(QWidget* anchor, state::SharedRef ref, Argb current) {

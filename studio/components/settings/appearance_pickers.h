@@ -24,6 +24,7 @@ class ProviderWatcher;
 }
 
 class FlowLayout;
+class HighlightFade;
 
 struct AccentColorOption {
   QString label;
@@ -43,14 +44,18 @@ class ThemePicker : public QWidget {
   void setSelected(QuorvantaPalette selected);
   // The palette cards in order (built-ins, then the author's schemes), then the "Create custom" card.
   std::vector<QWidget*> cards() const;
+  // The selection's 150 ms fade.
+  HighlightFade* fade() const { return m_fade; }
 
  private:
   void rebuild();
+  void showSelection();
 
   state::SharedRef m_ref;
   QuorvantaPalette m_selected;
   std::unique_ptr<state::ProviderWatcher> m_watcher;
   FlowLayout* m_flow;
+  HighlightFade* m_fade;
 };
 
 class AccentColorPicker : public QWidget {
@@ -61,11 +66,13 @@ class AccentColorPicker : public QWidget {
   void setCurrent(Argb current);
   // The preset swatches in order, then the custom swatch.
   std::vector<QWidget*> swatches() const { return m_swatches; }
+  HighlightFade* fade() const { return m_fade; }
 
  private:
   state::SharedRef m_ref;
   Argb m_current;
   std::vector<QWidget*> m_swatches;
+  HighlightFade* m_fade;
 };
 
 // The dialog "Custom accent color"; "Apply" sets the accent to the picker's colour, also unchanged.

@@ -8,6 +8,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/readable_color.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,11 +79,21 @@ QString schemeColorText(Argb color) {
 
 namespace {
 
+// The base colour at 45 % over the dialog's surface, darkened as far as small text needs to be read.
+QColor captionColor() {
+  const QColor surface = QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground;
+  const QColor ink = QuorvantaColors::inkBlack;
+  const QColor faded = QColor::fromRgbF(float(surface.redF() + (ink.redF() - surface.redF()) * 0.45),
+                                        float(surface.greenF() + (ink.greenF() - surface.greenF()) * 0.45),
+                                        float(surface.blueF() + (ink.blueF() - surface.blueF()) * 0.45));
+  return readableOn(faded, surface);
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1.2px;")
-                           .arg(cssColor(QuorvantaColors::inkBlack, 0.45))
+                           .arg(cssColor(captionColor()))
                            .arg(scaled(11)));
   return label;
 }

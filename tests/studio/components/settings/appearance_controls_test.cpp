@@ -10,6 +10,7 @@
 #include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/components/settings/tool_platform_dropdown.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/highlight_fade.h"
 #include "studio/providers/api_keys_provider.h"
 #include "tests/studio/settings_section/settings_fixture.h"
 #include "tests/support/qstring_print.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ void openOver(QWidget* window, OverlayDialog* dialog) {
 int visibleChecks(ThemePicker& picker) {
   int n = 0;
   for (QWidget* card : picker.cards())
-    if (card->findChild<QLabel*>(QStringLiteral("selectedCheck"))) ++n;
+    if (auto* check = card->findChild<QLabel*>(QStringLiteral("selectedCheck")); check && check->isVisibleTo(card)) ++n;
   return n;
 }
 
@@ -112,6 +114,15 @@ TEST(ThemePicker, CardsForBuiltInsAndSchemesWithOneCheckOnlyOnABuiltIn) {
 
   QTest::mouseClick(picker.cards()[1], Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return w.ref().read(themePaletteProvider).id == QuorvantaPalette::builtIns()[1].id; }));
+
+  // The outline moves over 150 ms.
+  picker.setSelected(QuorvantaPalette::builtIns()[1]);
+  EXPECT_EQ(picker.fade()->animation()->duration(), 150);
+  EXPECT_TRUE(picker.fade()->isRunning());
+  ASSERT_TRUE(runAnimationsFor(std::chrono::milliseconds(150)));
+  EXPECT_DOUBLE_EQ(picker.fade()->strength(1), 1.0);
+  EXPECT_DOUBLE_EQ(picker.fade()->strength(5), 0.0);
+  EXPECT_EQ(visibleChecks(picker), 1);
 }
 
 TEST(ThemePicker, ACancelledDeleteKeepsTheSchemeAndAFailedOneIsTold) {
@@ -160,6 +171,10 @@ TEST(AccentColorPicker, PresetsCustomSwatchAndApplyUnchanged) {
   EXPECT_EQ(marked(), QStringList{"Custom color"}) << "a colour no preset has";
   picker.setCurrent(0xFF62A5A3);
   EXPECT_EQ(marked(), QStringList{"Teal"});
+  EXPECT_TRUE(picker.fade()->isRunning()) << "the mark moves over 150 ms";
+  ASSERT_TRUE(runAnimationsFor(std::chrono::milliseconds(150)));
+  EXPECT_DOUBLE_EQ(picker.fade()->strength(5), 1.0);
+  EXPECT_DOUBLE_EQ(picker.fade()->strength(10), 0.0);
 
   static_cast<QAbstractButton*>(picker.swatches().back())->click();
   auto* dialog = w.waitForTop<QuorvantaDialog>();
