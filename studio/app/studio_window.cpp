@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
+#include "studio/components/blog/blog_post_editor.h"
 #include "studio/components/window_frame.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
@@ -178,6 +179,7 @@ state::Override tabContentBuilders() {
     addTimelineTabContent(*builders);
     addPictureBookTabContent(*builders);
     addComicBookTabContent(*builders);
+    addBlogPostTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });

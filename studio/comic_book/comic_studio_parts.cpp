@@ -175,7 +175,8 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
 // The open studio as the publishing flows see it; once the state or the top bar is gone it is closed.
 class StudioForExport : public ComicExportStudio {
  public:
-  StudioForExport(ComicBookStudioState* state, QWidget* anchor) : m_state(state), m_anchor(anchor) {}
+  StudioForExport(ComicBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures)
+      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)) {}
   bool isOpen() const override { return m_state && m_anchor; }
   QWidget* anchor() const override { return m_anchor; }
   bool isDirty() const override { return m_state && m_state->dirty(); }
@@ -194,10 +195,12 @@ class StudioForExport : public ComicExportStudio {
   void changeDocument(ComicBookDocument document) override {
     if (m_state) m_state->replaceDocument(std::move(document));
   }
+  AvatarImageLoader* pictureLoader() const override { return m_pictures; }
 
  private:
   QPointer<ComicBookStudioState> m_state;
   QPointer<QWidget> m_anchor;
+  QPointer<AvatarImageLoader> m_pictures;
 };
 
 FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
@@ -222,6 +225,7 @@ ComicExportServices studioServices(state::SharedRef ref) {
   services.http = ref->read(httpGetServiceProvider);
   services.files = ref->read(filePickerProvider);
   if (Clock* clock = ref->read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.pictures = ref->read(avatarImageLoaderProvider);
   services.previewPrintCover = [](QWidget* anchor, QByteArray pdf, QString fileName,
                                   bool allowExport) -> QCoro::Task<bool> {
     QCoro::Task<std::optional<bool>> showing =
@@ -248,8 +252,8 @@ QToolButton* barButton(const QString& icon, const QString& tooltip, QWidget* par
 }
 
 std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStudioState* s, QWidget* parent) {
-  const auto studio = std::make_shared<StudioForExport>(s, parent);
   const ComicExportServices services = studioServices(ref);
+  const auto studio = std::make_shared<StudioForExport>(s, parent, services.pictures);
   QToolButton* settings = barButton(QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
   QObject::connect(settings, &QToolButton::clicked, settings, [s, studio, services] {
     startUserAction(s, QStringLiteral("changing the publication settings"),

@@ -17,6 +17,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "platform/state/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_outputs.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
@@ -125,6 +126,15 @@ QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> stud
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
+FixedLayoutOutputServices outputServices(state::Ref& ref) {
+  FixedLayoutOutputServices services = defaultFixedLayoutOutputServices();
+  services.http = ref.read(httpGetServiceProvider);
+  services.files = ref.read(filePickerProvider);
+  if (Clock* clock = ref.read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.pictures = ref.read(avatarImageLoaderProvider);
+  return services;
+}
+
 }  // namespace
 }  // namespace picture_book_studio
 
@@ -221,12 +231,13 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
             startUserAction(this, QStringLiteral("changing the publication settings"),
                             editPublicationSettings(this, loader));
           });
-  const std::pair<const char*, const char*> settings[] = {{"accessibility_new", "Accessibility audit"},
-                                                          {"auto_stories", "Print cover"}};
-  for (const auto& [icon, entry] : settings) {
-    const QString what = QString::fromLatin1(entry);
-    addTool(toolbar, QString::fromLatin1(icon), what, [this, what] { notAvailable(what); });
-  }
+  m_outputs = new PictureBookOutputs(m_state, this, outputServices(ref), this);
+  addTool(toolbar, QStringLiteral("accessibility_new"), QStringLiteral("Accessibility audit"), [this] {
+    startUserAction(this, QStringLiteral("checking the alternative texts"), m_outputs->_showAccessibilityAudit());
+  });
+  addTool(toolbar, QStringLiteral("auto_stories"), QStringLiteral("Print cover"), [this] {
+    startUserAction(this, QStringLiteral("editing the print cover"), m_outputs->_editPrintCover());
+  });
   divider();
   addTool(toolbar, QStringLiteral("note_add"), QStringLiteral("Add page to this spread"), [s] { s->_addPage(); });
   addTool(toolbar, QStringLiteral("delete_outline"), QStringLiteral("Delete selected page"), [s] {
@@ -240,10 +251,15 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   spreadMenu->setMenu(menu);
   spreadMenu->setPopupMode(QToolButton::InstantPopup);
   divider();
-  addTool(toolbar, QStringLiteral("visibility"), QStringLiteral("Preview picture book"),
-          [this] { notAvailable(QStringLiteral("Picture book previews")); });
-  addTool(toolbar, QStringLiteral("ios_share"), QStringLiteral("Export picture book"),
-          [this] { notAvailable(QStringLiteral("Picture book exports")); });
+  for (PictureBookOutputMenu* menu :
+       {static_cast<PictureBookOutputMenu*>(new PictureBookPreviewMenu(toolbar)),
+        static_cast<PictureBookOutputMenu*>(new PictureBookExportMenu(toolbar))}) {
+    const bool allowExport = qobject_cast<PictureBookExportMenu*>(menu) != nullptr;
+    connect(menu, &PictureBookOutputMenu::chosen, this,
+            [this, allowExport](PictureBookOutputFormat format) { m_outputs->start(format, allowExport); });
+    bar->addWidget(menu);
+    m_buttons.push_back(menu);
+  }
   divider();
   m_save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [s] {
     if (s->conflict())
@@ -387,6 +403,8 @@ void LoadedPictureBookStudio::render() {
   if (auto* b = toolButton(QStringLiteral("Add text"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Delete selected page"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Add page to this spread"))) b->setEnabled(hasSpread);
+  for (QToolButton* b : m_buttons)
+    if (auto* menu = qobject_cast<PictureBookOutputMenu*>(b)) menu->setBusy(s.exporting());
   const bool guides = s.guidesShown();
   for (const char* label : {"Hide safe-area guides", "Show guides"})
     if (auto* b = toolButton(QString::fromLatin1(label))) {

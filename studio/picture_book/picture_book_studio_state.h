@@ -31,6 +31,7 @@
 namespace qv {
 
 class PictureBookPageSelection;
+struct PictureBookPreflightIssue;
 
 using PictureBookSpreads = std::vector<PictureBookSpread>;
 
@@ -108,6 +109,10 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void _selectPageById(const Uuid& pageId, bool notify = true);
   void selectElement(std::optional<Uuid> elementId);
   void _repairSelection();
+  // Goes to a finding: its spread (by position in reading order), its page (by position in the whole
+  // book, else the spread's first page) and its element, in one change. A place outside the book
+  // changes nothing.
+  void _selectPreflightIssue(const PictureBookPreflightIssue& issue);
 
   // New data from the providers. Unsaved edits win; the echo of this studio's own save changes
   // nothing (the undo history stays); a version saved elsewhere replaces the working copy, clears the
@@ -164,6 +169,11 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   bool guidesShown() const { return _guidesShown; }
   void toggleGuides();
 
+  // The outputs: while one runs the output menus rest; a failed one leaves its text as the status.
+  bool exporting() const { return _exporting; }
+  void setExporting(bool exporting);
+  void setStatus(std::optional<QString> status);
+
   // Saving.
   void _markDirty();
   QCoro::Task<void> _save();
@@ -216,6 +226,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   bool _dirty = false;
   bool _saving = false;
   bool _conflict = false;
+  bool _exporting = false;
   std::optional<QString> _status;
   std::int64_t _revision = 0;
   CanvasView _canvasTransformation;

@@ -21,11 +21,14 @@
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "export/fixed_layout/comic_book_epub_generator.h"
+#include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/social/discussions_tab_new_post.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
@@ -245,6 +248,17 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"FixedLayoutPreviewDialog",
        [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookPdfPreviewDialog", [](AuditStudio&) { return new PictureBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookEpubPreviewDialog",
+       [](AuditStudio&) {
+         auto document = std::make_shared<ComicBookExportDocument>();
+         document->title = QStringLiteral("Lanterns over the Bay");
+         document->trimWidthPt = 576;
+         document->trimHeightPt = 720;
+         document->pages.push_back(ComicBookExportPage{QStringLiteral("page-1"), QStringLiteral("#FFF8E7"), {}, {}});
+         return new PictureBookEpubPreviewDialog(
+             std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
+       }},
       {"FixedLayoutPublicationMetadataDialog",
        [](AuditStudio&) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
@@ -299,6 +313,10 @@ const std::vector<DialogRow>& dialogRows() {
          return new TeamFormDialog(s.ref(), TeamFormDialog::Kind::invite, &team);
        }},
       {"TeamViewSheet", [](AuditStudio& s) { return new TeamViewSheet(s.ref(), auditTeam()); }},
+      {"_NewPostDialog",
+       [](AuditStudio& s) {
+         return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
+       }},
       {"TeamManageSheet", [](AuditStudio& s) { return new TeamManageSheet(s.ref(), auditTeam()); }},
       {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},

@@ -171,18 +171,21 @@ void CoverComposerController::selectElement(const std::optional<QString>& id) {
 
 void CoverComposerController::updateElement(const CoverElement& changed, bool checkpoint) {
   const QString& id = coverElementBase(changed).id;
-  std::vector<CoverElement> elements = m_composition.elements;
-  const auto old = std::find_if(elements.begin(), elements.end(),
-                                [&](const CoverElement& e) { return coverElementBase(e).id == id; });
-  if (old == elements.end() || *old == changed) return;
+  const auto sameId = [&](const CoverElement& e) { return coverElementBase(e).id == id; };
+  const auto current = std::find_if(m_composition.elements.begin(), m_composition.elements.end(), sameId);
+  if (current == m_composition.elements.end() || *current == changed) return;
+  // One copy of the composition per step: a drag sends hundreds of these.
+  CoverComposition next = m_composition;
+  const auto old = next.elements.begin() + (current - m_composition.elements.begin());
   const CoverSurface from = coverElementBase(*old).surface;
   const CoverSurface to = coverElementBase(changed).surface;
   *old = changed;
   if (from != to) {
-    renumberCoverSurface(elements, from);
-    renumberCoverSurface(elements, to);
+    renumberCoverSurface(next.elements, from);
+    renumberCoverSurface(next.elements, to);
   }
-  mutate(m_composition.copyWith({.elements = std::move(elements)}), checkpoint);
+  // Only the one layer differs, and it was compared above.
+  mutate(std::move(next), checkpoint, /*differs=*/true);
 }
 
 void CoverComposerController::updateComposition(const CoverComposition& next, bool checkpoint) {
@@ -221,8 +224,8 @@ void CoverComposerController::redo() {
   if (std::optional<CoverComposition> next = m_history.redo(m_composition)) restore(std::move(*next));
 }
 
-void CoverComposerController::mutate(CoverComposition next, bool checkpoint) {
-  if (next == m_composition) return;
+void CoverComposerController::mutate(CoverComposition next, bool checkpoint, bool differs) {
+  if (!differs && next == m_composition) return;
   m_isUntouchedStarter = false;
   if (checkpoint) {
     commitGesture();

@@ -85,7 +85,9 @@ class CoverComposerController : public QObject {
   void changed();
 
  private:
-  void mutate(CoverComposition next, bool checkpoint);
+  // `differs`: the caller already knows `next` is not the current composition (a drag step), so the
+  // whole-composition comparison is skipped.
+  void mutate(CoverComposition next, bool checkpoint, bool differs = false);
   void restore(CoverComposition composition);
   void dropVanishedSelection();
   // Stores the surface's layers in the given stacking order, after every other surface's layers.

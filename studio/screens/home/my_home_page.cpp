@@ -35,6 +35,7 @@
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/home/tasks_section.h"
 #include "studio/settings_section/settings_section.h"
+#include "studio/social/social_section.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
 #include "studio/services/spell_check_providers.h"
@@ -110,8 +111,8 @@ ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QW
   column->addStretch(1);
 }
 
-MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()) {
+MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent, UrlOpener* urlOpener)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_urlOpener(urlOpener) {
   setObjectName(QStringLiteral("mainContentFrame"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
@@ -144,6 +145,8 @@ QWidget* MainContentFrame::build(int index) {
     return new SettingsSection(ref, sectionHelpButton(ref, QStringLiteral("settings")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
+  if (s == QuorvantaSection::social)
+    return new SocialSection(ref, sectionHelpButton(ref, QStringLiteral("social")), m_urlOpener, m_stack);
   return new ComingLaterView(s, m_stack);
 }
 
@@ -232,7 +235,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_railDivider->setAttribute(Qt::WA_StyledBackground, true);
   m_railDivider->setFixedWidth(1);
   row->addWidget(m_railDivider);
-  m_frame = new MainContentFrame(ref, m_column);
+  m_frame = new MainContentFrame(ref, m_column, m_services.urlOpener);
   m_frame->installEventFilter(this);
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);

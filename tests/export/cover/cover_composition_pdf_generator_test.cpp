@@ -250,6 +250,14 @@ TEST(CoverPdfTest, AQuarterTurnFillsTheFrameAndOtherAnglesTurnTheFrame) {
     const QPointF centre(kFrontX + 0.25 * 432 + w / 2, kFrontY + 0.4 * 648 + h / 2);
     EXPECT_NEAR(QRectF(ink).center().x(), centre.x(), 1.5);
     EXPECT_NEAR(QRectF(ink).center().y(), centre.y(), 1.5);
+    if (c.degrees == 30) {
+      // Turned clockwise as printed, as the designer's canvas turns it: the right end of the frame goes
+      // down, not up.
+      const QPointF along(0.4 * w * c30, 0.4 * w * s30);
+      EXPECT_TRUE(isDark(page.pixel((centre + along).toPoint())));
+      EXPECT_TRUE(isDark(page.pixel((centre - along).toPoint())));
+      EXPECT_FALSE(isDark(page.pixel((centre + QPointF(along.x(), -along.y())).toPoint())));
+    }
   }
 }
 

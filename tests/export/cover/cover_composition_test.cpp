@@ -95,6 +95,7 @@ TEST(CoverComposition, ChecksItsRulesInOrder) {
       {"blank text", [&](auto& c) { front(c).text = QStringLiteral(" \n\t "); }, "text", "Text cannot be empty."},
       {"unknown font", [&](auto& c) { front(c).fontKey = QStringLiteral("brushScript"); }, "fontKey",
        "Unsupported font."},
+      {"the accessible face", [&](auto& c) { front(c).fontKey = QStringLiteral("openDyslexic"); }, nullptr, nullptr},
       {"font size 0", [&](auto& c) { front(c).fontSizePt = 0; }, "typography", ""},
       {"letter spacing not finite", [&](auto& c) { front(c).letterSpacingPt = kNaN; }, "typography", ""},
       {"text colour", [&](auto& c) { front(c).color = QStringLiteral("red"); }, "color", "Expected #RRGGBB."},
@@ -203,6 +204,14 @@ TEST(CoverComposition, WritesVersionTwoWithEveryKeyInOrder) {
 
   image.altTextOverride = QStringLiteral(" ");
   EXPECT_TRUE(c.toJson()["elements"][1]["altTextOverride"].is_null());
+  // The writer puts a text colour in upper case too, though before validation the spellings differ.
+  CoverComposition lower = c;
+  std::get<CoverTextElement>(lower.elements[0]).color = QStringLiteral("#ff00aa");
+  EXPECT_EQ(lower.toJson()["elements"][0]["color"], "#FF00AA");
+  CoverComposition upper = c;
+  std::get<CoverTextElement>(upper.elements[0]).color = QStringLiteral("#FF00AA");
+  EXPECT_NE(lower, upper);
+  EXPECT_EQ(lower.validated(), upper.validated());
   c.prosePagination->lastCalculated->calculatedAt = Timestamp::fromMicros(1766016000123456);
   EXPECT_EQ(c.toJson()["prosePagination"]["lastCalculated"]["calculatedAt"], "2025-12-18T00:00:00.123456Z");
 }

@@ -7,7 +7,10 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "export/fixed_layout/picture_book_element_data.h"
+#include "studio/components/cover_designer/cover_composer_dialog.h"
+#include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_outputs.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio.h"
@@ -20,6 +23,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -333,6 +337,60 @@ TEST(PictureBookStudio, PublicationSettingsStartFromTheBookAndSaveWhatTheDialogA
   EXPECT_TRUE(!saved.contains("publisher") || saved["publisher"].is_null());
   EXPECT_FALSE(studio->state().conflict());
 }
+
+TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhileOneRuns) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  auto* exporter = studio->findChild<PictureBookExportMenu*>();
+  auto* previewer = studio->findChild<PictureBookPreviewMenu*>();
+  ASSERT_TRUE(exporter && previewer);
+  EXPECT_EQ(studio->toolButton(QStringLiteral("Export picture book")), exporter);
+  const auto top = [&] { return DialogHost::of(&f.window)->topDialog(); };
+
+  previewer->outputs()->actions()[1]->trigger();  // "Preview EPUB"
+  FixedLayoutPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (preview = qobject_cast<PictureBookEpubPreviewDialog*>(top())) != nullptr; },
+                        std::chrono::seconds(60)))
+      << f.status().toStdString();
+  EXPECT_EQ(preview->exportButton(), nullptr);
+  EXPECT_FALSE(exporter->isEnabled());
+  EXPECT_FALSE(previewer->isEnabled());
+  preview->backButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return exporter->isEnabled() && previewer->isEnabled(); }));
+
+  // The print cover entry of a book without one, and the "Print cover" button, open the designer.
+  const std::vector<std::function<void()>> openers{[&] { exporter->outputs()->actions()[2]->trigger(); },
+                                                   [&] { studio->toolButton(QStringLiteral("Print cover"))->click(); }};
+  for (const auto& openDesigner : openers) {
+    openDesigner();
+    CoverComposerDialog* designer = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (designer = qobject_cast<CoverComposerDialog*>(top())) != nullptr; }));
+    designer->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return top() == nullptr; }));
+  }
+  EXPECT_FALSE(studio->state().dirty());
+  // An applied cover is stored in the book and saved with it.
+  studio->toolButton(QStringLiteral("Print cover"))->click();
+  CoverComposerDialog* designer = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (designer = qobject_cast<CoverComposerDialog*>(top())) != nullptr; }));
+  designer->apply();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().printCoverJson.has_value(); }));
+  EXPECT_TRUE(studio->state().dirty());
+  EXPECT_TRUE(studio->state().saveArmed());
+
+  studio->toolButton(QStringLiteral("Accessibility audit"))->click();
+  QuorvantaDialog* audit = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    audit = qobject_cast<QuorvantaDialog*>(top());
+    return audit && audit->objectName() == QStringLiteral("accessibilityAuditDialog");
+  }));
+  EXPECT_EQ(audit->findChild<QLabel*>(QStringLiteral("auditSummary"))->text(),
+            QStringLiteral("All meaningful artwork has alternative text."));
+  EXPECT_TRUE(exporter->isEnabled()) << "the audit does not hold the menus";
+}
+
 
 }  // namespace
 }  // namespace qv::test::picture_book_tab
