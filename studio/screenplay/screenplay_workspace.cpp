@@ -14,7 +14,7 @@
 #include "studio/local/cache_store.h"
 #include "platform/state/clock_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
-#include "studio/screenplay/screenplay_element_labels_notifier.h"
+#include "studio/providers/screenplay_element_labels_notifier.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/screenplay/screenplay_project_start.h"
 #include "studio/screenplay/screenplay_store.h"

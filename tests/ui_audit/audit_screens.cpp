@@ -29,6 +29,8 @@
 #include "studio/components/illustrations/illustration_generation_dialog.h"
 #include "studio/components/illustrations/visual_reference_editors.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/settings/color_scheme_editor.h"
+#include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
 #include "studio/social/discussions_tab_new_post.h"
 #include "studio/help/documentation_dialog.h"
@@ -443,6 +445,8 @@ const std::vector<DialogRow>& dialogRows() {
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
          return new ReviewRevisionDialog(s.ref().shared_from_this(), revision);
        }},
+      {"ColorSchemeEditor", [](AuditStudio& s) { return new ColorSchemeEditor(s.ref().shared_from_this(), std::nullopt); }},
+      {"SharedSchemesGallery", [](AuditStudio& s) { return new SharedSchemesGallery(s.ref().shared_from_this()); }},
       {"RevisionDiffDialog",
        [](AuditStudio& s) {
          SceneRevision revision{};

@@ -37,6 +37,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/home/tasks_section.h"
+#include "studio/settings_section/settings_section.h"
 #include "studio/social/social_section.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
@@ -149,6 +150,8 @@ QWidget* MainContentFrame::build(int index) {
     return new ActivityLogSection(ref, sectionHelpButton(ref, QStringLiteral("activity_log")), m_stack);
   if (s == QuorvantaSection::quests)
     return new QuestsSection(ref, sectionHelpButton(ref, QStringLiteral("quests")), m_stack);
+  if (s == QuorvantaSection::settings)
+    return new SettingsSection(ref, sectionHelpButton(ref, QStringLiteral("settings")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
   if (s == QuorvantaSection::social)

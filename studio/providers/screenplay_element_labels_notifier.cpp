@@ -1,4 +1,4 @@
-#include "studio/screenplay/screenplay_element_labels_notifier.h"
+#include "studio/providers/screenplay_element_labels_notifier.h"
 
 #include "platform/state/try_read.h"
 #include "platform/core/errors.h"
