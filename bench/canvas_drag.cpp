@@ -11,7 +11,7 @@
 #include "studio/planning/plotting/plot_canvas_view.h"
 #include "studio/planning/research_board/research_board_canvas.h"
 #include "studio/planning/timeline/timeline_widget.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 
 #include <QApplication>

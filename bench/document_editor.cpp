@@ -11,7 +11,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
 #include "studio/manuscript/document_editor.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 

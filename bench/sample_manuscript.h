@@ -9,7 +9,7 @@
 #include "platform/richtext/delta_json.h"
 #include "platform/state/container.h"
 #include "studio/manuscript/document_editor.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 

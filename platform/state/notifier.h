@@ -119,7 +119,13 @@ class AsyncNotifierProvider
   static std::function<void(Ref&)> wrap(Builder make) {
     return [make = std::move(make)](Ref& ref) {
       N& notifier = detail::holdNotifier<N>(ref, make);
-      detail::startFuture<Data>(ref, [&] { return notifier.build(ref); });
+      detail::startFuture<Data>(
+          ref, [&] { return notifier.build(ref); },
+          [&] {
+            return [holder = ref.holder(), keep = ref.shared_from_this()] {
+              return static_cast<N*>(holder.get())->build(SharedRef(keep));
+            };
+          });
     };
   }
 };

@@ -4,7 +4,13 @@
 
 #include "platform/core/errors.h"
 
+#include <chrono>
 #include <concepts>
+#include <functional>
+
+namespace qv {
+class Clock;
+}
 
 namespace qv::state {
 
@@ -36,34 +42,88 @@ void publishLoading(Ref& ref) {
               true, false);
 }
 
+// How long a failed load waits before its next try (attempt 0 is the first retry): 200 ms, doubling,
+// at most 6.4 s.
+std::chrono::milliseconds loadRetryDelay(int attempt);
+// Whether a load that failed with this error is tried again: every failure but a programming error.
+bool isRetryableLoadFailure(const std::exception_ptr& error);
+Clock& loadRetryClock(Ref& ref);
+
+// Suspends a failed load until its next try is due. When the computation ends first (a rebuild, an
+// invalidation, an account reset, the container going away) it resumes at once and says so, so the
+// load never outlives its node waiting on a timer.
+class LoadRetryWait {
+ public:
+  LoadRetryWait(Ref& ref, Clock& clock, std::chrono::milliseconds delay);
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(std::coroutine_handle<> waiting);
+  bool await_resume() const noexcept;  // true when the next try is due
+
+  struct State;
+
+ private:
+  Ref& m_ref;
+  Clock& m_clock;
+  std::chrono::milliseconds m_delay;
+  std::shared_ptr<State> m_state;
+};
+
 // Publishes the outcome of one computation; a later computation makes it stale and it is dropped.
+// `again` (set only for providers that retry) starts a fresh try of the same load.
 template <class T>
-QCoro::Task<void> settleFuture(std::shared_ptr<Ref> keepAlive, QCoro::Task<T> task, NodeToken token) {
-  std::optional<T> result;
-  std::exception_ptr error;
-  try {
-    result.emplace(co_await task);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (!token.isCurrent()) co_return;
-  if (error) {
-    token.publish(std::make_shared<const AsyncValue<T>>(
-        AsyncValue<T>::failure(error, lastData<T>(token.currentValue()))));
-  } else {
-    token.publish(std::make_shared<const AsyncValue<T>>(AsyncValue<T>::data(std::move(*result))));
+QCoro::Task<void> settleFuture(std::shared_ptr<Ref> keepAlive, QCoro::Task<T> task, NodeToken token,
+                               std::exception_ptr error = {},
+                               std::function<QCoro::Task<T>()> again = {}, Clock* clock = nullptr) {
+  for (int attempt = 0;; ++attempt) {
+    std::optional<T> result;
+    if (!error) {
+      try {
+        result.emplace(co_await task);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    }
+    if (!token.isCurrent()) co_return;
+    if (error && again && attempt < kMaxLoadRetries && isRetryableLoadFailure(error)) {
+      if (!co_await LoadRetryWait(*keepAlive, *clock, loadRetryDelay(attempt))) co_return;
+      if (!token.isCurrent()) co_return;
+      error = {};
+      try {
+        task = again();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      continue;
+    }
+    if (error) {
+      token.publish(std::make_shared<const AsyncValue<T>>(
+          AsyncValue<T>::failure(error, lastData<T>(token.currentValue()))));
+    } else {
+      token.publish(std::make_shared<const AsyncValue<T>>(AsyncValue<T>::data(std::move(*result))));
+    }
+    co_return;
   }
 }
 
-template <class T, class MakeTask>
-void startFuture(Ref& ref, MakeTask&& makeTask) {
+// makeTask starts the load now; makeAgain (called only when the provider retries) gives a callable
+// that starts it again later, so it must own what it uses.
+template <class T, class MakeTask, class MakeAgain>
+void startFuture(Ref& ref, MakeTask&& makeTask, MakeAgain&& makeAgain) {
   publishLoading<T>(ref);
   QCoro::Task<T> task;
+  std::exception_ptr error;
   try {
     task = makeTask();
   } catch (...) {
-    ref.publish(std::make_shared<const AsyncValue<T>>(
-        AsyncValue<T>::failure(std::current_exception(), lastData<T>(ref.previous()))));
+    error = std::current_exception();
+  }
+  if (ref.retriesFailedLoads()) {
+    settleFuture<T>(ref.shared_from_this(), std::move(task), ref.token(), error,
+                    std::function<QCoro::Task<T>()>(makeAgain()), &loadRetryClock(ref));
+    return;
+  }
+  if (error) {
+    ref.publish(std::make_shared<const AsyncValue<T>>(AsyncValue<T>::failure(error, lastData<T>(ref.previous()))));
     return;
   }
   settleFuture<T>(ref.shared_from_this(), std::move(task), ref.token());
@@ -141,7 +201,9 @@ class FutureProvider : public ProviderKind<FutureProvider<T>, std::function<QCor
   }
   static std::function<void(Ref&)> wrap(Builder builder) {
     return [builder = std::move(builder)](Ref& ref) {
-      detail::startFuture<T>(ref, [&] { return builder(ref); });
+      detail::startFuture<T>(
+          ref, [&] { return builder(ref); },
+          [&] { return [builder, keep = ref.shared_from_this()] { return builder(*keep); }; });
     };
   }
 };

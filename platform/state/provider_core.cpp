@@ -498,6 +498,11 @@ const void* Ref::previous() const {
 
 NodeToken Ref::token() const { return NodeToken(m_owner, m_generation, m_epoch); }
 
+bool Ref::retriesFailedLoads() const {
+  auto node = m_owner.lock();
+  return node && node->spec.options.retry;
+}
+
 void Ref::publish(ErasedValue value, bool notify, bool settled) {
   token().publish(std::move(value), notify, settled);
 }

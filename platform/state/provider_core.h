@@ -31,7 +31,14 @@ struct ProviderOptions {
   // member of such a family) completely: its value, its notifier object and whatever it still has in
   // flight, so nothing computed for one account is ever published after the account changes.
   bool accountData = false;
+  // A load (a future provider's or an async notifier's build) that throws is tried again, at most
+  // kMaxLoadRetries more times: the first 200 ms after the failure, each wait twice the last, up to
+  // 6.4 s, on clockProvider. The value stays loading meanwhile; the error shows after the last try.
+  // A std::logic_error (a programming error) is never retried. A rebuild starts the count afresh.
+  bool retry = false;
 };
+
+inline constexpr int kMaxLoadRetries = 10;
 
 // What the typed layer tells the core about one provider or one family member.
 struct ProviderSpec {

@@ -116,6 +116,7 @@ class Ref : public std::enable_shared_from_this<Ref> {
   // For the typed providers' builds: this computation's node.
   const void* previous() const;
   NodeToken token() const;
+  bool retriesFailedLoads() const;  // the node's provider was declared with ProviderOptions::retry
   void publish(ErasedValue value, bool notify = true, bool settled = true);
   std::shared_ptr<void>& holder();
 

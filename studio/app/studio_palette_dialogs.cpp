@@ -20,7 +20,7 @@
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/project/project_tree_model.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/plot_actions.h"
 #include "studio/providers/timeline_provider.h"
 #include "studio/providers/world_node_store.h"

@@ -8,7 +8,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
 #include "studio/components/window_frame.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/write_queue_notifier.h"

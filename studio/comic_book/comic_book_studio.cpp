@@ -17,7 +17,7 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/comic_book_providers.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

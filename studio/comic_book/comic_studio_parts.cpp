@@ -17,7 +17,7 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

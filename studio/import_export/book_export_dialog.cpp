@@ -23,7 +23,7 @@
 #include "studio/import_export/pdf_preview_pages.h"
 #include "studio/import_export/prose_print_files.h"
 #include "studio/providers/book_formats_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"

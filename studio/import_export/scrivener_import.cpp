@@ -8,7 +8,7 @@
 #include "studio/events/app_event.h"
 #include "studio/events/tool_events.h"
 #include "studio/import_export/import_export_looks.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/server_client_provider.h"

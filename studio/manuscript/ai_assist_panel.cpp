@@ -13,7 +13,7 @@
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/ai_prompts.h"

@@ -9,7 +9,7 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/manuscript_stores.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

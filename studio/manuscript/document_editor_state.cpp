@@ -9,7 +9,7 @@
 #include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/providers/auto_save_delay_notifier.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/pending_scene_saves.h"

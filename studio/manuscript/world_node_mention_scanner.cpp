@@ -12,7 +12,7 @@
 #include "studio/components/world_building/world_node_sources.h"
 #include "studio/manuscript/world_node_hover_card.h"
 #include "studio/manuscript/world_node_mentions.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"

@@ -15,7 +15,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"

@@ -14,7 +14,7 @@
 #include "studio/project/project_tree_filing.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/workspace_tree.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"

@@ -11,7 +11,7 @@
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"

@@ -265,6 +265,7 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
     input.title = book.title;
     input.creator = m_backend->authorName();
     input.paginationStatus = session.paginationStatus;
+    input.imageLoader = m_imageLoader;
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);

@@ -31,6 +31,7 @@
 
 namespace qv {
 
+class AvatarImageLoader;
 class Clock;
 class FontBytesLoader;
 struct CoverRenderDocument;
@@ -111,6 +112,8 @@ class ProseCoverService : public ProseCoverWorkflow {
   static QString previewFileName(const Book& book);
 
   std::int64_t generation() const { return m_generation; }
+  // Where the designer's canvas downloads the artwork's pictures from; none: it draws placeholders.
+  void setImageLoader(AvatarImageLoader* loader) { m_imageLoader = loader; }
 
   static std::optional<CoverComposition> decodeComposition(const std::optional<QString>& text) {
     return qv::decodeComposition(text);
@@ -133,6 +136,7 @@ class ProseCoverService : public ProseCoverWorkflow {
   std::shared_ptr<FontBytesLoader> m_fonts;
   std::shared_ptr<const Clock> m_clock;
   std::int64_t m_generation = 0;
+  AvatarImageLoader* m_imageLoader = nullptr;
 };
 
 }  // namespace qv

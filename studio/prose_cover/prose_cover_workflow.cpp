@@ -1,11 +1,12 @@
 #include "studio/prose_cover/prose_cover_workflow.h"
 
 #include "export/format/folder_font_loader.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/prose_cover/default_prose_cover_backend.h"
 #include "studio/prose_cover/prose_cover_service.h"
 #include "studio/providers/book_formats_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
@@ -40,7 +41,9 @@ state::Override proseCoverWorkflowOverride() {
         fonts);
     // The clock lives as long as the container that holds this provider.
     const std::shared_ptr<const Clock> clock(ref.read(clockProvider), [](const Clock*) {});
-    return std::make_shared<ProseCoverService>(std::move(backend), fonts, clock);
+    auto service = std::make_shared<ProseCoverService>(std::move(backend), fonts, clock);
+    service->setImageLoader(ref.read(avatarImageLoaderProvider));
+    return service;
   });
 }
 

@@ -5,7 +5,7 @@
 #include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 

@@ -7,7 +7,7 @@
 #include "client/protocol/streams/reconnecting_stream.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/server_client_provider.h"

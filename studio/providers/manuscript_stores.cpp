@@ -6,7 +6,7 @@
 #include "studio/events/event_texts.h"
 #include "studio/events/manuscript_events.h"
 #include "studio/providers/action_support.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 

@@ -7,7 +7,7 @@
 #include "platform/json/json.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/action_support.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/live_reload_notifier.h"

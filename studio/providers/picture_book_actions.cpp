@@ -3,7 +3,7 @@
 #include "client/protocol/client.h"
 #include "export/fixed_layout/picture_book_editing.h"
 #include "platform/core/errors.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/comic_book_providers.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/providers/project_loaders.h"

@@ -7,7 +7,7 @@
 #include "platform/json/json.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/action_support.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/research_board_provider.h"
 #include "studio/providers/write_queue_notifier.h"

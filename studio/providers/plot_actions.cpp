@@ -8,7 +8,7 @@
 #include "studio/local/cache_store.h"
 #include "studio/local/operation_entry.h"
 #include "studio/providers/action_support.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/plot_provider.h"

@@ -6,7 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "studio/local/cache_store.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/server_client_provider.h"
 

@@ -4,7 +4,7 @@
 #include "platform/json/json.h"
 #include "platform/state/shared_ref.h"
 #include "studio/local/cache_store.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/pending_scene_saves.h"

@@ -4,7 +4,7 @@
 #include "platform/async/clock.h"
 #include "studio/events/manuscript_events.h"
 #include "studio/providers/action_support.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 
 namespace qv {
 

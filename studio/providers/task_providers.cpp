@@ -11,7 +11,7 @@
 #include "studio/local/cache_store.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/write_queue_notifier.h"
 

@@ -11,7 +11,7 @@
 #include "studio/local/timeline_event_operations.h"
 #include "studio/providers/action_support.h"
 #include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/live_reload_notifier.h"

@@ -9,7 +9,7 @@
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"

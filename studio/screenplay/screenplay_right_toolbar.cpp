@@ -6,7 +6,7 @@
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/providers/appearance_notifiers.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"

@@ -11,7 +11,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/screenplay/beat_details_dialog.h"
 #include "studio/local/cache_store.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_element_labels_notifier.h"
 #include "studio/screenplay/screenplay_imports.h"

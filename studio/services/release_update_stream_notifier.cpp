@@ -4,7 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/providers/app_session.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/update_providers.h"
 #include "studio/services/client_release_services.h"
 #include "studio/services/release_update_stream.h"

@@ -1,6 +1,6 @@
 #include "studio/services/tts_providers.h"
 
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/speech_process.h"
 #include "studio/services/tts_service.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/state/ref.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/spell_underlines_notifier.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/spell_check/quill_spell_checker.h"

@@ -1,7 +1,7 @@
 #include "studio/spell_check/spell_checked_quill_editor.h"
 
 #include "platform/state/ref.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/spell_check/quill_spell_checker.h"
 

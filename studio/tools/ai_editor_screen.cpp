@@ -8,7 +8,7 @@
 #include "studio/components/settings/tool_platform_dropdown.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/theme/breakpoints.h"

@@ -10,7 +10,7 @@
 #include "studio/events/tool_events.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/services/ai_prompts.h"

@@ -8,7 +8,7 @@
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/api_keys_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/ai_prompts.h"

@@ -11,7 +11,7 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/events/app_event.h"
 #include "studio/events/manuscript_events.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/scene_word_count_overrides.h"

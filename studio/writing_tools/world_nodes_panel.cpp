@@ -9,7 +9,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

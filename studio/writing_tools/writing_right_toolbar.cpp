@@ -8,7 +8,7 @@
 #include "studio/components/writing_tools/writing_tool_editor_access.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/title_bar/frame_sources.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/settings/appearance/ui_scale.h"

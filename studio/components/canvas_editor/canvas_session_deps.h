@@ -12,7 +12,7 @@
 #include "studio/components/editor_session/save_lane.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/auto_save_delay_notifier.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/stored_switch.h"
 
 #include <QPointer>

@@ -50,6 +50,7 @@ class CoverComposerCanvas : public QWidget {
   // only web addresses on its allowed hosts and only up to its size limit; what it refuses or fails
   // to load shows as a broken picture.
   void setImageLoader(AvatarImageLoader* loader);
+  AvatarImageLoader* imageLoader() const { return m_loader; }
 
   // What the board shows now: the display geometry (none when it cannot be computed), the scale
   // (logical pixels per point) and the board's top-left corner in the widget.

@@ -9,8 +9,10 @@
 #include "studio/components/cover_designer/cover_layers_panel.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/cover_designer/cover_template_gallery.h"
+#include "studio/components/busy_ring.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/theme/material_icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -265,12 +267,28 @@ void CoverComposerDialog::build() {
   rail->addWidget(buildAddToolbar());
   rail->addSpacing(kGap);
 
+  // The pagination line after its mark: a small spinner while the interior is counted, else a book.
+  m_paginationRow = new QWidget;
+  auto* paginationRow = new QHBoxLayout(m_paginationRow);
+  paginationRow->setContentsMargins(0, 0, 0, 0);
+  paginationRow->setSpacing(8);
+  const QColor ink = palette().color(QPalette::WindowText);
+  m_paginationBusy = new BusyRing(ink, 14, 2);
+  m_paginationBusy->setObjectName(QStringLiteral("cover-pagination-spinner"));
+  m_paginationIcon = new QLabel;
+  m_paginationIcon->setObjectName(QStringLiteral("cover-pagination-icon"));
+  m_paginationIcon->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), ink, 16, IconStyle::outlined,
+                                                 devicePixelRatioF()));
   m_paginationBanner = new QLabel;
   m_paginationBanner->setObjectName(QStringLiteral("cover-pagination-banner"));
+  m_paginationBanner->setWordWrap(true);
+  paginationRow->addWidget(m_paginationBusy);
+  paginationRow->addWidget(m_paginationIcon);
+  paginationRow->addWidget(m_paginationBanner, 1);
   m_messageBanner = new QLabel;
   m_messageBanner->setObjectName(QStringLiteral("cover-message-banner"));
   m_messageBanner->setWordWrap(true);
-  rail->addWidget(m_paginationBanner);
+  rail->addWidget(m_paginationRow);
   rail->addSpacing(10);
   rail->addWidget(m_messageBanner);
   rail->addSpacing(kGap);
@@ -506,7 +524,7 @@ void CoverComposerDialog::showTemplates(bool shown) {
 QCoro::Task<void> CoverComposerDialog::applyTemplateSelection(CoverTemplateSelection selection) {
   const QPointer<CoverComposerDialog> self(this);
   if (!m_controller->isUntouchedStarter()) {
-    QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
+    QCoro::Task<bool> asking = ConfirmDeleteDialog::ask(
         this, QStringLiteral("Replace cover design?"),
         QStringLiteral("This will replace all visual elements and surface colors on your cover. You can undo this "
                        "change."),
@@ -604,7 +622,11 @@ void CoverComposerDialog::refresh() {
   m_addArtwork->setToolTip(onSpine ? QStringLiteral("Artwork cannot be placed on the spine") : QStringLiteral("Add artwork"));
   const QString pagination = coverPaginationLabel(m_input.paginationStatus);
   m_paginationBanner->setText(pagination);
-  m_paginationBanner->setVisible(!pagination.isEmpty());
+  m_paginationRow->setVisible(!pagination.isEmpty());
+  const bool calculating =
+      m_input.paginationStatus && m_input.paginationStatus->kind == CoverPaginationStatusKind::calculating;
+  m_paginationBusy->setVisible(calculating);
+  m_paginationIcon->setVisible(!calculating);
   m_messageBanner->setText(m_message.value_or(QString()));
   m_messageBanner->setVisible(m_message.has_value());
 

@@ -37,6 +37,7 @@ namespace qv {
 
 class AvatarImageLoader;
 class CoverComposerCanvas;
+class BusyRing;
 class CoverComposerController;
 class CoverElementInspector;
 class CoverLayersPanel;
@@ -140,6 +141,9 @@ class CoverComposerDialog : public QuorvantaDialog {
   QToolButton* m_undo = nullptr;
   QToolButton* m_redo = nullptr;
   QPushButton* m_addArtwork = nullptr;
+  QWidget* m_paginationRow = nullptr;
+  BusyRing* m_paginationBusy = nullptr;
+  QLabel* m_paginationIcon = nullptr;
   QLabel* m_paginationBanner = nullptr;
   QLabel* m_messageBanner = nullptr;
   QComboBox* m_paper = nullptr;

@@ -7,6 +7,7 @@
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/material_icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -148,7 +150,8 @@ void CoverElementInspector::bind() {
   m_text = nullptr;
   m_textError = nullptr;
   m_font = nullptr;
-  m_bold = m_italic = m_lock = nullptr;
+  m_bold = m_italic = nullptr;
+  m_lock = nullptr;
   m_fit = nullptr;
   m_opacity = nullptr;
   m_opacityLabel = nullptr;
@@ -165,8 +168,16 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
   form->setContentsMargins(0, 0, 0, 0);
   const std::optional<CoverElement> layer = bound();
   if (!layer) {
+    auto* mark = new QLabel;
+    mark->setObjectName(QStringLiteral("cover-inspector-empty-icon"));
+    mark->setAlignment(Qt::AlignHCenter);
+    mark->setPixmap(materialIconPixmap(QStringLiteral("select_all"), palette().color(QPalette::PlaceholderText), 32,
+                                       IconStyle::filled, devicePixelRatioF()));
     auto* empty = new QLabel(QStringLiteral("Select a layer to edit its details."));
     empty->setObjectName(QStringLiteral("cover-inspector-empty"));
+    empty->setAlignment(Qt::AlignHCenter);
+    empty->setWordWrap(true);
+    form->addWidget(mark);
     form->addWidget(empty);
     return;
   }
@@ -297,18 +308,34 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
                });
 
   auto* chips = new QHBoxLayout;
+  chips->setSpacing(8);
   form->addLayout(chips);
-  m_bold = new QCheckBox(QStringLiteral("Bold"));
-  m_bold->setObjectName(QStringLiteral("cover-text-bold"));
-  m_italic = new QCheckBox(QStringLiteral("Italic"));
-  m_italic->setObjectName(QStringLiteral("cover-text-italic"));
+  // Two chips that stay marked while their style is on; a toggle is one undo step.
+  const auto chip = [](const QString& label, const QString& key, bool on) {
+    auto* button = new QToolButton;
+    button->setObjectName(key);
+    button->setText(label);
+    button->setCheckable(true);
+    button->setChecked(on);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(label);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: 1px solid palette(mid); border-radius: 14px; padding: 5px 14px; background: transparent; }"
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); font-weight: 600; }"
+        "QToolButton:focus { border: 2px solid palette(dark); }"));
+    return button;
+  };
+  m_bold = chip(QStringLiteral("Bold"), QStringLiteral("cover-text-bold"), text.bold);
+  m_italic = chip(QStringLiteral("Italic"), QStringLiteral("cover-text-italic"), text.italic);
   chips->addWidget(m_bold);
   chips->addWidget(m_italic);
-  for (QCheckBox* chip : {m_bold, m_italic}) {
-    connect(chip, &QCheckBox::clicked, this, [this, chip](bool on) {
+  chips->addStretch(1);
+  for (QToolButton* button : {m_bold, m_italic}) {
+    connect(button, &QToolButton::clicked, this, [this, button](bool on) {
       if (const std::optional<CoverElement> e = bound()) {
         m_controller->updateElement(changedAs<CoverTextElement>(*e, [&](CoverTextElement& t) {
-          (chip == m_bold ? t.bold : t.italic) = on;
+          (button == m_bold ? t.bold : t.italic) = on;
         }));
       }
     });

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QCheckBox;
+class QToolButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -85,8 +86,8 @@ class CoverElementInspector : public QWidget {
   std::vector<std::unique_ptr<Field>> m_fields;
   std::vector<CoverCropNumberField*> m_crop;
   QComboBox* m_font = nullptr;
-  QCheckBox* m_bold = nullptr;
-  QCheckBox* m_italic = nullptr;
+  QToolButton* m_bold = nullptr;
+  QToolButton* m_italic = nullptr;
   QComboBox* m_fit = nullptr;
   QLabel* m_opacityLabel = nullptr;
   QSlider* m_opacity = nullptr;

@@ -18,7 +18,7 @@ QLabel* confirmMessageLabel(const QString& message) {
 }  // namespace
 
 ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& message, const QString& confirmLabel,
-                                         QWidget* parent)
+                                         QWidget* parent, bool destructive)
     : QuorvantaDialog(title, confirmMessageLabel(message),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(confirmLabel, [] {}, true)},
@@ -30,20 +30,34 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& me
     if (b->property("actionKind").toString() == u"secondary") m_cancel = b;
   }
   if (m_confirm) {
-    m_confirm->setProperty("danger", true);
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #8A4A4A; color: white; border: none;"
-                                            " border-radius: 8px; padding: 14px 24px; font-weight: 700; }"));
+    if (destructive) {
+      m_confirm->setProperty("danger", true);
+      m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #8A4A4A; color: white; border: none;"
+                                              " border-radius: 8px; padding: 14px 24px; font-weight: 700; }"));
+    }
     connect(m_confirm, &QPushButton::clicked, this, [this] { closeWith(true); });
   }
   if (m_cancel) connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
 }
 
-QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, QString title, QString message, QString confirmLabel) {
+namespace {
+
+QCoro::Task<bool> askWith(QWidget* anchor, QString title, QString message, QString confirmLabel, bool destructive) {
   if (!anchor) co_return false;
-  auto* dialog = new ConfirmDeleteDialog(title, message, confirmLabel);
+  auto* dialog = new ConfirmDeleteDialog(title, message, confirmLabel, nullptr, destructive);
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer.has_value() && answer->toBool();
+}
+
+}  // namespace
+
+QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, QString title, QString message, QString confirmLabel) {
+  return askWith(anchor, std::move(title), std::move(message), std::move(confirmLabel), true);
+}
+
+QCoro::Task<bool> ConfirmDeleteDialog::ask(QWidget* anchor, QString title, QString message, QString confirmLabel) {
+  return askWith(anchor, std::move(title), std::move(message), std::move(confirmLabel), false);
 }
 
 }  // namespace qv

@@ -9,12 +9,13 @@
 namespace qv {
 
 // The question before something is removed: a title, a message and a destructive confirm button
-// next to "Cancel". Drawn inside the window and awaited, never a nested event loop.
+// next to "Cancel". Drawn inside the window and awaited, never a nested event loop. `ask` puts the same
+// question with the dialog's ordinary filled button, for a change that can be undone.
 class ConfirmDeleteDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
   ConfirmDeleteDialog(const QString& title, const QString& message, const QString& confirmLabel = QStringLiteral("Delete"),
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, bool destructive = true);
 
   QPushButton* confirmButton() const { return m_confirm; }
   QPushButton* cancelButton() const { return m_cancel; }
@@ -23,6 +24,7 @@ class ConfirmDeleteDialog : public QuorvantaDialog {
   // window going away all answer false.
   static QCoro::Task<bool> run(QWidget* anchor, QString title, QString message,
                                QString confirmLabel = QStringLiteral("Delete"));
+  static QCoro::Task<bool> ask(QWidget* anchor, QString title, QString message, QString confirmLabel);
 
   // Asks first, then runs `action` once the question has closed, so a long action runs with no
   // dialog on screen. False without calling it when the answer is no; true after it finished. A

@@ -10,7 +10,7 @@
 #include "studio/components/task_date_field.h"
 #include "studio/components/task_team_assignee_fields.h"
 #include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/task_providers.h"

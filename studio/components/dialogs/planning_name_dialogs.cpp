@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/planning_folder_provider.h"
 

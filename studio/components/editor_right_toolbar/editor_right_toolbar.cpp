@@ -3,7 +3,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/material_icons.h"

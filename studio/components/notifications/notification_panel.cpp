@@ -9,7 +9,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/notifications/notification_time.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/theme/material_icons.h"
 

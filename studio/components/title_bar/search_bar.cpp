@@ -6,7 +6,7 @@
 #include "client/protocol/client.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/search_bar_controller.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/navigation_providers.h"

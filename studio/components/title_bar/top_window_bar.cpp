@@ -16,7 +16,7 @@
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/collaborator_provider.h"

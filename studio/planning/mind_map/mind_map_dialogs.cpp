@@ -4,7 +4,7 @@
 #include "platform/async/clock.h"
 #include "studio/components/elided_label.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 

@@ -12,7 +12,7 @@
 #include "studio/components/rich_text_field.h"
 #include "studio/components/rich_text_toolbar.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"

@@ -6,7 +6,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"

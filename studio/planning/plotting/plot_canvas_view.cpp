@@ -5,7 +5,7 @@
 #include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/canvas/canvas_repaint.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"

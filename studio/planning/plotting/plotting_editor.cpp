@@ -15,7 +15,7 @@
 #include "studio/planning/plotting/plot_canvas_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/plot_actions.h"

@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "studio/components/elided_label.h"
 #include "studio/planning/research_board/research_board_actions.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 

@@ -5,7 +5,7 @@
 #include "platform/state/ref.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "studio/planning/research_board/research_board_models.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 
 namespace qv {
 

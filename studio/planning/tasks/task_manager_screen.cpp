@@ -10,7 +10,7 @@
 #include "studio/components/flow_layout.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/task_date_field.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/task_providers.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/breakpoints.h"

@@ -8,7 +8,7 @@
 #include "studio/planning/timeline/timeline_painter.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
 #include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/theme/material_icons.h"

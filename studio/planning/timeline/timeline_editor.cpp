@@ -9,7 +9,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/planning/timeline/timeline_widget.h"
 #include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/timeline_provider.h"
 #include "studio/providers/timeline_scale.h"
 #include "studio/services/thumbnail_service.h"

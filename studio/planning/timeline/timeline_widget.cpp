@@ -5,7 +5,7 @@
 #include "studio/planning/timeline/timeline_show_main_row.h"
 #include "studio/planning/timeline/timeline_text_metrics.h"
 #include "platform/async/clock.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 

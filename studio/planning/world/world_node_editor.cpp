@@ -17,7 +17,7 @@
 #include "studio/planning/world/world_node_type_style.h"
 #include "studio/components/editor_session/editor_save_session.h"
 #include "studio/components/editor_session/editor_session_deps.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"

@@ -22,7 +22,7 @@
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/notification_stream_provider.h"

@@ -5,7 +5,7 @@
 #include "studio/providers/app_session.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 
 #include <QPointer>

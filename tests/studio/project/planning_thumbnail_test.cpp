@@ -6,7 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "platform/state/container.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "tests/support/await_task.h"

@@ -6,6 +6,8 @@
 #include "tests/support/await_task.h"
 #include "tests/support/held_gate.h"
 #include "tests/support/required_asset.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
@@ -467,6 +469,8 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   QV_REQUIRE_INSTALLED(haveFonts(), "assets/fonts (scripts/setup copies them)");
   ServiceFixture f;
   f.backend->failingSaves = 1;
+  AvatarImageLoader pictures;
+  f.service.setImageLoader(&pictures);
   QWidget window;
   window.resize(1400, 900);
   window.show();
@@ -476,6 +480,7 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
   CoverComposerDialog* designer = topDialogOf<CoverComposerDialog>(window);
   ASSERT_TRUE(designer);
   EXPECT_TRUE(designer->controller()->isUntouchedStarter());
+  EXPECT_EQ(designer->canvas()->imageLoader(), &pictures) << "the artwork's pictures download";
   CoverComposition edited = designer->controller()->composition();
   edited.front.background = QStringLiteral("#224466");
   designer->controller()->updateComposition(edited);
@@ -494,6 +499,7 @@ TEST(ProseCoverDesign, AFailedSaveReopensTheDesignerOnTheEditedCover) {
     return again && again != designer;
   }));
   EXPECT_FALSE(again->controller()->isUntouchedStarter());
+  EXPECT_EQ(again->canvas()->imageLoader(), &pictures);
   EXPECT_EQ(again->controller()->composition().front.background, QStringLiteral("#224466"));
   again->apply();
   qvtest::await(std::move(flow), std::chrono::seconds(60));

@@ -5,7 +5,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/local/cache_store.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"

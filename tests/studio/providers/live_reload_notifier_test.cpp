@@ -7,7 +7,7 @@
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "platform/state/shared_ref.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/server_client_provider.h"

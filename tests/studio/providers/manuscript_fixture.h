@@ -12,7 +12,7 @@
 #include "platform/state/container.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/author_activity_log_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/preferences_provider.h"

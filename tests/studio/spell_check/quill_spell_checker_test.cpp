@@ -8,7 +8,7 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/spell_underlines_notifier.h"
 #include "studio/services/dictionary_spell_checker.h"

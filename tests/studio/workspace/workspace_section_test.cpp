@@ -5,7 +5,7 @@
 #include "platform/tabs/tab_layout_view.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_panels.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/workspace/context_toolbar.h"

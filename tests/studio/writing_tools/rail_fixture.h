@@ -14,7 +14,7 @@
 #include "studio/manuscript/writing_tool_editor_access_install.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/quest_board_provider.h"

@@ -9,7 +9,7 @@
 #include "studio/theme/assets_directory.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 

@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "platform/text/number_text.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/comic_book_actions.h"
 #include "studio/providers/picture_book_actions.h"
 

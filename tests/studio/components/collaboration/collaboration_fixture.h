@@ -7,7 +7,7 @@
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "platform/state/notifier.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/server_client_provider.h"

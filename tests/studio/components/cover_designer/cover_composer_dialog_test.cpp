@@ -223,6 +223,28 @@ TEST(CoverComposerDialogTest, SurfaceColourArtworkAndCrop) {
   EXPECT_FALSE(d.find(QStringLiteral("cover-surface-crop-spine-x"))->isVisibleTo(d.dialog));
 }
 
+TEST(CoverComposerDialogTest, PaginationBannerLeadsWithASpinnerWhileCountingElseABook) {
+  struct Case {
+    const char* name;
+    std::optional<CoverPaginationStatus> status;
+    bool shown, spinner;
+  };
+  const Case cases[] = {
+      {"no status", std::nullopt, false, false},
+      {"calculating", CoverPaginationStatus{CoverPaginationStatusKind::calculating, 0}, true, true},
+      {"cached", CoverPaginationStatus{CoverPaginationStatusKind::cached, 212}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoverComposerDialogInput in = Designer::stored();
+    in.paginationStatus = c.status;
+    Designer d(in);
+    EXPECT_EQ(d.find<QLabel>(QStringLiteral("cover-pagination-banner"))->isVisibleTo(d.dialog), c.shown);
+    EXPECT_EQ(d.find(QStringLiteral("cover-pagination-spinner"))->isVisibleTo(d.dialog), c.shown && c.spinner);
+    EXPECT_EQ(d.find(QStringLiteral("cover-pagination-icon"))->isVisibleTo(d.dialog), c.shown && !c.spinner);
+  }
+}
+
 TEST(CoverComposerDialogTest, PaginationModeAndManualCount) {
   CoverComposerDialogInput in = Designer::stored();
   in.pageCount = 0;
@@ -366,6 +388,7 @@ TEST(CoverComposerDialogTest, TemplatesReplaceTheStarterAtOnceAndAnyOtherDesignA
     ConfirmDeleteDialog* question = nullptr;
     ASSERT_TRUE(qvtest::pumpUntil([&] { return (question = d.question()); }));
     EXPECT_EQ(question->confirmButton()->text(), QStringLiteral("Replace"));
+    EXPECT_FALSE(question->confirmButton()->property("danger").toBool()) << "an undoable change, not a deletion";
     (answer.replace ? question->confirmButton() : question->cancelButton())->click();
     ASSERT_TRUE(qvtest::pumpUntil([&] { return !d.question(); }));
     if (answer.replace) {

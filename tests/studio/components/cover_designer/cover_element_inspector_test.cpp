@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST(CoverElementInspector, ShowsTheLayersNumbersAndOpacity) {
     Panel p(cover(c.opacity, c.width));
     EXPECT_EQ(p.find<QLabel>(QStringLiteral("cover-inspector-empty"))->text(),
               QStringLiteral("Select a layer to edit its details."));
+    EXPECT_FALSE(p.find<QLabel>(QStringLiteral("cover-inspector-empty-icon"))->pixmap().isNull());
     p.controller.selectElement(kTitle);
     EXPECT_EQ(p.find<QLabel>(QStringLiteral("cover-element-opacity-label"))->text(), QString::fromUtf8(c.opacityText));
     EXPECT_EQ(p.find(QStringLiteral("cover-frame-width"))->text(), QString::fromLatin1(c.widthText));
@@ -120,6 +122,25 @@ TEST(CoverElementInspector, ASlideAndARunOfTypingAreOneUndoStepEach) {
   QTest::keyClick(x, Qt::Key_Return);
   p.controller.undo();
   EXPECT_NEAR(p.title().x, 0.1, 1e-12);
+}
+
+TEST(CoverElementInspector, TheStyleChipsToggleAsOneUndoStepEachAndFollowUndo) {
+  Panel p;
+  p.controller.selectElement(kTitle);
+  auto* bold = p.find<QToolButton>(QStringLiteral("cover-text-bold"));
+  auto* italic = p.find<QToolButton>(QStringLiteral("cover-text-italic"));
+  ASSERT_TRUE(bold && italic);
+  EXPECT_FALSE(bold->isChecked());
+  bold->setFocus();
+  QTest::keyClick(bold, Qt::Key_Space);  // reachable from the keyboard
+  EXPECT_TRUE(p.title().bold);
+  italic->click();
+  EXPECT_TRUE(p.title().italic);
+  p.controller.undo();
+  EXPECT_FALSE(p.title().italic);
+  EXPECT_TRUE(p.title().bold) << "each toggle is its own step";
+  EXPECT_FALSE(italic->isChecked()) << "the chip shows the undone state";
+  EXPECT_TRUE(bold->isChecked());
 }
 
 TEST(CoverElementInspector, TextFieldsApplyWhatTheirRulesAllowAndCheckOnApply) {

@@ -12,7 +12,7 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/matter_page_dialog.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 
 #include <QComboBox>

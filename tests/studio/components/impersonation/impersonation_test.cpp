@@ -8,7 +8,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/impersonation/author_search_state.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"

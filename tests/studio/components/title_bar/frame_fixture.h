@@ -10,7 +10,7 @@
 #include "platform/state/container.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/server_client_provider.h"

@@ -4,7 +4,7 @@
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 #include "tests/support/await_task.h"

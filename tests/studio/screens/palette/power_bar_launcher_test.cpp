@@ -7,7 +7,7 @@
 #include "platform/state/container.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"

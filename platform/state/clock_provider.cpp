@@ -1,4 +1,4 @@
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 
 #include "platform/async/clock.h"
 
