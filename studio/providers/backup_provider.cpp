@@ -79,7 +79,7 @@ QCoro::Task<void> CloudStorageConnectionsNotifier::disconnect(Uuid connectionId)
 
 const state::AsyncNotifierProvider<CloudStorageConnectionsNotifier> cloudStorageConnectionsProvider(
     [] { return std::make_unique<CloudStorageConnectionsNotifier>(); },
-    {.name = QStringLiteral("cloudStorageConnectionsProvider"), .accountData = true});
+    {.name = QStringLiteral("cloudStorageConnectionsProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<std::vector<BackupSchedule>> BackupSchedulesNotifier::build(state::SharedRef ref) {
   if (!backup_provider::hasAuthor(*ref)) return backup_provider::nothing<BackupSchedule>();
@@ -116,6 +116,6 @@ QCoro::Task<BackupRun> BackupSchedulesNotifier::runNow(Uuid scheduleId) {
 
 const state::AsyncNotifierProvider<BackupSchedulesNotifier> backupSchedulesProvider(
     [] { return std::make_unique<BackupSchedulesNotifier>(); },
-    {.name = QStringLiteral("backupSchedulesProvider"), .accountData = true});
+    {.name = QStringLiteral("backupSchedulesProvider"), .accountData = true, .retry = true});
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/providers/backup_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/services/url_opener.h"
 

@@ -6,7 +6,7 @@
 #include "platform/state/ref.h"
 #include "studio/components/elided_label.h"
 #include "studio/providers/backup_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/settings_section/backup_card_style.h"

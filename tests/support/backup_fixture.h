@@ -9,7 +9,7 @@
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "studio/providers/backup_provider.h"
-#include "studio/providers/clock_provider.h"
+#include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/server_double/fake_server.h"

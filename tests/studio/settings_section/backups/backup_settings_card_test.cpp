@@ -81,6 +81,27 @@ TEST(BackupSettingsCard, WithoutAnAccountOffersTheThreeServicesAndNoSchedule) {
   EXPECT_FALSE(f.card->addScheduleButton()->isEnabled());
 }
 
+TEST(BackupSettingsCard, ShowsALoadFailureOnlyAfterTheLastRetry) {
+  CardFixture f;
+  f.server.handle("cloudStorage", "listConnections",
+                  [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(503, "down"); });
+  f.open();
+  auto loadErrorShown = [&] {
+    for (QLabel* label : f.card->findChildren<QLabel*>())
+      if (label->isVisibleTo(f.card) && label->text().startsWith(QStringLiteral("Could not load backups: "))) return true;
+    return false;
+  };
+  for (int attempt = 1; attempt < 11; ++attempt) {
+    ASSERT_TRUE(pumpUntil([&] { return f.callCount("cloudStorage", "listConnections") == attempt; })) << attempt;
+    pump();
+    EXPECT_FALSE(loadErrorShown()) << "an error showed before the last try";
+    f.clock.advance(std::chrono::milliseconds(6400));
+  }
+  ASSERT_TRUE(pumpUntil(loadErrorShown));
+  EXPECT_EQ(f.callCount("cloudStorage", "listConnections"), 11);
+  EXPECT_FALSE(f.card->connectButton(CloudStorageProvider::dropbox)->isVisibleTo(f.card));
+}
+
 TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRunEditedPausedAndDeleted) {
   CardFixture f;
   const auto stale = storageAccount(CloudStorageProvider::googleDrive, false, QStringLiteral("wren@example.test"),
