@@ -21,6 +21,7 @@ void setBackupTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, color);
   palette.setColor(QPalette::Text, color);
+  palette.setColor(QPalette::ButtonText, color);
   widget->setPalette(palette);
 }
 
