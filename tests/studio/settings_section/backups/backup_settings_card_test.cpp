@@ -207,6 +207,43 @@ TEST(BackupSettingsCard, TheSwitchSendsTheScheduleWithOnlyItsActiveFlagChanged) 
   EXPECT_EQ(dumpJson(parseJson(sent.front().raw).at("schedule")), dumpJson(toJson(paused)));
 }
 
+TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone) {
+  CardFixture f;
+  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
+  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
+  f.serveConnections({account});
+  f.serveSchedules({schedule});
+  f.open();
+  BackupScheduleTile* tile = f.onlyTile();
+  ASSERT_NE(tile, nullptr);
+
+  tile->deleteButton()->click();
+  auto* question = f.dialog<ConfirmDeleteDialog>();
+  ASSERT_NE(question, nullptr);
+  question->cancelButton()->click();
+  pump();
+  EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 0);
+
+  QStringList reported;
+  const UserErrorReporterScope reporter([&](QObject*, const QString& message) { reported << message; });
+  f.server.expect("backup", "deleteSchedule", FakeServer::Reply::statusOnly(500));
+  tile->deleteButton()->click();
+  question = f.dialog<ConfirmDeleteDialog>();
+  ASSERT_NE(question, nullptr);
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
+  EXPECT_TRUE(reported.front().startsWith(QStringLiteral("Error deleting the backup schedule: ")));
+  EXPECT_FALSE(tile->isBusy());
+
+  f.serveSchedules({});
+  tile->deleteButton()->click();
+  question = f.dialog<ConfirmDeleteDialog>();
+  ASSERT_NE(question, nullptr);
+  question->confirmButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.card->tiles().empty(); }));
+  EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 2);
+}
+
 TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
   CardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
