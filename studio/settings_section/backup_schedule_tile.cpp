@@ -174,27 +174,24 @@ QCoro::Task<void> BackupScheduleTile::deleteFlow(QPointer<BackupScheduleTile> ti
       QStringLiteral("The schedule and its run history are removed. Files already backed up are not deleted."));
   if (!yes || !tile) co_return;
   tile->setBusy(true);
-  std::exception_ptr failure;
-  try {
-    co_await ref->notifier(backupSchedulesProvider).deleteSchedule(scheduleId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (tile) tile->setBusy(false);
-  if (failure) std::rethrow_exception(failure);
+  co_await busyUntilDone(tile, ref->notifier(backupSchedulesProvider).deleteSchedule(scheduleId));
 }
 
 QCoro::Task<void> BackupScheduleTile::setActiveFlow(QPointer<BackupScheduleTile> tile, state::SharedRef ref,
                                                     BackupSchedule changed) {
   tile->setBusy(true);
+  co_await busyUntilDone(tile, detail::dropResult(ref->notifier(backupSchedulesProvider).updateSchedule(changed)));
+}
+
+QCoro::Task<void> BackupScheduleTile::busyUntilDone(QPointer<BackupScheduleTile> tile, QCoro::Task<void> work) {
   std::exception_ptr failure;
   try {
-    co_await ref->notifier(backupSchedulesProvider).updateSchedule(changed);
+    co_await std::move(work);
   } catch (...) {
     failure = std::current_exception();
   }
   if (tile) tile->setBusy(false);
-  if (failure) std::rethrow_exception(failure);
+  if (failure) std::rethrow_exception(failure);  // to the user-action helper, which reports it
 }
 
 }  // namespace qv

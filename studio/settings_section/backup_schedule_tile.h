@@ -51,6 +51,8 @@ class BackupScheduleTile : public QFrame {
   static QCoro::Task<void> runNowFlow(QPointer<BackupScheduleTile> tile, state::SharedRef ref, Uuid scheduleId);
   static QCoro::Task<void> deleteFlow(QPointer<BackupScheduleTile> tile, state::SharedRef ref, Uuid scheduleId);
   static QCoro::Task<void> setActiveFlow(QPointer<BackupScheduleTile> tile, state::SharedRef ref, BackupSchedule changed);
+  // Awaits `work` and then clears busy (when the tile is still there); a failure goes on to the caller.
+  static QCoro::Task<void> busyUntilDone(QPointer<BackupScheduleTile> tile, QCoro::Task<void> work);
 
   std::shared_ptr<state::Ref> m_ref;
   std::function<void(const BackupSchedule&)> m_onEdit;

@@ -216,30 +216,27 @@ TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone
   f.open();
   BackupScheduleTile* tile = f.onlyTile();
   ASSERT_NE(tile, nullptr);
+  auto answer = [&](bool yes) {
+    tile->deleteButton()->click();
+    auto* question = f.dialog<ConfirmDeleteDialog>();
+    ASSERT_NE(question, nullptr);
+    (yes ? question->confirmButton() : question->cancelButton())->click();
+  };
 
-  tile->deleteButton()->click();
-  auto* question = f.dialog<ConfirmDeleteDialog>();
-  ASSERT_NE(question, nullptr);
-  question->cancelButton()->click();
+  answer(false);
   pump();
   EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 0);
 
   QStringList reported;
   const UserErrorReporterScope reporter([&](QObject*, const QString& message) { reported << message; });
   f.server.expect("backup", "deleteSchedule", FakeServer::Reply::statusOnly(500));
-  tile->deleteButton()->click();
-  question = f.dialog<ConfirmDeleteDialog>();
-  ASSERT_NE(question, nullptr);
-  question->confirmButton()->click();
+  answer(true);
   ASSERT_TRUE(pumpUntil([&] { return !reported.isEmpty(); }));
   EXPECT_TRUE(reported.front().startsWith(QStringLiteral("Error deleting the backup schedule: ")));
   EXPECT_FALSE(tile->isBusy());
 
   f.serveSchedules({});
-  tile->deleteButton()->click();
-  question = f.dialog<ConfirmDeleteDialog>();
-  ASSERT_NE(question, nullptr);
-  question->confirmButton()->click();
+  answer(true);
   ASSERT_TRUE(pumpUntil([&] { return f.card->tiles().empty(); }));
   EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 2);
 }
