@@ -22,7 +22,7 @@ CloudStorageFolder folderNamed(const QString& id, const QString& name, std::opti
   return CloudStorageFolder{.id = id, .name = name, .path = std::move(path), .hasChildren = false};
 }
 
-struct EditorFixture : BackupFixture {
+struct BackupEditorFixture : BackupFixture {
   using BackupFixture::BackupFixture;
   std::vector<CloudStorageConnectionStatus> accounts{
       storageAccount(CloudStorageProvider::dropbox, false),
@@ -49,7 +49,7 @@ struct EditorFixture : BackupFixture {
 };
 
 TEST(BackupScheduleEditor, ANewScheduleStartsDailyAtTwoWithZipAndAsksForAFolder) {
-  EditorFixture f;
+  BackupEditorFixture f;
   auto dialog = f.editor();
   EXPECT_EQ(dialog->form().connectionId, f.accounts[1].id) << "the first valid account";
   EXPECT_EQ(dialog->frequencyList()->currentText(), QStringLiteral("Daily"));
@@ -73,11 +73,11 @@ TEST(BackupScheduleEditor, ANewScheduleStartsDailyAtTwoWithZipAndAsksForAFolder)
 }
 
 TEST(BackupScheduleEditor, AnotherAccountClearsTheFolderAndTheRootIsADestination) {
-  EditorFixture f;
+  BackupEditorFixture f;
   auto dialog = f.editor();
   f.pick(*dialog, folderNamed(QStringLiteral("f-1"), QStringLiteral("Novels"), QStringLiteral("Work / Novels")));
   EXPECT_EQ(dialog->folderText(), QStringLiteral("Work / Novels"));
-  EditorFixture::choose(dialog->accountList(), f.accounts[0].id.toString());
+  BackupEditorFixture::choose(dialog->accountList(), f.accounts[0].id.toString());
   EXPECT_EQ(dialog->folderText(), QStringLiteral("No folder chosen"));
   dialog->saveButton()->click();
   EXPECT_EQ(dialog->errorText(), QStringLiteral("Choose a destination folder."));
@@ -96,17 +96,17 @@ TEST(BackupScheduleEditor, AnotherAccountClearsTheFolderAndTheRootIsADestination
 }
 
 TEST(BackupScheduleEditor, SwitchingWeeklyToDailySendsNoWeekdayButKeepsItInTheForm) {
-  EditorFixture f;
+  BackupEditorFixture f;
   BackupSchedule weekly = backupSchedule(f.author.id, f.accounts[1].id);
   weekly.frequency = BackupFrequency::weekly;
   weekly.dayOfWeek = 3;
   auto dialog = f.editor(weekly);
   EXPECT_EQ(dialog->weekdayList()->currentText(), QStringLiteral("Wednesday"));
-  EditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::daily));
+  BackupEditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::daily));
   EXPECT_FALSE(dialog->weekdayList()->isVisibleTo(dialog.get()));
-  EditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::weekly));
+  BackupEditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::weekly));
   EXPECT_EQ(dialog->weekdayList()->currentText(), QStringLiteral("Wednesday"));
-  EditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::daily));
+  BackupEditorFixture::choose(dialog->frequencyList(), int(BackupFrequency::daily));
   dialog->saveButton()->click();
   ASSERT_TRUE(dialog->result()->has_value());
   EXPECT_FALSE((*dialog->result())->dayOfWeek.has_value());
@@ -114,7 +114,7 @@ TEST(BackupScheduleEditor, SwitchingWeeklyToDailySendsNoWeekdayButKeepsItInTheFo
 }
 
 TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnlessTheTimingChanges) {
-  EditorFixture f;
+  BackupEditorFixture f;
   BackupSchedule stored = backupSchedule(f.author.id, f.accounts[1].id);
   stored.minuteUtc = 7;
   stored.retentionCount = 10;
@@ -126,7 +126,7 @@ TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnl
   EXPECT_EQ(dialog->minuteList()->currentText(), QStringLiteral("07m"));
   EXPECT_EQ(dialog->minuteList()->count(), 13);
   EXPECT_EQ(dialog->folderText(), QStringLiteral("Backups / Novels"));
-  EditorFixture::choose(dialog->keepList(), 20);
+  BackupEditorFixture::choose(dialog->keepList(), 20);
   dialog->saveButton()->click();
   ASSERT_TRUE(dialog->result()->has_value());
   BackupSchedule expected = stored;
@@ -134,7 +134,7 @@ TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnl
   EXPECT_EQ(dumpJson(toJson(**dialog->result())), dumpJson(toJson(expected)));
 
   auto retimed = f.editor(stored);
-  EditorFixture::choose(retimed->hourList(), 5);
+  BackupEditorFixture::choose(retimed->hourList(), 5);
   retimed->saveButton()->click();
   ASSERT_TRUE(retimed->result()->has_value());
   EXPECT_EQ((*retimed->result())->minuteUtc, 7);
@@ -143,7 +143,7 @@ TEST(BackupScheduleEditor, AnEditKeepsTheOffGridMinuteTheLastRunAndTheNextRunUnl
 }
 
 TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor) {
-  EditorFixture f;
+  BackupEditorFixture f;
   Project first{};
   first.name = QStringLiteral("The Lantern Road");
   first.authorId = f.author.id;
@@ -156,13 +156,13 @@ TEST(BackupScheduleEditor, ListsTheAuthorsProjectsAndSavesNothingWithoutAnAuthor
   ASSERT_TRUE(pumpUntil([&] { return dialog->projectList()->isEnabled(); }));
   ASSERT_EQ(dialog->projectList()->count(), 3);
   EXPECT_EQ(dialog->projectList()->itemText(2), QStringLiteral("Salt and Ember"));
-  EditorFixture::choose(dialog->projectList(), second.id.toString());
+  BackupEditorFixture::choose(dialog->projectList(), second.id.toString());
   f.pick(*dialog, folderNamed(QStringLiteral("f-1"), QStringLiteral("Novels")));
   dialog->saveButton()->click();
   ASSERT_TRUE(dialog->result()->has_value());
   EXPECT_EQ((*dialog->result())->projectId, second.id);
 
-  EditorFixture nobody(/*signedIn=*/false);
+  BackupEditorFixture nobody(/*signedIn=*/false);
   auto lone = nobody.editor();
   nobody.pick(*lone, folderNamed(QStringLiteral("f-1"), QStringLiteral("Novels")));
   lone->saveButton()->click();

@@ -25,7 +25,7 @@ namespace qvtest {
 namespace {
 using namespace qv;
 
-struct CardFixture : BackupFixture {
+struct BackupCardFixture : BackupFixture {
   QWidget window;
   BackupSettingsCard* card = nullptr;
 
@@ -66,7 +66,7 @@ QCoro::Task<CloudStorageConnectionStatus> timedOut() {
 }
 
 TEST(BackupSettingsCard, WithoutAnAccountOffersTheThreeServicesAndNoSchedule) {
-  CardFixture f;
+  BackupCardFixture f;
   f.serveConnections({});
   f.serveSchedules({});
   f.open();
@@ -82,7 +82,7 @@ TEST(BackupSettingsCard, WithoutAnAccountOffersTheThreeServicesAndNoSchedule) {
 }
 
 TEST(BackupSettingsCard, ShowsALoadFailureOnlyAfterTheLastRetry) {
-  CardFixture f;
+  BackupCardFixture f;
   f.server.handle("cloudStorage", "listConnections",
                   [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(503, "down"); });
   f.open();
@@ -103,7 +103,7 @@ TEST(BackupSettingsCard, ShowsALoadFailureOnlyAfterTheLastRetry) {
 }
 
 TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRunEditedPausedAndDeleted) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto stale = storageAccount(CloudStorageProvider::googleDrive, false, QStringLiteral("wren@example.test"),
                                     QStringLiteral("token revoked"));
   BackupSchedule schedule = backupSchedule(f.author.id, stale.id);
@@ -124,7 +124,7 @@ TEST(BackupSettingsCard, AccountsThatNeedReconnectingStillLetTheirSchedulesBeRun
 }
 
 TEST(BackupSettingsCard, ConnectDisablesEveryButtonAndReportsTheOutcome) {
-  CardFixture f;
+  BackupCardFixture f;
   f.serveConnections({});
   f.serveSchedules({});
   f.open();
@@ -161,7 +161,7 @@ TEST(BackupSettingsCard, ConnectDisablesEveryButtonAndReportsTheOutcome) {
 }
 
 TEST(BackupSettingsCard, ADisconnectThatFailsSaysSo) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
   f.serveConnections({account});
   f.serveSchedules({});
@@ -178,7 +178,7 @@ TEST(BackupSettingsCard, ADisconnectThatFailsSaysSo) {
 }
 
 TEST(BackupSettingsCard, TheSwitchSendsTheScheduleWithOnlyItsActiveFlagChanged) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
   BackupSchedule schedule = backupSchedule(f.author.id, account.id);
   schedule.lastRunStatus = BackupRunStatus::failed;
@@ -208,7 +208,7 @@ TEST(BackupSettingsCard, TheSwitchSendsTheScheduleWithOnlyItsActiveFlagChanged) 
 }
 
 TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
   BackupSchedule schedule = backupSchedule(f.author.id, account.id);
   f.serveConnections({account});
@@ -242,7 +242,7 @@ TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone
 }
 
 TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true);
   BackupSchedule schedule = backupSchedule(f.author.id, account.id);
   f.serveConnections({account});
@@ -276,7 +276,7 @@ TEST(BackupSettingsCard, BackUpNowReportsTheRunInASnackBar) {
 }
 
 TEST(BackupSettingsCard, SavingTheEditorCreatesTheScheduleAndSaysSo) {
-  CardFixture f;
+  BackupCardFixture f;
   const auto account = storageAccount(CloudStorageProvider::dropbox, true, QStringLiteral("wren@example.test"));
   f.serveConnections({account});
   f.serveSchedules({});
