@@ -2,10 +2,18 @@
 
 #include "studio/theme/quorvanta_colors.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 
 namespace qv {
+
+QWidget* backupDivider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(backupLineColor().name()));
+  return line;
+}
 
 void clearBackupLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {

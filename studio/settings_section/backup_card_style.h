@@ -20,6 +20,8 @@ inline QColor backupLineColor() { return QColor::fromRgba(0xFFE4D9C8); }
 QLabel* backupSectionLabel(const QString& text, QWidget* parent = nullptr);
 // Plain text (never read as markup) in `color`, wrapping unless told.
 QLabel* backupPlainLabel(const QString& text, const QColor& color, QWidget* parent = nullptr, bool wrap = true);
+// A one-pixel line in the line colour.
+QWidget* backupDivider();
 // Empties a layout a view renders again: its widgets are hidden at once and deleted once control is
 // back in the event loop (one may hold the button whose click asked for the render).
 void clearBackupLayout(QLayout* layout);

@@ -106,10 +106,7 @@ BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connect
   connect(m_newFolder, &QToolButton::clicked, this, [this] { _createFolder(); });
   top->addWidget(m_newFolder);
   column->addLayout(top);
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(backupLineColor().name()));
-  column->addWidget(line);
+  column->addWidget(backupDivider());
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -43,7 +43,8 @@ QPushButton* backupFormatChoice(const QString& label, bool selected, std::functi
   chip->setCheckable(true);
   chip->setChecked(selected);
   chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;color:%2;}"
-                                     "QPushButton:checked{background:%3;color:white;border-color:%3;}")
+                                     "QPushButton:checked{background:%3;color:white;border-color:%3;}"
+                                     "QPushButton:focus{border:2px solid %3;}")
                           .arg(backupLineColor().name(), QuorvantaColors::inkBlack.name(), activeAccentColor.name()));
   QObject::connect(chip, &QPushButton::toggled, chip, [onSelected = std::move(onSelected)](bool on) { onSelected(on); });
   return chip;

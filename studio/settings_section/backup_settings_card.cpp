@@ -33,13 +33,6 @@ constexpr CloudStorageProvider kServices[] = {CloudStorageProvider::googleDrive,
 
 BusyRing* cardSpinner(QWidget* parent) { return new BusyRing(backupMutedColor(), 20, 2.5, parent); }
 
-QWidget* divider() {
-  auto* line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(backupLineColor().name()));
-  return line;
-}
-
 }  // namespace
 }  // namespace backup_settings_card
 
@@ -78,7 +71,7 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
     m_connectRings[service] = ring;
   }
   column->addWidget(buttons);
-  column->addWidget(divider());
+  column->addWidget(backupDivider());
 
   auto* header = new QHBoxLayout;
   header->addWidget(backupSectionLabel(QStringLiteral("Backup schedules")));
