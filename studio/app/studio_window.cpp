@@ -54,6 +54,7 @@
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/picture_book/picture_book_studio.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
+#include "studio/services/cloud_backup_oauth.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
@@ -361,7 +362,7 @@ QCoro::Task<void> StudioWindow::start() {
                                          studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(),
                                          screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
-                                         proseCoverWorkflowOverride(),
+                                         proseCoverWorkflowOverride(), cloudStorageSignInOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),
