@@ -9,6 +9,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/settings_section/backup_settings_card.h"
 #include "studio/components/world_building/world_node_links_visibility_picker.h"
 #include "studio/local/cache_store.h"
 #include "studio/providers/appearance_notifiers.h"
@@ -42,12 +43,7 @@ namespace settings_section {
 namespace {
 
 // The content of the "Automatic Backups" card: the backup settings once they are part of the studio.
-QWidget* backupCardContent(state::SharedRef /*ref*/, QWidget* parent) {
-  auto* label = new QLabel(QStringLiteral("Automatic backups are not available yet."), parent);
-  label->setObjectName(QStringLiteral("backupsNotAvailable"));
-  label->setProperty("textRole", QStringLiteral("bodyMedium"));
-  return label;
-}
+QWidget* backupCardContent(state::SharedRef ref, QWidget* parent) { return new BackupSettingsCard(*ref, parent); }
 
 constexpr int kMargin = 40;
 constexpr int kNarrowMargin = 16;
