@@ -36,9 +36,9 @@ void setBackupTextColor(QWidget* widget, const QColor& color) {
 QLabel* backupSectionLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
+  scaleBackupFont(label, 0.8);
   QFont font = label->font();
   font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 0.8);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   label->setFont(font);
   QColor ink = QuorvantaColors::softInk;
@@ -53,6 +53,17 @@ QLabel* backupPlainLabel(const QString& text, const QColor& color, QWidget* pare
   label->setWordWrap(wrap);
   setBackupTextColor(label, color);
   return label;
+}
+
+void scaleBackupFont(QWidget* widget, double factor) {
+  QFont font = widget->font();
+  // A font sized in pixels has no point size (-1): scaling that would ask for a negative size.
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+  } else if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+  }
+  widget->setFont(font);
 }
 
 }  // namespace qv

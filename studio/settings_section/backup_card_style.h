@@ -27,5 +27,7 @@ QWidget* backupDivider();
 void clearBackupLayout(QLayout* layout);
 // Sets a label's text colour.
 void setBackupTextColor(QWidget* widget, const QColor& color);
+// The widget's font at `factor` of its size, whether the size is set in points or in pixels.
+void scaleBackupFont(QWidget* widget, double factor);
 
 }  // namespace qv

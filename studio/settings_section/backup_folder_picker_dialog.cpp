@@ -23,40 +23,27 @@
 
 namespace qv {
 
-namespace backup_folder_picker_dialog {
-namespace {
-
-
-// The dialog that asks for a new folder's name.
-class FolderNameDialog : public QuorvantaDialog {
- public:
-  FolderNameDialog()
-      : QuorvantaDialog(QStringLiteral("New folder"), new QLineEdit,
-                        std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
-                                              QuorvantaDialog::actionButton(QStringLiteral("Create"), [] {}, true)},
-                        400) {
-    auto* field = static_cast<QLineEdit*>(content());
-    field->setObjectName(QStringLiteral("backupFolderName"));
-    QuorvantaDialog::inputDecoration(field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-      if (b->property("actionKind").toString() == u"primary")
-        connect(b, &QPushButton::clicked, this, [this, field] { closeWith(field->text().trimmed()); });
-      if (b->property("actionKind").toString() == u"secondary")
-        connect(b, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
-    }
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { closeWith(field->text().trimmed()); });
-    field->setFocus();
+BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)
+    : QuorvantaDialog(QStringLiteral("New folder"), new QLineEdit,
+                      std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
+                                            QuorvantaDialog::actionButton(QStringLiteral("Create"), [] {}, true)},
+                      400, parent) {
+  auto* field = static_cast<QLineEdit*>(content());
+  field->setObjectName(QStringLiteral("backupFolderName"));
+  QuorvantaDialog::inputDecoration(field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
+  for (QPushButton* b : findChildren<QPushButton*>()) {
+    if (b->property("actionKind").toString() == u"primary")
+      connect(b, &QPushButton::clicked, this, [this, field] { closeWith(field->text().trimmed()); });
+    if (b->property("actionKind").toString() == u"secondary")
+      connect(b, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   }
-};
-
-}  // namespace
-}  // namespace backup_folder_picker_dialog
-
-using namespace backup_folder_picker_dialog;
+  connect(field, &QLineEdit::returnPressed, this, [this, field] { closeWith(field->text().trimmed()); });
+  field->setFocus();
+}
 
 QCoro::Task<std::optional<QString>> askBackupFolderName(QWidget* anchor) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new FolderNameDialog;
+  auto* dialog = new BackupFolderNameDialog;
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();

@@ -72,7 +72,13 @@ class BackupFolderPickerDialog : public QuorvantaDialog {
   QPushButton* m_use;
 };
 
-// The "New folder" question: the trimmed name, or nothing when cancelled.
+// The "New folder" question: closes with the trimmed name.
+class BackupFolderNameDialog : public QuorvantaDialog {
+ public:
+  explicit BackupFolderNameDialog(QWidget* parent = nullptr);
+};
+
+// Asks the "New folder" question: the trimmed name, or nothing when cancelled.
 QCoro::Task<std::optional<QString>> askBackupFolderName(QWidget* anchor);
 
 }  // namespace qv

@@ -54,9 +54,7 @@ BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const
   m_lastRunIcon = new QLabel;
   lastRow->addWidget(m_lastRunIcon);
   m_lastRun = new ElidedLabel;
-  QFont small = m_lastRun->font();
-  small.setPointSizeF(small.pointSizeF() * 0.9);
-  m_lastRun->setFont(small);
+  scaleBackupFont(m_lastRun, 0.9);
   lastRow->addWidget(m_lastRun, 1);
   column->addLayout(lastRow);
 

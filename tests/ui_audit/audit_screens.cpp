@@ -32,6 +32,8 @@
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/settings_section/backup_folder_picker_dialog.h"
+#include "studio/settings_section/backup_schedule_editor_dialog.h"
 #include "studio/social/discussions_tab_new_post.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
@@ -338,6 +340,13 @@ const std::vector<DialogRow>& dialogRows() {
          return new TeamFormDialog(s.ref(), TeamFormDialog::Kind::invite, &team);
        }},
       {"TeamViewSheet", [](AuditStudio& s) { return new TeamViewSheet(s.ref(), auditTeam()); }},
+      {"BackupScheduleEditorDialog",
+       [](AuditStudio& s) { return new BackupScheduleEditorDialog(s.ref(), {}, std::nullopt); }},
+      {"BackupFolderPickerDialog",
+       [](AuditStudio& s) {
+         return new BackupFolderPickerDialog(s.ref(), Uuid::parse(QStringLiteral("8b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e")));
+       }},
+      {"BackupFolderNameDialog", [](AuditStudio&) { return new BackupFolderNameDialog; }},
       {"_NewPostDialog",
        [](AuditStudio& s) {
          return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
