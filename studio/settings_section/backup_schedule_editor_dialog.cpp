@@ -14,6 +14,7 @@
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -45,7 +46,9 @@ QPushButton* backupFormatChoice(const QString& label, bool selected, std::functi
   chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;color:%2;}"
                                      "QPushButton:checked{background:%3;color:white;border-color:%3;}"
                                      "QPushButton:focus{border:2px solid %3;}")
-                          .arg(backupLineColor().name(), QuorvantaColors::inkBlack.name(), activeAccentColor.name()));
+                          // White on the accent as dark as small text on it needs.
+                          .arg(backupLineColor().name(), QuorvantaColors::inkBlack.name(),
+                               accentInk(activeAccentColor).name()));
   QObject::connect(chip, &QPushButton::toggled, chip, [onSelected = std::move(onSelected)](bool on) { onSelected(on); });
   return chip;
 }
