@@ -43,7 +43,7 @@ QPushButton* backupFormatChoice(const QString& label, bool selected, std::functi
   chip->setObjectName(QStringLiteral("backupFormatChoice"));
   chip->setCheckable(true);
   chip->setChecked(selected);
-  chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;color:%2;}"
+  chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;color:%2;background:transparent;}"
                                      "QPushButton:checked{background:%3;color:white;border-color:%3;}"
                                      "QPushButton:focus{border:2px solid %3;}")
                           // White on the accent as dark as small text on it needs.
