@@ -7,10 +7,12 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QVariantAnimation>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -81,6 +83,23 @@ inline void flushEvents(int rounds = 10) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Waits until `client` has no call on its way: every call it made has been answered and read, and
+// what the answers queued has run without starting another. For the server client, whose network
+// replies are its children until they have been read.
+inline bool callsAnswered(const QObject& client,
+                          std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  const auto idle = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return client.findChildren<QNetworkReply*>().isEmpty();
+  };
+  QDeadlineTimer deadline(timeout);
+  for (;;) {
+    if (!pumpUntil(idle, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())))) return false;
+    flushEvents();
+    if (idle()) return true;
+  }
+}
+
 // Sends a ping down the server double's stream socket and waits for the client's pong. The client
 // reads frames in order, so by then it has handled every frame the server sent before the ping, and
 // every frame it sent itself before the pong has arrived; then runs what that handling queued. Not
@@ -122,6 +141,7 @@ QCoro::Task<T> readyTask(T value) {
 // The data-layer suites spell it qv::test::await.
 namespace qv::test {
 using qvtest::await;
+using qvtest::callsAnswered;
 using qvtest::flushEvents;
 using qvtest::streamRoundTrip;
 using qvtest::pump;
