@@ -110,7 +110,7 @@ TEST(FootnoteTest, AnswerAfterTheEditorClosedIsDropped) {
   FootnoteFixture::field(dialog)->setPlainText(QStringLiteral("late"));
   FootnoteFixture::press(dialog, "footnoteSave");
   ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(&window)->topDialog() == nullptr; }));
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 0);
 }
 

@@ -114,7 +114,7 @@ TEST(CacheWarming, GoingOfflineStopsTheRunForGood) {
   EXPECT_EQ(f.fetches(), 2);
 
   f.network->report({"wifi"});  // the same project is not warmed twice
-  test::flushEvents();
+  ASSERT_TRUE(test::callsAnswered(f.client));
   EXPECT_EQ(f.fetches(), 2);
 }
 
@@ -124,7 +124,7 @@ TEST(CacheWarming, StartingOfflineWaitsForTheNetwork) {
   f.server.handle("projects", "getSceneContent",
                   [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("[{\"insert\":\"Hi\\n\"}]")"); });
   f.start();
-  test::flushEvents();
+  ASSERT_TRUE(test::callsAnswered(f.client));
   EXPECT_EQ(f.fetches(), 0);
   f.network->report({"wifi"});
   ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));

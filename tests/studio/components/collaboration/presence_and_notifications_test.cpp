@@ -142,7 +142,7 @@ TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::collaboration, "Created team \"A\""));
   AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::task, "Done", "second line"));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "createNotification").size() == 2; }));
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   const auto calls = f.server.callsOf("notifications", "createNotification");
   ASSERT_EQ(calls.size(), 2);
   EXPECT_TRUE(calls[0].raw.contains(R"("title":"Created team \"A\"")"));

@@ -152,7 +152,7 @@ TEST(ManuscriptCreationDialogs, EnterSubmitsExceptInNewBookAndNeverTwice) {
   EXPECT_TRUE(bookDialog->subtitleField()->edit()->hasFocus()) << "Enter moves on to the subtitle";
   EntityDialogFixture::enter(bookDialog->subtitleField()->edit());
   EXPECT_TRUE(bookDialog->genreChoice()->hasFocus());
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_FALSE(bookDialog->isBusy());
   EXPECT_EQ(f.callsOf("projects", "createBook"), 0);
   bookDialog->closeButton()->click();

@@ -99,7 +99,7 @@ TEST(SearchBarView, EscapeBeforeThePauseSendsNothing) {
   QTest::keyClicks(bar->field(), "dragon");
   QTest::keyClick(bar->field(), Qt::Key_Escape);
   f.clock.advance(1s);
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
   EXPECT_FALSE(bar->resultsPanel()->isVisible());
   ASSERT_TRUE(pumpUntil([&] { return !bar->controller().isOpen(); }));

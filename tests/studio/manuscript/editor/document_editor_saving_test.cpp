@@ -376,7 +376,7 @@ TEST_F(DocumentEditorSavingTest, ALoadDroppedWhileASaveIsPendingAsksTheServerNot
   ASSERT_TRUE(pumpUntil([&] {
     return !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId) && !f.c().read(sceneContentProvider(kSceneId)).isLoading();
   }));
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(reads(), readsBefore + 1);
 }
 

@@ -75,7 +75,7 @@ TEST(MindMapEditor, UndecodableContentShowsTheErrorAndNoCanvas) {
   EXPECT_TRUE(message->text().startsWith("Could not open mind map: "));
   EXPECT_FALSE(tab.button("save_mind_map")->isVisible());
   tab.editor->flushPendingSaves();
-  qvtest::flushEvents();
+  ASSERT_TRUE(qvtest::callsAnswered(tab.f.client));
   EXPECT_TRUE(tab.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
 }
 

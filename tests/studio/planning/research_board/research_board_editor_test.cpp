@@ -83,7 +83,7 @@ TEST(ResearchBoardEditor, UndecodableContentShowsTheErrorAndWritesNothing) {
   EXPECT_FALSE(tab.editor->button("saveBoard")->isVisible());
   tab.editor->flushPendingSaves();
   tab.editor->button("saveBoard")->click();
-  qvtest::flushEvents();
+  ASSERT_TRUE(qvtest::callsAnswered(tab.f.client));
   EXPECT_EQ(tab.updates(), 0);
 }
 

@@ -183,7 +183,7 @@ TEST(NewTaskDialog, RefusesABlankTitleAndCreatesTheTaskFromEveryField) {
   EntityDialogFixture::type(d->titleField()->edit(), QStringLiteral("   "));
   d->primaryButton()->click();
   EXPECT_EQ(d->titleField()->error(), QStringLiteral("Required"));
-  flushEvents();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("task", "createTask").isEmpty());
 
   EntityDialogFixture::type(d->titleField()->edit(), QStringLiteral("  Map the harbour  "));
