@@ -5,11 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QVariantAnimation>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -69,6 +72,47 @@ inline bool runAnimationsFor(std::chrono::milliseconds span,
   return pumpUntil([&] { return probe.state() == QAbstractAnimation::Stopped; }, timeout);
 }
 
+// Runs what is already queued, without waiting for time to pass: posted events (queued calls,
+// zero-delay timers, coroutine resumptions) and deferred deletes, for `rounds` turns of the event
+// loop, so that work queued by queued work runs too.
+inline void flushEvents(int rounds = 10) {
+  for (int i = 0; i < rounds; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits until `client` has no call on its way: every call it made has been answered and read, and
+// what the answers queued has run without starting another. For the server client, whose network
+// replies are its children until they have been read.
+inline bool callsAnswered(const QObject& client,
+                          std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  const auto idle = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return client.findChildren<QNetworkReply*>().isEmpty();
+  };
+  QDeadlineTimer deadline(timeout);
+  for (;;) {
+    if (!pumpUntil(idle, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())))) return false;
+    flushEvents();
+    if (idle()) return true;
+  }
+}
+
+// Sends a ping down the server double's stream socket and waits for the client's pong. The client
+// reads frames in order, so by then it has handled every frame the server sent before the ping, and
+// every frame it sent itself before the pong has arrived; then runs what that handling queued. Not
+// for a test of the idle timeout: the ping counts as traffic.
+template <class Server>
+bool streamRoundTrip(Server& server, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+  const auto pongs = server.receivedOfType(QStringLiteral("pong")).size();
+  server.sendRaw(QStringLiteral(R"({"type":"ping"})"));
+  if (!pumpUntil([&] { return server.receivedOfType(QStringLiteral("pong")).size() > pongs; }, timeout)) return false;
+  flushEvents();
+  return true;
+}
+
 // Lets queued work run for a moment of real time (a few event-loop turns).
 inline void pump(std::chrono::milliseconds howLong = std::chrono::milliseconds(20)) {
   QDeadlineTimer deadline(howLong);
@@ -97,6 +141,9 @@ QCoro::Task<T> readyTask(T value) {
 // The data-layer suites spell it qv::test::await.
 namespace qv::test {
 using qvtest::await;
+using qvtest::callsAnswered;
+using qvtest::flushEvents;
+using qvtest::streamRoundTrip;
 using qvtest::pump;
 using qvtest::pumpUntil;
 }  // namespace qv::test

@@ -121,9 +121,9 @@ TEST(AppBootstrap, ASessionStartStillRunningAfterTenSecondsFailsAndRetryStartsOv
   BootstrapWorld w;
   AppBootstrap bootstrap(w.container->ref(), w.services());
   QSignalSpy phases(&bootstrap, &AppBootstrap::phaseChanged);
-  pump();
+  flushEvents();
   w.clock.advance(9999ms);
-  pump();
+  flushEvents();
   EXPECT_EQ(bootstrap.phase(), AppBootstrap::Phase::running);
   EXPECT_EQ(bootstrap.rootView(), nullptr);
 

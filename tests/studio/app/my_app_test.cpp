@@ -65,7 +65,8 @@ TEST(RootView, OnlyARealPaletteChangeRewritesTheSlotsAndRestylesOnce) {
     SCOPED_TRACE(c.change);
     restyled.clear();
     await(v.palettes().setPalette(c.palette));
-    pump(std::chrono::milliseconds(30));
+    ASSERT_TRUE(pumpUntil([&] { return restyled.count() >= c.restyles; }));
+    flushEvents();
     EXPECT_EQ(restyled.count(), c.restyles);
     EXPECT_EQ(QuorvantaColors::mist.rgba(), c.palette.mist);
   }
@@ -88,7 +89,7 @@ TEST(RootView, TheAccentAndTheScaleRestyleTheLiveWidgets) {
   EXPECT_DOUBLE_EQ(uiScaleFactor, 1.15);
   EXPECT_EQ(v.app->homePage()->signInScreen()->formPanel(), form) << "restyled in place, not rebuilt";
   await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
-  pump(std::chrono::milliseconds(30));
+  flushEvents();
   EXPECT_EQ(restyled.count(), 2) << "the same scale again changes nothing";
 }
 

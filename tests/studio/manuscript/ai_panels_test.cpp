@@ -294,7 +294,7 @@ TEST(AiChatPanel, SendsTheLastTwentyMessagesAndKeepsAFailedMessage) {
   EXPECT_EQ(f.panel->shownTexts(), QStringList{"Ask about your plot, characters, or what to write next."});
 
   f.say("   ");
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("aiChat", "chat"), 0);
   EXPECT_EQ(f.panel->inputField()->toPlainText(), "   ");
 

@@ -168,7 +168,7 @@ TEST(BookDetailsView, ChoosingTheSameRoleSendsNothingAndAFailedChangeIsShown) {
   ASSERT_TRUE(pumpUntil([&] { return f.view->findChild<CollaboratorRow*>() != nullptr; }));
   CollaboratorRow* row = f.view->findChild<CollaboratorRow*>();
   row->chooseRole(BookCollaboratorRole::editor);
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("collaborator", "updateRole").isEmpty());
 
   f.server.expect("collaborator", "updateRole", Reply::statusOnly(500));

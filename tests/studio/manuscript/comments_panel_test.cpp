@@ -173,7 +173,7 @@ TEST(CommentsPanel, AddsAnchoredAndUnanchoredCommentsAndKeepsTheTextOfAFailedAdd
 
   // Blanks send nothing.
   f.add("   \n ");
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("createComment"), 0);
 
   // Nothing selected: no anchor at all.
@@ -241,7 +241,7 @@ TEST(CommentsPanel, RepliesResolvesReopensAndDeletesOnlyAfterConfirmation) {
   ASSERT_TRUE(view->isReplying());
   view->replyField()->setPlainText("  ");
   view->sendButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("replyToComment"), 0);
   view->replyField()->setPlainText(" Agreed ");
   view->sendButton()->click();
@@ -290,7 +290,7 @@ TEST(CommentsPanel, RepliesResolvesReopensAndDeletesOnlyAfterConfirmation) {
   EXPECT_TRUE(asked.contains("This comment will be permanently removed."));
   f.question()->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.question() == nullptr; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("deleteComment"), 0);
 
   // Confirmed: the thread goes, and its reply with it (its parent is gone).

@@ -74,7 +74,7 @@ TEST(FootnoteTest, AddEditAndRemove) {
     if (row.expected != row.stored) {
       ASSERT_TRUE(pumpUntil([&] { return FootnoteFixture::content(e) == row.expected; }));
     }
-    pump();
+    flushEvents();
     EXPECT_EQ(FootnoteFixture::content(e), row.expected);
     // Both steps are edits of the author: the scene is dirty and saves after the pause.
     EXPECT_EQ(e.state().isDirty(kSceneId), row.expected != row.stored);
@@ -110,7 +110,7 @@ TEST(FootnoteTest, AnswerAfterTheEditorClosedIsDropped) {
   FootnoteFixture::field(dialog)->setPlainText(QStringLiteral("late"));
   FootnoteFixture::press(dialog, "footnoteSave");
   ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(&window)->topDialog() == nullptr; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 0);
 }
 
@@ -118,7 +118,7 @@ TEST(FootnoteTest, ReadOnlyButtonChangesNothing) {
   FootnoteFixture f(storedText(QStringLiteral("Hello")));
   DocumentEditor& e = f.openReady();
   f.ref().read(manuscriptEditorSeamsProvider)->editFootnote(&e, FootnoteFixture::controller(e), true);
-  pump();
+  flushEvents();
   EXPECT_TRUE(FootnoteFixture::closed(e));
 }
 

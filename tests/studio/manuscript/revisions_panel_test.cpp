@@ -189,7 +189,7 @@ TEST(RevisionsPanel, RestoreReplacesTheSceneOnlyForItsOwnSceneAndOnlyWithContent
       f.button(f.dialog(), "Restore")->click();
       ASSERT_TRUE(pumpUntil([&] { return f.dialog() == nullptr; }));
     } else {
-      qvtest::pump();
+      qvtest::flushEvents();
       EXPECT_EQ(f.dialog(), nullptr);
     }
     if (c.asks && QByteArray(c.name) == "own scene") {
@@ -199,7 +199,7 @@ TEST(RevisionsPanel, RestoreReplacesTheSceneOnlyForItsOwnSceneAndOnlyWithContent
       if (c.asks) {
         EXPECT_TRUE(pumpUntil([&] { return SnackBarHost::of(f.window.get())->currentText().contains("another scene"); }));
       }
-      qvtest::pump();
+      qvtest::flushEvents();
       EXPECT_EQ(f.editorText().toStdString(), c.textAfter);
     }
   }

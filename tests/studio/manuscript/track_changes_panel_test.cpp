@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ struct TrackFixture : EditorFixture {
                                   window.get());
     panel->resize(320, 600);
     window->show();
-    pump();  // the panel follows the editor from its first frame on
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));  // the panel follows the editor from its first frame on
+    flushEvents();
   }
   QString text() const { return plainText(editor->state().controllerFor(kSceneId)->delta()); }
 };

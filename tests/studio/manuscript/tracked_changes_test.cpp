@@ -252,7 +252,7 @@ TEST_F(TrackedChangesTest, AcceptAllEqualsOneByOneFromTheEnd) {
               writeQuillDocument(TrackingFixture::controller(s).delta()));
     EXPECT_EQ(TrackingFixture::text(a), accept ? QStringLiteral("Once upon a time was\n") : QStringLiteral("Once a time there was\n"));
     ASSERT_TRUE(pumpUntil([&] { return all.saves() == savesBefore + 1 && !a.state().isSaving(kSceneId); }));
-    pump();
+    ASSERT_TRUE(EditorFixture::savesDone(a));
     EXPECT_EQ(all.saves(), savesBefore + 1) << "accepting everything saves once";
     EXPECT_TRUE(EditorFixture::settled(s));
   }
@@ -273,7 +273,7 @@ TEST_F(TrackedChangesTest, UntrackedEditorListsAndAcceptsStoredMarks) {
   DocumentEditor& e = f.openTracking(/*track=*/false);
   // Edits of an untracked editor leave no marks.
   TrackingFixture::controller(e).compose(Delta().insert(QStringLiteral("Oh, ")), ChangeSource::User);
-  pump();
+  flushEvents();
   auto changes = e.state().getTrackedChanges(kSceneId);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0], (TrackedChange{7, 5, true, QStringLiteral("Tobin Ashe"), QStringLiteral("there")}));
@@ -313,7 +313,7 @@ TEST_F(TrackedChangesTest, StaleAcceptIsRefused) {
   e.state().acceptChange(kSceneId, listed[0]);
   EXPECT_EQ(writeQuillDocument(TrackingFixture::controller(e).delta()), before);
   EXPECT_EQ(e.state().revision(), revision + 1) << "the panel is told to list afresh";
-  pump();
+  ASSERT_TRUE(EditorFixture::savesDone(e));
   EXPECT_EQ(f.saves(), saves);
   // The fresh list still holds the deletion, now further right, and accepting that works.
   const auto fresh = e.state().getTrackedChanges(kSceneId);

@@ -88,6 +88,13 @@ struct WorldFixture : EditorFixture {
   static QString content(DocumentEditor& e) { return writeQuillDocument(controller(e).delta()); }
   static WorldNodeMentionScanner& scanner(DocumentEditor& e) { return WorldNodeMentionScanner::of(e.state()); }
 
+  // Runs what is already queued, then waits until no report of the editor's scanner is on its way
+  // (nor waiting behind one), so the count of reports is final.
+  static bool reportsDone(DocumentEditor& e) {
+    qvtest::flushEvents();
+    return qvtest::pumpUntil([&] { return !scanner(e).isReporting(); });
+  }
+
   QList<qvtest::FakeServer::Call> reports() const {
     return server.callsOf(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"));
   }

@@ -244,7 +244,7 @@ TEST(WorldNodeHoverTest, TapOnAMarkNamingNoIdOpensNothing) {
   QTextCursor at(editor.document());
   at.setPosition(1);
   QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, editor.cursorRect(at).center());
-  pump();
+  flushEvents();
   EXPECT_TRUE(opened.empty());
 }
 

@@ -112,7 +112,7 @@ TEST_F(WorldNodeScanTest, MarksAfterThePauseAndReportsEachMention) {
   DocumentEditor& e = f.openReady();
   const int revision = e.state().revision();
   f.clock.advance(799ms);
-  pump();
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
   EXPECT_EQ(f.reports().size(), 0);
   EXPECT_FALSE(WorldFixture::content(e).contains(QStringLiteral("worldNode")));
   f.clock.advance(1ms);
@@ -163,7 +163,9 @@ TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArri
   // The same nodes again: reported, but nothing to reload.
   EditorFixture::type(e, kSceneId, QStringLiteral(" Again."));
   ASSERT_TRUE(pass(2));
-  pump(50ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  flushEvents();
+  ASSERT_TRUE(pumpUntil([&] { return !f.c().read(linkedWorldNodesProvider(OptionalId(kSceneId))).isLoading(); }));
   EXPECT_EQ(f.linkedReloads(), 2);
 
   // A letter changed in the only mention: its mark goes and the shorter list is reported.
@@ -178,12 +180,16 @@ TEST_F(WorldNodeScanTest, LinkedNodesReloadOnlyWhenTheSetChangedAndTheReportArri
                   [](const auto&) { return qvtest::FakeServer::Reply::statusOnly(500); });
   c.compose(Delta().retain(3).remove(1).insert(QStringLiteral("a")), ChangeSource::User);
   ASSERT_TRUE(pass(4));
-  pump(50ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  flushEvents();
+  ASSERT_TRUE(pumpUntil([&] { return !f.c().read(linkedWorldNodesProvider(OptionalId(kSceneId))).isLoading(); }));
   f.server.handle(QStringLiteral("worldNodeMention"), QStringLiteral("syncMentions"),
                   [](const auto&) { return qvtest::FakeServer::Reply::json("null"); });
   EditorFixture::type(e, kSceneId, QStringLiteral(" Bye."));
   ASSERT_TRUE(pass(5));
-  pump(50ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
+  flushEvents();
+  ASSERT_TRUE(pumpUntil([&] { return !f.c().read(linkedWorldNodesProvider(OptionalId(kSceneId))).isLoading(); }));
   EXPECT_EQ(f.linkedReloads(), 3);
   EXPECT_EQ(f.lastReport().at("mentions").size(), 1u);
   EXPECT_TRUE(EditorFixture::settled(e));
@@ -203,9 +209,9 @@ TEST_F(WorldNodeScanTest, NothingToMatchChangesNothing) {
     f.world->list = nodes;
     DocumentEditor& e = f.openReady();
     f.clock.advance(800ms);
-    pump(50ms);
+    ASSERT_TRUE(WorldFixture::reportsDone(e));
     WorldFixture::scanner(e).applyAnnotations(kSceneId);
-    pump(50ms);
+    ASSERT_TRUE(WorldFixture::reportsDone(e));
     EXPECT_EQ(WorldFixture::content(e), marked);
     EXPECT_EQ(f.reports().size(), 0);
   }
@@ -217,7 +223,7 @@ TEST_F(WorldNodeScanTest, VisibilityOffStopsScanningAndTurningItOnMarksAtOnce) {
   f.world->mode = WorldNodeLinksVisibility::off;
   DocumentEditor& e = f.openReady();
   f.clock.advance(2s);
-  pump(50ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
   EXPECT_EQ(f.reports().size(), 0);
   EXPECT_FALSE(WorldFixture::scanner(e).hasPendingScan(kSceneId));
   f.world->setMode(WorldNodeLinksVisibility::always);
@@ -231,7 +237,7 @@ TEST_F(WorldNodeScanTest, NewNodesRescanLoadedScenes) {
   f.world->list = std::vector<WorldNode>{};
   DocumentEditor& e = f.openReady();
   f.clock.advance(800ms);
-  pump(20ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
   f.world->setNodes(std::vector<WorldNode>{worldNode(kAnn, QStringLiteral("Ann"))});
   EXPECT_TRUE(WorldFixture::scanner(e).hasPendingScan(kSceneId));
   f.clock.advance(800ms);
@@ -258,7 +264,7 @@ TEST_F(WorldNodeScanTest, OneReportInFlightAndOnlyTheNewestWaits) {
   c.compose(Delta().retain(4).remove(10), ChangeSource::User);  // "and ."
   scanner.applyAnnotations(kSceneId);
   ASSERT_TRUE(pumpUntil([&] { return f.reports().size() == 2; }));
-  pump(300ms);
+  ASSERT_TRUE(WorldFixture::reportsDone(e));
   EXPECT_EQ(f.reports().size(), 2) << "the middle report was replaced before it was sent";
   EXPECT_TRUE(f.lastReport().at("mentions").empty());
 }

@@ -96,7 +96,7 @@ TEST(CacheWarming, AllCachedPublishesNothingAndCallsNobody) {
   Fixture f(2);
   for (const Scene& s : f.scenes()) test::await(f.cache.put(CK::sceneContent(s.id), "x"));
   f.start();
-  pump(200ms);
+  test::flushEvents();
   EXPECT_TRUE(f.states.empty());
   EXPECT_EQ(f.fetches(), 0);
 }
@@ -114,7 +114,7 @@ TEST(CacheWarming, GoingOfflineStopsTheRunForGood) {
   EXPECT_EQ(f.fetches(), 2);
 
   f.network->report({"wifi"});  // the same project is not warmed twice
-  pump(200ms);
+  ASSERT_TRUE(test::callsAnswered(f.client));
   EXPECT_EQ(f.fetches(), 2);
 }
 
@@ -124,7 +124,7 @@ TEST(CacheWarming, StartingOfflineWaitsForTheNetwork) {
   f.server.handle("projects", "getSceneContent",
                   [](const FakeServer::Call&) { return FakeServer::Reply::json(R"("[{\"insert\":\"Hi\\n\"}]")"); });
   f.start();
-  pump(200ms);
+  ASSERT_TRUE(test::callsAnswered(f.client));
   EXPECT_EQ(f.fetches(), 0);
   f.network->report({"wifi"});
   ASSERT_TRUE(pumpUntil([&] { return !f.states.empty() && !f.states.back().active; }));

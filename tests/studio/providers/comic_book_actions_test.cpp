@@ -130,7 +130,7 @@ TEST(ComicBookActions, AFailedWriteChangesNoProvider) {
   f.comics.failMethod(QStringLiteral("deleteAsset"));
   EXPECT_THROW(await(ComicBookActions::saveLayout(f.ref(), document, {})), Error);
   EXPECT_THROW(await(ComicBookActions::deleteAsset(f.ref(), sampleAsset())), Error);
-  pump();
+  flushEvents();
   EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
   EXPECT_TRUE(f.progressRefreshes.isEmpty());
   EXPECT_EQ(f.comics.comicSpreads(kComicId.toString()).size(), 1u);

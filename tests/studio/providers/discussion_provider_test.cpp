@@ -210,7 +210,8 @@ TEST(DiscussionModeration, QueuesAreEmptyWithoutACallUnlessTheAuthorModeratesAnd
   ASSERT_TRUE(settled(f.container, myPostsProvider) && settled(f.container, myVotesProvider));
   EXPECT_TRUE(f.container.ref().read(myPostsProvider).value->empty());
   EXPECT_TRUE(f.container.ref().read(myVotesProvider).value->empty());
-  pump();
+  flushEvents();
+  ASSERT_TRUE(settled(f.container, myPostsProvider) && settled(f.container, myVotesProvider));
   EXPECT_EQ(f.calls("getMyPosts"), 2);
   EXPECT_EQ(f.calls("getMyVotes"), 1);
 }

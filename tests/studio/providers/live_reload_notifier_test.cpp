@@ -124,7 +124,7 @@ TEST(LiveReload, AnEchoOfAnOwnSaveWithinFiveSecondsIsIgnoredAndHandledAfter) {
   f.notifier().markSelfSaved(kScene);
   f.clock.advance(5s);
   f.push("scene", kScene);
-  pump(100ms);
+  ASSERT_TRUE(streamRoundTrip(f.server));
   EXPECT_TRUE(f.refresh->log.isEmpty());
   EXPECT_TRUE(f.tabs->bumps.isEmpty());
   EXPECT_TRUE(f.events.empty());

@@ -177,7 +177,7 @@ struct ManuscriptFixture {
   // A reload of the current project started while offline fails (and serves the cache) before the
   // connection returns, as it would against a real network.
   void goOnline() {
-    qvtest::pump(std::chrono::milliseconds(30));
+    qvtest::flushEvents();
     qvtest::pumpUntil([&] { return !container->read(initialLoadProvider).isLoading(); });
     tree.setReachable(true);
     connectivity->report({QStringLiteral("wifi")});

@@ -147,7 +147,7 @@ TEST(PictureBookActions, ASaveReloadsTheBookTheListTheTreeAndTheProgressInThatOr
   f.log.reloads.clear();
   EXPECT_TRUE(errorText([&] { await(PictureBookActions::saveLayout(f.ref(), document, spreads)); })
                   .contains(QStringLiteral("changed elsewhere"), Qt::CaseInsensitive));
-  pump();
+  flushEvents();
   EXPECT_TRUE(f.log.reloads.isEmpty());
 }
 
@@ -164,7 +164,7 @@ TEST(PictureBookActions, AFailedWriteChangesNoProvider) {
                Error);
   EXPECT_THROW(await(PictureBookActions::deleteAsset(f.ref(), sampleAsset())), Error);
   EXPECT_THROW(await(PictureBookActions::updateAssetAltText(f.ref(), sampleAsset(), QStringLiteral("x"))), Error);
-  pump();
+  flushEvents();
   EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
   EXPECT_TRUE(f.progressRefreshes.isEmpty());
   EXPECT_EQ(f.storedSpreads().at(0).pages->size(), 2u);

@@ -313,7 +313,8 @@ TEST(WriteQueue, WordGoalsRefreshOnceAfterASaveThatChangedTheCount) {
     await(ProjectActions::saveSceneContent(f.ref(), kSceneId, "xy", 1, diff, 2));
     f.goOnline();
     ASSERT_TRUE(f.settled());
-    qvtest::pump();
+    qvtest::flushEvents();
+    ASSERT_TRUE(qvtest::pumpUntil([&] { return !f.c().read(authorWordGoalHistoryProvider).isLoading(); }));
     EXPECT_EQ(loads, diff == 0 ? 1 : 2);
   }
 }

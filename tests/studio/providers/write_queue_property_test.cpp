@@ -97,7 +97,7 @@ TEST(WriteQueueProperty, InterruptedReplaysEndWithTheServerHoldingWhatTheAuthorD
         if (pick(2) == 0) {
           f.restart();
           f.queue();
-          qvtest::pump();
+          qvtest::flushEvents();
         } else {
           await(f.queue().flush());
         }

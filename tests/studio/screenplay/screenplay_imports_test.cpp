@@ -260,7 +260,7 @@ TEST(ScreenplayProjectStart, ANewSeasonIsAlwaysFirstAndACancelledScreenplayOpens
   auto* screenplayDialog = qobject_cast<NewScreenplayDialog*>(top());
   ASSERT_NE(screenplayDialog, nullptr);
   screenplayDialog->cancelButton()->click();
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_TRUE(f.opener->opened.empty());
   EXPECT_EQ(f.calls("createDocument"), 0);
 }

@@ -79,7 +79,7 @@ TEST(ScreenplayWorkspace, ThreeQuickChangesSaveOnceHalfASecondAfterTheLast) {
   EXPECT_EQ(f.statusText(), "Unsaved changes");
   EXPECT_TRUE(w.hasUnsavedChanges());
   f.clock.advance(499ms);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(f.calls("saveBlocks"), 0);
   f.clock.advance(1ms);
   EXPECT_EQ(f.statusText(), "Saving…");
@@ -121,7 +121,7 @@ TEST(ScreenplayWorkspace, AChangeJustBeforeTheTabClosesIsSaved) {
   ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 1; }));
   EXPECT_EQ(f.sent("saveBlocks")["blocks"][0]["text"], "EXT. PIER - LAST LIGHT");
   f.clock.advance(1s);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(f.calls("saveBlocks"), 1);
 }
 
@@ -136,7 +136,7 @@ TEST(ScreenplayWorkspace, SavesNeverOverlapAndASaveAskedForMeanwhileGoesOutOnceW
   f.type("THREE");
   w.saveNow();
   EXPECT_EQ(f.statusText(), "Saving…");
-  qvtest::pump(50ms);
+  qvtest::flushEvents();
   EXPECT_EQ(f.calls("saveBlocks"), 1) << "the second waits for the first";
   ASSERT_TRUE(f.saved());
   ASSERT_EQ(f.calls("saveBlocks"), 2);
@@ -154,7 +154,7 @@ TEST(ScreenplayWorkspace, ClosingDuringASaveSendsTheNewestScriptAfterThatSave) {
   f.type("ONE MORE");
   f.registry.dirtyAware.value(kTab)->flushPendingSaves();
   f.workspace.reset();
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(f.calls("saveBlocks"), 1) << "never beside the save in flight";
   ASSERT_TRUE(pumpUntil([&] { return f.calls("saveBlocks") == 2; }));
   EXPECT_EQ(f.sent("saveBlocks", 1)["blocks"][0]["text"], "ONE MORE");
@@ -168,7 +168,11 @@ TEST(ScreenplayWorkspace, ARemoteChangeReplacesTheScriptOnlyWhenNothingIsUnsaved
   f.type("My unsaved heading");
   reloadScreenplayDocument(f.ref(), kDocumentId);
   ASSERT_TRUE(pumpUntil([&] { return f.calls("getDocument") == 1; }));
-  qvtest::pump();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& document = f.ref().read(screenplayDocumentProvider(std::optional<Uuid>(kDocumentId)));
+    return document.hasData() && !document.isLoading();
+  }));
+  qvtest::flushEvents();
   EXPECT_EQ(f.controller().document().blocks().front().text(), "My unsaved heading");
   EXPECT_TRUE(w.hasUnsavedChanges()) << "live reload reports a conflict instead of reloading";
 

@@ -82,7 +82,7 @@ TEST(HomeFrame, CtrlSpaceOpensOnePaletteAtATime) {
   auto* overlay = s.app->findChild<PowerBarOverlay*>();
   EXPECT_TRUE(s.page()->isCommandPaletteOpen());
   QTest::keyClick(focus, Qt::Key_Space, Qt::MetaModifier);
-  pump();
+  flushEvents();
   EXPECT_EQ(s.app->findChildren<PowerBarOverlay*>().size(), 1);
 
   // A go-to command runs through the real section request.
@@ -188,7 +188,8 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
 
   // Any other section leaves without asking, whatever the guard says.
   navigate(s, QuorvantaSection::projects);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::projects; }));
+  flushEvents();
   EXPECT_EQ(unsavedChangesDialog(s), nullptr);
   navigate(s, QuorvantaSection::workspace);
   ASSERT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
@@ -197,7 +198,8 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   navigate(s, QuorvantaSection::dashboard);
   ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
   press(unsavedChangesDialog(s), QStringLiteral("Cancel"));
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) == nullptr; }));
+  flushEvents();
   EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
   EXPECT_EQ(railOf(s.page())->drawnSection(), QuorvantaSection::workspace);
 
@@ -205,7 +207,8 @@ TEST(HomeFrame, LeavingTheWorkspaceWithUnsavedWorldEditsAsksFirst) {
   navigate(s, QuorvantaSection::dashboard);
   ASSERT_TRUE(pumpUntil([&] { return unsavedChangesDialog(s) != nullptr; }));
   press(unsavedChangesDialog(s), QStringLiteral("Save"));
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return gate.waiting.size() == 1; })) << "the save is under way";
+  flushEvents();
   EXPECT_EQ(s.page()->currentSection(), QuorvantaSection::workspace);
   gate.open();
   ASSERT_TRUE(pumpUntil([&] { return s.page()->currentSection() == QuorvantaSection::dashboard; }));
@@ -235,7 +238,7 @@ TEST(HomeFrame, DistractionFreeModeLeavesOnlyBannersAndContentUntilAnotherSectio
   EXPECT_TRUE(s.page()->contentFrame()->isVisible());
 
   navigate(s, s.page()->currentSection());
-  pump();
+  flushEvents();
   EXPECT_TRUE(s.container->ref().read(distractionFreeModeProvider)) << "the section shown already: nothing happens";
 
   navigate(s, QuorvantaSection::projects);
@@ -254,7 +257,8 @@ TEST(HomeFrame, BelowSixHundredPixelsTheNarrowBarReplacesTitleBarAndRail) {
   for (const Case c : {Case{599, true}, Case{600, false}}) {
     SCOPED_TRACE(c.width);
     s.app->resize(c.width, 800);
-    pump();
+    ASSERT_TRUE(pumpUntil([&] { return s.page()->width() == c.width; })) << "min " << s.app->minimumSizeHint().width();
+    flushEvents();
     ASSERT_EQ(s.page()->width(), c.width) << "min " << s.app->minimumSizeHint().width();
     EXPECT_EQ(mobile->isVisible(), c.narrow);
     EXPECT_EQ(bar->isVisible(), !c.narrow);
@@ -271,7 +275,7 @@ TEST(HomeFrame, TheSetupWizardOpensOnceAtTheProfilesStepAndItsFinishShowsTheWork
 
   s.container->ref().invalidate(authorProfileProvider);
   await(s.container->future(authorProfileProvider));
-  pump();
+  flushEvents();
   EXPECT_EQ(wizard.steps.size(), 1u) << "offered once per page";
 }
 
@@ -288,7 +292,7 @@ TEST(HomeFrame, AnImpersonatedAuthorIsNeverOfferedTheSetupWizard) {
     const auto& profile = s.container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->id == viewed.id;
   }));
-  pump();
+  flushEvents();
   EXPECT_TRUE(wizard.steps.empty());
   EXPECT_FALSE(s.page()->isShowingSplash());
 }
@@ -417,7 +421,7 @@ TEST(HomeFrame, TheUpdateBannerLeadsTheStripsAndEachReleaseNoticeChecksAgain) {
   ASSERT_TRUE(pumpUntil([&] { return releaseStream().has_value(); }));
   server.push(*releaseStream(), "ReleaseUpdate", R"({"version":"9.0.0"})");
   ASSERT_TRUE(pumpUntil([&] { return checks() == 2; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(server));
   int opens = 0;
   for (const auto& open : server.opens()) opens += open.en == "releaseUpdates";
   EXPECT_EQ(opens, 1);

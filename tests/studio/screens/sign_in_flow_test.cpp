@@ -107,7 +107,7 @@ TEST(ForcedPasswordChange, ARestoredSessionStillAsksOnceTheProfileLoads) {
   // Later loads of the same author's profile never ask again.
   s.container->ref().invalidate(authorProfileProvider);
   await(s.container->future(authorProfileProvider));
-  pump();
+  flushEvents();
   EXPECT_EQ(s.passwordDialog(), nullptr);
   EXPECT_TRUE(s.screen()->isSignedIn());
 }
@@ -117,7 +117,7 @@ TEST(ForcedPasswordChange, SigningOutInsteadOfARestoredSessionReturnsToTheFormWi
   ASSERT_TRUE(pumpUntil([&] { return s.passwordDialog() != nullptr; }));
   QTest::mouseClick(s.passwordDialog()->signOutButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return !s.screen()->isSignedIn(); }));
-  pump(std::chrono::milliseconds(50));
+  flushEvents();
   EXPECT_FALSE(s.session->signIn->current().has_value());
   EXPECT_FALSE(SnackBarHost::of(s.app.get())->isShowingMessage());
   EXPECT_EQ(s.demo.passwordChanges(), 0);
@@ -137,7 +137,7 @@ TEST(ForcedPasswordChange, IsNeverAskedOfAnAuthorViewedByImpersonation) {
     const auto& profile = s.container->ref().read(authorProfileProvider);
     return profile.hasData() && profile.value->id == viewed.id;
   }));
-  pump(std::chrono::milliseconds(50));
+  flushEvents();
   EXPECT_EQ(s.passwordDialog(), nullptr);
 }
 
@@ -162,7 +162,7 @@ TEST(SignInFlow, EnterNeedsBothFieldsAndCreatingAnAccountOpensTheWebSite) {
   auto* panel = s.screen()->formPanel();
   panel->emailField()->setText(QString::fromLatin1(DemoServer::kDemoEmail));
   QTest::keyClick(panel->passwordField(), Qt::Key_Return);
-  pump();
+  flushEvents();
   EXPECT_EQ(panel->controller().busy(), EmailFlowBusy::idle);
   EXPECT_TRUE(s.demo.server().callsOf("emailIdp", "login").isEmpty());
 
@@ -179,16 +179,19 @@ TEST(SignInFlow, ANarrowWindowShowsOnlyTheFormAtFullWidth) {
   auto* branding = s.screen()->findChild<QWidget*>(QStringLiteral("brandingPanel"));
   ASSERT_NE(branding, nullptr);
   s.app->resize(599, 700);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return s.screen()->width() == 599; })) << "no page holds the window wider";
+  flushEvents();
   ASSERT_EQ(s.screen()->width(), 599) << "no page holds the window wider";
   EXPECT_EQ(panel->width(), 460);
   EXPECT_FALSE(branding->isVisible());
   s.app->resize(420, 700);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return panel->width() == 420; }));
+  flushEvents();
   EXPECT_EQ(panel->width(), 420);
   EXPECT_TRUE(panel->isVisible());
   s.app->resize(1200, 700);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return panel->width() == 460; }));
+  flushEvents();
   EXPECT_EQ(panel->width(), 460);
   EXPECT_TRUE(branding->isVisible());
 }
@@ -215,7 +218,7 @@ TEST(DisplayScale, SwitchingScaleAndPaletteRestylesWithoutLosingTypedText) {
   EXPECT_EQ(email->text(), "half typed");
   EXPECT_GT(email->font().pixelSize(), before);
   await(s.container->notifier(themePaletteProvider).setPalette(QuorvantaPalette::classic()));
-  pump();
+  flushEvents();
   EXPECT_EQ(s.app->restyleCount(), 1) << "the palette already in use changes nothing";
   EXPECT_EQ(s.prefs.getString("ui_scale"), "larger");
 }

@@ -116,7 +116,7 @@ TEST(AuthorsTab, ShowsOnlyTheLatestAnswerAndTheRightEmptyText) {
   QTest::keyClicks(f.page->searchField(), QStringLiteral("z"));
   ASSERT_TRUE(pumpUntil([&] { return labelTexts(f.page->listArea()).contains("No authors match your search."); }));
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "getPublicAuthors") == 2; }));
-  pump(std::chrono::milliseconds(600));  // the late answer has arrived meanwhile
+  ASSERT_TRUE(callsAnswered(f.client));  // the late answer has arrived meanwhile
   EXPECT_TRUE(f.rows().empty());
   EXPECT_TRUE(labelTexts(f.page->listArea()).contains("No authors match your search."));
 
@@ -184,11 +184,11 @@ TEST(AuthorsTab, AFailedToggleChangesNothing) {
   AuthorsPage f;
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.rowsAre(2) && f.calls("social", "getMyFavorites") == 1; }));
-  pump();
+  flushEvents();
   f.server.expect("social", "favoriteAuthor", FakeServer::Reply::statusOnly(500));
   f.starOf(f.row(kAda))->click();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("social", "favoriteAuthor") == 1; }));
-  pump(std::chrono::milliseconds(100));
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("social", "getMyFavorites"), 1);
   EXPECT_FALSE(f.starOf(f.row(kAda))->property("favorite").toBool());
 }

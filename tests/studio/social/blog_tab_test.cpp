@@ -62,7 +62,7 @@ TEST(BlogTabView, CreatesABlogFromTheFormWithTrimmedFields) {
   // A title of spaces does nothing.
   QTest::keyClicks(form->titleField(), QStringLiteral("   "));
   form->createButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("blog", "createBlog"), 0);
   form->titleField()->setText(QStringLiteral("  Lantern Notes "));
   form->descriptionField()->setPlainText(QStringLiteral("   "));
@@ -114,7 +114,7 @@ TEST(BlogTabView, SettingsFollowTypingAndSaveOnlyWhatChanged) {
   EXPECT_TRUE(args.at("description").is_null());
   EXPECT_TRUE(args.at("isPublic").get<bool>());
   ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "getMyBlog") == 2; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(qobject_cast<_BlogManagementView*>(f.page->content()), view);  // the reload keeps the view
   EXPECT_FALSE(view->saveButton()->isEnabled());
   QTest::keyClicks(view->slugField(), QStringLiteral("s"));
@@ -188,7 +188,7 @@ TEST(BlogTabView, PublishFlipsTheRowAndDeleteAsksFirst) {
   EXPECT_TRUE(named);
   dialog->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return DialogHost::of(&f.window)->topDialog() == nullptr; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("blog", "deletePost"), 0);
   // Confirmed: the post goes and the list reloads.
   f.rows(view)[1]->findChild<QToolButton*>(QStringLiteral("deletePostButton"))->click();
@@ -219,7 +219,7 @@ TEST(BlogTabView, ALoadThatFailsIsTriedAgainBeforeItsErrorShows) {
   f.server.expect("blog", "getMyBlog", FakeServer::Reply::statusOnly(500, "{\"message\":\"down\"}"));
   f.open();
   ASSERT_TRUE(pumpUntil([&] { return f.calls("blog", "getMyBlog") == 1; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.page->content()->objectName(), "blogLoading");
   ASSERT_TRUE(f.afterRetries([&] { return qobject_cast<_CreateBlogView*>(f.page->content()) != nullptr; }));
   EXPECT_EQ(f.calls("blog", "getMyBlog"), 2);

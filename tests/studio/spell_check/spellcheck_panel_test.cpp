@@ -129,7 +129,7 @@ TEST(SpellcheckPanel, TheUnderlineSwitchLeavesTheListAlone) {
   EXPECT_FALSE(f.panel->underlinesBox()->isChecked());
   EXPECT_EQ(f.prefs.getBool(QString::fromLatin1(SpellUnderlinesNotifier::kKey)), std::optional<bool>(false));
   EXPECT_TRUE(f.editor->state().controllerFor(kSceneId)->spellingRanges().empty());
-  pump();
+  flushEvents();
   EXPECT_EQ(f.panel->cards().size(), 2u);
   QTest::mouseClick(f.panel->underlinesRow(), Qt::LeftButton, {}, QPoint(200, 5));
   EXPECT_TRUE(f.c().read(spellUnderlinesProvider));

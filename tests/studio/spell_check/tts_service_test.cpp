@@ -107,7 +107,8 @@ TEST(TtsService, AProgramThatIgnoresTerminationIsKilledAfterTwoSecondsOnTheClock
   f.runner->stuck = true;
   await(f.tts.play(QStringLiteral("Words")));
   auto stopping = f.tts.stop();
-  qvtest::pump(20ms);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return f.last().received.size() == 2; }));
+  qvtest::flushEvents();
   EXPECT_EQ(f.last().received, (std::vector<int>{SIGCONT, SIGTERM}));
   EXPECT_EQ(f.tts.state(), TtsState::playing) << "still waiting for the exit";
   f.clock.advance(1999ms);

@@ -40,7 +40,7 @@ TEST(WordListWarmUp, StartsAfterTheHomeFrameIsPaintedAndNotBefore) {
   Studio s;
   const auto dictionary = s.container->read(qv::dictionarySpellCheckerProvider);
   ASSERT_TRUE(pumpUntil([&] { return s.app->homePage()->signInScreen()->isVisible(); }));
-  pump();
+  flushEvents();
   EXPECT_FALSE(dictionary->isLoadStarted()) << "the sign-in form is no home frame";
   s.signIn();
   EXPECT_TRUE(pumpUntil([&] { return dictionary->isLoaded(); }, std::chrono::seconds(30)));

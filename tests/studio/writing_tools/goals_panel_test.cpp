@@ -213,7 +213,7 @@ TEST(GoalsPanel, ADeadlineIsStoredPerProjectOnlyWithAPositiveWholeTarget) {
     EXPECT_EQ(drive.top()->findChild<QLineEdit*>(QStringLiteral("deadlineTargetField"))->text(), QStringLiteral("90000"))
         << "without a stored target the project's target is offered";
     ASSERT_TRUE(drive.typeTarget(QString::fromLatin1(c.typed)));
-    pump();
+    flushEvents();
     const QString scope = f.project.id.toString();
     EXPECT_EQ(f.prefs.getInt(QStringLiteral("deadline_target_") + scope).has_value(), c.stored);
     EXPECT_EQ(f.prefs.getString(QStringLiteral("deadline_date_") + scope).has_value(), c.stored);

@@ -140,11 +140,11 @@ struct RailFixture {
     return made;
   }
 
-  // Lets the after-frame steps and the 220 ms slides finish.
+  // Runs the after-frame steps, then lets the 220 ms slides finish on the clock.
   void settle() {
-    pump();
+    flushEvents();
     clock.advance(std::chrono::milliseconds(400));
-    pump();
+    flushEvents();
   }
 };
 

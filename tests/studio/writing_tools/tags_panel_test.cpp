@@ -179,7 +179,7 @@ TEST(TagsPanel, ANameIsTrimmedCreatedAndLinkedAndTheFieldEmptiedAtOnce) {
     panel->nameField()->setText(QString::fromLatin1(blank));
     panel->addButton()->click();
   }
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf(QStringLiteral("sceneTags"), QStringLiteral("createTag")).isEmpty());
 
   panel->nameField()->setText(QStringLiteral("  Midpoint  "));
@@ -206,7 +206,7 @@ TEST(TagsPanel, AFailedCreateSaysWhyAndGivesTheNameBack) {
   panel->addButton()->click();
   panel->nameField()->setText(QStringLiteral("Aftermath"));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf(QStringLiteral("sceneTags"), QStringLiteral("createTag")).size() == 2; }));
-  pump(std::chrono::milliseconds(100));
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(panel->nameField()->text(), QStringLiteral("Aftermath"));
 }
 
@@ -218,11 +218,11 @@ TEST(TagsPanel, WithoutASceneOrAProjectThePanelSaysSoOrHidesWhatNeedsThem) {
   f.tree.setReachable(false);  // the project never loads
   f.restart();
   TagsPanel* panel = f.panel();
-  pump(std::chrono::milliseconds(100));
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_FALSE(panel->projectSectionShown());
   panel->nameField()->setText(QStringLiteral("Orphan"));
   panel->addButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(panel->nameField()->text(), QStringLiteral("Orphan")) << "nothing happens without a project";
 }
 

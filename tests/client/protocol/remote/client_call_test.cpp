@@ -309,7 +309,7 @@ TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
   QCoro::connect(client.callRaw("projects", "slow", {}, true), &server, [outcome](const QByteArray&) { *outcome = 1; });
   ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 1; }));
   clock.advance(std::chrono::seconds(119));
-  pump();
+  flushEvents();
   EXPECT_EQ(*outcome, 0);
 
   // A second call whose failure we can see.
@@ -317,7 +317,7 @@ TEST(RemoteCallFailures, AReplyHeadLaterThan120SecondsIsATimeout) {
   auto task = client.callRaw("projects", "slow2", {}, true);
   ASSERT_TRUE(pumpUntil([&] { return server.calls().size() == 2; }));
   // The server may see the request before the client hears that it went out.
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return client.requestsSent() >= 2; }));
   clock.advance(std::chrono::seconds(120));
   EXPECT_THROW(await(std::move(task)), CallTimeoutError);
 }

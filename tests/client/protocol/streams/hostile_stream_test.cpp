@@ -123,9 +123,9 @@ TEST(HostileStreamMessages, AMessageOverTheCapEndsTheConnectionAndTheStreamBacks
   }
   ASSERT_TRUE(pumpUntil([&] { return !server.websocketOpen(); }));
   // No new stream before the back-off has passed.
-  pump();
+  flushEvents();
   clock.advance(std::chrono::milliseconds(999));
-  pump();
+  flushEvents();
   EXPECT_EQ(server.opens().size(), 1);
   clock.advance(std::chrono::milliseconds(1));
   EXPECT_TRUE(pumpUntil([&] { return server.opens().size() == 2; }));

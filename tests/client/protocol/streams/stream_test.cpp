@@ -78,7 +78,7 @@ TEST(MethodStreams, ValuesWaitForTheOpenAnswerAndFlowBothWays) {
   chat.raw().sendText("first");
   chat.raw().sendText("second");
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   EXPECT_TRUE(f.server.receivedOfType("msm").isEmpty());
   const auto open = f.server.opens()[0];
   f.server.sendRaw(QString(R"({"type":"omsr","data":{"cid":"%1","res":"success","en":"chat","m":"connect"}})").arg(open.cid));
@@ -186,7 +186,7 @@ TEST(MethodStreams, AnOpenRefusedForItsKeyIsRetriedOnceWithARenewedKey) {
       ASSERT_TRUE(pumpUntil([&] { return watch.values.size() == 1; }));
       EXPECT_EQ(watch.ends, 0);
     }
-    pump();
+    flushEvents();
     EXPECT_EQ(keys.refreshes, 1);
     EXPECT_EQ(f.server.opens().size(), c.opens);
     f.client.setKeyProvider(nullptr);
@@ -202,7 +202,7 @@ TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
     w.follow(s.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.received().size() == 1; }));
     f.clock.advance(std::chrono::milliseconds(4999));
-    pump();
+    flushEvents();
     EXPECT_EQ(w.ends, 0);
     f.clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
@@ -214,13 +214,13 @@ TEST(MethodStreams, TimingsEndStreamsWithTheirTexts) {
     Watch w;
     w.follow(s.raw());
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
-    pump();
+    ASSERT_TRUE(streamRoundTrip(f.server));
     f.clock.advance(std::chrono::seconds(20));  // keep-alive ping, answered
     ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("ping").size() == 2; }));
-    pump();
+    ASSERT_TRUE(streamRoundTrip(f.server));
     f.server.setAnswerPings(false);
     f.clock.advance(std::chrono::seconds(39));
-    pump();
+    flushEvents();
     EXPECT_EQ(w.ends, 0);
     f.clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(pumpUntil([&] { return w.ends == 1; }));
@@ -305,24 +305,28 @@ TEST(ReconnectingStreams, BackOffDoublesToTheCapAndResetsOnAValue) {
   ReconnectingStream stream(
       f.clock, [&] { return f.client.streams().open("releaseUpdates", "connect", {}); },
       [](MethodStream& s) { s.sendText("ping"); });
+  int drops = 0;
+  QObject::connect(&stream, &ReconnectingStream::disconnected, [&](const std::exception_ptr&) { ++drops; });
   stream.start();
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 1; }));
   for (int expected : {1, 2, 4}) {
-    pump();
+    // The refused open has ended the stream: its back-off runs from now.
+    const int refused = int(f.server.opens().size());
+    ASSERT_TRUE(pumpUntil([&] { return drops == refused; })) << expected;
     f.clock.advance(std::chrono::milliseconds(expected * 1000 - 1));
-    pump();
+    flushEvents();
     const auto before = f.server.opens().size();
     f.clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == before + 1; })) << expected;
   }
   // A value resets the back-off; the keep-alive goes out every 30 s.
   f.server.setOpenAnswer("success");
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return drops == 4; }));
   f.clock.advance(std::chrono::seconds(8));
   ASSERT_TRUE(pumpUntil([&] { return f.server.opens().size() == 5; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   f.server.push(f.server.opens().last(), "String", "\"v\"");
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   f.clock.advance(std::chrono::seconds(30));
   ASSERT_TRUE(pumpUntil([&] { return f.server.receivedOfType("msm").size() == 1; }));
   f.server.closeStream(f.server.opens().last(), "done");

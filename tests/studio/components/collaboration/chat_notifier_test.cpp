@@ -55,7 +55,7 @@ TEST(ChatNotifier, ListsReplayOnceAndCountsOnlyLiveMessagesOfOthers) {
   f.server.push(chat, "ChatMessage",
                 chatMessage("a0000000-0000-4000-8000-000000000003", kOtherId, f.clock.now(), "live"));
   ASSERT_TRUE(pumpUntil([&] { return f.states.size() >= 6; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   QStringList contents;
   for (const auto& m : f.state().messages) contents << m.content;
   EXPECT_EQ(contents, (QStringList{"old", "edge", "live", "mine"}));
@@ -103,7 +103,7 @@ TEST(ChatNotifier, ShowsTheFailureReconnectsWithBackOffAndRefusesToSendMeanwhile
   f.server.setOpenAnswer("success");
   f.advance(30s);
   ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 9; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   f.server.push(f.opensOf("chat").last(), "ChatMessage",
                 chatMessage("a0000000-0000-4000-8000-000000000009", kOtherId, f.clock.now(), "hi"));
   ASSERT_TRUE(pumpUntil([&] { return f.state().connected; }));

@@ -76,11 +76,11 @@ struct CollaborationFixture {
   }
   // The values the studio sent on its outgoing channels ("msm" frames).
   QStringList sentValues() const { return server.receivedOfType("msm"); }
-  // Lets time pass in steps so that queued stream work runs between timers.
+  // Lets time pass, running queued stream work before and after the timers fire.
   void advance(std::chrono::milliseconds by) {
-    pump();
+    flushEvents();
     clock.advance(by);
-    pump();
+    flushEvents();
   }
 };
 

@@ -70,7 +70,7 @@ TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
 
   f.signIn(profileNamed(kMeId, "Me"));
   ASSERT_TRUE(pumpUntil([&] { return f.opensOf("chat").size() == 1; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   input->setFocus();
   QTest::keyClick(input, Qt::Key_Return);  // Enter sends
   ASSERT_TRUE(pumpUntil([&] { return chatTexts(f).size() == 1; }));
@@ -79,13 +79,13 @@ TEST(TeamChatPanel, SendsTrimmedTextAndKeepsItWhileTheChannelIsClosed) {
 
   input->setPlainText(QStringLiteral("   "));
   send->click();
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   EXPECT_EQ(chatTexts(f).size(), 1);
 
   // The stream ends: the channel is closed again, so the next text is kept.
   f.server.closeStream(f.opensOf("chat").first(), QStringLiteral("done"));
   ASSERT_TRUE(pumpUntil([&] { return !f.container.read(chatProvider(team)).connected; }));
-  pump();
+  flushEvents();
   input->setPlainText(QStringLiteral("while away"));
   send->click();
   EXPECT_EQ(input->toPlainText(), "while away");
@@ -118,7 +118,7 @@ TEST(TeamChatPanel, ShowsMessagesOnceWithTheirAuthorsAndTheErrorStrip) {
   f.server.push(chat, "ChatMessage", chatMessageWithAuthor("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
   f.server.push(chat, "ChatMessage", chatMessageWithAuthor("a0000000-0000-4000-8000-000000000003", "", at, "nobody"));
   ASSERT_TRUE(pumpUntil([&] { return labelTexts(&panel, "chatContent").size() == 3; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   EXPECT_EQ(labelTexts(&panel, "chatContent"), (QStringList{"<i>hi</i>", "blank name", "nobody"}));
   EXPECT_EQ(labelTexts(&panel, "chatAuthor"), (QStringList{"<b>Ann</b>", "", "Unknown"}));
   for (auto* label : panel.findChildren<QLabel*>(QStringLiteral("chatContent")))
@@ -295,7 +295,7 @@ TEST(NotificationPanel, TapMarksOnlyUnreadAndDeletesAskFirst) {
   EXPECT_TRUE(f.server.callsOf("notifications", "markAsRead")[0].raw.contains("d0000000-0000-4000-8000-000000000001"));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "getNotifications").size() == 2; }));
   ASSERT_TRUE(pumpUntil([&] { return !f.container.read(notificationsProvider).isLoading(); }));
-  pump();
+  flushEvents();
   ASSERT_EQ(f.tiles().size(), 2);
 
   // The delete button shows on hover; a refused confirmation deletes nothing.

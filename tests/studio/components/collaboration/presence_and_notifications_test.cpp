@@ -59,7 +59,7 @@ TEST(Presence, FirstMessageNamesThePlatformThenOnlyIdleAndActiveSwitchesAndPings
   presence.reportActivity();  // activity while active sends nothing
   for (int i = 0; i < 59; ++i) f.advance(10s);  // the timer restarted at 30 s
   f.advance(9s);
-  pump();
+  flushEvents();
   EXPECT_EQ(f.container.read(presenceProvider).ownStatus, "active");
   f.advance(1s);
   ASSERT_TRUE(pumpUntil([&] { return f.container.read(presenceProvider).ownStatus == "idle"; }));
@@ -123,7 +123,7 @@ TEST(Notifications, PushesGoFirstOnceAndTheStreamPingsEvery30Seconds) {
   f.server.push(open, "AppNotification", notificationJson("b0000000-0000-4000-8000-000000000002", "new"));
   f.server.push(open, "AppNotification", notificationJson("b0000000-0000-4000-8000-000000000001", "old again"));
   ASSERT_TRUE(pumpUntil([&] { return f.container.read(notificationsProvider).value->size() == 2; }));
-  pump();
+  ASSERT_TRUE(streamRoundTrip(f.server));
   const auto& shown = *f.container.read(notificationsProvider).value;
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].title, "new");
@@ -142,7 +142,7 @@ TEST(Notifications, OnlyTaskAndCollaborationEventsBecomeNotifications) {
   AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::collaboration, "Created team \"A\""));
   AppEvent::fire(f.container.ref(), std::make_shared<const PlainEvent>(EventComponent::task, "Done", "second line"));
   ASSERT_TRUE(pumpUntil([&] { return f.server.callsOf("notifications", "createNotification").size() == 2; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   const auto calls = f.server.callsOf("notifications", "createNotification");
   ASSERT_EQ(calls.size(), 2);
   EXPECT_TRUE(calls[0].raw.contains(R"("title":"Created team \"A\"")"));
@@ -211,7 +211,7 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
 
   // Offline: nothing is asked and the periods stay.
   f.connectivity->report({"none"});
-  pump();
+  flushEvents();
   const auto asked = f.server.calls().size();
   f.clock.setNow(Timestamp::fromMillis(f.clock.now().millis() + 300'000));
   await(service._poll());
@@ -220,7 +220,7 @@ TEST(DiscussionPoll, AFailedCheckLooksAtItsPeriodAgainAndAnOfflinePollWaits) {
 
   // Back online, a post written during the failed period is still found.
   f.connectivity->report({"wifi"});
-  pump();
+  flushEvents();
   const Timestamp during = Timestamp::fromMillis(started.millis() + 100'000);
   f.server.expect("discussion", "getPosts",
                   FakeServer::Reply::json(QStringLiteral(

@@ -51,7 +51,7 @@ TEST(DailyGoalSettingsDialog, ValidatesSignAndDigitsOnlyAndSkipsTheCurrentGoal) 
     EntityDialogFixture::enter(d->goalField()->edit());
     if (c.message) {
       EXPECT_EQ(d->goalField()->error(), QString::fromLatin1(c.message));
-      pump();
+      flushEvents();
       EXPECT_FALSE(answer.done());
       d->cancelButton()->click();
       ASSERT_TRUE(pumpUntil([&] { return answer.done(); }));

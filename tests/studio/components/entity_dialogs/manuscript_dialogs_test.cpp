@@ -4,6 +4,7 @@
 
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/providers/project_actions.h"
+#include "studio/providers/project_loaders.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 
 #include <QComboBox>
@@ -151,7 +152,7 @@ TEST(ManuscriptCreationDialogs, EnterSubmitsExceptInNewBookAndNeverTwice) {
   EXPECT_TRUE(bookDialog->subtitleField()->edit()->hasFocus()) << "Enter moves on to the subtitle";
   EntityDialogFixture::enter(bookDialog->subtitleField()->edit());
   EXPECT_TRUE(bookDialog->genreChoice()->hasFocus());
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_FALSE(bookDialog->isBusy());
   EXPECT_EQ(f.callsOf("projects", "createBook"), 0);
   bookDialog->closeButton()->click();
@@ -209,7 +210,8 @@ TEST(ManuscriptCreationDialogs, NewDraftOffersTheBooksDraftsOnlyWhenThereAreSome
   auto* bare = f.dialog<NewDraftDialog>();
   ASSERT_NE(bare, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return f.callsOf("projects", "getDraftsForBook") == 1; }));
-  pump(std::chrono::milliseconds(50));
+  ASSERT_TRUE(pumpUntil([&] { return f.ref().read(bookDraftsProvider(OptionalId(empty.id))).hasData(); }));
+  flushEvents();
   EXPECT_TRUE(bare->sourceBox()->isHidden());
   EntityDialogFixture::type(bare->nameField()->edit(), QStringLiteral("Second pass"));
   bare->primaryButton()->click();

@@ -451,7 +451,7 @@ TEST(ScreenplayDialogs, EditEpisodeSendsTrimmedTextsAndTheChosenStatusAndEnterSa
   EntityDialogFixture::type(d->loglineField()->edit(), QString());
   EntityDialogFixture::enter(d->titleField()->edit());
   EntityDialogFixture::enter(d->loglineField()->edit());
-  pump();
+  flushEvents();
   EXPECT_TRUE(f.writes->calls.isEmpty()) << "Enter saves nothing here";
   d->statusChoice()->setCurrentIndex(1);
   d->statusChoice()->activated(1);

@@ -124,7 +124,7 @@ TEST(NewComicBookDialog, RefusesABlankTitleAndSizesThatAreNotPositiveFiniteNumbe
     EXPECT_EQ(d->error(), QStringLiteral("Enter a title and valid page dimensions.")) << c.sizes.join(' ').toStdString();
     EXPECT_TRUE(d->errorLine()->isVisible());
   }
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.comicCreates(), 0);
   EXPECT_FALSE(answer.done());
   d->cancelButton()->click();
@@ -211,7 +211,7 @@ TEST(NewPictureBookDialog, ABlankTitleDoesNothingAndBadSizesAreNamed) {
   VisualBookDialogFixture::dimensions(d->pageSize(), {"0", "8"});
   d->primaryButton()->click();
   EXPECT_EQ(d->error(), QStringLiteral("Enter valid positive page dimensions."));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.pictureCreates(), 0);
 
   // A failed create is told in the dialog, and every field stays as typed.

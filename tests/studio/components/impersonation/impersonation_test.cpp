@@ -118,7 +118,8 @@ TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     qvtest::await(startImpersonation(ref(), authorWithLogin(c.penName)));
-    test::pump();
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return !banner.isHidden() && banner.fullText().contains(QString::fromUtf8(c.shown)); }));
     EXPECT_FALSE(banner.isHidden());
     EXPECT_EQ(banner.fullText(), QStringLiteral("Viewing as ") + QString::fromUtf8(c.shown) +
                                      QStringLiteral(" \u2014 changes are saved to their account."));
@@ -128,7 +129,7 @@ TEST_F(ImpersonationTest, BannerNamesTheViewedAuthorAndExitEndsIt) {
   }
 
   QTest::mouseClick(banner.exitButton(), Qt::LeftButton);
-  test::pump();
+  ASSERT_TRUE(test::pumpUntil([&] { return !viewed() && banner.isHidden(); }));
   EXPECT_FALSE(viewed());
   EXPECT_TRUE(banner.isHidden());
 }
@@ -138,9 +139,9 @@ TEST_F(ImpersonationTest, BannerCutsALongSentenceWithAnEllipsis) {
   ImpersonationBanner banner(container.ref(), &window);
   banner.resize(300, 32);
   qvtest::await(startImpersonation(ref(), authorWithLogin(QString(60, QChar('W')))));
-  test::pump();
+  ASSERT_TRUE(test::pumpUntil([&] { return banner.fullText().startsWith(QStringLiteral("Viewing as W")); }));
   banner.resize(301, 32);
-  test::pump();
+  test::flushEvents();
   QTextDocument doc;
   doc.setHtml(banner.textLabel()->text());
   EXPECT_TRUE(doc.toPlainText().startsWith(QStringLiteral("Viewing as W")));
@@ -182,7 +183,7 @@ TEST_F(ImpersonationTest, DialogSearchesAfterThePauseAndPickingAnAuthorImpersona
   qvtest::await(std::move(shown));
   ASSERT_TRUE(viewed());
   EXPECT_EQ(viewed()->id, mara.id);
-  test::pump();
+  ASSERT_TRUE(test::pumpUntil([&] { return !guard; }));
   EXPECT_FALSE(guard);
 }
 

@@ -31,7 +31,10 @@ struct SearchFixture {
                                    asked << query;
                                    return answer(reply);
                                  }};
-  void settle() { qvtest::pump(); }
+  void settle() {
+    EXPECT_TRUE(qvtest::pumpUntil([this] { return !controller.isBusy(); }));
+    qvtest::flushEvents();
+  }
 };
 
 }  // namespace

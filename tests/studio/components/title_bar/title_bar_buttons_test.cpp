@@ -142,7 +142,7 @@ TEST(RefreshButton, ReloadsOnceAtATimeAndComesToRestUpright) {
 TEST(TitleBar, CachingMarkerShowsOnlyWhileOnlineAndWarming) {
   FrameFixture f;
   TopWindowBar bar(f.container.ref(), {});
-  pump();
+  flushEvents();
   EXPECT_FALSE(bar.isCachingShown());
   f.container.notifier(cacheWarmingProvider).setState(WarmingState{.total = 10, .done = 3, .active = true});
   ASSERT_TRUE(pumpUntil([&] { return bar.isCachingShown(); }));

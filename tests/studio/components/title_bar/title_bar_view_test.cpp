@@ -79,7 +79,8 @@ TEST(TitleBar, GoalRingFollowsTheProfilesGoal) {
   auto profile = profileNamed(kMeId, "Me");
   profile.dailyWordGoal = 1000;
   f.signIn(profile);
-  pump();
+  bar.barState()->setWordCount(250);
+  ASSERT_TRUE(pumpUntil([&] { return bar.goalRingValue() == 0.25; })) << bar.goalRingValue();
   bar.barState()->setWordCount(250);
   EXPECT_DOUBLE_EQ(bar.goalRingValue(), 0.25);
   bar.barState()->setWordCount(4000);

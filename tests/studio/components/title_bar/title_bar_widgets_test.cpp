@@ -56,7 +56,8 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   // One character, or one between blanks, never reaches the server.
   QTest::keyClicks(bar->field(), " o ");
   f.clock.advance(1s);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return !bar->controller().isBusy(); }));
+  flushEvents();
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
   EXPECT_FALSE(bar->controller().isBusy());
 
@@ -66,7 +67,7 @@ TEST(SearchBarView, SearchesAfterThePauseGroupsInTheFixedOrderAndRoutesAChosenHi
   f.clock.advance(300ms);
   QTest::keyClicks(bar->field(), "e");
   f.clock.advance(300ms);
-  pump();
+  flushEvents();
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
   EXPECT_TRUE(bar->busyMark()->isVisible());  // the spinner shows while the search is pending
   f.clock.advance(50ms);
@@ -98,7 +99,7 @@ TEST(SearchBarView, EscapeBeforeThePauseSendsNothing) {
   QTest::keyClicks(bar->field(), "dragon");
   QTest::keyClick(bar->field(), Qt::Key_Escape);
   f.clock.advance(1s);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("search", "search").isEmpty());
   EXPECT_FALSE(bar->resultsPanel()->isVisible());
   ASSERT_TRUE(pumpUntil([&] { return !bar->controller().isOpen(); }));

@@ -280,7 +280,7 @@ TEST_F(DocumentEditorFrameTest, AFreshRecordOfTheSameChapterKeepsUnsavedEdits) {
 
   f.c().invalidate(initialLoadProvider);
   await(f.c().future(initialLoadProvider));
-  pump();
+  flushEvents();
   EXPECT_EQ(e->state().controllerFor(kSceneId), before);
   EXPECT_TRUE(e->state().isDirty(kSceneId));
   EXPECT_EQ(textOf(*e, kSceneId), QStringLiteral("One two three kept\n"));

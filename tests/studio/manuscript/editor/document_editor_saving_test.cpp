@@ -38,7 +38,7 @@ TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
          for (int i = 0; i < 5; ++i) {
            EditorFixture::type(e, kSceneId, QStringLiteral(" more"));
            f.clock.advance(1500ms);
-           pump();
+           ASSERT_TRUE(EditorFixture::savesDone(e));
            EXPECT_EQ(f.saves(), 0) << "after keystroke " << i;
          }
          f.clock.advance(500ms);
@@ -72,7 +72,7 @@ TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
          ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
          EditorFixture::type(e, kSceneId, QStringLiteral(" b"));
          f.clock.advance(4s);
-         pump();
+         ASSERT_TRUE(EditorFixture::savesDone(e));
          EXPECT_EQ(f.saves(), 1);
          f.clock.advance(1s);
          EXPECT_TRUE(pumpUntil([&] { return f.saves() == 2; }));
@@ -81,7 +81,7 @@ TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
        [](EditorFixture& f) {
          DocumentEditor& e = f.openScene();
          e.state().saveFocusedSceneNow();
-         pump();
+         ASSERT_TRUE(EditorFixture::savesDone(e));
          EXPECT_EQ(f.saves(), 0);
          EditorFixture::type(e, kSceneId, QStringLiteral(" now"));
          EXPECT_TRUE(e.state().hasAutosavePending(kSceneId));
@@ -89,14 +89,14 @@ TEST_F(DocumentEditorSavingTest, AutosaveTiming) {
          EXPECT_FALSE(e.state().hasAutosavePending(kSceneId));
          ASSERT_TRUE(pumpUntil([&] { return f.saves() == 1 && !e.state().isSaving(kSceneId); }));
          f.clock.advance(10s);
-         pump();
+         ASSERT_TRUE(EditorFixture::savesDone(e));
          EXPECT_EQ(f.saves(), 1);
        }},
       {"loading never dirties nor saves, and counts from the stored text",
        [](EditorFixture& f) {
          DocumentEditor& e = f.openChapter();
          f.clock.advance(10s);
-         pump();
+         ASSERT_TRUE(EditorFixture::savesDone(e));
          EXPECT_EQ(f.saves(), 0);
          EXPECT_FALSE(e.hasUnsavedChanges());
          EXPECT_EQ(e.state().wordCount(kSceneId), 3);
@@ -262,7 +262,8 @@ TEST_F(DocumentEditorSavingTest, ClosingADirtyTabSavesAfterTheEditorIsGoneAndDis
   EditorFixture::type(dropped, kSecondSceneId, QStringLiteral(" dropped"));
   f.close(dropped, /*flush=*/false);
   f.clock.advance(10s);
-  pump(50ms);
+  flushEvents();
+  ASSERT_TRUE(pumpUntil([&] { return !f.c().read(pendingSceneSavesProvider)->isPending(kSecondSceneId); }));
   EXPECT_EQ(f.saves(), 1);
 }
 
@@ -317,7 +318,8 @@ TEST_F(DocumentEditorSavingTest, AnEditDuringASaveIsSavedNextAndNeverTwoSavesAtO
   EditorFixture::type(e, kSceneId, QStringLiteral(" second"));
   // Falls due while the first save is in flight: waits for it.
   e.state().saveFocusedSceneNow();
-  pump(50ms);
+  ASSERT_TRUE(pumpUntil([&] { return f.saves() >= 1; }));
+  flushEvents();
   EXPECT_EQ(f.saves(), 1);
   ASSERT_TRUE(pumpUntil([&] { return f.saves() == 2 && !e.state().isSaving(kSceneId); }));
   EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three first second")));
@@ -369,12 +371,12 @@ TEST_F(DocumentEditorSavingTest, ALoadDroppedWhileASaveIsPendingAsksTheServerNot
   auto reads = [&] { return f.server.callsOf(QStringLiteral("projects"), QStringLiteral("getSceneContent")).size(); };
   const auto readsBefore = reads();
   const state::Subscription held = f.c().listen(sceneContentProvider(kSceneId), [](const auto*, const auto&) {});
-  pump();
+  flushEvents();
   f.c().invalidate(sceneContentProvider(kSceneId));
   ASSERT_TRUE(pumpUntil([&] {
     return !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId) && !f.c().read(sceneContentProvider(kSceneId)).isLoading();
   }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(reads(), readsBefore + 1);
 }
 
@@ -400,7 +402,7 @@ TEST_F(DocumentEditorSavingTest, AFailedLoadIsReadOnlyNeverSavedAndRetryLoadsIt)
   EXPECT_FALSE(e.state().insertGeneratedText(QStringLiteral("x"), false));
   e.flushPendingSaves();
   f.clock.advance(5s);
-  pump(30ms);
+  ASSERT_TRUE(EditorFixture::savesDone(e));
   EXPECT_EQ(f.saves(), 0);
 
   f.tree.setReachable(true);

@@ -97,6 +97,13 @@ struct EditorFixture : ManuscriptFixture {
     return calls.isEmpty() ? Json() : parseJson(calls.back().raw);
   }
 
+  // Runs what is already queued, then waits until no save of the editor is in flight: every save
+  // started by then has reached the server, so its count is final.
+  static bool savesDone(DocumentEditor& editor) {
+    flushEvents();
+    return settled(editor);
+  }
+
   // Waits until no save of the editor is in flight.
   static bool settled(DocumentEditor& editor) {
     return pumpUntil([&] {

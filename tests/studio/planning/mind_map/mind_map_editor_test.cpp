@@ -75,7 +75,7 @@ TEST(MindMapEditor, UndecodableContentShowsTheErrorAndNoCanvas) {
   EXPECT_TRUE(message->text().startsWith("Could not open mind map: "));
   EXPECT_FALSE(tab.button("save_mind_map")->isVisible());
   tab.editor->flushPendingSaves();
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::callsAnswered(tab.f.client));
   EXPECT_TRUE(tab.f.server.callsOf("mindMap", "updateMindMap").isEmpty());
 }
 
@@ -168,7 +168,9 @@ TEST(MindMapEditor, MermaidExportWritesTheFileUnderTheCleanedName) {
   tab.exportPath.reset();  // cancelled: nothing happens
   SnackBarHost::hideCurrent(tab.editor);
   tab.button("export_png")->click();
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::pumpUntil(
+      [&] { return !tab.asked.isEmpty() && tab.asked.last() == QStringLiteral("Export as PNG NotesIdeas Part 2.png"); }));
+  qvtest::flushEvents();
   EXPECT_EQ(tab.asked.last(), QStringLiteral("Export as PNG NotesIdeas Part 2.png"));
 }
 

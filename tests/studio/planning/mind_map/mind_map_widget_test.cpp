@@ -119,7 +119,7 @@ TEST(MindMapWidget, ADeclinedDeleteKeepsTheNode) {
   canvas.state().selectNode("c");
   canvas.key(Qt::Key_Delete);
   ASSERT_TRUE(qvtest::pumpUntil([&] { return !canvas.asked.isEmpty(); }));
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(canvas.asked.front(), QStringLiteral("Delete node? / This node will be removed from the mind map."));
   EXPECT_EQ(canvas.state().content().nodes.size(), 2u);
 }

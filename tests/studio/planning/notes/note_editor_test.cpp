@@ -92,7 +92,7 @@ TEST(NoteEditor, StartsSavedAndSavesOnlyAfterTheFullDelaySinceTheLastChange) {
     f.clock.advance(std::chrono::seconds(4));
     NoteFixture::type(editor, QStringLiteral("."));
   }
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 0);
   f.clock.advance(std::chrono::seconds(4));
   EXPECT_EQ(editor->status(), Status::unsaved);

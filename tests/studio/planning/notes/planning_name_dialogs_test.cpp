@@ -41,7 +41,7 @@ TEST(NewNoteDialog, RefusesABlankNameCreatesATrimmedOneAndKeepsTheNameAfterAFail
   EntityDialogFixture::type(d->nameField()->edit(), QStringLiteral("  \t "));
   EntityDialogFixture::enter(d->nameField()->edit());
   EXPECT_EQ(d->nameField()->error(), QStringLiteral("Please enter a name"));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("note", "createNote").isEmpty());
 
   f.planning.failures["createNote"] = 1;
@@ -92,7 +92,7 @@ TEST(RenameDialogs, AnUnchangedNameClosesWithFalseAndANewOneIsStoredTrimmed) {
     EntityDialogFixture::enter(edit);
     ASSERT_TRUE(pumpUntil([&] { return unchanged.done(); }));
     EXPECT_EQ(unchanged.value(), std::optional<bool>(false));
-    pump();
+    ASSERT_TRUE(callsAnswered(f.client));
     EXPECT_TRUE(f.server.callsOf(c.endpoint, c.method).isEmpty());
 
     auto cancelled = start(c.open(f));

@@ -85,13 +85,13 @@ TEST(PlotNewChapterDialog, RefusesABlankTitleAndAnswersTitleAndActLabel) {
 
   DialogFixture::type(d->titleField()->edit(), "  ");
   QTest::mouseClick(d->createButton(), Qt::LeftButton);
-  pump();
+  flushEvents();
   EXPECT_EQ(d->titleField()->error(), "Please enter a title");
   EXPECT_FALSE(answer.done());
 
   DialogFixture::type(d->titleField()->edit(), " The Storm ");
   DialogFixture::enter(d->titleField()->edit());
-  pump();
+  flushEvents();
   EXPECT_FALSE(answer.done()) << "with an act to choose, Enter only moves on";
   EXPECT_TRUE(d->actChoice()->hasFocus());
 
@@ -214,7 +214,7 @@ TEST(PlotActLabelPicker, SaveAnswersTheChoiceNoneTheEmptyTextAndAnUnknownLabelUn
     if (!c.tap.isNull()) {
       for (QPushButton* row : d->options())
         if (row->text() == c.tap) QTest::mouseClick(row, Qt::LeftButton);
-      pump();
+      flushEvents();
       EXPECT_EQ(marked(), QStringList{c.tap});
     }
     QTest::mouseClick(c.cancel ? d->cancelButton() : d->saveButton(), Qt::LeftButton);

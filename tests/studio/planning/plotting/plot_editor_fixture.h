@@ -95,14 +95,14 @@ struct PlotEditorFixture : qvtest::EntityDialogFixture {
     window.setLayout(new QVBoxLayout);
   }
 
-  // Opens the editor on `plot` and waits until the plot store has answered.
+  // Opens the editor on `plot`, waits until the plot store has answered and runs what that queued.
   plotting::PlottingEditor* open(const Plot& plot = samplePlot()) {
     editor = new plotting::PlottingEditor(ref(), kProjectId, plot, [this] { ++closes; }, QStringLiteral("plot-tab"),
                                           nullptr, script.asks(), &window);
     window.layout()->addWidget(editor);
     editor->show();
     qvtest::pumpUntil([&] { return c().read(plotProvider(plot.id)).hasData(); });
-    qvtest::pump();
+    qvtest::flushEvents();
     return editor;
   }
 

@@ -412,7 +412,7 @@ TEST(PlottingEditor, StartsWithTheExactTemplateAndTheStoredView) {
 TEST(PlottingEditor, TappingAViewStoresItsNameEvenWhenItIsShown) {
   PlotEditorFixture f;
   PlottingEditor* e = f.open();
-  pump();
+  flushEvents();
   QTest::mouseClick(e->viewSwitcher()->tab(PlottingView::outline), Qt::LeftButton);
   EXPECT_EQ(e->view(), PlottingView::outline);
   EXPECT_EQ(f.prefs.getString("plotting_last_view"), QStringLiteral("outline"));
@@ -545,7 +545,7 @@ TEST(PlottingEditor, TheStripCountsScenesSumsSceneTargetsAndListsStatusesInFirst
     plot.chapters->front().targetWordCount = c.chapterTarget;
     PlotEditorFixture f(plot);
     PlottingEditor* e = f.open(plot);
-    pump();
+    flushEvents();
     EXPECT_EQ(stripTexts(*e), c.expected);
   }
 }
@@ -556,7 +556,7 @@ TEST(PlottingEditor, APlotWithoutChaptersOrBooksShowsTheEmptyStateAndStillItsStr
   plot.books = std::vector<PlotBook>{};
   PlotEditorFixture f(plot);
   PlottingEditor* e = f.open(plot);
-  pump();
+  flushEvents();
   EXPECT_TRUE(e->emptyState()->isVisible());
   EXPECT_EQ(stripTexts(*e), (QStringList{"Chapters  0", "Scenes  0"}));
   EXPECT_FALSE(e->headerButton("New Scene")->isEnabled());

@@ -83,7 +83,7 @@ TEST(ResearchBoardEditor, UndecodableContentShowsTheErrorAndWritesNothing) {
   EXPECT_FALSE(tab.editor->button("saveBoard")->isVisible());
   tab.editor->flushPendingSaves();
   tab.editor->button("saveBoard")->click();
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::callsAnswered(tab.f.client));
   EXPECT_EQ(tab.updates(), 0);
 }
 
@@ -118,7 +118,7 @@ TEST(ResearchBoardEditor, PastesPicturesOnlyOutsideTextFields) {
   Tab tab;
   tab.clipboard.offers.insert(QStringLiteral("text/plain"), "just words");
   QTest::keyClick(tab.editor->canvas(), Qt::Key_V, Qt::ControlModifier);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_TRUE(tab.uploaded.isEmpty());
   EXPECT_TRUE(tab.elements().empty());
 
@@ -138,7 +138,7 @@ TEST(ResearchBoardEditor, PastesPicturesOnlyOutsideTextFields) {
   ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
   const int reads = tab.clipboard.reads;
   QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(tab.clipboard.reads, reads);
   EXPECT_EQ(tab.uploaded.size(), 1);
 }

@@ -101,7 +101,7 @@ TEST(TaskBoard, ACardDroppedOnItsOwnColumnIsRefusedAndOnAnotherOneChangesTheStat
   EXPECT_FALSE(dropOn(b.column("todo"), task, &lit));
   EXPECT_FALSE(lit) << "its own column does not light up";
   EXPECT_FALSE(b.column("todo")->isHovered());
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("task", "updateTask").isEmpty());
 
   KanbanColumn* target = b.column("completed");

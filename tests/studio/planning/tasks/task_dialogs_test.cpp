@@ -163,7 +163,8 @@ TEST(NewTaskDialog, OffersTheProjectsElementsInTreeOrderAndNothingWithoutAProjec
   auto shown = start(NewTaskDialog::show(&f.window, f.ref()));
   auto* d = f.dialog<NewTaskDialog>();
   ASSERT_NE(d, nullptr);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return f.c().read(initialLoadProvider).hasData(); }));
+  flushEvents();
   EXPECT_EQ(itemTexts(d->linkChoice()), QStringList{"No link"});
   d->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return shown.done(); }));
@@ -182,7 +183,7 @@ TEST(NewTaskDialog, RefusesABlankTitleAndCreatesTheTaskFromEveryField) {
   EntityDialogFixture::type(d->titleField()->edit(), QStringLiteral("   "));
   d->primaryButton()->click();
   EXPECT_EQ(d->titleField()->error(), QStringLiteral("Required"));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.server.callsOf("task", "createTask").isEmpty());
 
   EntityDialogFixture::type(d->titleField()->edit(), QStringLiteral("  Map the harbour  "));

@@ -163,7 +163,7 @@ TEST(TaskStore, OfflineStatusChangesShowAtOnceAndLeaveOneQueuedUpdateAndNoEvent)
       parseJson(QByteArray::fromStdString(compacted[0].payloadJson().at("taskJson").get<std::string>()));
   EXPECT_EQ(taskJson.at("status").get<std::string>(), "completed");
   EXPECT_TRUE(f.eventsOf<TaskUpdatedEvent>().empty());
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.server.callsOf("task", "getTeamTasks").size(), teamLoads) << "no team refresh offline";
 
   f.online();

@@ -79,7 +79,7 @@ struct EditorFixture : ManuscriptFixture {
   void typeName(const QString& text) { QTest::keyClicks(editor->nameEdit(), text); }
   void advance(std::chrono::milliseconds by) {
     clock.advance(by);
-    pump(5ms);
+    flushEvents();
   }
   // The auto-save of the name with `typed` added, still on its way to a slow server.
   bool startSlowSave(const QString& typed) {
@@ -94,7 +94,7 @@ TEST(WorldNodeEditor, ANodeThatIsNotInTheProjectKeepsTheSpinner) {
   EditorFixture f;
   WorldNodeEditor editor(f.ref(), Uuid::mint(), "worldNode:x", nullptr);
   await(f.c().future(worldNodesProvider(kProjectId)));
-  pump(50ms);
+  flushEvents();
   EXPECT_EQ(editor.loadedView(), nullptr);
 }
 
@@ -191,7 +191,7 @@ TEST(WorldNodeEditor, ClosingDuringASaveSendsTheLatestNodeAfterThatSave) {
   f.typeName("b");
   e.flushPendingSaves();
   f.editor.reset();
-  pump();
+  flushEvents();
   EXPECT_EQ(f.updates.size(), 1u) << "never two writes of one node at once";
   ASSERT_TRUE(pumpUntil([&] { return f.updates.size() == 2; }));
   EXPECT_EQ(f.updates[0]["name"], "Mirelaa");

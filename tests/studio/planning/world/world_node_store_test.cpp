@@ -85,7 +85,7 @@ TEST(WorldNodeStore, OnlineWritesReachTheServerFireEventsAndReloadTheList) {
   ASSERT_TRUE(pumpUntil([&] { return loads() == 3; }));
 
   EXPECT_FALSE(await(WorldBuilderActions::deleteNode(f.ref(), stored)));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(loads(), 3) << "a refused delete leaves the list as loaded";
   answer = true;
   EXPECT_TRUE(await(WorldBuilderActions::deleteNode(f.ref(), stored)));

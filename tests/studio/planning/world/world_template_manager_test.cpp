@@ -185,7 +185,7 @@ TEST(WorldNodeTemplateManager, ADeleteTheServerRefusesIsToldAndTheListStays) {
   f.deleteAnswer = true;
   f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
   f.dialog<ConfirmDeleteDialog>()->cancelButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.callsOf("world", "deleteTemplate"), 1) << "no sends nothing";
   f.row(m, "Village")->findChild<QToolButton*>("deleteTemplate")->click();
   f.dialog<ConfirmDeleteDialog>()->confirmButton()->click();

@@ -122,7 +122,7 @@ TEST_F(PowerBarOverlayTest, TheHighlightFollowsTheSelectionAndRestsOnTheSelected
   key(Qt::Key_Up);
   ASSERT_TRUE(overlay->highlight().isRunning());
   key(Qt::Key_Escape);
-  QTest::qWait(100);
+  qvtest::flushEvents();
   EXPECT_TRUE(overlay.isNull());
 }
 

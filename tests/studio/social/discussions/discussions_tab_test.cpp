@@ -258,7 +258,7 @@ TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloads
   auto* post = panel->findChild<BusyPushButton*>(QStringLiteral("commentPost"));
   field->setPlainText("   ");
   post->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("createComment"), 0);
   EXPECT_EQ(field->toPlainText(), "   ");
 
@@ -298,7 +298,7 @@ TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
   EXPECT_EQ(f.page->searchField()->text(), "salt");
   EXPECT_EQ(f.page->selectedTag(), QStringLiteral("maps"));
   EXPECT_TRUE(f.page->findChild<QWidget*>(QStringLiteral("tagLine"))->isVisibleTo(f.page));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("getPosts"), 2);
 
   f.page->resize(420, 700);
