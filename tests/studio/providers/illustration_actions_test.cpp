@@ -99,7 +99,7 @@ TEST(IllustrationGenerationActions, EachWriteReloadsTheDraftsOnlyAfterItSucceede
     SCOPED_TRACE(c.method);
     f.books.failMethod(QString::fromLatin1(c.method));
     EXPECT_THROW(c.call(), Error);
-    pump();
+    qvtest::flushEvents();
     EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
     c.call();
     EXPECT_EQ(f.log.reloads, QStringList{"drafts"});
@@ -142,7 +142,7 @@ TEST(IllustrationReferenceActions, EachWriteReloadsOnlyItsOwnList) {
   EXPECT_THROW(await(IllustrationReferenceActions::saveCharacterSheet(f.ref(), kProjectId, sheet, {})), Error);
   EXPECT_THROW(await(IllustrationReferenceActions::saveStyleBible(f.ref(), styleBible(3, QStringLiteral("Ink")), kProjectId)),
                Error);
-  pump();
+  qvtest::flushEvents();
   EXPECT_TRUE(f.log.reloads.isEmpty()) << f.log.reloads.join(", ").toStdString();
 }
 
