@@ -210,11 +210,21 @@ std::optional<std::vector<QVariant>> Store::firstRow(const QString& sql, const s
   return row;
 }
 
-void Store::begin() { run(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
-void Store::commit() { run(QStringLiteral("COMMIT")); }
+void Store::control(const QString& sql) {
+  // Every call begins and ends a transaction: SQLite keeps those statements prepared too (PostgreSQL
+  // prepares no transaction statements, so they run as they are there).
+  if (m_postgres) {
+    run(sql);
+    return;
+  }
+  cached(sql, {}).finish();
+}
+
+void Store::begin() { control(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
+void Store::commit() { control(QStringLiteral("COMMIT")); }
 void Store::rollback() {
   try {
-    run(QStringLiteral("ROLLBACK"));
+    control(QStringLiteral("ROLLBACK"));
   } catch (const StoreError&) {
     // Nothing was open (the failure came before BEGIN took hold).
   }

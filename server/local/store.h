@@ -84,6 +84,8 @@ class Store {
 
  private:
   void migrate();
+  // A statement that begins or ends a transaction.
+  void control(const QString& sql);
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
   // The statement prepared once for this SQL text, run with the values. Its rows must be read before the
   // next call of the store: the same query object serves the next run of that text.
