@@ -79,6 +79,11 @@ QByteArray CallContext::bytes(const char* key) const {
   return out;
 }
 
+Json CallContext::answerEncoded(QByteArray text) {
+  encoded = std::move(text);
+  return Json();
+}
+
 void CallContext::changed(const QString& projectId, const QString& entityType, const QString& entityId) {
   changes.emplace_back(projectId, entityType, entityId);
 }

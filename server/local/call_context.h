@@ -7,6 +7,7 @@
 
 #include "platform/json/json_fwd.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,11 @@ struct CallContext {
   const Json& value(const char* key) const;
   // A list of numbers 0 to 255, as files travel.
   QByteArray bytes(const char* key) const;
+
+  // Answers with JSON text already in its wire form (records sent as they are stored, not read and written
+  // again); the handler returns what this gives back, and the text goes out instead.
+  Json answerEncoded(QByteArray text);
+  std::optional<QByteArray> encoded;
 
   // A change to tell the project's other sessions about once the call has been stored.
   void changed(const QString& projectId, const QString& entityType, const QString& entityId);

@@ -99,7 +99,12 @@ std::optional<QSslConfiguration> LocalServer::tlsConfiguration() const {
   return tls;
 }
 
-bool LocalServer::listen() { return m_front->listen(m_options.address, m_options.port); }
+bool LocalServer::listen() {
+  if (!m_front->listen(m_options.address, m_options.port)) return false;
+  // The port is known now; every call names the uploads' address, so it is written once.
+  m_uploadsUrl = apiUrl().toString() + QStringLiteral("uploads/");
+  return true;
+}
 QString LocalServer::errorString() const { return m_front->errorString(); }
 quint16 LocalServer::port() const { return m_front->port(); }
 
@@ -129,8 +134,9 @@ HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, con
   const QString method = jsonToQString(args["method"].get<std::string>());
   const Router::Route* route = m_router.find(endpoint, method);
   if (!route) return {400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()};
-  CallContext ctx{*m_store,  *m_accounts, *m_hub, *m_uploads, apiUrl().toString() + QStringLiteral("uploads/"),
-                  args,      m_accounts->callerOf(authorization), {}};
+  CallContext ctx{*m_store, *m_accounts, *m_hub, *m_uploads,
+                  m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
+                  args, m_accounts->callerOf(authorization), {}, {}};
   if (!route->open && !ctx.caller) return {401, {}};
   try {
     m_store->begin();
@@ -144,7 +150,7 @@ HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, con
     }
     const QString session = ctx.caller ? ctx.caller->sessionId : QString();
     for (const auto& [project, type, id] : ctx.changes) m_hub->projectChanged(project, type, id, session);
-    return {200, dumpJson(result)};
+    return {200, ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result)};
   } catch (const CallError& e) {
     return {e.status(), e.body()};
   } catch (const StoreError& e) {

@@ -71,6 +71,7 @@ class LocalServer : public QObject {
   AiRelay* m_ai;
   Router m_router;
   HttpFront* m_front;
+  QString m_uploadsUrl;
 };
 
 }  // namespace qv::server

@@ -42,63 +42,104 @@ void requireSelf(const CallContext& ctx, const QString& profileId) {
 
 // The stored records are their record JSON without child lists, and in each of them the child list is the
 // last field the record form writes when the fields after it are absent (as they are here). So the tree is
-// the stored JSON with its lists appended: the same text the record codec would write, without decoding
-// every scene of a large project again.
-Json withChildren(const StoredRecord& row, const char* key, Json children) {
+// the stored JSON text with its lists appended: the same text the record codec would write, without reading
+// and writing every scene of a large project again.
+QByteArray withChildren(const StoredRecord& row, std::initializer_list<std::pair<const char*, QByteArray>> lists) {
+  QByteArray body = row.body.toUtf8();
+  bool appendable = body.size() > 2 && body.endsWith('}');
+  for (const auto& [key, children] : lists) appendable = appendable && !body.contains('"' + QByteArray(key) + "\":");
+  if (appendable) {
+    // A key's text could only be there as a key: inside a string its quotes would be escaped.
+    body.chop(1);
+    for (const auto& [key, children] : lists) body += ",\"" + QByteArray(key) + "\":" + children;
+    return body + '}';
+  }
+  // A record that holds a list already gets it replaced in place.
   Json json = row.json();
-  json[key] = std::move(children);
-  return json;
+  for (const auto& [key, children] : lists) json[key] = parseJson(children);
+  return dumpJson(json);
 }
 
-Json chapterJson(const Store& store, const StoredRecord& row) {
-  return withChildren(row, "scenes", rowsJson(store.children(kScene, row.id)));
+// A JSON array of texts that are JSON values each.
+QByteArray arrayOf(const std::vector<QByteArray>& items) {
+  qsizetype size = 2;
+  for (const QByteArray& item : items) size += item.size() + 1;
+  QByteArray out;
+  out.reserve(size);
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += items[i];
+  }
+  return out + ']';
 }
 
-Json draftJson(const Store& store, const StoredRecord& row) {
-  Json chapters = Json::array();
-  for (const StoredRecord& c : store.children(kChapter, row.id)) chapters.push_back(chapterJson(store, c));
-  Json json = withChildren(row, "chapters", std::move(chapters));
-  json["parts"] = rowsJson(store.children(kPart, row.id));
-  return json;
+QByteArray rowsText(const std::vector<StoredRecord>& rows) {
+  std::vector<QByteArray> items;
+  items.reserve(rows.size());
+  for (const StoredRecord& row : rows) items.push_back(row.body.toUtf8());
+  return arrayOf(items);
 }
 
-Json bookJson(const Store& store, const StoredRecord& row) {
-  Json drafts = Json::array();
-  for (const StoredRecord& d : store.children(kDraft, row.id)) drafts.push_back(draftJson(store, d));
-  return withChildren(row, "drafts", std::move(drafts));
+// A draft's chapters with their scenes: two statements for the whole draft, not one per chapter.
+QByteArray chaptersText(const Store& store, const QString& draftId) {
+  const auto scenes = store.grandchildBodies(kScene, kChapter, draftId);
+  static const std::vector<QByteArray> kNone;
+  std::vector<QByteArray> chapters;
+  for (const StoredRecord& c : store.children(kChapter, draftId)) {
+    const auto it = scenes.constFind(c.id);
+    chapters.push_back(withChildren(c, {{"scenes", arrayOf(it == scenes.cend() ? kNone : *it)}}));
+  }
+  return arrayOf(chapters);
 }
 
-Json projectTree(const Store& store, const StoredRecord& row) {
-  Json books = Json::array();
-  for (const StoredRecord& b : store.children(kBook, row.id)) books.push_back(bookJson(store, b));
-  return withChildren(row, "books", std::move(books));
+QByteArray draftText(const Store& store, const StoredRecord& row) {
+  return withChildren(row, {{"chapters", chaptersText(store, row.id)}, {"parts", rowsText(store.children(kPart, row.id))}});
+}
+
+QByteArray bookText(const Store& store, const StoredRecord& row) {
+  std::vector<QByteArray> drafts;
+  for (const StoredRecord& d : store.children(kDraft, row.id)) drafts.push_back(draftText(store, d));
+  return withChildren(row, {{"drafts", arrayOf(drafts)}});
+}
+
+QByteArray projectTree(const Store& store, const StoredRecord& row) {
+  std::vector<QByteArray> books;
+  for (const StoredRecord& b : store.children(kBook, row.id)) books.push_back(bookText(store, b));
+  return withChildren(row, {{"books", arrayOf(books)}});
 }
 
 // ---- counts and orders ----
 
-// Sums the scenes' words into their chapter and the chapters' into their draft.
+// Whether a stored count record already holds these sums (the codec leaves an absent count out).
+bool holdsCounts(const StoredRecord& row, std::int64_t words, std::int64_t characters) {
+  const Json json = row.json();
+  const auto w = json.find("wordCount");
+  const auto c = json.find("characterCount");
+  return w != json.end() && w->is_number_integer() && w->get<std::int64_t>() == words && c != json.end() &&
+         c->is_number_integer() && c->get<std::int64_t>() == characters;
+}
+
+// Sums the scenes' words into their chapter and the chapters' into their draft. The sums come from the
+// database; a record whose sums stay as they were is not written again (a save that keeps its counts,
+// as most saves of a scene being written do, changes neither).
 void recount(Store& store, const QString& chapterId) {
   const auto chapterRow = store.record(kChapter, chapterId);
   if (!chapterRow) return;
-  Chapter chapter = decode<Chapter>(*chapterRow);
-  std::int64_t words = 0, characters = 0;
-  for (const StoredRecord& s : store.children(kScene, chapterId)) {
-    const Scene scene = decode<Scene>(s);
-    words += scene.wordCount;
-    characters += scene.characterCount.value_or(0);
+  std::int64_t words = store.sumOfChildren(kScene, chapterId, QStringLiteral("wordCount"));
+  std::int64_t characters = store.sumOfChildren(kScene, chapterId, QStringLiteral("characterCount"));
+  if (!holdsCounts(*chapterRow, words, characters)) {
+    Chapter chapter = decode<Chapter>(*chapterRow);
+    chapter.wordCount = words;
+    chapter.characterCount = characters;
+    rewrite(store, *chapterRow, chapter);
   }
-  chapter.wordCount = words;
-  chapter.characterCount = characters;
-  rewrite(store, *chapterRow, chapter);
   const auto draftRow = store.record(kDraft, chapterRow->parent);
   if (!draftRow) return;
+  words = store.sumOfChildren(kChapter, draftRow->id, QStringLiteral("wordCount"));
+  characters = store.sumOfChildren(kChapter, draftRow->id, QStringLiteral("characterCount"));
+  if (holdsCounts(*draftRow, words, characters)) return;
   Draft draft = decode<Draft>(*draftRow);
-  words = characters = 0;
-  for (const StoredRecord& c : store.children(kChapter, draftRow->id)) {
-    const Chapter each = decode<Chapter>(c);
-    words += each.wordCount;
-    characters += each.characterCount.value_or(0);
-  }
   draft.wordCount = words;
   draft.characterCount = characters;
   rewrite(store, *draftRow, draft);
@@ -308,11 +349,11 @@ void installManuscriptRoutes(Router& router) {
   router.on(P, QStringLiteral("getFullProjectsForAuthor"), [](CallContext& ctx) {
     const QString profileId = ctx.uuid("profileId");
     requireSelf(ctx, profileId);
-    Json out = Json::array();
+    std::vector<QByteArray> trees;
     for (const QString& id : Access::readableProjects(ctx.store, profileId)) {
-      if (const auto row = ctx.store.record(kProject, id)) out.push_back(projectTree(ctx.store, *row));
+      if (const auto row = ctx.store.record(kProject, id)) trees.push_back(projectTree(ctx.store, *row));
     }
-    return out;
+    return ctx.answerEncoded(arrayOf(trees));
   });
   router.on(P, QStringLiteral("getProjectsForAuthor"), [](CallContext& ctx) {
     const AuthorProfile profile = argument<AuthorProfile>(ctx, "profile");
@@ -333,7 +374,7 @@ void installManuscriptRoutes(Router& router) {
     const QString projectId = profile.currentProjectId->toString();
     const auto row = ctx.store.record(kProject, projectId);
     if (!row || !Access::mayUseProject(ctx.store, profileId, projectId, Need::read)) return null();
-    return projectTree(ctx.store, *row);
+    return ctx.answerEncoded(projectTree(ctx.store, *row));
   });
   router.on(P, QStringLiteral("setAuthorCurrentProject"), [](CallContext& ctx) {
     const AuthorProfile sent = argument<AuthorProfile>(ctx, "profile");
@@ -441,7 +482,7 @@ void installManuscriptRoutes(Router& router) {
       newChapter(ctx.store, draftRow, QStringLiteral("Chapter 1"), std::nullopt, true, ctx.me().profileId);
     }
     ctx.changed(projectId, QStringLiteral("book"), row.id);
-    return bookJson(ctx.store, row);
+    return ctx.answerEncoded(bookText(ctx.store, row));
   });
   router.on(P, QStringLiteral("updateBook"), [](CallContext& ctx) {
     Book sent = argument<Book>(ctx, "book");
@@ -493,7 +534,7 @@ void installManuscriptRoutes(Router& router) {
       newChapter(ctx.store, row, QStringLiteral("Chapter 1"), std::nullopt, true, ctx.me().profileId);
     }
     ctx.changed(book.project, QStringLiteral("draft"), row.id);
-    return draftJson(ctx.store, *ctx.store.record(kDraft, row.id));
+    return ctx.answerEncoded(draftText(ctx.store, *ctx.store.record(kDraft, row.id)));
   });
   router.on(P, QStringLiteral("renameDraft"), renameHandler<Draft>("draftId", "newTitle", &Draft::name, "A draft needs a name"));
   router.on(P, QStringLiteral("setDraftActive"), [](CallContext& ctx) {
@@ -526,9 +567,7 @@ void installManuscriptRoutes(Router& router) {
   // ---- chapters ----
   router.on(P, QStringLiteral("getChaptersAndScenesForDraft"), [](CallContext& ctx) {
     const StoredRecord draft = Access::requireRecord(ctx, kDraft, ctx.uuid("draftId"), Need::read);
-    Json out = Json::array();
-    for (const StoredRecord& c : ctx.store.children(kChapter, draft.id)) out.push_back(chapterJson(ctx.store, c));
-    return out;
+    return ctx.answerEncoded(chaptersText(ctx.store, draft.id));
   });
   router.on(P, QStringLiteral("createChapter"), [](CallContext& ctx) {
     const NewChapterRequest req = argument<NewChapterRequest>(ctx, "req");

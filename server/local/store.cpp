@@ -67,6 +67,13 @@ QString inDialect(QString sql, bool postgres) {
   return sql.replace(QStringLiteral(" INTEGER"), QStringLiteral(" BIGINT")).replace(QStringLiteral(" BLOB"), QStringLiteral(" BYTEA"));
 }
 
+// SQLite's JSON path of a top-level key, bound as a value too: '$."<field>"' with the field's quotes escaped.
+QString jsonPath(const QString& field) {
+  QString escaped = field;
+  escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\""));
+  return QStringLiteral("$.\"%1\"").arg(escaped);
+}
+
 }  // namespace
 
 Json StoredRecord::json() const { return parseJson(body.toUtf8()); }
@@ -176,6 +183,9 @@ QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values
   std::shared_ptr<QSqlQuery>& slot = m_prepared[sql];
   if (!slot) {
     auto q = std::make_shared<QSqlQuery>(m_db);
+    // Rows are read once, in order: the driver then keeps only the current one rather than copying every
+    // row it has passed into a cache.
+    q->setForwardOnly(true);
     if (!q->prepare(sql)) throw StoreError(QStringLiteral("Database statement failed: ") + q->lastError().text());
     slot = std::move(q);
   }
@@ -200,11 +210,21 @@ std::optional<std::vector<QVariant>> Store::firstRow(const QString& sql, const s
   return row;
 }
 
-void Store::begin() { run(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
-void Store::commit() { run(QStringLiteral("COMMIT")); }
+void Store::control(const QString& sql) {
+  // Every call begins and ends a transaction: SQLite keeps those statements prepared too (PostgreSQL
+  // prepares no transaction statements, so they run as they are there).
+  if (m_postgres) {
+    run(sql);
+    return;
+  }
+  cached(sql, {}).finish();
+}
+
+void Store::begin() { control(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
+void Store::commit() { control(QStringLiteral("COMMIT")); }
 void Store::rollback() {
   try {
-    run(QStringLiteral("ROLLBACK"));
+    control(QStringLiteral("ROLLBACK"));
   } catch (const StoreError&) {
     // Nothing was open (the failure came before BEGIN took hold).
   }
@@ -241,15 +261,39 @@ std::vector<StoredRecord> Store::ofKind(const QString& kind) const {
   return select(QStringLiteral("kind = ? ORDER BY sort, seq"), {kind});
 }
 
+QHash<QString, std::vector<QByteArray>> Store::grandchildBodies(const QString& kind, const QString& parentKind,
+                                                                const QString& grandparent) const {
+  // The text's own bytes (UTF-8), not a copy converted to UTF-16 and back.
+  QSqlQuery& q = cached(m_postgres ? QStringLiteral("SELECT r.parent, convert_to(r.body, 'UTF8') FROM records r JOIN records p ON"
+                                                    " p.kind = ? AND p.id = r.parent WHERE p.parent = ? AND r.kind = ?"
+                                                    " ORDER BY r.parent, r.sort, r.seq")
+                                   : QStringLiteral("SELECT r.parent, CAST(r.body AS BLOB) FROM records r JOIN records p ON"
+                                                    " p.kind = ? AND p.id = r.parent WHERE p.parent = ? AND r.kind = ?"
+                                                    " ORDER BY r.parent, r.sort, r.seq"),
+                        {parentKind, text(grandparent), kind});
+  QHash<QString, std::vector<QByteArray>> out;
+  while (q.next()) out[q.value(0).toString()].push_back(q.value(1).toByteArray());
+  q.finish();
+  return out;
+}
+
+qint64 Store::sumOfChildren(const QString& kind, const QString& parent, const QString& field) const {
+  const auto row = m_postgres
+                       ? firstRow(QStringLiteral("SELECT COALESCE(SUM((body::jsonb ->> ?)::bigint), 0) FROM records"
+                                                 " WHERE kind = ? AND parent = ?"),
+                                  {field, kind, text(parent)})
+                       : firstRow(QStringLiteral("SELECT COALESCE(SUM(json_extract(body, ?)), 0) FROM records"
+                                                 " WHERE kind = ? AND parent = ?"),
+                                  {jsonPath(field), kind, text(parent)});
+  return row ? (*row)[0].toLongLong() : 0;
+}
+
 std::vector<StoredRecord> Store::withField(const QString& kind, const QString& field, const QString& value) const {
-  // The JSON path is a bound value too: '$."<field>"' with the field's quotes escaped.
-  QString escaped = field;
-  escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("\""), QStringLiteral("\\\""));
   if (m_postgres) {
     return select(QStringLiteral("kind = ? AND (body::jsonb ->> ?) = ? ORDER BY sort, seq"), {kind, field, text(value)});
   }
   return select(QStringLiteral("kind = ? AND json_extract(body, ?) = ? ORDER BY sort, seq"),
-                {kind, QStringLiteral("$.\"%1\"").arg(escaped), text(value)});
+                {kind, jsonPath(field), text(value)});
 }
 
 void Store::put(const StoredRecord& r) {

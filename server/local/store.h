@@ -57,6 +57,13 @@ class Store {
   std::vector<StoredRecord> ofKind(const QString& kind) const;
   // Records whose JSON has `value` (text) under the top-level key `field`.
   std::vector<StoredRecord> withField(const QString& kind, const QString& field, const QString& value) const;
+  // The JSON texts of the records of a kind whose parents are the `parentKind` records under `grandparent`,
+  // by parent id, each list in the order children() gives: a level of the tree in one statement, read as
+  // the stored text and nothing else.
+  QHash<QString, std::vector<QByteArray>> grandchildBodies(const QString& kind, const QString& parentKind,
+                                                           const QString& grandparent) const;
+  // The sum of a whole-number field over the records of a kind under a parent (0 where it is absent).
+  qint64 sumOfChildren(const QString& kind, const QString& parent, const QString& field) const;
   void put(const StoredRecord& record);
   bool remove(const QString& kind, const QString& id);
 
@@ -77,6 +84,8 @@ class Store {
 
  private:
   void migrate();
+  // A statement that begins or ends a transaction.
+  void control(const QString& sql);
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
   // The statement prepared once for this SQL text, run with the values. Its rows must be read before the
   // next call of the store: the same query object serves the next run of that text.

@@ -67,6 +67,79 @@ TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
   EXPECT_EQ(reply.body, dumpJson(toJson(fromJson<Project>(parseJson(reply.body)))));
 }
 
+// A draft's chapters go out as their stored text with the scenes appended: the text must be the record
+// codec's own, the counts must follow every save, and a stored chapter that holds a scene list already
+// must get it replaced, never a second one.
+TEST_F(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  auto& projects = ada->client->projects;
+  const Draft& draft = project.books->front().drafts->front();
+  const Scene first = draft.chapters->front().scenes->front();
+  NewChapterRequest more;
+  more.draftId = draft.id;
+  more.title = QStringLiteral("Low Tide");
+  const Chapter second = await(projects.createChapter(more));
+  NewSceneRequest scene;
+  scene.chapterId = second.id;
+  scene.name = QStringLiteral("Crossing by Night");
+  const Scene crossing = *await(projects.createScene(scene));
+  NewChapterRequest empty;
+  empty.draftId = draft.id;
+  empty.title = QStringLiteral("Slack Water");
+  empty.skipInitialScene = true;
+  await(projects.createChapter(empty));
+
+  const QString text = QStringLiteral(R"([{"insert":"Gulls over the slipway.\n"}])");
+  struct Save {
+    Uuid scene;
+    qint64 words, characters;
+    qint64 chapter0, chapter1, draftWords, draftCharacters;
+  };
+  // The third save keeps its counts, so nothing above the scene changes.
+  const std::vector<Save> saves{{first.id, 4, 22, 4, 0, 4, 22},
+                                {crossing.id, 7, 40, 4, 7, 11, 62},
+                                {crossing.id, 7, 40, 4, 7, 11, 62},
+                                {first.id, 0, 0, 0, 7, 7, 40}};
+  for (const Save& save : saves) {
+    await(projects.saveSceneContent(save.scene, text, save.words, 0, save.characters));
+    const auto chapters = await(projects.getChaptersAndScenesForDraft(draft.id));
+    ASSERT_EQ(chapters.size(), 3u);
+    EXPECT_EQ(chapters[0].wordCount, save.chapter0);
+    EXPECT_EQ(chapters[1].wordCount, save.chapter1);
+    EXPECT_EQ(chapters[2].wordCount, 0);
+    ASSERT_TRUE(chapters[2].scenes.has_value());
+    EXPECT_TRUE(chapters[2].scenes->empty());
+    const Draft counted = await(projects.getDraftsForBook(project.books->front().id)).front();
+    EXPECT_EQ(counted.wordCount, save.draftWords);
+    EXPECT_EQ(counted.characterCount, save.draftCharacters);
+  }
+
+  const QByteArray authorization = "Bearer " + ada->keys->current()->token.toUtf8();
+  const QByteArray body = QByteArrayLiteral(R"({"draftId":")") + draft.id.toString().toUtf8() +
+                          QByteArrayLiteral(R"(","method":"getChaptersAndScenesForDraft"})");
+  auto reply = server.call(QStringLiteral("projects"), body, authorization);
+  ASSERT_EQ(reply.status, 200);
+  const Json sent = parseJson(reply.body);
+  ASSERT_EQ(sent.size(), 3u);
+  for (const Json& chapter : sent) EXPECT_EQ(dumpJson(chapter), dumpJson(toJson(fromJson<Chapter>(chapter))));
+
+  // A chapter stored with a list of its own (an empty one) gets the scenes in its place.
+  auto stored = *server.store().record(QStringLiteral("Chapter"), second.id.toString());
+  Json withList = stored.json();
+  withList["scenes"] = Json::array();
+  stored.body = QString::fromUtf8(dumpJson(withList));
+  server.store().put(stored);
+  reply = server.call(QStringLiteral("projects"), body, authorization);
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.count(QByteArrayLiteral("\"scenes\":")), 3);
+  const Json replaced = parseJson(reply.body);
+  ASSERT_EQ(replaced.size(), 3u);
+  const Chapter lowTide = fromJson<Chapter>(replaced[1]);
+  ASSERT_EQ(lowTide.scenes->size(), 2u);
+  EXPECT_EQ(lowTide.scenes->at(1).id, crossing.id);
+}
+
 TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
