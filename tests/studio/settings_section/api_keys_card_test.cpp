@@ -267,7 +267,7 @@ TEST(ApiKeysCard, ConnectReplacesAStaleModelAndRemovalKeepsTheTypedFields) {
   w.in<QLineEdit>(p, "urlField")->setText(local.baseUrl() + "/");
   w.ref().invalidate(apiKeysProvider);
   ASSERT_TRUE(pumpUntil([&] { return w.callCount("userApiKeys", "listKeys") >= 2; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));  // the reloaded list has been shown
   EXPECT_EQ(w.in<QLineEdit>(p, "urlField")->text(), local.baseUrl() + "/");
   w.in<QPushButton>(p, "cancelButton")->click();
 

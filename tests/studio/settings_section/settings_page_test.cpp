@@ -126,7 +126,7 @@ TEST(SettingsPage, WithoutAProfileTheAiSwitchIsOffAndInert) {
   EXPECT_FALSE(w.page->aiSwitch()->isOn());
   w.page->aiSwitch()->click();
   EXPECT_FALSE(w.page->savingAi());
-  QTest::qWait(0);
+  ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));
   EXPECT_EQ(w.callCount("author", "setAiEnabled"), 0);
   EXPECT_FALSE(w.page->card("AI API Keys"));
   EXPECT_TRUE(w.page->questSwitch()->isOn()) << "quests count as on while no profile is loaded";

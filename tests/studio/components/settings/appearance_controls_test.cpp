@@ -142,7 +142,7 @@ TEST(ThemePicker, ACancelledDeleteKeepsTheSchemeAndAFailedOneIsTold) {
   EXPECT_TRUE(w.button(ask, "Cancel"));
   ask->cancelButton()->click();
   ASSERT_TRUE(w.waitForNoDialog());
-  QTest::qWait(0);
+  ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));  // a delete sent by mistake would have arrived
   EXPECT_EQ(w.callCount("colorScheme", "deleteScheme"), 0);
 
   w.server.expect("colorScheme", "deleteScheme", FakeServer::Reply::statusOnly(500, "disk full"));
@@ -320,7 +320,7 @@ TEST(SharedSchemesGallery, ListsAllAtOpeningAndBlankSearchesAskForAll) {
   gallery->search();
   ASSERT_TRUE(pumpUntil([&] { return w.callCount("colorScheme", "getPublicSchemes") == 4 && gallery->cards().size() == 2; }));
   EXPECT_EQ(w.lastArgs("colorScheme", "getPublicSchemes")["query"], "fog");
-  QTest::qWait(450);
+  ASSERT_TRUE(qvtest::callsAnswered(*w.session->client));  // the slow answer has come and been read
   EXPECT_EQ(gallery->cards().size(), 2u) << "the late empty answer was dropped";
   gallery->closeWithoutResult();
 }
