@@ -25,11 +25,27 @@ QCoro::Task<std::optional<ComicBookDocument>> notAvailableSettings(QWidget*, Com
   co_return std::nullopt;
 }
 
-// Every picture fetched and the book read into the export model; none when the studio closed meanwhile.
+// The pictures the book shows: its cover and its placed artwork.
+QSet<QString> shownAssetIds(const ComicBookExportDocument& outline) {
+  QSet<QString> ids;
+  if (outline.coverAssetId) ids.insert(outline.coverAssetId->toLower());
+  for (const ComicBookExportPage& page : outline.pages) {
+    for (const ComicBookExportElement& element : page.elements) {
+      if (element.assetId) ids.insert(element.assetId->toLower());
+    }
+  }
+  return ids;
+}
+
+// The shown pictures fetched and the book read into the export model; none when the studio closed
+// meanwhile. The writers pack every picture that has bytes, so fetching the whole library would put
+// drafts and rejected candidates into the book; the others travel without bytes.
 QCoro::Task<std::optional<ComicBookExportDocument>> exportDocument(std::shared_ptr<ComicExportStudio> studio,
                                                                    std::shared_ptr<HttpGetService> http,
                                                                    std::vector<IllustrationAsset> assets) {
-  QCoro::Task<QHash<QString, QByteArray>> fetching = downloadIllustrationBytes(std::move(http), assets);
+  const QSet<QString> shown =
+      shownAssetIds(buildComicBookExportDocument({}, assets, studio->document(), studio->spreads()));
+  QCoro::Task<QHash<QString, QByteArray>> fetching = downloadIllustrationBytes(std::move(http), assets, shown);
   const QHash<QString, QByteArray> bytes = co_await std::move(fetching);
   if (!studio->isOpen()) co_return std::nullopt;
   co_return buildComicBookExportDocument(bytes, assets, studio->document(), studio->spreads());

@@ -339,6 +339,23 @@ TEST_F(FlowFixture, TheEpubIsSavedAfterItsPaintedPreview) {
   EXPECT_EQ(epub.entryNames().front(), QStringLiteral("mimetype"));
 }
 
+TEST_F(FlowFixture, OnlyTheCoverAndThePlacedArtworkAreFetched) {
+  QV_REQUIRE_INSTALLED(fontsInstalled(), "The Liberation Sans fonts in assets/fonts");
+  IllustrationAsset draft = art;
+  draft.id = Uuid::mint();
+  draft.storagePath = host.url("draft.jpg");
+  IllustrationAsset cover = art;
+  cover.id = Uuid::mint();
+  cover.storagePath = host.url("cover.jpg");
+  studio->record.coverAssetId = cover.id;
+  auto done = start(exportComicEpub(studio, {art, draft, cover}, services()));
+  auto* preview = waitFor<FixedLayoutPreviewDialog>();
+  ASSERT_NE(preview, nullptr);
+  preview->closeWithoutResult();
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }, std::chrono::seconds(30)));
+  EXPECT_EQ(http->asked, (QStringList{art.storagePath, cover.storagePath})) << "a picture the book does not show stays home";
+}
+
 TEST_F(FlowFixture, ACancelledSaveWritesNothingAndSaysNothing) {
   QV_REQUIRE_INSTALLED(fontsInstalled(), "The Liberation Sans fonts in assets/fonts");
   files->answer.clear();
