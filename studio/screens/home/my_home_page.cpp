@@ -9,6 +9,7 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/onboarding/setup_wizard.h"
 #include "studio/components/notifications/notification_panel.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/frame_sources.h"
@@ -78,6 +79,26 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   // TODO: the support dialog joins here when it lands.
   return services;
 }
+
+// The appearance step's palette and accent pickers: the settings page's own, once they are installed
+// here; until then the step says they are not available yet.
+WizardAppearancePickers wizardAppearancePickers() { return {}; }
+
+QCoro::Task<bool> noWizard() { co_return false; }
+
+// The first-run setup wizard as a dialog over the home page.
+class SetupWizardDialogLauncher : public SetupWizardLauncher {
+ public:
+  explicit SetupWizardDialogLauncher(state::Ref& ref) : m_ref(ref.weak_from_this()) {}
+  QCoro::Task<bool> show(QWidget* anchor, int startStep) override {
+    const std::shared_ptr<state::Ref> ref = m_ref.lock();
+    if (!ref) return noWizard();
+    return SetupWizardDialog::show(anchor, ref, startStep, wizardAppearancePickers());
+  }
+
+ private:
+  std::weak_ptr<state::Ref> m_ref;
+};
 
 // The help button beside a section's title; it reads the author's AI switch when pressed.
 QWidget* sectionHelpButton(state::Ref& ref, const QString& topicId) {
@@ -172,6 +193,10 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   if (!m_services.commandPalette) {
     m_ownPalette = std::make_unique<PowerBarLauncher>(ref);
     m_services.commandPalette = m_ownPalette.get();
+  }
+  if (!m_services.setupWizard) {
+    m_ownWizard = std::make_unique<SetupWizardDialogLauncher>(ref);
+    m_services.setupWizard = m_ownWizard.get();
   }
   if (!m_services.urlOpener) {
     m_ownUrlOpener = std::make_unique<DesktopUrlOpener>();

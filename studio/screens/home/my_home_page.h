@@ -114,6 +114,7 @@ class MyHomePage : public QWidget {
   Services m_services;
   std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
   std::unique_ptr<UrlOpener> m_ownUrlOpener;  // the desktop's, when the caller brings none
+  std::unique_ptr<SetupWizardLauncher> m_ownWizard;  // the setup wizard dialog, when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
   SplashScreen* m_splash;
