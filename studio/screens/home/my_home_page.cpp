@@ -12,6 +12,7 @@
 #include "studio/components/onboarding/setup_wizard.h"
 #include "studio/components/notifications/notification_panel.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/support_dialog/support_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/mobile_top_bar.h"
 #include "studio/components/title_bar/top_window_bar.h"
@@ -76,7 +77,9 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
     auto r = weak.lock();
     return r ? new NotificationPanel(*r, parent) : nullptr;
   };
-  // TODO: the support dialog joins here when it lands.
+  services.showSupport = [weak, urlOpener](QWidget* anchor) {
+    if (auto r = weak.lock()) showSupportDialog(anchor, *r, urlOpener);
+  };
   return services;
 }
 
