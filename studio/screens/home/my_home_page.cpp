@@ -21,6 +21,7 @@
 #include "studio/help/help_icon_button.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/collaboration/collaboration_section.h"
+#include "studio/connectors/oauth_consent_gate.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
@@ -262,7 +263,18 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);
 
-  m_signIn = new SignInScreen(ref, m_column, *m_services.urlOpener);
+  // The signed-in content behind the connector consent gate: a launch address with a consent request
+  // shows that request first, once an author is signed in.
+  ConsentLaunchInbox& inbox = ConsentLaunchInbox::instance();
+  std::optional<OAuthConsentRequest> request;
+  if (const std::optional<QUrl> address = inbox.take()) request = OAuthConsentRequest::fromUri(*address);
+  m_consentGate = new OAuthConsentGate(ref, request, m_column);
+  connect(&inbox, &ConsentLaunchInbox::arrived, this, [this] {
+    const std::optional<QUrl> address = ConsentLaunchInbox::instance().take();
+    if (!address) return;
+    if (const auto next = OAuthConsentRequest::fromUri(*address)) m_consentGate->showRequest(*next);
+  });
+  m_signIn = new SignInScreen(ref, m_consentGate, *m_services.urlOpener);
   m_pageStack->addWidget(m_signIn);
 
   m_watcher->listen(requestedSectionProvider, [this](const auto*, const std::optional<QuorvantaSection>& next) {

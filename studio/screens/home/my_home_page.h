@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace qv {
 
 class ImpersonationBanner;
+class OAuthConsentGate;
 class OfflineBanner;
 class QuorvantaNavigationRail;
 class SignInScreen;
@@ -80,6 +81,7 @@ class MyHomePage : public QWidget {
   QCoro::Task<void> _navigateToSection(QuorvantaSection section);
   SignInScreen* signInScreen() const { return m_signIn; }
   MainContentFrame* contentFrame() const { return m_frame; }
+  OAuthConsentGate* consentGate() const { return m_consentGate; }
   UpdateBanner* updateBanner() const { return m_updateBanner; }
   OfflineBanner* offlineBanner() const { return m_offlineBanner; }
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
@@ -126,6 +128,7 @@ class MyHomePage : public QWidget {
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
   MainContentFrame* m_frame;
+  OAuthConsentGate* m_consentGate;
   UpdateBanner* m_updateBanner;
   OfflineBanner* m_offlineBanner;
   ImpersonationBanner* m_impersonationBanner;
