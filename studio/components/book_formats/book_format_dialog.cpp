@@ -126,7 +126,7 @@ void BookFormatDialog::renderRows() {
       if (on) m_selected = id;
     });
     line->addWidget(radio, 1);
-    auto* edit = rowIcon(QStringLiteral("pencil"), QStringLiteral("Edit"), row);
+    auto* edit = rowIcon(QStringLiteral("edit"), QStringLiteral("Edit"), row);
     connect(edit, &QToolButton::clicked, this, [this, format] { _edit(format); });
     line->addWidget(edit);
     auto* remove = rowIcon(QStringLiteral("delete_outline"), QStringLiteral("Delete"), row);

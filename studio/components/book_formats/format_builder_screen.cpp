@@ -69,7 +69,7 @@ FormatBuilderScreen::FormatBuilderScreen(state::Ref& ref, std::optional<BookForm
     : OverlayDialog(parent), m_ref(ref.shared_from_this()), m_base(existing.value_or(BookFormat{})) {
   setObjectName(QStringLiteral("formatBuilderScreen"));
   setDismissible(false);
-  setStyleSheet(QStringLiteral("QWidget#formatBuilderScreen { background:%1; }").arg(cssColor(QuorvantaColors::surface1)));
+  setAttribute(Qt::WA_TranslucentBackground);
   const BookFormat& f = m_base;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 20, 32, 20);
@@ -271,5 +271,7 @@ QCoro::Task<void> FormatBuilderScreen::show(QWidget* anchor, state::SharedRef re
   auto* screen = new FormatBuilderScreen(*ref, std::move(existing));
   co_await showOverlayDialog(anchor, screen);
 }
+
+void FormatBuilderScreen::paintEvent(QPaintEvent*) { paintDialogCard(this, 0); }
 
 }  // namespace qv

@@ -34,6 +34,11 @@ class FormatBuilderScreen : public OverlayDialog {
 
   void fitTo(const QSize& window) override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ public:
+
   // The theme as the fields hold it; the id is the edited theme's, or a new one.
   BookFormat edited() const;
   bool isSaving() const { return m_saving; }

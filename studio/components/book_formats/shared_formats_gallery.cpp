@@ -66,7 +66,7 @@ SharedFormatsGallery::SharedFormatsGallery(state::Ref& ref, QWidget* parent)
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("sharedFormatsSearch"));
   QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
-                                   materialIcon(QStringLiteral("magnify"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18));
   connect(m_search, &QLineEdit::returnPressed, this, [this] { _search(); });
   searchRow->addWidget(m_search, 1);
   m_searchButton = QuorvantaDialog::actionButton(QStringLiteral("Search"), [this] { _search(); });

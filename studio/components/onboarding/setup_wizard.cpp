@@ -105,8 +105,7 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, WizardAppea
   setObjectName(QStringLiteral("setupWizardDialog"));
   // Only the wizard's own buttons close it.
   setDismissible(false);
-  setStyleSheet(QStringLiteral("QWidget#setupWizardDialog { background:%1; border-radius:16px; }")
-                    .arg(cssColor(QuorvantaColors::surface1)));
+  setAttribute(Qt::WA_TranslucentBackground);
   const state::AsyncValue<std::optional<Project>>& loaded = ref.read(initialLoadProvider);
   if (loaded.hasValue() && *loaded.value) m_project = **loaded.value;
   const std::optional<AuthorProfile> profile = profileInUse(ref);
@@ -148,6 +147,9 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, WizardAppea
   m_pages->addWidget(buildBook());
   m_pages->addWidget(buildAi());
   scroll->setWidget(m_pages);
+  // The card shows through the body.
+  scroll->viewport()->setAutoFillBackground(false);
+  m_pages->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);
 
   auto* footer = new QHBoxLayout;
@@ -181,7 +183,7 @@ QWidget* SetupWizardDialog::buildWelcome() {
   auto* emblem = new QLabel(page);
   emblem->setFixedSize(72, 72);
   emblem->setAlignment(Qt::AlignCenter);
-  emblem->setPixmap(materialIconPixmap(QStringLiteral("book_open_page_variant"), kIndigo, 36));
+  emblem->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), kIndigo, 36));
   emblem->setStyleSheet(QStringLiteral("background:%1;border-radius:36px;").arg(cssColor(kIndigo, 0.12)));
   column->addWidget(emblem, 0, Qt::AlignHCenter);
   auto* headline = new QLabel(QStringLiteral("A focused home for your stories"), page);
@@ -205,7 +207,7 @@ QWidget* SetupWizardDialog::buildPenName() {
   m_penName = new QLineEdit(page);
   m_penName->setObjectName(QStringLiteral("setupWizardPenName"));
   QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen name"), QStringLiteral("e.g., Mara Quillfeather"),
-                                   materialIcon(QStringLiteral("account"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("person"), QuorvantaColors::softInk, 18));
   if (const auto profile = profileInUse(*m_ref)) m_penName->setText(profile->penName.value_or(QString()));
   connect(m_penName, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_penNameError = errorLine(page);
@@ -242,7 +244,7 @@ QWidget* SetupWizardDialog::buildProject() {
   m_projectName->setObjectName(QStringLiteral("setupWizardProjectName"));
   QuorvantaDialog::inputDecoration(m_projectName, QStringLiteral("Project name"),
                                    QStringLiteral("e.g., The Chronicles of Arvia"),
-                                   materialIcon(QStringLiteral("book_open_variant"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("menu_book"), QuorvantaColors::softInk, 18));
   connect(m_projectName, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_projectError = errorLine(page);
   m_projectCreated = createdLine(page);
@@ -275,7 +277,7 @@ QWidget* SetupWizardDialog::buildAi() {
                            .arg(cssColor(QuorvantaColors::ink, 0.14)));
   auto* row = new QHBoxLayout(frame);
   auto* sparkle = new QLabel(frame);
-  sparkle->setPixmap(materialIconPixmap(QStringLiteral("creation"), kIndigo, 20));
+  sparkle->setPixmap(materialIconPixmap(QStringLiteral("auto_awesome"), kIndigo, 20));
   row->addWidget(sparkle);
   m_aiLabel = new QLabel(frame);
   row->addWidget(m_aiLabel, 1);
@@ -482,5 +484,7 @@ QCoro::Task<bool> SetupWizardDialog::show(QWidget* anchor, state::SharedRef ref,
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, dialog);
   co_return result && result->toBool();
 }
+
+void SetupWizardDialog::paintEvent(QPaintEvent*) { paintDialogCard(this, 16); }
 
 }  // namespace qv

@@ -48,6 +48,11 @@ class SetupWizardDialog : public OverlayDialog {
 
   void fitTo(const QSize& window) override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ public:
+
   int currentStep() const { return m_step; }
   bool isBusy() const { return m_busy; }
   const std::optional<Project>& knownProject() const { return m_project; }

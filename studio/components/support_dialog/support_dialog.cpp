@@ -101,7 +101,7 @@ QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
   avatar->setAlignment(Qt::AlignCenter);
   const QColor avatarColor = comment.isStaffReply ? kIndigo : QColor(0x9E, 0x9E, 0x9E);
   avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(avatarColor.name()));
-  avatar->setPixmap(materialIconPixmap(comment.isStaffReply ? QStringLiteral("headset") : QStringLiteral("account"),
+  avatar->setPixmap(materialIconPixmap(comment.isStaffReply ? QStringLiteral("headset") : QStringLiteral("person"),
                                        Qt::white, 16));
   auto* column = new QVBoxLayout;
   auto* head = new QHBoxLayout;
@@ -148,8 +148,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
     : OverlayDialog(parent), m_platform(std::move(platform)), m_state(new SupportDialogState(clientOf(ref), this)) {
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
   setObjectName(QStringLiteral("supportDialog"));
-  setStyleSheet(QStringLiteral("QWidget#supportDialog { background:%1; border-radius:16px; }")
-                    .arg(cssColor(QuorvantaColors::surface1)));
+  setAttribute(Qt::WA_TranslucentBackground);
   resize(920, 640);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 12, 16, 16);
@@ -174,7 +173,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(left);
   leftColumn->setContentsMargins(0, 0, 8, 0);
-  m_newTicket = new QPushButton(materialIcon(QStringLiteral("plus_circle_outline"), QuorvantaColors::ink, 18),
+  m_newTicket = new QPushButton(materialIcon(QStringLiteral("add_circle_outline"), QuorvantaColors::ink, 18),
                                 QStringLiteral("New Ticket"), left);
   m_newTicket->setObjectName(QStringLiteral("supportNewTicket"));
   m_newTicket->setCursor(Qt::PointingHandCursor);
@@ -243,7 +242,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   new FlowLayout(m_pendingChips, 6, 6);
   formColumn->addWidget(m_pendingChips);
   auto* bottom = new QHBoxLayout;
-  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("paperclip"), QuorvantaColors::ink, 16),
+  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), QuorvantaColors::ink, 16),
                                     QStringLiteral("Add Attachment"), form);
   m_addAttachment->setFlat(true);
   connect(m_addAttachment, &QPushButton::clicked, this, [this] { _pickAttachments(); });
@@ -360,9 +359,9 @@ void SupportDialog::renderList() {
   m_newTicket->setStyleSheet(formShown ? QStringLiteral("QPushButton { background:%1; color:white; border-radius:8px;"
                                                         " padding:8px; }")
                                              .arg(cssColor(QuorvantaColors::inkBlack))
-                                       : QStringLiteral("QPushButton { background:%1; border-radius:8px; padding:8px; }")
-                                             .arg(cssColor(QuorvantaColors::ink, 0.06)));
-  m_newTicket->setIcon(materialIcon(QStringLiteral("plus_circle_outline"),
+                                       : QStringLiteral("QPushButton { background:%1; color:%2; border-radius:8px; padding:8px; }")
+                                             .arg(cssColor(QuorvantaColors::ink, 0.06), cssColor(QuorvantaColors::ink)));
+  m_newTicket->setIcon(materialIcon(QStringLiteral("add_circle_outline"),
                                     formShown ? QColor(Qt::white) : QuorvantaColors::ink, 18));
   m_list->clear();
   for (const SupportTicket& ticket : tickets) {
@@ -375,7 +374,7 @@ void SupportDialog::renderList() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* icon = new QLabel(row);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("ticket_confirmation_outline"), ticketStatusColor(ticket.status), 18));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("confirmation_number"), ticketStatusColor(ticket.status), 18));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* subject = plainLabel(ticket.subject, row);
@@ -409,7 +408,7 @@ void SupportDialog::renderForm() {
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 4, 2);
     auto* clip = new QLabel(chip);
-    clip->setPixmap(materialIconPixmap(QStringLiteral("paperclip"), QuorvantaColors::ink, 14));
+    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), QuorvantaColors::ink, 14));
     row->addWidget(clip);
     row->addWidget(plainLabel(pending[i].name, chip));
     auto* remove = new QToolButton(chip);
@@ -507,5 +506,7 @@ void showSupportDialog(QWidget* anchor, state::Ref& ref, UrlOpener* urlOpener) {
   auto* dialog = new SupportDialog(ref, {{}, urlOpener});
   startBackground(QStringLiteral("showing the support dialog"), showOverlayDialog(anchor, dialog));
 }
+
+void SupportDialog::paintEvent(QPaintEvent*) { paintDialogCard(this, 16); }
 
 }  // namespace qv

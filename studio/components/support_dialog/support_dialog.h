@@ -45,6 +45,11 @@ class SupportDialog : public OverlayDialog {
 
   void fitTo(const QSize& window) override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ public:
+
   SupportDialogState& state() const { return *m_state; }
   QPushButton* newTicketButton() const { return m_newTicket; }
   QListWidget* ticketList() const { return m_list; }
