@@ -10,7 +10,10 @@
 #include "studio/events/app_event.h"
 #include "studio/app/app_fonts.h"
 #include "studio/app/fallback_secure_store.h"
+#include "studio/services/quest_tracker.h"
 #include "studio/services/url_opener.h"
+#include "studio/providers/server_client_provider.h"
+#include "platform/state/container.h"
 #include "studio/app/studio_window.h"
 #include "studio/connectors/consent_launch_relay.h"
 #include "studio/connectors/oauth_consent_request.h"
@@ -54,6 +57,8 @@ int main(int argc, char* argv[]) {
   options.clock = &clock;
   options.bootstrap.clock = &clock;
   options.bootstrap.home.urlOpener = &urlOpener;
+  // Subscribed by the bootstrap once the session exists; it reads the session's client per report.
+  options.bootstrap.questTracker = &qv::questTracker();
 
   // The keyring may be missing (no Secret Service): the sign-in then lives in memory, and the author
   // is told so once a run, over the window; every sign-in makes a new store, and telling again each
@@ -77,6 +82,9 @@ int main(int argc, char* argv[]) {
 
   qv::StudioWindow window(options);
   windowGuard = &window;
+  qv::questTracker().setClientSource([&window]() -> qv::Client* {
+    return window.container() ? window.container()->ref().read(qv::serverClientProvider) : nullptr;
+  });
   window.showStudio();
   return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "export/fixed_layout/picture_book_epub_generator.h"
 
+#include "export/worker_task.h"
+
 #include "export/element_payload.h"
 #include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/plain_delta.h"
@@ -117,10 +119,13 @@ ComicBookExportDocument PictureBookEpubGenerator::_toExportDocument(const Pictur
 
 QCoro::Task<QByteArray> PictureBookEpubGenerator::generate(PictureBookOutputSources sources,
                                                            std::shared_ptr<FontBytesLoader> fonts, Timestamp modified) {
-  if (hasBlockingIssue(preflight(sources))) {
+  auto shared = std::make_shared<const PictureBookOutputSources>(std::move(sources));
+  // The check decodes every placed picture: off the calling thread.
+  QCoro::Task<bool> checking = onWorkerThread([shared] { return hasBlockingIssue(preflight(*shared)); });
+  if (co_await std::move(checking)) {
     throw Error(QStringLiteral("Picture-book EPUB export has blocking preflight issues."));
   }
-  ComicBookExportDocument document = _toExportDocument(sources, sources.document.creator, sources.document.language);
+  ComicBookExportDocument document = _toExportDocument(*shared, shared->document.creator, shared->document.language);
   co_return co_await ComicBookEpubGenerator::generate(std::move(document), std::move(fonts), modified);
 }
 

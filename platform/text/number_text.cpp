@@ -64,4 +64,12 @@ std::optional<double> parseDecimalNumber(const QString& text) {
   return value;
 }
 
+QString groupedDigits(std::int64_t value) {
+  // The magnitude in unsigned arithmetic: negating the smallest int64 would overflow.
+  const std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+  QString digits = QString::number(magnitude);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
 }  // namespace qv

@@ -20,6 +20,10 @@ QString numericLabel(double value);
 // scripts (QString::toDouble alone takes the first two).
 std::optional<double> parseDecimalNumber(const QString& text);
 
+// The value's decimal digits with "," between groups of three counted from the right, the sign kept:
+// 0, 999, 1,000, 1,234,567, -1,234; the smallest int64 too.
+QString groupedDigits(std::int64_t value);
+
 // Rounds halves away from zero (2.5 -> 3, -2.5 -> -3), unlike banker's rounding.
 std::int64_t roundHalfAwayFromZero(double value);
 

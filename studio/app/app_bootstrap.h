@@ -1,5 +1,6 @@
 #pragma once
 
+#include "studio/events/event_bus_listener.h"
 #include "studio/providers/app_config.h"
 #include "studio/screens/home/my_home_page.h"
 
@@ -26,14 +27,6 @@ class Ref;
 }  // namespace state
 
 class ActivityLogger;
-
-// Something that subscribes to the application event bus once the session exists; the quest
-// tracker is one.
-class EventBusListener {
- public:
-  virtual ~EventBusListener() = default;
-  virtual void listen() = 0;
-};
 
 struct BootstrapServices {
   AppConfig config;

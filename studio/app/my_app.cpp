@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/quests/quest_celebration_host.h"
 #include "studio/theme/placeholder_ink.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -39,8 +40,9 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
   applyTheme();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_home = new MyHomePage(ref, services, this);
-  layout->addWidget(m_home);
+  m_home = new MyHomePage(ref, services);
+  // Completed quests are celebrated over every page and over open dialogs.
+  layout->addWidget(new QuestCelebrationHost(ref, m_home, this));
   // Written once, when the home frame is first on screen: scripts that drive the studio wait for it.
   connect(m_home, &MyHomePage::homeFramePainted, this, [] { qInfo("Home page shown"); });
 }

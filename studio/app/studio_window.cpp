@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
+#include "studio/components/blog/blog_post_editor.h"
 #include "studio/components/window_frame.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
@@ -53,6 +54,7 @@
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/picture_book/picture_book_studio.h"
 #include "studio/planning/timeline/timeline_tab_content.h"
+#include "studio/services/cloud_backup_oauth.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/writing_tools/writing_rail_install.h"
 
@@ -178,6 +180,7 @@ state::Override tabContentBuilders() {
     addTimelineTabContent(*builders);
     addPictureBookTabContent(*builders);
     addComicBookTabContent(*builders);
+    addBlogPostTabContent(*builders);
     addCorkboardTabContent(*builders, [](state::Ref& ref, const Scene& scene) {
       ref.notifier(workspaceControllerProvider).openTab(WorkspaceTab{WorkspaceTabKind::scene, scene.id, scene.title, {}});
     });
@@ -359,7 +362,7 @@ QCoro::Task<void> StudioWindow::start() {
                                          studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(),
                                          screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
-                                         proseCoverWorkflowOverride(),
+                                         proseCoverWorkflowOverride(), cloudStorageSignInOverride(),
                                          screenplayFdxReviewProvider.overrideWithValue(
                                              [](QWidget* anchor, ScreenplayFdxImport onImport, QString xml) {
                                                return FdxImportDialog::show(anchor, std::move(onImport),

@@ -253,7 +253,9 @@ class AddProjectRow : public QWidget {
       failure = withoutCodeNames(describeException(std::current_exception()));
     }
     if (!self) co_return;
-    SnackBarHost::showMessage(self, failure ? *failure : QStringLiteral("Project shared with team"));
+    // The confirmation is a narrow strip of its own; a failure takes the usual width for its longer text.
+    if (failure) SnackBarHost::showMessage(self, *failure);
+    else SnackBarHost::showMessage(self, QStringLiteral("Project shared with team"), SnackBarHost::kDefaultDuration, {}, 280);
     self->m_busy = false;
     self->updateButton();
   }

@@ -8,7 +8,7 @@
 #include "studio/comic_book/comic_page_rail.h"
 #include "studio/comic_book/comic_reading_order_panel.h"
 #include "studio/comic_book/comic_studio_parts.h"
-#include "studio/components/creative_goals_panel.h"
+#include "studio/components/creative_progress/creative_goals_panel.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"

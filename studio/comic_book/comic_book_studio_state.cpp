@@ -946,6 +946,7 @@ ComicStoryAssistRequest ComicBookStudioState::storyAssistRequest() const {
   request.safeMarginPt = _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0;
   request.title = _document.title;
   request.readingDirection = _document.readingDirection;
+  request.defaultBackground = _document.defaultBackground;
   return request;
 }
 

@@ -58,6 +58,7 @@ struct ComicStoryAssistRequest {
   double safeMarginPt = 36;
   QString title;
   QString readingDirection;
+  QString defaultBackground = QStringLiteral("#FFFFFF");  // of the new pages
 };
 
 // The author's answers the state asks for. Each may be left empty: a missing question answers no.

@@ -5,6 +5,7 @@
 #include "client/protocol/definitions/comic_panel.h"
 #include "export/fixed_layout/publication_metadata.h"
 #include "platform/async/user_action.h"
+#include "platform/state/clock_provider.h"
 #include "studio/comic_book/canvas/comic_canvas.h"
 #include "studio/comic_book/canvas/comic_inspector.h"
 #include "studio/comic_book/canvas/comic_panel_inspector.h"
@@ -17,8 +18,9 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
-#include "platform/state/clock_provider.h"
+#include "studio/components/story_assist/story_assist_flow.h"
 #include "studio/services/http_get_service.h"
+#include "studio/services/story_assist/story_assist_accept.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -175,7 +177,8 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
 // The open studio as the publishing flows see it; once the state or the top bar is gone it is closed.
 class StudioForExport : public ComicExportStudio {
  public:
-  StudioForExport(ComicBookStudioState* state, QWidget* anchor) : m_state(state), m_anchor(anchor) {}
+  StudioForExport(ComicBookStudioState* state, QWidget* anchor, QPointer<AvatarImageLoader> pictures)
+      : m_state(state), m_anchor(anchor), m_pictures(std::move(pictures)) {}
   bool isOpen() const override { return m_state && m_anchor; }
   QWidget* anchor() const override { return m_anchor; }
   bool isDirty() const override { return m_state && m_state->dirty(); }
@@ -194,10 +197,12 @@ class StudioForExport : public ComicExportStudio {
   void changeDocument(ComicBookDocument document) override {
     if (m_state) m_state->replaceDocument(std::move(document));
   }
+  AvatarImageLoader* pictureLoader() const override { return m_pictures; }
 
  private:
   QPointer<ComicBookStudioState> m_state;
   QPointer<QWidget> m_anchor;
+  QPointer<AvatarImageLoader> m_pictures;
 };
 
 FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
@@ -222,6 +227,7 @@ ComicExportServices studioServices(state::SharedRef ref) {
   services.http = ref->read(httpGetServiceProvider);
   services.files = ref->read(filePickerProvider);
   if (Clock* clock = ref->read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.pictures = ref->read(avatarImageLoaderProvider);
   services.previewPrintCover = [](QWidget* anchor, QByteArray pdf, QString fileName,
                                   bool allowExport) -> QCoro::Task<bool> {
     QCoro::Task<std::optional<bool>> showing =
@@ -248,8 +254,8 @@ QToolButton* barButton(const QString& icon, const QString& tooltip, QWidget* par
 }
 
 std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStudioState* s, QWidget* parent) {
-  const auto studio = std::make_shared<StudioForExport>(s, parent);
   const ComicExportServices services = studioServices(ref);
+  const auto studio = std::make_shared<StudioForExport>(s, parent, services.pictures);
   QToolButton* settings = barButton(QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
   QObject::connect(settings, &QToolButton::clicked, settings, [s, studio, services] {
     startUserAction(s, QStringLiteral("changing the publication settings"),
@@ -288,6 +294,26 @@ std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStud
   return {settings, cover, preview, exporter};
 }
 
+// The accepted pages as new spreads of this comic, handed to the studio's insertion.
+QCoro::Task<void> insertStoryAssistPages(state::SharedRef ref, ComicBookDocument document,
+                                         std::function<void(ComicSpreads)> accept, std::vector<ProposalPage> pages) {
+  if (pages.empty()) co_return;
+  accept(StoryAssistAccept::comicSpreads(document, pages, ref->read(clockProvider)->now()));
+}
+
+QCoro::Task<void> runComicStoryAssist(state::SharedRef ref, QPointer<QWidget> anchor, ComicStoryAssistRequest request,
+                                      std::function<void(ComicSpreads)> accept) {
+  ComicBookDocument document{};
+  document.defaultBackground = request.defaultBackground;
+  StoryAssistRequest run{QStringLiteral("comic"),
+                         storyAssistPageSize(request.trimWidthPt, request.trimHeightPt, request.safeMarginPt),
+                         request.title, request.readingDirection};
+  StoryAssistAcceptAction onAccept = [ref, document, accept](std::vector<ProposalPage> pages) {
+    return insertStoryAssistPages(ref, document, accept, std::move(pages));
+  };
+  return runStoryAssist(std::move(ref), std::move(anchor), std::move(run), std::move(onAccept));
+}
+
 }  // namespace
 }  // namespace comic_studio_parts
 
@@ -305,6 +331,7 @@ ComicStudioParts defaultComicStudioParts(state::Ref& ref) {
   parts.letteringTools = makeLetteringTools;
   parts.artPanel = [http](ComicBookStudioState* state, QWidget* parent) { return makeArtPanel(state, parent, http); };
   parts.publishingControls = makePublishingControls;
+  parts.storyAssist = runComicStoryAssist;
   return parts;
 }
 

@@ -1,6 +1,7 @@
 #include "studio/components/busy_ring.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,5 +69,23 @@ void BusyRing::paintEvent(QPaintEvent*) {
 void BusyRing::showEvent(QShowEvent*) { syncTurning(); }
 
 void BusyRing::hideEvent(QHideEvent*) { m_timer->stop(); }
+
+void showButtonBusy(QPushButton* button, const QString& label, bool busy, QColor ringColor, int diameter) {
+  auto* ring = button->findChild<BusyRing*>(QStringLiteral("buttonBusyRing"), Qt::FindDirectChildrenOnly);
+  if (busy && !ring) {
+    ring = new BusyRing(ringColor, diameter, 2, button);
+    ring->setObjectName(QStringLiteral("buttonBusyRing"));
+  }
+  button->setEnabled(!busy);
+  if (busy) {
+    button->setMinimumWidth(button->sizeHint().width());  // the row does not jump when the label goes
+    button->setText(QString());
+    ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
+    ring->show();
+  } else {
+    if (ring) ring->hide();
+    button->setText(label);
+  }
+}
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QPushButton;
+
 class QTimer;
 
 namespace qv {
@@ -43,5 +45,9 @@ class BusyRing : public QWidget {
   int m_angle = 0;
   QTimer* m_timer;
 };
+
+// A button that is busy shows a small ring in place of its label and ignores presses; not busy, it
+// shows `label` again. The ring (`ringColor`, `diameter`) is made on first use and kept.
+void showButtonBusy(QPushButton* button, const QString& label, bool busy, QColor ringColor = Qt::white, int diameter = 14);
 
 }  // namespace qv

@@ -8,15 +8,31 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 namespace qv {
 
 namespace {
+
+// The dialog's result once it finishes. A dialog that goes away unanswered (its window closed under
+// it) counts as cancelled, so whoever waits goes on instead of waiting for ever.
+QCoro::Task<int> finishedOrGone(QDialog* dialog) {
+  auto promise = std::make_shared<QPromise<int>>();
+  QFuture<int> outcome = promise->future();
+  promise->start();
+  const auto settle = [promise](int result) {
+    if (promise->future().isFinished()) return;
+    promise->addResult(result);
+    promise->finish();
+  };
+  QObject::connect(dialog, &QDialog::finished, dialog, settle);
+  QObject::connect(dialog, &QObject::destroyed, [settle] { settle(QDialog::Rejected); });
+  co_return co_await outcome;
+}
 
 QCoro::Task<QStringList> runFileDialog(QWidget* parent, QString title, QString nameFilter, QFileDialog::FileMode mode) {
   if (!parent) co_return QStringList{};
@@ -26,7 +42,7 @@ QCoro::Task<QStringList> runFileDialog(QWidget* parent, QString title, QString n
   if (mode == QFileDialog::Directory) dialog->setOption(QFileDialog::ShowDirsOnly);
   if (!nameFilter.isEmpty()) dialog->setNameFilter(nameFilter);
   dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+  const int result = co_await finishedOrGone(dialog.data());
   if (!dialog) co_return QStringList{};
   const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
   dialog->deleteLater();
@@ -120,7 +136,7 @@ QCoro::Task<QString> FilePicker::saveFile(QWidget* parent, QString title, QStrin
   dialog->setDefaultSuffix(extension);
   dialog->selectFile(defaultName);
   dialog->open();
-  const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+  const int result = co_await finishedOrGone(dialog.data());
   if (!dialog) co_return QString();
   const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
   dialog->deleteLater();

@@ -6,6 +6,7 @@
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -90,6 +91,16 @@ QWidget* RichTextToolbar::control(const QString& key) const {
 void RichTextToolbar::_add(const QString& key) {
   auto* row = static_cast<QHBoxLayout*>(layout());
   RichTextEditor* editor = m_editor;
+  if (key == u"|") {
+    auto* divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("toolbarDivider"));
+    divider->setFixedSize(1, 18);
+    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.12);"));
+    row->addSpacing(4);
+    row->addWidget(divider);
+    row->addSpacing(4);
+    return;
+  }
   if (key == u"font") {
     auto* font = new QComboBox(this);
     font->setObjectName(QStringLiteral("fontFamily"));

@@ -3,7 +3,7 @@
 // A row of formatting buttons over one rich-text field, made of the buttons asked for, in the order
 // given. Keys: "undo", "redo", "font", "size", "bold", "italic", "underline", "strike", "color",
 // "background", "script:sub", "script:super", "clean", "header", "list:ordered", "list:bullet",
-// "list:checked", "blockquote", "indent:+1", "indent:-1", "link".
+// "list:checked", "blockquote", "indent:+1", "indent:-1", "link", and "|" for a thin divider between groups.
 
 #include <QPointer>
 #include <QStringList>

@@ -58,9 +58,10 @@ SnackBarHost* SnackBarHost::of(QWidget* anyWidget) {
 }
 
 void SnackBarHost::showMessage(QWidget* anyWidget, const QString& text, std::chrono::milliseconds duration,
-                               const QString& tone) {
+                               const QString& tone, int width) {
   SnackBarHost* host = of(anyWidget);
   host->m_onAction = nullptr;
+  host->m_width = width;
   host->show(text, duration, tone);
 }
 
@@ -69,6 +70,7 @@ void SnackBarHost::showAction(QWidget* anyWidget, const QString& text, const QSt
   SnackBarHost* host = of(anyWidget);
   host->m_onAction = std::move(onAction);
   host->m_action->setText(actionLabel);
+  host->m_width = 0;
   host->show(text, duration, {}, sticky);
 }
 
@@ -133,7 +135,7 @@ void SnackBarHost::show(const QString& text, std::chrono::milliseconds duration,
 
 void SnackBarHost::place() {
   QWidget* window = parentWidget();
-  const int width = qMin(scaled(kMaxWidth), window->width() - 32);
+  const int width = qMin(m_width > 0 ? m_width : scaled(kMaxWidth), window->width() - 32);
   setFixedWidth(qMax(0, width));
   adjustSize();
   move((window->width() - this->width()) / 2, window->height() - height() - kBottomMargin);

@@ -30,8 +30,11 @@ class SnackBarHost : public QWidget {
   // The host of `anyWidget`'s window, made when the window has none yet.
   static SnackBarHost* of(QWidget* anyWidget);
   // Shows `text` over `anyWidget`'s window for `duration`. `tone` picks a background ("signIn", "error").
+  // `width`, when given, is the strip's width in logical pixels (never wider than the window allows);
+  // otherwise it takes the usual width.
   static void showMessage(QWidget* anyWidget, const QString& text,
-                          std::chrono::milliseconds duration = kDefaultDuration, const QString& tone = {});
+                          std::chrono::milliseconds duration = kDefaultDuration, const QString& tone = {},
+                          int width = 0);
 
   // A message with one action button. A sticky message stays until its action is pressed or another
   // message replaces it; otherwise it goes after `duration`. Pressing the action hides the message.
@@ -77,6 +80,7 @@ class SnackBarHost : public QWidget {
   QPushButton* m_action;
   std::function<void()> m_onAction;
   std::unique_ptr<TimerHandle> m_timer;
+  int m_width = 0;  // the message's own width; 0: the usual one
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "studio/manuscript/book_details_view.h"
 #include "platform/text/font_size.h"
+#include "platform/text/number_text.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -127,12 +128,6 @@ QString collaboratorRoleDescription(BookCollaboratorRole role) {
     case BookCollaboratorRole::viewer: return QStringLiteral("Viewers can read the manuscript but not make changes.");
   }
   return {};
-}
-
-QString groupedDigits(std::int64_t value) {
-  QString digits = QString::number(value < 0 ? -value : value);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-  return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QString withoutExceptionPrefix(const QString& text) {

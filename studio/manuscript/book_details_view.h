@@ -37,8 +37,6 @@ WorkspaceTabContent buildBookDetailsTab(const WorkspaceTabContentContext& contex
 QString collaboratorRoleLabel(BookCollaboratorRole role);
 // What the role may do, as the invite dialog words it (empty for the owner).
 QString collaboratorRoleDescription(BookCollaboratorRole role);
-// 1000000 -> "1,000,000".
-QString groupedDigits(std::int64_t value);
 // An error's text with its first "Exception: " taken out.
 QString withoutExceptionPrefix(const QString& text);
 

@@ -3,6 +3,7 @@
 #include "export/fixed_layout/plain_delta.h"
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/creative_progress/creative_goals_panel.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/layout_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -10,15 +11,20 @@
 #include "studio/components/editor_right_toolbar/editor_right_toolbar.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
 #include "studio/components/illustrations/illustration_images.h"
+#include "studio/components/illustrations/visual_references_panel.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "platform/state/clock_provider.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_outputs.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
+#include "studio/picture_book/picture_book_story_assist.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
 #include "studio/services/http_get_service.h"
@@ -125,6 +131,45 @@ QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> stud
 
 QString errorText(const std::exception_ptr& error) { return describeException(error); }
 
+// One illustration generated and approved in the dialog goes on the selected page; "Illustrate this
+// page" opens the dialog at the book's aspect, "Generate with AI" at square.
+QCoro::Task<void> generateIllustration(QPointer<LoadedPictureBookStudio> studio, state::SharedRef ref,
+                                       QPointer<IllustrationImages> images, bool atBookAspect) {
+  if (!studio) co_return;
+  const Uuid projectId = studio->state().document().projectId;
+  const std::optional<IllustrationAsset> asset = co_await IllustrationGenerationDialog::show(
+      studio, ref, projectId, studio->state().approvedAssets(),
+      atBookAspect ? studio->state().aspectRatio() : QStringLiteral("square"), images.data());
+  if (!asset || !studio) co_return;
+  ref->invalidate(pictureBookAssetsProvider(projectId));
+  studio->state()._insertIllustration(*asset);
+}
+
+QCoro::Task<void> generateAllPages(QPointer<LoadedPictureBookStudio> studio, state::SharedRef ref,
+                                   QPointer<IllustrationImages> images) {
+  if (!studio) co_return;
+  std::vector<BatchIllustrationPage> pages = studio->state().batchPages();
+  if (pages.empty()) {
+    SnackBarHost::showMessage(studio, QStringLiteral("Add pages before batch-generating illustrations."));
+    co_return;
+  }
+  const Uuid projectId = studio->state().document().projectId;
+  const std::optional<BatchIllustrationResult> placed = co_await BatchIllustrationDialog::show(
+      studio, ref, projectId, std::move(pages), studio->state().approvedAssets(), images.data());
+  if (!placed || placed->empty() || !studio) co_return;
+  ref->invalidate(pictureBookAssetsProvider(projectId));
+  studio->state()._applyBatchIllustrations(*placed);
+}
+
+FixedLayoutOutputServices outputServices(state::Ref& ref) {
+  FixedLayoutOutputServices services = defaultFixedLayoutOutputServices();
+  services.http = ref.read(httpGetServiceProvider);
+  services.files = ref.read(filePickerProvider);
+  if (Clock* clock = ref.read(clockProvider)) services.now = [clock] { return clock->now(); };
+  services.pictures = ref.read(avatarImageLoaderProvider);
+  return services;
+}
+
 }  // namespace
 }  // namespace picture_book_studio
 
@@ -198,7 +243,8 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   addTool(toolbar, QStringLiteral("redo"), QStringLiteral("Redo"), [s] { s->_redo(); });
   divider();
   addTool(toolbar, QStringLiteral("text_fields"), QStringLiteral("Add text"), [s] { s->_addText(); });
-  addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"), [this] { notAvailable(QStringLiteral("Story Assist")); });
+  addTool(toolbar, QStringLiteral("auto_awesome"), QStringLiteral("Story assist"),
+          [this, shared = state::SharedRef(ref)] { startPictureBookStoryAssist(shared, this, m_state); });
   divider();
   const std::pair<const char*, const char*> zooms[] = {{"zoom_out", "Zoom out"}, {"fit_screen", "Reset zoom"}, {"zoom_in", "Zoom in"}};
   const double factors[] = {0.8, 0, 1.25};
@@ -221,12 +267,13 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
             startUserAction(this, QStringLiteral("changing the publication settings"),
                             editPublicationSettings(this, loader));
           });
-  const std::pair<const char*, const char*> settings[] = {{"accessibility_new", "Accessibility audit"},
-                                                          {"auto_stories", "Print cover"}};
-  for (const auto& [icon, entry] : settings) {
-    const QString what = QString::fromLatin1(entry);
-    addTool(toolbar, QString::fromLatin1(icon), what, [this, what] { notAvailable(what); });
-  }
+  m_outputs = new PictureBookOutputs(m_state, this, outputServices(ref), this);
+  addTool(toolbar, QStringLiteral("accessibility_new"), QStringLiteral("Accessibility audit"), [this] {
+    startUserAction(this, QStringLiteral("checking the alternative texts"), m_outputs->_showAccessibilityAudit());
+  });
+  addTool(toolbar, QStringLiteral("auto_stories"), QStringLiteral("Print cover"), [this] {
+    startUserAction(this, QStringLiteral("editing the print cover"), m_outputs->_editPrintCover());
+  });
   divider();
   addTool(toolbar, QStringLiteral("note_add"), QStringLiteral("Add page to this spread"), [s] { s->_addPage(); });
   addTool(toolbar, QStringLiteral("delete_outline"), QStringLiteral("Delete selected page"), [s] {
@@ -240,10 +287,15 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   spreadMenu->setMenu(menu);
   spreadMenu->setPopupMode(QToolButton::InstantPopup);
   divider();
-  addTool(toolbar, QStringLiteral("visibility"), QStringLiteral("Preview picture book"),
-          [this] { notAvailable(QStringLiteral("Picture book previews")); });
-  addTool(toolbar, QStringLiteral("ios_share"), QStringLiteral("Export picture book"),
-          [this] { notAvailable(QStringLiteral("Picture book exports")); });
+  for (PictureBookOutputMenu* menu :
+       {static_cast<PictureBookOutputMenu*>(new PictureBookPreviewMenu(toolbar)),
+        static_cast<PictureBookOutputMenu*>(new PictureBookExportMenu(toolbar))}) {
+    const bool allowExport = qobject_cast<PictureBookExportMenu*>(menu) != nullptr;
+    connect(menu, &PictureBookOutputMenu::chosen, this,
+            [this, allowExport](PictureBookOutputFormat format) { m_outputs->start(format, allowExport); });
+    bar->addWidget(menu);
+    m_buttons.push_back(menu);
+  }
   divider();
   m_save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [s] {
     if (s->conflict())
@@ -316,23 +368,27 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   browsing.onEditAltText = [s](const IllustrationAsset& asset) {
     startUserAction(s, QStringLiteral("saving the alt text"), s->_editAssetAltText(asset));
   };
-  browsing.onGenerate = [this] { notAvailable(QStringLiteral("Illustration generation")); };
-  browsing.onIllustrateThisPage = [this] { notAvailable(QStringLiteral("Illustration generation")); };
-  browsing.onGenerateAllPages = [this] { notAvailable(QStringLiteral("Illustration generation")); };
-  m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
-  auto panelText = [this](const QString& text) {
-    auto* label = new QLabel(text, this);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    return QPointer<QWidget>(label);
+  const state::SharedRef shared(ref);
+  browsing.onGenerate = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustration"), generateIllustration(this, shared, m_images, false));
   };
+  browsing.onIllustrateThisPage = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustration"), generateIllustration(this, shared, m_images, true));
+  };
+  browsing.onGenerateAllPages = [this, shared] {
+    startUserAction(this, QStringLiteral("generating the illustrations"), generateAllPages(this, shared, m_images));
+  };
+  m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
   m_tools = new EditorRightToolbar(
       ref,
-      {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"), panelText(QStringLiteral("Loading goals…"))},
+      {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"),
+        QPointer<QWidget>(makeCreativeGoalsPanel(
+            ref, {QStringLiteral("pictureBook"), m_state->document().id, QStringLiteral("Storybook"), QStringLiteral("picture-book-creative-progress")},
+            this))},
        {QStringLiteral("illustrations"), QStringLiteral("Illustrations"), QStringLiteral("image"), QPointer<QWidget>(m_browser)},
        {QStringLiteral("selection"), QStringLiteral("Selection"), QStringLiteral("tune"), QPointer<QWidget>(m_inspector)},
-       {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("style"),
-        panelText(QStringLiteral("Visual references are not available yet."))}},
+       {QStringLiteral("references"), QStringLiteral("References"), QStringLiteral("bookmark"),
+        QPointer<QWidget>(new VisualReferencesPanel(shared, m_state->document().projectId, this))}},
       this);
   row->addWidget(m_tools);
 
@@ -364,10 +420,6 @@ QToolButton* LoadedPictureBookStudio::toolButton(const QString& tooltip) const {
   return nullptr;
 }
 
-void LoadedPictureBookStudio::notAvailable(const QString& what) {
-  SnackBarHost::showMessage(this, what + QStringLiteral(" is not available yet."));
-}
-
 void LoadedPictureBookStudio::takeReload(PictureBookDocument document, PictureBookSpreads spreads) {
   m_state->takeReload(std::move(document), std::move(spreads));
 }
@@ -387,6 +439,8 @@ void LoadedPictureBookStudio::render() {
   if (auto* b = toolButton(QStringLiteral("Add text"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Delete selected page"))) b->setEnabled(hasPage);
   if (auto* b = toolButton(QStringLiteral("Add page to this spread"))) b->setEnabled(hasSpread);
+  for (QToolButton* b : m_buttons)
+    if (auto* menu = qobject_cast<PictureBookOutputMenu*>(b)) menu->setBusy(s.exporting());
   const bool guides = s.guidesShown();
   for (const char* label : {"Hide safe-area guides", "Show guides"})
     if (auto* b = toolButton(QString::fromLatin1(label))) {

@@ -2,8 +2,8 @@
 
 // The picture book's workspace tab: it loads the book, its spreads and the project's illustrations,
 // then shows the loaded studio, whose frame holds the toolbar with the title and save state, the
-// spread rail, the page canvas, and the tool rail. Generation, Story Assist and the output commands
-// say that they are not available yet.
+// spread rail, the page canvas, and the tool rail with the illustration library (and its AI
+// generation for one page or every page), the visual references and Story Assist.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -30,6 +30,7 @@ class EditorRightToolbar;
 class IllustrationAssetBrowser;
 class IllustrationImages;
 class PictureBookCanvas;
+class PictureBookOutputs;
 class PictureBookSelectionInspector;
 class SpreadThumbnailRail;
 namespace state {
@@ -53,13 +54,13 @@ class LoadedPictureBookStudio : public QWidget {
   QToolButton* toolButton(const QString& tooltip) const;
   PictureBookCanvas* canvas() const { return m_canvas; }
   PictureBookSelectionInspector* inspector() const { return m_inspector; }
+  PictureBookOutputs* outputs() const { return m_outputs; }
   SpreadThumbnailRail* rail() const { return m_rail; }
   IllustrationAssetBrowser* browser() const { return m_browser; }
 
  private:
   void render();
   QToolButton* addTool(QWidget* row, const QString& icon, const QString& tooltip, std::function<void()> run);
-  void notAvailable(const QString& what);
 
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
@@ -73,6 +74,7 @@ class LoadedPictureBookStudio : public QWidget {
   PictureBookSelectionInspector* m_inspector = nullptr;
   IllustrationAssetBrowser* m_browser = nullptr;
   IllustrationImages* m_images = nullptr;
+  PictureBookOutputs* m_outputs = nullptr;
   QWidget* m_empty = nullptr;
   EditorRightToolbar* m_tools = nullptr;
   std::vector<QToolButton*> m_buttons;

@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
 #include "export/fixed_layout/picture_book_editing.h"
+#include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/providers/picture_book_actions.h"
@@ -170,6 +171,38 @@ void PictureBookStudioState::selectElement(std::optional<Uuid> elementId) {
   emit changed();
 }
 
+void PictureBookStudioState::_selectPreflightIssue(const PictureBookPreflightIssue& issue) {
+  // Counted as the checks count: spreads and pages in their sort order.
+  const PictureBookSpreads spreads = picture_book_output::inReadingOrder(std::optional<PictureBookSpreads>(_spreads));
+  if (issue.spreadIndex < 0 || issue.spreadIndex >= int(spreads.size())) return;
+  const PictureBookSpread& spread = spreads[std::size_t(issue.spreadIndex)];
+  std::vector<Uuid> book;
+  for (const PictureBookSpread& each : spreads)
+    for (const PictureBookPage& page : picture_book_output::inReadingOrder(each.pages)) book.push_back(page.id);
+  std::optional<Uuid> page;
+  if (issue.pageIndex >= 0 && issue.pageIndex < int(book.size())) {
+    page = book[std::size_t(issue.pageIndex)];
+  } else if (spread.pages && !spread.pages->empty()) {
+    page = spread.pages->front().id;
+  }
+  _selectedSpreadId = spread.id;
+  _selectedPageId = page;
+  _selectedElementId = issue.elementId;
+  emit changed();
+  publishPage();
+}
+
+void PictureBookStudioState::setExporting(bool exporting) {
+  if (_exporting == exporting) return;
+  _exporting = exporting;
+  emit changed();
+}
+
+void PictureBookStudioState::setStatus(std::optional<QString> status) {
+  _status = std::move(status);
+  emit changed();
+}
+
 void PictureBookStudioState::publishPage() {
   if (m_pageSelection) m_pageSelection->set(_selectedPageId);
 }
@@ -294,6 +327,25 @@ void PictureBookStudioState::_addSpread(int pages) {
   _spreads.push_back(std::move(spread));
   emit changed();
   _markDirty();
+}
+
+void PictureBookStudioState::_acceptStoryAssist(PictureBookSpreads newSpreads) {
+  if (newSpreads.empty()) return;
+  _history.checkpoint(_spreads);
+  const std::size_t accepted = newSpreads.size();
+  for (PictureBookSpread& spread : newSpreads) {
+    spread.documentId = _document.id;
+    spread.sortOrder = std::int64_t(_spreads.size());
+    _spreads.push_back(std::move(spread));
+  }
+  const PictureBookSpread& last = _spreads.back();
+  _selectedSpreadId = last.id;
+  const auto& pages = last.pages ? *last.pages : std::vector<PictureBookPage>{};
+  _selectedPageId = pages.empty() ? std::nullopt : std::optional<Uuid>(pages.front().id);
+  _selectedElementId.reset();
+  emit changed();
+  _markDirty();
+  notify(QStringLiteral("Inserted %1 page%2.").arg(accepted).arg(accepted == 1 ? "" : "s"));
 }
 
 void PictureBookStudioState::_addPage() {

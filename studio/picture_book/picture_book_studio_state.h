@@ -15,6 +15,7 @@
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/canvas/layout_history.h"
+#include "studio/components/illustrations/batch_illustration_page.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@
 namespace qv {
 
 class PictureBookPageSelection;
+struct PictureBookPreflightIssue;
 
 using PictureBookSpreads = std::vector<PictureBookSpread>;
 
@@ -55,13 +57,6 @@ struct PictureBookStudioQuestions {
       resolveAssetInUse;
   // "Choose replacement" among the candidates; none when nothing was chosen.
   std::function<QCoro::Task<std::optional<IllustrationAsset>>(std::vector<IllustrationAsset>)> chooseReplacement;
-};
-
-// One page handed to the batch illustration dialog.
-struct BatchIllustrationPage {
-  Uuid pageId;
-  int pageNumber = 0;
-  QString aspectRatio;
 };
 
 class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
@@ -108,6 +103,10 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void _selectPageById(const Uuid& pageId, bool notify = true);
   void selectElement(std::optional<Uuid> elementId);
   void _repairSelection();
+  // Goes to a finding: its spread (by position in reading order), its page (by position in the whole
+  // book, else the spread's first page) and its element, in one change. A place outside the book
+  // changes nothing.
+  void _selectPreflightIssue(const PictureBookPreflightIssue& issue);
 
   // New data from the providers. Unsaved edits win; the echo of this studio's own save changes
   // nothing (the undo history stays); a version saved elsewhere replaces the working copy, clears the
@@ -147,6 +146,9 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   std::vector<IllustrationAsset> approvedAssets() const;
   // The safe margin Story Assist lays pages out with: the book's, or 36 points when it has none.
   double storyAssistSafeMargin() const { return _document.safeMarginPt > 0 ? _document.safeMarginPt : 36.0; }
+  // Story Assist's accepted pages: one undo step, appended after the spreads and numbered on from
+  // them, the last one selected, saved by the autosave, and "Inserted n pages." told.
+  void _acceptStoryAssist(PictureBookSpreads newSpreads);
 
   // The book's settings and publication data: saved with the layout, never undone.
   void applyDocumentSettings(PictureBookDocument document);
@@ -163,6 +165,11 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void _resetCanvasZoom() { setCanvasView(CanvasView{}); }
   bool guidesShown() const { return _guidesShown; }
   void toggleGuides();
+
+  // The outputs: while one runs the output menus rest; a failed one leaves its text as the status.
+  bool exporting() const { return _exporting; }
+  void setExporting(bool exporting);
+  void setStatus(std::optional<QString> status);
 
   // Saving.
   void _markDirty();
@@ -216,6 +223,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   bool _dirty = false;
   bool _saving = false;
   bool _conflict = false;
+  bool _exporting = false;
   std::optional<QString> _status;
   std::int64_t _revision = 0;
   CanvasView _canvasTransformation;

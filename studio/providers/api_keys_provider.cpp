@@ -25,12 +25,63 @@ QCoro::Task<ToolPlatformPrefs> loadPrefs(Client* client) {
 }  // namespace
 }  // namespace api_keys_provider
 
-const state::FutureProvider<std::vector<UserApiKeyStatus>> apiKeysProvider(
-    [](state::SharedRef ref) -> QCoro::Task<std::vector<UserApiKeyStatus>> {
-      if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noKeys();
-      return ref->read(serverClientProvider)->userApiKeys.listKeys();
-    },
-    {.name = QStringLiteral("apiKeysProvider"), .accountData = true});
+QCoro::Task<std::vector<UserApiKeyStatus>> ApiKeysNotifier::build(state::SharedRef ref) {
+  if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noKeys();
+  return ref->read(serverClientProvider)->userApiKeys.listKeys();
+}
+
+Client& ApiKeysNotifier::client() { return *ref().read(serverClientProvider); }
+
+QCoro::Task<void> ApiKeysNotifier::_reload() {
+  try {
+    std::vector<UserApiKeyStatus> list = co_await client().userApiKeys.listKeys();
+    setData(std::move(list));
+  } catch (...) {
+    setState(state::AsyncValue<std::vector<UserApiKeyStatus>>::failure(std::current_exception(), state().value));
+  }
+}
+
+QCoro::Task<UserApiKeyStatus> ApiKeysNotifier::save(AiPlatform platform, QString key) {
+  UserApiKeyStatus answered = co_await client().userApiKeys.saveKey(platform, std::move(key));
+  co_await _reload();
+  co_return answered;
+}
+
+QCoro::Task<UserApiKeyStatus> ApiKeysNotifier::verify(AiPlatform platform) {
+  UserApiKeyStatus answered = co_await client().userApiKeys.verifyKey(platform);
+  co_await _reload();
+  co_return answered;
+}
+
+QCoro::Task<void> ApiKeysNotifier::remove(AiPlatform platform) {
+  co_await client().userApiKeys.deleteKey(platform);
+  co_await _reload();
+}
+
+QCoro::Task<void> ApiKeysNotifier::setEnabled(AiPlatform platform, bool enabled) {
+  co_await client().userApiKeys.setEnabled(platform, enabled);
+  co_await _reload();
+}
+
+QCoro::Task<UserApiKeyStatus> ApiKeysNotifier::saveLocalConnection(AiPlatform platform, QString baseUrl, QString model,
+                                                                   std::optional<QString> apiKey, bool serverReachable,
+                                                                   bool clientVerified,
+                                                                   std::optional<QString> clientError) {
+  UserApiKeyStatus answered = co_await client().userApiKeys.saveLocalConnection(
+      platform, std::move(baseUrl), std::move(model), std::move(apiKey), serverReachable, clientVerified,
+      std::move(clientError));
+  co_await _reload();
+  co_return answered;
+}
+
+QCoro::Task<void> ApiKeysNotifier::setLocalVerified(AiPlatform platform, bool ok, std::optional<QString> error) {
+  co_await client().userApiKeys.setLocalVerified(platform, ok, std::move(error));
+  co_await _reload();
+}
+
+const state::AsyncNotifierProvider<ApiKeysNotifier> apiKeysProvider(
+    [] { return std::make_unique<ApiKeysNotifier>(); },
+    {.name = QStringLiteral("apiKeysProvider"), .accountData = true, .retry = true});
 
 QCoro::Task<ToolPlatformPrefs> ToolPlatformPrefsNotifier::build(state::SharedRef ref) {
   if (!ref->watch(sessionAuthorProvider).hasValue()) return api_keys_provider::noPrefs();
@@ -48,7 +99,7 @@ QCoro::Task<void> ToolPlatformPrefsNotifier::setPreference(QString toolKey, AiPl
 
 const state::AsyncNotifierProvider<ToolPlatformPrefsNotifier> toolPlatformPrefsProvider(
     [] { return std::make_unique<ToolPlatformPrefsNotifier>(); },
-    {.name = QStringLiteral("toolPlatformPrefsProvider"), .accountData = true});
+    {.name = QStringLiteral("toolPlatformPrefsProvider"), .accountData = true, .retry = true});
 
 std::vector<AiPlatform> activePlatformsFor(const std::vector<UserApiKeyStatus>& statuses, bool imageOnly) {
   std::vector<AiPlatform> active;

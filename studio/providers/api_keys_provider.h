@@ -24,8 +24,33 @@ class Client;
 
 using ToolPlatformPrefs = std::map<QString, AiPlatform>;
 
-// Empty without a signed-in author (no call is made); refetched whenever the author's profile changes.
-extern const state::FutureProvider<std::vector<UserApiKeyStatus>> apiKeysProvider;
+// The author's platform statuses: empty without a signed-in author (no call is made), fetched again
+// whenever the author's profile changes. Each operation's first call reaches the caller when it
+// fails and leaves the list as it was; after it the list is fetched again without a loading state,
+// and a failure of that fetch shows as the list's error.
+class ApiKeysNotifier : public state::AsyncNotifier<std::vector<UserApiKeyStatus>> {
+ public:
+  QCoro::Task<std::vector<UserApiKeyStatus>> build(state::SharedRef ref) override;
+
+  // The status the server answered (it checks a key while saving it).
+  QCoro::Task<UserApiKeyStatus> save(AiPlatform platform, QString key);
+  QCoro::Task<UserApiKeyStatus> verify(AiPlatform platform);
+  QCoro::Task<void> remove(AiPlatform platform);
+  QCoro::Task<void> setEnabled(AiPlatform platform, bool enabled);
+  QCoro::Task<UserApiKeyStatus> saveLocalConnection(AiPlatform platform, QString baseUrl, QString model,
+                                                    std::optional<QString> apiKey, bool serverReachable,
+                                                    bool clientVerified, std::optional<QString> clientError);
+  QCoro::Task<void> setLocalVerified(AiPlatform platform, bool ok, std::optional<QString> error);
+
+ protected:
+  // Never throws.
+  QCoro::Task<void> _reload();
+
+ private:
+  Client& client();
+};
+
+extern const state::AsyncNotifierProvider<ApiKeysNotifier> apiKeysProvider;
 
 class ToolPlatformPrefsNotifier : public state::AsyncNotifier<ToolPlatformPrefs> {
  public:

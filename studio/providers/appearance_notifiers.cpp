@@ -60,6 +60,7 @@ QuorvantaPalette ThemePaletteNotifier::build(state::Ref& ref) {
 }
 
 QCoro::Task<void> ThemePaletteNotifier::setPalette(QuorvantaPalette palette) {
+  m_requested.reset();
   setState(palette);
   Preferences& prefs = prefsOf(ref());
   prefs.setString(QLatin1String(keys::kPaletteId), palette.id);
@@ -81,6 +82,13 @@ QCoro::Task<void> ThemePaletteNotifier::setPalette(QuorvantaPalette palette) {
 void ThemePaletteNotifier::registerCustomPalettes(std::vector<QuorvantaPalette> palettes) {
   m_registry.clear();
   for (auto& p : palettes) m_registry.insert(p.id, p);
+  if (m_requested) {
+    const auto it = m_registry.constFind(*m_requested);
+    if (it == m_registry.constEnd()) return;
+    m_requested.reset();
+    setState(*it);
+    return;
+  }
   const QuorvantaPalette& inUse = state();
   if (QuorvantaPalette::isBuiltInId(inUse.id)) return;
   const auto it = m_registry.constFind(inUse.id);
@@ -92,13 +100,17 @@ QCoro::Task<void> ThemePaletteNotifier::syncFromProfile(std::optional<QString> p
   if (paletteId && !QuorvantaPalette::isBuiltInId(*paletteId)) {
     prefs.setString(QLatin1String(keys::kPaletteId), *paletteId);
     const auto it = m_registry.constFind(*paletteId);
+    m_requested.reset();
     if (it != m_registry.constEnd()) {
       setState(*it);
     } else if (auto cached = cachedCustom(prefs, *paletteId)) {
       setState(*cached);
+    } else {
+      m_requested = *paletteId;  // this machine has not seen its colours yet: the scheme list brings them
     }
     co_return;
   }
+  m_requested.reset();
   const QuorvantaPalette& builtIn = QuorvantaPalette::byId(paletteId);
   setState(builtIn);
   prefs.setString(QLatin1String(keys::kPaletteId), builtIn.id);

@@ -35,11 +35,15 @@ class ThemePaletteNotifier : public state::Notifier<QuorvantaPalette> {
   QCoro::Task<void> syncFromProfile(std::optional<QString> paletteId);
 
   const QHash<QString, QuorvantaPalette>& registry() const { return m_registry; }
+  const std::optional<QString>& requestedPaletteId() const { return m_requested; }
 
  private:
   std::optional<QuorvantaPalette> cachedCustom(Preferences& prefs, const QString& id) const;
 
   QHash<QString, QuorvantaPalette> m_registry;
+  // A custom palette the profile named before this machine knew its colours; applied when the
+  // author's schemes bring it, unless a later choice came first.
+  std::optional<QString> m_requested;
 };
 
 class AccentColorNotifier : public state::Notifier<Argb> {

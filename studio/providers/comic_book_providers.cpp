@@ -1,6 +1,7 @@
 #include "studio/providers/comic_book_providers.h"
 
 #include "client/protocol/client.h"
+#include "studio/providers/creative_progress_provider.h"
 #include "studio/providers/server_client_provider.h"
 
 namespace qv {
@@ -54,7 +55,11 @@ const state::Family<state::FutureProvider<std::vector<IllustrationAsset>>, std::
         {.name = QStringLiteral("comicBookAssetsProvider"), .accountData = true});
 
 const state::Provider<CreativeProgressRefresh> creativeProgressRefreshProvider(
-    [](state::Ref&) -> CreativeProgressRefresh { return [](state::Ref&, const QString&, const Uuid&) {}; },
+    [](state::Ref&) -> CreativeProgressRefresh {
+      return [](state::Ref& ref, const QString& kind, const Uuid& id) {
+        if (const auto type = creativeDocumentTypeNamed(kind)) ref.invalidate(creativeProgressProvider(CreativeProgressTarget{*type, id}));
+      };
+    },
     {.name = QStringLiteral("creativeProgressRefreshProvider")});
 
 }  // namespace qv

@@ -31,8 +31,8 @@ extern const state::Family<state::FutureProvider<std::vector<ComicBookSpread>>, 
 extern const state::Family<state::FutureProvider<std::vector<IllustrationAsset>>, std::optional<Uuid>>
     comicBookAssetsProvider;
 
-// Reloads the creative progress shown for a document, given its kind ("comicBook") and id. Does
-// nothing until the progress views install their own through an override.
+// Reloads the creative progress shown for a document, given its kind ("comicBook") and id; tests
+// install their own to see the calls.
 using CreativeProgressRefresh = std::function<void(state::Ref&, const QString& kind, const Uuid& id)>;
 extern const state::Provider<CreativeProgressRefresh> creativeProgressRefreshProvider;
 

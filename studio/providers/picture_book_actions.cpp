@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "export/fixed_layout/picture_book_editing.h"
+#include "platform/async/clock.h"
 #include "platform/core/errors.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/comic_book_providers.h"

@@ -9,6 +9,7 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/local/cache_store.h"
 #include "studio/local/operation_entry.h"
+#include "studio/providers/creative_progress_provider.h"
 #include "studio/providers/action_support.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/connectivity_provider.h"
@@ -35,9 +36,10 @@ void invalidateSeasons(state::Ref& ref, const Uuid& projectId) {
   ref.invalidate(initialLoadProvider);
 }
 
-// TODO: the creative progress of the document is refreshed here once the dashboard's
-// creativeProgressProvider exists; until then the goals panel shows only the statistics.
-void refreshProgress(state::Ref&, const Uuid&) {}
+// The saved script's word and page counts, as the progress card shows them.
+void refreshProgress(state::Ref& ref, const Uuid& documentId) {
+  ref.invalidate(creativeProgressProvider(CreativeProgressTarget{CreativeDocumentType::screenplay, documentId}));
+}
 
 // The season board that lists the saved document's episode; every loaded board when only the
 // episode's id is known.

@@ -4,6 +4,7 @@
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/creative_progress/creative_goals_panel.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/editor_session/editor_save_session.h"
@@ -13,7 +14,7 @@
 #include "studio/local/cache_store.h"
 #include "platform/state/clock_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
-#include "studio/screenplay/screenplay_element_labels_notifier.h"
+#include "studio/providers/screenplay_element_labels_notifier.h"
 #include "studio/screenplay/screenplay_imports.h"
 #include "studio/screenplay/screenplay_project_start.h"
 #include "studio/screenplay/screenplay_store.h"
@@ -349,7 +350,9 @@ QWidget* ScreenplayWorkspace::_buildGoalsPanel() {
   scroll->setWidgetResizable(true);
   auto* inner = new QWidget(scroll);
   auto* column = new QVBoxLayout(inner);
-  // TODO: the creative progress card joins the statistics once the dashboard's progress targets exist.
+  // The progress card above the statistics, once the script's progress has loaded.
+  column->addWidget(makeCreativeProgressCardHost(*m_ref, QStringLiteral("screenplay"), m_documentId,
+                                                 QStringLiteral("screenplay-creative-progress"), inner));
   m_statistics = _buildPanel(m_seams->statistics, QStringLiteral("Statistics come in a later version."));
   column->addWidget(m_statistics.widget);
   column->addStretch(1);

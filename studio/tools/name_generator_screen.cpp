@@ -73,49 +73,8 @@ QStringList decodeResults(const QString& text) {
 
 
 QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
-  auto* b = new QToolButton(parent);
-  b->setIcon(materialIcon(icon, color, 18));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setAutoRaise(true);
-  return b;
+  return toolIconButton(icon, tip, parent, color);
 }
-
-// A result or history tile whose action buttons show while the pointer is over it or the keyboard
-// is in it, and always when pinned (a saved name, a narrow window).
-class HoverTile : public QFrame {
- public:
-  HoverTile(const QString& name, bool pinned, QWidget* parent) : QFrame(parent), m_pinned(pinned) {
-    setObjectName(name);
-    setFocusPolicy(Qt::TabFocus);
-    m_actions = new QWidget(this);
-    auto* row = new QHBoxLayout(m_actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_actions->setVisible(pinned);
-  }
-  QWidget* actions() const { return m_actions; }
-  void addAction(QWidget* button) { m_actions->layout()->addWidget(button); }
-
- protected:
-  void enterEvent(QEnterEvent* event) override {
-    QFrame::enterEvent(event);
-    m_actions->setVisible(true);
-  }
-  void leaveEvent(QEvent* event) override {
-    QFrame::leaveEvent(event);
-    const QWidget* focus = QApplication::focusWidget();
-    m_actions->setVisible(m_pinned || (focus && isAncestorOf(focus)));
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QFrame::focusInEvent(event);
-    m_actions->setVisible(true);
-  }
-
- private:
-  bool m_pinned;
-  QWidget* m_actions = nullptr;
-};
 
 }  // namespace
 }  // namespace name_generator_screen
@@ -151,11 +110,7 @@ std::optional<QString> NameGeneratorScreen::note(const QString& entry) {
   return entry.mid(open + 1, close - open - 1);
 }
 
-QString NameGeneratorScreen::historyTime(const std::optional<Timestamp>& at) {
-  if (!at) return {};
-  return QLocale(QLocale::English, QLocale::UnitedStates)
-      .toString(at->toDateTime().toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 h:mm AP"));
-}
+QString NameGeneratorScreen::historyTime(const std::optional<Timestamp>& at) { return toolHistoryTime(at); }
 
 QString NameGeneratorScreen::historyTitle(const NameGeneratorHistory& entry) {
   QStringList parts{entry.nameType, entry.genre};
@@ -167,22 +122,8 @@ QString NameGeneratorScreen::historyTitle(const NameGeneratorHistory& entry) {
 NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("nameGeneratorScreen"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
   buildControls();
-  row->addWidget(m_controls);
-  m_divider = toolDivider(Qt::Vertical, this);
-  row->addWidget(m_divider);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  m_body = new QWidget;
-  m_body->setObjectName(QStringLiteral("nameGeneratorBody"));
-  auto* column = new QVBoxLayout(m_body);
-  column->setContentsMargins(24, 20, 24, 20);
-  scroll->setWidget(m_body);
-  row->addWidget(scroll, 1);
+  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
   render();
 }
 
@@ -339,17 +280,7 @@ void NameGeneratorScreen::renderControls() {
 void NameGeneratorScreen::render() {
   m_wasNarrow = narrow();
   renderControls();
-  const bool small = narrow();
-  if (small) {
-    m_controls->setMinimumWidth(0);
-    m_controls->setMaximumWidth(QWIDGETSIZE_MAX);
-  } else {
-    m_controls->setFixedWidth(name_generator_screen::kControlsWidth);
-  }
-  const bool controlsOnly = small && m_showControls;
-  m_controls->setVisible(!small || m_showControls);
-  m_divider->setVisible(!small);
-  m_body->parentWidget()->parentWidget()->setVisible(!controlsOnly);  // the body's scroll area
+  layoutToolPanes(m_controls, m_divider, m_body, narrow(), m_showControls, name_generator_screen::kControlsWidth);
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
   if (m_showHistory) renderHistory(column);
@@ -681,7 +612,7 @@ void NameGeneratorScreen::copyAll() {
 QCoro::Task<void> NameGeneratorScreen::_copy(QPointer<NameGeneratorScreen> self, QString text, QString message) {
   std::shared_ptr<TextClipboard> clipboard = self->m_ref->read(textClipboardProvider);
   co_await clipboard->setText(text);
-  if (self) SnackBarHost::showMessage(self, message, std::chrono::seconds(1));
+  if (self) SnackBarHost::showMessage(self, message, std::chrono::seconds(1), {}, 280);
 }
 
 void NameGeneratorScreen::addToWorld(const QString& entry) {
@@ -728,14 +659,15 @@ QCoro::Task<void> NameGeneratorScreen::_addToWorld(QPointer<NameGeneratorScreen>
   }
   if (!self) co_return;
   if (failure) {
-    SnackBarHost::showMessage(self, QStringLiteral("Failed to create node: ") + *failure, std::chrono::seconds(2));
+    SnackBarHost::showMessage(self, QStringLiteral("Failed to create node: ") + *failure, std::chrono::seconds(2), {},
+                              320);
     co_return;
   }
   SnackBarHost::showMessage(self,
                             QLatin1Char('"') + name + QStringLiteral("\" added ") +
                                 (folder ? QStringLiteral("under \"") + folderName + QLatin1Char('"')
                                         : QStringLiteral("in World Builder")),
-                            std::chrono::seconds(2));
+                            std::chrono::seconds(2), {}, 340);
 }
 
 }  // namespace qv

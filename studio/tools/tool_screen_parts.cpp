@@ -2,13 +2,17 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/user_action.h"
+#include "platform/core/timestamp.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QScrollArea>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,6 +133,84 @@ void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon
   }
   if (action) column->addWidget(action, 0, Qt::AlignHCenter);
   column->addStretch(1);
+}
+
+HoverTile::HoverTile(const QString& name, bool pinned, QWidget* parent) : QFrame(parent), m_pinned(pinned) {
+  setObjectName(name);
+  setFocusPolicy(Qt::TabFocus);
+  m_actions = new QWidget(this);
+  auto* row = new QHBoxLayout(m_actions);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_actions->setVisible(pinned);
+}
+
+void HoverTile::addAction(QWidget* button) { m_actions->layout()->addWidget(button); }
+
+void HoverTile::enterEvent(QEnterEvent* event) {
+  QFrame::enterEvent(event);
+  m_actions->setVisible(true);
+  if (onLifted) onLifted(true);
+}
+
+void HoverTile::leaveEvent(QEvent* event) {
+  QFrame::leaveEvent(event);
+  const QWidget* focus = QApplication::focusWidget();
+  const bool kept = focus && isAncestorOf(focus);
+  m_actions->setVisible(m_pinned || kept);
+  if (onLifted) onLifted(kept);
+}
+
+void HoverTile::focusInEvent(QFocusEvent* event) {
+  QFrame::focusInEvent(event);
+  m_actions->setVisible(true);
+  if (onLifted) onLifted(true);
+}
+
+QToolButton* toolIconButton(const QString& icon, const QString& tip, QWidget* parent, const QColor& color) {
+  auto* b = new QToolButton(parent);
+  b->setIcon(materialIcon(icon, color, 18));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setAutoRaise(true);
+  return b;
+}
+
+QString toolHistoryTime(const std::optional<Timestamp>& at) {
+  if (!at) return {};
+  return QLocale(QLocale::English, QLocale::UnitedStates)
+      .toString(at->toDateTime().toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 h:mm AP"));
+}
+
+QWidget* toolPanes(QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName) {
+  auto* row = new QHBoxLayout(screen);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(controls);
+  *divider = toolDivider(Qt::Vertical, screen);
+  row->addWidget(*divider);
+  auto* scroll = new QScrollArea(screen);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  body->setObjectName(bodyName);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(24, 20, 24, 20);
+  scroll->setWidget(body);
+  row->addWidget(scroll, 1);
+  return body;
+}
+
+void layoutToolPanes(QWidget* controls, QWidget* divider, QWidget* body, bool narrow, bool showControls, int controlsWidth) {
+  if (narrow) {
+    controls->setMinimumWidth(0);
+    controls->setMaximumWidth(QWIDGETSIZE_MAX);
+  } else {
+    controls->setFixedWidth(controlsWidth);
+  }
+  controls->setVisible(!narrow || showControls);
+  divider->setVisible(!narrow);
+  body->parentWidget()->parentWidget()->setVisible(!(narrow && showControls));  // the body's scroll area
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent) {

@@ -4,11 +4,13 @@
 // an author reads, and small label helpers.
 
 #include <QColor>
+#include <QFrame>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,6 +21,8 @@ class QToolButton;
 class QWidget;
 
 namespace qv {
+
+class Timestamp;
 
 // The text of a failed tool run: a server's answer as it stands; the studio's own failures (a local
 // model's error, an unreadable reply) read "Exception: " and the message.
@@ -44,6 +48,39 @@ QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
 // then `action` when given, with room above and below.
 void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
                        const QStringList& lines, QWidget* action = nullptr);
+// A result or history tile whose action buttons show while the pointer is over it or the keyboard
+// is in it, and always when pinned (a saved name, a narrow window).
+class HoverTile : public QFrame {
+ public:
+  HoverTile(const QString& name, bool pinned, QWidget* parent);
+  QWidget* actions() const { return m_actions; }
+  void addAction(QWidget* button);
+  // Called with true while the tile is lifted (pointer or focus in it), false when it settles.
+  std::function<void(bool)> onLifted;
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  bool m_pinned;
+  QWidget* m_actions = nullptr;
+};
+
+// An icon button with a tooltip (also its accessible name).
+QToolButton* toolIconButton(const QString& icon, const QString& tip, QWidget* parent, const QColor& color);
+
+// "MMM d, yyyy · h:mm AM" in local time for a history entry; "" without a time.
+QString toolHistoryTime(const std::optional<Timestamp>& at);
+
+// The two panes of a generator screen on `screen`: `controls` on the left, a divider, and a
+// scrolling body on the right whose widget (named `bodyName`, with a column layout) is returned.
+QWidget* toolPanes(QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName);
+// Lays the panes out: side by side with the controls `controlsWidth` wide, or on a narrow window
+// one of them filling it (the controls while `showControls`).
+void layoutToolPanes(QWidget* controls, QWidget* divider, QWidget* body, bool narrow, bool showControls, int controlsWidth);
+
 // Small capitals caption ("FOCUS AREAS").
 QLabel* captionLabel(const QString& text, QWidget* parent);
 

@@ -11,6 +11,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/tools/ai_editor_screen.h"
+#include "studio/tools/cover_art_generator_screen.h"
 #include "studio/tools/manuscript_analysis_screen.h"
 #include "studio/tools/name_generator_screen.h"
 #include "studio/tools/tool_screen_parts.h"
@@ -168,7 +169,7 @@ QWidget* ToolsSection::buildTool(const QString& title) {
   if (title == kNameGenerator) return new NameGeneratorScreen(m_ref, onBack);
   if (title == kAiEditor) return new AiEditorScreen(m_ref, onBack);
   if (title == kAnalysis) return new ManuscriptAnalysisScreen(m_ref, onBack);
-  if (title == kCoverArt) SnackBarHost::showMessage(this, NotAvailableError::ofSingular(QStringLiteral("The cover art generator")).message());
+  if (title == kCoverArt) return new CoverArtGeneratorScreen(m_ref, onBack);
   return nullptr;
 }
 

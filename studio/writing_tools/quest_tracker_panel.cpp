@@ -2,7 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
-#include "studio/providers/quest_board_provider.h"
+#include "studio/providers/quest_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"

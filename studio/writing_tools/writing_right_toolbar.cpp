@@ -1,3 +1,4 @@
+#include "studio/providers/quest_provider.h"
 #include "studio/writing_tools/writing_right_toolbar.h"
 
 #include "platform/async/clock.h"
@@ -320,7 +321,7 @@ WritingTool WritingRightToolbar::_resolvePersistedTool(std::optional<int> index)
 }
 
 bool WritingRightToolbar::_aiEnabled() const { return m_ref->read(aiSwitchProvider); }
-bool WritingRightToolbar::_questsEnabled() const { return m_ref->read(questsSwitchProvider); }
+bool WritingRightToolbar::_questsEnabled() const { return m_ref->read(questsEnabledProvider); }
 
 void WritingRightToolbar::_savePrefs() {
   using namespace writing_right_toolbar_detail;
@@ -585,7 +586,7 @@ void WritingRightToolbar::_transition() {
   if (m_watcher) m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
   if (m_watcher) {
     m_watcher->watch(aiSwitchProvider);
-    m_watcher->watch(questsSwitchProvider);
+    m_watcher->watch(questsEnabledProvider);
   }
   _refreshRail();
   _refreshPanel();

@@ -4,6 +4,7 @@
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/components/creative_progress/creative_progress_views.h"
 #include "studio/components/dialogs/entity/daily_goal_dialog.h"
 #include "studio/components/dialogs/entity/edit_book_dialog.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
@@ -21,9 +22,17 @@
 #include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "export/fixed_layout/comic_book_epub_generator.h"
+#include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
+#include "studio/components/illustrations/visual_reference_editors.h"
 #include "studio/components/impersonation/impersonation.h"
+#include "studio/components/settings/color_scheme_editor.h"
+#include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/social/discussions_tab_new_post.h"
 #include "studio/help/documentation_dialog.h"
 #include "studio/help/help_topics.h"
 #include "studio/help/show_help.h"
@@ -37,6 +46,8 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
 #include "studio/writing_tools/character_picker_sheet.h"
+#include "studio/components/story_assist/story_assist_dialogs.h"
+#include "studio/tools/cover_art_generator_screen.h"
 #include "tests/support/recording_url_opener.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/plotting/copy_plot_to_book.h"
@@ -157,6 +168,11 @@ const std::vector<DialogRow>& dialogRows() {
       {"MoveToPartDialog",
        [](AuditStudio& s) { return new MoveToPartDialog(s.ref(), s.data().chapter.id, s.data().draft.id); }},
       {"DailyGoalSettingsDialog", [](AuditStudio& s) { return new DailyGoalSettingsDialog(s.ref(), 500); }},
+      {"CreativeProgressTargetsDialog",
+       [](AuditStudio&) {
+         return new CreativeProgressTargetsDialog(CreativeProgressSnapshot{CreativeDocumentType::comicBook, Uuid::mint(), 1200,
+                                                                           5000, 12, std::nullopt, CreativeUnitKind::panels});
+       }},
       {"NewTaskDialog", [](AuditStudio& s) { return new NewTaskDialog(s.ref()); }},
       {"NewNoteDialog", [](AuditStudio& s) { return new NewNoteDialog(s.ref(), s.data().project.id); }},
       {"RenameNoteDialog", [](AuditStudio& s) { return new RenameNoteDialog(s.ref(), s.data().note); }},
@@ -218,6 +234,20 @@ const std::vector<DialogRow>& dialogRows() {
          book.defaultBackground = QStringLiteral("#FFFFFF");
          return new PictureBookSettingsDialog(book);
        }},
+      {"IllustrationGenerationDialog",
+       [](AuditStudio& s) {
+         return new IllustrationGenerationDialog(s.ref(), s.data().project.id, {}, QStringLiteral("square"), nullptr);
+       }},
+      {"BatchIllustrationDialog",
+       [](AuditStudio& s) {
+         std::vector<BatchIllustrationPage> pages{{Uuid::mint(), 1, QStringLiteral("portrait")},
+                                                  {Uuid::mint(), 2, QStringLiteral("portrait")}};
+         return new BatchIllustrationDialog(s.ref(), s.data().project.id, pages, {}, nullptr);
+       }},
+      {"CharacterSheetEditorDialog",
+       [](AuditStudio& s) { return new CharacterSheetEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
+      {"StyleBibleEditorDialog",
+       [](AuditStudio& s) { return new StyleBibleEditorDialog(s.ref(), s.data().project.id, std::nullopt); }},
       {"NewSeasonDialog", [](AuditStudio& s) { return new NewSeasonDialog(s.ref(), s.data().project.id, 0); }},
       {"ScreenplayTitlePageDialog",
        [](AuditStudio&) {
@@ -243,6 +273,17 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"FixedLayoutPreviewDialog",
        [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookPdfPreviewDialog", [](AuditStudio&) { return new PictureBookPdfPreviewDialog(QByteArray(), true); }},
+      {"PictureBookEpubPreviewDialog",
+       [](AuditStudio&) {
+         auto document = std::make_shared<ComicBookExportDocument>();
+         document->title = QStringLiteral("Lanterns over the Bay");
+         document->trimWidthPt = 576;
+         document->trimHeightPt = 720;
+         document->pages.push_back(ComicBookExportPage{QStringLiteral("page-1"), QStringLiteral("#FFF8E7"), {}, {}});
+         return new PictureBookEpubPreviewDialog(
+             std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
+       }},
       {"FixedLayoutPublicationMetadataDialog",
        [](AuditStudio&) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
@@ -297,10 +338,26 @@ const std::vector<DialogRow>& dialogRows() {
          return new TeamFormDialog(s.ref(), TeamFormDialog::Kind::invite, &team);
        }},
       {"TeamViewSheet", [](AuditStudio& s) { return new TeamViewSheet(s.ref(), auditTeam()); }},
+      {"_NewPostDialog",
+       [](AuditStudio& s) {
+         return new _NewPostDialog(s.ref(), Uuid::parse(QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d")));
+       }},
       {"TeamManageSheet", [](AuditStudio& s) { return new TeamManageSheet(s.ref(), auditTeam()); }},
       {"ImpersonateAuthorDialog", [](AuditStudio& s) { return new ImpersonateAuthorDialog(s.ref()); }},
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
       {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
+      {"CoverBookChooserSheet",
+       [](AuditStudio& s) { return new CoverBookChooserSheet({s.data().book, s.data().book}, true); }},
+      {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
+      {"StoryAssistReviewDialog",
+       [](AuditStudio&) {
+         // A comic page with more panels than fit, so the summary shows its warning chip.
+         QString script = QStringLiteral("[PAGE 1]\n[PANEL 1]\nMara: We sail at dawn.\n// The harbour at dusk");
+         for (int i = 2; i <= 7; ++i) script += QStringLiteral("\n[PANEL %1]\nThe tide turns.").arg(i);
+         const QString digest = StorySourceModel::computeContentDigest(script);
+         return new StoryAssistReviewDialog({}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
+                                            StorySourceModel{QStringLiteral("Harbour Lights"), QStringLiteral("comic"), script, digest});
+       }},
       {"NewCustomPageDialog",
        [](AuditStudio& s) {
          NewCustomPageDialog::Options options;
@@ -388,6 +445,8 @@ const std::vector<DialogRow>& dialogRows() {
          revision.createdAt = Timestamp::fromMillis(1'781'000'000'000);
          return new ReviewRevisionDialog(s.ref().shared_from_this(), revision);
        }},
+      {"ColorSchemeEditor", [](AuditStudio& s) { return new ColorSchemeEditor(s.ref().shared_from_this(), std::nullopt); }},
+      {"SharedSchemesGallery", [](AuditStudio& s) { return new SharedSchemesGallery(s.ref().shared_from_this()); }},
       {"RevisionDiffDialog",
        [](AuditStudio& s) {
          SceneRevision revision{};
@@ -417,6 +476,7 @@ const std::vector<NotOpened>& notOpened() {
       {"TimelineFormDialog", "the base of the timeline dialogs"},
       {"VisualBookDialog", "the base of the comic and picture book dialogs"},
       {"BookImportDialog", "the base of the Word and Markdown import dialogs"},
+      {"ReferenceEditorDialog", "the base of the character sheet and style bible editors"},
   };
   return rows;
 }

@@ -125,6 +125,9 @@ void AuditStudio::seed(qv::Client& client, qv::Uuid authUserId) {
   m_data.chapter = m_data.draft.chapters->front();
   m_data.scene = m_data.chapter.scenes->front();
 
+  const qv::Blog blog = await(client.blog.createBlog(profile->id, QStringLiteral("Notes from the Ferry"), std::nullopt));
+  m_data.blogPost = await(client.blog.createPost(blog.id, {}));
+
   const qv::Timestamp now = clock().now();
   const qv::Uuid projectId = m_data.project.id;
   qv::NewPlotRequest plot;

@@ -38,6 +38,7 @@ struct AuditProject {
   qv::WorldNode character;
   qv::ScreenplayDocument screenplay;
   qv::ComicBookDocument comic;
+  qv::BlogPost blogPost;
 };
 
 class AuditStudio {

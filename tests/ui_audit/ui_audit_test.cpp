@@ -3,6 +3,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/screens/home/home_sections.h"
+#include "studio/providers/navigation_providers.h"
 #include "studio/screens/home/my_home_page.h"
 #include "studio/tools/tools_section.h"
 #include "studio/workspace/workspace_controller.h"
@@ -213,7 +214,7 @@ std::vector<TabTarget> tabTargets() {
       {WorkspaceTabKind::note, [](const AuditProject& p) { return p.note.id; }},
       {WorkspaceTabKind::corkboard, [](const AuditProject& p) { return p.draft.id; }},
       {WorkspaceTabKind::plotGrid, [](const AuditProject& p) { return p.draft.id; }},
-      {WorkspaceTabKind::blogPost, [](const AuditProject&) { return std::nullopt; }, "blog posts open from the social section"},
+      {WorkspaceTabKind::blogPost, [](const AuditProject& p) { return p.blogPost.id; }},
   };
 }
 
@@ -235,6 +236,15 @@ TEST(UiAudit, EveryScreenIsReadableAndWholeAtBothSizes) {
       studio.settle();
       auditor.audit(QStringLiteral("section ") + sectionTitle(section) + at, studio.window());
       unknown << strangers(studio.window());
+      // The Social section's blog page, over the seeded blog and its post.
+      if (section == QuorvantaSection::social) {
+        auto& subPage = studio.container().notifier(socialSubSectionProvider);
+        subPage.set(SocialSubSection::myBlog);
+        studio.settle();
+        auditor.audit(QStringLiteral("section Social blog") + at, studio.window());
+        subPage.set(SocialSubSection::authors);
+        studio.settle();
+      }
       // Each tool the Tools section opens in place of its cards.
       if (auto* tools = studio.window()->findChild<ToolsSection*>(); tools && section == QuorvantaSection::tools) {
         for (const QString& title : ToolsSection::toolTitles()) {

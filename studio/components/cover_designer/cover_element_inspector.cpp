@@ -3,7 +3,7 @@
 #include "export/format/font_library.h"
 #include "platform/text/number_text.h"
 #include "studio/components/cover_designer/cover_composer_controller.h"
-#include "studio/components/cover_designer/cover_crop_number_field.h"
+#include "studio/components/cover_designer/cover_number_fields.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -29,14 +29,6 @@ namespace {
 
 constexpr int kOpacitySteps = 1000;
 
-QLabel* errorLabel() {
-  auto* label = new QLabel;
-  label->setProperty("textRole", QStringLiteral("error"));
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaTheme().error.name()));
-  label->hide();
-  return label;
-}
-
 // A box of its own in `into` for one field, its caption and its check.
 QVBoxLayout* fieldBox(QLayout* into) {
   auto* box = new QWidget;
@@ -45,15 +37,6 @@ QVBoxLayout* fieldBox(QLayout* into) {
   column->setSpacing(2);
   into->addWidget(box);
   return column;
-}
-
-QString positiveCheck(const QString& text) {
-  const std::optional<double> v = parseDecimalNumber(text);
-  return v && *v > 0 ? QString() : QStringLiteral("Positive number");
-}
-
-QString numberCheck(const QString& text) {
-  return parseDecimalNumber(text) ? QString() : QStringLiteral("Number");
 }
 
 template <typename Element, typename Change>
@@ -77,21 +60,6 @@ QLabel* coverSectionHeading(const QString& text) {
   return label;
 }
 
-CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& c) {
-  CoverElement copy = layer;
-  std::visit(
-      [&](auto& e) {
-        e.x = c.x.value_or(e.x);
-        e.y = c.y.value_or(e.y);
-        e.width = c.width.value_or(e.width);
-        e.height = c.height.value_or(e.height);
-        e.rotationDegrees = c.rotationDegrees.value_or(e.rotationDegrees);
-        e.opacity = c.opacity.value_or(e.opacity);
-      },
-      copy);
-  return copy;
-}
-
 QString coverInspectorColorValidator(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
   return pattern.match(text).hasMatch() ? QString() : QStringLiteral("Use #RRGGBB.");
@@ -102,16 +70,6 @@ struct CoverElementInspector::Field {
   QLineEdit* edit = nullptr;
   QLabel* error = nullptr;
   std::function<QString(const QString&)> check;
-  std::function<double(const CoverElement&)> read;  // numbers only: the value shown
-  QString shown;                                    // the layer's value as last shown
-
-  // A new value of the layer replaces the text unless the author is typing there; text the layer
-  // refused (a size of 0) stays as typed while the layer's value is unchanged.
-  void show(const QString& text) {
-    if (text == shown) return;
-    shown = text;
-    if (!edit->hasFocus()) edit->setText(text);
-  }
 
   bool validate() {
     const QString problem = check ? check(edit->text()) : QString();
@@ -146,7 +104,7 @@ void CoverElementInspector::controllerChanged() {
 void CoverElementInspector::bind() {
   m_boundId = m_controller->selectedElementId();
   m_fields.clear();
-  m_crop.clear();
+  m_numbers.clear();
   m_text = nullptr;
   m_textError = nullptr;
   m_font = nullptr;
@@ -192,36 +150,26 @@ void CoverElementInspector::buildForm(QVBoxLayout* form) {
 
   form->addWidget(coverSectionHeading(QStringLiteral("FRAME")));
   const CoverElementBase& base = coverElementBase(*layer);
-  struct FrameValue {
-    const char* label;
-    double CoverElementBase::*member;
-    std::optional<double> CoverFrameChanges::*change;
-  };
-  const FrameValue frame[] = {{"X", &CoverElementBase::x, &CoverFrameChanges::x},
-                              {"Y", &CoverElementBase::y, &CoverFrameChanges::y},
-                              {"Width", &CoverElementBase::width, &CoverFrameChanges::width},
-                              {"Height", &CoverElementBase::height, &CoverFrameChanges::height},
-                              {"Rotation (degrees)", &CoverElementBase::rotationDegrees, &CoverFrameChanges::rotationDegrees}};
+  const std::pair<const char*, CoverFrameField> frame[] = {{"X", CoverFrameField::x},
+                                                           {"Y", CoverFrameField::y},
+                                                           {"Width", CoverFrameField::width},
+                                                           {"Height", CoverFrameField::height},
+                                                           {"Rotation (degrees)", CoverFrameField::rotation}};
+  const double frameValues[] = {base.x, base.y, base.width, base.height, base.rotationDegrees};
   QHBoxLayout* row = nullptr;
   for (std::size_t i = 0; i < std::size(frame); ++i) {
-    const FrameValue f = frame[i];
-    const QString label = QString::fromLatin1(f.label);
-    QLayout* into = form;
+    auto* field = new CoverFrameNumberField(m_controller, base.id, QString::fromLatin1(frame[i].first), frameValues[i],
+                                            frame[i].second);
     if (i < 4) {
       if (i % 2 == 0) {
         row = new QHBoxLayout;
         form->addLayout(row);
       }
-      into = row;
+      row->addWidget(field);
+    } else {
+      form->addWidget(field);
     }
-    addNumberField(
-        into, label, QStringLiteral("cover-frame-") + label.toLower(), base.*f.member, numberCheck,
-        [f](const CoverElement& e, double v) -> std::optional<CoverElement> {
-          CoverFrameChanges changes;
-          changes.*f.change = v;
-          return copyCoverElementFrame(e, changes);
-        },
-        [f](const CoverElement& e) { return coverElementBase(e).*f.member; });
+    m_numbers.push_back(field);
   }
 
   m_opacityLabel = new QLabel;
@@ -262,7 +210,7 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
   m_text->setMaximumHeight(5 * line + 12);
   m_text->installEventFilter(this);
   textBox->addWidget(m_text);
-  m_textError = errorLabel();
+  m_textError = coverFieldErrorLabel();
   textBox->addWidget(m_textError);
   connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
     if (m_refreshing) return;
@@ -290,16 +238,16 @@ void CoverElementInspector::buildTextFields(QVBoxLayout* form, const CoverTextEl
   using Member = double CoverTextElement::*;
   for (const auto& [label, member] : {std::pair<const char*, Member>{"Size (pt)", &CoverTextElement::fontSizePt},
                                       std::pair<const char*, Member>{"Line height", &CoverTextElement::lineHeight}}) {
-    addNumberField(
-        sizes, QString::fromLatin1(label), QString(), text.*member, positiveCheck,
-        [member](const CoverElement& e, double v) -> std::optional<CoverElement> {
-          if (v <= 0) return std::nullopt;
-          return changedAs<CoverTextElement>(e, [&](CoverTextElement& t) { t.*member = v; });
+    auto* field = new CoverTextNumberField(
+        m_controller, text.id, QString::fromLatin1(label), text.*member,
+        [member](const CoverTextElement& t, double v) {
+          CoverTextElement changed = t;
+          changed.*member = v;
+          return changed;
         },
-        [member](const CoverElement& e) {
-          const auto* t = std::get_if<CoverTextElement>(&e);
-          return t ? t->*member : 0.0;
-        });
+        [member](const CoverTextElement& t) { return t.*member; });
+    sizes->addWidget(field);
+    m_numbers.push_back(field);
   }
 
   addTextField(form, QStringLiteral("Color"), QStringLiteral("cover-text-color"), text.color,
@@ -367,7 +315,7 @@ void CoverElementInspector::buildImageFields(QVBoxLayout* form, const CoverImage
     auto* field = new CoverCropNumberField(m_controller, image.id, QString::fromLatin1(values[i].first),
                                            values[i].second, QString::fromLatin1(keys[i]));
     crop->addWidget(field);
-    m_crop.push_back(field);
+    m_numbers.push_back(field);
   }
 
   std::optional<QString> sourceAlt;
@@ -397,35 +345,6 @@ void CoverElementInspector::buildImageFields(QVBoxLayout* form, const CoverImage
   }
 }
 
-CoverElementInspector::Field* CoverElementInspector::addNumberField(
-    QLayout* into, const QString& label, const QString& key, double value,
-    std::function<QString(const QString&)> check,
-    std::function<std::optional<CoverElement>(const CoverElement&, double)> apply,
-    std::function<double(const CoverElement&)> read) {
-  auto field = std::make_unique<Field>();
-  QVBoxLayout* column = fieldBox(into);
-  column->addWidget(new QLabel(label));
-  field->edit = new QLineEdit(coverInspectorNumber(value));
-  if (!key.isEmpty()) field->edit->setObjectName(key);
-  field->edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QuorvantaDialog::inputDecoration(field->edit, label);
-  field->error = errorLabel();
-  field->check = std::move(check);
-  field->read = std::move(read);
-  field->shown = field->edit->text();
-  column->addWidget(field->edit);
-  column->addWidget(field->error);
-  connect(field->edit, &QLineEdit::textEdited, this, [this, apply = std::move(apply)](const QString& text) {
-    const std::optional<double> v = parseDecimalNumber(text);
-    const std::optional<CoverElement> e = bound();
-    if (!v || !e) return;
-    if (const std::optional<CoverElement> next = apply(*e, *v)) m_controller->updateElement(*next, false);
-  });
-  connect(field->edit, &QLineEdit::editingFinished, this, [this] { m_controller->commitGesture(); });
-  m_fields.push_back(std::move(field));
-  return m_fields.back().get();
-}
-
 CoverElementInspector::Field* CoverElementInspector::addTextField(
     QVBoxLayout* into, const QString& label, const QString& key, const QString& value,
     std::function<QString(const QString&)> check, std::function<CoverElement(const CoverElement&, const QString&)> apply) {
@@ -435,7 +354,7 @@ CoverElementInspector::Field* CoverElementInspector::addTextField(
   field->edit = new QLineEdit(value);
   field->edit->setObjectName(key);
   QuorvantaDialog::inputDecoration(field->edit, label);
-  field->error = errorLabel();
+  field->error = coverFieldErrorLabel();
   field->check = std::move(check);
   column->addWidget(field->edit);
   column->addWidget(field->error);
@@ -452,9 +371,7 @@ void CoverElementInspector::refreshValues() {
   if (!layer) return;
   m_refreshing = true;
   const CoverElementBase& base = coverElementBase(*layer);
-  for (const auto& field : m_fields) {
-    if (field->read) field->show(coverInspectorNumber(field->read(*layer)));
-  }
+  for (CoverNumberField* field : m_numbers) field->setValue(field->read(*layer));
   if (m_opacityLabel) {
     m_opacityLabel->setText(QStringLiteral("Opacity ") + coverInspectorNumber(100 * base.opacity) + QStringLiteral("%"));
   }
@@ -467,8 +384,6 @@ void CoverElementInspector::refreshValues() {
   }
   if (const auto* image = std::get_if<CoverImageElement>(&*layer)) {
     if (m_fit) m_fit->setCurrentIndex(image->fit == CoverImageFit::contain ? 1 : 0);
-    const double crop[] = {image->crop.x, image->crop.y, image->crop.width, image->crop.height};
-    for (std::size_t i = 0; i < m_crop.size(); ++i) m_crop[i]->setValue(crop[i]);
   }
   m_refreshing = false;
 }
@@ -477,7 +392,7 @@ bool CoverElementInspector::validateAndFocus() {
   if (!bound()) return true;
   bool ok = true;
   for (const auto& field : m_fields) ok = field->validate() && ok;
-  for (CoverCropNumberField* crop : m_crop) ok = crop->validate() && ok;
+  for (CoverNumberField* number : m_numbers) ok = number->validate() && ok;
   if (m_text) {
     const bool empty = m_text->toPlainText().trimmed().isEmpty();
     m_textError->setText(empty ? QStringLiteral("Enter text for this layer.") : QString());

@@ -32,13 +32,7 @@ class QVBoxLayout;
 namespace qv {
 
 class CoverComposerController;
-class CoverCropNumberField;
-
-// A copy of a text or artwork layer with the given frame values replaced.
-struct CoverFrameChanges {
-  std::optional<double> x{}, y{}, width{}, height{}, rotationDegrees{}, opacity{};
-};
-CoverElement copyCoverElementFrame(const CoverElement& layer, const CoverFrameChanges& changes);
+class CoverNumberField;
 
 // A heading of the designer's rail: bold capitals, slightly spaced.
 QLabel* coverSectionHeading(const QString& text);
@@ -67,10 +61,6 @@ class CoverElementInspector : public QWidget {
   void buildForm(QVBoxLayout* form);
   void buildTextFields(QVBoxLayout* form, const CoverTextElement& text);
   void buildImageFields(QVBoxLayout* form, const CoverImageElement& image);
-  Field* addNumberField(QLayout* into, const QString& label, const QString& key, double value,
-                        std::function<QString(const QString&)> check,
-                        std::function<std::optional<CoverElement>(const CoverElement&, double)> apply,
-                        std::function<double(const CoverElement&)> read);
   Field* addTextField(QVBoxLayout* into, const QString& label, const QString& key, const QString& value,
                       std::function<QString(const QString&)> check,
                       std::function<CoverElement(const CoverElement&, const QString&)> apply);
@@ -84,7 +74,7 @@ class CoverElementInspector : public QWidget {
   QPlainTextEdit* m_text = nullptr;
   QLabel* m_textError = nullptr;
   std::vector<std::unique_ptr<Field>> m_fields;
-  std::vector<CoverCropNumberField*> m_crop;
+  std::vector<CoverNumberField*> m_numbers;  // frame, typography and crop
   QComboBox* m_font = nullptr;
   QToolButton* m_bold = nullptr;
   QToolButton* m_italic = nullptr;

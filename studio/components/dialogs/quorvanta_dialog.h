@@ -44,6 +44,8 @@ class QuorvantaDialog : public OverlayDialog {
   QToolButton* closeButton() const { return m_close; }
   QWidget* card() const { return m_card; }
   bool hasActions() const { return m_actionsRow != nullptr; }
+  // The row of actions (the stretch first), for a dialog that makes its buttons after the frame.
+  QWidget* actionsRow() const { return m_actionsRow; }
 
  private:
   int m_preferredWidth;

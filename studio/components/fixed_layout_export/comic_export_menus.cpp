@@ -9,27 +9,24 @@
 
 namespace qv {
 
-ComicBookOutputMenu::ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
-                                         const QStringList& labels, QWidget* parent)
-    : QToolButton(parent), m_menu(new QMenu(this)), m_icon(icon), m_ringWhenBusy(ringWhenBusy) {
+FixedLayoutOutputMenu::FixedLayoutOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                                             const QStringList& labels, int iconPx, QWidget* parent)
+    : QToolButton(parent), m_menu(new QMenu(this)), m_icon(icon), m_ringWhenBusy(ringWhenBusy), m_iconPx(iconPx) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
-  setIcon(studioIcon(icon, 20));
+  setIcon(studioIcon(icon, iconPx));
   setAutoRaise(true);
   setPopupMode(QToolButton::InstantPopup);
   setFocusPolicy(Qt::StrongFocus);
   const QStringList icons{QStringLiteral("picture_as_pdf"), QStringLiteral("menu_book"), QStringLiteral("auto_stories")};
-  const ComicBookExportFormat formats[] = {ComicBookExportFormat::pdf, ComicBookExportFormat::epub,
-                                           ComicBookExportFormat::printCoverPdf};
   for (int i = 0; i < 3; ++i) {
     QAction* item = m_menu->addAction(studioIcon(icons[i], 18), labels[i]);
-    const ComicBookExportFormat format = formats[i];
-    connect(item, &QAction::triggered, this, [this, format] { choose(format); });
+    connect(item, &QAction::triggered, this, [this, i] { pick(i); });
   }
   setMenu(m_menu);
 }
 
-void ComicBookOutputMenu::setBusy(bool busy) {
+void FixedLayoutOutputMenu::setBusy(bool busy) {
   m_busy = busy;
   setEnabled(!busy);
   if (!m_ringWhenBusy) return;
@@ -42,11 +39,18 @@ void ComicBookOutputMenu::setBusy(bool busy) {
     m_ring = ring;
   }
   if (m_ring) m_ring->setVisible(busy);
-  setIcon(busy ? QIcon() : studioIcon(m_icon, 20));
+  setIcon(busy ? QIcon() : studioIcon(m_icon, m_iconPx));
 }
 
-void ComicBookOutputMenu::choose(ComicBookExportFormat format) {
-  if (!m_busy) emit chosen(format);
+void FixedLayoutOutputMenu::pick(int entry) {
+  if (!m_busy) emit picked(entry);
+}
+
+ComicBookOutputMenu::ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                                         const QStringList& labels, QWidget* parent)
+    : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 20, parent) {
+  connect(this, &FixedLayoutOutputMenu::picked, this,
+          [this](int entry) { emit chosen(ComicBookExportFormat(entry)); });
 }
 
 ComicBookExportMenu::ComicBookExportMenu(QWidget* parent)

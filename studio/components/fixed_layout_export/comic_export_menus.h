@@ -1,7 +1,7 @@
 #pragma once
 
-// The comic studio's two output buttons: a compact icon button opening a menu of the three outputs
-// (print PDF, fixed-layout EPUB, print cover PDF), disabled while an export or preview runs.
+// The output buttons of the fixed-layout studios: a compact icon button opening a menu of the three
+// outputs (print PDF, fixed-layout EPUB, print cover PDF), disabled while an export or preview runs.
 
 #include "export/fixed_layout/comic_book_export_document.h"
 
@@ -11,15 +11,38 @@ class QMenu;
 
 namespace qv {
 
-class ComicBookOutputMenu : public QToolButton {
+class FixedLayoutOutputMenu : public QToolButton {
   Q_OBJECT
  public:
-  // While busy the button is disabled; the export button shows a small progress ring instead of its icon.
+  // While busy the button is disabled; an export button shows a small progress ring instead of its icon.
   void setBusy(bool busy);
   bool isBusy() const { return m_busy; }
   QMenu* outputs() const { return m_menu; }
+
+ signals:
+  // The entry chosen: 0 the print PDF, 1 the EPUB, 2 the print cover PDF.
+  void picked(int entry);
+
+ protected:
+  FixedLayoutOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy, const QStringList& labels,
+                        int iconPx, QWidget* parent);
+  // Chooses an entry as a click would, unless busy.
+  void pick(int entry);
+
+ private:
+  QMenu* m_menu;
+  QString m_icon;
+  bool m_ringWhenBusy;
+  int m_iconPx;
+  bool m_busy = false;
+  QWidget* m_ring = nullptr;
+};
+
+class ComicBookOutputMenu : public FixedLayoutOutputMenu {
+  Q_OBJECT
+ public:
   // Chooses an item as a click would (for keyboard paths and tests).
-  void choose(ComicBookExportFormat format);
+  void choose(ComicBookExportFormat format) { pick(int(format)); }
 
  signals:
   void chosen(ComicBookExportFormat format);
@@ -27,13 +50,6 @@ class ComicBookOutputMenu : public QToolButton {
  protected:
   ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy, const QStringList& labels,
                       QWidget* parent);
-
- private:
-  QMenu* m_menu;
-  QString m_icon;
-  bool m_ringWhenBusy;
-  bool m_busy = false;
-  QWidget* m_ring = nullptr;
 };
 
 // "Export comic book": "Print PDF", "Fixed-layout EPUB", "Print cover PDF".

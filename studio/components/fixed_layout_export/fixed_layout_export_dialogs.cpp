@@ -1,5 +1,6 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 
+#include "export/fixed_layout/comic_book_epub_generator.h"
 #include "export/fixed_layout/fixed_layout_page_painter.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
@@ -51,10 +52,14 @@ struct FindingRow {
   bool error = false;
   QString message;
   QString where;
+  bool clickable = false;
+  // Another icon than the error or warning sign, in the theme's primary colour.
+  QString icon{};
 };
 
-// The row's icon, message and place; a flat button when rows can be clicked.
-QWidget* findingRow(const FindingRow& finding, bool clickable, QWidget* parent) {
+// The row's icon, message and place; a flat button when it can be clicked.
+QWidget* findingRow(const FindingRow& finding, bool divided, QWidget* parent) {
+  const bool clickable = finding.clickable;
   QWidget* row = clickable ? static_cast<QWidget*>(new QPushButton(parent)) : new QWidget(parent);
   row->setObjectName(QStringLiteral("exportIssue"));
   if (auto* button = qobject_cast<QPushButton*>(row)) {
@@ -64,11 +69,17 @@ QWidget* findingRow(const FindingRow& finding, bool clickable, QWidget* parent) 
     button->setMinimumHeight(52);
   }
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(clickable ? 8 : 0, 6, clickable ? 8 : 0, 6);
+  // In a divided list every row lines up with the clickable ones.
+  const int inset = clickable || divided ? 8 : 0;
+  line->setContentsMargins(inset, 6, inset, 6);
   auto* icon = new QLabel(row);
-  icon->setPixmap(materialIconPixmap(finding.error ? QStringLiteral("error") : QStringLiteral("warning"),
-                                     finding.error ? QuorvantaTheme().error : QColor(0xB2, 0x7A, 0x12), 20));
-  icon->setAccessibleName(finding.error ? QStringLiteral("Error") : QStringLiteral("Warning"));
+  if (!finding.icon.isEmpty()) {
+    icon->setPixmap(materialIconPixmap(finding.icon, activeAccentColor, 20));
+  } else {
+    icon->setPixmap(materialIconPixmap(finding.error ? QStringLiteral("error") : QStringLiteral("warning"),
+                                       finding.error ? QuorvantaTheme().error : QColor(0xB2, 0x7A, 0x12), 20));
+    icon->setAccessibleName(finding.error ? QStringLiteral("Error") : QStringLiteral("Warning"));
+  }
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   line->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -87,10 +98,35 @@ QWidget* findingRow(const FindingRow& finding, bool clickable, QWidget* parent) 
   return row;
 }
 
+// The rows one below the other, divided when told; a clickable row closes the dialog through
+// `closeWith` with its index as an int.
+QWidget* findingList(const std::vector<FindingRow>& rows, bool divided,
+                     const std::function<std::function<void()>(QVariant)>& closeWith) {
+  auto* list = new QWidget;
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(divided ? 0 : 4);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (divided && i > 0) {
+      auto* divider = new QFrame(list);
+      divider->setFrameShape(QFrame::HLine);
+      divider->setObjectName(QStringLiteral("exportIssueDivider"));
+      column->addWidget(divider);
+    }
+    QWidget* row = findingRow(rows[i], divided, list);
+    if (auto* button = qobject_cast<QPushButton*>(row)) {
+      QObject::connect(button, &QPushButton::clicked, button, closeWith(QVariant(int(i))));
+    }
+    column->addWidget(row);
+  }
+  column->addStretch(1);
+  return list;
+}
+
 // The findings dialog: closes with false ("Back to editor"), true (the way onward, offered only
-// without errors) or, for clickable rows, the clicked row's index as an int.
+// without errors) or, for a clickable row, its index as an int.
 QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<FindingRow> rows, bool allowExport,
-                                                 bool clickable) {
+                                                 bool divided, int width) {
   const bool blocking = std::any_of(rows.begin(), rows.end(), [](const FindingRow& row) { return row.error; });
   // The buttons exist before the frame that takes them: they reach it through this pointer.
   auto frame = std::make_shared<QPointer<QuorvantaDialog>>();
@@ -99,23 +135,7 @@ QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<F
       if (*frame) (*frame)->closeWith(answer);
     };
   };
-  auto* list = new QWidget;
-  auto* column = new QVBoxLayout(list);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(clickable ? 0 : 4);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (clickable && i > 0) {
-      auto* divider = new QFrame(list);
-      divider->setFrameShape(QFrame::HLine);
-      divider->setObjectName(QStringLiteral("exportIssueDivider"));
-      column->addWidget(divider);
-    }
-    QWidget* row = findingRow(rows[i], clickable, list);
-    if (auto* button = qobject_cast<QPushButton*>(row)) {
-      QObject::connect(button, &QPushButton::clicked, button, closeWith(QVariant(int(i))));
-    }
-    column->addWidget(row);
-  }
+  QWidget* list = findingList(rows, divided, closeWith);
   const QString title = blocking ? (allowExport ? QStringLiteral("Export") : QStringLiteral("Preview")) +
                                        QStringLiteral(" needs attention")
                                  : QStringLiteral("Preflight warnings");
@@ -130,7 +150,7 @@ QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<F
     onward->setObjectName(QStringLiteral("exportIssuesOnward"));
     actions.push_back(onward);
   }
-  auto* dialog = new QuorvantaDialog(title, list, actions, 540);
+  auto* dialog = new QuorvantaDialog(title, list, actions, width);
   dialog->setObjectName(QStringLiteral("exportIssuesDialog"));
   *frame = dialog;
   return showOverlayDialog(anchor, dialog);
@@ -146,6 +166,11 @@ QString surfaceName(const std::optional<CoverSurface>& surface) {
   return QStringLiteral("Document");
 }
 
+// "Spread k · Page m", both counted from one.
+QString pictureBookPlace(const PictureBookPreflightIssue& issue) {
+  return QStringLiteral("Spread %1 · Page %2").arg(issue.spreadIndex + 1).arg(issue.pageIndex + 1);
+}
+
 }  // namespace
 }  // namespace fixed_layout_dialogs
 
@@ -158,7 +183,7 @@ QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, std::vector<ComicBoo
     rows.push_back({issue.severity == ComicBookIssueSeverity::error, issue.message,
                     issue.pageId ? QStringLiteral("Page ") + *issue.pageId : QStringLiteral("Document")});
   }
-  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, false);
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, false, 540);
   const std::optional<QVariant> answer = co_await std::move(showing);
   co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
@@ -170,14 +195,80 @@ QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, st
   if (!anchor) co_return PrintCoverIssuesAnswer{};
   std::vector<FindingRow> rows;
   for (const CoverCompositionIssue& issue : issues) {
-    rows.push_back({issue.severity == PrintCoverIssueSeverity::error, issue.message, surfaceName(issue.surface)});
+    rows.push_back({issue.severity == PrintCoverIssueSeverity::error, issue.message, surfaceName(issue.surface), true});
   }
-  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, true);
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, true, 540);
   const std::optional<QVariant> answer = co_await std::move(showing);
   if (answer && answer->typeId() == QMetaType::Int) {
     co_return PrintCoverIssuesAnswer{false, issues.at(std::size_t(answer->toInt()))};
   }
   co_return PrintCoverIssuesAnswer{answer && answer->toBool(), std::nullopt};
+}
+
+QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
+                                                              std::vector<PictureBookPreflightIssue> issues,
+                                                              bool allowExport, bool epub) {
+  using namespace fixed_layout_dialogs;
+  if (issues.empty()) co_return PictureBookIssuesAnswer{true, std::nullopt};
+  if (!anchor) co_return PictureBookIssuesAnswer{};
+  std::vector<FindingRow> rows;
+  for (const PictureBookPreflightIssue& issue : issues) {
+    // Only the e-book check has findings about the whole book; they have no page to go to.
+    const bool placed = !epub || issue.spreadIndex >= 0;
+    rows.push_back({issue.blocking, issue.message, placed ? pictureBookPlace(issue) : QStringLiteral("Document"), placed});
+  }
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, true, 520);
+  const std::optional<QVariant> answer = co_await std::move(showing);
+  if (answer && answer->typeId() == QMetaType::Int) {
+    co_return PictureBookIssuesAnswer{false, issues.at(std::size_t(answer->toInt()))};
+  }
+  co_return PictureBookIssuesAnswer{answer && answer->toBool(), std::nullopt};
+}
+
+QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBookAccessibilityAuditResult result) {
+  using namespace fixed_layout_dialogs;
+  if (!anchor) co_return;
+  auto frame = std::make_shared<QPointer<QuorvantaDialog>>();
+  QPushButton* done = QuorvantaDialog::actionButton(QStringLiteral("Done"), [frame] {
+    if (*frame) (*frame)->closeWith(QVariant(true));
+  });
+  done->setObjectName(QStringLiteral("auditDone"));
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  int width = 450;
+  if (result.issues.empty()) {
+    auto* text = new QLabel(QStringLiteral("All meaningful artwork has alternative text."), body);
+    text->setObjectName(QStringLiteral("auditSummary"));
+    text->setWordWrap(true);
+    column->addWidget(text);
+  } else {
+    width = 520;
+    const int missing = result.missingAltTextCount() + result.missingCoverAltTextCount();
+    auto* count = new QLabel(QString::number(missing) + QStringLiteral(" description") +
+                                 (missing == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" missing."),
+                             body);
+    count->setObjectName(QStringLiteral("auditSummary"));
+    column->addWidget(count);
+    column->addSpacing(12);
+    std::vector<FindingRow> rows;
+    for (const PictureBookPreflightIssue& issue : result.issues) {
+      rows.push_back({false, issue.message, issue.spreadIndex < 0 ? QStringLiteral("Cover") : pictureBookPlace(issue),
+                      false, QStringLiteral("accessibility")});
+    }
+    column->addWidget(findingList(rows, false, [](QVariant) { return std::function<void()>(); }));
+  }
+  auto* dialog = new QuorvantaDialog(QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
+  dialog->setObjectName(QStringLiteral("accessibilityAuditDialog"));
+  *frame = dialog;
+  QCoro::Task<std::optional<QVariant>> showing = showOverlayDialog(anchor, dialog);
+  co_await std::move(showing);
+}
+
+std::shared_ptr<const FixedLayoutPagePainter> epubPagePainter(std::shared_ptr<const ComicBookExportDocument> document) {
+  const ComicBookEpubAssets images = ComicBookEpubGenerator::_prepareAssets(document->assets);
+  return std::make_shared<const FixedLayoutPagePainter>(std::move(document), images);
 }
 
 FixedLayoutPagesView::FixedLayoutPagesView(std::shared_ptr<const FixedLayoutPagePainter> painter, QWidget* parent)
@@ -263,5 +354,20 @@ FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const Fixed
   return new FixedLayoutPreviewDialog(QStringLiteral("Fixed-layout EPUB preview"), QStringLiteral("Export EPUB"),
                                       allowExport, new FixedLayoutPagesView(std::move(painter)));
 }
+
+}  // namespace qv
+
+namespace qv {
+
+PictureBookPdfPreviewDialog::PictureBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport, QWidget* parent)
+    : FixedLayoutPreviewDialog(QStringLiteral("Print preview"), QStringLiteral("Export PDF"), allowExport,
+                               new PdfPagesView, parent) {
+  static_cast<PdfPagesView*>(body())->setPdf(pdf, QStringLiteral("picture-book.pdf"));
+}
+
+PictureBookEpubPreviewDialog::PictureBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+                                                           bool allowExport, QWidget* parent)
+    : FixedLayoutPreviewDialog(QStringLiteral("Picture-book EPUB preview"), QStringLiteral("Export EPUB"), allowExport,
+                               new FixedLayoutPagesView(std::move(painter)), parent) {}
 
 }  // namespace qv

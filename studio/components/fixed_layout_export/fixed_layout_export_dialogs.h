@@ -7,6 +7,9 @@
 #include "export/fixed_layout/comic_book_export_document.h"
 #include "export/cover/cover_preflight.h"
 #include "export/fixed_layout/comic_book_preflight.h"
+#ifndef Q_MOC_RUN  // moc cannot read the record macros
+#include "export/fixed_layout/picture_book_preflight.h"
+#endif
 #include "studio/components/dialogs/overlay_dialog.h"
 
 #include <QByteArray>
@@ -41,6 +44,29 @@ struct PrintCoverIssuesAnswer {
 // cover", "Spine" or "Document"), rows divided and each one a button that closes the dialog with it.
 QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, std::vector<CoverCompositionIssue> issues,
                                                             bool allowExport);
+
+// What the author answered about a picture book's findings: go on, or go to a finding's page (a row
+// was clicked); neither means stop.
+struct PictureBookIssuesAnswer {
+  bool onward = false;
+  std::optional<PictureBookPreflightIssue> selected{};
+};
+
+// The same dialog for a picture book's print or e-book findings, 520 wide, rows divided: each names
+// its place "Spread k · Page m" and is a button that closes the dialog with it. In the e-book's
+// dialog (`epub`) a finding about the whole book reads "Document" and cannot be clicked.
+QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
+                                                              std::vector<PictureBookPreflightIssue> issues,
+                                                              bool allowExport, bool epub);
+
+// "Accessibility audit": "All meaningful artwork has alternative text." when nothing is missing,
+// else how many descriptions are missing and one row per finding ("Cover" or "Spread k · Page m");
+// "Done" closes it.
+QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBookAccessibilityAuditResult result);
+
+// The painter of the pictures the e-book of `document` packages, decoded here (slow for a large
+// book: call it off the UI thread).
+std::shared_ptr<const FixedLayoutPagePainter> epubPagePainter(std::shared_ptr<const ComicBookExportDocument> document);
 
 // The e-book's cover and pages one below the other on a dark ground, each at its size in points.
 class FixedLayoutPagesView : public QScrollArea {
@@ -83,5 +109,21 @@ FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool 
 // "Fixed-layout EPUB preview": the painted pages; "Export EPUB".
 FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
                                                      bool allowExport);
+
+// "Print preview" of a picture book's PDF: its pages, nothing to print or share; "Export PDF".
+class PictureBookPdfPreviewDialog : public FixedLayoutPreviewDialog {
+  Q_OBJECT
+ public:
+  PictureBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport, QWidget* parent = nullptr);
+};
+
+// "Picture-book EPUB preview": the pages painted from the export document the EPUB is written from
+// (there is no web view to show the preview markup); "Export EPUB".
+class PictureBookEpubPreviewDialog : public FixedLayoutPreviewDialog {
+  Q_OBJECT
+ public:
+  PictureBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter, bool allowExport,
+                               QWidget* parent = nullptr);
+};
 
 }  // namespace qv

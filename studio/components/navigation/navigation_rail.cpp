@@ -1,3 +1,4 @@
+#include "studio/providers/quest_provider.h"
 #include "studio/components/navigation/navigation_rail.h"
 
 #include "platform/prefs/preferences.h"
@@ -272,7 +273,7 @@ void QuorvantaNavigationRail::placeSubMenu(bool moderator, bool collapsed) {
 
 void QuorvantaNavigationRail::render() {
   const bool collapsed = m_mode == Mode::rail && m_collapsed;
-  const bool quests = m_watcher->watch(questsSwitchProvider);
+  const bool quests = m_watcher->watch(questsEnabledProvider);
   const bool ai = m_watcher->watch(aiSwitchProvider);
   const std::vector<RailEntry> entries = railItems(quests, ai);
   QStringList key;

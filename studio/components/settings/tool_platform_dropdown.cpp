@@ -11,33 +11,6 @@
 
 namespace qv {
 
-AiPlatformBranding aiPlatformBranding(AiPlatform platform) {
-  switch (platform) {
-    case AiPlatform::anthropic:
-      return {QColor(193, 95, 60), materialIcon(QStringLiteral("psychology_alt"), QColor(193, 95, 60), 22, IconStyle::outlined)};
-    case AiPlatform::openAi:
-      return {QColor(16, 163, 127), materialIcon(QStringLiteral("hub"), QColor(16, 163, 127), 22, IconStyle::outlined)};
-    case AiPlatform::googleGemini:
-      return {QColor(66, 133, 244), materialIcon(QStringLiteral("auto_awesome"), QColor(66, 133, 244), 22)};
-    case AiPlatform::lmStudio:
-      return {QColor(108, 92, 231), materialIcon(QStringLiteral("developer_board"), QColor(108, 92, 231), 22)};
-    case AiPlatform::ollama:
-      return {QColor(75, 85, 99), materialIcon(QStringLiteral("computer"), QColor(75, 85, 99), 22)};
-  }
-  return {};
-}
-
-QString aiPlatformLabel(AiPlatform platform) {
-  switch (platform) {
-    case AiPlatform::anthropic: return QStringLiteral("Anthropic");
-    case AiPlatform::openAi: return QStringLiteral("OpenAI");
-    case AiPlatform::googleGemini: return QStringLiteral("Google Gemini");
-    case AiPlatform::lmStudio: return QStringLiteral("LM Studio");
-    case AiPlatform::ollama: return QStringLiteral("Ollama");
-  }
-  return {};
-}
-
 ToolPlatformDropdown::ToolPlatformDropdown(state::Ref& ref, QString toolKey, bool imageOnly, QMargins margins,
                                            QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_toolKey(std::move(toolKey)), m_imageOnly(imageOnly) {
@@ -84,7 +57,8 @@ void ToolPlatformDropdown::rebuild() {
   const auto chosen = effectivePlatformForTool(*keys.value, *prefs.value, m_toolKey, m_imageOnly);
   m_updating = true;
   m_combo->clear();
-  for (AiPlatform p : active) m_combo->addItem(aiPlatformBranding(p).icon, aiPlatformLabel(p), int(p));
+  for (AiPlatform p : active)
+    m_combo->addItem(QIcon(aiPlatformBadgePixmap(p, 22, devicePixelRatioF())), aiPlatformLabel(p), int(p));
   if (chosen) m_combo->setCurrentIndex(m_combo->findData(int(*chosen)));
   m_updating = false;
 }

@@ -7,6 +7,8 @@
 #include "client/protocol/definitions/all_records.h"
 #endif
 
+#include "studio/components/settings/ai_platform_branding.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QMargins>
@@ -23,13 +25,6 @@ namespace state {
 class ProviderWatcher;
 class Ref;
 }  // namespace state
-
-struct AiPlatformBranding {
-  QColor color;
-  QIcon icon;
-};
-AiPlatformBranding aiPlatformBranding(AiPlatform platform);
-QString aiPlatformLabel(AiPlatform platform);
 
 class ToolPlatformDropdown : public QWidget {
   Q_OBJECT

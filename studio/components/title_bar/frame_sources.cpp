@@ -24,13 +24,6 @@ QCoro::Task<void> frameLogOut(std::shared_ptr<state::Ref> ref) {
 
 }  // namespace
 
-const state::Provider<bool> questsSwitchProvider(
-    [](state::Ref& ref) {
-      const auto& profile = ref.watch(sessionAuthorProvider);
-      return profile.value ? profile.value->questsEnabled : true;
-    },
-    {.name = QStringLiteral("questsSwitchProvider")});
-
 const state::Provider<bool> aiSwitchProvider(
     [](state::Ref& ref) {
       const auto& profile = ref.watch(sessionAuthorProvider);

@@ -14,8 +14,6 @@
 
 namespace qv {
 
-// The profile's quests switch; true while no profile is loaded.
-extern const state::Provider<bool> questsSwitchProvider;
 // The profile's AI switch; false while no profile is loaded.
 extern const state::Provider<bool> aiSwitchProvider;
 

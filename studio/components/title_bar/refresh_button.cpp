@@ -2,10 +2,12 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/title_bar/frame_sources.h"
+#include "studio/providers/quest_provider.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/collaborator_provider.h"
+#include "studio/providers/discussion_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
@@ -125,6 +127,12 @@ QCoro::Task<void> RefreshButton::_run(QPointer<RefreshButton> self, std::shared_
     ref->invalidate(teamTasksProvider);
     ref->invalidate(notesProvider);
     ref->invalidate(planningFoldersProvider);
+    ref->invalidate(discussionFeedProvider);
+    ref->invalidate(myVotesProvider);
+    ref->invalidate(myPostsProvider);
+    ref->invalidate(pendingPostsProvider);
+    ref->invalidate(pendingCommentsProvider);
+    QuestActions::refreshAll(*ref);
     // The open tabs without unsaved edits are built afresh, where a workspace can list them.
     if (actions.reloadCleanTabs) actions.reloadCleanTabs(*ref);
     // Both reloads are awaited; their failures show where the providers are watched.

@@ -109,4 +109,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectNa
   return label;
 }
 
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName, const QString& styleSheet) {
+  QLabel* label = plainLabel(text, parent, objectName);
+  if (!styleSheet.isEmpty()) label->setStyleSheet(styleSheet);
+  return label;
+}
+
 }  // namespace qv

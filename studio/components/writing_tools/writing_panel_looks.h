@@ -40,5 +40,7 @@ class PanelHeader : public QFrame {
 
 // A label for text that comes from the author or the server: never read as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName = {});
+// The same with a style sheet of its own (none when empty).
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName, const QString& styleSheet);
 
 }  // namespace qv

@@ -18,7 +18,10 @@
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/components/banners/update_banner.h"
 #include "studio/components/window_buttons.h"
+#include "studio/dashboard/activity_log_section.h"
+#include "studio/dashboard/dashboard_section.h"
 #include "studio/help/help_icon_button.h"
+#include "studio/quests/quests_section.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/collaboration/collaboration_section.h"
 #include "studio/connectors/oauth_consent_gate.h"
@@ -37,6 +40,8 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/screens/home/tasks_section.h"
+#include "studio/settings_section/settings_section.h"
+#include "studio/social/social_section.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/services/release_update_stream_notifier.h"
 #include "studio/services/spell_check_providers.h"
@@ -134,8 +139,8 @@ ComingLaterView::ComingLaterView(QuorvantaSection section, QWidget* parent) : QW
   column->addStretch(1);
 }
 
-MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()) {
+MainContentFrame::MainContentFrame(state::Ref& ref, QWidget* parent, UrlOpener* urlOpener)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_urlOpener(urlOpener) {
   setObjectName(QStringLiteral("mainContentFrame"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(this);
@@ -164,8 +169,18 @@ QWidget* MainContentFrame::build(int index) {
     return new ToolsSection(ref, sectionHelpButton(ref, QStringLiteral("tools")), m_stack);
   if (s == QuorvantaSection::collaboration)
     return new CollaborationSection(ref, sectionHelpButton(ref, QStringLiteral("collaboration")), m_stack);
+  if (s == QuorvantaSection::dashboard)
+    return new DashboardSection(ref, sectionHelpButton(ref, QStringLiteral("dashboard")), m_stack);
+  if (s == QuorvantaSection::activityLog)
+    return new ActivityLogSection(ref, sectionHelpButton(ref, QStringLiteral("activity_log")), m_stack);
+  if (s == QuorvantaSection::quests)
+    return new QuestsSection(ref, sectionHelpButton(ref, QStringLiteral("quests")), m_stack);
+  if (s == QuorvantaSection::settings)
+    return new SettingsSection(ref, sectionHelpButton(ref, QStringLiteral("settings")), m_stack);
   if (s == QuorvantaSection::projects)
     return new ProjectSectionNew(ref, sectionHelpButton(ref, QStringLiteral("projects")), m_stack);
+  if (s == QuorvantaSection::social)
+    return new SocialSection(ref, sectionHelpButton(ref, QStringLiteral("social")), m_urlOpener, m_stack);
   return new ComingLaterView(s, m_stack);
 }
 
@@ -258,7 +273,7 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_railDivider->setAttribute(Qt::WA_StyledBackground, true);
   m_railDivider->setFixedWidth(1);
   row->addWidget(m_railDivider);
-  m_frame = new MainContentFrame(ref, m_column);
+  m_frame = new MainContentFrame(ref, m_column, m_services.urlOpener);
   m_frame->installEventFilter(this);
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);

@@ -41,7 +41,8 @@ class SetupWizardLauncher {
 class MainContentFrame : public QWidget {
   Q_OBJECT
  public:
-  explicit MainContentFrame(state::Ref& ref, QWidget* parent = nullptr);
+  // `urlOpener` (may be null: the desktop's) opens the links of the sections' pages.
+  explicit MainContentFrame(state::Ref& ref, QWidget* parent = nullptr, UrlOpener* urlOpener = nullptr);
   void setIndex(int index);
   int index() const;
   // The section's view, built now if it was not yet.
@@ -51,6 +52,7 @@ class MainContentFrame : public QWidget {
   QWidget* build(int index);
 
   std::shared_ptr<state::Ref> m_ref;
+  UrlOpener* m_urlOpener;
   QStackedWidget* m_stack;
   std::vector<QuorvantaSection> m_order;
   std::vector<bool> m_built;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qv::test::number_text_test {
 namespace {
 
@@ -15,6 +17,20 @@ TEST(ParseDecimalNumber, PlainDecimalsOnly) {
       {"1.2.3", std::nullopt}, {"\xd9\xa3", std::nullopt},  // an Arabic-Indic three
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parseDecimalNumber(QString::fromUtf8(text)), value) << text;
+}
+
+TEST(GroupedDigits, GroupsOfThreeWithTheSignKeptUpToTheExtremes) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {1234567, "1,234,567"},
+      {-1234, "-1,234"},
+      {-123, "-123"},
+      {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(groupedDigits(value), QString::fromLatin1(text)) << value;
 }
 
 }  // namespace

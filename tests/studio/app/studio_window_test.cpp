@@ -111,9 +111,7 @@ TEST(StudioStart, AnUnreachableCacheDirectoryShowsTheErrorScreenAndRetryStartsOn
 // with the work they wait for. When that work lands this test fails until its entry goes, so the list
 // only shrinks.
 TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
-  const std::map<QString, QString> waiting = {
-      {"tab: blogPost", "the blog editor"},
-  };
+  const std::map<QString, QString> waiting = {};
 
   QTemporaryDir root;
   DataHome dataHome(root.filePath("data"));

@@ -558,6 +558,7 @@ TEST(TeamManageSheet, AfterAShareTheNextChoiceIsStillAListedProject) {
   row->findChild<QPushButton*>(QStringLiteral("shareProject"))->click();
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText() == "Project shared with team"; }))
       << SnackBarHost::of(&f.window)->currentText().toStdString();
+  EXPECT_EQ(SnackBarHost::of(&f.window)->width(), 280) << "its own narrow strip";
   ASSERT_TRUE(pumpUntil([&] { return choice->count() == 1; }));
   EXPECT_EQ(choice->currentText(), "Tidewater");
   EXPECT_TRUE(row->findChild<QPushButton*>(QStringLiteral("shareProject"))->isEnabled());

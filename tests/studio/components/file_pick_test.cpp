@@ -3,6 +3,7 @@
 #include "tests/support/await_task.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,19 @@ TEST(PickedFiles, AreReadUpToTheLimitAndALargerOneIsRefusedWithItsName) {
   const PickedFileRead missing = await(readPickedFile(dir.filePath("gone.md")));
   EXPECT_FALSE(missing.file.bytes);
   EXPECT_EQ(missing.error, "\u201cgone.md\u201d could not be read.");
+}
+
+TEST(PickedFiles, ADialogThatGoesAwayWithItsWindowCountsAsCancelled) {
+  auto* window = new QWidget;
+  window->resize(800, 600);
+  window->show();
+  FilePicker picker;
+  QCoro::Task<QString> saving = picker.saveFile(window, QStringLiteral("Save draft"), QStringLiteral("draft.txt"),
+                                                QStringLiteral("txt"));
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return (dialog = window->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+  delete window;  // the dialog goes with it, never answered
+  EXPECT_EQ(qvtest::await(std::move(saving), std::chrono::seconds(10)), QString()) << "the caller goes on";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "studio/writing_tools/ai_chat_panel.h"
 #include "tests/studio/manuscript/editor/editor_fixture.h"
 #include "tests/studio/services/fake_local_model.h"
+#include "tests/support/static_api_keys.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,7 @@ namespace {
 
 using qvtest::FakeLocalModel;
 using qvtest::FakeServer;
+using qvtest::StaticApiKeysNotifier;
 using qvtest::pumpUntil;
 using Reply = FakeServer::Reply;
 
@@ -51,7 +53,6 @@ class RecordingClipboard : public TextClipboard {
   }
 };
 
-QCoro::Task<std::vector<UserApiKeyStatus>> readyKeys(std::vector<UserApiKeyStatus> keys) { co_return keys; }
 
 struct AiFixture : EditorFixture {
   FakeLocalModel local;
@@ -64,10 +65,12 @@ struct AiFixture : EditorFixture {
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
   AiFixture() {
-    extraOverrides.push_back(apiKeysProvider.overrideWith([this](state::Ref&) {
-      std::vector<UserApiKeyStatus> statuses;
-      if (ollama) statuses.push_back(*ollama);
-      return readyKeys(statuses);
+    extraOverrides.push_back(apiKeysProvider.overrideWith([this] {
+      return std::make_unique<StaticApiKeysNotifier>([this] {
+        std::vector<UserApiKeyStatus> statuses;
+        if (ollama) statuses.push_back(*ollama);
+        return statuses;
+      });
     }));
     extraOverrides.push_back(textClipboardProvider.overrideWith(
         [this](state::Ref&) { return std::static_pointer_cast<TextClipboard>(clipboard); }));

@@ -4,6 +4,7 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/manuscript/book_details_view.h"
+#include "platform/text/number_text.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,7 @@
 // server double: selection, editing commands, the 900 ms autosave, conflicts and closing.
 
 #include "platform/async/user_action.h"
+#include "export/fixed_layout/picture_book_preflight.h"
 #include "platform/json/json.h"
 #include "studio/components/workspace_tabs/picture_book_page_selection.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
@@ -175,6 +176,48 @@ TEST(PictureBookStudioState, ABurstOfEditsMakesOneSave900MsAfterTheLast) {
   EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saved"));
   EXPECT_EQ(f.stored().size(), 5u);
   EXPECT_TRUE(f.s->document().updatedAt) << "the next save claims the version this one stored";
+}
+
+TEST(PictureBookStudioState, AFindingTakesTheStudioToItsSpreadPageAndElement) {
+  StudioFixture f;
+  f.open();
+  f.s->selectElement(kTop);
+  struct Case {
+    int spreadIndex;
+    int pageIndex;
+    std::optional<Uuid> element;
+    Uuid spread;
+    std::optional<Uuid> page;
+  };
+  // Page C is the book's third page, on its second spread; a page outside the book falls back to the
+  // spread's first page, a spread outside it changes nothing.
+  const Case cases[] = {{1, 2, kMiddle, kSpread2, kPageC},
+                        {0, 1, std::nullopt, kSpread1, kPageB},
+                        {1, 7, std::nullopt, kSpread2, kPageC},
+                        {0, -1, kBottom, kSpread1, kPageA},
+                        {2, 0, kTop, kSpread1, kPageA},
+                        {-1, -1, kTop, kSpread1, kPageA}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.spreadIndex << "/" << c.pageIndex);
+    PictureBookPreflightIssue issue;
+    issue.spreadIndex = c.spreadIndex;
+    issue.pageIndex = c.pageIndex;
+    issue.elementId = c.element;
+    int changes = 0;
+    const auto connection = QObject::connect(f.s.get(), &PictureBookStudioState::changed, [&] { ++changes; });
+    f.s->_selectPreflightIssue(issue);
+    QObject::disconnect(connection);
+    const bool outside = c.spreadIndex < 0 || c.spreadIndex > 1;
+    EXPECT_EQ(changes, outside ? 0 : 1);
+    EXPECT_EQ(f.s->selectedSpreadId(), c.spread);
+    EXPECT_EQ(f.s->selectedPageId(), c.page);
+    if (!outside) {
+      EXPECT_EQ(f.s->selectedElementId(), c.element);
+      EXPECT_EQ(f.selection.value(), c.page);
+    }
+    // The next case starts from page A with its top layer selected.
+    f.s->_selectPreflightIssue(PictureBookPreflightIssue{{}, {}, 0, 0, false, kTop});
+  }
 }
 
 TEST(PictureBookStudioState, AnEditDuringASaveGetsASaveOfItsOwn) {

@@ -4,10 +4,18 @@
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_publication_metadata_dialog.h"
+#include "studio/components/illustrations/batch_illustration_dialog.h"
+#include "studio/components/illustrations/illustration_asset_browser.h"
+#include "studio/components/illustrations/illustration_candidate_views.h"
+#include "studio/components/illustrations/illustration_generation_dialog.h"
+#include "studio/components/illustrations/visual_references_panel.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "export/fixed_layout/picture_book_element_data.h"
+#include "studio/components/cover_designer/cover_composer_dialog.h"
+#include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/picture_book/picture_book_outputs.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 #include "studio/picture_book/picture_book_settings_dialog.h"
 #include "studio/picture_book/picture_book_studio.h"
@@ -20,6 +28,8 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -332,6 +342,114 @@ TEST(PictureBookStudio, PublicationSettingsStartFromTheBookAndSaveWhatTheDialogA
   EXPECT_EQ(saved["coverAssetId"], harbour.toString().toStdString());
   EXPECT_TRUE(!saved.contains("publisher") || saved["publisher"].is_null());
   EXPECT_FALSE(studio->state().conflict());
+}
+
+TEST(PictureBookStudio, TheOutputMenusAndButtonsRunTheirFlowsAndTheMenusRestWhileOneRuns) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  auto* exporter = studio->findChild<PictureBookExportMenu*>();
+  auto* previewer = studio->findChild<PictureBookPreviewMenu*>();
+  ASSERT_TRUE(exporter && previewer);
+  EXPECT_EQ(studio->toolButton(QStringLiteral("Export picture book")), exporter);
+  const auto top = [&] { return DialogHost::of(&f.window)->topDialog(); };
+
+  previewer->outputs()->actions()[1]->trigger();  // "Preview EPUB"
+  FixedLayoutPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (preview = qobject_cast<PictureBookEpubPreviewDialog*>(top())) != nullptr; },
+                        std::chrono::seconds(60)))
+      << f.status().toStdString();
+  EXPECT_EQ(preview->exportButton(), nullptr);
+  EXPECT_FALSE(exporter->isEnabled());
+  EXPECT_FALSE(previewer->isEnabled());
+  preview->backButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return exporter->isEnabled() && previewer->isEnabled(); }));
+
+  // The print cover entry of a book without one, and the "Print cover" button, open the designer.
+  const std::vector<std::function<void()>> openers{[&] { exporter->outputs()->actions()[2]->trigger(); },
+                                                   [&] { studio->toolButton(QStringLiteral("Print cover"))->click(); }};
+  for (const auto& openDesigner : openers) {
+    openDesigner();
+    CoverComposerDialog* designer = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (designer = qobject_cast<CoverComposerDialog*>(top())) != nullptr; }));
+    designer->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return top() == nullptr; }));
+  }
+  EXPECT_FALSE(studio->state().dirty());
+  // An applied cover is stored in the book and saved with it.
+  studio->toolButton(QStringLiteral("Print cover"))->click();
+  CoverComposerDialog* designer = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (designer = qobject_cast<CoverComposerDialog*>(top())) != nullptr; }));
+  designer->apply();
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().document().printCoverJson.has_value(); }));
+  EXPECT_TRUE(studio->state().dirty());
+  EXPECT_TRUE(studio->state().saveArmed());
+
+  studio->toolButton(QStringLiteral("Accessibility audit"))->click();
+  QuorvantaDialog* audit = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    audit = qobject_cast<QuorvantaDialog*>(top());
+    return audit && audit->objectName() == QStringLiteral("accessibilityAuditDialog");
+  }));
+  EXPECT_EQ(audit->findChild<QLabel*>(QStringLiteral("auditSummary"))->text(),
+            QStringLiteral("All meaningful artwork has alternative text."));
+  EXPECT_TRUE(exporter->isEnabled()) << "the audit does not hold the menus";
+}
+
+TEST(PictureBookStudio, TheLibrarysGenerationCommandsPlaceWhatTheDialogsApprove) {
+  TabFixture f;
+  f.withOneFacingSpread();
+  LoadedPictureBookStudio* studio = f.open();
+  ASSERT_NE(studio, nullptr);
+  // The References panel is the project's visual references.
+  EXPECT_NE(studio->findChild<VisualReferencesPanel*>(), nullptr);
+  auto heading = [&](const QString& tip) -> QToolButton* {
+    for (QToolButton* b : studio->browser()->headingButtons())
+      if (b->toolTip() == tip) return b;
+    return nullptr;
+  };
+  auto top = [&]() { return DialogHost::of(&f.window)->topDialog(); };
+  auto imagesOn = [&](const Uuid& pageId) {
+    int n = 0;
+    for (const PictureBookPageElement& e : studio->state()._findPage(pageId)->elements.value_or(std::vector<PictureBookPageElement>{}))
+      n += e.type == QStringLiteral("image");
+    return n;
+  };
+
+  // "Illustrate this page" opens at the book's aspect; "Generate with AI" at square, and its
+  // approved candidate lands on the selected page.
+  heading(QStringLiteral("Illustrate this page"))->click();
+  IllustrationGenerationDialog* single = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (single = qobject_cast<IllustrationGenerationDialog*>(top())) != nullptr; }));
+  EXPECT_EQ(single->aspectRatio(), QStringLiteral("landscape"));
+  single->closeWithoutResult();
+  ASSERT_TRUE(pumpUntil([&] { return top() == nullptr; }));
+  heading(QStringLiteral("Generate with AI"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return (single = qobject_cast<IllustrationGenerationDialog*>(top())) != nullptr; }));
+  EXPECT_EQ(single->aspectRatio(), QStringLiteral("square"));
+  single->promptField()->setPlainText(QStringLiteral("A puddle full of clouds"));
+  single->generateButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return single->candidates().size() == 1; }));
+  CandidateGrid::tileButton(single->grid()->tiles()[0], QStringLiteral("Approve & place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return top() == nullptr && imagesOn(kPageA) == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return studio->state().assets().size() == 1; })) << "the library reloads";
+
+  // "Generate all pages" offers every page and places each approval on its own page.
+  heading(QStringLiteral("Generate all pages"))->click();
+  BatchIllustrationDialog* batch = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (batch = qobject_cast<BatchIllustrationDialog*>(top())) != nullptr; }));
+  ASSERT_NE(batch->row(kPageA), nullptr);
+  ASSERT_NE(batch->row(kPageB), nullptr);
+  batch->row(kPageB)->field()->setPlainText(QStringLiteral("Boots by the door"));
+  batch->generateAllButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !batch->running() && batch->candidateOf(kPageB); }));
+  batch->row(kPageB)->button(QStringLiteral("Approve and place"))->click();
+  ASSERT_TRUE(pumpUntil([&] { return batch->row(kPageB)->placedLabel()->isVisible(); }));
+  batch->doneButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return imagesOn(kPageB) == 1; }));
+  EXPECT_EQ(imagesOn(kPageA), 1);
+  EXPECT_TRUE(studio->state().dirty());
 }
 
 }  // namespace

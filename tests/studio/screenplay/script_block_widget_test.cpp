@@ -4,7 +4,7 @@
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/providers/preferences_provider.h"
-#include "studio/screenplay/screenplay_element_labels_notifier.h"
+#include "studio/providers/screenplay_element_labels_notifier.h"
 #include "tests/support/await_task.h"
 
 #include <QLayout>

@@ -279,6 +279,7 @@ TEST(NameGeneratorScreen, CopiesBareNamesAndKeepsSavedMarksAcrossRuns) {
   EXPECT_TRUE(f.snackShows("Copied \"Ilsa Crane\""));
   f.screen->copyAll();
   EXPECT_TRUE(f.snackShows("All names copied to clipboard"));
+  EXPECT_EQ(SnackBarHost::of(f.screen)->width(), 280);
   EXPECT_EQ(f.clipboard->copied, (QStringList{"Ilsa Crane", "Ilsa Crane\nTob Fenn"}));
 
   f.screen->toggleSaved("Tob Fenn");

@@ -8,6 +8,7 @@
 #include "studio/services/text_clipboard.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/services/fake_local_model.h"
+#include "tests/support/static_api_keys.h"
 
 #include <QLabel>
 
@@ -26,8 +27,6 @@ class RecordingClipboard : public qv::TextClipboard {
   }
 };
 
-inline QCoro::Task<std::vector<qv::UserApiKeyStatus>> readyKeys(std::vector<qv::UserApiKeyStatus> keys) { co_return keys; }
-
 struct ToolScreenFixture : EntityDialogFixture {
   FakeLocalModel local;
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
@@ -36,7 +35,8 @@ struct ToolScreenFixture : EntityDialogFixture {
   qv::AppEventSubscription subscription;
 
   ToolScreenFixture() {
-    extraOverrides.push_back(qv::apiKeysProvider.overrideWith([this](qv::state::Ref&) { return readyKeys(statuses); }));
+    extraOverrides.push_back(qv::apiKeysProvider.overrideWith(
+        [this] { return std::make_unique<StaticApiKeysNotifier>([this] { return statuses; }); }));
     extraOverrides.push_back(qv::textClipboardProvider.overrideWith(
         [this](qv::state::Ref&) { return std::static_pointer_cast<qv::TextClipboard>(clipboard); }));
     restart();

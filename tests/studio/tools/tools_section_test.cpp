@@ -5,6 +5,7 @@
 
 #include "studio/components/highlight_fade.h"
 #include "studio/tools/ai_editor_screen.h"
+#include "studio/tools/cover_art_generator_screen.h"
 #include "studio/tools/name_generator_screen.h"
 #include "tests/studio/tools/tools_fixture.h"
 
@@ -120,13 +121,14 @@ TEST(ToolsSection, AnOpenToolKeepsItsWorkOfflineAndBackDiscardsIt) {
   EXPECT_FALSE(again->stats());
 }
 
-TEST(ToolsSection, TheCoverArtCardSaysItIsNotAvailableYet) {
+TEST(ToolsSection, TheCoverArtCardOpensTheGenerator) {
   ToolsFixture f;
   f.section->cards()[1]->tap();
+  EXPECT_EQ(f.section->activeTool(), std::optional<QString>("Cover Art Generator"));
+  auto* screen = qobject_cast<CoverArtGeneratorScreen*>(f.section->activeScreen());
+  ASSERT_TRUE(screen);
+  screen->findChild<QToolButton*>(QStringLiteral("toolBackButton"))->click();
   EXPECT_FALSE(f.section->activeTool());
-  EXPECT_TRUE(f.snackShows("The cover art generator is not available yet."));
-  f.section->cards()[0]->tap();
-  EXPECT_TRUE(qobject_cast<NameGeneratorScreen*>(f.section->activeScreen()));
 }
 
 }  // namespace

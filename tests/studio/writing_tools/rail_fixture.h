@@ -17,7 +17,7 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/providers/quest_board_provider.h"
+#include "studio/providers/quest_provider.h"
 #include "studio/writing_tools/writing_right_toolbar.h"
 #include "tests/support/await_task.h"
 
@@ -82,7 +82,7 @@ struct RailFixture {
           qv::preferencesProvider.overrideWithValue(&prefs),
           qv::clockProvider.overrideWithValue(&clock),
           qv::aiSwitchProvider.overrideWith([this](qv::state::Ref&) { return ai; }),
-          qv::questsSwitchProvider.overrideWith([this](qv::state::Ref&) { return quests; }),
+          qv::questsEnabledProvider.overrideWith([this](qv::state::Ref&) { return quests; }),
           testCommentCountProvider.overrideWith([this](qv::state::Ref&) { return comments; }),
           qv::writingToolSourcesProvider.overrideWith([this](qv::state::Ref&) { return sources(); }),
           qv::writingToolEditorAccessProvider.overrideWith([this](qv::state::Ref&) { return access(); }),

@@ -76,6 +76,8 @@ TEST(QuestTrackerPanel, SaysWhenAllIsDoneOrTheBoardFailed) {
     RailFixture f;
     f.extra.push_back(questBoardProvider.overrideWith([](state::Ref&) { return failingBoard(); }));
     auto* panel = new QuestTrackerPanel(f.ref(), &f.window);
+    // The board is tried again ten more times (200 ms doubling to 6.4 s) before its error shows.
+    f.clock.advance(std::chrono::milliseconds(38'200));
     ASSERT_TRUE(pumpUntil([&] { return !panel->message().isEmpty(); }));
     EXPECT_EQ(panel->message(), QStringLiteral("Could not load quests."));
   }

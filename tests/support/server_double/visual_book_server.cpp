@@ -44,6 +44,41 @@ struct VisualBookServer::State {
   std::map<QString, int> failures;
   std::int64_t saves = 0;
   std::int64_t uploads = 0;
+  Json sheets = Json::array();
+  Json bibles = Json::array();
+  std::string candidateBase = "http://127.0.0.1:9/art";
+  double cost = 0.04;
+  std::optional<int> perGeneration;
+  std::int64_t candidates = 0;
+
+  // New draft assets of the project, kept in the library and answered as a generation result.
+  Json generated(const Json& projectId, std::int64_t count) {
+    Json made = Json::array();
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::string name = "candidate-" + std::to_string(++candidates) + ".png";
+      Json asset = {{"id", qv::Uuid::mint().toString().toStdString()},
+                    {"projectId", projectId},
+                    {"storagePath", candidateBase + "/" + name},
+                    {"originalFileName", name},
+                    {"mimeType", "image/png"},
+                    {"byteSize", 512},
+                    {"pixelWidth", 6},
+                    {"pixelHeight", 4},
+                    {"status", "draft"},
+                    {"createdAt", route_json::now().toIsoStd()}};
+      assets.push_back(asset);
+      made.push_back(asset);
+    }
+    return {{"generationId", qv::Uuid::mint().toString().toStdString()},
+            {"assets", made},
+            {"totalCostEstimateUsd", cost},
+            {"basesCredited", false}};
+  }
+  Json* asset(const Json& id) {
+    for (Json& a : assets)
+      if (a["id"] == id) return &a;
+    return nullptr;
+  }
 };
 
 namespace {
@@ -138,6 +173,69 @@ VisualBookServer::VisualBookServer(FakeServer& server) : m_state(std::make_share
     s.assets.push_back(asset);
     return record(asset);
   });
+  const QString I = QStringLiteral("illustration");
+  on(I, "generate", [](State& s, const Json& a) {
+    const std::int64_t count = s.perGeneration ? *s.perGeneration : a.at("count").get<std::int64_t>();
+    return record(s.generated(a.at("projectId"), count));
+  });
+  on(I, "variant", [](State& s, const Json& a) {
+    if (!s.asset(a.at("assetId"))) return notFound();
+    return record(s.generated(a.at("projectId"), s.perGeneration.value_or(1)));
+  });
+  on(I, "approveAsset", [](State& s, const Json& a) {
+    Json* asset = s.asset(a.at("assetId"));
+    if (!asset) return notFound();
+    (*asset)["status"] = "approved";
+    return record(*asset);
+  });
+  on(I, "rejectAsset", [](State& s, const Json& a) {
+    Json* asset = s.asset(a.at("assetId"));
+    if (!asset) return notFound();
+    (*asset)["status"] = "rejected";
+    return record(Json());
+  });
+  // Sheets and bibles: listed per project, saved over the one with the same id, deleted by id.
+  struct Kind {
+    Json State::*list;
+    const char* listName;
+    const char* saveName;
+    const char* deleteName;
+    const char* argument;
+    const char* idArgument;
+  };
+  for (const Kind& kind : {Kind{&State::sheets, "listCharacterSheets", "saveCharacterSheet", "deleteCharacterSheet",
+                                "sheet", "sheetId"},
+                           Kind{&State::bibles, "listStyleBibles", "saveStyleBible", "deleteStyleBible", "bible",
+                                "bibleId"}}) {
+    on(I, kind.listName, [kind](State& s, const Json& a) {
+      Json out = Json::array();
+      for (const Json& r : s.*kind.list)
+        if (r["projectId"] == a.at("projectId")) out.push_back(r);
+      return record(out);
+    });
+    on(I, kind.saveName, [kind](State& s, const Json& a) {
+      Json saved = a.at(kind.argument);
+      if (a.contains("traits")) saved["traits"] = a.at("traits");
+      saved["updatedAt"] = now().toIsoStd();
+      Json& list = s.*kind.list;
+      for (Json& r : list)
+        if (r["id"] == saved["id"]) {
+          r = saved;
+          return record(saved);
+        }
+      list.push_back(saved);
+      return record(saved);
+    });
+    on(I, kind.deleteName, [kind](State& s, const Json& a) {
+      Json& list = s.*kind.list;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)["id"] == a.at(kind.idArgument)) {
+          list.erase(it);
+          break;
+        }
+      return record(Json());
+    });
+  }
   on(P, "deleteAsset", [](State& s, const Json& a) {
     for (auto it = s.assets.begin(); it != s.assets.end(); ++it)
       if ((*it)["id"] == a.at("assetId")) {
@@ -172,6 +270,13 @@ void VisualBookServer::removePictureBook(const QString& documentId) {
 }
 Json VisualBookServer::assets() const { return m_state->assets; }
 void VisualBookServer::setAssets(const Json& assets) { m_state->assets = assets; }
+Json VisualBookServer::characterSheets() const { return m_state->sheets; }
+void VisualBookServer::setCharacterSheets(const Json& sheets) { m_state->sheets = sheets; }
+Json VisualBookServer::styleBibles() const { return m_state->bibles; }
+void VisualBookServer::setStyleBibles(const Json& bibles) { m_state->bibles = bibles; }
+void VisualBookServer::setCandidateImageBase(const QString& base) { m_state->candidateBase = base.toStdString(); }
+void VisualBookServer::setGenerationCost(double usd) { m_state->cost = usd; }
+void VisualBookServer::setCandidatesPerGeneration(std::optional<int> count) { m_state->perGeneration = count; }
 void VisualBookServer::failMethod(const QString& method, int times) { m_state->failures[method] = times; }
 
 }  // namespace qvtest

@@ -2,7 +2,7 @@
 // reads as a number reaches the layer at once, Enter makes the run one undo step, and the check shows
 // only when asked.
 
-#include "studio/components/cover_designer/cover_crop_number_field.h"
+#include "studio/components/cover_designer/cover_number_fields.h"
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"

@@ -4,7 +4,7 @@
 #include "studio/components/cover_designer/cover_element_inspector.h"
 
 #include "studio/components/cover_designer/cover_composer_controller.h"
-#include "studio/components/cover_designer/cover_crop_number_field.h"
+#include "studio/components/cover_designer/cover_number_fields.h"
 #include "tests/export/cover/cover_composition_support.h"
 
 #include <QApplication>

@@ -7,6 +7,8 @@
 #include "platform/archive/zip_archive.h"
 #include "platform/core/errors.h"
 #include "export/cover/cover_composition.h"
+#include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/components/cover_designer/cover_composer_canvas.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
@@ -14,6 +16,7 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/services/http_get_service.h"
+#include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
 #include "tests/support/required_asset.h"
@@ -48,28 +51,8 @@ QString fontsFolder() { return qEnvironmentVariable("QV_SOURCE_DIR") + QStringLi
 
 bool fontsInstalled() { return QFile::exists(fontsFolder() + QStringLiteral("/LiberationSans-BoldItalic.ttf")); }
 
-// Answers 404 for addresses ending in "/missing", asks the real service otherwise, and notes each address.
-class RecordingHttp : public HttpGetService {
- public:
-  QCoro::Task<HttpGetReply> get(QUrl url) override {
-    asked << url.toString();
-    if (url.path().endsWith(QStringLiteral("/missing"))) co_return HttpGetReply{404, QByteArrayLiteral("gone")};
-    QCoro::Task<HttpGetReply> real = HttpGetService::get(url);
-    co_return co_await std::move(real);
-  }
-  QStringList asked;
-};
-
-class FakeFiles : public FilePicker {
- public:
-  QCoro::Task<QString> saveFile(QWidget*, QString title, QString defaultName, QString extension) override {
-    asked.push_back({title, defaultName, extension});
-    const QString path = answer;  // a copy: co_return may move from what it is given
-    co_return path;
-  }
-  QString answer;
-  std::vector<std::tuple<QString, QString, QString>> asked;
-};
+using flowtest::FakeFiles;
+using flowtest::RecordingHttp;
 
 class FakeStudio : public ComicExportStudio {
  public:
@@ -93,7 +76,9 @@ class FakeStudio : public ComicExportStudio {
     record = std::move(changed);
     ++changes;
   }
+  AvatarImageLoader* pictureLoader() const override { return pictures; }
 
+  AvatarImageLoader* pictures = nullptr;
   bool open = true;
   bool dirty = false;
   bool saveWorks = true;
@@ -192,33 +177,11 @@ struct FlowFixture : ::testing::Test {
 
   template <class D>
   D* waitFor() {
-    D* found = nullptr;
-    EXPECT_TRUE(qvtest::pumpUntil([&] { return (found = qobject_cast<D*>(top())) != nullptr; },
-                                  std::chrono::seconds(60)));
-    return found;
+    return flowtest::waitForTopDialog<D>(&window);
   }
+  QuorvantaDialog* waitForFindings() { return flowtest::waitForNamedDialog(&window, "exportIssuesDialog"); }
 
-  QuorvantaDialog* waitForFindings() {
-    QuorvantaDialog* found = nullptr;
-    EXPECT_TRUE(qvtest::pumpUntil(
-        [&] {
-          found = qobject_cast<QuorvantaDialog*>(top());
-          return found && found->objectName() == QStringLiteral("exportIssuesDialog");
-        },
-        std::chrono::seconds(60)));
-    return found;
-  }
-
-  // Runs a flow to its end in the background; the returned flag says when it has ended.
-  std::shared_ptr<bool> start(QCoro::Task<void> flow) {
-    auto done = std::make_shared<bool>(false);
-    finish(std::move(flow), done);
-    return done;
-  }
-  static QCoro::Task<void> finish(QCoro::Task<void> flow, std::shared_ptr<bool> done) {
-    co_await std::move(flow);
-    *done = true;
-  }
+  static std::shared_ptr<bool> start(QCoro::Task<void> flow) { return flowtest::startFlow(std::move(flow)); }
 
   QByteArray written() const {
     QFile file(files->answer);
@@ -238,7 +201,7 @@ TEST(ComicExportFileNameTest, DropsWhatFileNamesCannotHold) {
       {QStringLiteral("  <>:\"/\\|?*  "), QStringLiteral("comic-book")},
       {QStringLiteral("Tab\there\x01"), QStringLiteral("Tabhere")},
       {QStringLiteral(" Keel & Sail "), QStringLiteral("Keel & Sail")}};
-  for (const auto& [title, name] : cases) EXPECT_EQ(suggestedComicFileName(title), name) << title.toStdString();
+  for (const auto& [title, name] : cases) EXPECT_EQ(suggestedOutputFileName(title, QStringLiteral("comic-book")), name) << title.toStdString();
 }
 
 TEST_F(FlowFixture, FetchesOnlyWebAddressesAndLeavesFailedOnesOut) {
@@ -255,7 +218,7 @@ TEST_F(FlowFixture, FetchesOnlyWebAddressesAndLeavesFailedOnesOut) {
   IllustrationAsset skipped = art;
   skipped.id = Uuid::mint();
   const QHash<QString, QByteArray> bytes =
-      qvtest::await(downloadComicAssets(http, {art, missing, local, skipped},
+      qvtest::await(downloadIllustrationBytes(http, {art, missing, local, skipped},
                                         QSet<QString>{art.id.toString(), missing.id.toString(), local.id.toString()}));
   EXPECT_EQ(bytes.keys(), QList<QString>{art.id.toString()});
   EXPECT_EQ(host.requests, 1);  // the skipped asset is not fetched, the file is never read
@@ -429,9 +392,12 @@ TEST_F(FlowFixture, AFlowWhoseStudioClosesEndsQuietly) {
 }
 
 TEST_F(FlowFixture, APrintCoverExportWithoutACoverOpensTheDesignerAndExportsNothing) {
+  AvatarImageLoader loader;
+  studio->pictures = &loader;
   auto done = start(exportComicPrintCover(studio, {art}, services()));
   auto* designer = waitFor<CoverComposerDialog>();
   ASSERT_NE(designer, nullptr);
+  EXPECT_EQ(designer->canvas()->imageLoader(), &loader) << "the artwork's pictures download";
   EXPECT_EQ(studio->exportingRuns, 0);
   designer->closeWithoutResult();
   ASSERT_TRUE(qvtest::pumpUntil([&] { return *done; }));

@@ -134,5 +134,32 @@ TEST(ColorSchemes, AFailedLoadKeepsTheListAndNothingIsCalledWithoutAProfile) {
   EXPECT_EQ(w.listCalls, before);
 }
 
+// A new machine: the profile names a custom palette this machine has never cached. It shows as soon
+// as the scheme list brings its colours, unless the author chose another palette in between.
+TEST(ColorSchemes, AProfilePaletteUnknownHereAppliesWhenTheSchemesArrive) {
+  SchemeWorld w;
+  QuorvantaPalette dusk = QuorvantaPalette::byId(QStringLiteral("plumDusk"));
+  const CustomColorScheme scheme = customFromPalette(dusk, w.authorId(), std::nullopt, false, QStringLiteral("Dusk"));
+  w.stored.push_back(toJson(scheme));
+  const QString id = scheme.id.toString();
+
+  await(w.palettes().syncFromProfile(id));
+  EXPECT_EQ(w.palettes().state().id, "classic") << "nothing to show yet";
+  EXPECT_EQ(*w.prefs.getString("theme_palette_id"), id);
+  await(w.schemes().load());
+  EXPECT_EQ(w.palettes().state().id, id);
+  EXPECT_TRUE(w.palettes().state().sameColorsAs(dusk));
+  EXPECT_FALSE(w.palettes().requestedPaletteId());
+
+  // A choice made before the list arrives wins over the profile's request.
+  await(w.palettes().setPalette(QuorvantaPalette::classic()));
+  w.palettes().registerCustomPalettes({});
+  await(w.palettes().syncFromProfile(id));
+  EXPECT_EQ(w.palettes().state().id, "classic") << "the registry was emptied and nothing is cached for it";
+  await(w.palettes().setPalette(QuorvantaPalette::byId(QStringLiteral("plumDusk"))));
+  await(w.schemes().load());
+  EXPECT_EQ(w.palettes().state().id, "plumDusk");
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -1,0 +1,14 @@
+#pragma once
+
+// The label over a part of a page: its text in upper case (small, heavy, letter-spaced, faint), a
+// faint rule filling the width and, when given, a button at the right end.
+
+#include <QString>
+
+class QWidget;
+
+namespace qv {
+
+QWidget* makeSectionLabel(const QString& text, QWidget* parent, QWidget* trailing = nullptr);
+
+}  // namespace qv

@@ -1,0 +1,513 @@
+#include "studio/dashboard/dashboard_section.h"
+
+#include "platform/async/clock.h"
+#include "platform/state/provider_watcher.h"
+#include "platform/text/number_text.h"
+#include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/components/busy_ring.h"
+#include "studio/components/elided_label.h"
+#include "studio/components/flow_layout.h"
+#include "studio/components/quest_level_card.h"
+#include "studio/dashboard/dashboard_community.h"
+#include "studio/dashboard/dashboard_figures.h"
+#include "studio/dashboard/event_component_look.h"
+#include "studio/dashboard/writing_activity_heatmap.h"
+#include "studio/providers/author_activity_log_provider.h"
+#include "studio/providers/author_profile_provider.h"
+#include "platform/state/clock_provider.h"
+#include "studio/providers/navigation_providers.h"
+#include "studio/providers/project_loaders.h"
+#include "studio/providers/quest_provider.h"
+#include "studio/providers/task_providers.h"
+#include "studio/theme/breakpoints.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+constexpr int kSidebarWidth = 272;
+constexpr int kSidebarEntries = 20;
+const QColor kIndigo = QColor::fromRgba(0xFF6366F1);
+
+struct DashStat {
+  QString icon;
+  IconStyle iconStyle = IconStyle::outlined;
+  QString label;
+  QString value;
+  QColor accent;
+  std::optional<QString> subLabel;
+  std::function<void()> onTap;
+};
+
+QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, int iconSize, QWidget* parent) {
+  auto* box = new QLabel(parent);
+  box->setFixedSize(tile, tile);
+  box->setAlignment(Qt::AlignCenter);
+  QColor tint = accent;
+  tint.setAlphaF(0.12f);
+  box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(tint.name(QColor::HexArgb)).arg(tile / 4));
+  box->setPixmap(materialIconPixmap(icon, accent, iconSize, style, parent->devicePixelRatioF()));
+  return box;
+}
+
+QLabel* smallHeading(const QString& text, QWidget* parent, const QString& name) {
+  auto* l = plainLabel(text.toUpper(), parent, name);
+  QFont f = l->font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+  l->setFont(f);
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  return l;
+}
+
+// One statistic card; a card with a tap action takes the hand cursor and answers Enter and Space.
+class DashStatCard : public QFrame {
+ public:
+  DashStatCard(const DashStat& stat, bool compact, QWidget* parent) : QFrame(parent), m_onTap(stat.onTap) {
+    setObjectName(QStringLiteral("dashboardStat:") + stat.label);
+    setFixedWidth(compact ? 150 : 188);
+    setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid rgba(0,0,0,0.07); border-radius: 14px; }"
+                                 "QFrame#%1:focus { border: 2px solid %2; }")
+                      .arg(objectName().replace(QLatin1Char(' '), QStringLiteral("\\ ")).replace(QLatin1Char(':'), QStringLiteral("\\:")),
+                           kIndigo.name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    column->addWidget(iconTile(stat.icon, stat.iconStyle, stat.accent, compact ? 28 : 34, compact ? 16 : 20, this));
+    auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
+                            QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
+                                .arg(compact ? 20 : 24)
+                                .arg(QuorvantaColors::ink.name()));
+    column->addWidget(value);
+    column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
+                                QStringLiteral("font-size: 12px; color: %1;").arg(QuorvantaColors::softInk.name())));
+    if (stat.subLabel)
+      column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
+                                  QStringLiteral("font-size: 11px; color: %1;").arg(QuorvantaColors::softInk.name())));
+    if (m_onTap) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::StrongFocus);
+    }
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_onTap();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+      m_onTap();
+      return;
+    }
+    QFrame::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> m_onTap;
+};
+
+QWidget* statGroup(const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
+  auto* group = new QWidget(parent);
+  group->setObjectName(QStringLiteral("dashboardGroup:") + title);
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(smallHeading(title, group, QStringLiteral("groupTitle")));
+  if (banner) {
+    banner->setParent(group);
+    column->addWidget(banner);
+  }
+  auto* cards = new QWidget(group);
+  auto* flow = new FlowLayout(cards, 12);
+  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(stat, compact, cards));
+  column->addWidget(cards);
+  return group;
+}
+
+QWidget* taskListCard(const QString& icon, const QString& title, const QString& emptyText, const std::vector<Task>& tasks,
+                      bool compact, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QStringLiteral("taskCard:") + title);
+  card->setStyleSheet(QStringLiteral("QFrame#taskCard\\:%1 { background: white; border: 1px solid rgba(0,0,0,0.07); border-radius: 14px; }")
+                          .arg(QString(title).replace(QLatin1Char(' '), QStringLiteral("\\ "))));
+  if (compact)
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  else
+    card->setFixedWidth(320);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(14, 12, 14, 12);
+  column->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  top->addWidget(iconTile(icon, IconStyle::outlined, kIndigo, 28, 16, card));
+  top->addWidget(plainLabel(title, card, QStringLiteral("taskCardTitle"), QStringLiteral("font-weight: 700;")));
+  top->addStretch(1);
+  if (!tasks.empty())
+    top->addWidget(plainLabel(QString::number(tasks.size()), card, QStringLiteral("taskCount"),
+                             QStringLiteral("color: %1; font-weight: 700;").arg(kIndigo.name())));
+  column->addLayout(top);
+  if (tasks.empty()) {
+    auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
+                            QStringLiteral("font-style: italic; color: %1;").arg(QuorvantaColors::softInk.name()));
+    column->addWidget(empty);
+  }
+  for (const Task& task : tasks) {
+    auto* row = new QHBoxLayout;
+    auto* dot = new QLabel(card);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dashboardTaskDotColor(task.priority).name()));
+    row->addWidget(dot, 0, Qt::AlignTop);
+    auto* name = new ElidedLabel(task.title, 2, card);
+    name->setObjectName(QStringLiteral("taskTitle"));
+    name->setTextFormat(Qt::PlainText);
+    row->addWidget(name, 1);
+    column->addLayout(row);
+  }
+  return card;
+}
+
+}  // namespace
+
+DashboardSection::DashboardSection(state::Ref& ref, QWidget* helpButton, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_helpButton(helpButton) {
+  setObjectName(QStringLiteral("dashboardSection"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  if (m_helpButton) m_helpButton->setParent(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_watcher = new state::ProviderWatcher(ref, this, [this] {
+    // Several providers often change in one turn: one rebuild for all of them.
+    if (std::exchange(m_renderScheduled, true)) return;
+    QTimer::singleShot(0, this, [this] {
+      m_renderScheduled = false;
+      render();
+    });
+  });
+  m_narrow = isMobileWidth(width());
+  render();
+}
+
+DashboardSection::~DashboardSection() = default;
+
+QString DashboardSection::_fmt(std::int64_t value) { return groupedDigits(value); }
+
+void DashboardSection::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool narrow = isMobileWidth(event->size().width());
+  if (narrow == m_narrow) return;
+  m_narrow = narrow;
+  render();
+}
+
+void DashboardSection::openModeration() {
+  m_ref->notifier(socialSubSectionProvider).set(SocialSubSection::moderation);
+  m_ref->notifier(requestedSectionProvider).set(QuorvantaSection::social);
+}
+
+void DashboardSection::render() {
+  // Keep the scroll position across the rebuild.
+  int scrolled = 0;
+  if (m_content) {
+    if (auto* scroll = m_content->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"))) scrolled = scroll->verticalScrollBar()->value();
+    if (m_helpButton && m_helpButton->parentWidget() != this) m_helpButton->setParent(this);
+    delete m_content;
+  }
+  m_content = new QWidget(this);
+  auto* row = new QHBoxLayout(m_content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* scroll = new QScrollArea(m_content);
+  scroll->setObjectName(QStringLiteral("dashboardScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(buildColumn(m_narrow));
+  row->addWidget(scroll, 1);
+  if (!m_narrow) {
+    auto* rule = new QFrame(m_content);
+    rule->setFixedWidth(1);
+    rule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
+    row->addWidget(rule);
+    row->addWidget(buildSidebar(false));
+  }
+  layout()->addWidget(m_content);
+  scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* DashboardSection::buildColumn(bool narrow) {
+  state::Ref& ref = *m_ref;
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("dashboardColumn"));
+  auto* column = new QVBoxLayout(page);
+  const int side = narrow ? 16 : 28;
+  column->setContentsMargins(side, 20, side, 24);
+  column->setSpacing(22);
+
+  const auto& profile = m_watcher->watch(authorProfileProvider);
+  const auto& projects = m_watcher->watch(projectFullListProvider);
+  const auto& tasks = m_watcher->watch(tasksProvider);
+  const auto& board = m_watcher->watch(questBoardProvider);
+  const DashboardCommunity& community = m_watcher->watch(dashboardCommunityProvider);
+  const bool moderator = profile.value && profile.value->isModerator;
+  m_loading = projects.isLoading() || tasks.isLoading() || board.isLoading() || community.postsLoading ||
+              (moderator && community.pendingLoading);
+
+  // Header.
+  auto* header = new QVBoxLayout;
+  header->setSpacing(4);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
+                                QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
+                                    .arg(narrow ? 22 : 28)
+                                    .arg(QuorvantaColors::ink.name())));
+  if (m_loading) {
+    auto* spinner = new BusyRing(kIndigo, 16, 2, page);
+    spinner->setObjectName(QStringLiteral("dashboardSpinner"));
+    titleRow->addWidget(spinner);
+  }
+  titleRow->addStretch(1);
+  if (m_helpButton) {
+    m_helpButton->setParent(page);
+    titleRow->addWidget(m_helpButton);
+    m_helpButton->show();
+  }
+  header->addLayout(titleRow);
+  auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
+                            QStringLiteral("dashboardWelcome"),
+                            QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  welcome->setWordWrap(true);
+  header->addWidget(welcome);
+  column->addLayout(header);
+
+  // The heat map, full width and scrolling sideways on a narrow window.
+  auto* heatmap = new WritingActivityHeatmap(ref, narrow, page);
+  if (narrow) {
+    auto* strip = new QScrollArea(page);
+    strip->setObjectName(QStringLiteral("heatmapStrip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidget(heatmap);
+    strip->setFixedHeight(heatmap->sizeHint().height() + 14);
+    column->addWidget(strip);
+  } else {
+    column->addWidget(heatmap, 0, Qt::AlignLeft);
+  }
+
+  // Your Library.
+  static const std::vector<Project> noProjects;
+  const LibraryTotals library = libraryTotals(projects.value ? *projects.value : noProjects);
+  column->addWidget(statGroup(
+      QStringLiteral("Your Library"),
+      {
+          {QStringLiteral("energy_savings_leaf"), IconStyle::outlined, QStringLiteral("Projects"), _fmt(library.projects),
+           QColor::fromRgba(0xFF6F8A7A), {}, {}},
+          {QStringLiteral("menu_book"), IconStyle::outlined, QStringLiteral("Books"), _fmt(library.books), kIndigo, {}, {}},
+          {QStringLiteral("layers"), IconStyle::outlined, QStringLiteral("Drafts"), _fmt(library.drafts), QuorvantaColors::info, {}, {}},
+          {QStringLiteral("bookmark_border"), IconStyle::round, QStringLiteral("Chapters"), _fmt(library.chapters), kIndigo, {}, {}},
+          {QStringLiteral("movie"), IconStyle::outlined, QStringLiteral("Scenes"), _fmt(library.scenes), QuorvantaColors::storm, {}, {}},
+          {QStringLiteral("text_fields"), IconStyle::round, QStringLiteral("Words Written"), _fmt(library.words),
+           QColor::fromRgba(0xFF5C8A64), QStringLiteral("~") + _fmt(library.averagePerScene()) + QStringLiteral(" per scene"), {}},
+      },
+      narrow, nullptr, page));
+
+  // Quests, only with a board.
+  if (board.value) {
+    const std::int64_t completed = completedQuestCount(*board.value);
+    std::optional<QString> completedText;
+    if (completed >= 1) completedText = QString::number(completed) + QStringLiteral(" completed");
+    column->addWidget(statGroup(
+        QStringLiteral("Quests"),
+        {
+            {QStringLiteral("stars"), IconStyle::round, QStringLiteral("Total Points"), _fmt(board.value->questPoints),
+             QColor::fromRgba(0xFF4F46E5), {}, {}},
+            {QStringLiteral("flag"), IconStyle::round, QStringLiteral("Active Quests"),
+             _fmt(std::int64_t(board.value->entries.size())), QuorvantaColors::info, completedText, {}},
+        },
+        narrow, new QuestLevelCard(*board.value), page));
+  }
+
+  // Tasks.
+  auto* tasksPanel = new QWidget(page);
+  tasksPanel->setObjectName(QStringLiteral("dashboardTasks"));
+  auto* tasksColumn = new QVBoxLayout(tasksPanel);
+  tasksColumn->setContentsMargins(0, 0, 0, 0);
+  tasksColumn->setSpacing(10);
+  tasksColumn->addWidget(smallHeading(QStringLiteral("Tasks"), tasksPanel, QStringLiteral("groupTitle")));
+  static const std::vector<Task> noTasks;
+  const std::vector<Task>& allTasks = tasks.value ? *tasks.value : noTasks;
+  const Clock* clock = ref.read(clockProvider);
+  const QDate today = QDateTime::fromMSecsSinceEpoch(clock ? clock->now().millis() : QDateTime::currentMSecsSinceEpoch())
+                          .toLocalTime()
+                          .date();
+  auto* taskCards = new QWidget(tasksPanel);
+  if (narrow) {
+    auto* stack = new QVBoxLayout(taskCards);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+                                  tasksInProgress(allTasks), true, taskCards));
+    stack->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+                                  tasksDueToday(allTasks, today), true, taskCards));
+  } else {
+    auto* flow = new FlowLayout(taskCards, 12);
+    flow->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+                                 tasksInProgress(allTasks), false, taskCards));
+    flow->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+                                 tasksDueToday(allTasks, today), false, taskCards));
+  }
+  tasksColumn->addWidget(taskCards);
+  column->addWidget(tasksPanel);
+
+  // Community.
+  const CommunityTotals social = communityTotals(community.myPosts);
+  std::vector<DashStat> communityStats = {
+      {QStringLiteral("forum"), IconStyle::outlined, QStringLiteral("Discussion Posts"), _fmt(social.posts), kIndigo, {}, {}},
+      {QStringLiteral("comment"), IconStyle::outlined, QStringLiteral("Comments"), _fmt(social.comments), QuorvantaColors::info,
+       QStringLiteral("across your posts"), {}},
+      {QStringLiteral("thumb_up"), IconStyle::outlined, QStringLiteral("Upvotes Received"), _fmt(social.upvotes),
+       QColor::fromRgba(0xFF5C8A64), {}, {}},
+  };
+  if (moderator) {
+    const auto open = [this] { openModeration(); };
+    communityStats.push_back({QStringLiteral("pending_actions"), IconStyle::outlined, QStringLiteral("Posts Pending"),
+                              _fmt(community.pendingPosts), kIndigo, QStringLiteral("review queue"), open});
+    communityStats.push_back({QStringLiteral("rate_review"), IconStyle::outlined, QStringLiteral("Comments Pending"),
+                              _fmt(community.pendingComments), kIndigo, QStringLiteral("review queue"), open});
+  }
+  column->addWidget(statGroup(QStringLiteral("Community"), communityStats, narrow, nullptr, page));
+
+  if (narrow) {
+    auto* box = buildSidebar(true);
+    column->addWidget(box);
+  }
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* DashboardSection::buildSidebar(bool narrow) {
+  auto* sidebar = new QFrame;
+  sidebar->setObjectName(QStringLiteral("activitySidebar"));
+  if (narrow) {
+    sidebar->setStyleSheet(QStringLiteral("QFrame#activitySidebar { border: 1px solid rgba(0,0,0,0.08); border-radius: 14px; }"));
+  } else {
+    sidebar->setFixedWidth(kSidebarWidth);
+  }
+  auto* column = new QVBoxLayout(sidebar);
+  column->setContentsMargins(16, 16, 16, 12);
+  column->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  auto* bolt = new QLabel(sidebar);
+  bolt->setPixmap(materialIconPixmap(QStringLiteral("bolt"), kIndigo, 18, IconStyle::outlined, sidebar->devicePixelRatioF()));
+  head->addWidget(bolt);
+  head->addWidget(plainLabel(QStringLiteral("Recent Activity"), sidebar, QStringLiteral("recentActivityTitle"),
+                            QStringLiteral("font-weight: 700;")));
+  head->addStretch(1);
+  auto* viewAll = new QPushButton(QStringLiteral("View all"), sidebar);
+  viewAll->setObjectName(QStringLiteral("dashboardViewAll"));
+  viewAll->setFlat(true);
+  viewAll->setCursor(Qt::PointingHandCursor);
+  // A shade darker than the page's indigo, so the small link stays readable on the sidebar.
+  viewAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }"
+                                        " QPushButton:focus { border: 1px solid %1; border-radius: 4px; }")
+                             .arg(QColor::fromRgba(0xFF4F46E5).name()));
+  connect(viewAll, &QPushButton::clicked, this,
+          [this] { m_ref->notifier(requestedSectionProvider).set(QuorvantaSection::activityLog); });
+  head->addWidget(viewAll);
+  column->addLayout(head);
+  auto* divider = new QFrame(sidebar);
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
+  column->addWidget(divider);
+
+  auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("activityEntries"));
+  auto* entries = new QVBoxLayout(list);
+  entries->setContentsMargins(0, 0, 0, 0);
+  entries->setSpacing(12);
+  const auto& log = m_watcher->watch(authorActivityLogProvider);
+  const auto centred = [list, entries](QWidget* w) {
+    entries->addStretch(1);
+    entries->addWidget(w, 0, Qt::AlignHCenter);
+    entries->addStretch(1);
+    (void)list;
+  };
+  if (log.hasError()) {
+    centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
+                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+  } else if (!log.value) {
+    auto* spinner = new BusyRing(kIndigo, 18, 2, list);
+    spinner->setObjectName(QStringLiteral("activitySpinner"));
+    centred(spinner);
+  } else if (log.value->empty()) {
+    centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
+                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+  } else {
+    const Clock* clock = m_ref->read(clockProvider);
+    const Timestamp now = clock ? clock->now() : Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
+    int shown = 0;
+    for (const ActivityLog& entry : *log.value) {
+      if (shown++ == kSidebarEntries) break;
+      const EventComponentLook look = eventComponentLook(entry.component);
+      auto* item = new QWidget(list);
+      item->setObjectName(QStringLiteral("activityItem"));
+      auto* itemRow = new QHBoxLayout(item);
+      itemRow->setContentsMargins(0, 0, 0, 0);
+      itemRow->setSpacing(10);
+      itemRow->addWidget(iconTile(look.icon, look.iconStyle, look.color, 30, 16, item), 0, Qt::AlignTop);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(2);
+      auto* descriptionRow = new QHBoxLayout;
+      auto* description = new ElidedLabel(entry.description, 2, item);
+      description->setObjectName(QStringLiteral("activityDescription"));
+      description->setTextFormat(Qt::PlainText);
+      descriptionRow->addWidget(description, 1);
+      auto* dot = new QLabel(item);
+      dot->setFixedSize(6, 6);
+      dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(look.color.name()));
+      descriptionRow->addWidget(dot, 0, Qt::AlignTop);
+      texts->addLayout(descriptionRow);
+      if (entry.subDescription && !entry.subDescription->isEmpty()) {
+        auto* sub = new ElidedLabel(*entry.subDescription, 1, item);
+        sub->setObjectName(QStringLiteral("activitySubDescription"));
+        sub->setTextFormat(Qt::PlainText);
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+        texts->addWidget(sub);
+      }
+      texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
+                                 QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
+      itemRow->addLayout(texts, 1);
+      entries->addWidget(item);
+    }
+    entries->addStretch(1);
+  }
+  if (narrow) {
+    column->addWidget(list);
+  } else {
+    auto* scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("activityScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+  }
+  return sidebar;
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#pragma once
+
+// The home page's first section: the author's library totals, quest standing, tasks in progress and
+// due today, the writing-activity heat map, the community figures and the latest activity. It writes
+// nothing; its pending-review cards open the moderation queue and "View all" the activity log.
+
+#ifndef Q_MOC_RUN
+#include "client/protocol/definitions/all_records.h"
+#endif
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QBoxLayout;
+class QScrollArea;
+
+namespace qv {
+
+namespace state {
+class ProviderWatcher;
+class Ref;
+}  // namespace state
+
+class DashboardSection : public QWidget {
+  Q_OBJECT
+ public:
+  // `helpButton` (may be null) goes at the right of the header.
+  DashboardSection(state::Ref& ref, QWidget* helpButton, QWidget* parent = nullptr);
+  ~DashboardSection() override;
+
+  // Counts with "," between groups of three: 1,234,567.
+  static QString _fmt(std::int64_t value);
+
+  bool isLoading() const { return m_loading; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  QWidget* buildColumn(bool narrow);
+  QWidget* buildSidebar(bool narrow);
+  void openModeration();
+
+  std::shared_ptr<state::Ref> m_ref;
+  state::ProviderWatcher* m_watcher;
+  QPointer<QWidget> m_helpButton;
+  QWidget* m_content = nullptr;
+  bool m_narrow = false;
+  bool m_loading = false;
+  bool m_renderScheduled = false;
+};
+
+}  // namespace qv

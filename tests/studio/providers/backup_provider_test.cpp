@@ -1,0 +1,136 @@
+// The linked storage accounts and backup schedules: nothing asked without an author, every write
+// followed by a reload that never shows loading, and the reload's failure kept in the list, not
+// thrown at the write.
+
+#include "studio/providers/backup_provider.h"
+
+#include "tests/support/await_task.h"
+#include "tests/support/backup_fixture.h"
+#include "tests/support/error_message.h"
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+QCoro::Task<CloudStorageConnectionStatus> linked(CloudStorageConnectionStatus status) { co_return status; }
+QCoro::Task<CloudStorageConnectionStatus> refused() {
+  throw Error(QStringLiteral("Authorization was denied (access_denied)."));
+  co_return CloudStorageConnectionStatus{};
+}
+
+template <class P>
+bool settled(BackupFixture& f, const P& provider) {
+  return !f.container->read(provider).isLoading();
+}
+
+TEST(BackupLists, AreEmptyWithoutAnAuthorAndAskNothing) {
+  BackupFixture f(/*signedIn=*/false);
+  ASSERT_TRUE(pumpUntil([&] {
+    return settled(f, cloudStorageConnectionsProvider) && settled(f, backupSchedulesProvider);
+  }));
+  EXPECT_TRUE(f.container->read(cloudStorageConnectionsProvider).value->empty());
+  EXPECT_TRUE(f.container->read(backupSchedulesProvider).value->empty());
+  EXPECT_TRUE(f.server.calls().isEmpty());
+}
+
+TEST(BackupLists, WritesReloadOnlyAfterSuccessAndNeverShowLoading) {
+  BackupFixture f;
+  const auto account = storageAccount(CloudStorageProvider::dropbox, true);
+  BackupSchedule first = backupSchedule(f.author.id, account.id);
+  f.serveSchedules({first});
+  ASSERT_TRUE(pumpUntil([&] { return settled(f, backupSchedulesProvider); }));
+  ASSERT_EQ(f.container->read(backupSchedulesProvider).value->size(), 1u);
+
+  int loadingSeen = 0;
+  auto watch = f.container->listen(backupSchedulesProvider, [&](const auto*, const auto& next) {
+    if (next.isLoading()) ++loadingSeen;
+  });
+
+  BackupSchedule second = backupSchedule(f.author.id, account.id);
+  f.server.expect("backup", "createSchedule", FakeServer::Reply::json(recordJson(second)));
+  f.serveSchedules({first, second});
+  const BackupSchedule created = await(f.schedules().create(second));
+  EXPECT_EQ(created.id, second.id);
+  EXPECT_EQ(f.container->read(backupSchedulesProvider).value->size(), 2u) << "the reload was not awaited";
+
+  const int listsBefore = f.callCount("backup", "listSchedules");
+  f.server.expect("backup", "updateSchedule", FakeServer::Reply::statusOnly(500));
+  EXPECT_THROW(await(f.schedules().updateSchedule(second)), Error);
+  f.server.expect("backup", "deleteSchedule", FakeServer::Reply::statusOnly(500));
+  EXPECT_THROW(await(f.schedules().deleteSchedule(second.id)), Error);
+  EXPECT_EQ(f.callCount("backup", "listSchedules"), listsBefore) << "a failed write reloaded";
+
+  // A write that worked followed by a reload that did not: the write still answers, the list errs.
+  f.server.expect("backup", "deleteSchedule", FakeServer::Reply::json("null"));
+  f.server.handle("backup", "listSchedules", [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(503); });
+  await(f.schedules().deleteSchedule(second.id));
+  const auto& after = f.container->read(backupSchedulesProvider);
+  EXPECT_TRUE(after.hasError());
+  EXPECT_EQ(after.value->size(), 2u) << "the last list is kept beside the failure";
+  EXPECT_EQ(loadingSeen, 0);
+}
+
+TEST(BackupLists, RunNowReloadsBeforeItAnswers) {
+  BackupFixture f;
+  const auto account = storageAccount(CloudStorageProvider::googleDrive, true);
+  BackupSchedule schedule = backupSchedule(f.author.id, account.id);
+  f.serveSchedules({schedule});
+  ASSERT_TRUE(pumpUntil([&] { return settled(f, backupSchedulesProvider); }));
+
+  BackupRun run{};
+  run.scheduleId = schedule.id;
+  run.authorId = f.author.id;
+  run.status = BackupRunStatus::success;
+  run.fileCount = 3;
+  f.server.expect("backup", "runNow", FakeServer::Reply::json(recordJson(run)));
+  BackupSchedule ran = schedule;
+  ran.lastRunStatus = BackupRunStatus::success;
+  f.serveSchedules({ran});
+  const BackupRun answered = await(f.schedules().runNow(schedule.id));
+  EXPECT_EQ(answered.fileCount, 3);
+  EXPECT_EQ(f.container->read(backupSchedulesProvider).value->front().lastRunStatus, BackupRunStatus::success);
+}
+
+TEST(BackupLists, ConnectReloadsOnlyAfterASignInAndDisconnectRefetchesTheSchedules) {
+  BackupFixture f;
+  const auto account = storageAccount(CloudStorageProvider::oneDrive, true, QStringLiteral("wren@example.test"));
+  f.serveConnections({});
+  f.serveSchedules({});
+  ASSERT_TRUE(pumpUntil([&] { return settled(f, cloudStorageConnectionsProvider) && settled(f, backupSchedulesProvider); }));
+  const int listsBefore = f.callCount("cloudStorage", "listConnections");
+
+  f.signIn = [](CloudStorageProvider) { return refused(); };
+  EXPECT_EQ(messageOf<Error>([&] { await(f.connections().connect(CloudStorageProvider::oneDrive)); }),
+            QStringLiteral("Authorization was denied (access_denied)."));
+  EXPECT_EQ(f.callCount("cloudStorage", "listConnections"), listsBefore) << "a failed sign-in reloaded";
+
+  f.signIn = [account](CloudStorageProvider) { return linked(account); };
+  f.serveConnections({account});
+  const auto status = await(f.connections().connect(CloudStorageProvider::oneDrive));
+  EXPECT_EQ(status.id, account.id);
+  EXPECT_EQ(f.container->read(cloudStorageConnectionsProvider).value->size(), 1u);
+  EXPECT_EQ(f.signIns, (std::vector{CloudStorageProvider::oneDrive, CloudStorageProvider::oneDrive}));
+
+  // The connections reload fails; the schedules are fetched again all the same.
+  const int schedulesBefore = f.callCount("backup", "listSchedules");
+  f.server.expect("cloudStorage", "disconnect", FakeServer::Reply::json("null"));
+  f.server.handle("cloudStorage", "listConnections",
+                  [](const FakeServer::Call&) { return FakeServer::Reply::statusOnly(503); });
+  await(f.connections().disconnect(account.id));
+  EXPECT_TRUE(f.container->read(cloudStorageConnectionsProvider).hasError());
+  f.container->read(backupSchedulesProvider);  // a read starts the fetch of an invalidated list
+  ASSERT_TRUE(pumpUntil([&] { return f.callCount("backup", "listSchedules") > schedulesBefore; }));
+}
+
+TEST(BackupLists, LinkingWithoutTheBrowserSignInSaysItIsNotAvailable) {
+  state::Container bare({sessionAuthorProvider.overrideWithValue(state::AsyncValue<AuthorProfile>::loading())});
+  EXPECT_EQ(messageOf<Error>([&] {
+              await(bare.notifier(cloudStorageConnectionsProvider).connect(CloudStorageProvider::dropbox));
+            }),
+            QStringLiteral("Cloud storage sign-in is not available yet."));
+}
+
+}  // namespace
+}  // namespace qvtest

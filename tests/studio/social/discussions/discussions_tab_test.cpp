@@ -1,0 +1,342 @@
+// The discussion board page offscreen against the server double: the search and tag filter, the
+// reading panel, the new-post dialog and the comment field; and the relative time and tag tables.
+
+#include "studio/social/discussions_tab.h"
+
+#include "platform/async/user_action.h"
+#include "studio/components/dialogs/dialog_host.h"
+#include "studio/events/app_event_bus.h"
+#include "studio/events/collaboration_events.h"
+#include "studio/providers/discussion_provider.h"
+#include "studio/social/discussions_tab_new_post.h"
+#include "tests/studio/providers/discussion_fixture.h"
+#include "tests/support/qstring_print.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+namespace {
+using namespace qv;
+
+constexpr std::int64_t kSecond = 1'000'000;
+constexpr std::int64_t kDay = 86'400 * kSecond;
+
+TEST(DiscussionTimeAgo, CountsWholeUnitsTowardZero) {
+  const Timestamp now = Timestamp::fromMillis(1'800'000'000'000);
+  const auto ago = [&](std::int64_t micros) { return _timeAgo(Timestamp::fromMicros(now.micros() - micros), now); };
+  const std::vector<std::pair<std::int64_t, const char*>> cases{
+      {0, "just now"},
+      {59 * kSecond, "just now"},
+      {-3600 * kSecond, "just now"},  // in the future
+      {60 * kSecond, "1m ago"},
+      {3599 * kSecond, "59m ago"},
+      {3600 * kSecond, "1h ago"},
+      {kDay - kSecond, "23h ago"},
+      {kDay, "1d ago"},
+      {7 * kDay - kSecond, "6d ago"},
+      {7 * kDay, "1w ago"},
+      {29 * kDay, "4w ago"},
+      {30 * kDay, "1mo ago"},
+      {364 * kDay, "12mo ago"},
+      {365 * kDay, "1y ago"},
+      {1000 * kDay, "2y ago"},
+  };
+  for (const auto& [micros, expected] : cases) EXPECT_EQ(ago(micros), QString::fromUtf8(expected)) << micros;
+  EXPECT_EQ(_timeAgo(std::nullopt, now), QString());
+}
+
+TEST(DiscussionTags, SplitAtCommasAndBlanksDropHashesAndEmptiesKeepOrderAndRepeats) {
+  const std::vector<std::pair<QString, std::vector<QString>>> cases{
+      {"fantasy, worldbuilding, writing-tips", {"fantasy", "worldbuilding", "writing-tips"}},
+      {"#Fantasy, WORLD#building", {"fantasy", "worldbuilding"}},
+      {"a,,b , ,  ", {"a", "b"}},
+      {"  ", {}},
+      {"#, ##", {}},
+      {"map map", {"map", "map"}},
+      {QString::fromUtf8("sea\u00a0salt\u3000tide\tfog\nrain"), {"sea", "salt", "tide", "fog", "rain"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parseDiscussionTags(text), expected) << text.toStdString();
+}
+
+// The page in a window, with a fixture's container; the avatar shows the initial it was given.
+struct PageFixture : DiscussionFixture {
+  QWidget window;
+  DiscussionsTab* page = nullptr;
+  QStringList avatarNames;
+  std::vector<QString> reported;
+  UserErrorReporterScope reporter{[this](QObject*, const QString& message) { reported.push_back(message); }};
+
+  explicit PageFixture(std::optional<bool> moderator = false) : DiscussionFixture(moderator) {
+    window.resize(1100, 760);
+    feed = "[" + postJson(kPostA, "Maps of the Salt Coast", R"(["fantasy","maps","a","b","c","d"])",
+                          "\"commentCount\":1,\"upvotes\":4,\"author\":" + discussionAuthorJson("Iris Vale")) +
+           "," + postJson(kPostB, "Quiet Harbours", "[]") + "]";
+  }
+  void open() {
+    page = new DiscussionsTab(container.ref(), [this](const std::optional<QString>& name, const std::optional<QString>&, QWidget* parent) {
+      avatarNames << name.value_or(QStringLiteral("?"));
+      return new QLabel(name.value_or(QStringLiteral("?")).left(1), parent);
+    }, &window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return page->postTiles().size() == 2; }));
+  }
+  QWidget* tile(int index) { return page->postTiles().at(std::size_t(index)); }
+  static QList<QPushButton*> chips(QWidget* root) {
+    QList<QPushButton*> out;
+    for (auto* chip : root->findChildren<QPushButton*>(QStringLiteral("tagChip")))
+      if (chip->isVisibleTo(root)) out << chip;
+    return out;
+  }
+  void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 20, 8)); }
+  OverlayDialog* top() { return DialogHost::of(&window)->topDialog(); }
+  // Whether a feed load with this search and tag (none: sent as null) reaches the server. Loads
+  // started in a row may arrive in any order, so this looks through all of them.
+  bool sawFeedLoad(const std::optional<QString>& search, const std::optional<QString>& tag) {
+    const auto sent = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+    return pumpUntil([&] {
+      for (const auto& call : server.callsOf("discussion", "getPosts")) {
+        const QJsonObject args = QJsonDocument::fromJson(call.raw).object();
+        if (args.value("search") == sent(search) && args.value("tag") == sent(tag)) return true;
+      }
+      return false;
+    });
+  }
+};
+
+TEST(DiscussionsTab, EachKeystrokeReloadsTheFeedAndTheLatestLoadIsShown) {
+  PageFixture f;
+  // Each load answers with one post named after its search, so the list tells which load it shows.
+  f.server.handle("discussion", "getPosts", [](const FakeServer::Call& call) {
+    const QJsonValue search = QJsonDocument::fromJson(call.raw).object().value("search");
+    const QByteArray title = search.isNull() ? QByteArray("Everything") : "Results for " + search.toString().toUtf8();
+    return FakeServer::Reply::json("[" + postJson(kPostA, title) + "," + postJson(kPostB, "Second") + "]");
+  });
+  f.open();
+  const int before = f.calls("getPosts");
+  QTest::keyClicks(f.page->searchField(), "ab");
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 2; }));
+  // The two requests may reach the server in either order; the list shows the later one's answer.
+  QStringList searches;
+  for (const auto& call : f.server.callsOf("discussion", "getPosts").mid(before))
+    searches << QJsonDocument::fromJson(call.raw).object().value("search").toString();
+  searches.sort();
+  EXPECT_EQ(searches, QStringList({"a", "ab"}));
+  const auto firstTitle = [&] {
+    auto* title = f.tile(0)->findChild<QLabel*>(QStringLiteral("postTitle"));
+    return title ? title->toolTip() : QString();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return !f.container.read(discussionFeedProvider).isLoading() && firstTitle() == "Results for ab"; }))
+      << firstTitle().toStdString();
+  f.page->searchField()->clear();
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == before + 3; }));
+  EXPECT_EQ(f.lastArguments("getPosts").value("search"), QJsonValue(QJsonValue::Null));
+}
+
+TEST(DiscussionsTab, ATilesChipKeepsThePostAndThePanelsTagClosesIt) {
+  PageFixture f;
+  f.open();
+  f.tap(f.tile(0));
+  ASSERT_TRUE(f.page->selectedPost());
+  ASSERT_TRUE(f.page->readingPanel());
+  // Four chips on the entry, all six in the panel; the record is shown as it was tapped.
+  EXPECT_EQ(PageFixture::chips(f.tile(0)).size(), 4);
+  EXPECT_EQ(PageFixture::chips(f.page->readingPanel()).size(), 6);
+  auto* divider = f.page->readingPanel()->findChild<QLabel*>(QStringLiteral("commentsDivider"));
+  ASSERT_TRUE(divider);
+  EXPECT_EQ(divider->text(), "1 COMMENTS");
+
+  QTest::keyClicks(f.page->searchField(), "sea");
+  ASSERT_TRUE(f.sawFeedLoad("sea", std::nullopt));
+  PageFixture::chips(f.tile(0)).first()->click();
+  ASSERT_TRUE(f.sawFeedLoad(std::nullopt, QStringLiteral("fantasy")));
+  EXPECT_TRUE(f.page->searchField()->text().isEmpty());
+  EXPECT_EQ(f.page->selectedTag(), QStringLiteral("fantasy"));
+  EXPECT_TRUE(f.page->selectedPost());
+
+  // The tag line's close keeps what is typed.
+  QTest::keyClicks(f.page->searchField(), "x");
+  ASSERT_TRUE(f.sawFeedLoad("x", QStringLiteral("fantasy")));
+  f.page->findChild<QToolButton*>(QStringLiteral("clearTag"))->click();
+  ASSERT_TRUE(f.sawFeedLoad("x", std::nullopt));
+  EXPECT_FALSE(f.page->selectedTag());
+
+  PageFixture::chips(f.page->readingPanel()).at(1)->click();
+  EXPECT_FALSE(f.page->selectedPost());
+  EXPECT_EQ(f.page->selectedTag(), QStringLiteral("maps"));
+  EXPECT_TRUE(f.page->searchField()->text().isEmpty());
+  EXPECT_TRUE(f.page->readingPlaceholder()->isVisibleTo(f.page));
+}
+
+TEST(DiscussionsTab, TheVoteRowShowsTheAuthorsVoteAndAnAbsentAuthorReadsAnonymous) {
+  PageFixture f;
+  f.votes = "[" + voteJson(kPostA, 1) + "," + voteJson(kPostB, -1) + "]";
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.tile(0)->findChild<_VoteRow*>()->vote() == 1; }));
+  auto* up = f.tile(0)->findChild<_VoteRow*>();
+  EXPECT_TRUE(up->upButton()->property("filled").toBool());
+  EXPECT_FALSE(up->downButton()->property("filled").toBool());
+  EXPECT_EQ(QRgb(up->upCount()->property("ink").toUInt()), _VoteRow::kUpColor);
+  auto* down = f.tile(1)->findChild<_VoteRow*>();
+  EXPECT_TRUE(down->downButton()->property("filled").toBool());
+  EXPECT_EQ(QRgb(down->downCount()->property("ink").toUInt()), _VoteRow::kDownColor);
+  EXPECT_EQ(f.tile(1)->findChild<QLabel*>(QStringLiteral("authorName"))->text(), "Anonymous");
+  EXPECT_TRUE(f.avatarNames.contains("Iris Vale"));
+  EXPECT_TRUE(f.avatarNames.contains("?"));
+
+  // A vote is sent through the page; a failed one is reported.
+  up->downButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("votePost") == 1; }));
+  EXPECT_EQ(f.lastArguments("votePost").value("value"), QJsonValue(-1));
+  f.server.expect("discussion", "votePost", FakeServer::Reply::statusOnly(500, "votes are resting"));
+  f.tile(0)->findChild<_VoteRow*>()->upButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !f.reported.empty(); }));
+  EXPECT_TRUE(f.reported[0].startsWith("Error voting on the post: ")) << f.reported[0].toStdString();
+}
+
+TEST(DiscussionsTab, TheNewPostDialogChecksSendsAndRefreshesHoweverItCloses) {
+  PageFixture f;
+  f.open();
+  std::vector<AppEventPtr> heard;
+  AppEventSubscription bus = appEventBus().subscribe([&](const AppEventPtr& e) { heard.push_back(e); });
+
+  f.page->postButton()->click();
+  _NewPostDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<_NewPostDialog*>(f.top())) != nullptr; }));
+  dialog->titleField()->setText("   ");
+  dialog->bodyField()->setPlainText("Some words");
+  dialog->submitButton()->click();
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("Title and body are required."));
+  const int feedLoads = f.calls("getPosts");
+  const int ownLoads = f.calls("getMyPosts");
+  dialog->cancelButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == feedLoads + 1 && f.calls("getMyPosts") == ownLoads + 1; }));
+  EXPECT_EQ(f.calls("createPost"), 0);
+
+  // A failure shows its text and keeps the fields; the next try goes through and closes.
+  f.page->postButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return (dialog = qobject_cast<_NewPostDialog*>(f.top())) != nullptr; }));
+  dialog->titleField()->setText("  Lighthouse keepers ");
+  dialog->bodyField()->setPlainText("Who keeps the light?");
+  dialog->tagsField()->setText("#Sea, sea,,");
+  f.server.expect("discussion", "createPost", FakeServer::Reply::statusOnly(400, "too salty"));
+  dialog->submitButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return dialog->errorText().has_value(); }));
+  EXPECT_TRUE(dialog->errorText()->contains("too salty")) << dialog->errorText()->toStdString();
+  EXPECT_EQ(dialog->titleField()->text(), "  Lighthouse keepers ");
+  EXPECT_TRUE(dialog->submitButton()->isEnabled());
+  EXPECT_TRUE(heard.empty());
+  f.server.expect("discussion", "createPost", FakeServer::Reply::json(postJson(kPostB, "Lighthouse keepers")));
+  QPointer<_NewPostDialog> open = dialog;
+  dialog->submitButton()->click();
+  ASSERT_TRUE(pumpUntil([&] { return !open || open->isFinished(); }));
+  const QJsonObject sent = f.lastArguments("createPost");
+  EXPECT_EQ(sent.value("title"), QJsonValue("Lighthouse keepers"));
+  EXPECT_EQ(sent.value("body"), QJsonValue("Who keeps the light?"));
+  EXPECT_EQ(sent.value("tags").toArray(), QJsonArray({"sea", "sea"}));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const DiscussionPostCreatedEvent&>(*heard[0]).postTitle, "Lighthouse keepers");
+  EXPECT_TRUE(pumpUntil([&] { return f.calls("getPosts") == feedLoads + 2 && f.calls("getMyPosts") == ownLoads + 2; }));
+  bus.cancel();
+}
+
+TEST(DiscussionsTab, ABlankCommentIsNotSentAndAPostedOneClearsTheFieldAndReloadsTheComments) {
+  PageFixture f;
+  f.comments = "[" + commentJson(kCommentA, "First!") + "]";
+  f.open();
+  f.tap(f.tile(0));
+  QWidget* panel = f.page->readingPanel();
+  ASSERT_TRUE(pumpUntil([&] { return panel->findChild<QWidget*>(QStringLiteral("commentCard")) != nullptr; }));
+  auto* field = panel->findChild<QPlainTextEdit*>(QStringLiteral("commentField"));
+  auto* post = panel->findChild<BusyPushButton*>(QStringLiteral("commentPost"));
+  field->setPlainText("   ");
+  post->click();
+  pump();
+  EXPECT_EQ(f.calls("createComment"), 0);
+  EXPECT_EQ(field->toPlainText(), "   ");
+
+  std::vector<AppEventPtr> heard;
+  AppEventSubscription bus = appEventBus().subscribe([&](const AppEventPtr& e) { heard.push_back(e); });
+  f.server.expect("discussion", "createComment", FakeServer::Reply::json(commentJson(kCommentA, "Second")));
+  field->setPlainText(" Second ");
+  post->click();
+  EXPECT_TRUE(post->isBusy());
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getComments") == 2 && !post->isBusy(); }));
+  EXPECT_EQ(f.lastArguments("createComment").value("body"), QJsonValue("Second"));
+  EXPECT_EQ(f.lastArguments("createComment").value("parentCommentId"), QJsonValue(QJsonValue::Null));
+  EXPECT_TRUE(field->toPlainText().isEmpty());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(dynamic_cast<const DiscussionCommentCreatedEvent&>(*heard[0]).postTitle, "Maps of the Salt Coast");
+
+  // A failure keeps the text, frees the button and is reported.
+  f.server.expect("discussion", "createComment", FakeServer::Reply::statusOnly(500, "quiet please"));
+  field->setPlainText("Third");
+  post->click();
+  ASSERT_TRUE(pumpUntil([&] { return !f.reported.empty(); }));
+  EXPECT_FALSE(post->isBusy());
+  EXPECT_EQ(field->toPlainText(), "Third");
+  EXPECT_TRUE(f.reported[0].startsWith("Error posting the comment: ")) << f.reported[0].toStdString();
+  EXPECT_EQ(heard.size(), 1u);
+  bus.cancel();
+}
+
+TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
+  PageFixture f;
+  // An earlier visit left its filter in the feed.
+  auto earlier = f.container.listen(discussionFeedProvider, [](const auto*, const auto&) {});
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == 1; }));
+  f.container.ref().notifier(discussionFeedProvider).filter(QStringLiteral("salt"), QStringLiteral("maps"));
+  ASSERT_TRUE(pumpUntil([&] { return f.calls("getPosts") == 2 && !f.container.read(discussionFeedProvider).isLoading(); }));
+  f.open();
+  EXPECT_EQ(f.page->searchField()->text(), "salt");
+  EXPECT_EQ(f.page->selectedTag(), QStringLiteral("maps"));
+  EXPECT_TRUE(f.page->findChild<QWidget*>(QStringLiteral("tagLine"))->isVisibleTo(f.page));
+  pump();
+  EXPECT_EQ(f.calls("getPosts"), 2);
+
+  f.page->resize(420, 700);
+  EXPECT_FALSE(f.page->findChild<QWidget*>(QStringLiteral("readingArea"))->isVisibleTo(f.page));
+  f.tap(f.tile(0));
+  EXPECT_TRUE(f.page->findChild<QWidget*>(QStringLiteral("narrowPostBar"))->isVisibleTo(f.page));
+  EXPECT_FALSE(f.page->findChild<QWidget*>(QStringLiteral("postListColumn"))->isVisibleTo(f.page));
+  f.page->findChild<QToolButton*>(QStringLiteral("backToList"))->click();
+  EXPECT_FALSE(f.page->selectedPost());
+  EXPECT_TRUE(f.page->findChild<QWidget*>(QStringLiteral("postListColumn"))->isVisibleTo(f.page));
+}
+
+TEST(DiscussionsTab, ListShowsLoadingErrorAndEmptyStates) {
+  PageFixture f;
+  f.feed = "[]";
+  f.page = new DiscussionsTab(f.container.ref(), plainDiscussionAvatar, &f.window);
+  f.page->resize(f.window.size());
+  f.window.show();
+  const auto texts = [&] {
+    QStringList out;
+    for (auto* l : f.page->findChildren<QLabel*>())
+      if (l->isVisibleTo(f.page) && !l->property("dropped").toBool()) out << l->text();
+    return out;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return texts().contains("No posts yet. Be the first!"); }));
+  EXPECT_TRUE(texts().contains("Select a post to read."));
+  const int before = f.calls("getPosts");
+  f.failAlways("getPosts", FakeServer::Reply::statusOnly(400, "the board is closed"));
+  f.page->searchField()->setText("q");
+  // The list shown before stays while the load is tried again; the last try's error replaces it.
+  ASSERT_TRUE(f.runClockUntil([&] {
+    const auto& feed = f.container.read(discussionFeedProvider);
+    EXPECT_TRUE(feed.hasError() || (feed.isLoading() && feed.value && feed.value->empty()));
+    return texts().contains("Error: Bad request: the board is closed");
+  })) << texts().join('|').toStdString();
+  EXPECT_GT(f.calls("getPosts") - before, state::kMaxLoadRetries / 2);
+  EXPECT_FALSE(texts().contains("No posts yet. Be the first!"));
+}
+
+}  // namespace
+}  // namespace qvtest

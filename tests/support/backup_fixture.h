@@ -1,0 +1,106 @@
+#pragma once
+
+// A signed-in author against the server double, for the backup lists and their views: the server
+// client, the author, a fake clock and a sign-in the test answers.
+
+#include "client/protocol/client.h"
+#include "client/protocol/record_codec.h"
+#include "platform/async/fake_clock.h"
+#include "platform/json/json.h"
+#include "platform/state/container.h"
+#include "studio/providers/backup_provider.h"
+#include "platform/state/clock_provider.h"
+#include "studio/providers/collaboration_session.h"
+#include "studio/providers/server_client_provider.h"
+#include "tests/support/server_double/fake_server.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qvtest {
+
+template <class R>
+QByteArray recordsJson(const std::vector<R>& records) {
+  qv::Json list = qv::Json::array();
+  for (const R& r : records) list.push_back(qv::toJson(r));
+  return qv::dumpJson(list);
+}
+
+template <class R>
+QByteArray recordJson(const R& record) {
+  return qv::dumpJson(qv::toJson(record));
+}
+
+inline qv::CloudStorageConnectionStatus storageAccount(qv::CloudStorageProvider provider, bool valid,
+                                                       std::optional<QString> label = std::nullopt,
+                                                       std::optional<QString> lastError = std::nullopt) {
+  qv::CloudStorageConnectionStatus c{};
+  c.id = qv::Uuid::mint();
+  c.provider = provider;
+  c.accountLabel = std::move(label);
+  c.isValid = valid;
+  c.lastError = std::move(lastError);
+  return c;
+}
+
+inline qv::BackupSchedule backupSchedule(qv::Uuid authorId, qv::Uuid connectionId) {
+  qv::BackupSchedule s{};
+  s.authorId = authorId;
+  s.connectionId = connectionId;
+  s.destinationFolderId = QStringLiteral("folder-7");
+  s.destinationFolderPath = QStringLiteral("Backups / Novels");
+  s.frequency = qv::BackupFrequency::daily;
+  s.nextRunAt = qv::Timestamp::fromMillis(1'700'000'000'000);
+  return s;
+}
+
+struct BackupFixture {
+  // `signedIn` false leaves the session without an author.
+  explicit BackupFixture(bool signedIn = true) {
+    author.id = qv::Uuid::mint();
+    author.penName = QStringLiteral("Wren Halloway");
+    client = std::make_unique<qv::Client>(server.apiUrl().toString(), &clock);
+    std::optional<qv::AuthorProfile> who = signedIn ? std::optional(author) : std::nullopt;
+    container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
+        qv::serverClientProvider.overrideWithValue(client.get()),
+        qv::clockProvider.overrideWithValue(&clock),
+        qv::sessionAuthorProvider.overrideWithValue(who ? qv::state::AsyncValue<qv::AuthorProfile>::data(*who)
+                                                        : qv::state::AsyncValue<qv::AuthorProfile>::loading()),
+        qv::appContextAuthorReaderProvider.overrideWithValue(
+            std::function<std::optional<qv::AuthorProfile>()>([who] { return who; })),
+        qv::cloudStorageSignInProvider.overrideWithValue(
+            qv::CloudStorageSignIn([this](qv::state::SharedRef, qv::CloudStorageProvider provider) {
+              signIns.push_back(provider);
+              return signIn(provider);
+            })),
+    });
+  }
+
+  qv::state::Ref& ref() { return container->ref(); }
+  qv::CloudStorageConnectionsNotifier& connections() { return container->notifier(qv::cloudStorageConnectionsProvider); }
+  qv::BackupSchedulesNotifier& schedules() { return container->notifier(qv::backupSchedulesProvider); }
+  int callCount(const char* endpoint, const char* method) const {
+    return int(server.callsOf(QString::fromLatin1(endpoint), QString::fromLatin1(method)).size());
+  }
+  void serveConnections(const std::vector<qv::CloudStorageConnectionStatus>& list) {
+    server.handle("cloudStorage", "listConnections",
+                  [list](const FakeServer::Call&) { return FakeServer::Reply::json(recordsJson(list)); });
+  }
+  void serveSchedules(const std::vector<qv::BackupSchedule>& list) {
+    server.handle("backup", "listSchedules",
+                  [list](const FakeServer::Call&) { return FakeServer::Reply::json(recordsJson(list)); });
+  }
+
+  FakeServer server;
+  qv::FakeClock clock;
+  std::unique_ptr<qv::Client> client;
+  qv::AuthorProfile author{};
+  // What the sign-in answers; by default the account it links.
+  std::function<QCoro::Task<qv::CloudStorageConnectionStatus>(qv::CloudStorageProvider)> signIn;
+  std::vector<qv::CloudStorageProvider> signIns;
+  std::unique_ptr<qv::state::Container> container;
+};
+
+}  // namespace qvtest
