@@ -5,7 +5,10 @@
 #include "platform/state/ref.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "platform/state/provider_watcher.h"
+#include "studio/components/settings/appearance_pickers.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_actions.h"
@@ -100,7 +103,7 @@ int setupWizardStartStep(int savedStep, bool projectKnown) {
   return start;
 }
 
-SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, WizardAppearancePickers pickers, QWidget* parent)
+SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* parent)
     : OverlayDialog(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("setupWizardDialog"));
   // Only the wizard's own buttons close it.
@@ -142,7 +145,7 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, WizardAppea
   m_pages = new QStackedWidget;
   m_pages->addWidget(buildWelcome());
   m_pages->addWidget(buildPenName());
-  m_pages->addWidget(buildAppearance(ref, pickers));
+  m_pages->addWidget(buildAppearance());
   m_pages->addWidget(buildProject());
   m_pages->addWidget(buildBook());
   m_pages->addWidget(buildAi());
@@ -214,24 +217,24 @@ QWidget* SetupWizardDialog::buildPenName() {
   return fieldColumn(page, m_penName, m_penNameError);
 }
 
-QWidget* SetupWizardDialog::buildAppearance(state::Ref& ref, const WizardAppearancePickers& pickers) {
+QWidget* SetupWizardDialog::buildAppearance() {
   auto* page = pageWith(m_pages);
   auto* column = static_cast<QVBoxLayout*>(page->layout());
   column->addWidget(bodyText(QStringLiteral("Pick a color scheme. Changes preview instantly."), page));
-  if (pickers.palette) {
-    column->addWidget(pickers.palette(ref, page));
-  } else {
-    column->addWidget(bodyText(QStringLiteral("Color schemes are not available yet."), page));
-  }
+  // The settings page's own pickers: each applies a choice at once, and the new value comes back here.
+  m_themePicker = new ThemePicker(m_ref, m_ref->read(themePaletteProvider), page);
+  column->addWidget(m_themePicker);
   auto* accent = new QLabel(QStringLiteral("Accent color"), page);
   accent->setStyleSheet(QStringLiteral("font-size:13px;font-weight:600;"));
   column->addWidget(accent);
-  if (pickers.accent) {
-    column->addWidget(pickers.accent(ref, page));
-  } else {
-    column->addWidget(bodyText(QStringLiteral("Accent colors are not available yet."), page));
-  }
+  m_accentPicker = new AccentColorPicker(m_ref, m_ref->read(accentColorProvider), page);
+  column->addWidget(m_accentPicker);
   column->addStretch(1);
+  m_watcher = new state::ProviderWatcher(*m_ref, this, [] {});
+  m_watcher->listen(themePaletteProvider, [this](const QuorvantaPalette*, const QuorvantaPalette& next) {
+    m_themePicker->setSelected(next);
+  });
+  m_watcher->listen(accentColorProvider, [this](const Argb*, const Argb& next) { m_accentPicker->setCurrent(next); });
   return page;
 }
 
@@ -478,9 +481,8 @@ void SetupWizardDialog::fitTo(const QSize& window) {
   resize(std::max(0, std::min(720, window.width() - 32)), std::max(0, std::min(560, window.height() - 80)));
 }
 
-QCoro::Task<bool> SetupWizardDialog::show(QWidget* anchor, state::SharedRef ref, int setupStep,
-                                          WizardAppearancePickers pickers) {
-  auto* dialog = new SetupWizardDialog(*ref, setupStep, std::move(pickers));
+QCoro::Task<bool> SetupWizardDialog::show(QWidget* anchor, state::SharedRef ref, int setupStep) {
+  auto* dialog = new SetupWizardDialog(*ref, setupStep);
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, dialog);
   co_return result && result->toBool();
 }

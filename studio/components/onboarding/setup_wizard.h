@@ -22,14 +22,12 @@ class QStackedWidget;
 
 namespace qv {
 
+class AccentColorPicker;
 class BusyRing;
-
-// The palette and accent pickers the appearance step shows. They belong to the settings page; until a
-// host installs them the step says they are not available yet.
-struct WizardAppearancePickers {
-  std::function<QWidget*(state::Ref& ref, QWidget* parent)> palette;
-  std::function<QWidget*(state::Ref& ref, QWidget* parent)> accent;
-};
+class ThemePicker;
+namespace state {
+class ProviderWatcher;
+}
 
 // Where the wizard opens for a stored setup step: 0 at the welcome, otherwise one past the stored
 // step held to 0..3, so 1 opens the look, 2 the project and 3 (or more) the book; below 0 the pen name.
@@ -40,11 +38,10 @@ class SetupWizardDialog : public OverlayDialog {
  public:
   static constexpr int kSteps = 6;
 
-  SetupWizardDialog(state::Ref& ref, int setupStep, WizardAppearancePickers pickers = {}, QWidget* parent = nullptr);
+  SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* parent = nullptr);
 
   // Shows the wizard over `anchor`'s window; true after the last step, false after "Skip for now".
-  static QCoro::Task<bool> show(QWidget* anchor, state::SharedRef ref, int setupStep,
-                                WizardAppearancePickers pickers = {});
+  static QCoro::Task<bool> show(QWidget* anchor, state::SharedRef ref, int setupStep);
 
   void fitTo(const QSize& window) override;
 
@@ -68,6 +65,8 @@ class SetupWizardDialog : public OverlayDialog {
   QLabel* bookCreatedLine() const { return m_bookCreated; }
   QLabel* bookIntro() const { return m_bookIntro; }
   QCheckBox* aiSwitch() const { return m_aiSwitch; }
+  ThemePicker* themePicker() const { return m_themePicker; }
+  AccentColorPicker* accentPicker() const { return m_accentPicker; }
   QPushButton* primaryButton() const { return m_primary; }
   QPushButton* backButton() const { return m_back; }
   QPushButton* skipButton() const { return m_skip; }
@@ -85,7 +84,7 @@ class SetupWizardDialog : public OverlayDialog {
   QString trimmedField(int step) const;
   QWidget* buildWelcome();
   QWidget* buildPenName();
-  QWidget* buildAppearance(state::Ref& ref, const WizardAppearancePickers& pickers);
+  QWidget* buildAppearance();
   QWidget* buildProject();
   QWidget* buildBook();
   QWidget* buildAi();
@@ -113,6 +112,9 @@ class SetupWizardDialog : public OverlayDialog {
   QLabel* m_bookIntro = nullptr;
   QLabel* m_aiLabel = nullptr;
   QCheckBox* m_aiSwitch = nullptr;
+  ThemePicker* m_themePicker = nullptr;
+  AccentColorPicker* m_accentPicker = nullptr;
+  state::ProviderWatcher* m_watcher = nullptr;
   QPushButton* m_primary = nullptr;
   BusyRing* m_primaryRing = nullptr;
   QPushButton* m_back = nullptr;

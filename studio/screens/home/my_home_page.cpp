@@ -89,10 +89,6 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
   return services;
 }
 
-// The appearance step's palette and accent pickers: the settings page's own, once they are installed
-// here; until then the step says they are not available yet.
-WizardAppearancePickers wizardAppearancePickers() { return {}; }
-
 QCoro::Task<bool> noWizard() { co_return false; }
 
 // The first-run setup wizard as a dialog over the home page.
@@ -102,7 +98,7 @@ class SetupWizardDialogLauncher : public SetupWizardLauncher {
   QCoro::Task<bool> show(QWidget* anchor, int startStep) override {
     const std::shared_ptr<state::Ref> ref = m_ref.lock();
     if (!ref) return noWizard();
-    return SetupWizardDialog::show(anchor, ref, startStep, wizardAppearancePickers());
+    return SetupWizardDialog::show(anchor, ref, startStep);
   }
 
  private:

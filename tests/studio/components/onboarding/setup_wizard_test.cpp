@@ -47,7 +47,7 @@ struct WizardFixture {
   }
 
   SetupWizardDialog& open(int setupStep) {
-    wizard = new SetupWizardDialog(f.ref(), setupStep, {}, &window);
+    wizard = new SetupWizardDialog(f.ref(), setupStep, &window);
     return *wizard;
   }
   QStringList sentSteps() const {
@@ -196,6 +196,9 @@ TEST(SetupWizard, ADoublePressRunsOnceAndBusyBlocksEveryControl) {
   WizardFixture w(false);
   SetupWizardDialog& wizard = w.open(1);
   ASSERT_EQ(wizard.currentStep(), 2);
+  // The look of the studio is chosen with the settings page's own pickers.
+  EXPECT_NE(wizard.themePicker(), nullptr);
+  EXPECT_NE(wizard.accentPicker(), nullptr);
   Reply slow = Reply::json("null");
   slow.delayMs = 150;
   w.f.server.expect("author", "setSetupStep", slow);
