@@ -76,6 +76,7 @@ FormatBuilderScreen::FormatBuilderScreen(state::Ref& ref, std::optional<BookForm
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(existing ? QStringLiteral("Edit formatting theme") : QStringLiteral("New formatting theme"), this);
   title->setObjectName(QStringLiteral("formatBuilderTitle"));
+  title->setWordWrap(true);
   title->setStyleSheet(QStringLiteral("QLabel#formatBuilderTitle { font-family:\"Plus Jakarta Sans\"; font-size:24px;"
                                       " font-weight:700; }"));
   header->addWidget(title, 1);

@@ -37,6 +37,8 @@ namespace qv {
 namespace {
 
 const QColor kIndigo = QColor::fromRgba(0xFF6366F1);
+// The indigo of small type, a shade deeper so it reads on the light card.
+const QColor kIndigoInk = QColor::fromRgba(0xFF4F46E5);
 
 struct StepText {
   const char* title;
@@ -120,7 +122,7 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* pa
   outer->setSpacing(10);
   m_stepLabel = new QLabel(this);
   m_stepLabel->setStyleSheet(
-      QStringLiteral("color:%1;font-size:11px;font-weight:600;letter-spacing:1.5px;").arg(kIndigo.name()));
+      QStringLiteral("color:%1;font-size:11px;font-weight:600;letter-spacing:1.5px;").arg(kIndigoInk.name()));
   outer->addWidget(m_stepLabel);
   m_title = new QLabel(this);
   m_title->setObjectName(QStringLiteral("setupWizardTitle"));

@@ -242,6 +242,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   new FlowLayout(m_pendingChips, 6, 6);
   formColumn->addWidget(m_pendingChips);
   auto* bottom = new QHBoxLayout;
+  m_formBottom = bottom;
   m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), QuorvantaColors::ink, 16),
                                     QStringLiteral("Add Attachment"), form);
   m_addAttachment->setFlat(true);
@@ -340,6 +341,12 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
 
 void SupportDialog::fitTo(const QSize& window) {
   resize(std::max(0, std::min(window.width() - 16, 920)), std::max(0, std::min(window.height() - 48, 640)));
+}
+
+void SupportDialog::resizeEvent(QResizeEvent* event) {
+  OverlayDialog::resizeEvent(event);
+  // Beside the ticket list a narrow window leaves no room for the form's buttons in one row.
+  m_formBottom->setDirection(width() < 760 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void SupportDialog::render() {

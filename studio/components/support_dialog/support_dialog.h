@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -47,6 +48,7 @@ class SupportDialog : public OverlayDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  public:
 
@@ -93,6 +95,7 @@ class SupportDialog : public OverlayDialog {
   QLineEdit* m_subject;
   RichTextEditor* m_description;
   QWidget* m_pendingChips;
+  QBoxLayout* m_formBottom;
   QPushButton* m_addAttachment;
   QLabel* m_formProgress;
   QPushButton* m_submit;
