@@ -15,6 +15,8 @@
 #include "studio/providers/server_client_provider.h"
 #include "platform/state/container.h"
 #include "studio/app/studio_window.h"
+#include "studio/connectors/consent_launch_relay.h"
+#include "studio/connectors/oauth_consent_request.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -31,6 +33,15 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral(QV_APP_NAME));
   QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
+
+  // A connector's consent request on the command line goes to the studio already running, if there is
+  // one; otherwise this studio shows it and takes those of later launches.
+  const QUrl consentAddress = qv::consentAddressFromArguments(QCoreApplication::arguments());
+  const QString relayName = qv::ConsentLaunchRelay::defaultServerName();
+  if (!consentAddress.isEmpty() && qv::ConsentLaunchRelay::handOver(relayName, consentAddress)) return 0;
+  qv::ConsentLaunchRelay relay(relayName);
+  relay.listen();
+  if (!consentAddress.isEmpty()) qv::ConsentLaunchInbox::instance().deliver(consentAddress);
 
   const QString assets = qv::assetsDirectory();
   qv::loadAppFonts(assets);

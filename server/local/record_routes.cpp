@@ -538,19 +538,30 @@ void installRecordRoutes(Router& r) {
     }
     return out;
   });
+  r.on(BF, QStringLiteral("saveFormat"), [](CallContext& ctx) {
+    const QString kind = QStringLiteral("BookFormat");
+    if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
+    Json record = recordArgument(ctx, "format", kind);
+    record.erase("author");
+    return ctx.store.record(kind, field(record, "id")) ? storeUpdate(ctx, kind, std::move(record))
+                                                        : storeNew(ctx, kind, std::move(record));
+  });
   r.on(BF, QStringLiteral("deleteFormat"), [](CallContext& ctx) {
     if (ctx.uuid("authorId") != ctx.me().profileId) throw CallError::notFound();
     return remove(QStringLiteral("BookFormat"), "formatId", false)(ctx);
   });
   r.on(BF, QStringLiteral("assignFormatToBook"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, QStringLiteral("Book"), ctx.uuid("bookId"), Need::write);
-    const QString formatId = ctx.uuid("formatId");
-    const auto format = ctx.store.record(QStringLiteral("BookFormat"), formatId);
-    if (!format || (format->owner != ctx.me().profileId && !format->json().value("isPublic", false))) {
-      throw CallError::notFound();
+    // No format id goes back to the built-in preset.
+    const std::optional<QString> formatId = ctx.optUuid("formatId");
+    if (formatId) {
+      const auto format = ctx.store.record(QStringLiteral("BookFormat"), *formatId);
+      if (!format || (format->owner != ctx.me().profileId && !format->json().value("isPublic", false))) {
+        throw CallError::notFound();
+      }
     }
     Book book = decode<Book>(row);
-    book.formatId = Uuid::parse(formatId);
+    book.formatId = formatId ? std::optional<Uuid>(Uuid::parse(*formatId)) : std::nullopt;
     rewrite(ctx.store, row, book);
     ctx.changed(row.project, QStringLiteral("book"), row.id);
     return Json();

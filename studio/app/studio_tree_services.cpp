@@ -1,6 +1,7 @@
 #include "studio/app/studio_tree_services.h"
 
 #include "platform/core/errors.h"
+#include "studio/components/book_formats/book_format_dialog.h"
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
@@ -30,6 +31,10 @@ namespace qv {
 
 QCoro::Task<void> StudioTreeServices::previewBook(QWidget* anchor, state::SharedRef ref, Book book, Draft draft) {
   return BookPreviewScreen::show(anchor, std::move(ref), std::move(book), std::move(draft));
+}
+
+QCoro::Task<void> StudioTreeServices::bookFormat(QWidget* anchor, state::SharedRef ref, Book book) {
+  return BookFormatDialog::show(anchor, std::move(ref), std::move(book));
 }
 
 QCoro::Task<void> StudioTreeServices::deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {

@@ -13,6 +13,8 @@ class StudioTreeServices : public ProjectTreeServices {
  public:
   // The draft typeset as it would print, on a page of its own.
   QCoro::Task<void> previewBook(QWidget* anchor, state::SharedRef ref, Book book, Draft draft) override;
+  // The "Formatting Theme" dialog of the book.
+  QCoro::Task<void> bookFormat(QWidget* anchor, state::SharedRef ref, Book book) override;
   // Deletes through the manuscript stores; a page the server did not delete is a failure.
   QCoro::Task<void> deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) override;
   // World building: its dialogs and store. A delete the server refuses is a failure.

@@ -8,6 +8,43 @@ namespace qv {
 const state::NotifierProvider<BookFormatsNotifier> bookFormatsProvider(
     [] { return std::make_unique<BookFormatsNotifier>(); }, {.name = QStringLiteral("bookFormatsProvider"), .accountData = true});
 
+struct BookFormatsNotifier::Caller {
+  // Held across a call: the session's client must outlive it.
+  std::shared_ptr<AppSession> session;
+  Uuid authorId;
+};
+
+std::optional<BookFormatsNotifier::Caller> BookFormatsNotifier::caller() {
+  std::shared_ptr<AppSession> session = ref().read(appSessionProvider);
+  if (!session || !session->appContext.profile || !session->client) return std::nullopt;
+  const Uuid authorId = session->appContext.profile->id;
+  return Caller{std::move(session), authorId};
+}
+
+QCoro::Task<void> BookFormatsNotifier::deleteFormat(Uuid formatId) {
+  const std::optional<Caller> call = caller();
+  if (!call) co_return;
+  co_await call->session->client->bookFormat.deleteFormat(call->authorId, formatId);
+  co_await load();
+}
+
+QCoro::Task<std::optional<BookFormat>> BookFormatsNotifier::saveCopy(Uuid sourceFormatId) {
+  const std::optional<Caller> call = caller();
+  if (!call) co_return std::nullopt;
+  BookFormat copy = co_await call->session->client->bookFormat.saveCopy(call->authorId, sourceFormatId);
+  co_await load();
+  co_return copy;
+}
+
+QCoro::Task<std::optional<BookFormat>> BookFormatsNotifier::save(BookFormat format) {
+  const std::optional<Caller> call = caller();
+  if (!call) co_return std::nullopt;
+  format.authorId = call->authorId;
+  BookFormat stored = co_await call->session->client->bookFormat.saveFormat(call->authorId, format);
+  co_await load();
+  co_return stored;
+}
+
 QCoro::Task<void> BookFormatsNotifier::load() {
   // The session is held across the call: its client must outlive it.
   const std::shared_ptr<AppSession> session = ref().read(appSessionProvider);

@@ -75,7 +75,7 @@ class ProjectActions {
   static QCoro::Task<void> togglePinProject(state::SharedRef ref, Uuid projectId);
   static QCoro::Task<void> updateBook(state::SharedRef ref, Book book, std::optional<Project> project);
   static QCoro::Task<QString> uploadBookCover(state::SharedRef ref, PickedFile file, Book book);
-  static QCoro::Task<void> assignBookFormat(state::SharedRef ref, Uuid bookId, Uuid formatId);
+  static QCoro::Task<void> assignBookFormat(state::SharedRef ref, Uuid bookId, std::optional<Uuid> formatId);
   static QCoro::Task<void> setDraftActive(state::SharedRef ref, Uuid draftId);
 };
 

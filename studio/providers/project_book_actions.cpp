@@ -238,7 +238,7 @@ QCoro::Task<QString> ProjectActions::uploadBookCover(state::SharedRef r, PickedF
   co_return stored;
 }
 
-QCoro::Task<void> ProjectActions::assignBookFormat(state::SharedRef r, Uuid bookId, Uuid formatId) {
+QCoro::Task<void> ProjectActions::assignBookFormat(state::SharedRef r, Uuid bookId, std::optional<Uuid> formatId) {
   const RefPtr ref = std::move(r);
   std::exception_ptr failure;
   try {

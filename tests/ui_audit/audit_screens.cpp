@@ -51,6 +51,11 @@
 #include "studio/components/story_assist/story_assist_dialogs.h"
 #include "studio/tools/cover_art_generator_screen.h"
 #include "tests/support/recording_url_opener.h"
+#include "studio/components/book_formats/book_format_dialog.h"
+#include "studio/components/book_formats/format_builder_screen.h"
+#include "studio/components/book_formats/shared_formats_gallery.h"
+#include "studio/components/onboarding/setup_wizard.h"
+#include "studio/components/support_dialog/support_dialog.h"
 #include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/plotting/copy_plot_to_book.h"
 #include "studio/planning/plotting/plot_editor_dialogs.h"
@@ -467,6 +472,11 @@ const std::vector<DialogRow>& dialogRows() {
          const QString current = QStringLiteral(R"([{"insert":"The tide went out late.\n"}])");
          return new RevisionDiffDialog(revision, current, nullptr);
        }},
+      {"SetupWizardDialog", [](AuditStudio& s) { return new SetupWizardDialog(s.ref(), 1); }},
+      {"SupportDialog", [](AuditStudio& s) { return new SupportDialog(s.ref()); }},
+      {"BookFormatDialog", [](AuditStudio& s) { return new BookFormatDialog(s.ref(), s.data().book); }},
+      {"SharedFormatsGallery", [](AuditStudio& s) { return new SharedFormatsGallery(s.ref()); }},
+      {"FormatBuilderScreen", [](AuditStudio& s) { return new FormatBuilderScreen(s.ref(), std::nullopt); }},
   };
   return rows;
 }

@@ -36,9 +36,14 @@ QCoro::Task<BookFormat> EndpointBookFormat::saveCopy(Uuid authorId, Uuid sourceF
                                    CallArguments().add("authorId", authorId).add("sourceFormatId", sourceFormatId));
 }
 
-QCoro::Task<> EndpointBookFormat::assignFormatToBook(Uuid bookId, Uuid formatId) {
+QCoro::Task<> EndpointBookFormat::assignFormatToBook(Uuid bookId, std::optional<Uuid> formatId) {
   return caller().call<void>(Endpoint::name(), QStringLiteral("assignFormatToBook"),
                              CallArguments().add("bookId", bookId).add("formatId", formatId));
+}
+
+QCoro::Task<BookFormat> EndpointBookFormat::saveFormat(Uuid authorId, const BookFormat& format) {
+  return caller().call<BookFormat>(Endpoint::name(), QStringLiteral("saveFormat"),
+                                   CallArguments().add("authorId", authorId).add("format", format));
 }
 
 QCoro::Task<> EndpointBookFormat::deleteFormat(Uuid authorId, Uuid formatId) {

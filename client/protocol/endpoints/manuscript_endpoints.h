@@ -64,7 +64,10 @@ class EndpointBookFormat : public Endpoint {
   QCoro::Task<std::vector<BookFormat>> listMyFormats(Uuid authorId);
   QCoro::Task<std::vector<BookFormat>> getPublicFormats(std::optional<QString> query);
   QCoro::Task<BookFormat> saveCopy(Uuid authorId, Uuid sourceFormatId);
-  QCoro::Task<> assignFormatToBook(Uuid bookId, Uuid formatId);
+  // No format id goes back to the built-in preset.
+  QCoro::Task<> assignFormatToBook(Uuid bookId, std::optional<Uuid> formatId);
+  // Stores a theme of the author: a known id replaces that theme, a new id adds one.
+  QCoro::Task<BookFormat> saveFormat(Uuid authorId, const BookFormat& format);
   QCoro::Task<> deleteFormat(Uuid authorId, Uuid formatId);
 };
 

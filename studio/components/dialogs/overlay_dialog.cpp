@@ -3,6 +3,7 @@
 #include "studio/components/dialogs/dialog_host.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -63,6 +64,14 @@ void OverlayDialog::finish(std::optional<QVariant> result) {
 void OverlayDialog::fitTo(const QSize& window) {
   const QSize hint = sizeHint();
   resize(qMin(hint.width(), window.width()), qMin(hint.height(), window.height()));
+}
+
+void paintDialogCard(QWidget* dialog, int radius) {
+  QPainter p(dialog);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0, 0, 0, 20), 1));
+  p.setBrush(QColor(0xFFEDEEF8));
+  p.drawRoundedRect(QRectF(dialog->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, OverlayDialog* dialog) {

@@ -40,6 +40,10 @@ class OverlayDialog : public QWidget {
   bool m_finished = false;
 };
 
+// Paints the rounded light card a dialog drawn by itself sits on (call from its paintEvent; the dialog
+// sets Qt::WA_TranslucentBackground so the corners stay clear).
+void paintDialogCard(QWidget* dialog, int radius = 16);
+
 // Shows the dialog over `anchor`'s window (the host takes ownership) and completes when it closes.
 QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, OverlayDialog* dialog);
 

@@ -9,8 +9,10 @@
 #include "studio/components/feedback/bug_reports_dialog.h"
 #include "studio/components/impersonation/impersonation.h"
 #include "studio/components/navigation/navigation_rail.h"
+#include "studio/components/onboarding/setup_wizard.h"
 #include "studio/components/notifications/notification_panel.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/support_dialog/support_dialog.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/mobile_top_bar.h"
 #include "studio/components/title_bar/top_window_bar.h"
@@ -22,6 +24,7 @@
 #include "studio/quests/quests_section.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/collaboration/collaboration_section.h"
+#include "studio/connectors/oauth_consent_gate.h"
 #include "studio/help/show_help.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/cache_warming_notifier.h"
@@ -80,9 +83,27 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
     auto r = weak.lock();
     return r ? new NotificationPanel(*r, parent) : nullptr;
   };
-  // TODO: the support dialog joins here when it lands.
+  services.showSupport = [weak, urlOpener](QWidget* anchor) {
+    if (auto r = weak.lock()) showSupportDialog(anchor, *r, urlOpener);
+  };
   return services;
 }
+
+QCoro::Task<bool> noWizard() { co_return false; }
+
+// The first-run setup wizard as a dialog over the home page.
+class SetupWizardDialogLauncher : public SetupWizardLauncher {
+ public:
+  explicit SetupWizardDialogLauncher(state::Ref& ref) : m_ref(ref.weak_from_this()) {}
+  QCoro::Task<bool> show(QWidget* anchor, int startStep) override {
+    const std::shared_ptr<state::Ref> ref = m_ref.lock();
+    if (!ref) return noWizard();
+    return SetupWizardDialog::show(anchor, ref, startStep);
+  }
+
+ private:
+  std::weak_ptr<state::Ref> m_ref;
+};
 
 // The help button beside a section's title; it reads the author's AI switch when pressed.
 QWidget* sectionHelpButton(state::Ref& ref, const QString& topicId) {
@@ -188,6 +209,10 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
     m_ownPalette = std::make_unique<PowerBarLauncher>(ref);
     m_services.commandPalette = m_ownPalette.get();
   }
+  if (!m_services.setupWizard) {
+    m_ownWizard = std::make_unique<SetupWizardDialogLauncher>(ref);
+    m_services.setupWizard = m_ownWizard.get();
+  }
   if (!m_services.urlOpener) {
     m_ownUrlOpener = std::make_unique<DesktopUrlOpener>();
     m_services.urlOpener = m_ownUrlOpener.get();
@@ -249,7 +274,18 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);
 
-  m_signIn = new SignInScreen(ref, m_column, *m_services.urlOpener);
+  // The signed-in content behind the connector consent gate: a launch address with a consent request
+  // shows that request first, once an author is signed in.
+  ConsentLaunchInbox& inbox = ConsentLaunchInbox::instance();
+  std::optional<OAuthConsentRequest> request;
+  if (const std::optional<QUrl> address = inbox.take()) request = OAuthConsentRequest::fromUri(*address);
+  m_consentGate = new OAuthConsentGate(ref, request, m_column);
+  connect(&inbox, &ConsentLaunchInbox::arrived, this, [this] {
+    const std::optional<QUrl> address = ConsentLaunchInbox::instance().take();
+    if (!address) return;
+    if (const auto next = OAuthConsentRequest::fromUri(*address)) m_consentGate->showRequest(*next);
+  });
+  m_signIn = new SignInScreen(ref, m_consentGate, *m_services.urlOpener);
   m_pageStack->addWidget(m_signIn);
 
   m_watcher->listen(requestedSectionProvider, [this](const auto*, const std::optional<QuorvantaSection>& next) {

@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace qv {
 
 class ImpersonationBanner;
+class OAuthConsentGate;
 class OfflineBanner;
 class QuorvantaNavigationRail;
 class SignInScreen;
@@ -82,6 +83,7 @@ class MyHomePage : public QWidget {
   QCoro::Task<void> _navigateToSection(QuorvantaSection section);
   SignInScreen* signInScreen() const { return m_signIn; }
   MainContentFrame* contentFrame() const { return m_frame; }
+  OAuthConsentGate* consentGate() const { return m_consentGate; }
   UpdateBanner* updateBanner() const { return m_updateBanner; }
   OfflineBanner* offlineBanner() const { return m_offlineBanner; }
   ImpersonationBanner* impersonationBanner() const { return m_impersonationBanner; }
@@ -116,6 +118,7 @@ class MyHomePage : public QWidget {
   Services m_services;
   std::unique_ptr<CommandPaletteLauncher> m_ownPalette;  // when the caller brings none
   std::unique_ptr<UrlOpener> m_ownUrlOpener;  // the desktop's, when the caller brings none
+  std::unique_ptr<SetupWizardLauncher> m_ownWizard;  // the setup wizard dialog, when the caller brings none
   state::ProviderWatcher* m_watcher;
   QStackedWidget* m_pageStack;
   SplashScreen* m_splash;
@@ -127,6 +130,7 @@ class MyHomePage : public QWidget {
   QPointer<QWidget> m_drawer;
   QWidget* m_railDivider;
   MainContentFrame* m_frame;
+  OAuthConsentGate* m_consentGate;
   UpdateBanner* m_updateBanner;
   OfflineBanner* m_offlineBanner;
   ImpersonationBanner* m_impersonationBanner;
