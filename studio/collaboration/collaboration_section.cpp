@@ -1086,28 +1086,74 @@ void CollaborationSection::resizeEvent(QResizeEvent* event) {
   applyWidth();
 }
 
+namespace {
+// How far the list is pulled down past its top before it reloads: a drag of this many pixels, the
+// same distance scrolled on a touchpad, or one notch of a wheel.
+constexpr double kPullDistance = 80;
+// Wheel events without phases closer together than this belong to one turn of the wheel.
+constexpr quint64 kWheelTurnGapMs = 400;
+}  // namespace
+
+// Pull-to-refresh. The list reloads once per gesture, when the pull reaches kPullDistance with the list
+// at its top: a press-drag downwards (touch screens arrive as the same mouse events), a touchpad
+// scroll from its first contact to its last (the coasting that follows is never a pull), or a wheel
+// turned upwards. The gesture ends at once; the lists show their own loading states.
+void CollaborationSection::pullByWheel(const QWheelEvent& wheel, bool atTop) {
+  switch (wheel.phase()) {
+    case Qt::ScrollBegin:
+    case Qt::ScrollEnd:
+      m_pulled = 0;
+      m_pullRefreshed = false;
+      return;
+    case Qt::ScrollMomentum:
+      return;
+    case Qt::NoScrollPhase:
+      if (wheel.timestamp() - m_lastWheelAt > kWheelTurnGapMs) {
+        m_pulled = 0;
+        m_pullRefreshed = false;
+      }
+      m_lastWheelAt = wheel.timestamp();
+      break;
+    case Qt::ScrollUpdate:
+      break;
+  }
+  const double delta = wheel.pixelDelta().isNull() ? wheel.angleDelta().y() / 120.0 * kPullDistance : wheel.pixelDelta().y();
+  if (!atTop || delta <= 0) {
+    m_pulled = 0;
+    if (delta < 0) m_pullRefreshed = false;
+    return;
+  }
+  m_pulled += delta;
+  if (!m_pullRefreshed && m_pulled >= kPullDistance) {
+    m_pullRefreshed = true;
+    refresh();
+  }
+}
+
 bool CollaborationSection::eventFilter(QObject* watched, QEvent* event) {
+  // Presses, drags and wheel turns on the rows that the rows leave alone arrive here as well.
   if (watched == m_scroll->viewport()) {
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const bool atTop = bar->value() == bar->minimum();
     switch (event->type()) {
-      case QEvent::Wheel: {
-        // A wheel turned upwards with the list already at its top pulls it down.
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (atTop && wheel->angleDelta().y() > 0) refresh();
+      case QEvent::Wheel:
+        pullByWheel(*static_cast<QWheelEvent*>(event), atTop);
         break;
-      }
-      case QEvent::MouseButtonPress:
-        m_dragStartY = atTop ? int(static_cast<QMouseEvent*>(event)->position().y()) : -1;
+      case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_dragStartY = atTop && mouse->button() == Qt::LeftButton ? mouse->globalPosition().y() : -1;
         m_dragRefreshed = false;
         break;
-      case QEvent::MouseMove:
-        if (m_dragStartY >= 0 && !m_dragRefreshed &&
-            static_cast<QMouseEvent*>(event)->position().y() - m_dragStartY > 80) {
+      }
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragStartY >= 0 && !m_dragRefreshed && (mouse->buttons() & Qt::LeftButton) &&
+            mouse->globalPosition().y() - m_dragStartY >= kPullDistance) {
           m_dragRefreshed = true;
           refresh();
         }
         break;
+      }
       case QEvent::MouseButtonRelease:
         m_dragStartY = -1;
         break;
