@@ -247,13 +247,17 @@ namespace {
 
 // Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
 // so a button whose press changed the data is never deleted under its own handler.
+//
+// The rows of a build go into a fresh body that is shown once, whole: a widget shown inside a visible
+// page lays out every layout above it at once, so rows shown one by one would lay the whole page out
+// again for each of them.
 class LiveList : public QWidget {
  public:
   LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(name);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(10);
+    m_frame = new QVBoxLayout(this);
+    m_frame->setContentsMargins(0, 0, 0, 0);
+    m_frame->setSpacing(0);
     m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { schedule(); });
   }
 
@@ -261,13 +265,24 @@ class LiveList : public QWidget {
 
   void rebuild() {
     m_scheduled = false;
-    clearLayout(m_column);
+    if (m_body) {
+      m_body->hide();
+      m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
     ++m_builds;
-    render(m_column);
+    render(column, m_body);
+    m_frame->addWidget(m_body);
+    // A body made under a list that is not on screen yet shows with it.
+    if (isVisible()) m_body->show();
   }
 
  protected:
-  virtual void render(QVBoxLayout* column) = 0;
+  // Fills `column`, the layout of `body`; rows are made with `body` as their parent.
+  virtual void render(QVBoxLayout* column, QWidget* body) = 0;
 
   void schedule() {
     if (m_scheduled) return;
@@ -281,7 +296,8 @@ class LiveList : public QWidget {
   state::ProviderWatcher* m_watcher;
 
  private:
-  QVBoxLayout* m_column;
+  QVBoxLayout* m_frame;
+  QWidget* m_body = nullptr;
   bool m_scheduled = false;
   int m_builds = 0;
 };
@@ -398,15 +414,15 @@ class TeamsList : public LiveList {
   }
 
  protected:
-  void render(QVBoxLayout* column) override {
+  void render(QVBoxLayout* column, QWidget* body) override {
     const auto& owned = m_watcher->watch(teamsIOwnProvider);
     const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
-    auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), this, {});
+    auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), body, {});
     create->setObjectName(QStringLiteral("createTeamButton"));
     const state::SharedRef ref = m_ref;
     connect(create, &QPushButton::clicked, this, [this, ref] { showCreateTeamDialog(this, ref); });
-    column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), this, create));
-    auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), this,
+    column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), body, create));
+    auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), body,
                              QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -417,30 +433,30 @@ class TeamsList : public LiveList {
       for (const TeamMember& m : *memberships.value) (m.acceptedAt ? joined : pending).push_back(&m);
     }
     if (!pending.empty()) {
-      column->addWidget(smallCaption(QStringLiteral("PENDING INVITES"), this));
-      for (const TeamMember* m : pending) column->addWidget(teamInviteCard(ref, *m, this));
+      column->addWidget(smallCaption(QStringLiteral("PENDING INVITES"), body));
+      for (const TeamMember* m : pending) column->addWidget(teamInviteCard(ref, *m, body));
     }
     if (owned.isLoading()) {
-      column->addWidget(loadingState(this));
+      column->addWidget(loadingState(body));
     } else if (owned.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), owned.error, this));
+      column->addWidget(errorState(QStringLiteral("Error: "), owned.error, body));
     } else if (owned.value && !owned.value->empty()) {
-      column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), this));
-      for (const Team& team : *owned.value) column->addWidget(teamCard(ref, team, true, std::nullopt, this));
+      column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), body));
+      for (const Team& team : *owned.value) column->addWidget(teamCard(ref, team, true, std::nullopt, body));
     }
     if (!joined.empty()) {
-      column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), this));
+      column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), body));
       for (const TeamMember* m : joined) {
         // A membership the server sent without its team has nothing to open; it is left out.
         if (!m->team) continue;
-        column->addWidget(teamCard(ref, *m->team, false, m->role, this));
+        column->addWidget(teamCard(ref, *m->team, false, m->role, body));
       }
     }
     if (owned.hasData() && memberships.hasData() && owned.value->empty() && memberships.value->empty()) {
       column->addWidget(emptyState(QStringLiteral("groups"),
                                    QStringLiteral("You haven't created or joined any teams yet.\n"
                                                   "Create a team to collaborate with other authors."),
-                                   this));
+                                   body));
     }
   }
 };
@@ -639,24 +655,24 @@ class TeamTasksCard : public LiveList {
   }
 
  protected:
-  void render(QVBoxLayout* column) override {
-    auto* header = new QWidget(this);
+  void render(QVBoxLayout* column, QWidget* body) override {
+    auto* header = new QWidget(body);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(iconLabel(QStringLiteral("groups"), activeAccentColor, 18, header, IconStyle::filled));
     headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))), 1);
     column->addWidget(header);
-    auto* divider = new QFrame(this);
+    auto* divider = new QFrame(body);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,20);"));
     column->addWidget(divider);
     const auto& tasks = m_watcher->watch(teamTasksProvider(m_team.id));
     if (tasks.isLoading()) {
-      column->addWidget(loadingState(this));
+      column->addWidget(loadingState(body));
       return;
     }
     if (tasks.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error loading tasks: "), tasks.error, this));
+      column->addWidget(errorState(QStringLiteral("Error loading tasks: "), tasks.error, body));
       return;
     }
     const std::optional<AuthorProfile> me = m_ref->read(appContextAuthorReaderProvider)();
@@ -666,7 +682,7 @@ class TeamTasksCard : public LiveList {
       all.push_back(&task);
       if (me && task.assignedToProfileId && *task.assignedToProfileId == me->id) mine.push_back(&task);
     }
-    auto* columns = new TaskColumns(this);
+    auto* columns = new TaskColumns(body);
     columns->add(taskColumn(m_ref, QStringLiteral("allTeamTasks"), QStringLiteral("All Team Tasks"), QStringLiteral("list"), all,
                             QStringLiteral("No tasks for this team yet."), {}, columns));
     columns->add(taskColumn(m_ref, QStringLiteral("assignedToMe"), QStringLiteral("Assigned to Me"), QStringLiteral("person"), mine,
@@ -685,7 +701,7 @@ class TeamTasksList : public LiveList {
   }
 
  protected:
-  void render(QVBoxLayout* column) override {
+  void render(QVBoxLayout* column, QWidget* body) override {
     // The cards depend only on which teams there are and their names: a reload that brings the same
     // teams (a new member, a new description) leaves the board as it is.
     if (!m_selecting) {
@@ -713,12 +729,12 @@ class TeamTasksList : public LiveList {
     }
     setVisible(!teams.empty());
     if (teams.empty()) return;
-    column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), this, nullptr));
-    auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), this,
+    column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), body, nullptr));
+    auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), body,
                              QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
-    for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, this));
+    for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, body));
   }
 
  private:
@@ -856,20 +872,20 @@ class MySharingList : public LiveList {
   }
 
  protected:
-  void render(QVBoxLayout* column) override {
+  void render(QVBoxLayout* column, QWidget* body) override {
     column->addWidget(subSectionHeader(QStringLiteral("Books I'm Sharing"), QStringLiteral("Books you own that other people have access to."),
-                                       QStringLiteral("share"), this));
+                                       QStringLiteral("share"), body));
     const auto& books = m_watcher->watch(mySharedBooksProvider);
     if (books.isLoading()) {
-      column->addWidget(loadingState(this));
+      column->addWidget(loadingState(body));
     } else if (books.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), books.error, this));
+      column->addWidget(errorState(QStringLiteral("Error: "), books.error, body));
     } else if (books.value->empty()) {
       column->addWidget(emptyState(QStringLiteral("person_add"),
                                    QStringLiteral("You haven't shared any books yet.\nInvite collaborators from a book's details page."),
-                                   this));
+                                   body));
     } else {
-      for (const Book& book : *books.value) column->addWidget(sharedByMeCard(m_ref, book, this));
+      for (const Book& book : *books.value) column->addWidget(sharedByMeCard(m_ref, book, body));
     }
   }
 };
@@ -976,18 +992,18 @@ class SharedWithMeList : public LiveList {
   }
 
  protected:
-  void render(QVBoxLayout* column) override {
+  void render(QVBoxLayout* column, QWidget* body) override {
     column->addWidget(subSectionHeader(QStringLiteral("Shared with Me"), QStringLiteral("Books other authors have invited you to collaborate on."),
-                                       QStringLiteral("inbox"), this));
+                                       QStringLiteral("inbox"), body));
     const auto& shared = m_watcher->watch(sharedWithMeProvider);
     if (shared.isLoading()) {
-      column->addWidget(loadingState(this));
+      column->addWidget(loadingState(body));
     } else if (shared.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), shared.error, this));
+      column->addWidget(errorState(QStringLiteral("Error: "), shared.error, body));
     } else if (shared.value->empty()) {
-      column->addWidget(emptyState(QStringLiteral("mail"), QStringLiteral("No books have been shared with you yet."), this));
+      column->addWidget(emptyState(QStringLiteral("mail"), QStringLiteral("No books have been shared with you yet."), body));
     } else {
-      for (const BookCollaborator& c : *shared.value) column->addWidget(sharedWithMeCard(m_ref, c, this));
+      for (const BookCollaborator& c : *shared.value) column->addWidget(sharedWithMeCard(m_ref, c, body));
     }
   }
 };
@@ -1070,28 +1086,74 @@ void CollaborationSection::resizeEvent(QResizeEvent* event) {
   applyWidth();
 }
 
+namespace {
+// How far the list is pulled down past its top before it reloads: a drag of this many pixels, the
+// same distance scrolled on a touchpad, or one notch of a wheel.
+constexpr double kPullDistance = 80;
+// Wheel events without phases closer together than this belong to one turn of the wheel.
+constexpr quint64 kWheelTurnGapMs = 400;
+}  // namespace
+
+// Pull-to-refresh. The list reloads once per gesture, when the pull reaches kPullDistance with the list
+// at its top: a press-drag downwards (touch screens arrive as the same mouse events), a touchpad
+// scroll from its first contact to its last (the coasting that follows is never a pull), or a wheel
+// turned upwards. The gesture ends at once; the lists show their own loading states.
+void CollaborationSection::pullByWheel(const QWheelEvent& wheel, bool atTop) {
+  switch (wheel.phase()) {
+    case Qt::ScrollBegin:
+    case Qt::ScrollEnd:
+      m_pulled = 0;
+      m_pullRefreshed = false;
+      return;
+    case Qt::ScrollMomentum:
+      return;
+    case Qt::NoScrollPhase:
+      if (wheel.timestamp() - m_lastWheelAt > kWheelTurnGapMs) {
+        m_pulled = 0;
+        m_pullRefreshed = false;
+      }
+      m_lastWheelAt = wheel.timestamp();
+      break;
+    case Qt::ScrollUpdate:
+      break;
+  }
+  const double delta = wheel.pixelDelta().isNull() ? wheel.angleDelta().y() / 120.0 * kPullDistance : wheel.pixelDelta().y();
+  if (!atTop || delta <= 0) {
+    m_pulled = 0;
+    if (delta < 0) m_pullRefreshed = false;
+    return;
+  }
+  m_pulled += delta;
+  if (!m_pullRefreshed && m_pulled >= kPullDistance) {
+    m_pullRefreshed = true;
+    refresh();
+  }
+}
+
 bool CollaborationSection::eventFilter(QObject* watched, QEvent* event) {
+  // Presses, drags and wheel turns on the rows that the rows leave alone arrive here as well.
   if (watched == m_scroll->viewport()) {
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const bool atTop = bar->value() == bar->minimum();
     switch (event->type()) {
-      case QEvent::Wheel: {
-        // A wheel turned upwards with the list already at its top pulls it down.
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (atTop && wheel->angleDelta().y() > 0) refresh();
+      case QEvent::Wheel:
+        pullByWheel(*static_cast<QWheelEvent*>(event), atTop);
         break;
-      }
-      case QEvent::MouseButtonPress:
-        m_dragStartY = atTop ? int(static_cast<QMouseEvent*>(event)->position().y()) : -1;
+      case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        m_dragStartY = atTop && mouse->button() == Qt::LeftButton ? mouse->globalPosition().y() : -1;
         m_dragRefreshed = false;
         break;
-      case QEvent::MouseMove:
-        if (m_dragStartY >= 0 && !m_dragRefreshed &&
-            static_cast<QMouseEvent*>(event)->position().y() - m_dragStartY > 80) {
+      }
+      case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragStartY >= 0 && !m_dragRefreshed && (mouse->buttons() & Qt::LeftButton) &&
+            mouse->globalPosition().y() - m_dragStartY >= kPullDistance) {
           m_dragRefreshed = true;
           refresh();
         }
         break;
+      }
       case QEvent::MouseButtonRelease:
         m_dragStartY = -1;
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QScrollArea;
+class QWheelEvent;
 
 namespace qv {
 
@@ -19,7 +20,8 @@ class CollaborationSection : public QWidget {
   // `helpButton` opens the help topic "collaboration"; the section places it in its header and owns it.
   CollaborationSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent = nullptr);
 
-  // What pulling the list down does: every list of the page loads again. Returns at once.
+  // What pulling the list down past its top does (a drag, a touchpad scroll or a wheel turned up):
+  // every list of the page loads again. Returns at once.
   void refresh();
 
   QScrollArea* scrollArea() const { return m_scroll; }
@@ -34,14 +36,18 @@ class CollaborationSection : public QWidget {
 
  private:
   void applyWidth();
+  void pullByWheel(const QWheelEvent& wheel, bool atTop);
 
   state::SharedRef m_ref;
   QWidget* m_header;
   QScrollArea* m_scroll;
   QWidget* m_page;
   std::vector<QWidget*> m_lists;
-  int m_dragStartY = -1;
+  double m_dragStartY = -1;
   bool m_dragRefreshed = false;
+  double m_pulled = 0;
+  bool m_pullRefreshed = false;
+  quint64 m_lastWheelAt = 0;
 };
 
 }  // namespace qv

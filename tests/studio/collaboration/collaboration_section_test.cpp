@@ -9,7 +9,9 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/team_provider.h"
 #include "tests/studio/components/collaboration/collaboration_fixture.h"
 #include "tests/support/qstring_print.h"
 
@@ -20,10 +22,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace qvtest {
 namespace {
@@ -277,6 +284,73 @@ TEST(CollaborationSection, LeavingAJoinedTeamClosesItsSheetAndAWheelPastTheTopRe
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(viewport, &wheel);
   ASSERT_TRUE(pumpUntil([&] { return f.callCount("collaborator", "getSharedWithMe") > loads; }));
+}
+
+// Pull-to-refresh, through the window as a user's input arrives: each step sends its events and says
+// whether the lists reload (once at most; a reload fetches every list again).
+TEST(CollaborationSection, PullingTheListDownPastItsTopReloadsItOncePerGesture) {
+  PageFixture f;
+  QByteArray teams = "[";
+  for (int t = 0; t < 12; ++t) {
+    const QByteArray id = QStringLiteral("33333333-3333-4333-8333-%1").arg(t, 12, 10, QChar('0')).toUtf8();
+    teams += (t ? "," : "") + teamJson(id.constData(), QStringLiteral("Lantern Circle %1").arg(t).toUtf8().constData(), QByteArray());
+  }
+  f.owned = teams + "]";
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Lantern Circle 0") != nullptr; }));
+  QWindow* window = f.window.windowHandle();
+  ASSERT_TRUE(window);
+  QScrollBar* bar = f.section->scrollArea()->verticalScrollBar();
+  ASSERT_TRUE(pumpUntil([&] { return bar->maximum() > 100; }));
+  QWidget* viewport = f.section->scrollArea()->viewport();
+
+  const auto wheel = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase, quint64 at) {
+    QWheelEvent event(QPointF(40, 40), viewport->mapToGlobal(QPointF(40, 40)), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+    event.setTimestamp(at);
+    QCoreApplication::sendEvent(viewport, &event);
+  };
+  // A drag from a point on a team card (the card leaves the press to the list), `distances` below it.
+  const auto drag = [&](std::vector<int> distances) {
+    QWidget* name = f.teamCard("Lantern Circle 0")->findChild<QLabel*>(QStringLiteral("teamName"));
+    const QPoint from = name->mapTo(&f.window, QPoint(4, 4));
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int d : distances) QTest::mouseMove(window, from + QPoint(0, d));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, distances.back()));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> send;
+    bool reloads;
+  };
+  const std::vector<Step> steps = {
+      {"a drag of 60", [&] { drag({20, 40, 60}); }, false},
+      {"a drag on to 200", [&] { drag({40, 90, 140, 200}); }, true},
+      {"a drag with the list scrolled down", [&] { bar->setValue(bar->minimum() + 60); drag({40, 90, 200}); bar->setValue(bar->minimum()); }, false},
+      {"a touchpad scroll that adds up past the distance",
+       [&] {
+         wheel({}, {}, Qt::ScrollBegin, 10);
+         for (int i = 0; i < 6; ++i) wheel({0, 30}, {0, 15}, Qt::ScrollUpdate, 20 + i);
+         wheel({}, {}, Qt::ScrollEnd, 30);
+       },
+       true},
+      {"coasting after the fingers left", [&] { for (int i = 0; i < 6; ++i) wheel({0, 40}, {0, 20}, Qt::ScrollMomentum, 40 + i); }, false},
+      {"a touchpad scroll that stops short", [&] { wheel({}, {}, Qt::ScrollBegin, 50); wheel({0, 50}, {0, 25}, Qt::ScrollUpdate, 51); wheel({}, {}, Qt::ScrollEnd, 52); }, false},
+      {"three notches of one wheel turn", [&] { for (quint64 at : {1000, 1100, 1200}) wheel({}, {0, 120}, Qt::NoScrollPhase, at); }, true},
+      {"a notch downwards (it scrolls the list)", [&] { wheel({}, {0, -120}, Qt::NoScrollPhase, 3000); bar->setValue(bar->minimum()); }, false},
+      {"a notch upwards on a later turn", [&] { wheel({}, {0, 120}, Qt::NoScrollPhase, 5000); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int before = f.callCount("collaborator", "getSharedWithMe");
+    step.send();
+    // A step that must not reload is followed by one that must: had the first reloaded too, the
+    // count would go up by two.
+    if (!step.reloads) wheel({}, {0, 120}, Qt::NoScrollPhase, 100000 + 1000 * quint64(before));
+    ASSERT_TRUE(pumpUntil([&] { return f.callCount("collaborator", "getSharedWithMe") > before; }));
+    ASSERT_TRUE(pumpUntil([&] { return f.container.read(sharedWithMeProvider).hasData() && f.container.read(teamsIOwnProvider).hasData(); }));
+    EXPECT_EQ(f.callCount("collaborator", "getSharedWithMe"), before + 1);
+    EXPECT_EQ(bar->value(), bar->minimum());
+  }
 }
 
 TEST(TeamDialogs, CheckOnSubmitSendWhatWasTypedAndSendOnceWhileBusy) {
