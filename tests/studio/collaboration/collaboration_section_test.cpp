@@ -311,7 +311,20 @@ TEST(CollaborationSection, PullingTheListDownPastItsTopReloadsItOncePerGesture) 
   };
   // A drag from a point on a team card (the card leaves the press to the list), `distances` below it.
   const auto drag = [&](std::vector<int> distances) {
-    QWidget* name = f.teamCard("Lantern Circle 0")->findChild<QLabel*>(QStringLiteral("teamName"));
+    // The card on screen: a reload builds the rows in a new container and deletes the old one later,
+    // so until then the old, hidden card is found too.
+    QLabel* name = nullptr;
+    const bool shown = pumpUntil([&] {
+      for (auto* card : f.teams()->findChildren<QWidget*>(QStringLiteral("teamCard"))) {
+        if (card->property("teamName").toString() == u"Lantern Circle 0" && card->isVisible())
+          name = card->findChild<QLabel*>(QStringLiteral("teamName"));
+      }
+      return name != nullptr && name->isVisible();
+    });
+    if (!shown) {
+      ADD_FAILURE() << "the team card is not on screen";
+      return;
+    }
     const QPoint from = name->mapTo(&f.window, QPoint(4, 4));
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int d : distances) QTest::mouseMove(window, from + QPoint(0, d));
