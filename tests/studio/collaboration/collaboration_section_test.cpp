@@ -313,6 +313,7 @@ TEST(CollaborationSection, PullingTheListDownPastItsTopReloadsItOncePerGesture) 
   const auto drag = [&](std::vector<int> distances) {
     // The card on screen: a reload builds the rows in a new container and deletes the old one later,
     // so until then the old, hidden card is found too.
+    qvtest::flushEvents();  // the rebuild's layouts and deferred deletes first
     QLabel* name = nullptr;
     const bool shown = pumpUntil([&] {
       for (auto* card : f.teams()->findChildren<QWidget*>(QStringLiteral("teamCard"))) {
