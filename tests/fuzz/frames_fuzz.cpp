@@ -27,7 +27,7 @@ Streams openBoth(qv::Client& client, qvtest::FakeServer& server) {
     qvfuzz::fuzzFail("the streams did not open", {});
   for (const auto& open : server.opens().mid(before)) (open.en == u"chat" ? s.chatCid : s.presenceCid) = open.cid;
   // Let the open answers arrive before anything else is sent.
-  qvtest::pump();
+  if (!qvtest::streamRoundTrip(server)) qvfuzz::fuzzFail("the stream answers did not arrive", {});
   return s;
 }
 

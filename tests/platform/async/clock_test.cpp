@@ -112,7 +112,10 @@ TEST(QtClock, AHandleMayBeDroppedOrReplacedInsideItsOwnCallback) {
     chain = clock.singleShot(1ms, [&] { ++replaced; });
   });
   ASSERT_TRUE(test::pumpUntil([&] { return once == 1 && ticks == 2 && replaced == 2; }));
-  test::pump(std::chrono::milliseconds(10));
+  // Timers fire in the order they fall due: once a later one has fired, any extra tick above would show.
+  bool later = false;
+  auto sentinel = clock.singleShot(5ms, [&] { later = true; });
+  ASSERT_TRUE(test::pumpUntil([&] { return later; }));
   EXPECT_EQ(once, 1);
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(replaced, 2);

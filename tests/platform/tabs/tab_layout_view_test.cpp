@@ -41,18 +41,18 @@ TEST_F(ViewFixture, BuildsContentsOnceAndKeepsThemThroughMoves) {
   QPointer<QWidget> b = view.contentOf(layout.findItem("b"));
   ASSERT_TRUE(b);
   layout.moveItemToSplit(layout.findItem("b"), layout.findItem("a"), SplitEdge::right);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_EQ(view.contentOf(layout.findItem("b")), b.data());
   EXPECT_TRUE(b);
   EXPECT_TRUE(b->isVisible());
   EXPECT_TRUE(view.findChild<QSplitter*>());
   EXPECT_EQ(builds, (std::map<QString, int>{{"a", 1}, {"b", 1}}));
   layout.setMaximized(layout.findItem("b"), true);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_FALSE(view.contentOf(layout.findItem("a"))->isVisible());
   EXPECT_TRUE(b->isVisible());
   layout.setMaximized(layout.findItem("b"), false);
-  qvtest::pump();
+  qvtest::flushEvents();
   EXPECT_TRUE(view.contentOf(layout.findItem("a"))->isVisible());
   EXPECT_EQ(builds, (std::map<QString, int>{{"a", 1}, {"b", 1}}));
 }

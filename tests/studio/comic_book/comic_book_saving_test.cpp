@@ -15,7 +15,7 @@ TEST(ComicStudioSaving, OneSave900MsAfterTheLastEditAndItsReplyIsAdopted) {
   f.clock.advance(300ms);
   f.s->_addPage();
   f.clock.advance(899ms);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 0);
   f.clock.advance(1ms);
   ASSERT_TRUE(f.idle());
@@ -101,7 +101,7 @@ TEST(ComicStudioSaving, ARefusalInAnyCaseSaysChangedElsewherePausesAndStopsSavin
   EXPECT_EQ(f.s->bannerAction(), QStringLiteral("Resolve"));
   f.s->_addPage();
   f.clock.advance(5s);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1) << "nothing is sent while paused";
   EXPECT_TRUE(f.s->hasUnsavedChanges());
 }
@@ -145,7 +145,7 @@ TEST(ComicStudioSaving, ReloadLatestTakesTheServersVersionAndEmptiesUndo) {
   EXPECT_FALSE(f.s->selectedElementId());
   EXPECT_EQ(f.s->document().updatedAt, Timestamp::parseIso(QStringLiteral("2031-01-01T00:00:00.000Z")));
   f.clock.advance(2s);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1);
 }
 
@@ -224,7 +224,7 @@ TEST(ComicStudioSaving, ClosingWithAConflictOpenSaysTheEditsWereNotSaved) {
   ConflictFixture f;
   f.s.reset();
   EXPECT_EQ(f.notices, QStringList{ComicBookStudioState::kClosedInConflictText});
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1);
   EXPECT_EQ(f.stored().size(), 2u) << "the stored book is left as it is";
 }
@@ -238,7 +238,7 @@ TEST(ComicStudioSaving, ASaveThatFindsNothingDirtyDoesNothing) {
   await(f.s->_save());
   EXPECT_EQ(f.saves(), 1) << "Save does not wait for the delay";
   f.clock.advance(900ms);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1);
 }
 

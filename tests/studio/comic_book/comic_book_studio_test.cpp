@@ -187,7 +187,7 @@ TEST(ComicBookStudio, ASaveReloadsTheProvidersButNeverRebuildsTheStudio) {
   ASSERT_TRUE(pumpUntil([&] {
     return f.server.callsOf(QStringLiteral("comicBook"), QStringLiteral("getSpreads")).size() >= 2;
   }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.tab->loaded(), studio);
   EXPECT_EQ(&studio->state(), state);
   EXPECT_EQ(state->selectedElementId(), kCaption);

@@ -79,6 +79,8 @@ struct GateFixture {
   QWidget content;
   QStringList redirected;
 
+  Client& client() { return *container.read(appSessionProvider)->client; }
+
   GateFixture() {
     auto session = std::make_shared<AppSession>();
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
@@ -104,7 +106,7 @@ OAuthConsentRequest request() { return {Uuid::parse(QString::fromLatin1(kId))}; 
 TEST(OAuthConsentGate, WithoutARequestTheContentShowsAndNothingLoads) {
   GateFixture f;
   std::unique_ptr<OAuthConsentGate> gate(f.gate(std::nullopt));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client()));
   EXPECT_EQ(gate->page(), OAuthConsentGate::Page::content);
   EXPECT_TRUE(f.server.calls().isEmpty());
 }
@@ -118,7 +120,7 @@ TEST(OAuthConsentGate, AFailedLoadSaysTheRequestIsInvalid) {
   EXPECT_EQ(gate->invalidLabel()->text(), "This consent request is invalid or has expired.");
   gate->hide();
   gate->show();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client()));
   EXPECT_EQ(f.server.callsOf("connectorOAuth", "getPendingConsent").size(), 1) << "one load per gate";
 }
 

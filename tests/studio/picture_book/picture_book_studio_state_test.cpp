@@ -166,7 +166,7 @@ TEST(PictureBookStudioState, ABurstOfEditsMakesOneSave900MsAfterTheLast) {
   EXPECT_EQ(f.s->statusLine(), QStringLiteral("Unsaved changes"));
   EXPECT_TRUE(f.s->saveButtonEnabled());
   f.clock.advance(599ms);
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 0);
   f.clock.advance(1ms);
   EXPECT_EQ(f.s->statusLine(), QStringLiteral("Saving…"));

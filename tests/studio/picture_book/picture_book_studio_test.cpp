@@ -161,7 +161,7 @@ TEST(PictureBookStudio, AnEmptyBookOffersItsFirstSpreadAndTheToolbarFollowsTheSe
   ASSERT_TRUE(pumpUntil([&] { return f.status() == QStringLiteral("Saved"); }));
   EXPECT_EQ(f.server.callsOf(QStringLiteral("pictureBook"), QStringLiteral("saveDocumentLayout")).size(), 1);
   EXPECT_FALSE(studio->saveButton()->isEnabled());
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client)) << "the reload after the save arrived";
   EXPECT_TRUE(studio->state().history().canUndo());
   const auto stored = f.books.pictureBookSpreads(kBookId.toString());
   ASSERT_EQ(stored.size(), 1u);

@@ -82,7 +82,7 @@ TEST(ClientReleaseUpdateStream, EveryReleaseUpdateIsANoticeAndTheEndIsToldOnce) 
   // A failure is reported as an error only, not also as an end.
   f.server.closeStream(open, "error");
   ASSERT_TRUE(pumpUntil([&] { return !watch.errors.isEmpty(); }));
-  pump();
+  flushEvents();
   EXPECT_EQ(watch.errors.size(), 1);
   EXPECT_EQ(watch.dones, 0);
 
@@ -108,7 +108,7 @@ TEST(ClientReleaseUpdateStream, NoClientIsAnErrorAndDroppingTheConnectionSilence
   auto connection = stream.connect(dropped.handlers());
   ASSERT_TRUE(pumpUntil([&] { return releaseOpen(f.server).has_value(); }));
   connection.reset();
-  pump();
+  flushEvents();
   EXPECT_EQ(dropped.dones, 0);
   EXPECT_TRUE(dropped.errors.isEmpty());
 }

@@ -62,11 +62,14 @@ class FakeBrowser : public UrlOpener {
   // Connections opened first and left silent, as browsers' pre-connects are.
   int silentPreconnects = 0;
   bool succeed = true;
+  // Runs when the browser is sent to the address, before it connects.
+  std::function<void()> onOpen;
   QList<QUrl> opened;
   std::vector<std::unique_ptr<BrowserConnection>> connections;
 
   bool openUrl(const QUrl& url) override {
     opened.append(url);
+    if (onOpen) onOpen();
     if (!succeed) return false;
     const QUrlQuery query(url);
     const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
@@ -233,7 +236,7 @@ TEST_F(CloudSignIn, TimesOutOnTheClockAndFreesThePort) {
   ASSERT_TRUE(pumpUntil([&] { return !browser.opened.isEmpty(); }));
   const quint16 port = portOf(browser.opened.last());
   clock.advance(299s);
-  pump();
+  flushEvents();
   EXPECT_FALSE(outcome->done);
   clock.advance(1s);
   ASSERT_TRUE(pumpUntil([&] { return outcome->done; }));
@@ -280,6 +283,8 @@ TEST_F(CloudSignIn, StopsWhenTheBrowserCannotOpenOrTheAddressIsNotAWebAddress) {
 
 TEST_F(CloudSignIn, DropsSilentAndOversizedConnectionsAndWaitsOn) {
   browser.silentPreconnects = 2;
+  int timersAtOpen = -1;
+  browser.onOpen = [&] { timersAtOpen = clock.pendingTimers(); };
   auto outcome = start();
   ASSERT_TRUE(pumpUntil([&] { return browser.connections.size() == 2; }));
   const quint16 port = portOf(browser.opened.last());
@@ -287,9 +292,10 @@ TEST_F(CloudSignIn, DropsSilentAndOversizedConnectionsAndWaitsOn) {
     return browser.connections[0]->socket->state() == QAbstractSocket::ConnectedState &&
            browser.connections[1]->socket->state() == QAbstractSocket::ConnectedState;
   }));
-  pump();  // let the listener take both in
+  // The listener has taken both in once the wait's deadline and a silence timer for each are set.
+  ASSERT_TRUE(pumpUntil([&] { return clock.pendingTimers() == timersAtOpen + 3; }));
   clock.advance(9s);
-  pump();
+  flushEvents();
   EXPECT_FALSE(browser.connections[0]->closed) << "a pre-connect was dropped before it fell silent for long";
   clock.advance(1s);
   ASSERT_TRUE(pumpUntil([&] { return browser.connections[0]->closed && browser.connections[1]->closed; }))

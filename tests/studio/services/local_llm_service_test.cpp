@@ -193,7 +193,7 @@ TEST(LocalLlmService, GivesUpOnASilentServerAfterItsTimeOut) {
     const std::size_t before = silent.sockets.size();
     ASSERT_TRUE(qvtest::pumpUntil([&] { return silent.sockets.size() > before; }));
     clock.advance(c.timeout - std::chrono::seconds(1));
-    qvtest::pump();
+    qvtest::flushEvents();
     EXPECT_FALSE(done);
     clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(qvtest::pumpUntil([&] { return done; }));

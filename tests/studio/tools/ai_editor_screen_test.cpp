@@ -232,7 +232,7 @@ TEST(AiEditorScreen, NamesOnlyThePlatformTheAuthorChose) {
   EXPECT_FALSE(f.screen->quickCheckButton()->isEnabled());
   delete f.screen;
   f.screen = nullptr;
-  qvtest::pump(std::chrono::milliseconds(300));
+  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late answer arrived";
   EXPECT_EQ(f.callsOf("aiEditor", "analyzeText"), 1);
 }
 

@@ -271,7 +271,7 @@ TEST(CoverArtGeneratorScreen, AFailedFrontShowsTheErrorWithoutEventOrReload) {
   EXPECT_TRUE(f.screen->error());
   EXPECT_EQ(f.requests().size(), 4u);  // never a back request
   EXPECT_TRUE(f.coverEvents().empty());
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::callsAnswered(f.client));
   EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
   EXPECT_TRUE(f.screen->generateButton()->isEnabled());
 }
@@ -286,7 +286,7 @@ TEST(CoverArtGeneratorScreen, AScreenClosedMidRequestChangesNothing) {
   f.screen->generate();
   ASSERT_TRUE(pumpUntil([&] { return f.requests().size() == 1; }));
   delete f.screen.data();
-  qvtest::pump(std::chrono::milliseconds(300));
+  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";
   EXPECT_TRUE(f.coverEvents().empty());
   EXPECT_EQ(f.callsOf("coverArtGenerator", "getHistory"), 0);
   EXPECT_EQ(f.requests().size(), 1u);

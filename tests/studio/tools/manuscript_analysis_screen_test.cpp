@@ -165,7 +165,7 @@ TEST(ManuscriptAnalysisScreen, DropsAReplyThatArrivesAfterItClosed) {
   f.screen->_analyze();
   ASSERT_TRUE(pumpUntil([&] { return f.callsOf("manuscriptAnalysis", "analyzeBook") == 1; }));
   delete f.screen;
-  qvtest::pump(std::chrono::milliseconds(300));  // nothing to touch: no crash
+  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";  // nothing to touch: no crash
 }
 
 }  // namespace

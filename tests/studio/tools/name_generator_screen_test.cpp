@@ -217,7 +217,7 @@ TEST(NameGeneratorScreen, LeavingDuringARunFiresNoEventAndLoadsNoHistory) {
   ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "generateNames") == 1; }));
   delete f.screen;
   f.screen = nullptr;
-  qvtest::pump(std::chrono::milliseconds(300));  // the late reply arrives and changes nothing
+  ASSERT_TRUE(qvtest::callsAnswered(f.client)) << "the late reply arrived";  // and changes nothing
   EXPECT_TRUE(f.nameEvents().empty());
   EXPECT_EQ(f.callsOf("nameGenerator", "getHistory"), 0);
 }
@@ -265,7 +265,7 @@ TEST(NameGeneratorScreen, LoadsTheHistoryOnceAtATimeAndRestoresOrDeletesAnEntry)
       ASSERT_TRUE(pumpUntil([&] { return f.callsOf("nameGenerator", "deleteHistory") == before + 1; }));
       ASSERT_TRUE(pumpUntil([&] { return f.screen->history().size() == expected; }));
     }
-    qvtest::pump();
+    ASSERT_TRUE(qvtest::callsAnswered(f.client));
     EXPECT_EQ(f.screen->history().size(), expected);
   }
   EXPECT_EQ(f.lastCall("nameGenerator", "deleteHistory")["historyId"], "a0000000-0000-4000-8000-000000000002");
@@ -339,7 +339,7 @@ TEST(NameGeneratorScreen, AddsNamesUnderTheMatchingWorldFolderOrAtTheRoot) {
   EXPECT_FALSE(f.screen->canAddToWorld());
   const int creates = f.callsOf("world", "createNode");
   f.screen->addToWorld("The Salt Ledger");
-  qvtest::pump();
+  ASSERT_TRUE(qvtest::callsAnswered(f.client));
   EXPECT_EQ(f.callsOf("world", "createNode"), creates);
 }
 

@@ -143,7 +143,7 @@ TEST(BlogPostEditorView, AFailedSaveIsReportedAndStopsThePublish) {
   f.server.expect("blog", "updatePost", FakeServer::Reply::statusOnly(500, "{\"message\":\"disk full\"}"));
   f.editor->publishButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return SnackBarHost::of(&f.window)->currentText().startsWith("Error saving post: "); }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.calls("blog", "publishPost"), 0);
   EXPECT_TRUE(f.editor->changed());
   EXPECT_TRUE(f.editor->saveButton()->isEnabled());

@@ -196,7 +196,7 @@ TEST(BookFormatDialog, DeletingTheChosenThemeFallsBackToTheDefaultAndAnotherKeep
   dialog->_delete(quiet);
   ASSERT_TRUE(pumpUntil([&] { return t.confirmation() != nullptr; }));
   t.confirmation()->cancelButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(*t.session->client));
   EXPECT_EQ(t.list().size(), 1u);
 
   dialog->_delete(quiet);

@@ -66,7 +66,7 @@ QStringList ids(const Json& list) {
 TEST(IllustrationGenerationDialog, ABlankPromptAsksForTheSceneAndTheFormShowsOnlyWhatTheProjectHas) {
   Fixture f;
   IllustrationGenerationDialog& d = f.open();
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   // No sheets, no bibles, no approved art: only the prompt, the error line and the two drop-downs.
   for (const char* title : {"Character sheets", "Style bibles", "Reference images"})
     EXPECT_EQ(d.section(QString::fromLatin1(title)), nullptr) << title;

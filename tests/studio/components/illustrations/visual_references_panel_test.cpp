@@ -137,7 +137,7 @@ TEST(VisualReferencesPanel, DeletingAsksWithTheNameInQuotesAndAFailureIsReported
   EXPECT_TRUE(texts.contains(QStringLiteral("Delete \"Pip\" and its visual traits?")));
   question->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_TRUE(f.illustrationCalls("deleteCharacterSheet").isEmpty());
 
   f.books.failMethod(QStringLiteral("deleteCharacterSheet"));
@@ -256,7 +256,7 @@ TEST(VisualReferenceEditors, AnEditKeepsTraitIdsTheirTimesAndTheReferencesSetEls
   ASSERT_NE(bibleEditor, nullptr);
   bibleEditor->cancelButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
-  pump();
+  ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.snack(), QString());
   EXPECT_TRUE(f.illustrationCalls("saveStyleBible").isEmpty());
 

@@ -45,7 +45,7 @@ TEST(NavigationRail, SwitchesAndSocialSubMenuFollowTheProfile) {
   profile.questsEnabled = false;
   profile.aiEnabled = true;
   f.signIn(profile);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return rail.itemButton("Tools") != nullptr; }));
   EXPECT_EQ(rail.itemButton("Quests"), nullptr);
   EXPECT_NE(rail.itemButton("Tools"), nullptr);
 
@@ -58,7 +58,7 @@ TEST(NavigationRail, SwitchesAndSocialSubMenuFollowTheProfile) {
   EXPECT_EQ(rail.itemButton("Moderation"), nullptr);
   profile.isModerator = true;
   f.signIn(profile);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return rail.itemButton("Moderation") != nullptr; }));
   ASSERT_NE(rail.itemButton("Moderation"), nullptr);
   rail.itemButton("Discussions")->click();
   EXPECT_EQ(f.container.read(socialSubSectionProvider), SocialSubSection::discussions);

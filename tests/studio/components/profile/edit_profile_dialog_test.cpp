@@ -154,7 +154,8 @@ TEST(EditProfileDialog, WorkFormRefusesABlankTitleAndDeletesOnlyWhenConfirmed) {
 
   f.confirmAnswer = false;
   dialog._deleteWork(0);
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return !f.confirmed.isEmpty(); }));
+  flushEvents();
   EXPECT_EQ(dialog.works().works().size(), 2u);
   EXPECT_EQ(f.confirmed, QStringList{"\"Ember\" will be removed from your public profile."});
   f.confirmAnswer = true;
@@ -176,7 +177,7 @@ TEST(NotificationSettingsTab, StoresAChoiceAndPutsItBackWithAMessageWhenRefused)
   tab.segment(3, "Off")->click();
   ASSERT_TRUE(pumpUntil([&] { return messages.size() == 1; }));
   EXPECT_TRUE(messages[0][0].toString().startsWith("Could not save notification setting: "));
-  pump();
+  ASSERT_TRUE(pumpUntil([&] { return tab.segment(3, "Both")->isChecked(); })) << "the refused choice goes back";
   EXPECT_TRUE(tab.segment(3, "Both")->isChecked());
   EXPECT_EQ(f.server.callsOf("notificationPreferences", "setPreference").size(), 1);
 }

@@ -72,6 +72,8 @@ struct SupportFixture {
   QPointer<SupportDialog> dialog;
   std::vector<PendingSupportFile> picked;
 
+  Client& client() { return *container.read(appSessionProvider)->client; }
+
   explicit SupportFixture(std::vector<SupportTicket> tickets = {}) {
     auto session = std::make_shared<AppSession>();
     session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
@@ -251,7 +253,7 @@ TEST(SupportDialog, ATicketShowsItsThreadAndALateAnswerForATicketLeftIsDropped) 
   d.state().selectTicket(first);
   d.state().selectTicket(second);
   ASSERT_TRUE(pumpUntil([&] { return !d.state().isLoadingDetails(); }));
-  qvtest::pump(std::chrono::milliseconds(300));
+  ASSERT_TRUE(qvtest::callsAnswered(f.client())) << "the late answer for the first ticket arrived";
   ASSERT_EQ(d.state().comments().size(), 1);
   EXPECT_EQ(d.state().comments().front().body, "We are on it");
   EXPECT_EQ(d.statusBadge()->text(), "CLOSED");

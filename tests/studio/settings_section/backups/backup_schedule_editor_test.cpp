@@ -232,7 +232,7 @@ TEST(BackupFolderPicker, CreatesANamedFolderWhereItStandsAndShowsAFailure) {
   std::optional<QString> answer = QStringLiteral("   ");
   picker.askName = [&](QWidget*) { return readyTask(answer); };
   picker.newFolderButton()->click();
-  pump();
+  ASSERT_TRUE(callsAnswered(*f.client));
   EXPECT_EQ(f.callCount("cloudStorage", "createFolder"), 0) << "a blank name created a folder";
 
   const int listsBefore = f.callCount("cloudStorage", "listFolders");

@@ -93,7 +93,7 @@ TEST(BackupSettingsCard, ShowsALoadFailureOnlyAfterTheLastRetry) {
   };
   for (int attempt = 1; attempt < 11; ++attempt) {
     ASSERT_TRUE(pumpUntil([&] { return f.callCount("cloudStorage", "listConnections") == attempt; })) << attempt;
-    pump();
+    ASSERT_TRUE(callsAnswered(*f.client));
     EXPECT_FALSE(loadErrorShown()) << "an error showed before the last try";
     f.clock.advance(std::chrono::milliseconds(6400));
   }
@@ -224,7 +224,7 @@ TEST(BackupSettingsCard, DeleteAsksFirstReportsAFailureAndRemovesTheTileOnceGone
   };
 
   answer(false);
-  pump();
+  ASSERT_TRUE(callsAnswered(*f.client));
   EXPECT_EQ(f.callCount("backup", "deleteSchedule"), 0);
 
   QStringList reported;
