@@ -555,12 +555,12 @@ void ComicBookStudio::refresh() {
     }
   };
   if (!document.hasValue()) {
-    if (document.hasError()) return fail(QStringLiteral("Could not load comic: ") + describeException(document.error));
+    if (document.hasError()) return fail(userFailureText(QStringLiteral("Could not load comic: "), document.error));
     return spinner();
   }
   if (!*document.value) return fail(QStringLiteral("Comic not found."));
   if (!spreads.hasValue()) {
-    if (spreads.hasError()) return fail(QStringLiteral("Could not load pages: ") + describeException(spreads.error));
+    if (spreads.hasError()) return fail(userFailureText(QStringLiteral("Could not load pages: "), spreads.error));
     return spinner();
   }
   m_message.clear();

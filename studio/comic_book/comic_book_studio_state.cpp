@@ -466,7 +466,7 @@ void ComicBookStudioState::_applyTemplate(ComicPanelTemplate panelTemplate) {
     for (const ComicPanelData& old : comic_layout::_pageFromStorage(*page).panels)
       elements = ComicBookEditing::detachPanelElements(elements, old.frame, Uuid::parse(old.id));
   } catch (...) {
-    setStatus(QStringLiteral("Could not apply the template: ") + describeException(std::current_exception()));
+    setStatus(userFailureText(QStringLiteral("Could not apply the template: "), std::current_exception()));
     return;
   }
   _checkpoint();
@@ -540,7 +540,7 @@ QCoro::Task<void> ComicBookStudioState::_deletePanel(ComicPanel panel) {
     try {
       elements = ComicBookEditing::detachPanelElements(listOf(page->elements), found->frame, panelId);
     } catch (...) {
-      self->setStatus(QStringLiteral("Could not delete the panel: ") + describeException(std::current_exception()));
+      self->setStatus(userFailureText(QStringLiteral("Could not delete the panel: "), std::current_exception()));
       co_return;
     }
     self->_checkpoint();
@@ -654,7 +654,7 @@ void ComicBookStudioState::_changeElementOwner(const std::optional<QString>& own
   try {
     data = ComicElementData::fromRecord(*element);
   } catch (...) {
-    setStatus(QStringLiteral("Could not move the element: ") + describeException(std::current_exception()));
+    setStatus(userFailureText(QStringLiteral("Could not move the element: "), std::current_exception()));
     return;
   }
   const ComicPanelData* from = nullptr;
@@ -758,7 +758,7 @@ QCoro::Task<void> ComicBookStudioState::saveRun(QPointer<ComicBookStudioState> s
   if (!self) co_return;
   self->_saving = false;
   if (const std::exception_ptr error = autosave->lastError())
-    self->_status = autosave->paused() ? kConflictText : kSaveFailed + describeException(error);
+    self->_status = autosave->paused() ? kConflictText : userFailureText(kSaveFailed, error);
   self->redraw();
 }
 
@@ -800,13 +800,13 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
         co_await std::move(resolving);
         if (!self) co_return;
         if (const std::exception_ptr error = autosave->lastError())
-          self->_status = kSaveFailed + describeException(error);
+          self->_status = userFailureText(kSaveFailed, error);
         else
           self->_status.reset();
       }
     }
   } catch (...) {
-    if (self) self->_status = QStringLiteral("Conflict refresh failed: ") + describeException(std::current_exception());
+    if (self) self->_status = userFailureText(QStringLiteral("Conflict refresh failed: "), std::current_exception());
   }
   if (!self) co_return;
   self->_saving = false;
@@ -852,7 +852,7 @@ QCoro::Task<void> ComicBookStudioState::uploadRun(QPointer<ComicBookStudioState>
     if (self && self->_page()) self->_insertElement(ComicElementType::artwork, asset);
   } catch (...) {
     if (self)
-      self->_status = QStringLiteral("Illustration upload failed: ") + describeException(std::current_exception());
+      self->_status = userFailureText(QStringLiteral("Illustration upload failed: "), std::current_exception());
   }
   if (!self) co_return;
   self->_uploading = false;
@@ -873,7 +873,7 @@ QCoro::Task<void> ComicBookStudioState::altTextRun(QPointer<ComicBookStudioState
     QCoro::Task<IllustrationAsset> updating = ComicBookActions::updateAssetAltText(ref, asset, *answer);
     co_await std::move(updating);
   } catch (...) {
-    if (self) self->setStatus(QStringLiteral("Could not save alt text: ") + describeException(std::current_exception()));
+    if (self) self->setStatus(userFailureText(QStringLiteral("Could not save alt text: "), std::current_exception()));
   }
 }
 
@@ -889,8 +889,7 @@ QCoro::Task<void> ComicBookStudioState::deleteAssetRun(QPointer<ComicBookStudioS
   try {
     count = ComicBookEditing::countAssetReferences(self->_spreads, asset.id);
   } catch (...) {
-    self->setStatus(QStringLiteral("Could not delete the illustration: ") +
-                    describeException(std::current_exception()));
+    self->setStatus(userFailureText(QStringLiteral("Could not delete the illustration: "), std::current_exception()));
     co_return;
   }
   if (count == 0) {
@@ -916,8 +915,7 @@ QCoro::Task<void> ComicBookStudioState::deleteAssetRun(QPointer<ComicBookStudioS
     try {
       spreads = ComicBookEditing::replaceAssetReferences(self->_spreads, asset.id, replacement);
     } catch (...) {
-      self->setStatus(QStringLiteral("Could not delete the illustration: ") +
-                      describeException(std::current_exception()));
+      self->setStatus(userFailureText(QStringLiteral("Could not delete the illustration: "), std::current_exception()));
       co_return;
     }
     self->_checkpoint();
@@ -934,8 +932,7 @@ QCoro::Task<void> ComicBookStudioState::deleteAssetRun(QPointer<ComicBookStudioS
     co_await std::move(deleting);
   } catch (...) {
     if (self)
-      self->setStatus(QStringLiteral("The illustration is still used by another book: ") +
-                      describeException(std::current_exception()));
+      self->setStatus(userFailureText(QStringLiteral("The illustration is still used by another book: "), std::current_exception()));
   }
 }
 
@@ -967,7 +964,7 @@ QCoro::Task<void> ComicBookStudioState::storyAssistRun(QPointer<ComicBookStudioS
   } catch (const NotAvailableError& missing) {
     if (self) self->notify(QString::fromUtf8(missing.what()));
   } catch (...) {
-    if (self) self->setStatus(QStringLiteral("Story assist failed: ") + describeException(std::current_exception()));
+    if (self) self->setStatus(userFailureText(QStringLiteral("Story assist failed: "), std::current_exception()));
   }
 }
 

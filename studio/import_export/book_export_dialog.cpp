@@ -645,8 +645,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
           cover = co_await std::move(downloading);
         } catch (...) {
           if (self && !self->isFinished())
-            SnackBarHost::showMessage(self, QStringLiteral("Cover image could not be downloaded (") +
-                                                describeException(std::current_exception()) +
+            SnackBarHost::showMessage(self, QStringLiteral("Cover image could not be downloaded (") + describeException(std::current_exception()) +
                                                 QStringLiteral(") — using the default cover."));
         }
       }
@@ -757,7 +756,7 @@ QCoro::Task<void> BookExportDialog::_export(QPointer<BookExportDialog> self, sta
     } catch (const NotAvailableError& missing) {
       SnackBarHost::showMessage(self, missing.message());  // what this version lacks, not a failure
     } catch (...) {
-      SnackBarHost::showMessage(self, QStringLiteral("Export failed: ") + describeException(std::current_exception()),
+      SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Export failed: "), std::current_exception()),
                                 SnackBarHost::kDefaultDuration, QStringLiteral("error"));
     }
     co_return;

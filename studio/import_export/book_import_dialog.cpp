@@ -374,7 +374,7 @@ QCoro::Task<void> BookImportDialog::_import(QPointer<BookImportDialog> self, sta
     self->m_phase = Phase::configure;
     self->m_progress->setStatus(std::nullopt);
     self->refresh();
-    SnackBarHost::showMessage(self, QStringLiteral("Import failed: ") + describeException(std::current_exception()),
+    SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Import failed: "), std::current_exception()),
                               SnackBarHost::kDefaultDuration, QStringLiteral("error"));
     co_return;
   }

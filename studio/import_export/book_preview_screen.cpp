@@ -104,7 +104,7 @@ QCoro::Task<void> BookPreviewScreen::_typeset(QPointer<BookPreviewScreen> self, 
     if (!open()) co_return;
     self->m_typesetting = false;
     self->m_ring->hide();
-    say(QStringLiteral("The preview could not be made: ") + describeException(std::current_exception()));
+    say(userFailureText(QStringLiteral("The preview could not be made: "), std::current_exception()));
   }
 }
 

@@ -30,7 +30,7 @@ FdxImportReviewState::FdxImportReviewState(const QString& xml) {
     m_document = std::move(review.document);
     m_unresolved = std::move(review.unresolved);
   } catch (...) {
-    m_parseError = QStringLiteral("Could not read this FDX file: ") + describeException(std::current_exception());
+    m_parseError = userFailureText(QStringLiteral("Could not read this FDX file: "), std::current_exception());
   }
 }
 

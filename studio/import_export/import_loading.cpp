@@ -42,7 +42,7 @@ QCoro::Task<T> onWorker(Work work) {
 
 QString lastSegment(const QString& path) { return path.section(u'/', -1); }
 
-QString failure(const char* prefix) { return QString::fromUtf8(prefix) + describeException(std::current_exception()); }
+QString failure(const char* prefix) { return userFailureText(QString::fromUtf8(prefix), std::current_exception()); }
 
 MarkdownLoad applied(std::vector<ParsedSection> sections) {
   MarkdownLoad load;

@@ -238,7 +238,7 @@ QCoro::Task<void> ProjectExportDialog::_export(QPointer<ProjectExportDialog> sel
     self->m_exporting = false;
     self->m_progress->setStatus(std::nullopt);
     self->render();
-    SnackBarHost::showMessage(self, QStringLiteral("Export failed: ") + describeException(std::current_exception()),
+    SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Export failed: "), std::current_exception()),
                               SnackBarHost::kDefaultDuration, QStringLiteral("error"));
     co_return;
   }

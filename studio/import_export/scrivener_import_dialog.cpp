@@ -281,7 +281,7 @@ QCoro::Task<void> ScrivenerImportDialog::_import(QPointer<ScrivenerImportDialog>
     self->m_phase = Phase::preview;
     self->m_progress->setStatus(std::nullopt);
     self->refresh();
-    SnackBarHost::showMessage(self, QStringLiteral("Import failed: ") + describeException(std::current_exception()),
+    SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Import failed: "), std::current_exception()),
                               SnackBarHost::kDefaultDuration, QStringLiteral("error"));
     co_return;
   }

@@ -421,7 +421,7 @@ QCoro::Task<void> CollaboratorRow::_updateRole(QPointer<CollaboratorRow> self, s
   try {
     co_await CollaboratorActions::updateRole(*ref, collaborator, role, bookTitle);
   } catch (...) {
-    if (window) book_details_view::showError(window, QStringLiteral("Error updating role: ") + describeException(std::current_exception()));
+    if (window) book_details_view::showError(window, userFailureText(QStringLiteral("Error updating role: "), std::current_exception()));
   }
 }
 
@@ -444,7 +444,7 @@ QCoro::Task<void> CollaboratorRow::_remove(QPointer<CollaboratorRow> self, std::
     if (!removed && window)
       book_details_view::showError(window, QStringLiteral("Error removing collaborator: the server did not remove them."));
   } catch (...) {
-    if (window) book_details_view::showError(window, QStringLiteral("Error removing collaborator: ") + describeException(std::current_exception()));
+    if (window) book_details_view::showError(window, userFailureText(QStringLiteral("Error removing collaborator: "), std::current_exception()));
   }
 }
 

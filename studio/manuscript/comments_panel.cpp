@@ -54,7 +54,7 @@ QPlainTextEdit* textField(const QString& hint, int minLines, int maxLines, QWidg
 }
 
 void showError(QWidget* anchor, const std::exception_ptr& error) {
-  SnackBarHost::showMessage(anchor, QStringLiteral("Error: ") + describeException(error));
+  SnackBarHost::showMessage(anchor, userFailureText(QStringLiteral("Error: "), error));
 }
 
 // The quote block: a clickable strip with an accent bar when the thread can jump, inert otherwise.
@@ -225,7 +225,7 @@ void CommentsPanel::rebuild() {
   QString message;
   const bool loading = comments.isLoading() && !comments.hasValue();
   if (comments.hasError()) {
-    message = QStringLiteral("Error: ") + describeException(comments.error);
+    message = userFailureText(QStringLiteral("Error: "), comments.error);
   } else if (comments.hasValue()) {
     threads = commentThreads(*comments.value, m_showResolved);
     if (threads.empty())

@@ -165,7 +165,7 @@ void RevisionsPanel::rebuild() {
     m_body->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
   } else if (list.hasError()) {
     m_count->clear();
-    centred(QStringLiteral("Error loading snapshots: ") + describeException(list.error));
+    centred(userFailureText(QStringLiteral("Error loading snapshots: "), list.error));
   } else {
     const auto& revisions = *list.value;
     const auto n = qsizetype(revisions.size());
@@ -219,7 +219,7 @@ QCoro::Task<void> RevisionsPanel::_takeSnapshot(QPointer<RevisionsPanel> self) {
   try {
     co_await SceneRevisionActions::createRevision(*self->m_ref, content, sceneId, title, words);
   } catch (...) {
-    if (self) revisions_panel::showSnack(self, QStringLiteral("Error saving snapshot: ") + describeException(std::current_exception()));
+    if (self) revisions_panel::showSnack(self, userFailureText(QStringLiteral("Error saving snapshot: "), std::current_exception()));
   }
   if (!self) co_return;
   self->m_saving = false;
@@ -254,7 +254,7 @@ QCoro::Task<void> RevisionsPanel::_confirmDelete(QPointer<RevisionsPanel> self, 
   try {
     co_await SceneRevisionActions::deleteRevision(*self->m_ref, revision.id, revision.sceneId, revision.title);
   } catch (...) {
-    if (self) revisions_panel::showSnack(self, QStringLiteral("Error deleting snapshot: ") + describeException(std::current_exception()));
+    if (self) revisions_panel::showSnack(self, userFailureText(QStringLiteral("Error deleting snapshot: "), std::current_exception()));
   }
 }
 

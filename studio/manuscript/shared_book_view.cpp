@@ -179,7 +179,7 @@ void SharedBookView::rebuildBinder() {
     return;
   }
   if (drafts.hasError()) {
-    m_binderList->addWidget(centred(QStringLiteral("Error: ") + describeException(drafts.error), QStringLiteral("color: #C62828;")));
+    m_binderList->addWidget(centred(userFailureText(QStringLiteral("Error: "), drafts.error), QStringLiteral("color: #C62828;")));
     return;
   }
   std::vector<Draft> kept;

@@ -33,7 +33,7 @@ QCoro::Task<void> run(state::SharedRef ref, QPointer<QWidget> anchor, QPointer<P
     QCoro::Task<void> running = runStoryAssist(ref, anchor, std::move(request), std::move(onAccept));
     co_await std::move(running);
   } catch (...) {
-    if (anchor) SnackBarHost::showMessage(anchor, QStringLiteral("Story assist failed: ") + describeException(std::current_exception()));
+    if (anchor) SnackBarHost::showMessage(anchor, userFailureText(QStringLiteral("Story assist failed: "), std::current_exception()));
   }
 }
 

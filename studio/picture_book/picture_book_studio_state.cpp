@@ -495,7 +495,7 @@ QCoro::Task<void> PictureBookStudioState::uploadRun(QPointer<PictureBookStudioSt
       self->_insertIllustration(asset);
     }
   } catch (...) {
-    if (self) self->_status = QStringLiteral("Upload failed: ") + describeException(std::current_exception());
+    if (self) self->_status = userFailureText(QStringLiteral("Upload failed: "), std::current_exception());
   }
   if (!self) co_return;
   self->_uploading = false;
@@ -515,7 +515,7 @@ QCoro::Task<void> PictureBookStudioState::altTextRun(QPointer<PictureBookStudioS
     co_await PictureBookActions::updateAssetAltText(ref, asset, *text);
   } catch (...) {
     if (!self) co_return;
-    self->_status = QStringLiteral("Could not save alt text: ") + describeException(std::current_exception());
+    self->_status = userFailureText(QStringLiteral("Could not save alt text: "), std::current_exception());
     emit self->changed();
   }
 }
@@ -563,7 +563,7 @@ QCoro::Task<void> PictureBookStudioState::deleteAssetRun(QPointer<PictureBookStu
     self->notify(QStringLiteral("Illustration deleted."));
   } catch (...) {
     if (!self) co_return;
-    self->_status = QStringLiteral("Could not delete illustration: ") + describeException(std::current_exception());
+    self->_status = userFailureText(QStringLiteral("Could not delete illustration: "), std::current_exception());
     emit self->changed();
   }
 }
@@ -736,7 +736,7 @@ QCoro::Task<void> PictureBookStudioState::resolveRun(QPointer<PictureBookStudioS
     latest = co_await PictureBookActions::fetchLatest(ref, documentId);
     if (self && ask) answer = co_await ask();
   } catch (...) {
-    if (self) self->_status = QStringLiteral("Conflict refresh failed: ") + describeException(std::current_exception());
+    if (self) self->_status = userFailureText(QStringLiteral("Conflict refresh failed: "), std::current_exception());
   }
   if (!self) co_return;
   bool overwrite = false;

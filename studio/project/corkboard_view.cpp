@@ -279,7 +279,7 @@ QCoro::Task<void> SceneCard::_save(QString text) {
     ref->invalidate(draftChaptersAndScenesProvider(draftId));
     if (self) self->m_editing = false;
   } else if (self) {
-    SnackBarHost::showMessage(self, QStringLiteral("Could not save synopsis: ") + describeException(failure));
+    SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Could not save synopsis: "), failure));
   }
   if (!self) co_return;
   m_saving = false;
@@ -304,7 +304,7 @@ QCoro::Task<void> SceneCard::_setStatus(QString status) {
     ref->invalidate(draftChaptersAndScenesProvider(draftId));
   } else if (self) {
     // The chip goes on showing the stored status.
-    SnackBarHost::showMessage(self, QStringLiteral("Could not set status: ") + describeException(failure));
+    SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Could not set status: "), failure));
   }
 }
 
@@ -353,7 +353,7 @@ void CorkboardView::render() {
   using namespace corkboard_view;
   const auto& value = m_watcher->watch(draftChaptersAndScenesProvider(m_draftId));
   if (value.hasError()) {
-    m_message->setText(QStringLiteral("Could not load outline: ") + describeException(value.error));
+    m_message->setText(userFailureText(QStringLiteral("Could not load outline: "), value.error));
     m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(QColor::fromRgba(kErrorInk).name()));
     m_stack->setCurrentWidget(m_message);
   } else if (!value.hasValue()) {

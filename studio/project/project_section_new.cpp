@@ -484,7 +484,7 @@ void ProjectSectionNew::renderCards() {
       layout->addWidget(m_noMatch);
     } else if (loaded.hasError() && !loaded.hasValue()) {
       // A list that never loaded says why and offers to try again, instead of looking like no projects.
-      auto* failed = plainLabel(QStringLiteral("Error loading your projects: ") + describeException(loaded.error), m_cards);
+      auto* failed = plainLabel(userFailureText(QStringLiteral("Error loading your projects: "), loaded.error), m_cards);
       failed->setObjectName(QStringLiteral("projectsLoadFailed"));
       failed->setAlignment(Qt::AlignCenter);
       failed->setWordWrap(true);
@@ -602,7 +602,7 @@ QCoro::Task<void> ProjectSectionNew::_togglePin(Uuid projectId) {
   }
   if (!failure || !self) co_return;
   if (ProjectCard* card = shownCardFor(projectId))
-    SnackBarHost::showMessage(card, QStringLiteral("Error: ") + describeException(failure));
+    SnackBarHost::showMessage(card, userFailureText(QStringLiteral("Error: "), failure));
 }
 
 QCoro::Task<void> ProjectSectionNew::_delete(Project project) {
@@ -622,7 +622,7 @@ QCoro::Task<void> ProjectSectionNew::_delete(Project project) {
   }
   if (!failure || !self) co_return;
   if (ProjectCard* card = shownCardFor(project.id))
-    SnackBarHost::showMessage(card, QStringLiteral("Error deleting project: ") + describeException(failure));
+    SnackBarHost::showMessage(card, userFailureText(QStringLiteral("Error deleting project: "), failure));
 }
 
 QCoro::Task<void> ProjectSectionNew::_export(Project project) {

@@ -138,7 +138,7 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
 }  // namespace
 
 QString questFailureText(const std::exception_ptr& error) {
-  return QStringLiteral("Something went wrong.\n") + describeException(error);
+  return userFailureText(QStringLiteral("Something went wrong.\n"), error);
 }
 
 QString questIconFor(const std::optional<QString>& iconName) {

@@ -280,7 +280,7 @@ void ScreenplayWorkspace::_buildEditor(const ScreenplayDocument& document) {
   try {
     script = scriptFromScreenplayDocument(document);
   } catch (const std::exception&) {
-    _showMessage(QStringLiteral("This screenplay cannot be opened: ") + describeException(std::current_exception()));
+    _showMessage(userFailureText(QStringLiteral("This screenplay cannot be opened: "), std::current_exception()));
     return;
   }
   m_run->ids.reset();

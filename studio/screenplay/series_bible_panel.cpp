@@ -196,7 +196,7 @@ QCoro::Task<void> SeriesBiblePanel::_upsert(QPointer<SeriesBiblePanel> self, Ser
   if (!self) co_return;
   if (failure) {
     // The typed name and body stay for another try.
-    self->m_error->setText(QStringLiteral("Could not save bible entry: ") + describeException(failure));
+    self->m_error->setText(userFailureText(QStringLiteral("Could not save bible entry: "), failure));
     self->m_error->show();
   } else {
     self->m_name->clear();

@@ -125,7 +125,7 @@ QCoro::Task<void> _AuthorDetailPanel::_load(QPointer<_AuthorDetailPanel> self, s
   if (failure) {
     auto* box = new QWidget(self);
     auto* column = new QVBoxLayout(box);
-    auto* error = plainLabel(QStringLiteral("Error loading profile: ") + describeException(failure),
+    auto* error = plainLabel(userFailureText(QStringLiteral("Error loading profile: "), failure),
                              QStringLiteral("profileError"), box);
     error->setAlignment(Qt::AlignCenter);
     error->setStyleSheet(QStringLiteral("color: #B3261E;"));
@@ -303,7 +303,7 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (favorites.hasError()) {
-    auto* error = plainLabel(QStringLiteral("Error: ") + describeException(favorites.error), QStringLiteral("errorLine"), next);
+    auto* error = plainLabel(userFailureText(QStringLiteral("Error: "), favorites.error), QStringLiteral("errorLine"), next);
     error->setStyleSheet(QStringLiteral("color: #B3261E; padding: 0 14px;"));
     column->addWidget(error);
     column->addStretch(1);

@@ -319,7 +319,7 @@ QCoro::Task<void> _BlogManagementView::_save(QPointer<_BlogManagementView> self,
     failure = std::current_exception();
   }
   if (!self) co_return;
-  if (failure) SnackBarHost::showMessage(self, QStringLiteral("Error saving: ") + describeException(failure));
+  if (failure) SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error saving: "), failure));
   else self->m_changed = false;
   self->m_saving = false;
   self->_refreshButtons();
@@ -343,7 +343,7 @@ void _BlogManagementView::_renderPosts() {
   const auto& posts = m_watcher->watch(myBlogPostsProvider(m_blog.id));
   QWidget* next = nullptr;
   if (posts.hasError()) {
-    auto* error = plain(QStringLiteral("Error loading posts: ") + describeException(posts.error), m_posts);
+    auto* error = plain(userFailureText(QStringLiteral("Error loading posts: "), posts.error), m_posts);
     error->setObjectName(QStringLiteral("errorLine"));
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: #B3261E;"));
@@ -441,7 +441,7 @@ void BlogTab::render() {
   const auto& blog = m_watcher->watch(myBlogProvider);
   QWidget* next = nullptr;
   if (blog.hasError()) {
-    auto* error = plain(QStringLiteral("Error loading blog: ") + describeException(blog.error), this);
+    auto* error = plain(userFailureText(QStringLiteral("Error loading blog: "), blog.error), this);
     error->setObjectName(QStringLiteral("errorLine"));
     error->setWordWrap(true);
     error->setAlignment(Qt::AlignCenter);

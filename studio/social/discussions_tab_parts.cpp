@@ -225,7 +225,7 @@ QWidget* discussionLoading(QWidget* parent) {
 }
 
 QLabel* discussionError(const QString& prefix, const std::exception_ptr& error, QWidget* parent) {
-  auto* label = discussionText(prefix + describeException(error), parent,
+  auto* label = discussionText(userFailureText(prefix, error), parent,
                                QStringLiteral("color: %1; padding: 16px;").arg(cssColor(QColor::fromRgba(_VoteRow::kDownColor))));
   label->setObjectName(QStringLiteral("errorState"));
   label->setWordWrap(true);

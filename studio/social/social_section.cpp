@@ -318,7 +318,7 @@ void _AuthorsTab::_renderList() {
   } else if (authors.hasError()) {
     auto* box = new QWidget(m_listStack);
     auto* boxColumn = new QVBoxLayout(box);
-    boxColumn->addWidget(errorLine(QStringLiteral("Error: ") + describeException(authors.error), box));
+    boxColumn->addWidget(errorLine(userFailureText(QStringLiteral("Error: "), authors.error), box));
     boxColumn->addStretch(1);
     next = box;
   } else if (authors.value->empty()) {

@@ -219,7 +219,7 @@ void ManuscriptAnalysisScreen::renderControls() {
   }
   const auto& books = m_watcher->watch(projectBooksProvider(OptionalId(projectId)));
   if (books.hasError() && !books.hasValue()) {
-    m_controlsMessage = QStringLiteral("Could not load books: ") + describeException(books.error);
+    m_controlsMessage = userFailureText(QStringLiteral("Could not load books: "), books.error);
     QLabel* l = plainLabel(m_controlsMessage, m_controls);
     l->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kBrick)));
     m_controlsColumn->addWidget(l);

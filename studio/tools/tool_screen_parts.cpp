@@ -31,7 +31,7 @@ QString toolFailureText(const std::exception_ptr& error) {
   } catch (const CallTimeoutError&) {
     return describeException(error);
   } catch (...) {
-    return QStringLiteral("Exception: ") + describeException(error);
+    return userFailureText(QStringLiteral("Exception: "), error);
   }
 }
 

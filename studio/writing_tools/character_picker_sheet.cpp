@@ -125,7 +125,7 @@ void CharacterPickerSheet::render() {
     return;
   }
   if (characters.hasError()) {
-    auto* error = plainLabel(QStringLiteral("Could not load characters: ") + describeException(characters.error), m_listBody,
+    auto* error = plainLabel(userFailureText(QStringLiteral("Could not load characters: "), characters.error), m_listBody,
                              QStringLiteral("characterMessage"));
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QColor::fromRgba(0xFF8A4A4A))));

@@ -256,7 +256,7 @@ void WorldNodesPanel::render() {
     return;
   }
   if (nodes.hasError()) {
-    centred(text(QStringLiteral("Error: ") + describeException(nodes.error)));
+    centred(text(userFailureText(QStringLiteral("Error: "), nodes.error)));
     return;
   }
   if (!nodes.value || nodes.value->empty()) {

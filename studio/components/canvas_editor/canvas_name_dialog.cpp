@@ -82,7 +82,7 @@ QCoro::Task<void> CanvasNameDialog::handleSubmit() {
   if (!self) co_return;
   setBusy(false);
   if (failure) {
-    SnackBarHost::showMessage(this, m_texts.errorPrefix + describeException(failure));
+    SnackBarHost::showMessage(this, userFailureText(m_texts.errorPrefix, failure));
     co_return;
   }
   saved(name);

@@ -133,7 +133,7 @@ void ReferenceEditorDialog::setSaving(bool saving) {
 void ReferenceEditorDialog::saveFailed(QPointer<ReferenceEditorDialog> self, const std::exception_ptr& error) {
   if (!open(self.data())) return;
   self->setSaving(false);
-  SnackBarHost::showMessage(self, QStringLiteral("Save failed: ") + describeException(error));
+  SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Save failed: "), error));
 }
 
 // Character sheets --------------------------------------------------------------------------------

@@ -86,8 +86,7 @@ QCoro::Task<void> deleteSheet(QPointer<ReferenceListTab> self, state::SharedRef 
     co_await IllustrationReferenceActions::deleteCharacterSheet(ref, projectId, sheet.id);
   } catch (...) {
     if (self)
-      SnackBarHost::showMessage(self, QStringLiteral("Error deleting character sheet: ") +
-                                          describeException(std::current_exception()));
+      SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error deleting character sheet: "), std::current_exception()));
   }
 }
 
@@ -100,8 +99,7 @@ QCoro::Task<void> deleteBible(QPointer<ReferenceListTab> self, state::SharedRef 
     co_await IllustrationReferenceActions::deleteStyleBible(ref, bible.id, projectId);
   } catch (...) {
     if (self)
-      SnackBarHost::showMessage(self, QStringLiteral("Error deleting style bible: ") +
-                                          describeException(std::current_exception()));
+      SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error deleting style bible: "), std::current_exception()));
   }
 }
 
@@ -230,7 +228,7 @@ CharacterSheetsTab::CharacterSheetsTab(state::SharedRef ref, Uuid projectId, QWi
 
 void CharacterSheetsTab::render() {
   const auto& sheets = m_watcher->watch(characterSheetsProvider(m_projectId));
-  if (sheets.hasError()) return showError(QStringLiteral("Error loading sheets: ") + describeException(sheets.error));
+  if (sheets.hasError()) return showError(userFailureText(QStringLiteral("Error loading sheets: "), sheets.error));
   if (!sheets.value) return showRing();
   std::vector<Card> cards;
   const QPointer<ReferenceListTab> self(this);
@@ -266,7 +264,7 @@ StyleBiblesTab::StyleBiblesTab(state::SharedRef ref, Uuid projectId, QWidget* pa
 void StyleBiblesTab::render() {
   const auto& bibles = m_watcher->watch(styleBiblesProvider(m_projectId));
   if (bibles.hasError())
-    return showError(QStringLiteral("Error loading style bibles: ") + describeException(bibles.error));
+    return showError(userFailureText(QStringLiteral("Error loading style bibles: "), bibles.error));
   if (!bibles.value) return showRing();
   std::vector<Card> cards;
   const QPointer<ReferenceListTab> self(this);

@@ -47,7 +47,7 @@ QCoro::Task<void> AuthorSearchState::_search(AuthorSearchState* self, std::weak_
   }
   if (alive.expired() || self->m_searchCounter != number) co_return;
   if (found) self->m_results = std::move(*found);
-  else self->m_error = QStringLiteral("Search failed: ") + describeException(failure);
+  else self->m_error = userFailureText(QStringLiteral("Search failed: "), failure);
   self->m_loading = false;
   self->notify();
 }

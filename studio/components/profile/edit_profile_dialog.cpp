@@ -118,8 +118,7 @@ void NotificationSettingsTab::render() {
     return;
   }
   if (prefs.hasError() && !prefs.hasValue()) {
-    m_column->addWidget(profileLabel(QStringLiteral("Could not load notification settings.\n") +
-                                       describeException(prefs.error),
+    m_column->addWidget(profileLabel(userFailureText(QStringLiteral("Could not load notification settings.\n"), prefs.error),
                                    this));
     return;
   }
@@ -170,7 +169,7 @@ QCoro::Task<void> NotificationSettingsTab::_choose(QPointer<NotificationSettings
   }
   // The notifier has put the old channel back; say why the choice did not stay.
   if (failure && self)
-    emit self->messageRequested(QStringLiteral("Could not save notification setting: ") + describeException(failure));
+    emit self->messageRequested(userFailureText(QStringLiteral("Could not save notification setting: "), failure));
 }
 
 EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
@@ -536,7 +535,7 @@ QCoro::Task<void> EditProfileDialog::_runSave(QPointer<EditProfileDialog> self, 
   if (!self) co_return;
   self->m_saving = false;
   if (failure) {
-    emit self->messageRequested(QStringLiteral("Failed to save profile: ") + describeException(failure));
+    emit self->messageRequested(userFailureText(QStringLiteral("Failed to save profile: "), failure));
     self->renderProfile();
     self->renderWorks();
     co_return;

@@ -160,8 +160,7 @@ QCoro::Task<void> ProjectSelector::_callSetActiveProject(QPointer<ProjectSelecto
     failure = std::current_exception();
   }
   if (!self) co_return;
-  if (failure) emit self->messageRequested(QStringLiteral("Failed to update active project: ") +
-                                           describeException(failure));
+  if (failure) emit self->messageRequested(userFailureText(QStringLiteral("Failed to update active project: "), failure));
   self->m_selectedId = id;
   self->render();
 }

@@ -267,7 +267,7 @@ QCoro::Task<void> MindMapEditor::deleteMindMap() {
   }
   if (!self) co_return;
   if (failure) {
-    notify(QStringLiteral("Error deleting mind map: ") + describeException(failure));
+    notify(userFailureText(QStringLiteral("Error deleting mind map: "), failure));
     co_return;
   }
   if (m_closeSelf) m_closeSelf();
@@ -286,7 +286,7 @@ QCoro::Task<void> MindMapEditor::createOutlineNote(QString title, QString conten
   }
   if (!self) co_return;
   if (failure) {
-    notify(QStringLiteral("Error creating note: ") + describeException(failure));
+    notify(userFailureText(QStringLiteral("Error creating note: "), failure));
     co_return;
   }
   if (m_hooks.openTab) m_hooks.openTab(WorkspaceTabKind::note, note->first, note->second, std::nullopt);

@@ -449,7 +449,7 @@ QCoro::Task<Outcome> failureOf(QCoro::Task<T> task) {
 }
 
 void report(QWidget* view, const QString& prefix, const std::exception_ptr& error) {
-  SnackBarHost::showMessage(view, prefix + describeException(error), SnackBarHost::kDefaultDuration,
+  SnackBarHost::showMessage(view, userFailureText(prefix, error), SnackBarHost::kDefaultDuration,
                             QStringLiteral("error"));
 }
 

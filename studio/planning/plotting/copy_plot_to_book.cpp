@@ -264,7 +264,7 @@ void CopyPlotToBookDialog::render() {
 
   if (m_step == 0) {
     if (m_books.hasError()) {
-      message(QStringLiteral("Could not load books: ") + describeException(m_books.error));
+      message(userFailureText(QStringLiteral("Could not load books: "), m_books.error));
     } else if (!m_books.hasValue() || m_books.isLoading()) {
       column->addWidget(centredSpinner());
     } else if (m_books.value->empty()) {
@@ -298,7 +298,7 @@ void CopyPlotToBookDialog::render() {
     rows->addWidget(fresh);
     m_rows.push_back(fresh);
     if (m_drafts.hasError()) {
-      message(QStringLiteral("Could not load drafts: ") + describeException(m_drafts.error));
+      message(userFailureText(QStringLiteral("Could not load drafts: "), m_drafts.error));
     } else if (!m_drafts.hasValue() || m_drafts.isLoading()) {
       column->addWidget(centredSpinner());
     } else {

@@ -42,7 +42,7 @@ class PlotTabHost : public QWidget {
       return;  // a reload or a deletion keeps the open editor; the workspace closes a deleted plot's tab
     }
     if (plot.hasError() && !plot.hasValue()) {
-      replace(new WorkspaceTabMessage(QStringLiteral("Error loading plot: ") + describeException(plot.error), this));
+      replace(new WorkspaceTabMessage(userFailureText(QStringLiteral("Error loading plot: "), plot.error), this));
       return;
     }
     if (!project.hasValue() || !plot.hasValue()) {

@@ -366,7 +366,7 @@ QCoro::Task<void> ResearchBoardEditor::deleteBoard() {
   }
   if (!self) co_return;
   if (failure) {
-    notify(QStringLiteral("Error deleting board: ") + describeException(failure));
+    notify(userFailureText(QStringLiteral("Error deleting board: "), failure));
     co_return;
   }
   if (m_closeSelf) m_closeSelf();

@@ -565,7 +565,7 @@ QCoro::Task<void> runStatusChange(QPointer<TaskManagerScreen> screen, std::share
     failure = std::current_exception();
   }
   if (failure && screen)
-    SnackBarHost::showMessage(screen, QStringLiteral("Error updating task: ") + describeException(failure),
+    SnackBarHost::showMessage(screen, userFailureText(QStringLiteral("Error updating task: "), failure),
                               SnackBarHost::kDefaultDuration, QStringLiteral("error"));
 }
 }  // namespace

@@ -676,7 +676,7 @@ void EditTimelineEventDialog::watchLists() {
   m_scenes->setItems(std::move(sceneItems));
   const auto& nodes = m_watcher->watch(worldNodesProvider(ListOwnerId(m_options.projectId)));
   if (nodes.hasError()) {
-    m_worldNodes->setMessage(QStringLiteral("Could not load world nodes: ") + describeException(nodes.error));
+    m_worldNodes->setMessage(userFailureText(QStringLiteral("Could not load world nodes: "), nodes.error));
   } else if (!nodes.hasValue()) {
     m_worldNodes->setMessage(QStringLiteral("Loading…"));
   } else {

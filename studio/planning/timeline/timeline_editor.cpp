@@ -504,7 +504,7 @@ EditTimelineEventOptions TimelineEditor::dialogOptions() const {
 void TimelineEditor::notify(const QString& message) { SnackBarHost::showMessage(this, message); }
 
 void TimelineEditor::_reportError(const std::exception_ptr& error, const QString& action) {
-  notify(QStringLiteral("Error ") + action + QStringLiteral(": ") + describeException(error));
+  notify(userFailureText(QStringLiteral("Error ") + action + QStringLiteral(": "), error));
 }
 
 void TimelineEditor::_openScene(const Scene& scene) {
@@ -778,7 +778,7 @@ QCoro::Task<void> TimelineEditor::_deleteTimeline() {
     auto write = TimelineActions::deleteTimeline(*ref, projectId, timelineId);
     co_await std::move(write);
   } catch (...) {
-    if (self) self->notify(QStringLiteral("Error deleting timeline: ") + describeException(std::current_exception()));
+    if (self) self->notify(userFailureText(QStringLiteral("Error deleting timeline: "), std::current_exception()));
     co_return;
   }
   if (self && self->m_onClose) self->m_onClose();

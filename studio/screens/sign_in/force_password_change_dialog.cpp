@@ -180,7 +180,7 @@ QCoro::Task<void> ForcePasswordChangeDialog::submitTask(QString password) {
   try {
     co_await m_client.author.setMyPassword(password);
   } catch (...) {
-    failure = QStringLiteral("Could not update password: ") + describeException(std::current_exception());
+    failure = userFailureText(QStringLiteral("Could not update password: "), std::current_exception());
   }
   if (!self) co_return;
   if (!failure) {

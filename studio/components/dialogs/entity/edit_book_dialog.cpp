@@ -391,7 +391,7 @@ QCoro::Task<void> EditBookDialog::_pickCover(QPointer<EditBookDialog> self, std:
     (front ? covers->front : covers->back) = path;
   } catch (...) {
     if (self && !self->isFinished())
-      SnackBarHost::showMessage(self, QStringLiteral("Error uploading cover: ") + describeException(std::current_exception()),
+      SnackBarHost::showMessage(self, userFailureText(QStringLiteral("Error uploading cover: "), std::current_exception()),
                                 SnackBarHost::kDefaultDuration, QStringLiteral("error"));
   }
   covers->setUploading(front, false);

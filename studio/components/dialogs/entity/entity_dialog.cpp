@@ -187,8 +187,8 @@ void EntityDialog::submit() {
   onSubmit();
 }
 
-void EntityDialog::reportFailure(const QString& prefix, const QString& error) {
-  SnackBarHost::showMessage(this, prefix + error, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
+void EntityDialog::reportFailure(const QString& message) {
+  SnackBarHost::showMessage(this, message, SnackBarHost::kDefaultDuration, QStringLiteral("error"));
 }
 
 void EntityDialog::setBusy(bool busy) {
@@ -233,12 +233,12 @@ QCoro::Task<void> EntityDialog::_run(QPointer<EntityDialog> self, std::shared_pt
   // The write finished; whatever follows touches the dialog only while it is still open.
   if (!self || self->isFinished()) {
     if (failure && window)
-      SnackBarHost::showMessage(window, prefix + describeException(failure), SnackBarHost::kDefaultDuration,
+      SnackBarHost::showMessage(window, userFailureText(prefix, failure), SnackBarHost::kDefaultDuration,
                                 QStringLiteral("error"));
     co_return;
   }
   if (failure) {
-    self->reportFailure(prefix, describeException(failure));
+    self->reportFailure(userFailureText(prefix, failure));
     self->setBusy(false);
     co_return;
   }

@@ -101,8 +101,8 @@ class EntityDialog : public QuorvantaDialog {
   virtual bool validateForm();
   // After a passing validation: starts the write with runWrite(), or closes at once.
   virtual void onSubmit() = 0;
-  // The failure report: the snack bar with the prefix and the error's text.
-  virtual void reportFailure(const QString& prefix, const QString& error);
+  // The failure report: the snack bar with the failure's text (the prefix and the error's text).
+  virtual void reportFailure(const QString& message);
   // Redraws what depends on the busy flag.
   virtual void renderBusy();
   // A failure is reported in the window's snack bar even when the dialog was closed meanwhile.

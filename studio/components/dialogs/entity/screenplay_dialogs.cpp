@@ -114,7 +114,7 @@ void ScreenplayDialog::setMessage(std::optional<QString> message) {
   }
 }
 
-void ScreenplayDialog::reportFailure(const QString& prefix, const QString& error) { setMessage(prefix + error); }
+void ScreenplayDialog::reportFailure(const QString& message) { setMessage(message); }
 
 void ScreenplayDialog::renderBusy() {
   EntityDialog::renderBusy();

@@ -43,7 +43,7 @@ class ScreenplayDialog : public EntityDialog {
   void setClearsMessageWhenBusy(bool on) { m_clearsWhenBusy = on; }
   void addMessageLine(int gap);
 
-  void reportFailure(const QString& prefix, const QString& error) override;
+  void reportFailure(const QString& message) override;
   void renderBusy() override;
   void startWrite(QCoro::Task<QVariant> write);
 

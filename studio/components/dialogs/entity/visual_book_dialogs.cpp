@@ -80,7 +80,7 @@ void VisualBookDialog::setError(std::optional<QString> error) {
   if (m_errorLine) showDialogError(m_errorLine, m_error);
 }
 
-void VisualBookDialog::reportFailure(const QString& prefix, const QString& error) { setError(prefix + error); }
+void VisualBookDialog::reportFailure(const QString& message) { setError(message); }
 
 void VisualBookDialog::renderBusy() {
   EntityDialog::renderBusy();

@@ -34,7 +34,7 @@ class VisualBookDialog : public EntityDialog {
   // Puts the error line under what the subclass added to the form, then the actions.
   void finishForm();
   void setError(std::optional<QString> error);
-  void reportFailure(const QString& prefix, const QString& error) override;
+  void reportFailure(const QString& message) override;
   void renderBusy() override;
 
  private:

@@ -2,7 +2,9 @@
 // pattern they share: checks on submit only, trimmed names, one write under the busy flag, input kept
 // after a failure, and a write that goes on when the dialog is closed under it.
 
+#include "platform/core/not_available.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
+#include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
@@ -84,6 +86,34 @@ TEST(ManuscriptCreationDialogs, BlankNamesAreRefusedAndPaddedNamesAreStoredTrimm
       EXPECT_FALSE(findNode(f.tree.project(), c.key, "Night  Falls").is_null()) << "inner spaces stay";
     }
   }
+}
+
+// A dialog whose write belongs to a feature not built yet.
+class NotYetBuiltDialog : public EntityDialog {
+ public:
+  explicit NotYetBuiltDialog(state::Ref& ref) : EntityDialog(ref, QStringLiteral("New Season")) {
+    addActions(QStringLiteral("Create"), false);
+  }
+
+ protected:
+  void onSubmit() override { runWrite(QStringLiteral("Error creating season: "), refuse()); }
+
+ private:
+  static QCoro::Task<QVariant> refuse() {
+    throw NotAvailableError::of(QStringLiteral("Seasons"));
+    co_return QVariant();
+  }
+};
+
+TEST(ManuscriptCreationDialogs, AWriteOfSomethingNotBuiltYetSaysSoAloneNotAsAFailure) {
+  EntityDialogFixture f;
+  auto answer = start(showOverlayDialog(&f.window, new NotYetBuiltDialog(f.ref())));
+  ASSERT_TRUE(pumpUntil([&] { return f.top() != nullptr; }));
+  auto* d = dynamic_cast<NotYetBuiltDialog*>(f.top());
+  ASSERT_NE(d, nullptr);
+  d->primaryButton()->click();
+  ASSERT_TRUE(f.snackShows(QStringLiteral("Seasons are not available yet.")));
+  EXPECT_FALSE(answer.done()) << "the dialog stays open";
 }
 
 TEST(ManuscriptCreationDialogs, AFailedWriteKeepsTheInputAndASecondSubmitSendsAgain) {
