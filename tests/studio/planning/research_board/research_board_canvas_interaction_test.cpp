@@ -1,39 +1,16 @@
 #include "studio/planning/research_board/research_board_canvas_state.h"
+#include "tests/studio/planning/research_board/board_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
-constexpr QRgb kPrimary = 0xFF3366CCu;
+constexpr QRgb kPrimary = test::kBoardPrimary;
 
-struct FakeViewport : BoardViewport {
-  std::optional<QSizeF> size = QSizeF(1000, 800);
-  QTransform transform;
-  std::optional<QSizeF> laidOutSize() const override { return size; }
-  QTransform viewTransform() const override { return transform; }
-  void setViewTransform(const QTransform& t) override { transform = t; }
-  void stateChanged() override {}
-};
-
-struct Board {
-  ResearchBoardContent content;
-  FakeViewport viewport;
-  std::unique_ptr<ResearchBoardCanvasState> state =
-      std::make_unique<ResearchBoardCanvasState>(content, viewport, std::vector<QRgb>{kPrimary, 0xFF6F8A7Au});
-  int changes = 0;
-
-  Board() {
-    state->onChanged = [this](const ResearchBoardContent&) { ++changes; };
-  }
-  CanvasElement& add(ElementType type, const char* id, QPointF at, QSizeF size = QSizeF(250, 100),
-                     const char* group = nullptr) {
-    content.elements.push_back(CanvasElement(QString::fromLatin1(id), type, at, size, {},
-                                             group ? std::optional<QString>(QString::fromLatin1(group)) : std::nullopt));
-    return content.elements.back();
-  }
-  CanvasElement& at(const char* id) { return *content.find(QString::fromLatin1(id)); }
-  QString toolbar() const { return state->toolbarElement() ? state->toolbarElement()->id : QString(); }
+// The view is laid out at 1000 × 800 unless a test says otherwise.
+struct Board : test::Board {
+  Board() : test::Board(QSizeF(1000, 800)) {}
 };
 
 TEST(BoardView, ZoomStepsAboutTheCentreAndStopsAtItsLimits) {
@@ -79,14 +56,14 @@ TEST(BoardView, FitLeavesAMarginAndClampsTinyBoards) {
 TEST(BoardView, StaleGroupFramesAreFixedAndReportedOnce) {
   Board consistent;
   consistent.add(ElementType::group, "g", QPointF(0, 0), QSizeF(314, 232));
-  consistent.add(ElementType::text, "n", QPointF(32, 72), QSizeF(250, 100), "g");
+  consistent.add(ElementType::text, "n", QPointF(32, 72), QSizeF(250, 100), "", "g");
   consistent.state->_updateAllGroupBounds();
   EXPECT_FALSE(consistent.state->fixGroupFramesOnOpen());
   EXPECT_EQ(consistent.changes, 0);
 
   Board stale;
   stale.add(ElementType::group, "g", QPointF(900, 900), QSizeF(100, 100));
-  stale.add(ElementType::text, "n", QPointF(32, 72), QSizeF(250, 100), "g");
+  stale.add(ElementType::text, "n", QPointF(32, 72), QSizeF(250, 100), "", "g");
   EXPECT_TRUE(stale.state->fixGroupFramesOnOpen());
   EXPECT_EQ(stale.changes, 1);
   EXPECT_TRUE(stale.at("g").rect().contains(stale.at("n").rect()));
@@ -179,9 +156,9 @@ TEST(BoardDragging, EveryStepIsReportedButNotTheEnd) {
 TEST(BoardDragging, GroupsCarryNestedGroupsAndTheirMembers) {
   Board b;
   b.add(ElementType::group, "outer", QPointF(0, 0), QSizeF(600, 600));
-  b.add(ElementType::group, "inner", QPointF(300, 300), QSizeF(200, 200), "outer");
-  b.add(ElementType::text, "direct", QPointF(40, 80), QSizeF(250, 100), "outer");
-  b.add(ElementType::text, "deep", QPointF(340, 380), QSizeF(250, 100), "inner");
+  b.add(ElementType::group, "inner", QPointF(300, 300), QSizeF(200, 200), "", "outer");
+  b.add(ElementType::text, "direct", QPointF(40, 80), QSizeF(250, 100), "", "outer");
+  b.add(ElementType::text, "deep", QPointF(340, 380), QSizeF(250, 100), "", "inner");
   b.state->_updateAllGroupBounds();
   const QPointF direct = b.at("direct").position, deep = b.at("deep").position;
   const QPointF outer = b.at("outer").position;
@@ -196,8 +173,8 @@ TEST(BoardDragging, GroupsCarryNestedGroupsAndTheirMembers) {
 TEST(BoardDragging, SelectionsMoveTogetherAndMembersMoveOnce) {
   Board b;
   b.add(ElementType::group, "g", QPointF(0, 0), QSizeF(400, 400));
-  b.add(ElementType::text, "chosen", QPointF(40, 80), QSizeF(250, 100), "g");
-  b.add(ElementType::text, "member", QPointF(40, 200), QSizeF(250, 100), "g");
+  b.add(ElementType::text, "chosen", QPointF(40, 80), QSizeF(250, 100), "", "g");
+  b.add(ElementType::text, "member", QPointF(40, 200), QSizeF(250, 100), "", "g");
   b.add(ElementType::text, "loose", QPointF(900, 0));
   b.add(ElementType::text, "other", QPointF(2000, 0));
   b.state->tapElement("g", false);
@@ -253,7 +230,7 @@ TEST(BoardToolbar, ControlsAndTooltipsFollowTheElement) {
 
   Board b;
   b.add(ElementType::group, "g", QPointF());
-  b.add(ElementType::entityLink, "e", QPointF(), QSizeF(250, 64), "g");
+  b.add(ElementType::entityLink, "e", QPointF(), QSizeF(250, 64), "", "g");
   b.add(ElementType::image, "i", QPointF());
   EXPECT_EQ(ResearchBoardCanvasState::groupControlTooltip(b.at("g")), QStringLiteral("Group/Add Note"));
   EXPECT_EQ(ResearchBoardCanvasState::groupControlTooltip(b.at("e")), QStringLiteral("Change or remove group"));
@@ -289,10 +266,10 @@ TEST(BoardToolbar, AColourForSeveralSkipsPicturesAndLinks) {
 TEST(BoardGroupMenu, OffersJoinableGroupsAndMarksTheCurrentOne) {
   Board b;
   b.add(ElementType::group, "outer", QPointF(0, 0), QSizeF(600, 600));
-  b.add(ElementType::group, "inner", QPointF(100, 100), QSizeF(200, 200), "outer");
+  b.add(ElementType::group, "inner", QPointF(100, 100), QSizeF(200, 200), "", "outer");
   b.add(ElementType::group, "apart", QPointF(900, 0), QSizeF(200, 200)).content = QStringLiteral("Suspects");
   b.at("outer").color = 0xFF6F8A7Au;
-  b.add(ElementType::text, "n", QPointF(120, 160), QSizeF(250, 100), "inner");
+  b.add(ElementType::text, "n", QPointF(120, 160), QSizeF(250, 100), "", "inner");
   const auto menu = [&](const char* id) {
     QStringList out;
     for (const auto& e : b.state->groupMenuEntries(QString::fromLatin1(id))) {
@@ -361,7 +338,7 @@ TEST(BoardDeleting, BulkDeletesRemoveConnectionsAndReportOnce) {
 TEST(BoardDeleting, AGroupLeavesItsMembersUngrouped) {
   Board b;
   b.add(ElementType::group, "g", QPointF(), QSizeF(400, 400));
-  b.add(ElementType::text, "m", QPointF(40, 80), QSizeF(250, 100), "g");
+  b.add(ElementType::text, "m", QPointF(40, 80), QSizeF(250, 100), "", "g");
   b.add(ElementType::text, "x", QPointF(900, 0));
   b.content.connections = {{"1", "g", "x", {}, std::nullopt}, {"2", "m", "x", {}, std::nullopt}};
   b.state->tapElement("g", false);

@@ -2,6 +2,7 @@
 
 #include "client/protocol/client.h"
 #include "platform/json/json.h"
+#include "tests/studio/planning/research_board/board_fixture.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -10,41 +11,8 @@
 namespace qv {
 namespace {
 
-constexpr QRgb kPrimary = 0xFF3366CCu;
-
-struct FakeViewport : BoardViewport {
-  std::optional<QSizeF> size;
-  QTransform transform;
-  int redraws = 0;
-  std::optional<QSizeF> laidOutSize() const override { return size; }
-  QTransform viewTransform() const override { return transform; }
-  void setViewTransform(const QTransform& t) override { transform = t; }
-  void stateChanged() override { ++redraws; }
-};
-
-struct Board {
-  ResearchBoardContent content;
-  FakeViewport viewport;
-  std::unique_ptr<ResearchBoardCanvasState> state =
-      std::make_unique<ResearchBoardCanvasState>(content, viewport, std::vector<QRgb>{kPrimary, 0xFF6F8A7Au});
-  int changes = 0;
-
-  Board() {
-    state->onChanged = [this](const ResearchBoardContent& c) {
-      EXPECT_EQ(&c, &content);
-      ++changes;
-    };
-  }
-
-  CanvasElement& add(ElementType type, const char* id, QPointF at, QSizeF size, const char* text = "",
-                     const char* group = nullptr) {
-    content.elements.push_back(CanvasElement(QString::fromLatin1(id), type, at, size, QString::fromUtf8(text),
-                                             group ? std::optional<QString>(QString::fromLatin1(group))
-                                                   : std::nullopt));
-    return content.elements.back();
-  }
-  const CanvasElement& last() const { return content.elements.back(); }
-};
+constexpr QRgb kPrimary = test::kBoardPrimary;
+using test::Board;
 
 TEST(BoardOperations, NotesStepAsideFromEachOtherAndAreSelected) {
   Board b;
