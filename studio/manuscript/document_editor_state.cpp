@@ -6,9 +6,10 @@
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/ref.h"
+#include "studio/components/editor_session/editor_save_session.h"
+#include "studio/components/editor_session/editor_session_deps.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
 #include "studio/components/title_bar/top_window_bar.h"
-#include "studio/providers/auto_save_delay_notifier.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/live_reload_notifier.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qv {
 
@@ -67,11 +69,90 @@ using document_editor_state::addIdOnce;
 using document_editor_state::idsContain;
 using document_editor_state::removeId;
 
+// One write of a scene: its text and counts as the editor had them when the write was made ready.
+struct DocumentEditorState::SceneSave {
+  QString content;
+  int words = 0;
+  int diff = 0;
+  int characters = 0;
+  quint64 generation = 0;
+  std::optional<QString> tabKey;
+  // Readers of the scene wait from the moment the write is made ready until its text is on the server
+  // or in the offline queue.
+  std::shared_ptr<PendingSceneSave> pending;
+};
+
+namespace document_editor_state {
+namespace {
+
+// The saving of one scene: the editor save session over the scene's text. `current` reads what the
+// editor holds now; once the editor has gone, a save already asked for sends the text it last had.
+class SceneSaveSession : public EditorSaveSession<DocumentEditorState::SceneSave> {
+ public:
+  using SceneSave = DocumentEditorState::SceneSave;
+
+  static std::shared_ptr<SceneSaveSession> create(Deps deps, std::shared_ptr<PendingSceneSaves> pending, Uuid sceneId,
+                                                  std::function<SceneSave()> current) {
+    return std::shared_ptr<SceneSaveSession>(
+        new SceneSaveSession(std::move(deps), std::move(pending), sceneId, std::move(current)));
+  }
+
+  // The scene's stored text could not be read (`failed`), or has been read after all.
+  void setLoadFailed(bool failed) {
+    setLoadError(failed ? std::optional<QString>(QStringLiteral("the scene's text could not be loaded")) : std::nullopt);
+  }
+  // The stored text took the editor's place: nothing unsaved, no timer, no follow-up save.
+  void textLoaded() { startOver(); }
+  // The editor is going: saves already asked for send `last` (none: the editor held no text).
+  void editorGone(std::optional<SceneSave> last) {
+    m_current = nullptr;
+    m_last = std::move(last);
+    detachEditor();
+  }
+
+ protected:
+  SceneSave prepareSave(const SaveStep&) override {
+    std::optional<SceneSave> next = m_current ? std::optional<SceneSave>(m_current()) : m_last;
+    if (!next) throw std::runtime_error("the scene's editor has closed");
+    // Without the editor, the words added count from the write that reached the server last, as the
+    // editor would have counted them.
+    if (!m_current && m_savedWords) next->diff = next->words - *m_savedWords;
+    m_writingWords = next->words;
+    next->pending = std::make_shared<PendingSceneSave>(m_pending, m_sceneId);
+    return std::move(*next);
+  }
+  void saveSucceeded(const SaveStep&) override { m_savedWords = m_writingWords; }
+
+ private:
+  SceneSaveSession(Deps deps, std::shared_ptr<PendingSceneSaves> pending, Uuid sceneId,
+                   std::function<SceneSave()> current)
+      : EditorSaveSession(std::move(deps), {.saveErrorPrefix = QStringLiteral("Error saving scene: "),
+                                            .savedMessage = {},
+                                            .taskName = QStringLiteral("saving a scene"),
+                                            .followUp = FollowUp::atOnce}),
+        m_pending(std::move(pending)),
+        m_sceneId(sceneId),
+        m_current(std::move(current)) {}
+
+  std::shared_ptr<PendingSceneSaves> m_pending;
+  Uuid m_sceneId;
+  std::function<SceneSave()> m_current;
+  std::optional<SceneSave> m_last;
+  int m_writingWords = 0;
+  std::optional<int> m_savedWords;  // the words of the last write that reached the server or the queue
+};
+
+}  // namespace
+}  // namespace document_editor_state
+
+using document_editor_state::SceneSaveSession;
+
 struct DocumentEditorState::SceneSlot {
   QPointer<RichTextEditor> editor;
   std::shared_ptr<SceneSpellChecker> spellChecker;
   QMetaObject::Connection docSubscription;
-  std::unique_ptr<TimerHandle> autosaveTimer;
+  // Keeps the scene's autosave timer and the order of its writes.
+  std::shared_ptr<SceneSaveSession> saves;
   std::optional<QString> lastSavedLabel;
   int words = 0;
   int characters = 0;
@@ -79,8 +160,6 @@ struct DocumentEditorState::SceneSlot {
   int diff = 0;
   // Raised by every change the author made; a save clears the dirty mark only for the generation it sent.
   quint64 generation = 0;
-  // A save fell due while another was in flight: it runs when that one ends.
-  bool saveDue = false;
   // Why the last save failed (neither the server nor the offline queue took the text), until one works.
   std::optional<QString> saveError;
   std::unique_ptr<TimerHandle> retryTimer;
@@ -107,12 +186,14 @@ static QCoro::Task<void> reportProjectTotalOnce(std::shared_ptr<state::Ref> ref)
 }
 
 struct DocumentEditorSaves {
-  // Holds no editor: the write, the cache, the title bar and the sibling reload finish without it.
-  static QCoro::Task<void> run(std::shared_ptr<state::Ref> ref, std::shared_ptr<DocumentEditorState::SaveLink> link,
-                               Uuid sceneId, std::optional<QString> tabKey, QString content, int words, int diff,
-                               int characters, quint64 generation) {
-    // Until the text is on the server or in the offline queue, readers of the scene wait for it.
-    const PendingSceneSave pending(ref->read(pendingSceneSavesProvider), sceneId);
+  // One write of the scene's session. Holds no editor: the write, the cache, the title bar and the
+  // sibling reload finish without it. Throws when neither the server nor the offline queue took the text.
+  static QCoro::Task<void> write(std::shared_ptr<state::Ref> ref, std::shared_ptr<DocumentEditorState::SaveLink> link,
+                                 Uuid sceneId, DocumentEditorState::SceneSave save) {
+    const QString& content = save.content;
+    const int words = save.words;
+    const int diff = save.diff;
+    const int characters = save.characters;
     std::optional<Timestamp> savedAt;
     std::exception_ptr failure;
     try {
@@ -138,8 +219,9 @@ struct DocumentEditorSaves {
     }
     if (failure) {
       // Neither the server nor the disk took it: the editor keeps the text and says why.
-      if (link->state) link->state->_onSaveEnded(sceneId, false, std::nullopt, words, generation, describeException(failure));
-      co_return;
+      if (link->state)
+        link->state->_onSaveEnded(sceneId, false, std::nullopt, words, save.generation, describeException(failure));
+      std::rethrow_exception(failure);
     }
     // The text is on the server or in the queue: the copy kept against a crash has done its work.
     try {
@@ -169,11 +251,11 @@ struct DocumentEditorSaves {
     ref->invalidate(sceneContentProvider(sceneId));
     try {
       startBackground(QStringLiteral("reloading the scene's other tabs"),
-                      ref->notifier(liveReloadProvider).reloadSiblingScene(sceneId, tabKey.value_or(QString())));
+                      ref->notifier(liveReloadProvider).reloadSiblingScene(sceneId, save.tabKey.value_or(QString())));
     } catch (...) {
       // The container is gone: there are no other tabs to reload.
     }
-    if (link->state) link->state->_onSaveEnded(sceneId, true, savedAt, words, generation, std::nullopt);
+    if (link->state) link->state->_onSaveEnded(sceneId, true, savedAt, words, save.generation, std::nullopt);
   }
 };
 
@@ -215,7 +297,27 @@ std::optional<Uuid> DocumentEditorState::focusedSceneId() const {
 
 DocumentEditorState::SceneSlot& DocumentEditorState::slot(const Uuid& sceneId) {
   auto& entry = m_slots[sceneId];
-  if (!entry) entry = std::make_unique<SceneSlot>();
+  if (!entry) {
+    entry = std::make_unique<SceneSlot>();
+    SceneSaveSession::Deps deps;
+    deps.clock = m_ref->read(clockProvider);
+    deps.write = [ref = m_ref, link = m_link, sceneId](SceneSave save) {
+      return DocumentEditorSaves::write(ref, link, sceneId, std::move(save));
+    };
+    deps.autoSaveEnabled = [] { return true; };
+    // Read at every change, so a new setting applies from the next change on.
+    deps.delaySeconds = editor_session::settingsDelay(m_ref);
+    deps.changed = [link = m_link] {
+      if (link->state) emit link->state->statusChanged();
+    };
+    // Two tabs showing one scene send their writes of it one after the other.
+    deps.lane = SaveLane::of(*m_ref, QStringLiteral("scene:") + sceneId.toString());
+    entry->saves = SceneSaveSession::create(std::move(deps), m_ref->read(pendingSceneSavesProvider), sceneId,
+                                            [link = m_link, sceneId] {
+                                              if (!link->state) throw std::runtime_error("the scene's editor has closed");
+                                              return link->state->_sceneSave(sceneId);
+                                            });
+  }
   return *entry;
 }
 
@@ -253,7 +355,10 @@ SceneSpellChecker* DocumentEditorState::spellCheckerFor(const Uuid& sceneId) con
 
 bool DocumentEditorState::isLoaded(const Uuid& sceneId) const { return idsContain(m_loadedScenes, sceneId); }
 bool DocumentEditorState::isDirty(const Uuid& sceneId) const { return idsContain(m_dirtyScenes, sceneId); }
-bool DocumentEditorState::isSaving(const Uuid& sceneId) const { return idsContain(m_savingScenes, sceneId); }
+bool DocumentEditorState::isSaving(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  return s && s->saves->saving();
+}
 
 bool DocumentEditorState::loadFailed(const Uuid& sceneId) const {
   const SceneSlot* s = findSlot(sceneId);
@@ -307,7 +412,7 @@ bool DocumentEditorState::waitsInQueue(const Uuid& sceneId) const {
 
 bool DocumentEditorState::hasAutosavePending(const Uuid& sceneId) const {
   const SceneSlot* s = findSlot(sceneId);
-  return s && s->autosaveTimer && s->autosaveTimer->isActive();
+  return s && s->saves->timerRunning();
 }
 
 // ---- loading ----
@@ -325,6 +430,7 @@ void DocumentEditorState::watchSceneContent(const Uuid& sceneId) {
           SceneSlot& failed = slot(sceneId);
           if (!failed.loadFailed) {
             failed.loadFailed = true;
+            failed.saves->setLoadFailed(true);
             if (failed.editor) failed.editor->setReadOnly(true);
             emit layoutChanged();
           }
@@ -345,6 +451,7 @@ void DocumentEditorState::retryLoad(const Uuid& sceneId) {
   if (m_disposed) return;
   SceneSlot& s = slot(sceneId);
   s.loadFailed = false;
+  s.saves->setLoadFailed(false);
   if (s.editor) s.editor->setReadOnly(m_config.readOnly);
   emit layoutChanged();
   m_ref->invalidate(sceneContentProvider(sceneId));
@@ -356,6 +463,8 @@ void DocumentEditorState::onSceneDataLoaded(const Uuid& sceneId, const std::opti
   RichTextEditor& editor = ensureController(sceneId);
   SceneSlot& s = slot(sceneId);
   s.loadFailed = false;
+  s.saves->setLoadFailed(false);
+  s.saves->textLoaded();
   editor.setReadOnly(m_config.readOnly);
   editor.load(text && !text->isEmpty() ? parseQuillDocument(*text) : parseQuillDocument(QString()));
   editor.setSelection({0, 0});
@@ -414,7 +523,6 @@ void DocumentEditorState::_onDocumentChanged(const Uuid& sceneId, ChangeSource s
   if (m_disposed || source == ChangeSource::Silent) return;
   if (m_config.readOnly || loadFailed(sceneId)) return;
   _markDirty(sceneId);
-  triggerAutosave(sceneId);
   SceneSlot& s = slot(sceneId);
   s.keepTimer = m_ref->read(clockProvider)->singleShot(kKeepDelay, [this, sceneId] { _keepUnsaved(sceneId); });
   m_seams->scheduleMentionScan(*this, sceneId);
@@ -441,6 +549,8 @@ void DocumentEditorState::_markDirty(const Uuid& sceneId) {
   _recount(sceneId);
   s.diff = s.words - s.savedWords.value_or(0);
   _publishCounts(sceneId, /*loaded=*/false);
+  // Unsaved for the session too: its autosave delay starts over.
+  s.saves->markChanged();
   emit statusChanged();
 }
 
@@ -482,43 +592,30 @@ void DocumentEditorState::_removeDirty(const Uuid& sceneId) { removeId(m_dirtySc
 
 // ---- saving ----
 
-void DocumentEditorState::triggerAutosave(const Uuid& sceneId) {
-  if (m_disposed) return;
-  SceneSlot& s = slot(sceneId);
-  s.autosaveTimer.reset();
-  // The delay is read at every change, so a new setting applies from the next change on.
-  const int seconds = autoSaveDelaySeconds(*m_ref);
-  s.autosaveTimer =
-      m_ref->read(clockProvider)->singleShot(std::chrono::seconds(seconds), [this, sceneId] { saveScene(sceneId); });
+DocumentEditorState::SceneSave DocumentEditorState::_sceneSave(const Uuid& sceneId) const {
+  const SceneSlot* s = findSlot(sceneId);
+  if (!s || !s->editor) throw std::runtime_error("the scene has no editor");
+  return SceneSave{.content = writeQuillDocument(s->editor->delta()),
+                   .words = s->words,
+                   .diff = s->diff,
+                   .characters = s->characters,
+                   .generation = s->generation,
+                   .tabKey = m_config.tabKey,
+                   .pending = nullptr};
 }
 
 void DocumentEditorState::saveScene(const Uuid& sceneId) {
   if (m_disposed) return;
   SceneSlot& s = slot(sceneId);
-  s.autosaveTimer.reset();
   if (!isDirty(sceneId) || s.loadFailed) return;
-  if (isSaving(sceneId)) {
-    s.saveDue = true;
-    return;
-  }
-  addIdOnce(m_savingScenes, sceneId);
-  emit statusChanged();
-  if (!s.editor) {
-    removeId(m_savingScenes, sceneId);
-    emit statusChanged();
-    return;
-  }
-  const QString content = writeQuillDocument(s.editor->delta());
-  startBackground(QStringLiteral("saving a scene"),
-                  DocumentEditorSaves::run(m_ref, m_link, sceneId, m_config.tabKey, content, s.words, s.diff,
-                                           s.characters, s.generation));
+  // Cancels the autosave timer; what is already on its way is not sent twice.
+  s.saves->flush();
 }
 
 void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::optional<Timestamp> savedAt,
                                        int wordsSent, quint64 generationSent, std::optional<QString> error) {
   if (m_disposed) return;
   SceneSlot& s = slot(sceneId);
-  removeId(m_savingScenes, sceneId);
   s.saveError = ok ? std::nullopt : std::move(error);
   if (ok) {
     s.retryTimer.reset();
@@ -539,10 +636,6 @@ void DocumentEditorState::_onSaveEnded(const Uuid& sceneId, bool ok, std::option
   }
   _publishCounts(sceneId, /*loaded=*/false);
   emit statusChanged();
-  if (s.saveDue) {
-    s.saveDue = false;
-    saveScene(sceneId);
-  }
 }
 
 void DocumentEditorState::flushDirtyScenes() {
@@ -661,7 +754,10 @@ void DocumentEditorState::dispose() {
   m_link->state = nullptr;
   if (m_config.onEditorDisposed) m_config.onEditorDisposed(*this);
   for (auto& [id, s] : m_slots) {
-    s->autosaveTimer.reset();
+    // A save asked for before the editor went (a close flushes first) still sends the newest text.
+    std::optional<SceneSave> last;
+    if (s->editor && isDirty(id)) last = _sceneSave(id);
+    s->saves->editorGone(std::move(last));
     s->retryTimer.reset();
     s->keepTimer.reset();
     QObject::disconnect(s->docSubscription);
@@ -749,7 +845,6 @@ void DocumentEditorState::restoreSceneContent(const QString& content) {
   editor->setSelection({0, 0});
   _setupDocumentListeners(*id);
   _markDirty(*id);
-  triggerAutosave(*id);
 }
 
 void DocumentEditorState::selectAndScrollToAnchor(int offset, int length, std::optional<Uuid> sceneId) {

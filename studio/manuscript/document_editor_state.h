@@ -1,9 +1,10 @@
 #pragma once
 
 // The state of a manuscript editor: one rich-text editor per scene (its document, selection and
-// history), with the scene's counts, autosave timer and save state, plus the operations the writing
-// panels call. A scene becomes dirty only through a change its document reports (or a restored
-// text), has at most one autosave timer, and at most one save in flight.
+// history), with the scene's counts and save state, plus the operations the writing panels call. A
+// scene becomes dirty only through a change its document reports (or a restored text). Each scene
+// saves through an editor save session of its own, which keeps its autosave timer and the order of
+// its writes; the state brings what a write sends and what follows it.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/all_records.h"
@@ -129,8 +130,8 @@ class DocumentEditorState : public QObject {
   // queue took it), or none when every editor is saved.
   static std::optional<QString> unsavedReasonOfOpenEditors();
   void saveFocusedSceneNow();
+  // Sends the scene's unsaved changes now (or right after its save in flight).
   void saveScene(const Uuid& sceneId);
-  void triggerAutosave(const Uuid& sceneId);
 
   // ---- focus ----
   void onSceneFocused(const Uuid& sceneId);
@@ -148,6 +149,9 @@ class DocumentEditorState : public QObject {
   void restoreSceneContent(const QString& content);
   void selectAndScrollToAnchor(int offset, int length, std::optional<Uuid> sceneId = std::nullopt);
   void setPendingHighlight(const Uuid& sceneId, int offset, int length);
+
+  // What one write of a scene sends (its text and counts), handed to the scene's save session.
+  struct SceneSave;
 
   // Local time of day of a save, "HH:mm:ss".
   static QString formatDateTime(const Timestamp& time);
@@ -197,6 +201,8 @@ class DocumentEditorState : public QObject {
   void _keepUnsaved(const Uuid& sceneId);
   void _bindSpellChecker(const Uuid& sceneId);
   void _setFocusedScene(std::optional<Uuid> sceneId);
+  // What a write of the scene sends now: its text, counts and generation.
+  SceneSave _sceneSave(const Uuid& sceneId) const;
   void _onSaveEnded(const Uuid& sceneId, bool ok, std::optional<Timestamp> savedAt, int wordsSent,
                     quint64 generationSent, std::optional<QString> error);
   void _afterFrame(std::function<void()> step);
@@ -215,7 +221,6 @@ class DocumentEditorState : public QObject {
   std::map<Uuid, std::unique_ptr<SceneSlot>> m_slots;
   std::vector<Uuid> m_loadedScenes;
   std::vector<Uuid> m_dirtyScenes;  // in the order they became dirty
-  std::vector<Uuid> m_savingScenes;
   struct PendingHighlight {
     Uuid sceneId;
     int offset = 0;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QStackedLayout>
+#include <QToolButton>
 
 namespace qv {
 
@@ -19,6 +20,15 @@ bool clearCanvasBody(QStackedLayout* stack, QWidget* body, const std::optional<Q
   message->setWordWrap(true);
   stack->addWidget(message);
   return false;
+}
+
+QToolButton* canvasToolButton(QWidget* parent, const QString& name, const QString& glyph, const QString& tip) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setText(glyph);
+  button->setToolTip(tip);
+  button->setAutoRaise(true);
+  return button;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "studio/components/canvas_editor/canvas_name_dialog.h"
 
 #include "platform/async/user_action.h"
+#include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
 
 #include <QLabel>
@@ -87,6 +88,34 @@ QCoro::Task<void> CanvasNameDialog::handleSubmit() {
   }
   saved(name);
   closeWith(true);
+}
+
+QPushButton* canvasStartCard(QWidget* parent, const std::function<QWidget*(QWidget* card)>& makePreview,
+                             int previewStretch, const QString& name, const QString& description, int minWidth,
+                             QLabel** nameLabel) {
+  auto* card = new QPushButton(parent);
+  card->setCheckable(true);
+  card->setMinimumSize(minWidth, 120);
+  auto* cardLayout = new QVBoxLayout(card);
+  cardLayout->addWidget(makePreview(card), previewStretch);
+  auto* title = new ElidedLabel(name, 1, card);
+  title->setAlignment(Qt::AlignCenter);
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* about = new ElidedLabel(description, 3, card);
+  about->setAlignment(Qt::AlignCenter);
+  about->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont small = about->font();
+  small.setPixelSize(10);
+  about->setFont(small);
+  // The card grows to hold its texts; they end in an ellipsis rather than run past its edge.
+  cardLayout->setSizeConstraint(QLayout::SetMinimumSize);
+  const QMargins margins = cardLayout->contentsMargins();
+  constexpr int kCardFrame = 16;  // the card's own border and padding, inside its minimum width
+  about->fixHeightAt(minWidth - margins.left() - margins.right() - kCardFrame);
+  cardLayout->addWidget(title);
+  cardLayout->addWidget(about);
+  if (nameLabel) *nameLabel = title;
+  return card;
 }
 
 CanvasRenameDialog::CanvasRenameDialog(Texts texts, Rename rename, std::function<void(const QString&)> onSaved,

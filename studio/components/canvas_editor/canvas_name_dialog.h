@@ -80,6 +80,14 @@ QCoro::Task<void> awaitDropping(QCoro::Task<T> task) {
   co_await std::move(task);
 }
 
+// A card of the grid a new canvas starts from: the preview `makePreview` builds in the card (with
+// `previewStretch`) over the starting point's name (one line, answered in `nameLabel` when asked
+// for) and description (three smaller lines). Both end in an ellipsis rather than run past the card,
+// which is checkable, at least `minWidth` wide and grows to hold them.
+QPushButton* canvasStartCard(QWidget* parent, const std::function<QWidget*(QWidget* card)>& makePreview,
+                             int previewStretch, const QString& name, const QString& description, int minWidth,
+                             QLabel** nameLabel = nullptr);
+
 class CanvasRenameDialog : public CanvasNameDialog {
   Q_OBJECT
  public:

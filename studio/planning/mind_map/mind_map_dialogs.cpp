@@ -2,7 +2,6 @@
 
 
 #include "platform/async/clock.h"
-#include "studio/components/elided_label.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -105,28 +104,11 @@ NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* par
   const int columns = mindMapPatternColumns(660 - 48);
   const auto& patterns = MindMapPatternTemplate::all();
   for (int i = 0; i < int(patterns.size()); ++i) {
-    auto* card = new QPushButton(body);
-    card->setObjectName(QStringLiteral("pattern_") + patterns[std::size_t(i)].id);
-    card->setCheckable(true);
-    card->setMinimumSize(126, 120);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->addWidget(new PatternPreview(patterns[std::size_t(i)], card), 1);
-    auto* name = new ElidedLabel(patterns[std::size_t(i)].name, 1, card);
-    name->setAlignment(Qt::AlignCenter);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* description = new ElidedLabel(patterns[std::size_t(i)].description, 3, card);
-    description->setAlignment(Qt::AlignCenter);
-    description->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont small = description->font();
-    small.setPixelSize(10);
-    description->setFont(small);
-    // The card grows to hold its texts; they end in an ellipsis rather than run past its edge.
-    cardLayout->setSizeConstraint(QLayout::SetMinimumSize);
-    const QMargins margins = cardLayout->contentsMargins();
-    constexpr int kCardFrame = 16;  // the card's own border and padding, inside its minimum width
-    description->fixHeightAt(126 - margins.left() - margins.right() - kCardFrame);
-    cardLayout->addWidget(name);
-    cardLayout->addWidget(description);
+    const MindMapPatternTemplate& pattern = patterns[std::size_t(i)];
+    auto* card = canvasStartCard(
+        body, [&pattern](QWidget* inCard) { return new PatternPreview(pattern, inCard); }, 1, pattern.name,
+        pattern.description, 126);
+    card->setObjectName(QStringLiteral("pattern_") + pattern.id);
     connect(card, &QPushButton::clicked, this, [this, i] { selectPattern(i); });
     grid->addWidget(card, i / columns, i % columns);
     m_cards.push_back(card);

@@ -26,15 +26,6 @@ namespace qv {
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& glyph, const QString& tip) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setText(glyph);
-  button->setToolTip(tip);
-  button->setAutoRaise(true);
-  return button;
-}
-
 QCoro::Task<std::optional<QString>> nativeSavePath(QWidget* anchor, QString title, QString fileName, QString extension) {
   const QString path = QFileDialog::getSaveFileName(anchor, title, fileName,
                                                     QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
@@ -105,7 +96,7 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   names->addWidget(m_name);
   names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names, 1);
-  QToolButton* rename = toolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
+  QToolButton* rename = canvasToolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
   connect(rename, &QToolButton::clicked, this, [this] {
     if (!m_hooks.rename) return;
     startUserAction(this, QStringLiteral("renaming mind map"), [](QPointer<MindMapEditor> self) -> QCoro::Task<void> {
@@ -116,15 +107,15 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   });
   row->addWidget(rename);
   row->addStretch();
-  QToolButton* png = toolButton(toolbar, QStringLiteral("export_png"), QStringLiteral("🖼"), QStringLiteral("Export as image (.png)"));
+  QToolButton* png = canvasToolButton(toolbar, QStringLiteral("export_png"), QStringLiteral("🖼"), QStringLiteral("Export as image (.png)"));
   connect(png, &QToolButton::clicked, this, [this] { startUserAction(this, QStringLiteral("exporting mind map"), exportAsPng()); });
   row->addWidget(png);
   QToolButton* mermaid =
-      toolButton(toolbar, QStringLiteral("export_mermaid"), QStringLiteral("⌘"), QStringLiteral("Export as Mermaid (.mmd)"));
+      canvasToolButton(toolbar, QStringLiteral("export_mermaid"), QStringLiteral("⌘"), QStringLiteral("Export as Mermaid (.mmd)"));
   connect(mermaid, &QToolButton::clicked, this,
           [this] { startUserAction(this, QStringLiteral("exporting mind map"), exportAsMermaid()); });
   row->addWidget(mermaid);
-  QToolButton* remove = toolButton(toolbar, QStringLiteral("delete_mind_map"), QStringLiteral("🗑"), QStringLiteral("Delete mind map"));
+  QToolButton* remove = canvasToolButton(toolbar, QStringLiteral("delete_mind_map"), QStringLiteral("🗑"), QStringLiteral("Delete mind map"));
   remove->setStyleSheet(QStringLiteral("QToolButton { color: #8A4A4A; }"));
   connect(remove, &QToolButton::clicked, this,
           [this] { startUserAction(this, QStringLiteral("deleting mind map"), deleteMindMap()); });
@@ -133,7 +124,7 @@ MindMapEditor::MindMapEditor(state::Ref& ref, MindMap record, QString tabId, Wor
   divider->setFrameShape(QFrame::VLine);
   row->addWidget(divider);
   m_saveControls.addTo(row);
-  QToolButton* help = toolButton(toolbar, QStringLiteral("mind_map_help"), QStringLiteral("?"), QStringLiteral("Mind map help"));
+  QToolButton* help = canvasToolButton(toolbar, QStringLiteral("mind_map_help"), QStringLiteral("?"), QStringLiteral("Mind map help"));
   connect(help, &QToolButton::clicked, this, [this, help] {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,7 +1,6 @@
 #include "studio/planning/research_board/research_board_dialogs.h"
 
 #include "platform/async/clock.h"
-#include "studio/components/elided_label.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -133,29 +132,12 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
   const auto& templates = ResearchBoardTemplate::all();
   for (int i = 0; i < int(templates.size()); ++i) {
     const ResearchBoardTemplate& board = templates[std::size_t(i)];
-    auto* card = new QPushButton(body);
+    QLabel* name = nullptr;
+    auto* card = canvasStartCard(
+        body, [&board](QWidget* inCard) { return new TemplatePreview(board, inCard); }, 0, board.name,
+        board.description, 102, &name);
     card->setObjectName(QStringLiteral("template_") + board.id);
-    card->setCheckable(true);
-    card->setMinimumSize(102, 120);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->addWidget(new TemplatePreview(board, card));
-    auto* name = new ElidedLabel(board.name, 1, card);
     name->setObjectName(QStringLiteral("templateName"));
-    name->setAlignment(Qt::AlignCenter);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* description = new ElidedLabel(board.description, 3, card);
-    description->setAlignment(Qt::AlignCenter);
-    description->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont small = description->font();
-    small.setPixelSize(10);
-    description->setFont(small);
-    // The card grows to hold its texts; they end in an ellipsis rather than run past its edge.
-    cardLayout->setSizeConstraint(QLayout::SetMinimumSize);
-    const QMargins margins = cardLayout->contentsMargins();
-    constexpr int kCardFrame = 16;  // the card's own border and padding, inside its minimum width
-    description->fixHeightAt(102 - margins.left() - margins.right() - kCardFrame);
-    cardLayout->addWidget(name);
-    cardLayout->addWidget(description);
     connect(card, &QPushButton::clicked, this, [this, i] { selectTemplate(i); });
     grid->addWidget(card, i / columns, i % columns);
     m_cards.push_back(card);

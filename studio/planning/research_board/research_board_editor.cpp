@@ -38,15 +38,6 @@ namespace qv {
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& glyph, const QString& tip) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setText(glyph);
-  button->setToolTip(tip);
-  button->setAutoRaise(true);
-  return button;
-}
-
 QCoro::Task<void> handOverPath(std::function<void(QString)> onStored, QString path) {
   onStored(std::move(path));
   co_return;
@@ -140,7 +131,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
   names->addWidget(m_name);
   names->addWidget(m_saveControls.lastSaved);
   row->addLayout(names);
-  QToolButton* renameButton = toolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
+  QToolButton* renameButton = canvasToolButton(toolbar, QStringLiteral("rename"), QStringLiteral("✎"), QStringLiteral("Rename"));
   connect(renameButton, &QToolButton::clicked, this,
           [this] { startUserAction(this, QStringLiteral("renaming research board"), rename()); });
   row->addWidget(renameButton);
@@ -148,7 +139,7 @@ ResearchBoardEditor::ResearchBoardEditor(state::Ref& ref, ResearchBoard record, 
 
   const auto add = [&](const char* name, const char* glyph, const char* tip, std::function<void()> action) {
     QToolButton* button =
-        toolButton(toolbar, QString::fromLatin1(name), QString::fromUtf8(glyph), QString::fromLatin1(tip));
+        canvasToolButton(toolbar, QString::fromLatin1(name), QString::fromUtf8(glyph), QString::fromLatin1(tip));
     connect(button, &QToolButton::clicked, this, std::move(action));
     row->addWidget(button);
     return button;

@@ -362,6 +362,27 @@ TEST_F(DocumentEditorSavingTest, ReopeningDuringASaveShowsTheTextBeingSaved) {
   EXPECT_FALSE(again.hasUnsavedChanges());
 }
 
+// Words typed while a save is on its way, in a tab closed before that save ends and before they were
+// kept on disk, reach the server after it: the close asked for them.
+TEST_F(DocumentEditorSavingTest, ClosingDuringASaveSendsWhatWasTypedMeanwhileAfterIt) {
+  EditorFixture f;
+  DocumentEditor& e = f.openScene();
+  f.slowSaves(300);
+  EditorFixture::type(e, kSceneId, QStringLiteral(" first"));
+  e.state().saveFocusedSceneNow();
+  ASSERT_TRUE(e.state().isSaving(kSceneId));
+  EditorFixture::type(e, kSceneId, QStringLiteral(" second"));
+  f.close(e);
+  ASSERT_TRUE(pumpUntil([&] {
+    return f.saves() == 2 && !f.c().read(pendingSceneSavesProvider)->isPending(kSceneId);
+  }));
+  EXPECT_EQ(f.lastSavedContent(), storedText(QStringLiteral("One two three first second")));
+  EXPECT_EQ(f.lastSaveArgs().at("wordCountDiff"), 1);
+  EXPECT_TRUE(pumpUntil([&] {
+    return f.tree.contents().at(kSceneId.toString()) == storedText(QStringLiteral("One two three first second"));
+  }));
+}
+
 // A load that waits for a save and is dropped meanwhile (asked for again, or its studio closed) asks the
 // server nothing once the save is done: only the load that replaced it reads the scene.
 TEST_F(DocumentEditorSavingTest, ALoadDroppedWhileASaveIsPendingAsksTheServerNothing) {
