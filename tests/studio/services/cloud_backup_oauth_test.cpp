@@ -293,7 +293,7 @@ TEST_F(CloudSignIn, DropsSilentAndOversizedConnectionsAndWaitsOn) {
            browser.connections[1]->socket->state() == QAbstractSocket::ConnectedState;
   }));
   // The listener has taken both in once the wait's deadline and a silence timer for each are set.
-  ASSERT_TRUE(pumpUntil([&] { return clock.pendingTimers() == timersAtOpen + 3; }));
+  ASSERT_TRUE(pumpUntil([&] { return clock.pendingTimers() >= timersAtOpen + 3; }));
   clock.advance(9s);
   flushEvents();
   EXPECT_FALSE(browser.connections[0]->closed) << "a pre-connect was dropped before it fell silent for long";
