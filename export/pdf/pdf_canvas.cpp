@@ -54,6 +54,25 @@ void keepWith(cairo_surface_t* surface, const cairo_user_data_key_t* key, T* hel
 
 const cairo_user_data_key_t kPixelsKey{};
 
+// How many bytes `text` takes as UTF-8 (a lone surrogate as the three of the replacement character).
+int utf8Length(QStringView text) {
+  int bytes = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
 void setColor(cairo_t* cr, const QColor& color) {
   cairo_set_source_rgba(cr, color.redF(), color.greenF(), color.blueF(), color.alphaF());
 }
@@ -247,10 +266,10 @@ void PdfCanvas::drawGlyphRun(const PdfGlyphRun& run) {
   if (run.clusters.empty()) {
     clusters.push_back({int(utf8.size()), int(glyphs.size())});
   } else {
-    int at = 0;
+    clusters.reserve(run.clusters.size());
+    qsizetype at = 0;
     for (const auto& [characters, glyphCount] : run.clusters) {
-      const int bytes = int(QStringView(run.text).mid(at, characters).toUtf8().size());
-      clusters.push_back({bytes, glyphCount});
+      clusters.push_back({pdf_canvas::utf8Length(QStringView(run.text).mid(at, characters)), glyphCount});
       at += characters;
     }
   }

@@ -39,6 +39,48 @@ bool hasSurrogates(QStringView text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
+// The words and spaces of text[from, to), in order: where each starts and how long it is.
+std::vector<std::pair<int, int>> wordsOf(const QString& text, int from, int to) {
+  std::vector<std::pair<int, int>> words;
+  int start = from;
+  while (start < to) {
+    int end = start;
+    const bool space = text.at(start).isSpace();
+    while (end < to && text.at(end).isSpace() == space) ++end;
+    words.emplace_back(start, end - start);
+    start = end;
+  }
+  return words;
+}
+
+// How many of `run`'s glyphs belong to each word, told by where the words start on the line: left to
+// right, a glyph belongs to the last word starting at or before it. Spaces may have none (those that end
+// a line). Empty when the glyphs cannot be told apart that way (glyphs out of order, a word without a
+// glyph or with more glyphs than characters).
+std::vector<int> glyphsPerWord(const QTextLine& line, const QGlyphRun& run, const QString& text,
+                               const std::vector<std::pair<int, int>>& words) {
+  const QVector<QPointF> positions = run.positions();
+  std::vector<double> starts;
+  starts.reserve(words.size());
+  for (const auto& [start, length] : words) starts.push_back(line.cursorToX(start));
+  for (std::size_t w = 1; w < starts.size(); ++w)
+    if (starts[w] <= starts[w - 1]) return {};
+  constexpr double slack = 1e-3;
+  std::vector<int> counts(words.size(), 0);
+  std::size_t word = 0;
+  double previous = -std::numeric_limits<double>::infinity();
+  for (const QPointF& p : positions) {
+    if (p.x() < previous) return {};
+    previous = p.x();
+    while (word + 1 < starts.size() && starts[word + 1] <= p.x() + slack) ++word;
+    if (p.x() + slack < starts[word]) return {};
+    ++counts[word];
+  }
+  for (std::size_t w = 0; w < words.size(); ++w)
+    if ((counts[w] == 0 && !text.at(words[w].first).isSpace()) || counts[w] > words[w].second) return {};
+  return counts;
+}
+
 }  // namespace
 }  // namespace pdf_text_setter
 
@@ -231,12 +273,26 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
         }
       } else {
         // Ligatures or characters of several code units: each word is one cluster, so a reader gets
-        // its letters back whatever glyphs stand for them.
-        int wordStart = from;
-        while (wordStart < to) {
-          int wordEnd = wordStart;
-          const bool space = text.at(wordStart).isSpace();
-          while (wordEnd < to && text.at(wordEnd).isSpace() == space) ++wordEnd;
+        // its letters back whatever glyphs stand for them. The piece stays one run, its glyphs split
+        // into words where the words start on the line; where they cannot be told apart that way,
+        // each word's glyphs are asked for on their own.
+        const std::vector<std::pair<int, int>> words = pdf_text_setter::wordsOf(text, from, to);
+        const std::vector<int> counts =
+            runs.size() == 1 ? pdf_text_setter::glyphsPerWord(line, runs.front(), text, words) : std::vector<int>();
+        if (!counts.empty()) {
+          const QGlyphRun& run = runs.front();
+          PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), run.positions()};
+          for (QPointF& p : glyphs.positions) p += shift;
+          for (std::size_t w = 0; w < words.size(); ++w) {
+            if (counts[w] == 0) continue;
+            glyphs.text += QStringView(text).mid(words[w].first, words[w].second);
+            glyphs.clusters.emplace_back(words[w].second, counts[w]);
+          }
+          out.runs.push_back(std::move(glyphs));
+        }
+        for (std::size_t w = 0; counts.empty() && w < words.size(); ++w) {
+          const int wordStart = words[w].first;
+          const int wordEnd = wordStart + words[w].second;
           const QList<QGlyphRun> wordRuns = line.glyphRuns(wordStart, wordEnd - wordStart);
           bool first = true;
           for (const QGlyphRun& run : wordRuns) {
@@ -248,7 +304,6 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
             first = false;
             out.runs.push_back(std::move(glyphs));
           }
-          wordStart = wordEnd;
         }
       }
       if (span.underline || span.strike) {
