@@ -85,6 +85,9 @@ struct PdfCanvas::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   cairo_font_options_t* options = nullptr;
+  // The pictures drawn so far. cairo's record of a page and the file's shared pictures refer to them
+  // until the surface is gone; a picture let go of sooner is first copied whole by cairo.
+  std::vector<cairo_surface_t*> pictures;
   int pages = 0;
   bool finished = false;
 
@@ -92,6 +95,12 @@ struct PdfCanvas::Impl {
     if (options) cairo_font_options_destroy(options);
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    releasePictures();
+  }
+
+  void releasePictures() {
+    for (cairo_surface_t* picture : pictures) cairo_surface_destroy(picture);
+    pictures.clear();
   }
 
   void check() const {
@@ -140,6 +149,9 @@ QByteArray PdfCanvas::finish() {
   m_impl->cr = nullptr;
   cairo_surface_finish(m_impl->surface);
   const cairo_status_t status = cairo_surface_status(m_impl->surface);
+  cairo_surface_destroy(m_impl->surface);
+  m_impl->surface = nullptr;
+  m_impl->releasePictures();
   if (status != CAIRO_STATUS_SUCCESS)
     throw Error(QStringLiteral("The PDF could not be written: %1.").arg(QString::fromUtf8(cairo_status_to_string(status))));
   return std::exchange(m_impl->bytes, QByteArray());
@@ -245,7 +257,7 @@ void PdfCanvas::drawImage(const QImage& image, const QRectF& target, const QByte
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_restore(cr);
-  cairo_surface_destroy(picture);
+  m_impl->pictures.push_back(picture);
 }
 
 void PdfCanvas::drawGlyphRun(const PdfGlyphRun& run) {
