@@ -53,31 +53,41 @@ std::vector<std::pair<int, int>> wordsOf(const QString& text, int from, int to) 
   return words;
 }
 
-// How many of `run`'s glyphs belong to each word, told by where the words start on the line: left to
-// right, a glyph belongs to the last word starting at or before it. Spaces may have none (those that end
-// a line). Empty when the glyphs cannot be told apart that way (glyphs out of order, a word without a
-// glyph or with more glyphs than characters).
-std::vector<int> glyphsPerWord(const QTextLine& line, const QGlyphRun& run, const QString& text,
-                               const std::vector<std::pair<int, int>>& words) {
-  const QVector<QPointF> positions = run.positions();
-  std::vector<double> starts;
-  starts.reserve(words.size());
-  for (const auto& [start, length] : words) starts.push_back(line.cursorToX(start));
-  for (std::size_t w = 1; w < starts.size(); ++w)
-    if (starts[w] <= starts[w - 1]) return {};
-  constexpr double slack = 1e-3;
+// How many of `run`'s glyphs belong to each word. The spaces between words are set one glyph per
+// character, the font's own glyph for each (the spaces that end a line may have none); a word's glyphs
+// are those up to the next space's. Empty when the run does not read that way (a space set otherwise,
+// a word without glyphs or with more glyphs than characters).
+std::vector<int> glyphsPerWord(const QGlyphRun& run, const QString& text, const std::vector<std::pair<int, int>>& words) {
+  const QVector<quint32> glyphs = run.glyphIndexes();
+  const QRawFont font = run.rawFont();
+  const QVector<quint32> oneSpace = font.glyphIndexesForString(QStringLiteral(" "));
+  const auto spaceGlyphs = [&](std::size_t w) {
+    const QString space = text.mid(words[w].first, words[w].second);
+    return space == QLatin1String(" ") ? oneSpace : font.glyphIndexesForString(space);
+  };
   std::vector<int> counts(words.size(), 0);
-  std::size_t word = 0;
-  double previous = -std::numeric_limits<double>::infinity();
-  for (const QPointF& p : positions) {
-    if (p.x() < previous) return {};
-    previous = p.x();
-    while (word + 1 < starts.size() && starts[word + 1] <= p.x() + slack) ++word;
-    if (p.x() + slack < starts[word]) return {};
-    ++counts[word];
+  qsizetype at = 0;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (text.at(words[w].first).isSpace()) {
+      if (at == glyphs.size() && w + 1 == words.size()) break;
+      const QVector<quint32> spaces = spaceGlyphs(w);
+      if (spaces.isEmpty() || glyphs.mid(at, spaces.size()) != spaces) return {};
+      counts[w] = int(spaces.size());
+      at += spaces.size();
+      continue;
+    }
+    qsizetype end = glyphs.size();
+    if (w + 1 < words.size()) {
+      const QVector<quint32> next = spaceGlyphs(w + 1);
+      if (next.isEmpty()) return {};
+      end = glyphs.indexOf(next.front(), at + 1);
+      if (end < 0) end = glyphs.size();
+    }
+    if (end - at < 1 || end - at > words[w].second) return {};
+    counts[w] = int(end - at);
+    at = end;
   }
-  for (std::size_t w = 0; w < words.size(); ++w)
-    if ((counts[w] == 0 && !text.at(words[w].first).isSpace()) || counts[w] > words[w].second) return {};
+  if (at != glyphs.size()) return {};
   return counts;
 }
 
@@ -274,11 +284,11 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
       } else {
         // Ligatures or characters of several code units: each word is one cluster, so a reader gets
         // its letters back whatever glyphs stand for them. The piece stays one run, its glyphs split
-        // into words where the words start on the line; where they cannot be told apart that way,
-        // each word's glyphs are asked for on their own.
+        // into words at the spaces' glyphs; where they cannot be told apart that way, each word's
+        // glyphs are asked for on their own.
         const std::vector<std::pair<int, int>> words = pdf_text_setter::wordsOf(text, from, to);
         const std::vector<int> counts =
-            runs.size() == 1 ? pdf_text_setter::glyphsPerWord(line, runs.front(), text, words) : std::vector<int>();
+            runs.size() == 1 ? pdf_text_setter::glyphsPerWord(runs.front(), text, words) : std::vector<int>();
         if (!counts.empty()) {
           const QGlyphRun& run = runs.front();
           PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), run.positions()};
