@@ -39,6 +39,23 @@ bool hasSurrogates(QStringView text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
+// Whether some of `text` runs right to left, so that its glyphs come in another order than its words.
+bool hasRightToLeft(QStringView text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    switch (c.direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
 // The words and spaces of text[from, to), in order: where each starts and how long it is.
 std::vector<std::pair<int, int>> wordsOf(const QString& text, int from, int to) {
   std::vector<std::pair<int, int>> words;
@@ -53,10 +70,10 @@ std::vector<std::pair<int, int>> wordsOf(const QString& text, int from, int to) 
   return words;
 }
 
-// How many of `run`'s glyphs belong to each word. The spaces between words are set one glyph per
-// character, the font's own glyph for each (the spaces that end a line may have none); a word's glyphs
-// are those up to the next space's. Empty when the run does not read that way (a space set otherwise,
-// a word without glyphs or with more glyphs than characters).
+// How many of `run`'s glyphs belong to each word of left-to-right text. The spaces between words are
+// set one glyph per character, the font's own glyph for each (the spaces that end a line may have
+// none); a word's glyphs are those up to the next space's. Empty when the run does not read that way (a
+// space set otherwise, a word without glyphs or with more glyphs than characters).
 std::vector<int> glyphsPerWord(const QGlyphRun& run, const QString& text, const std::vector<std::pair<int, int>>& words) {
   const QVector<quint32> glyphs = run.glyphIndexes();
   const QRawFont font = run.rawFont();
@@ -287,8 +304,9 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
         // into words at the spaces' glyphs; where they cannot be told apart that way, each word's
         // glyphs are asked for on their own.
         const std::vector<std::pair<int, int>> words = pdf_text_setter::wordsOf(text, from, to);
-        const std::vector<int> counts =
-            runs.size() == 1 ? pdf_text_setter::glyphsPerWord(runs.front(), text, words) : std::vector<int>();
+        const std::vector<int> counts = runs.size() == 1 && !pdf_text_setter::hasRightToLeft(piece)
+                                            ? pdf_text_setter::glyphsPerWord(runs.front(), text, words)
+                                            : std::vector<int>();
         if (!counts.empty()) {
           const QGlyphRun& run = runs.front();
           PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), run.positions()};

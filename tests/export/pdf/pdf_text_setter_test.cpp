@@ -42,49 +42,70 @@ QVector<quint32> glyphsAlone(const QString& word, const PdfFont& font, double si
 }
 
 TEST(PdfTextSetterTest, EachWordOfALigatureLineIsOneClusterOfItsOwnGlyphs) {
-  // A face with fi, fl, ff and ffl ligatures.
+  // A face with fi, fl, ff and ffl ligatures, and one with Hebrew.
   const BookFont& garamond = FontLibrary::byKey(QStringLiteral("ebGaramond"));
   QV_REQUIRE_INSTALLED(QFile::exists(pdfFontsFolder() + u'/' + garamond.regularFile), "assets/fonts/EBGaramond-*.ttf");
-  PdfFontSet fonts;
-  fonts.regular = bookFont(garamond.regularFile);
-  fonts.italic = bookFont(garamond.italicFile);
-  ASSERT_TRUE(fonts.regular && fonts.italic);
-  fonts.bold = fonts.boldItalic = fonts.heading = fonts.regular;
-  PdfTextSetter setter(fonts);
+  QV_REQUIRE_INSTALLED(missingPdfFonts().empty(), missingPdfFonts());
+  const auto fontSet = [](const QString& regular, const QString& italic) {
+    PdfFontSet fonts;
+    fonts.regular = bookFont(regular);
+    fonts.italic = bookFont(italic);
+    fonts.bold = fonts.boldItalic = fonts.heading = fonts.regular;
+    return fonts;
+  };
+  PdfTextSetter latin(fontSet(garamond.regularFile, garamond.italicFile));
+  PdfTextSetter hebrew(fontSet(QStringLiteral("LiberationSerif-Regular.ttf"), QStringLiteral("LiberationSerif-Italic.ttf")));
 
-  const QString opening = QStringLiteral("The offshore fishing flotilla drifted off the cliffs, ");
-  const QString italic = QStringLiteral("baffled");
-  const QString closing = QStringLiteral(" by fluffy waffles and the final efflux of the fjord  at   dawn. ");
+  const QStringList ligatures = {QStringLiteral("The offshore fishing flotilla drifted off the cliffs, "),
+                                 QStringLiteral("baffled"),
+                                 QStringLiteral(" by fluffy waffles and the final efflux of the fjord  at   dawn. ")};
+  // Right to left, with a character of two code units (which sends the line down the same path).
+  const QStringList rightToLeft = {QStringLiteral("שלום עולם "), QStringLiteral("ים"),
+                                   QStringLiteral(" גדול \U0001D11E אור  רחוק מאוד")};
   const struct {
     const char* name;
+    PdfTextSetter& setter;
+    const QStringList& spans;
     Qt::Alignment alignment;
     double widthPt;
   } cases[] = {
-      {"left", Qt::AlignLeft, 150},      {"justified", Qt::AlignJustify, 150}, {"justified narrow", Qt::AlignJustify, 61},
-      {"centred", Qt::AlignHCenter, 120}, {"right", Qt::AlignRight, 97},       {"one line", Qt::AlignJustify, 2000},
+      {"left", latin, ligatures, Qt::AlignLeft, 150},
+      {"justified", latin, ligatures, Qt::AlignJustify, 150},
+      {"justified narrow", latin, ligatures, Qt::AlignJustify, 61},
+      {"centred", latin, ligatures, Qt::AlignHCenter, 120},
+      {"right", latin, ligatures, Qt::AlignRight, 97},
+      {"one line", latin, ligatures, Qt::AlignJustify, 2000},
+      {"right to left", hebrew, rightToLeft, Qt::AlignJustify, 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PdfBlock paragraph = PdfBlock::paragraph(
-        {PdfSpan{opening, PdfFace::regular, 12}, PdfSpan{italic, PdfFace::italic, 12}, PdfSpan{closing, PdfFace::regular, 12}},
-        c.alignment);
-    const std::vector<PdfSetLine> lines = setter.set(paragraph, c.widthPt);
+    const PdfBlock paragraph = PdfBlock::paragraph({PdfSpan{c.spans[0], PdfFace::regular, 12},
+                                                    PdfSpan{c.spans[1], PdfFace::italic, 12},
+                                                    PdfSpan{c.spans[2], PdfFace::regular, 12}},
+                                                   c.alignment);
+    const std::vector<PdfSetLine> lines = c.setter.set(paragraph, c.widthPt);
     ASSERT_FALSE(lines.empty());
     QString read;
-    int ligatureRuns = 0;
+    int checked = 0;
     for (const PdfSetLine& line : lines) {
       for (const PdfGlyphRun& run : line.runs) {
         ASSERT_EQ(run.glyphs.size(), run.positions.size());
-        for (qsizetype g = 1; g < run.positions.size(); ++g) EXPECT_GE(run.positions[g].x(), run.positions[g - 1].x());
+        // Left-to-right glyphs stand left to right.
+        for (qsizetype g = 1; c.spans == ligatures && g < run.positions.size(); ++g)
+          EXPECT_GE(run.positions[g].x(), run.positions[g - 1].x());
         read += run.text + u'|';
-        const bool oneToOne = std::all_of(run.clusters.begin(), run.clusters.end(),
-                                          [](const std::pair<int, int>& cluster) { return cluster == std::pair(1, 1); });
-        if (oneToOne) continue;
-        ++ligatureRuns;
-        // A ligature run: one cluster per word or space, each holding the glyphs of that word alone.
+        const bool oneToOne = !run.clusters.empty() && std::all_of(run.clusters.begin(), run.clusters.end(), [](const auto& cluster) {
+          return cluster == std::pair(1, 1);
+        });
+        if (oneToOne || run.text.isEmpty()) continue;
+        ++checked;
+        // One cluster per word or space (a run without clusters is one), each holding the glyphs of
+        // that word alone.
+        const std::vector<std::pair<int, int>> clusters =
+            run.clusters.empty() ? std::vector{std::pair(int(run.text.size()), int(run.glyphs.size()))} : run.clusters;
         qsizetype character = 0;
         qsizetype glyph = 0;
-        for (const auto& [characters, glyphCount] : run.clusters) {
+        for (const auto& [characters, glyphCount] : clusters) {
           const QString word = run.text.mid(character, characters);
           EXPECT_TRUE(word.trimmed().isEmpty() || word.simplified().remove(u' ') == word) << word.toStdString();
           EXPECT_EQ(run.glyphs.mid(glyph, glyphCount), glyphsAlone(word, *run.font, run.sizePt)) << word.toStdString();
@@ -95,9 +116,9 @@ TEST(PdfTextSetterTest, EachWordOfALigatureLineIsOneClusterOfItsOwnGlyphs) {
         EXPECT_EQ(glyph, run.glyphs.size());
       }
     }
-    EXPECT_GT(ligatureRuns, 0);
+    EXPECT_GT(checked, 0);
     // Every word is read once, in order.
-    EXPECT_EQ(read.replace(u'|', u' ').simplified(), (opening + italic + closing).simplified()) << read.toStdString();
+    EXPECT_EQ(read.replace(u'|', u' ').simplified(), c.spans.join(QString()).simplified()) << read.toStdString();
   }
 }
 
