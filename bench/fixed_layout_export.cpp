@@ -214,7 +214,9 @@ void BM_BareCairoPng(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_PreflightAndPdfJpeg", BM_PreflightAndPdfJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("BM_EpubPackage", BM_EpubPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("BM_PdfPng", BM_PdfPng)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("BM_BareCairoPng", BM_BareCairoPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+  // One run of either takes about a third of a second; compared run against run (what a short minimum
+  // time gives) their ratio swings by half on a busy machine, so both run for at least a second.
+  benchmark::RegisterBenchmark("BM_PdfPng", BM_PdfPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+  benchmark::RegisterBenchmark("BM_BareCairoPng", BM_BareCairoPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
   return qvbench::runWithWidgets(argc, argv);
 }

@@ -1,10 +1,10 @@
 // A 100,000-word novel written as an e-book (target under 250 ms in Release) and as a Word document
-// (target under 400 ms), each reported with the counter target_ms: three parts, 30 chapters of four
-// scenes, paragraphs of 60 words with italics, a footnote in every scene, a drop cap and opening small
-// capitals. With pandoc on the path, the same text as Markdown converted by pandoc to EPUB and to DOCX
-// is timed too (the writers should be at least ten times faster); without it those runs are skipped
-// with a message.
+// (target under 400 ms): three parts, 30 chapters of four scenes, paragraphs of 60 words with italics, a
+// footnote in every scene, a drop cap and opening small capitals. With pandoc on the path, the same text
+// as Markdown converted by pandoc to EPUB and to DOCX is timed beside them, and each writer must take at
+// most a tenth of pandoc's time; without pandoc that comparison is left out with a message.
 
+#include "bench/bench_targets.h"
 #include "bench/sample_words.h"
 #include "export/delta_convert.h"
 #include "export/docx/docx_generator.h"
@@ -12,13 +12,14 @@
 #include "platform/async/fake_clock.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -97,36 +98,25 @@ QByteArray docx() {
                                      std::nullopt, n.texts);
 }
 
-void BM_Epub(benchmark::State& state) {
+QString pandoc() { return QStandardPaths::findExecutable(QStringLiteral("pandoc")); }
+
+void writerRun(benchmark::State& state, QByteArray (*writer)(), double targetMs, const char* pandocPeer) {
   qsizetype bytes = 0;
   for (auto _ : state) {
-    bytes = epub().size();
+    bytes = writer().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["book_kb"] = double(bytes) / 1024;
-  state.counters["target_ms"] = 250;
+  qvbench::targetMs(state, targetMs);
+  if (!pandoc().isEmpty()) qvbench::peer(state, pandocPeer, 0.1);
 }
-BENCHMARK(BM_Epub)->Unit(benchmark::kMillisecond);
 
-void BM_Docx(benchmark::State& state) {
-  qsizetype bytes = 0;
-  for (auto _ : state) {
-    bytes = docx().size();
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["book_kb"] = double(bytes) / 1024;
-  state.counters["target_ms"] = 400;
-}
-BENCHMARK(BM_Docx)->Unit(benchmark::kMillisecond);
+void BM_Epub(benchmark::State& state) { writerRun(state, &epub, 250, "BM_PandocEpub"); }
+void BM_Docx(benchmark::State& state) { writerRun(state, &docx, 400, "BM_PandocDocx"); }
 
-// pandoc converting the novel as Markdown; `slower_x` is pandoc's time over the writer's own, to be at
-// least `target_x`.
-void pandocRun(benchmark::State& state, const char* extension, QByteArray (*writer)()) {
-  const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
-  if (pandoc.isEmpty()) {
-    state.SkipWithError("pandoc is not installed; the comparison is skipped");
-    return;
-  }
+// pandoc converting the novel, written as Markdown, to the same format: the peer the writer above is
+// measured against.
+void pandocRun(benchmark::State& state, const char* extension) {
   QTemporaryDir dir;
   const QString markdownPath = dir.filePath(QStringLiteral("novel.md"));
   {
@@ -140,34 +130,36 @@ void pandocRun(benchmark::State& state, const char* extension, QByteArray (*writ
     file.open(QIODevice::WriteOnly);
     file.write(markdown.toUtf8());
   }
-  QElapsedTimer own;
-  own.start();
-  benchmark::DoNotOptimize(writer().size());
-  const double ownMs = double(own.nsecsElapsed()) / 1e6;
-  double pandocMs = 0;
   for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
     QProcess process;
-    process.start(pandoc, {markdownPath, QStringLiteral("-o"), dir.filePath(QStringLiteral("novel.") + extension)});
+    process.start(pandoc(), {markdownPath, QStringLiteral("-o"), dir.filePath(QStringLiteral("novel.") + extension)});
     process.waitForFinished(120000);
-    pandocMs = double(timer.nsecsElapsed()) / 1e6;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
       state.SkipWithError("pandoc failed to convert the novel");
       return;
     }
   }
-  state.counters["own_ms"] = ownMs;
-  state.counters["slower_x"] = pandocMs / ownMs;
-  state.counters["target_x"] = 10;
+  qvbench::reference(state);
 }
 
-void BM_PandocEpub(benchmark::State& state) { pandocRun(state, "epub", &epub); }
-BENCHMARK(BM_PandocEpub)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_PandocDocx(benchmark::State& state) { pandocRun(state, "docx", &docx); }
-BENCHMARK(BM_PandocDocx)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PandocEpub(benchmark::State& state) { pandocRun(state, "epub"); }
+void BM_PandocDocx(benchmark::State& state) { pandocRun(state, "docx"); }
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("BM_Epub", BM_Epub)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Docx", BM_Docx)->Unit(benchmark::kMillisecond);
+  if (pandoc().isEmpty()) {
+    std::fprintf(stderr, "pandoc is not installed: the comparison with it is left out\n");
+  } else {
+    // pandoc as a process per conversion, wall-clock time.
+    benchmark::RegisterBenchmark("BM_PandocEpub", BM_PandocEpub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("BM_PandocDocx", BM_PandocDocx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -54,6 +54,25 @@ void keepWith(cairo_surface_t* surface, const cairo_user_data_key_t* key, T* hel
 
 const cairo_user_data_key_t kPixelsKey{};
 
+// How many bytes `text` takes as UTF-8 (a lone surrogate as the three of the replacement character).
+int utf8Length(QStringView text) {
+  int bytes = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
 void setColor(cairo_t* cr, const QColor& color) {
   cairo_set_source_rgba(cr, color.redF(), color.greenF(), color.blueF(), color.alphaF());
 }
@@ -66,6 +85,9 @@ struct PdfCanvas::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   cairo_font_options_t* options = nullptr;
+  // The pictures drawn so far. cairo's record of a page and the file's shared pictures refer to them
+  // until the surface is gone; a picture let go of sooner is first copied whole by cairo.
+  std::vector<cairo_surface_t*> pictures;
   int pages = 0;
   bool finished = false;
 
@@ -73,6 +95,12 @@ struct PdfCanvas::Impl {
     if (options) cairo_font_options_destroy(options);
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    releasePictures();
+  }
+
+  void releasePictures() {
+    for (cairo_surface_t* picture : pictures) cairo_surface_destroy(picture);
+    pictures.clear();
   }
 
   void check() const {
@@ -121,6 +149,9 @@ QByteArray PdfCanvas::finish() {
   m_impl->cr = nullptr;
   cairo_surface_finish(m_impl->surface);
   const cairo_status_t status = cairo_surface_status(m_impl->surface);
+  cairo_surface_destroy(m_impl->surface);
+  m_impl->surface = nullptr;
+  m_impl->releasePictures();
   if (status != CAIRO_STATUS_SUCCESS)
     throw Error(QStringLiteral("The PDF could not be written: %1.").arg(QString::fromUtf8(cairo_status_to_string(status))));
   return std::exchange(m_impl->bytes, QByteArray());
@@ -226,7 +257,7 @@ void PdfCanvas::drawImage(const QImage& image, const QRectF& target, const QByte
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_fill(cr);
   cairo_restore(cr);
-  cairo_surface_destroy(picture);
+  m_impl->pictures.push_back(picture);
 }
 
 void PdfCanvas::drawGlyphRun(const PdfGlyphRun& run) {
@@ -247,10 +278,10 @@ void PdfCanvas::drawGlyphRun(const PdfGlyphRun& run) {
   if (run.clusters.empty()) {
     clusters.push_back({int(utf8.size()), int(glyphs.size())});
   } else {
-    int at = 0;
+    clusters.reserve(run.clusters.size());
+    qsizetype at = 0;
     for (const auto& [characters, glyphCount] : run.clusters) {
-      const int bytes = int(QStringView(run.text).mid(at, characters).toUtf8().size());
-      clusters.push_back({bytes, glyphCount});
+      clusters.push_back({pdf_canvas::utf8Length(QStringView(run.text).mid(at, characters)), glyphCount});
       at += characters;
     }
   }

@@ -39,6 +39,75 @@ bool hasSurrogates(QStringView text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
+// Whether some of `text` runs right to left, so that its glyphs come in another order than its words.
+bool hasRightToLeft(QStringView text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    switch (c.direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+// The words and spaces of text[from, to), in order: where each starts and how long it is.
+std::vector<std::pair<int, int>> wordsOf(const QString& text, int from, int to) {
+  std::vector<std::pair<int, int>> words;
+  int start = from;
+  while (start < to) {
+    int end = start;
+    const bool space = text.at(start).isSpace();
+    while (end < to && text.at(end).isSpace() == space) ++end;
+    words.emplace_back(start, end - start);
+    start = end;
+  }
+  return words;
+}
+
+// How many of `run`'s glyphs belong to each word of left-to-right text. The spaces between words are
+// set one glyph per character, the font's own glyph for each (the spaces that end a line may have
+// none); a word's glyphs are those up to the next space's. Empty when the run does not read that way (a
+// space set otherwise, a word without glyphs or with more glyphs than characters).
+std::vector<int> glyphsPerWord(const QGlyphRun& run, const QString& text, const std::vector<std::pair<int, int>>& words) {
+  const QVector<quint32> glyphs = run.glyphIndexes();
+  const QRawFont font = run.rawFont();
+  const QVector<quint32> oneSpace = font.glyphIndexesForString(QStringLiteral(" "));
+  const auto spaceGlyphs = [&](std::size_t w) {
+    const QString space = text.mid(words[w].first, words[w].second);
+    return space == QLatin1String(" ") ? oneSpace : font.glyphIndexesForString(space);
+  };
+  std::vector<int> counts(words.size(), 0);
+  qsizetype at = 0;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (text.at(words[w].first).isSpace()) {
+      if (at == glyphs.size() && w + 1 == words.size()) break;
+      const QVector<quint32> spaces = spaceGlyphs(w);
+      if (spaces.isEmpty() || glyphs.mid(at, spaces.size()) != spaces) return {};
+      counts[w] = int(spaces.size());
+      at += spaces.size();
+      continue;
+    }
+    qsizetype end = glyphs.size();
+    if (w + 1 < words.size()) {
+      const QVector<quint32> next = spaceGlyphs(w + 1);
+      if (next.isEmpty()) return {};
+      end = glyphs.indexOf(next.front(), at + 1);
+      if (end < 0) end = glyphs.size();
+    }
+    if (end - at < 1 || end - at > words[w].second) return {};
+    counts[w] = int(end - at);
+    at = end;
+  }
+  if (at != glyphs.size()) return {};
+  return counts;
+}
+
 }  // namespace
 }  // namespace pdf_text_setter
 
@@ -231,12 +300,27 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
         }
       } else {
         // Ligatures or characters of several code units: each word is one cluster, so a reader gets
-        // its letters back whatever glyphs stand for them.
-        int wordStart = from;
-        while (wordStart < to) {
-          int wordEnd = wordStart;
-          const bool space = text.at(wordStart).isSpace();
-          while (wordEnd < to && text.at(wordEnd).isSpace() == space) ++wordEnd;
+        // its letters back whatever glyphs stand for them. The piece stays one run, its glyphs split
+        // into words at the spaces' glyphs; where they cannot be told apart that way, each word's
+        // glyphs are asked for on their own.
+        const std::vector<std::pair<int, int>> words = pdf_text_setter::wordsOf(text, from, to);
+        const std::vector<int> counts = runs.size() == 1 && !pdf_text_setter::hasRightToLeft(piece)
+                                            ? pdf_text_setter::glyphsPerWord(runs.front(), text, words)
+                                            : std::vector<int>();
+        if (!counts.empty()) {
+          const QGlyphRun& run = runs.front();
+          PdfGlyphRun glyphs{fontOf(run.rawFont()), run.rawFont().pixelSize(), run.glyphIndexes(), run.positions()};
+          for (QPointF& p : glyphs.positions) p += shift;
+          for (std::size_t w = 0; w < words.size(); ++w) {
+            if (counts[w] == 0) continue;
+            glyphs.text += QStringView(text).mid(words[w].first, words[w].second);
+            glyphs.clusters.emplace_back(words[w].second, counts[w]);
+          }
+          out.runs.push_back(std::move(glyphs));
+        }
+        for (std::size_t w = 0; counts.empty() && w < words.size(); ++w) {
+          const int wordStart = words[w].first;
+          const int wordEnd = wordStart + words[w].second;
           const QList<QGlyphRun> wordRuns = line.glyphRuns(wordStart, wordEnd - wordStart);
           bool first = true;
           for (const QGlyphRun& run : wordRuns) {
@@ -248,7 +332,6 @@ std::vector<PdfSetLine> PdfTextSetter::set(const PdfBlock& paragraph, double wid
             first = false;
             out.runs.push_back(std::move(glyphs));
           }
-          wordStart = wordEnd;
         }
       }
       if (span.underline || span.strike) {
