@@ -35,6 +35,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -463,56 +464,61 @@ class TeamsList : public LiveList {
 
 // --- team tasks ---
 
+// A colour as a style sheet reads it back from cssColor(): the opacity printed to three places, the
+// alpha cut to a whole step. Painted parts use it so they match the parts drawn from style sheets.
+QColor sheetColor(const QColor& color, double opacity = 1.0) {
+  const double alpha = QString::number(color.alphaF() * opacity, 'f', 3).toDouble();
+  return QColor(color.red(), color.green(), color.blue(), int(alpha * 255.));
+}
+
+// A rounded rectangle filled the way a style sheet's background with a border radius is.
+void fillRounded(QPainter& p, const QRect& r, int radius, const QColor& color) {
+  const int rx = r.width() >= 2 * radius && r.height() >= 2 * radius ? radius : 0;
+  const QRectF rect(r);
+  QPainterPath path;
+  if (rx == 0) {
+    p.fillRect(r, color);
+    return;
+  }
+  path.moveTo(rect.x() + rx, rect.y());
+  path.lineTo(rect.right() - rx, rect.y());
+  path.arcTo(rect.right() - 2 * rx, rect.y(), rx * 2, rx * 2, 90, -90);
+  path.lineTo(rect.right(), rect.bottom() - rx);
+  path.arcTo(rect.right() - 2 * rx, rect.bottom() - 2 * rx, rx * 2, rx * 2, 0, -90);
+  path.lineTo(rect.x() + rx, rect.bottom());
+  path.arcTo(rect.x(), rect.bottom() - 2 * rx, rx * 2, rx * 2, 270, -90);
+  path.lineTo(rect.x(), rect.top() + rx);
+  path.arcTo(rect.x(), rect.top(), rx * 2, rx * 2, 180, -90);
+  path.closeSubpath();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(path, color);
+  p.restore();
+}
+
+// One task of the board: the priority dot, the title (struck through when done), and under it the
+// status chip, the assignee and the due date. The row paints them itself: a board holds hundreds of
+// rows, and a widget per part made building the page slow.
 class TeamTaskRow : public QFrame {
  public:
   TeamTaskRow(state::SharedRef ref, Task task, QColor priority, QWidget* parent)
-      : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)) {
+      : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)), m_dot(priority) {
     setObjectName(QStringLiteral("teamTaskRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_task.title);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
-    auto* dot = new QLabel(this);
-    dot->setObjectName(QStringLiteral("priorityDot"));
-    dot->setFixedSize(8, 8);
-    dot->setProperty("dotColor", priority);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(priority)));
-    row->addWidget(dot, 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(3);
-    auto* title = elidedLabel(m_task.title, this, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
-    title->setObjectName(QStringLiteral("taskTitle"));
-    QFont font = title->font();
-    font.setStrikeOut(m_task.status == QLatin1String("completed"));
-    title->setFont(font);
-    text->addWidget(title);
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(8);
-    const QColor statusColor = teamTaskStatusColor(m_task.status);
-    auto* chip = plainLabel(teamTaskStatusLabel(m_task.status), this,
-                            QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 0 6px; font-size: %3px;")
-                                .arg(cssColor(statusColor), cssColor(statusColor, 0.12))
-                                .arg(scaled(11)));
-    chip->setObjectName(QStringLiteral("statusChip"));
-    meta->addWidget(chip);
-    const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(11));
-    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) {
-      auto* who = plainLabel(*m_task.assignedToProfile->penName, this, soft);
-      who->setObjectName(QStringLiteral("taskAssignee"));
-      meta->addWidget(who);
-    }
-    if (m_task.dueDate) {
-      const QString due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
-      auto* date = plainLabel(due, this, soft);
-      date->setObjectName(QStringLiteral("taskDue"));
-      meta->addWidget(date);
-    }
-    meta->addStretch(1);
-    text->addLayout(meta);
-    row->addLayout(text, 1);
-    row->addSpacing(20);  // the chevron's place, drawn while hovered
+    m_status = teamTaskStatusLabel(m_task.status);
+    m_statusColor = teamTaskStatusColor(m_task.status);
+    m_struck = m_task.status == QLatin1String("completed");
+    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) m_assignee = *m_task.assignedToProfile->penName;
+    if (m_task.dueDate) m_due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
+    // What the row shows, for whoever reads it without looking.
+    setProperty("taskTitle", m_task.title);
+    setProperty("statusLabel", m_status);
+    setProperty("dotColor", priority);
+    setProperty("titleStruck", m_struck);
+    if (!m_assignee.isEmpty()) setProperty("taskAssignee", m_assignee);
+    if (!m_due.isEmpty()) setProperty("taskDue", m_due);
     m_hover = new QVariantAnimation(this);
     m_hover->setDuration(120);
     m_hover->setStartValue(0.0);
@@ -522,6 +528,15 @@ class TeamTaskRow : public QFrame {
 
   QVariantAnimation* hoverAnimation() const { return m_hover; }
   double hover() const { return m_hover->currentValue().toDouble(); }
+
+  QSize sizeHint() const override {
+    const Metrics& m = metrics();
+    return {kLeft + std::max(std::max(m.title.width(), kTitleMinWidth), m.metaWidth) + kRight, m.height};
+  }
+  QSize minimumSizeHint() const override {
+    const Metrics& m = metrics();
+    return {kLeft + std::max(kTitleMinWidth, m.metaWidth) + kRight, m.height};
+  }
 
  protected:
   void enterEvent(QEnterEvent* event) override {
@@ -551,6 +566,13 @@ class TeamTaskRow : public QFrame {
     QFrame::focusOutEvent(event);
     update();
   }
+  void changeEvent(QEvent* event) override {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+      m_metrics.reset();
+      updateGeometry();
+    }
+  }
   // The hover shade and chevron fade in together; a focused row gets the accent outline.
   void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
@@ -571,10 +593,97 @@ class TeamTaskRow : public QFrame {
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
+    p.end();
     QFrame::paintEvent(event);
+    paintTask();
   }
 
  private:
+  // The row's parts: 8 wide margins, the dot, 8 apart, then the text, and 20 kept for the chevron.
+  static constexpr int kMargin = 8;
+  static constexpr int kMarginY = 6;
+  static constexpr int kDot = 8;
+  static constexpr int kLeft = kMargin + kDot + 8;
+  static constexpr int kRight = 20 + kMargin;
+  static constexpr int kTitleMinWidth = 20;
+  static constexpr int kChipPadding = 6;
+  static constexpr int kMetaGap = 8;
+
+  struct Metrics {
+    QFont titleFont;
+    QFont smallFont;
+    QSize title;
+    QSize chip;
+    int chipIndent = 0;
+    int assigneeWidth = 0;
+    int dueWidth = 0;
+    int metaHeight = 0;
+    int metaWidth = 0;
+    int height = 0;
+  };
+
+  static QSize textSize(const QFontMetrics& fm, const QString& text, int extra) {
+    const QRect br = fm.boundingRect(0, 0, 2000 - extra, 2000, Qt::AlignLeft, text);
+    return {br.width() + extra, br.height()};
+  }
+
+  const Metrics& metrics() const {
+    if (m_metrics) return *m_metrics;
+    Metrics m;
+    m.titleFont = font();
+    m.titleFont.setStrikeOut(m_struck);
+    m.smallFont = font();
+    m.smallFont.setPixelSize(scaled(11));
+    const QFontMetrics title(m.titleFont);
+    const QFontMetrics small(m.smallFont);
+    m.title = textSize(title, m_task.title, 0);
+    // The chip's text sits in its padding, indented by half an "x" as a framed label's is.
+    const int x = small.horizontalAdvance(QLatin1Char('x'));
+    m.chipIndent = x / 2;
+    m.chip = textSize(small, m_status, x + 2 * kChipPadding);
+    m.metaHeight = m.chip.height();
+    m.metaWidth = m.chip.width();
+    if (!m_assignee.isEmpty()) {
+      const QSize s = textSize(small, m_assignee, 0);
+      m.assigneeWidth = s.width();
+      m.metaHeight = std::max(m.metaHeight, s.height());
+      m.metaWidth += kMetaGap + s.width();
+    }
+    if (!m_due.isEmpty()) {
+      const QSize s = textSize(small, m_due, 0);
+      m.dueWidth = s.width();
+      m.metaHeight = std::max(m.metaHeight, s.height());
+      m.metaWidth += kMetaGap + s.width();
+    }
+    m.height = kMarginY + std::max(kDot, m.title.height() + 3 + m.metaHeight) + kMarginY;
+    m_metrics = std::move(m);
+    return *m_metrics;
+  }
+
+  void paintTask() {
+    const Metrics& m = metrics();
+    QPainter p(this);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight;
+    fillRounded(p, QRect(kMargin, kMarginY, kDot, kDot), kDot / 2, sheetColor(m_dot));
+    const int textWidth = width() - kLeft - kRight;
+    p.setFont(m.titleFont);
+    p.setPen(sheetColor(QuorvantaColors::ink));
+    p.drawText(QRect(kLeft, kMarginY, textWidth, m.title.height()), flags, m_task.title);
+    const int metaY = kMarginY + m.title.height() + 3;
+    const QRect chip(kLeft, metaY, m.chip.width(), m.metaHeight);
+    fillRounded(p, chip, 6, sheetColor(m_statusColor, 0.12));
+    p.setFont(m.smallFont);
+    p.setPen(sheetColor(m_statusColor));
+    p.drawText(chip.adjusted(kChipPadding + m.chipIndent, 0, -kChipPadding, 0), flags, m_status);
+    p.setPen(sheetColor(CollaborationColors{}.softInk));
+    int x = chip.right() + 1 + kMetaGap;
+    if (!m_assignee.isEmpty()) {
+      p.drawText(QRect(x, metaY, m.assigneeWidth, m.metaHeight), flags, m_assignee);
+      x += m.assigneeWidth + kMetaGap;
+    }
+    if (!m_due.isEmpty()) p.drawText(QRect(x, metaY, m.dueWidth, m.metaHeight), flags, m_due);
+  }
+
   void open() {
     startUserAction(this, QStringLiteral("opening the task"), TaskDetailsDialog::show(this, m_ref, m_task));
   }
@@ -587,6 +696,13 @@ class TeamTaskRow : public QFrame {
   }
   state::SharedRef m_ref;
   Task m_task;
+  QColor m_dot;
+  QString m_status;
+  QColor m_statusColor;
+  bool m_struck = false;
+  QString m_assignee;
+  QString m_due;
+  mutable std::optional<Metrics> m_metrics;
   QVariantAnimation* m_hover;
 };
 

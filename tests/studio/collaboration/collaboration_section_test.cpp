@@ -8,6 +8,7 @@
 #include "studio/collaboration/collaboration_texts.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/navigation_providers.h"
@@ -16,6 +17,9 @@
 #include "tests/support/qstring_print.h"
 
 #include <QDateTime>
+#include <QEnterEvent>
+#include <QImage>
+#include <QVariantAnimation>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -753,15 +757,17 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
   const auto rowWidgets = all->findChildren<QWidget*>(QStringLiteral("teamTaskRow"));
   ASSERT_EQ(rowWidgets.size(), 3);
   for (int i = 0; i < 3; ++i) {
-    auto* title = rowWidgets[i]->findChild<QLabel*>(QStringLiteral("taskTitle"));
-    EXPECT_EQ(title->text(), rows[i].title);
-    EXPECT_EQ(title->font().strikeOut(), rows[i].struck) << rows[i].title;
-    EXPECT_EQ(rowWidgets[i]->findChild<QLabel*>(QStringLiteral("statusChip"))->text(), rows[i].status);
-    EXPECT_EQ(rowWidgets[i]->findChild<QLabel*>(QStringLiteral("priorityDot"))->property("dotColor").value<QColor>().rgba(), rows[i].dot);
+    EXPECT_EQ(rowWidgets[i]->property("taskTitle").toString(), rows[i].title);
+    EXPECT_EQ(rowWidgets[i]->accessibleName(), rows[i].title);
+    EXPECT_EQ(rowWidgets[i]->property("titleStruck").toBool(), rows[i].struck) << rows[i].title;
+    EXPECT_EQ(rowWidgets[i]->property("statusLabel").toString(), rows[i].status);
+    EXPECT_EQ(rowWidgets[i]->property("dotColor").value<QColor>().rgba(), rows[i].dot);
   }
   // The due date as stored (UTC), whatever the local zone.
-  EXPECT_EQ(rowWidgets[0]->findChild<QLabel*>(QStringLiteral("taskDue"))->text(), "May 1");
-  EXPECT_EQ(rowWidgets[0]->findChild<QLabel*>(QStringLiteral("taskAssignee"))->text(), "Sable Reed");
+  EXPECT_EQ(rowWidgets[0]->property("taskDue").toString(), "May 1");
+  EXPECT_EQ(rowWidgets[0]->property("taskAssignee").toString(), "Sable Reed");
+  EXPECT_FALSE(rowWidgets[1]->property("taskDue").isValid());
+  EXPECT_FALSE(rowWidgets[1]->property("taskAssignee").isValid());
 
   auto* columns = board->findChild<QWidget*>(QStringLiteral("taskColumns"));
   for (const auto& [width, side] : std::vector<std::pair<int, bool>>{{499, false}, {500, true}}) {
@@ -777,6 +783,54 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
     EXPECT_EQ(all->y() == mine->y(), side) << width;
     EXPECT_EQ(all->x() == mine->x(), !side) << width;
   }
+}
+
+TEST(TeamTasksBoard, ARowShadesWhileHoveredAndOpensTheTaskFromAClickOrTheKeyboard) {
+  PageFixture f;
+  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
+  f.server.handle("task", "getTeamTasks", [&](const FakeServer::Call&) {
+    return FakeServer::Reply::json(QByteArray("[{\"id\":\"99999999-9999-4999-8999-999999999991\",\"title\":\"Chart <the> reefs\",") +
+                                   "\"description\":\"\",\"status\":\"todo\",\"priority\":\"high\",\"authorProfileId\":\"" + kOtherId +
+                                   "\",\"createdAt\":\"" + kInvitedAt + "\"}]");
+  });
+  f.open();
+  QWidget* board = f.section->lists()[1];
+  QWidget* row = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (row = board->findChild<QWidget*>(QStringLiteral("teamTaskRow"))) && row->isVisible(); }));
+  EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
+  pump();
+
+  // The shade and chevron fade in over 120 ms and out again when the pointer leaves.
+  auto* fade = row->findChild<QVariantAnimation*>();
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->duration(), 120);
+  const QImage resting = row->grab().toImage();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QCoreApplication::sendEvent(row, &enter);
+  ASSERT_TRUE(pumpUntil([&] { return fade->state() == QAbstractAnimation::Stopped && fade->currentValue().toDouble() == 1.0; }));
+  const QImage hovered = row->grab().toImage();
+  EXPECT_NE(hovered, resting);
+  const QColor chevronArea = hovered.pixelColor(hovered.width() - 16 * hovered.devicePixelRatio(), hovered.height() / 2);
+  EXPECT_NE(chevronArea, resting.pixelColor(resting.width() - 16 * resting.devicePixelRatio(), resting.height() / 2));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(row, &leave);
+  ASSERT_TRUE(pumpUntil([&] { return fade->state() == QAbstractAnimation::Stopped && fade->currentValue().toDouble() == 0.0; }));
+  EXPECT_EQ(row->grab().toImage(), resting);
+
+  const auto opensDetails = [&](const std::function<void()>& act) {
+    act();
+    auto* details = f.waitForTop<TaskDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->titleEdit()->text(), "Chart <the> reefs");
+    details->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
+  };
+  opensDetails([&] { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2)); });
+  f.window.activateWindow();
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(pumpUntil([&] { return row->hasFocus(); }));
+  opensDetails([&] { QTest::keyClick(row, Qt::Key_Return); });
+  opensDetails([&] { QTest::keyClick(row, Qt::Key_Space); });
 }
 
 TEST(TeamTasksBoard, WithoutAKnownAuthorNothingIsAssignedToMeAndNoTeamsHideTheBoard) {
