@@ -46,6 +46,9 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <map>
+#include <set>
+
 namespace qv {
 
 namespace collaboration {
@@ -142,12 +145,16 @@ QString cardSheet(const QString& name, const QColor& border) {
   return QStringLiteral("#%1 { background: white; border-radius: 10px; border: 1px solid %2; }").arg(name, cssColor(border));
 }
 
-QFrame* card(const QString& name, QWidget* parent, QColor border) {
-  auto* frame = new QFrame(parent);
+void styleCard(QFrame* frame, const QString& name, QColor border) {
   frame->setObjectName(name);
   if (!border.isValid()) border = QColor(CollaborationColors{}.softInk.red(), CollaborationColors{}.softInk.green(),
                                          CollaborationColors{}.softInk.blue(), 40);
   frame->setStyleSheet(cardSheet(name, border));
+}
+
+QFrame* card(const QString& name, QWidget* parent, QColor border) {
+  auto* frame = new QFrame(parent);
+  styleCard(frame, name, border);
   return frame;
 }
 
@@ -249,9 +256,10 @@ namespace {
 // Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
 // so a button whose press changed the data is never deleted under its own handler.
 //
-// The rows of a build go into a fresh body that is shown once, whole: a widget shown inside a visible
-// page lays out every layout above it at once, so rows shown one by one would lay the whole page out
-// again for each of them.
+// A build fills the list's body while the body is hidden and shows it once, whole: a widget shown
+// inside a visible page lays out every layout above it at once, so rows shown one by one would lay
+// the whole page out again for each of them. Rows a build makes through kept() outlive it: the next
+// build that asks for the same key takes the same widget back instead of making and styling a new one.
 class LiveList : public QWidget {
  public:
   LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
@@ -266,24 +274,55 @@ class LiveList : public QWidget {
 
   void rebuild() {
     m_scheduled = false;
-    if (m_body) {
-      m_body->hide();
-      m_body->deleteLater();
+    bool shown = false;
+    if (!m_body) {
+      m_body = new QWidget(this);
+      m_column = new QVBoxLayout(m_body);
+      m_column->setContentsMargins(0, 0, 0, 0);
+      m_column->setSpacing(10);
+      m_frame->addWidget(m_body);
+    } else {
+      shown = m_body->isVisible();
+      if (shown) m_body->hide();
+      clear();
     }
-    m_body = new QWidget(this);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
     ++m_builds;
-    render(column, m_body);
-    m_frame->addWidget(m_body);
-    // A body made under a list that is not on screen yet shows with it.
-    if (isVisible()) m_body->show();
+    m_keyedBuild = false;
+    render(m_column, m_body);
+    if (m_keyedBuild) {
+      // Rows this build no longer shows go; a build without any (loading, an error) keeps them for the next.
+      for (auto& [key, widget] : m_kept)
+        if (widget) widget->deleteLater();
+      m_kept = std::move(m_next);
+    } else {
+      m_kept.merge(m_next);
+    }
+    m_next.clear();
+    if (shown) m_body->show();
   }
 
  protected:
   // Fills `column`, the layout of `body`; rows are made with `body` as their parent.
   virtual void render(QVBoxLayout* column, QWidget* body) = 0;
+
+  // The row kept under `key` by an earlier build, or a new one from `make`. `key` names everything
+  // the row shows, so a kept row never shows stale data.
+  template <class Make>
+  QWidget* kept(const QString& key, Make&& make) {
+    m_keyedBuild = true;
+    QWidget* widget = nullptr;
+    if (auto it = m_kept.find(key); it != m_kept.end()) {
+      widget = it->second;
+      m_kept.erase(it);
+    }
+    if (widget) {
+      widget->show();
+    } else {
+      widget = make();
+    }
+    m_next[key] = widget;
+    return widget;
+  }
 
   void schedule() {
     if (m_scheduled) return;
@@ -297,8 +336,28 @@ class LiveList : public QWidget {
   state::ProviderWatcher* m_watcher;
 
  private:
+  // Empties the body: kept rows are hidden for a later build, every other row goes.
+  void clear() {
+    std::set<QWidget*> keep;
+    for (const auto& [key, widget] : m_kept)
+      if (widget) keep.insert(widget);
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        if (!keep.count(w)) w->deleteLater();
+      } else if (QLayout* inner = item->layout()) {
+        clearLayout(inner);
+      }
+      delete item;
+    }
+  }
+
   QVBoxLayout* m_frame;
   QWidget* m_body = nullptr;
+  QVBoxLayout* m_column = nullptr;
+  std::map<QString, QPointer<QWidget>> m_kept;
+  std::map<QString, QPointer<QWidget>> m_next;
+  bool m_keyedBuild = false;
   bool m_scheduled = false;
   int m_builds = 0;
 };
@@ -359,9 +418,29 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
   return frame;
 }
 
+// A team's card; it keeps the team it opens, which a later build with the same looks may replace.
+class TeamCard : public QFrame {
+ public:
+  TeamCard(Team team, QWidget* parent) : QFrame(parent), m_team(std::move(team)) {}
+  const Team& team() const { return m_team; }
+  void setTeam(Team team) { m_team = std::move(team); }
+
+ private:
+  Team m_team;
+};
+
+// What a team's card shows, as a key: a card made for one key looks the same for any team with it.
+QString teamCardKey(const Team& team, bool owned, std::optional<TeamMemberRole> role) {
+  return QStringList{team.id.toString(), team.name, team.description.value_or(QString()), teamMemberLine(team),
+                     owned ? QStringLiteral("owned") : role == TeamMemberRole::admin ? QStringLiteral("admin") : QStringLiteral("member"),
+                     QString::number(activeAccentColor.rgba()), QString::number(scaled(100))}
+      .join(QChar(0x1F));
+}
+
 QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std::optional<TeamMemberRole> role,
                   QWidget* parent) {
-  QFrame* frame = card(QStringLiteral("teamCard"), parent, {});
+  auto* frame = new TeamCard(team, parent);
+  styleCard(frame, QStringLiteral("teamCard"), {});
   frame->setProperty("teamName", team.name);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -398,11 +477,11 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   auto* open = outlinedButton(owned ? QStringLiteral("Manage") : QStringLiteral("View"), QString(), frame, {});
   open->setObjectName(owned ? QStringLiteral("manageButton") : QStringLiteral("viewButton"));
   row->addWidget(open);
-  QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, team, owned] {
+  QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, owned] {
     if (owned) {
-      showTeamManageSheet(frame, ref, team);
+      showTeamManageSheet(frame, ref, frame->team());
     } else {
-      showTeamViewSheet(frame, ref, team);
+      showTeamViewSheet(frame, ref, frame->team());
     }
   });
   return frame;
@@ -412,6 +491,13 @@ class TeamsList : public LiveList {
  public:
   TeamsList(state::SharedRef ref, QWidget* parent) : LiveList(std::move(ref), QStringLiteral("teamsList"), parent) {
     rebuild();
+  }
+
+ private:
+  QWidget* keptTeamCard(const Team& team, bool owned, std::optional<TeamMemberRole> role, QWidget* body) {
+    auto* card = static_cast<TeamCard*>(kept(teamCardKey(team, owned, role), [&] { return teamCard(m_ref, team, owned, role, body); }));
+    card->setTeam(team);
+    return card;
   }
 
  protected:
@@ -443,14 +529,14 @@ class TeamsList : public LiveList {
       column->addWidget(errorState(QStringLiteral("Error: "), owned.error, body));
     } else if (owned.value && !owned.value->empty()) {
       column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), body));
-      for (const Team& team : *owned.value) column->addWidget(teamCard(ref, team, true, std::nullopt, body));
+      for (const Team& team : *owned.value) column->addWidget(keptTeamCard(team, true, std::nullopt, body));
     }
     if (!joined.empty()) {
       column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), body));
       for (const TeamMember* m : joined) {
         // A membership the server sent without its team has nothing to open; it is left out.
         if (!m->team) continue;
-        column->addWidget(teamCard(ref, *m->team, false, m->role, body));
+        column->addWidget(keptTeamCard(*m->team, false, m->role, body));
       }
     }
     if (owned.hasData() && memberships.hasData() && owned.value->empty() && memberships.value->empty()) {

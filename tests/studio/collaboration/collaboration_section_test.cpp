@@ -541,6 +541,37 @@ TEST(TeamManageSheet, MemberRowsOfferRemovalByTheRulesAndARefusedRoleChangeSnaps
   EXPECT_TRUE(f.server.callsOf("team", "removeMember").first().raw.contains(kMemberB));
 }
 
+TEST(TeamManageSheet, AReloadKeepsTheCardsThatLookTheSameAndTheyOpenTheReloadedTeam) {
+  ManageFixture f;
+  const auto owned = [](const char* email, const char* otherName) {
+    return "[" + teamJson(kTeamId, "Harbor Scribes", memberJson(kMemberA, kTeamId, "member", true, "\"inviteEmail\":\"" + QByteArray(email) + "\"")) +
+           "," + teamJson(kTeamB, otherName, QByteArray("")) + "]";
+  };
+  f.owned = owned("ivy@example.test", "Night Owls");
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Night Owls") && f.teamCard("Night Owls")->isVisible(); }));
+  QWidget* scribes = f.teamCard("Harbor Scribes");
+  QWidget* owls = f.teamCard("Night Owls");
+  ASSERT_TRUE(scribes);
+
+  // The same member count under another member, and a renamed team.
+  f.owned = owned("juniper@example.test", "Night Herons");
+  const int builds = f.section->buildCounts()[0];
+  f.section->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).contains("Night Herons"); }));
+  EXPECT_FALSE(visibleTexts(f.teams()).contains("Night Owls"));
+  EXPECT_EQ(f.teamCard("Harbor Scribes"), scribes) << "a card that looks the same is kept";
+  EXPECT_TRUE(scribes->isVisible());
+  EXPECT_NE(f.teamCard("Night Herons"), owls);
+  EXPECT_EQ(visibleTexts(f.teams()).count("Harbor Scribes"), 1);
+
+  f.press(scribes, "Manage");
+  f.sheet = f.waitForTop<TeamSheet>();
+  ASSERT_TRUE(f.sheet);
+  ASSERT_TRUE(pumpUntil([&] { return f.tileOf("juniper@example.test") != nullptr; }));
+  EXPECT_FALSE(f.tileOf("ivy@example.test"));
+}
+
 TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirmedAndDone) {
   ManageFixture f;
   f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
