@@ -260,11 +260,38 @@ namespace {
 // inside a visible page lays out every layout above it at once, so rows shown one by one would lay
 // the whole page out again for each of them. Rows a build makes through kept() outlive it: the next
 // build that asks for the same key takes the same widget back instead of making and styling a new one.
+// A list's outer layout, which remembers its height for each width asked since it last changed: the
+// page asks for several widths whenever any list changes (its scroll area tries each width a scroll bar
+// may leave), and the lists that did not change answer from memory instead of measuring every row.
+class HeightMemoLayout : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  int heightForWidth(int width) const override { return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); }); }
+  int minimumHeightForWidth(int width) const override {
+    return remembered(m_minimumHeights, width, [&] { return QVBoxLayout::minimumHeightForWidth(width); });
+  }
+  void invalidate() override {
+    m_heights.clear();
+    m_minimumHeights.clear();
+    QVBoxLayout::invalidate();
+  }
+
+ private:
+  template <class Measure>
+  static int remembered(std::map<int, int>& memo, int width, Measure&& measure) {
+    if (auto it = memo.find(width); it != memo.end()) return it->second;
+    if (memo.size() >= 32) memo.clear();
+    return memo[width] = measure();
+  }
+  mutable std::map<int, int> m_heights;
+  mutable std::map<int, int> m_minimumHeights;
+};
+
 class LiveList : public QWidget {
  public:
   LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(name);
-    m_frame = new QVBoxLayout(this);
+    m_frame = new HeightMemoLayout(this);
     m_frame->setContentsMargins(0, 0, 0, 0);
     m_frame->setSpacing(0);
     m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { schedule(); });
@@ -352,7 +379,7 @@ class LiveList : public QWidget {
     }
   }
 
-  QVBoxLayout* m_frame;
+  HeightMemoLayout* m_frame;
   QWidget* m_body = nullptr;
   QVBoxLayout* m_column = nullptr;
   std::map<QString, QPointer<QWidget>> m_kept;
@@ -1249,6 +1276,9 @@ CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpBu
   m_scroll->setWidget(m_page);
   auto* column = new QVBoxLayout(m_page);
   column->setSpacing(40);
+  // A list that grows makes the page taller before the page is laid out again, so the lists below it
+  // are moved, never squeezed for a moment and then laid out again at full size.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
   m_lists = {new TeamsList(m_ref, m_page), new TeamTasksList(m_ref, m_page), new MySharingList(m_ref, m_page),
              new SharedWithMeList(m_ref, m_page)};
   for (QWidget* list : m_lists) column->addWidget(list);
