@@ -301,16 +301,17 @@ class LiveList : public QWidget {
 
   void rebuild() {
     m_scheduled = false;
-    bool shown = false;
-    if (!m_body) {
+    const bool first = !m_body;
+    if (first) {
+      // Shows with the list, after this build has filled it.
       m_body = new QWidget(this);
       m_column = new QVBoxLayout(m_body);
       m_column->setContentsMargins(0, 0, 0, 0);
       m_column->setSpacing(10);
       m_frame->addWidget(m_body);
     } else {
-      shown = m_body->isVisible();
-      if (shown) m_body->hide();
+      // Hidden even while the list is, since a build may show the list.
+      m_body->hide();
       clear();
     }
     ++m_builds;
@@ -325,7 +326,7 @@ class LiveList : public QWidget {
       m_kept.merge(m_next);
     }
     m_next.clear();
-    if (shown) m_body->show();
+    if (!first) m_body->show();
   }
 
  protected:
