@@ -627,6 +627,10 @@ class TeamTaskRow : public QFrame {
     if (m_task.assignedToProfile && m_task.assignedToProfile->penName) m_assignee = *m_task.assignedToProfile->penName;
     if (m_task.dueDate) m_due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
     // What the row shows, for whoever reads it without looking.
+    QStringList about{m_status};
+    if (!m_assignee.isEmpty()) about << m_assignee;
+    if (!m_due.isEmpty()) about << m_due;
+    setAccessibleDescription(about.join(QStringLiteral(" · ")));
     setProperty("taskTitle", m_task.title);
     setProperty("statusLabel", m_status);
     setProperty("dotColor", priority);

@@ -797,6 +797,8 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
   // The due date as stored (UTC), whatever the local zone.
   EXPECT_EQ(rowWidgets[0]->property("taskDue").toString(), "May 1");
   EXPECT_EQ(rowWidgets[0]->property("taskAssignee").toString(), "Sable Reed");
+  EXPECT_EQ(rowWidgets[0]->accessibleDescription(), "Done · Sable Reed · May 1");
+  EXPECT_EQ(rowWidgets[1]->accessibleDescription(), "In Progress");
   EXPECT_FALSE(rowWidgets[1]->property("taskDue").isValid());
   EXPECT_FALSE(rowWidgets[1]->property("taskAssignee").isValid());
 
