@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -778,28 +779,36 @@ class TeamTaskRow : public QFrame {
     return *m_metrics;
   }
 
+  // A text set as a label sets it: a right-to-left text starts at the right, its indent on that side.
+  static void drawText(QPainter& p, QRect r, const QString& text, int indent = 0) {
+    const bool rtl = text.isRightToLeft();
+    const Qt::Alignment align = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter);
+    if (align & Qt::AlignLeft) r.setLeft(r.left() + indent);
+    if (align & Qt::AlignRight) r.setRight(r.right() - indent);
+    p.drawText(r, int(align) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), text);
+  }
+
   void paintTask() {
     const Metrics& m = metrics();
     QPainter p(this);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight;
     fillRounded(p, QRect(kMargin, kMarginY, kDot, kDot), kDot / 2, sheetColor(m_dot));
     const int textWidth = width() - kLeft - kRight;
     p.setFont(m.titleFont);
     p.setPen(sheetColor(QuorvantaColors::ink));
-    p.drawText(QRect(kLeft, kMarginY, textWidth, m.title.height()), flags, m_task.title);
+    drawText(p, QRect(kLeft, kMarginY, textWidth, m.title.height()), m_task.title);
     const int metaY = kMarginY + m.title.height() + 3;
     const QRect chip(kLeft, metaY, m.chip.width(), m.metaHeight);
     fillRounded(p, chip, 6, sheetColor(m_statusColor, 0.12));
     p.setFont(m.smallFont);
     p.setPen(sheetColor(m_statusColor));
-    p.drawText(chip.adjusted(kChipPadding + m.chipIndent, 0, -kChipPadding, 0), flags, m_status);
+    drawText(p, chip.adjusted(kChipPadding, 0, -kChipPadding, 0), m_status, m.chipIndent);
     p.setPen(sheetColor(CollaborationColors{}.softInk));
     int x = chip.right() + 1 + kMetaGap;
     if (!m_assignee.isEmpty()) {
-      p.drawText(QRect(x, metaY, m.assigneeWidth, m.metaHeight), flags, m_assignee);
+      drawText(p, QRect(x, metaY, m.assigneeWidth, m.metaHeight), m_assignee);
       x += m.assigneeWidth + kMetaGap;
     }
-    if (!m_due.isEmpty()) p.drawText(QRect(x, metaY, m.dueWidth, m.metaHeight), flags, m_due);
+    if (!m_due.isEmpty()) drawText(p, QRect(x, metaY, m.dueWidth, m.metaHeight), m_due);
   }
 
   void open() {
