@@ -323,10 +323,8 @@ class LiveList : public QWidget {
       for (auto& [key, widget] : m_kept)
         if (widget) widget->deleteLater();
       m_kept = std::move(m_next);
-    } else {
-      m_kept.merge(m_next);
+      m_next.clear();
     }
-    m_next.clear();
     if (!first) m_body->show();
   }
 
