@@ -254,22 +254,22 @@ namespace {
 
 // --- a list that follows its providers ---
 
-// Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
-// so a button whose press changed the data is never deleted under its own handler.
-//
-// A build fills the list's body while the body is hidden and shows it once, whole: a widget shown
-// inside a visible page lays out every layout above it at once, so rows shown one by one would lay
-// the whole page out again for each of them. Rows a build makes through kept() outlive it: the next
-// build that asks for the same key takes the same widget back instead of making and styling a new one.
 // A list's outer layout, which remembers its height for each width asked since it last changed: the
 // page asks for several widths whenever any list changes (its scroll area tries each width a scroll bar
 // may leave), and the lists that did not change answer from memory instead of measuring every row.
 class HeightMemoLayout : public QVBoxLayout {
  public:
   using QVBoxLayout::QVBoxLayout;
-  int heightForWidth(int width) const override { return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); }); }
+  int heightForWidth(int width) const override {
+    return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); });
+  }
   int minimumHeightForWidth(int width) const override {
-    return remembered(m_minimumHeights, width, [&] { return QVBoxLayout::minimumHeightForWidth(width); });
+    return remembered(m_minimumHeights, width, [&] {
+      // The box layout reads the minimum from its own measure for this width, which a remembered
+      // height would skip: measure first.
+      QVBoxLayout::heightForWidth(width);
+      return QVBoxLayout::minimumHeightForWidth(width);
+    });
   }
   void invalidate() override {
     m_heights.clear();
@@ -288,6 +288,13 @@ class HeightMemoLayout : public QVBoxLayout {
   mutable std::map<int, int> m_minimumHeights;
 };
 
+// Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
+// so a button whose press changed the data is never deleted under its own handler.
+//
+// A build fills the list's body while the body is hidden and shows it once, whole: a widget shown
+// inside a visible page lays out every layout above it at once, so rows shown one by one would lay
+// the whole page out again for each of them. Rows a build makes through kept() outlive it: the next
+// build that asks for the same key takes the same widget back instead of making and styling a new one.
 class LiveList : public QWidget {
  public:
   LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {

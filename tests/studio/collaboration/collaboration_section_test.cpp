@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -209,6 +210,53 @@ TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailure
     }
     EXPECT_EQ(f.teams()->findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr, c.empty) << c.name;
   }
+}
+
+TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWidth) {
+  PageFixture f;
+  const auto teams = [](int count) {
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+      const QByteArray id = "33333333-3333-4333-8333-33333333330" + QByteArray::number(i);
+      out += (i ? "," : "") + teamJson(id.constData(), ("Circle " + QByteArray::number(i)).constData(), QByteArray(""),
+                                       "\"description\":\"Drafts, critique and a long evening of reading aloud to one another\"");
+    }
+    return out + "]";
+  };
+  f.owned = teams(2);
+  f.sharing = "[" + bookJson("77777777-7777-4777-8777-777777777771", "The Salt Road",
+                             R"("collaborators":[{"id":"88888888-8888-4888-8888-888888888881","bookId":"77777777-7777-4777-8777-777777777771","role":"editor","invitedAt":"2026-03-04T10:00:00.000Z","inviteEmail":"ivy@example.test"}])") +
+              "]";
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Circle 1") && f.section->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip")); }));
+  QWidget* page = f.section->scrollArea()->widget();
+  const std::vector<int> widths{360, 520, 900, 1200};
+  // Asked at several widths, then reloaded twice with a list that grows and shrinks.
+  for (int w : widths) page->heightForWidth(w);
+  for (int count : {5, 3}) {
+    f.owned = teams(count);
+    const int builds = f.section->buildCounts()[0];
+    f.section->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).count() > 0; }));
+    pump();
+    for (int w : widths) page->heightForWidth(w);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("Circle 2") && !visibleTexts(f.teams()).contains("Circle 3"); }));
+
+  auto* fresh = new CollaborationSection(f.container.ref(), nullptr, &f.window);
+  fresh->resize(f.window.size());
+  fresh->show();
+  ASSERT_TRUE(pumpUntil([&] {
+    return fresh->lists()[0]->findChildren<QWidget*>(QStringLiteral("teamCard")).size() == 3 &&
+           fresh->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip"));
+  }));
+  pump();
+  QWidget* freshPage = fresh->scrollArea()->widget();
+  for (int w : widths) {
+    EXPECT_EQ(page->layout()->totalHeightForWidth(w), freshPage->layout()->totalHeightForWidth(w)) << w;
+    EXPECT_EQ(page->layout()->totalMinimumHeightForWidth(w), freshPage->layout()->totalMinimumHeightForWidth(w)) << w;
+  }
+  EXPECT_EQ(page->height(), freshPage->height());
 }
 
 TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenTheRightSheet) {
