@@ -35,15 +35,20 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <map>
+#include <set>
 
 namespace qv {
 
@@ -141,12 +146,16 @@ QString cardSheet(const QString& name, const QColor& border) {
   return QStringLiteral("#%1 { background: white; border-radius: 10px; border: 1px solid %2; }").arg(name, cssColor(border));
 }
 
-QFrame* card(const QString& name, QWidget* parent, QColor border) {
-  auto* frame = new QFrame(parent);
+void styleCard(QFrame* frame, const QString& name, QColor border) {
   frame->setObjectName(name);
   if (!border.isValid()) border = QColor(CollaborationColors{}.softInk.red(), CollaborationColors{}.softInk.green(),
                                          CollaborationColors{}.softInk.blue(), 40);
   frame->setStyleSheet(cardSheet(name, border));
+}
+
+QFrame* card(const QString& name, QWidget* parent, QColor border) {
+  auto* frame = new QFrame(parent);
+  styleCard(frame, name, border);
   return frame;
 }
 
@@ -245,17 +254,52 @@ namespace {
 
 // --- a list that follows its providers ---
 
+// A list's outer layout, which remembers its height for each width asked since it last changed: the
+// page asks for several widths whenever any list changes (its scroll area tries each width a scroll bar
+// may leave), and the lists that did not change answer from memory instead of measuring every row.
+class HeightMemoLayout : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  int heightForWidth(int width) const override {
+    return remembered(m_heights, width, [&] { return QVBoxLayout::heightForWidth(width); });
+  }
+  int minimumHeightForWidth(int width) const override {
+    return remembered(m_minimumHeights, width, [&] {
+      // The box layout reads the minimum from its own measure for this width, which a remembered
+      // height would skip: measure first.
+      QVBoxLayout::heightForWidth(width);
+      return QVBoxLayout::minimumHeightForWidth(width);
+    });
+  }
+  void invalidate() override {
+    m_heights.clear();
+    m_minimumHeights.clear();
+    QVBoxLayout::invalidate();
+  }
+
+ private:
+  template <class Measure>
+  static int remembered(std::map<int, int>& memo, int width, Measure&& measure) {
+    if (auto it = memo.find(width); it != memo.end()) return it->second;
+    if (memo.size() >= 32) memo.clear();
+    return memo[width] = measure();
+  }
+  mutable std::map<int, int> m_heights;
+  mutable std::map<int, int> m_minimumHeights;
+};
+
 // Rebuilds its rows whenever one of the providers it read changes; the rebuild waits for the event loop,
 // so a button whose press changed the data is never deleted under its own handler.
 //
-// The rows of a build go into a fresh body that is shown once, whole: a widget shown inside a visible
-// page lays out every layout above it at once, so rows shown one by one would lay the whole page out
-// again for each of them.
+// A build fills the list's body while the body is hidden and shows it once, whole: a widget shown
+// inside a visible page lays out every layout above it at once, so rows shown one by one would lay
+// the whole page out again for each of them. Rows a build makes through kept() outlive it: the next
+// build that asks for the same key takes the same widget back instead of making and styling a new one.
 class LiveList : public QWidget {
  public:
   LiveList(state::SharedRef ref, const QString& name, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(name);
-    m_frame = new QVBoxLayout(this);
+    m_frame = new HeightMemoLayout(this);
     m_frame->setContentsMargins(0, 0, 0, 0);
     m_frame->setSpacing(0);
     m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { schedule(); });
@@ -265,24 +309,54 @@ class LiveList : public QWidget {
 
   void rebuild() {
     m_scheduled = false;
-    if (m_body) {
+    const bool first = !m_body;
+    if (first) {
+      // Shows with the list, after this build has filled it.
+      m_body = new QWidget(this);
+      m_column = new QVBoxLayout(m_body);
+      m_column->setContentsMargins(0, 0, 0, 0);
+      m_column->setSpacing(10);
+      m_frame->addWidget(m_body);
+    } else {
+      // Hidden even while the list is, since a build may show the list.
       m_body->hide();
-      m_body->deleteLater();
+      clear();
     }
-    m_body = new QWidget(this);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
     ++m_builds;
-    render(column, m_body);
-    m_frame->addWidget(m_body);
-    // A body made under a list that is not on screen yet shows with it.
-    if (isVisible()) m_body->show();
+    m_keyedBuild = false;
+    render(m_column, m_body);
+    if (m_keyedBuild) {
+      // Rows this build no longer shows go; a build without any (loading, an error) keeps them for the next.
+      for (auto& [key, widget] : m_kept)
+        if (widget) widget->deleteLater();
+      m_kept = std::move(m_next);
+      m_next.clear();
+    }
+    if (!first) m_body->show();
   }
 
  protected:
   // Fills `column`, the layout of `body`; rows are made with `body` as their parent.
   virtual void render(QVBoxLayout* column, QWidget* body) = 0;
+
+  // The row kept under `key` by an earlier build, or a new one from `make`. `key` names everything
+  // the row shows, so a kept row never shows stale data.
+  template <class Make>
+  QWidget* kept(const QString& key, Make&& make) {
+    m_keyedBuild = true;
+    QWidget* widget = nullptr;
+    if (auto it = m_kept.find(key); it != m_kept.end()) {
+      widget = it->second;
+      m_kept.erase(it);
+    }
+    if (widget) {
+      widget->show();
+    } else {
+      widget = make();
+    }
+    m_next[key] = widget;
+    return widget;
+  }
 
   void schedule() {
     if (m_scheduled) return;
@@ -296,8 +370,28 @@ class LiveList : public QWidget {
   state::ProviderWatcher* m_watcher;
 
  private:
-  QVBoxLayout* m_frame;
+  // Empties the body: kept rows are hidden for a later build, every other row goes.
+  void clear() {
+    std::set<QWidget*> keep;
+    for (const auto& [key, widget] : m_kept)
+      if (widget) keep.insert(widget);
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        if (!keep.count(w)) w->deleteLater();
+      } else if (QLayout* inner = item->layout()) {
+        clearLayout(inner);
+      }
+      delete item;
+    }
+  }
+
+  HeightMemoLayout* m_frame;
   QWidget* m_body = nullptr;
+  QVBoxLayout* m_column = nullptr;
+  std::map<QString, QPointer<QWidget>> m_kept;
+  std::map<QString, QPointer<QWidget>> m_next;
+  bool m_keyedBuild = false;
   bool m_scheduled = false;
   int m_builds = 0;
 };
@@ -358,9 +452,29 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
   return frame;
 }
 
+// A team's card; it keeps the team it opens, which a later build with the same looks may replace.
+class TeamCard : public QFrame {
+ public:
+  TeamCard(Team team, QWidget* parent) : QFrame(parent), m_team(std::move(team)) {}
+  const Team& team() const { return m_team; }
+  void setTeam(Team team) { m_team = std::move(team); }
+
+ private:
+  Team m_team;
+};
+
+// What a team's card shows, as a key: a card made for one key looks the same for any team with it.
+QString teamCardKey(const Team& team, bool owned, std::optional<TeamMemberRole> role) {
+  return QStringList{team.id.toString(), team.name, team.description.value_or(QString()), teamMemberLine(team),
+                     owned ? QStringLiteral("owned") : role == TeamMemberRole::admin ? QStringLiteral("admin") : QStringLiteral("member"),
+                     QString::number(activeAccentColor.rgba()), QString::number(scaled(100))}
+      .join(QChar(0x1F));
+}
+
 QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std::optional<TeamMemberRole> role,
                   QWidget* parent) {
-  QFrame* frame = card(QStringLiteral("teamCard"), parent, {});
+  auto* frame = new TeamCard(team, parent);
+  styleCard(frame, QStringLiteral("teamCard"), {});
   frame->setProperty("teamName", team.name);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -397,11 +511,11 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   auto* open = outlinedButton(owned ? QStringLiteral("Manage") : QStringLiteral("View"), QString(), frame, {});
   open->setObjectName(owned ? QStringLiteral("manageButton") : QStringLiteral("viewButton"));
   row->addWidget(open);
-  QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, team, owned] {
+  QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, owned] {
     if (owned) {
-      showTeamManageSheet(frame, ref, team);
+      showTeamManageSheet(frame, ref, frame->team());
     } else {
-      showTeamViewSheet(frame, ref, team);
+      showTeamViewSheet(frame, ref, frame->team());
     }
   });
   return frame;
@@ -411,6 +525,13 @@ class TeamsList : public LiveList {
  public:
   TeamsList(state::SharedRef ref, QWidget* parent) : LiveList(std::move(ref), QStringLiteral("teamsList"), parent) {
     rebuild();
+  }
+
+ private:
+  QWidget* keptTeamCard(const Team& team, bool owned, std::optional<TeamMemberRole> role, QWidget* body) {
+    auto* card = static_cast<TeamCard*>(kept(teamCardKey(team, owned, role), [&] { return teamCard(m_ref, team, owned, role, body); }));
+    card->setTeam(team);
+    return card;
   }
 
  protected:
@@ -442,14 +563,14 @@ class TeamsList : public LiveList {
       column->addWidget(errorState(QStringLiteral("Error: "), owned.error, body));
     } else if (owned.value && !owned.value->empty()) {
       column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), body));
-      for (const Team& team : *owned.value) column->addWidget(teamCard(ref, team, true, std::nullopt, body));
+      for (const Team& team : *owned.value) column->addWidget(keptTeamCard(team, true, std::nullopt, body));
     }
     if (!joined.empty()) {
       column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), body));
       for (const TeamMember* m : joined) {
         // A membership the server sent without its team has nothing to open; it is left out.
         if (!m->team) continue;
-        column->addWidget(teamCard(ref, *m->team, false, m->role, body));
+        column->addWidget(keptTeamCard(*m->team, false, m->role, body));
       }
     }
     if (owned.hasData() && memberships.hasData() && owned.value->empty() && memberships.value->empty()) {
@@ -463,56 +584,65 @@ class TeamsList : public LiveList {
 
 // --- team tasks ---
 
+// A colour as a style sheet reads it back from cssColor(): the opacity printed to three places, the
+// alpha cut to a whole step. Painted parts use it so they match the parts drawn from style sheets.
+QColor sheetColor(const QColor& color, double opacity = 1.0) {
+  const double alpha = QString::number(color.alphaF() * opacity, 'f', 3).toDouble();
+  return QColor(color.red(), color.green(), color.blue(), int(alpha * 255.));
+}
+
+// A rounded rectangle filled the way a style sheet's background with a border radius is.
+void fillRounded(QPainter& p, const QRect& r, int radius, const QColor& color) {
+  const int rx = r.width() >= 2 * radius && r.height() >= 2 * radius ? radius : 0;
+  const QRectF rect(r);
+  QPainterPath path;
+  if (rx == 0) {
+    p.fillRect(r, color);
+    return;
+  }
+  path.moveTo(rect.x() + rx, rect.y());
+  path.lineTo(rect.right() - rx, rect.y());
+  path.arcTo(rect.right() - 2 * rx, rect.y(), rx * 2, rx * 2, 90, -90);
+  path.lineTo(rect.right(), rect.bottom() - rx);
+  path.arcTo(rect.right() - 2 * rx, rect.bottom() - 2 * rx, rx * 2, rx * 2, 0, -90);
+  path.lineTo(rect.x() + rx, rect.bottom());
+  path.arcTo(rect.x(), rect.bottom() - 2 * rx, rx * 2, rx * 2, 270, -90);
+  path.lineTo(rect.x(), rect.top() + rx);
+  path.arcTo(rect.x(), rect.top(), rx * 2, rx * 2, 180, -90);
+  path.closeSubpath();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(path, color);
+  p.restore();
+}
+
+// One task of the board: the priority dot, the title (struck through when done), and under it the
+// status chip, the assignee and the due date. The row paints them itself: a board holds hundreds of
+// rows, and a widget per part made building the page slow.
 class TeamTaskRow : public QFrame {
  public:
   TeamTaskRow(state::SharedRef ref, Task task, QColor priority, QWidget* parent)
-      : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)) {
+      : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)), m_dot(priority) {
     setObjectName(QStringLiteral("teamTaskRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_task.title);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
-    auto* dot = new QLabel(this);
-    dot->setObjectName(QStringLiteral("priorityDot"));
-    dot->setFixedSize(8, 8);
-    dot->setProperty("dotColor", priority);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(priority)));
-    row->addWidget(dot, 0, Qt::AlignTop);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(3);
-    auto* title = elidedLabel(m_task.title, this, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
-    title->setObjectName(QStringLiteral("taskTitle"));
-    QFont font = title->font();
-    font.setStrikeOut(m_task.status == QLatin1String("completed"));
-    title->setFont(font);
-    text->addWidget(title);
-    auto* meta = new QHBoxLayout;
-    meta->setSpacing(8);
-    const QColor statusColor = teamTaskStatusColor(m_task.status);
-    auto* chip = plainLabel(teamTaskStatusLabel(m_task.status), this,
-                            QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 0 6px; font-size: %3px;")
-                                .arg(cssColor(statusColor), cssColor(statusColor, 0.12))
-                                .arg(scaled(11)));
-    chip->setObjectName(QStringLiteral("statusChip"));
-    meta->addWidget(chip);
-    const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(11));
-    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) {
-      auto* who = plainLabel(*m_task.assignedToProfile->penName, this, soft);
-      who->setObjectName(QStringLiteral("taskAssignee"));
-      meta->addWidget(who);
-    }
-    if (m_task.dueDate) {
-      const QString due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
-      auto* date = plainLabel(due, this, soft);
-      date->setObjectName(QStringLiteral("taskDue"));
-      meta->addWidget(date);
-    }
-    meta->addStretch(1);
-    text->addLayout(meta);
-    row->addLayout(text, 1);
-    row->addSpacing(20);  // the chevron's place, drawn while hovered
+    m_status = teamTaskStatusLabel(m_task.status);
+    m_statusColor = teamTaskStatusColor(m_task.status);
+    m_struck = m_task.status == QLatin1String("completed");
+    if (m_task.assignedToProfile && m_task.assignedToProfile->penName) m_assignee = *m_task.assignedToProfile->penName;
+    if (m_task.dueDate) m_due = QLocale(QLocale::English).toString(m_task.dueDate->toDateTime().date(), QStringLiteral("MMM d"));
+    // What the row shows, for whoever reads it without looking.
+    QStringList about{m_status};
+    if (!m_assignee.isEmpty()) about << m_assignee;
+    if (!m_due.isEmpty()) about << m_due;
+    setAccessibleDescription(about.join(QStringLiteral(" · ")));
+    setProperty("taskTitle", m_task.title);
+    setProperty("statusLabel", m_status);
+    setProperty("dotColor", priority);
+    setProperty("titleStruck", m_struck);
+    if (!m_assignee.isEmpty()) setProperty("taskAssignee", m_assignee);
+    if (!m_due.isEmpty()) setProperty("taskDue", m_due);
     m_hover = new QVariantAnimation(this);
     m_hover->setDuration(120);
     m_hover->setStartValue(0.0);
@@ -522,6 +652,15 @@ class TeamTaskRow : public QFrame {
 
   QVariantAnimation* hoverAnimation() const { return m_hover; }
   double hover() const { return m_hover->currentValue().toDouble(); }
+
+  QSize sizeHint() const override {
+    const Metrics& m = metrics();
+    return {kLeft + std::max(std::max(m.title.width(), kTitleMinWidth), m.metaWidth) + kRight, m.height};
+  }
+  QSize minimumSizeHint() const override {
+    const Metrics& m = metrics();
+    return {kLeft + std::max(kTitleMinWidth, m.metaWidth) + kRight, m.height};
+  }
 
  protected:
   void enterEvent(QEnterEvent* event) override {
@@ -551,6 +690,13 @@ class TeamTaskRow : public QFrame {
     QFrame::focusOutEvent(event);
     update();
   }
+  void changeEvent(QEvent* event) override {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+      m_metrics.reset();
+      updateGeometry();
+    }
+  }
   // The hover shade and chevron fade in together; a focused row gets the accent outline.
   void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
@@ -571,10 +717,105 @@ class TeamTaskRow : public QFrame {
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
+    p.end();
     QFrame::paintEvent(event);
+    paintTask();
   }
 
  private:
+  // The row's parts: 8 wide margins, the dot, 8 apart, then the text, and 20 kept for the chevron.
+  static constexpr int kMargin = 8;
+  static constexpr int kMarginY = 6;
+  static constexpr int kDot = 8;
+  static constexpr int kLeft = kMargin + kDot + 8;
+  static constexpr int kRight = 20 + kMargin;
+  static constexpr int kTitleMinWidth = 20;
+  static constexpr int kChipPadding = 6;
+  static constexpr int kMetaGap = 8;
+
+  struct Metrics {
+    QFont titleFont;
+    QFont smallFont;
+    QSize title;
+    QSize chip;
+    int chipIndent = 0;
+    int assigneeWidth = 0;
+    int dueWidth = 0;
+    int metaHeight = 0;
+    int metaWidth = 0;
+    int height = 0;
+  };
+
+  static QSize textSize(const QFontMetrics& fm, const QString& text, int extra) {
+    const QRect br = fm.boundingRect(0, 0, 2000 - extra, 2000, Qt::AlignLeft, text);
+    return {br.width() + extra, br.height()};
+  }
+
+  const Metrics& metrics() const {
+    if (m_metrics) return *m_metrics;
+    Metrics m;
+    m.titleFont = font();
+    m.titleFont.setStrikeOut(m_struck);
+    m.smallFont = font();
+    m.smallFont.setPixelSize(scaled(11));
+    const QFontMetrics title(m.titleFont);
+    const QFontMetrics small(m.smallFont);
+    m.title = textSize(title, m_task.title, 0);
+    // The chip's text sits in its padding, indented by half an "x" as a framed label's is.
+    const int x = small.horizontalAdvance(QLatin1Char('x'));
+    m.chipIndent = x / 2;
+    m.chip = textSize(small, m_status, x + 2 * kChipPadding);
+    m.metaHeight = m.chip.height();
+    m.metaWidth = m.chip.width();
+    if (!m_assignee.isEmpty()) {
+      const QSize s = textSize(small, m_assignee, 0);
+      m.assigneeWidth = s.width();
+      m.metaHeight = std::max(m.metaHeight, s.height());
+      m.metaWidth += kMetaGap + s.width();
+    }
+    if (!m_due.isEmpty()) {
+      const QSize s = textSize(small, m_due, 0);
+      m.dueWidth = s.width();
+      m.metaHeight = std::max(m.metaHeight, s.height());
+      m.metaWidth += kMetaGap + s.width();
+    }
+    m.height = kMarginY + std::max(kDot, m.title.height() + 3 + m.metaHeight) + kMarginY;
+    m_metrics = std::move(m);
+    return *m_metrics;
+  }
+
+  // A text set as a label sets it: a right-to-left text starts at the right, its indent on that side.
+  static void drawText(QPainter& p, QRect r, const QString& text, int indent = 0) {
+    const bool rtl = text.isRightToLeft();
+    const Qt::Alignment align = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter);
+    if (align & Qt::AlignLeft) r.setLeft(r.left() + indent);
+    if (align & Qt::AlignRight) r.setRight(r.right() - indent);
+    p.drawText(r, int(align) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight), text);
+  }
+
+  void paintTask() {
+    const Metrics& m = metrics();
+    QPainter p(this);
+    fillRounded(p, QRect(kMargin, kMarginY, kDot, kDot), kDot / 2, sheetColor(m_dot));
+    const int textWidth = width() - kLeft - kRight;
+    p.setFont(m.titleFont);
+    p.setPen(sheetColor(QuorvantaColors::ink));
+    drawText(p, QRect(kLeft, kMarginY, textWidth, m.title.height()), m_task.title);
+    const int metaY = kMarginY + m.title.height() + 3;
+    const QRect chip(kLeft, metaY, m.chip.width(), m.metaHeight);
+    fillRounded(p, chip, 6, sheetColor(m_statusColor, 0.12));
+    p.setFont(m.smallFont);
+    p.setPen(sheetColor(m_statusColor));
+    drawText(p, chip.adjusted(kChipPadding, 0, -kChipPadding, 0), m_status, m.chipIndent);
+    p.setPen(sheetColor(CollaborationColors{}.softInk));
+    int x = chip.right() + 1 + kMetaGap;
+    if (!m_assignee.isEmpty()) {
+      drawText(p, QRect(x, metaY, m.assigneeWidth, m.metaHeight), m_assignee);
+      x += m.assigneeWidth + kMetaGap;
+    }
+    if (!m_due.isEmpty()) drawText(p, QRect(x, metaY, m.dueWidth, m.metaHeight), m_due);
+  }
+
   void open() {
     startUserAction(this, QStringLiteral("opening the task"), TaskDetailsDialog::show(this, m_ref, m_task));
   }
@@ -587,6 +828,13 @@ class TeamTaskRow : public QFrame {
   }
   state::SharedRef m_ref;
   Task m_task;
+  QColor m_dot;
+  QString m_status;
+  QColor m_statusColor;
+  bool m_struck = false;
+  QString m_assignee;
+  QString m_due;
+  mutable std::optional<Metrics> m_metrics;
   QVariantAnimation* m_hover;
 };
 
@@ -1047,6 +1295,9 @@ CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpBu
   m_scroll->setWidget(m_page);
   auto* column = new QVBoxLayout(m_page);
   column->setSpacing(40);
+  // A list that grows makes the page taller before the page is laid out again, so the lists below it
+  // are moved, never squeezed for a moment and then laid out again at full size.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
   m_lists = {new TeamsList(m_ref, m_page), new TeamTasksList(m_ref, m_page), new MySharingList(m_ref, m_page),
              new SharedWithMeList(m_ref, m_page)};
   for (QWidget* list : m_lists) column->addWidget(list);

@@ -8,6 +8,7 @@
 #include "studio/collaboration/collaboration_texts.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/components/dialogs/task_details_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaboration_hub_provider.h"
 #include "studio/providers/navigation_providers.h"
@@ -16,8 +17,12 @@
 #include "tests/support/qstring_print.h"
 
 #include <QDateTime>
+#include <QEnterEvent>
+#include <QImage>
+#include <QVariantAnimation>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -205,6 +210,53 @@ TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailure
     }
     EXPECT_EQ(f.teams()->findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr, c.empty) << c.name;
   }
+}
+
+TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWidth) {
+  PageFixture f;
+  const auto teams = [](int count) {
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+      const QByteArray id = "33333333-3333-4333-8333-33333333330" + QByteArray::number(i);
+      out += (i ? "," : "") + teamJson(id.constData(), ("Circle " + QByteArray::number(i)).constData(), QByteArray(""),
+                                       "\"description\":\"Drafts, critique and a long evening of reading aloud to one another\"");
+    }
+    return out + "]";
+  };
+  f.owned = teams(2);
+  f.sharing = "[" + bookJson("77777777-7777-4777-8777-777777777771", "The Salt Road",
+                             R"("collaborators":[{"id":"88888888-8888-4888-8888-888888888881","bookId":"77777777-7777-4777-8777-777777777771","role":"editor","invitedAt":"2026-03-04T10:00:00.000Z","inviteEmail":"ivy@example.test"}])") +
+              "]";
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Circle 1") && f.section->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip")); }));
+  QWidget* page = f.section->scrollArea()->widget();
+  const std::vector<int> widths{360, 520, 900, 1200};
+  // Asked at several widths, then reloaded twice with a list that grows and shrinks.
+  for (int w : widths) page->heightForWidth(w);
+  for (int count : {5, 3}) {
+    f.owned = teams(count);
+    const int builds = f.section->buildCounts()[0];
+    f.section->refresh();
+    ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).count() > 0; }));
+    pump();
+    for (int w : widths) page->heightForWidth(w);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("Circle 2") && !visibleTexts(f.teams()).contains("Circle 3"); }));
+
+  auto* fresh = new CollaborationSection(f.container.ref(), nullptr, &f.window);
+  fresh->resize(f.window.size());
+  fresh->show();
+  ASSERT_TRUE(pumpUntil([&] {
+    return fresh->lists()[0]->findChildren<QWidget*>(QStringLiteral("teamCard")).size() == 3 &&
+           fresh->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip"));
+  }));
+  pump();
+  QWidget* freshPage = fresh->scrollArea()->widget();
+  for (int w : widths) {
+    EXPECT_EQ(page->layout()->totalHeightForWidth(w), freshPage->layout()->totalHeightForWidth(w)) << w;
+    EXPECT_EQ(page->layout()->totalMinimumHeightForWidth(w), freshPage->layout()->totalMinimumHeightForWidth(w)) << w;
+  }
+  EXPECT_EQ(page->height(), freshPage->height());
 }
 
 TEST(CollaborationSection, AcceptingMovesTheInvitationToJoinedTeamsAndCardsOpenTheRightSheet) {
@@ -537,6 +589,37 @@ TEST(TeamManageSheet, MemberRowsOfferRemovalByTheRulesAndARefusedRoleChangeSnaps
   EXPECT_TRUE(f.server.callsOf("team", "removeMember").first().raw.contains(kMemberB));
 }
 
+TEST(TeamManageSheet, AReloadKeepsTheCardsThatLookTheSameAndTheyOpenTheReloadedTeam) {
+  ManageFixture f;
+  const auto owned = [](const char* email, const char* otherName) {
+    return "[" + teamJson(kTeamId, "Harbor Scribes", memberJson(kMemberA, kTeamId, "member", true, "\"inviteEmail\":\"" + QByteArray(email) + "\"")) +
+           "," + teamJson(kTeamB, otherName, QByteArray("")) + "]";
+  };
+  f.owned = owned("ivy@example.test", "Night Owls");
+  f.open();
+  ASSERT_TRUE(pumpUntil([&] { return f.teamCard("Night Owls") && f.teamCard("Night Owls")->isVisible(); }));
+  QWidget* scribes = f.teamCard("Harbor Scribes");
+  QWidget* owls = f.teamCard("Night Owls");
+  ASSERT_TRUE(scribes);
+
+  // The same member count under another member, and a renamed team.
+  f.owned = owned("juniper@example.test", "Night Herons");
+  const int builds = f.section->buildCounts()[0];
+  f.section->refresh();
+  ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).contains("Night Herons"); }));
+  EXPECT_FALSE(visibleTexts(f.teams()).contains("Night Owls"));
+  EXPECT_EQ(f.teamCard("Harbor Scribes"), scribes) << "a card that looks the same is kept";
+  EXPECT_TRUE(scribes->isVisible());
+  EXPECT_NE(f.teamCard("Night Herons"), owls);
+  EXPECT_EQ(visibleTexts(f.teams()).count("Harbor Scribes"), 1);
+
+  f.press(scribes, "Manage");
+  f.sheet = f.waitForTop<TeamSheet>();
+  ASSERT_TRUE(f.sheet);
+  ASSERT_TRUE(pumpUntil([&] { return f.tileOf("juniper@example.test") != nullptr; }));
+  EXPECT_FALSE(f.tileOf("ivy@example.test"));
+}
+
 TEST(TeamManageSheet, AnInviteShowsAfterTheReloadAndDeleteClosesOnlyWhenConfirmedAndDone) {
   ManageFixture f;
   f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
@@ -753,15 +836,19 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
   const auto rowWidgets = all->findChildren<QWidget*>(QStringLiteral("teamTaskRow"));
   ASSERT_EQ(rowWidgets.size(), 3);
   for (int i = 0; i < 3; ++i) {
-    auto* title = rowWidgets[i]->findChild<QLabel*>(QStringLiteral("taskTitle"));
-    EXPECT_EQ(title->text(), rows[i].title);
-    EXPECT_EQ(title->font().strikeOut(), rows[i].struck) << rows[i].title;
-    EXPECT_EQ(rowWidgets[i]->findChild<QLabel*>(QStringLiteral("statusChip"))->text(), rows[i].status);
-    EXPECT_EQ(rowWidgets[i]->findChild<QLabel*>(QStringLiteral("priorityDot"))->property("dotColor").value<QColor>().rgba(), rows[i].dot);
+    EXPECT_EQ(rowWidgets[i]->property("taskTitle").toString(), rows[i].title);
+    EXPECT_EQ(rowWidgets[i]->accessibleName(), rows[i].title);
+    EXPECT_EQ(rowWidgets[i]->property("titleStruck").toBool(), rows[i].struck) << rows[i].title;
+    EXPECT_EQ(rowWidgets[i]->property("statusLabel").toString(), rows[i].status);
+    EXPECT_EQ(rowWidgets[i]->property("dotColor").value<QColor>().rgba(), rows[i].dot);
   }
   // The due date as stored (UTC), whatever the local zone.
-  EXPECT_EQ(rowWidgets[0]->findChild<QLabel*>(QStringLiteral("taskDue"))->text(), "May 1");
-  EXPECT_EQ(rowWidgets[0]->findChild<QLabel*>(QStringLiteral("taskAssignee"))->text(), "Sable Reed");
+  EXPECT_EQ(rowWidgets[0]->property("taskDue").toString(), "May 1");
+  EXPECT_EQ(rowWidgets[0]->property("taskAssignee").toString(), "Sable Reed");
+  EXPECT_EQ(rowWidgets[0]->accessibleDescription(), "Done · Sable Reed · May 1");
+  EXPECT_EQ(rowWidgets[1]->accessibleDescription(), "In Progress");
+  EXPECT_FALSE(rowWidgets[1]->property("taskDue").isValid());
+  EXPECT_FALSE(rowWidgets[1]->property("taskAssignee").isValid());
 
   auto* columns = board->findChild<QWidget*>(QStringLiteral("taskColumns"));
   for (const auto& [width, side] : std::vector<std::pair<int, bool>>{{499, false}, {500, true}}) {
@@ -777,6 +864,54 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
     EXPECT_EQ(all->y() == mine->y(), side) << width;
     EXPECT_EQ(all->x() == mine->x(), !side) << width;
   }
+}
+
+TEST(TeamTasksBoard, ARowShadesWhileHoveredAndOpensTheTaskFromAClickOrTheKeyboard) {
+  PageFixture f;
+  f.owned = "[" + teamJson(kTeamId, "Harbor Scribes", QByteArray("")) + "]";
+  f.server.handle("task", "getTeamTasks", [&](const FakeServer::Call&) {
+    return FakeServer::Reply::json(QByteArray("[{\"id\":\"99999999-9999-4999-8999-999999999991\",\"title\":\"Chart <the> reefs\",") +
+                                   "\"description\":\"\",\"status\":\"todo\",\"priority\":\"high\",\"authorProfileId\":\"" + kOtherId +
+                                   "\",\"createdAt\":\"" + kInvitedAt + "\"}]");
+  });
+  f.open();
+  QWidget* board = f.section->lists()[1];
+  QWidget* row = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (row = board->findChild<QWidget*>(QStringLiteral("teamTaskRow"))) && row->isVisible(); }));
+  EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
+  pump();
+
+  // The shade and chevron fade in over 120 ms and out again when the pointer leaves.
+  auto* fade = row->findChild<QVariantAnimation*>();
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->duration(), 120);
+  const QImage resting = row->grab().toImage();
+  QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+  QCoreApplication::sendEvent(row, &enter);
+  ASSERT_TRUE(pumpUntil([&] { return fade->state() == QAbstractAnimation::Stopped && fade->currentValue().toDouble() == 1.0; }));
+  const QImage hovered = row->grab().toImage();
+  EXPECT_NE(hovered, resting);
+  const QColor chevronArea = hovered.pixelColor(hovered.width() - 16 * hovered.devicePixelRatio(), hovered.height() / 2);
+  EXPECT_NE(chevronArea, resting.pixelColor(resting.width() - 16 * resting.devicePixelRatio(), resting.height() / 2));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(row, &leave);
+  ASSERT_TRUE(pumpUntil([&] { return fade->state() == QAbstractAnimation::Stopped && fade->currentValue().toDouble() == 0.0; }));
+  EXPECT_EQ(row->grab().toImage(), resting);
+
+  const auto opensDetails = [&](const std::function<void()>& act) {
+    act();
+    auto* details = f.waitForTop<TaskDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->titleEdit()->text(), "Chart <the> reefs");
+    details->closeWithoutResult();
+    ASSERT_TRUE(pumpUntil([&] { return f.top() == nullptr; }));
+  };
+  opensDetails([&] { QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2)); });
+  f.window.activateWindow();
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(pumpUntil([&] { return row->hasFocus(); }));
+  opensDetails([&] { QTest::keyClick(row, Qt::Key_Return); });
+  opensDetails([&] { QTest::keyClick(row, Qt::Key_Space); });
 }
 
 TEST(TeamTasksBoard, WithoutAKnownAuthorNothingIsAssignedToMeAndNoTeamsHideTheBoard) {
