@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QScrollArea>
@@ -206,7 +207,7 @@ TEST(CollaborationSection, EmptyStateOnlyOnceBothListsLoadedEmptyAndOwnedFailure
           << c.name << visibleTexts(f.teams()).join('|').toStdString();
     } else {
       ASSERT_TRUE(pumpUntil([&] { return f.teams()->findChild<QWidget*>(QStringLiteral("loadingState")) != nullptr; }));
-      pump();
+      flushEvents();
     }
     EXPECT_EQ(f.teams()->findChild<QWidget*>(QStringLiteral("emptyState")) != nullptr, c.empty) << c.name;
   }
@@ -238,7 +239,7 @@ TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWi
     const int builds = f.section->buildCounts()[0];
     f.section->refresh();
     ASSERT_TRUE(pumpUntil([&] { return f.section->buildCounts()[0] >= builds + 2 && visibleTexts(f.teams()).count() > 0; }));
-    pump();
+    flushEvents();
     for (int w : widths) page->heightForWidth(w);
   }
   ASSERT_TRUE(pumpUntil([&] { return visibleTexts(f.teams()).contains("Circle 2") && !visibleTexts(f.teams()).contains("Circle 3"); }));
@@ -250,7 +251,7 @@ TEST(CollaborationSection, AfterReloadsThePageMeasuresAsTallAsAFreshOneAtEveryWi
     return fresh->lists()[0]->findChildren<QWidget*>(QStringLiteral("teamCard")).size() == 3 &&
            fresh->lists()[2]->findChild<QWidget*>(QStringLiteral("collaboratorChip"));
   }));
-  pump();
+  flushEvents();
   QWidget* freshPage = fresh->scrollArea()->widget();
   for (int w : widths) {
     EXPECT_EQ(page->layout()->totalHeightForWidth(w), freshPage->layout()->totalHeightForWidth(w)) << w;
@@ -457,7 +458,7 @@ TEST(TeamDialogs, CheckOnSubmitSendWhatWasTypedAndSendOnceWhileBusy) {
     if (c.description) dialog->descriptionField()->setText(QString::fromLatin1(c.description));
     QTest::keyClick(field, Qt::Key_Return);
     if (c.refusal) {
-      pump();
+      flushEvents();
       EXPECT_EQ(dialog->fieldError()->text(), c.refusal);
       EXPECT_TRUE(dialog->fieldError()->isVisibleTo(dialog));
       EXPECT_FALSE(dialog->isBusy());
@@ -472,9 +473,13 @@ TEST(TeamDialogs, CheckOnSubmitSendWhatWasTypedAndSendOnceWhileBusy) {
     if (dialog->roleField()) {
       EXPECT_FALSE(dialog->roleField()->isEnabled());
     }
+    ASSERT_TRUE(pumpUntil([&] { return f.callCount("team", method) >= 1; }));
+    const QList<QNetworkReply*> inFlight = f.client.findChildren<QNetworkReply*>();
     dialog->submit();
     QTest::keyClick(field, Qt::Key_Return);
-    pump();
+    flushEvents();
+    for (QNetworkReply* reply : f.client.findChildren<QNetworkReply*>())
+      EXPECT_TRUE(inFlight.contains(reply)) << "a second call went out";
     EXPECT_EQ(f.callCount("team", method), 1);
     const QByteArray raw = f.server.callsOf("team", method).first().raw;
     EXPECT_TRUE(raw.contains(c.sentFirst)) << raw.toStdString();
@@ -692,7 +697,7 @@ TEST(TeamManageSheet, ProjectsAreNamedFromTheOwnListAndTheAddRowOffersOnlyUnshar
       QWidget* row = f.sheet->findChild<QWidget*>(QStringLiteral("addProjectRow"));
       return listed && (c.offered.isEmpty() || (row && row->isVisibleTo(f.sheet)));
     })) << c.name << visibleTexts(f.sheet).join('|').toStdString();
-    pump();
+    flushEvents();
     QStringList tiles;
     for (auto* label : f.sheet->findChildren<QLabel*>(QStringLiteral("projectName"))) tiles << label->text();
     EXPECT_EQ(tiles, c.tiles) << c.name;
@@ -858,7 +863,7 @@ TEST(TeamTasksBoard, ColumnsSplitAt500AndTasksShowTheirStatusPriorityAndAssignee
       f.window.resize(f.window.width() + width - columns->width(), f.window.height());
       f.section->resize(f.window.size());
       pumpUntil([&] { return columns->width() != 0; });
-      pump();
+      flushEvents();
     }
     ASSERT_EQ(columns->width(), width);
     EXPECT_EQ(all->y() == mine->y(), side) << width;
@@ -879,7 +884,7 @@ TEST(TeamTasksBoard, ARowShadesWhileHoveredAndOpensTheTaskFromAClickOrTheKeyboar
   QWidget* row = nullptr;
   ASSERT_TRUE(pumpUntil([&] { return (row = board->findChild<QWidget*>(QStringLiteral("teamTaskRow"))) && row->isVisible(); }));
   EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
-  pump();
+  flushEvents();
 
   // The shade and chevron fade in over 120 ms and out again when the pointer leaves.
   auto* fade = row->findChild<QVariantAnimation*>();
