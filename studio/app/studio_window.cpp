@@ -64,6 +64,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSslConfiguration>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,6 +190,12 @@ state::Override tabContentBuilders() {
   });
 }
 
+// The first websocket loads the TLS library and its plugin, even for a plain address; the other core
+// does that while this one builds the window, so the streams that open with the home page find it ready.
+void warmUpTransportSecurity() {
+  QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
+}
+
 // Task descriptions and notes get the spell-checked field.
 state::Override richTextFieldOverride() {
   return richTextFieldFactoryProvider.overrideWithValue(
@@ -207,6 +215,7 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   new WindowEdgeResizer(this);
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
   new FocusRing(this);
+  studio_window::warmUpTransportSecurity();
   setPage(new SplashScreen);
   startBackground(QStringLiteral("starting the studio"), start());
 }

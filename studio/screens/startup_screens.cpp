@@ -3,6 +3,7 @@
 #include "studio/theme/assets_directory.h"
 #include "studio/components/busy_ring.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,7 +36,11 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
 }  // namespace
 
 QPixmap logoPixmap(int width, int height) {
-  QPixmap logo(assetsDirectory() + QStringLiteral("/images/logo_new.png"));
+  // Read as the PNG it is: a reader left to guess asks every image plugin first, loading each of them
+  // before the splash can paint.
+  QImageReader reader(assetsDirectory() + QStringLiteral("/images/logo_new.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  const QPixmap logo = QPixmap::fromImageReader(&reader);
   if (logo.isNull()) return logo;
   if (height > 0) return logo.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return logo.scaledToWidth(width, Qt::SmoothTransformation);

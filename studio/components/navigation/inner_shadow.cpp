@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace qv {
@@ -35,8 +36,14 @@ void boxPass(QImage& image, int width, bool horizontal) {
   if (radius <= 0) return;
   const int w = image.width();
   const int h = image.height();
-  // Rounded to the nearest, the same way on both sides of a symmetric input.
-  auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
+  // Rounded to the nearest, the same way on both sides of a symmetric input. Looked up rather than
+  // divided: four divisions a pixel were most of the blur's time.
+  const int window = 2 * radius + 1;
+  std::vector<std::uint8_t> means(static_cast<std::size_t>(255 * window + 1));
+  for (std::size_t sum = 0; sum < means.size(); ++sum) {
+    means[sum] = static_cast<std::uint8_t>((2 * int(sum) + width) / (2 * width));
+  }
+  auto mean = [&means](int sum) { return int(means[static_cast<std::size_t>(sum)]); };
   if (horizontal) {
     std::vector<QRgb> line(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
