@@ -37,6 +37,7 @@
 #include "studio/spell_check/spell_check_seams.h"
 #include "studio/spell_check/spell_checked_quill_editor.h"
 #include "studio/components/rich_text_field.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
@@ -60,6 +61,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -190,10 +192,16 @@ state::Override tabContentBuilders() {
   });
 }
 
-// The first websocket loads the TLS library and its plugin, even for a plain address; the other core
-// does that while this one builds the window, so the streams that open with the home page find it ready.
-void warmUpTransportSecurity() {
-  QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
+// Libraries the home page's construction would load on this thread, loaded on the other core while
+// this one builds the window: the TLS library and its plugin, which the first websocket loads even for
+// a plain address, and every image plugin, which the first image read by content type loads (the search
+// field's clear button is one).
+void warmUpLibraries(const QString& assets) {
+  QThreadPool::globalInstance()->start([assets] {
+    (void)QSslConfiguration::defaultConfiguration();
+    QImageReader probe(assets + QStringLiteral("/images/logo_new.png"));
+    (void)probe.canRead();
+  });
 }
 
 // Task descriptions and notes get the spell-checked field.
@@ -215,7 +223,7 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   new WindowEdgeResizer(this);
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
   new FocusRing(this);
-  studio_window::warmUpTransportSecurity();
+  studio_window::warmUpLibraries(assetsDirectory());
   setPage(new SplashScreen);
   startBackground(QStringLiteral("starting the studio"), start());
 }
