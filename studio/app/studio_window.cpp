@@ -60,9 +60,12 @@
 #include "studio/writing_tools/writing_rail_install.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPluginLoader>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -194,13 +197,16 @@ state::Override tabContentBuilders() {
 
 // Libraries the home page's construction would load on this thread, loaded on the other core while
 // this one builds the window: the TLS library and its plugin, which the first websocket loads even for
-// a plain address, and every image plugin, which the first image read by content type loads (the search
-// field's clear button is one).
+// a plain address; every image plugin, which the first image read by content type loads (the search
+// field's clear button is one); and the network-information plugins the offline banner's source picks
+// from. Only loaded here: each is still set up where it is used.
 void warmUpLibraries(const QString& assets) {
   QThreadPool::globalInstance()->start([assets] {
     (void)QSslConfiguration::defaultConfiguration();
     QImageReader probe(assets + QStringLiteral("/images/logo_new.png"));
     (void)probe.canRead();
+    const QDir network(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/networkinformation"));
+    for (const QString& file : network.entryList(QDir::Files)) QPluginLoader(network.filePath(file)).load();
   });
 }
 
