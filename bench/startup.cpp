@@ -6,6 +6,8 @@
 //   under 500 ms, and within three times the floor: a bare Qt Widgets program (startup_floor) that shows
 //   one window with a label, run beside it;
 // - a fresh window over the running process, repeatedly: under 500 ms.
+// `--shot <file.png>` also writes the first home frame as it was painted, to compare a change by eye
+// or byte for byte.
 
 #include "bench_targets.h"
 #include "process_clock.h"
@@ -66,7 +68,7 @@ struct World {
 
   // A new studio window over a stored sign-in; returns once its home frame has painted, or false
   // after ten seconds.
-  bool openOnce(std::unique_ptr<StudioWindow>& window, Stages* stages = nullptr) {
+  bool openOnce(std::unique_ptr<StudioWindow>& window, Stages* stages = nullptr, const QString& shot = {}) {
     StudioWindow::Options options;
     options.configPath = configPath;
     options.preferences = &prefs;
@@ -85,10 +87,11 @@ struct World {
     window = std::make_unique<StudioWindow>(options);
     mark("the window and its disk cache");
     StudioWindow* w = window.get();
-    auto watchHome = [&painted, w, mark] {
+    auto watchHome = [&painted, w, mark, shot] {
       QObject::connect(w->bootstrap()->rootView()->homePage(), &MyHomePage::homeFramePainted, w,
-                       [&painted, mark] {
+                       [&painted, mark, w, shot] {
                          if (!painted) mark("the first home frame");
+                         if (!painted && !shot.isEmpty()) w->grab().save(shot);
                          painted = true;
                        });
     };
@@ -159,10 +162,14 @@ void reportOnce(const char* name, double ms, std::function<void(benchmark::State
 
 int main(int argc, char** argv) {
   Stages stages;
+  QString shot;
   stages.emplace_back("process start to main()", millisSinceProcessStart());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   stages.emplace_back("QApplication", millisSinceProcessStart());
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (QByteArray(argv[i]) == "--shot") shot = QString::fromLocal8Bit(argv[i + 1]);
+  }
   loadAppFonts(assetsDirectory());
   stages.emplace_back("fonts", millisSinceProcessStart());
   const double beforeDouble = millisSinceProcessStart();
@@ -173,7 +180,7 @@ int main(int argc, char** argv) {
   double total = 0;
   {
     std::unique_ptr<StudioWindow> window;
-    const bool painted = w.openOnce(window, &stages);
+    const bool painted = w.openOnce(window, &stages, shot);
     total = stages.back().second - serverDouble;
     if (!painted) {
       std::fprintf(stderr, "The home frame never painted\n");

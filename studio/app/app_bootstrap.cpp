@@ -144,7 +144,8 @@ QCoro::Task<void> AppBootstrap::run() {
     m_activityLogger->listen();
   }
   if (m_services.questTracker) m_services.questTracker->listen();
-  m_root = new MyApp(*m_ref, m_services.home);
+  // Built in the stack it is shown in, so that it is styled once, when it is shown.
+  m_root = new MyApp(*m_ref, m_services.home, m_stack);
   show(m_root);
   m_phase = Phase::done;
   emit phaseChanged(m_phase);

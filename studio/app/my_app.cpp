@@ -40,9 +40,10 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
   applyTheme();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_home = new MyHomePage(ref, services);
-  // Completed quests are celebrated over every page and over open dialogs.
-  layout->addWidget(new QuestCelebrationHost(ref, m_home, this));
+  // Completed quests are celebrated over every page and over open dialogs. The page is built inside
+  // its host, never moved there: moving a built tree restyles every widget in it.
+  layout->addWidget(new QuestCelebrationHost(
+      ref, [this, &ref, services](QWidget* host) { return m_home = new MyHomePage(ref, services, host); }, this));
   // Written once, when the home frame is first on screen: scripts that drive the studio wait for it.
   connect(m_home, &MyHomePage::homeFramePainted, this, [] { qInfo("Home page shown"); });
 }

@@ -37,6 +37,7 @@
 #include "studio/spell_check/spell_check_seams.h"
 #include "studio/spell_check/spell_checked_quill_editor.h"
 #include "studio/components/rich_text_field.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/theme/focus_ring.h"
 #include "studio/workspace/controller_tab_opener.h"
 #include "studio/workspace/workspace_controller.h"
@@ -59,11 +60,17 @@
 #include "studio/writing_tools/writing_rail_install.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPluginLoader>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSslConfiguration>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -188,6 +195,21 @@ state::Override tabContentBuilders() {
   });
 }
 
+// Libraries the home page's construction would load on this thread, loaded on the other core while
+// this one builds the window: the TLS library and its plugin, which the first websocket loads even for
+// a plain address; every image plugin, which the first image read by content type loads (the search
+// field's clear button is one); and the network-information plugins the offline banner's source picks
+// from. Only loaded here: each is still set up where it is used.
+void warmUpLibraries(const QString& assets) {
+  QThreadPool::globalInstance()->start([assets] {
+    (void)QSslConfiguration::defaultConfiguration();
+    QImageReader probe(assets + QStringLiteral("/images/logo_new.png"));
+    (void)probe.canRead();
+    const QDir network(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/networkinformation"));
+    for (const QString& file : network.entryList(QDir::Files)) QPluginLoader(network.filePath(file)).load();
+  });
+}
+
 // Task descriptions and notes get the spell-checked field.
 state::Override richTextFieldOverride() {
   return richTextFieldFactoryProvider.overrideWithValue(
@@ -207,6 +229,7 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   new WindowEdgeResizer(this);
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
   new FocusRing(this);
+  studio_window::warmUpLibraries(assetsDirectory());
   setPage(new SplashScreen);
   startBackground(QStringLiteral("starting the studio"), start());
 }

@@ -238,22 +238,23 @@ void DashboardSection::render() {
   scroll->setObjectName(QStringLiteral("dashboardScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setWidget(buildColumn(m_narrow));
+  // Each part is built where it stays: a filled tree moved into its parent is restyled widget by widget.
+  scroll->setWidget(buildColumn(m_narrow, scroll->viewport()));
   row->addWidget(scroll, 1);
   if (!m_narrow) {
     auto* rule = new QFrame(m_content);
     rule->setFixedWidth(1);
     rule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
     row->addWidget(rule);
-    row->addWidget(buildSidebar(false));
+    row->addWidget(buildSidebar(false, m_content));
   }
   layout()->addWidget(m_content);
   scroll->verticalScrollBar()->setValue(scrolled);
 }
 
-QWidget* DashboardSection::buildColumn(bool narrow) {
+QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   state::Ref& ref = *m_ref;
-  auto* page = new QWidget;
+  auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("dashboardColumn"));
   auto* column = new QVBoxLayout(page);
   const int side = narrow ? 16 : 28;
@@ -394,15 +395,15 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   column->addWidget(statGroup(QStringLiteral("Community"), communityStats, narrow, nullptr, page));
 
   if (narrow) {
-    auto* box = buildSidebar(true);
+    auto* box = buildSidebar(true, page);
     column->addWidget(box);
   }
   column->addStretch(1);
   return page;
 }
 
-QWidget* DashboardSection::buildSidebar(bool narrow) {
-  auto* sidebar = new QFrame;
+QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
+  auto* sidebar = new QFrame(parent);
   sidebar->setObjectName(QStringLiteral("activitySidebar"));
   if (narrow) {
     sidebar->setStyleSheet(QStringLiteral("QFrame#activitySidebar { border: 1px solid rgba(0,0,0,0.08); border-radius: 14px; }"));
@@ -436,7 +437,14 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
   divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
   column->addWidget(divider);
 
-  auto* list = new QWidget;
+  QScrollArea* scroll = nullptr;
+  if (!narrow) {
+    scroll = new QScrollArea(sidebar);
+    scroll->setObjectName(QStringLiteral("activityScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+  }
+  auto* list = new QWidget(scroll ? scroll->viewport() : sidebar);
   list->setObjectName(QStringLiteral("activityEntries"));
   auto* entries = new QVBoxLayout(list);
   entries->setContentsMargins(0, 0, 0, 0);
@@ -497,15 +505,11 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
     }
     entries->addStretch(1);
   }
-  if (narrow) {
-    column->addWidget(list);
-  } else {
-    auto* scroll = new QScrollArea(sidebar);
-    scroll->setObjectName(QStringLiteral("activityScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+  if (scroll) {
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+  } else {
+    column->addWidget(list);
   }
   return sidebar;
 }

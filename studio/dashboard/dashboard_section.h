@@ -41,8 +41,8 @@ class DashboardSection : public QWidget {
 
  private:
   void render();
-  QWidget* buildColumn(bool narrow);
-  QWidget* buildSidebar(bool narrow);
+  QWidget* buildColumn(bool narrow, QWidget* parent);
+  QWidget* buildSidebar(bool narrow, QWidget* parent);
   void openModeration();
 
   std::shared_ptr<state::Ref> m_ref;

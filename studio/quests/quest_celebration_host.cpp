@@ -101,13 +101,22 @@ QLabel* cardText(const QString& text, QWidget* parent, const QString& name, cons
 QuestCelebrationHost::QuestCelebrationHost(state::Ref& ref, QWidget* child, QWidget* parent)
     : QuestCelebrationHost(ref, child, questTracker(), questCelebrationBus(), parent) {}
 
+QuestCelebrationHost::QuestCelebrationHost(state::Ref& ref, const MakeChild& makeChild, QWidget* parent)
+    : QuestCelebrationHost(ref, makeChild, questTracker(), questCelebrationBus(), parent) {}
+
 QuestCelebrationHost::QuestCelebrationHost(state::Ref& ref, QWidget* child, QuestTracker& tracker,
                                            QuestCelebrationBus& bus, QWidget* parent)
-    : QWidget(parent), m_ref(ref.shared_from_this()), m_tracker(tracker), m_clock(ref.read(clockProvider)), m_child(child) {
+    : QuestCelebrationHost(ref, [child](QWidget*) { return child; }, tracker, bus, parent) {}
+
+QuestCelebrationHost::QuestCelebrationHost(state::Ref& ref, const MakeChild& makeChild, QuestTracker& tracker,
+                                           QuestCelebrationBus& bus, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_tracker(tracker), m_clock(ref.read(clockProvider)) {
   setObjectName(QStringLiteral("questCelebrationHost"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  child->setParent(this);
+  m_child = makeChild(this);
+  QWidget* child = m_child;
+  if (child->parentWidget() != this) child->setParent(this);
   layout->addWidget(child);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { applyOverlay(); });
   m_enabled = m_watcher->watch(questsEnabledProvider);

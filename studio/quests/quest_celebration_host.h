@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,9 +41,15 @@ class QuestCelebrationHost : public QWidget {
   static constexpr std::chrono::seconds kPollEvery{20};
   static constexpr std::chrono::seconds kShowFor{6};
 
+  // Builds the child inside the host: a built tree moved into another parent is restyled widget by widget.
+  using MakeChild = std::function<QWidget*(QWidget* host)>;
+
   QuestCelebrationHost(state::Ref& ref, QWidget* child, QWidget* parent = nullptr);
+  QuestCelebrationHost(state::Ref& ref, const MakeChild& makeChild, QWidget* parent = nullptr);
   // With the tracker and bus a test supplies.
   QuestCelebrationHost(state::Ref& ref, QWidget* child, QuestTracker& tracker, QuestCelebrationBus& bus,
+                       QWidget* parent = nullptr);
+  QuestCelebrationHost(state::Ref& ref, const MakeChild& makeChild, QuestTracker& tracker, QuestCelebrationBus& bus,
                        QWidget* parent = nullptr);
   ~QuestCelebrationHost() override;
 

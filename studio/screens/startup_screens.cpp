@@ -1,6 +1,5 @@
 #include "studio/screens/startup_screens.h"
 
-#include "studio/theme/assets_directory.h"
 #include "studio/components/busy_ring.h"
 
 #include <QLabel>
@@ -33,13 +32,6 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
   return lines.join(u'\n');
 }
 }  // namespace
-
-QPixmap logoPixmap(int width, int height) {
-  QPixmap logo(assetsDirectory() + QStringLiteral("/images/logo_new.png"));
-  if (logo.isNull()) return logo;
-  if (height > 0) return logo.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return logo.scaledToWidth(width, Qt::SmoothTransformation);
-}
 
 SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("splashScreen"));

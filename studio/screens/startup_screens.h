@@ -1,5 +1,7 @@
 #pragma once
 
+#include "studio/components/brand_logo.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -8,9 +10,6 @@ class QLabel;
 class QPushButton;
 
 namespace qv {
-
-// The logo asset scaled to `width` logical pixels; empty when the asset is missing.
-QPixmap logoPixmap(int width, int height = 0);
 
 // Shown while the bootstrap runs and while the first profile loads.
 class SplashScreen : public QWidget {

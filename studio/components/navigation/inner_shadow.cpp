@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace qv {
@@ -27,62 +28,66 @@ std::vector<int> boxWidths(double sigma) {
   return widths;
 }
 
-// One box blur along rows (horizontal) or columns, in place, with running sums so that its cost does not
-// grow with the width; pixels beyond the edge count as transparent. Both directions walk the image row by
-// row (the columns' sums side by side), which keeps the memory reads in order.
-void boxPass(QImage& image, int width, bool horizontal) {
+// One box blur along each row, in place, with running sums so that its cost does not grow with the
+// width; pixels beyond the edge count as transparent. A shadow's canvas is mostly transparent: where the
+// window holds nothing, the run up to the next visible pixel is cleared at once.
+void boxPassRows(QImage& image, int width) {
   const int radius = width / 2;
   if (radius <= 0) return;
   const int w = image.width();
   const int h = image.height();
-  // Rounded to the nearest, the same way on both sides of a symmetric input.
-  auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
-  if (horizontal) {
-    std::vector<QRgb> line(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
-      QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-      std::copy(row, row + w, line.begin());
-      int a = 0, r = 0, g = 0, b = 0;
-      auto add = [&](int i, int sign) {
-        if (i < 0 || i >= w) return;
-        const QRgb p = line[size_t(i)];
-        a += sign * qAlpha(p);
-        r += sign * qRed(p);
-        g += sign * qGreen(p);
-        b += sign * qBlue(p);
-      };
-      for (int i = -radius; i < radius; ++i) add(i, 1);
-      for (int x = 0; x < w; ++x) {
-        add(x + radius, 1);
-        row[x] = qRgba(mean(r), mean(g), mean(b), mean(a));
-        add(x - radius, -1);
-      }
-    }
-    return;
+  // Rounded to the nearest, the same way on both sides of a symmetric input. Looked up rather than
+  // divided: four divisions a pixel were most of the blur's time.
+  const int window = 2 * radius + 1;
+  std::vector<std::uint8_t> means(static_cast<std::size_t>(255 * window + 1));
+  for (std::size_t sum = 0; sum < means.size(); ++sum) {
+    means[sum] = static_cast<std::uint8_t>((2 * int(sum) + width) / (2 * width));
   }
-  const QImage source = image.copy();
-  const auto columns = static_cast<std::size_t>(w);
-  std::vector<int> a(columns), r(columns), g(columns), b(columns);
-  auto add = [&](int y, int sign) {
-    if (y < 0 || y >= h) return;
-    const QRgb* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const QRgb p = row[x];
-      a[size_t(x)] += sign * qAlpha(p);
-      r[size_t(x)] += sign * qRed(p);
-      g[size_t(x)] += sign * qGreen(p);
-      b[size_t(x)] += sign * qBlue(p);
-    }
-  };
-  for (int y = -radius; y < radius; ++y) add(y, 1);
+  std::vector<QRgb> line(static_cast<std::size_t>(w));
   for (int y = 0; y < h; ++y) {
-    add(y + radius, 1);
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      row[x] = qRgba(mean(r[size_t(x)]), mean(g[size_t(x)]), mean(b[size_t(x)]), mean(a[size_t(x)]));
+    std::copy(row, row + w, line.begin());
+    int a = 0, r = 0, g = 0, b = 0;
+    auto add = [&](int i, int sign) {
+      const QRgb p = line[size_t(i)];
+      a += sign * qAlpha(p);
+      r += sign * qRed(p);
+      g += sign * qGreen(p);
+      b += sign * qBlue(p);
+    };
+    // The sums hold the pixels from x - radius to x + radius - 1 at the top of each step.
+    for (int i = 0; i < std::min(radius, w); ++i) add(i, 1);
+    int x = 0;
+    while (x < w) {
+      if ((a | r | g | b) == 0) {
+        int next = x + radius;
+        while (next < w && line[size_t(next)] == 0) ++next;
+        const int end = std::min(next - radius, w);
+        if (end > x) {
+          std::fill(row + x, row + end, QRgb(0));
+          x = end;
+          continue;
+        }
+      }
+      if (x + radius < w) add(x + radius, 1);
+      row[x] = qRgba(means[size_t(r)], means[size_t(g)], means[size_t(b)], means[size_t(a)]);
+      if (x - radius >= 0) add(x - radius, -1);
+      ++x;
     }
-    add(y - radius, -1);
   }
+}
+
+QImage transposed(const QImage& image) {
+  QImage out(image.height(), image.width(), image.format());
+  const int w = image.width();
+  const int h = image.height();
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < w; ++x) reinterpret_cast<QRgb*>(bits + x * stride)[y] = row[x];
+  }
+  return out;
 }
 
 QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii) {
@@ -124,10 +129,12 @@ QImage gaussianBlur(const QImage& source, double sigma) {
   out.detach();
   // Three box blurs each way: within a few levels of a true Gaussian, at a cost that does not grow with
   // sigma (the rail's frame is blurred while the first frame paints).
+  // The columns are blurred as the rows of the transposed image.
   const std::vector<int> widths = boxWidths(sigma);
-  for (int width : widths) boxPass(out, width, true);
-  for (int width : widths) boxPass(out, width, false);
-  return out;
+  for (int width : widths) boxPassRows(out, width);
+  QImage columns = transposed(out);
+  for (int width : widths) boxPassRows(columns, width);
+  return transposed(columns);
 }
 
 QImage innerShadowImage(const QSize& size, const CornerRadii& radii, const QColor& color, double blur,

@@ -3,6 +3,7 @@
 
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
+#include "studio/components/brand_logo.h"
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/components/navigation/navigation_items.h"
 #include "studio/components/navigation/rail_buttons.h"
@@ -13,7 +14,6 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
-#include "studio/theme/assets_directory.h"
 #include "studio/theme/quorvanta_colors.h"
 
 #include <QFrame>
@@ -98,8 +98,7 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
     headerRow->setContentsMargins(4, 4, 4, 10);
     headerRow->setSpacing(8);
     auto* logo = new QLabel(header);
-    logo->setPixmap(QPixmap(assetsDirectory() + QStringLiteral("/images/logo_new.png"))
-                        .scaled(32, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(logoPixmap(32, 20));
     headerRow->addWidget(logo);
     QLabel* name = railText(QStringLiteral("Quorvanta"), 20, true, QColor::fromRgba(0xFFF2EBDD), header);
     QFont nameFont = name->font();

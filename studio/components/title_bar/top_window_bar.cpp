@@ -3,7 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
-#include "studio/theme/assets_directory.h"
+#include "studio/components/brand_logo.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/notification_bell.h"
@@ -107,8 +107,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* logo = new QLabel(this);
   // From the assets directory, so the logo shows whatever the working directory is.
   logo->setObjectName(QStringLiteral("brandLogo"));
-  logo->setPixmap(QPixmap(assetsDirectory() + QStringLiteral("/images/logo_new.png"))
-                      .scaled(scaled(38), scaled(24), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  logo->setPixmap(logoPixmap(scaled(38), scaled(24)));
   row->addWidget(logo);
   auto [brandName, brandNameRow] = groupRow(QStringLiteral("brandNameGroup"), {}, 0);
   auto* name = barLabel(QStringLiteral("Quorvanta"), brandName, 20);

@@ -231,6 +231,20 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   auto* column = new QVBoxLayout(m_column);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // The signed-in content behind the connector consent gate: a launch address with a consent request
+  // shows that request first, once an author is signed in. The column is wrapped while still empty and
+  // filled in place afterwards: moving a filled tree into another parent restyles every widget in it.
+  ConsentLaunchInbox& inbox = ConsentLaunchInbox::instance();
+  std::optional<OAuthConsentRequest> request;
+  if (const std::optional<QUrl> address = inbox.take()) request = OAuthConsentRequest::fromUri(*address);
+  m_consentGate = new OAuthConsentGate(ref, request, m_column);
+  connect(&inbox, &ConsentLaunchInbox::arrived, this, [this] {
+    const std::optional<QUrl> address = ConsentLaunchInbox::instance().take();
+    if (!address) return;
+    if (const auto next = OAuthConsentRequest::fromUri(*address)) m_consentGate->showRequest(*next);
+  });
+  m_signIn = new SignInScreen(ref, m_consentGate, *m_services.urlOpener);
+  m_pageStack->addWidget(m_signIn);
   const TitleBarServices barServices = titleBarServices(m_ref, m_services.urlOpener);
   m_titleBar = new TopWindowBar(ref, barServices, m_column);
   column->addWidget(m_titleBar);
@@ -273,20 +287,6 @@ MyHomePage::MyHomePage(state::Ref& ref, Services services, QWidget* parent)
   m_frame->installEventFilter(this);
   row->addWidget(m_frame, 1);
   column->addLayout(row, 1);
-
-  // The signed-in content behind the connector consent gate: a launch address with a consent request
-  // shows that request first, once an author is signed in.
-  ConsentLaunchInbox& inbox = ConsentLaunchInbox::instance();
-  std::optional<OAuthConsentRequest> request;
-  if (const std::optional<QUrl> address = inbox.take()) request = OAuthConsentRequest::fromUri(*address);
-  m_consentGate = new OAuthConsentGate(ref, request, m_column);
-  connect(&inbox, &ConsentLaunchInbox::arrived, this, [this] {
-    const std::optional<QUrl> address = ConsentLaunchInbox::instance().take();
-    if (!address) return;
-    if (const auto next = OAuthConsentRequest::fromUri(*address)) m_consentGate->showRequest(*next);
-  });
-  m_signIn = new SignInScreen(ref, m_consentGate, *m_services.urlOpener);
-  m_pageStack->addWidget(m_signIn);
 
   m_watcher->listen(requestedSectionProvider, [this](const auto*, const std::optional<QuorvantaSection>& next) {
     if (!next) return;

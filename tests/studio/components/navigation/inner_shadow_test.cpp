@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qv;
 
 namespace {
@@ -18,6 +20,43 @@ TEST(GaussianBlur, SpreadsAPointSymmetricallyAndKeepsItsWeight) {
   EXPECT_EQ(alphaAt(blurred, 8, 10), alphaAt(blurred, 12, 10));
   EXPECT_EQ(alphaAt(blurred, 10, 8), alphaAt(blurred, 10, 12));
   EXPECT_EQ(gaussianBlur(dot, 0), dot);
+}
+
+TEST(GaussianBlur, AShapeMovedAcrossEmptyCanvasBlursTheSameWherever) {
+  // The blur passes over empty runs without summing them: wherever a shape sits on the canvas (near
+  // an edge, after a short or a long empty run, in a narrow gap), its blurred pixels are the same.
+  const auto shape = [](QImage& image, QPoint at) {
+    image.setPixel(at, qRgba(200, 40, 10, 255));
+    image.setPixel(at + QPoint(1, 0), qRgba(3, 2, 1, 7));
+    image.setPixel(at + QPoint(9, 2), qRgba(0, 90, 90, 128));
+    image.setPixel(at + QPoint(4, 11), qRgba(255, 255, 255, 255));
+  };
+  struct Case { double sigma; QPoint first; QPoint second; };
+  for (const Case c : {Case{1.0, {20, 20}, {101, 67}}, Case{3.0, {30, 25}, {31, 80}}, Case{6.0, {40, 40}, {90, 42}},
+                       Case{0.6, {15, 15}, {160, 100}}}) {
+    SCOPED_TRACE(c.sigma);
+    const int reach = int(std::ceil(3 * c.sigma)) + 4;
+    QImage a(200, 140, QImage::Format_ARGB32_Premultiplied);
+    a.fill(Qt::transparent);
+    QImage b = a;
+    shape(a, c.first);
+    shape(b, c.second);
+    // A second shape a few pixels away, so that the runs between them are short.
+    shape(a, c.first + QPoint(14, 3));
+    shape(b, c.second + QPoint(14, 3));
+    const QImage blurredA = gaussianBlur(a, c.sigma);
+    const QImage blurredB = gaussianBlur(b, c.sigma);
+    const QRect area(-reach, -reach, 14 + 10 + 2 * reach, 12 + 3 + 2 * reach);
+    int visible = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb pa = blurredA.pixel(c.first + QPoint(x, y));
+        ASSERT_EQ(pa, blurredB.pixel(c.second + QPoint(x, y))) << x << "," << y;
+        visible += qAlpha(pa) > 0;
+      }
+    }
+    EXPECT_GT(visible, 20);
+  }
 }
 
 TEST(InnerShadow, TransparentColourPaintsNothing) {
