@@ -1,7 +1,14 @@
 #include "studio/app/studio_features.h"
 
+#include "studio/components/dialogs/dialog_palette_commands.h"
+#include "studio/help/show_help.h"
+#include "studio/import_export/import_export_palette_commands.h"
+#include "studio/planning/mind_map/mind_map_dialogs.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
+#include "studio/planning/research_board/research_board_dialogs.h"
+#include "studio/planning/timeline/timeline_dialogs.h"
+#include "studio/planning/world/new_world_node_dialog.h"
 #include "studio/providers/store_updates.h"
 #include "studio/screenplay/screenplay_store.h"
 
@@ -18,6 +25,14 @@ void registerStudioFeatures() {
   registerPlotThreadUpdates();
   registerTaskUpdates();
   registerScreenplayUpdates();
+
+  registerEntityPaletteCommands();
+  registerMindMapPaletteCommands();
+  registerResearchBoardPaletteCommands();
+  registerTimelinePaletteCommands();
+  registerWorldPaletteCommands();
+  registerImportExportPaletteCommands();
+  registerHelpPaletteCommands();
 }
 
 }  // namespace qv

@@ -121,12 +121,10 @@ ProjectTreeNode buildWorldRoot(const std::vector<WorldNode>& worldNodes);
 ProjectTreeNode buildPlanningRoot(const ProjectTreeInputs& inputs);
 ProjectTreeNode buildSectionRoot(TreeSection section, const ProjectTreeInputs& inputs);
 
-// A new timeline (fresh id, no lanes or events) built from the dialog's answer, handed to `create`.
+// A new timeline (newWorkspaceTimeline) built from the dialog's answer, handed to `create`.
 template <class R>
 R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,
                           const NewTimelineResult& result, Timestamp now);
-Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
-                              Timestamp now);
 
 template <class R>
 R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,

@@ -170,4 +170,26 @@ const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesP
     [](state::Ref&) { return std::make_shared<ProjectTreeServices>(); },
     {.name = QStringLiteral("projectTreeServicesProvider")});
 
+Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
+                              Timestamp now) {
+  Timeline t{};
+  t.id = Uuid::mint();
+  t.projectId = projectId;
+  t.folderId = folderId;
+  t.name = result.name;
+  t.coordinateMode = result.coordinateMode;
+  t.delineationsCount = 0;
+  t.createdAt = now;
+  if (result.coordinateMode == TimelineCoordinateMode::timestamp) {
+    t.startTimestamp = result.startTimestamp;
+    t.endTimestamp = result.endTimestamp;
+  } else {
+    t.startValue = result.startValue;
+    t.endValue = result.endValue;
+    t.valuePrefix = result.valuePrefix;
+    t.valueSuffix = result.valueSuffix;
+  }
+  return t;
+}
+
 }  // namespace qv

@@ -50,6 +50,10 @@ struct NewTimelineResult {
   std::optional<QString> valueSuffix{};
 };
 
+// A new timeline (fresh id, no lanes or events) built from the dialog's answer.
+Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
+                              Timestamp now);
+
 // The planning item kinds the tree files (the same order as its categories).
 enum class TreePlanningKind { mindMap, researchBoard, timeline, plot, note };
 

@@ -7,7 +7,8 @@
 #include "platform/core/not_available.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/providers/project_update_rules.h"
-#include "studio/screens/palette/palette_dialogs.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/screens/palette/power_bar_result.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,14 @@ TEST(FeatureRegistration, ANewKindRegisteredFromItsOwnFolderIsRefreshedByNotices
 TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
   ManuscriptFixture f;
   const auto tree = std::make_shared<ProjectTreeServices>();
-  const auto palette = std::make_shared<PaletteDialogs>();
+  // A fixed palette row nobody registered a run for.
+  const PaletteCommandsScope none{true};
+  const auto palette = [&](const char* key) {
+    for (const PaletteCommand& command : _kCommands())
+      if (command.key == QLatin1String(key)) return paletteCommandRun(command)(PaletteCommandContext());
+    ADD_FAILURE() << key;
+    return paletteCommandRun(PaletteCommand{})(PaletteCommandContext());
+  };
   struct Case {
     const char* name;
     std::function<QCoro::Task<void>()> call;
@@ -89,9 +97,8 @@ TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
        "Picture books are not available yet."},
       {"tree: season", [&] { return tree->moveSeason(f.ref(), kProjectId, Uuid::mint(), 2); },
        "Moving seasons is not available yet."},
-      {"palette: new comic book", [&] { return palette->newComicBook(nullptr, kProjectId); },
-       "Comic books are not available yet."},
-      {"palette: import", [&] { return palette->importDocx(nullptr); }, "Word imports are not available yet."},
+      {"palette: new comic book", [&] { return palette("newComicBook"); }, "Comic books are not available yet."},
+      {"palette: import", [&] { return palette("importDocx"); }, "Word imports are not available yet."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
