@@ -3,7 +3,6 @@
 
 #include "platform/async/clock.h"
 #include "studio/components/elided_label.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -187,12 +186,6 @@ RenameMindMapDialog::RenameMindMapDialog(state::Ref& ref, MindMap mindMap,
 QCoro::Task<std::optional<bool>> RenameMindMapDialog::show(QWidget* anchor, state::SharedRef ref, MindMap mindMap,
                                                            std::function<void(const QString&)> onSaved) {
   return showRename(anchor, anchor ? new RenameMindMapDialog(*ref, std::move(mindMap), std::move(onSaved)) : nullptr);
-}
-
-void registerMindMapPaletteCommands() {
-  registerPaletteCommandRun("newMindMap", [](PaletteCommandContext c) {
-    return droppingAnswer(NewMindMapDialog::show(c.anchor, c.ref, c.target));
-  });
 }
 
 }  // namespace qv

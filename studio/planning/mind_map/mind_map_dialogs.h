@@ -65,7 +65,4 @@ class RenameMindMapDialog : public CanvasRenameDialog {
                                                std::function<void(const QString&)> onSaved = {});
 };
 
-// Answers the palette's New Mind Map with the dialog above; the start-up calls it once.
-void registerMindMapPaletteCommands();
-
 }  // namespace qv

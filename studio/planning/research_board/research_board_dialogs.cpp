@@ -2,7 +2,6 @@
 
 #include "platform/async/clock.h"
 #include "studio/components/elided_label.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -228,12 +227,6 @@ RenameResearchBoardDialog::RenameResearchBoardDialog(state::Ref& ref, ResearchBo
 QCoro::Task<std::optional<bool>> RenameResearchBoardDialog::show(QWidget* anchor, state::SharedRef ref, ResearchBoard board,
                                                                   std::function<void(const QString&)> onSaved) {
   return showRename(anchor, anchor ? new RenameResearchBoardDialog(*ref, std::move(board), std::move(onSaved)) : nullptr);
-}
-
-void registerResearchBoardPaletteCommands() {
-  registerPaletteCommandRun("newResearchBoard", [](PaletteCommandContext c) {
-    return droppingAnswer(NewResearchBoardDialog::show(c.anchor, c.ref, c.target));
-  });
 }
 
 }  // namespace qv

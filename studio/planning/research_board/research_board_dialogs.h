@@ -76,7 +76,4 @@ class RenameResearchBoardDialog : public CanvasRenameDialog {
                                                std::function<void(const QString&)> onSaved = {});
 };
 
-// Answers the palette's New Research Board with the dialog above; the start-up calls it once.
-void registerResearchBoardPaletteCommands();
-
 }  // namespace qv

@@ -3,9 +3,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "platform/text/number_text.h"
-#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/providers/timeline_provider.h"
 #include "studio/planning/timeline/timeline_layout.h"
 #include "studio/planning/timeline/timeline_painter.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
@@ -931,27 +929,6 @@ QCoro::Task<std::optional<TimelineLaneResult>> EditTimelineLaneDialog::show(QWid
   const std::optional<QVariant> answer = co_await showEntityDialog(anchor, dialog);
   if (!answer || !answer->toBool()) co_return std::nullopt;
   co_return *result;
-}
-
-namespace timeline_palette_commands {
-namespace {
-
-QCoro::Task<void> newTimeline(PaletteCommandContext context) {
-  auto asking = NewTimelineDialog::show(context.anchor, context.ref);
-  const std::optional<NewTimelineResult> answer = co_await std::move(asking);
-  if (!answer) co_return;
-  const Timeline timeline =
-      newWorkspaceTimeline(std::nullopt, context.target, *answer, context.ref->read(clockProvider)->now());
-  auto adding = TimelineActions::addTimeline(context.ref, context.target, timeline);
-  const Timeline stored = co_await std::move(adding);
-  context.created(PaletteCreated{stored.id, stored.name});
-}
-
-}  // namespace
-}  // namespace timeline_palette_commands
-
-void registerTimelinePaletteCommands() {
-  registerPaletteCommandRun("newTimeline", timeline_palette_commands::newTimeline);
 }
 
 }  // namespace qv

@@ -318,8 +318,4 @@ class EditTimelineLaneDialog : public EntityDialog {
   std::shared_ptr<std::optional<TimelineLaneResult>> m_result = std::make_shared<std::optional<TimelineLaneResult>>();
 };
 
-// Answers the palette's New Timeline: the dialog above, then the timeline built from its answer (in
-// no folder) and stored, opening in its tab. The start-up calls it once.
-void registerTimelinePaletteCommands();
-
 }  // namespace qv

@@ -42,9 +42,4 @@ class NewWorldNodeDialog : public EntityDialog {
   QComboBox* m_typeChoice;
 };
 
-// Answers the palette's world-node commands: the dialog above with the command's type chosen, then
-// the node stored at the top of the project's world, opening in its tab (a folder opens none). The
-// start-up calls it once.
-void registerWorldPaletteCommands();
-
 }  // namespace qv
