@@ -3,12 +3,14 @@
 #include "studio/components/dialogs/dialog_palette_commands.h"
 #include "studio/help/show_help.h"
 #include "studio/import_export/import_export_palette_commands.h"
-#include "studio/planning/mind_map/mind_map_dialogs.h"
+#include "studio/planning/mind_map/mind_map_commands.h"
+#include "studio/planning/notes/note_commands.h"
+#include "studio/planning/plotting/plot_commands.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
-#include "studio/planning/research_board/research_board_dialogs.h"
-#include "studio/planning/timeline/timeline_dialogs.h"
-#include "studio/planning/world/new_world_node_dialog.h"
+#include "studio/planning/research_board/research_board_commands.h"
+#include "studio/planning/timeline/timeline_commands.h"
+#include "studio/planning/world/world_commands.h"
 #include "studio/providers/store_updates.h"
 #include "studio/screenplay/screenplay_store.h"
 
@@ -27,10 +29,12 @@ void registerStudioFeatures() {
   registerScreenplayUpdates();
 
   registerEntityPaletteCommands();
-  registerMindMapPaletteCommands();
-  registerResearchBoardPaletteCommands();
-  registerTimelinePaletteCommands();
-  registerWorldPaletteCommands();
+  registerMindMapCommands();
+  registerResearchBoardCommands();
+  registerTimelineCommands();
+  registerPlotCommands();
+  registerNoteCommands();
+  registerWorldCommands();
   registerImportExportPaletteCommands();
   registerHelpPaletteCommands();
 }

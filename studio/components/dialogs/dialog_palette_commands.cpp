@@ -1,34 +1,14 @@
 #include "studio/components/dialogs/dialog_palette_commands.h"
 
-#include "client/protocol/definitions/plot.h"
 #include "client/protocol/definitions/project.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
-#include "studio/components/dialogs/entity/new_plot_dialog.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
 #include "studio/components/dialogs/new_task_dialog.h"
-#include "studio/components/dialogs/planning_name_dialogs.h"
 #include "studio/components/palette_commands/palette_command_registry.h"
-#include "studio/providers/plot_actions.h"
 
 namespace qv {
-
-namespace dialog_palette_commands {
-namespace {
-
-// The New Plot dialog, then the plot made from its answer; a failed create reaches the palette.
-QCoro::Task<void> newPlot(PaletteCommandContext context) {
-  auto asking = NewPlotDialog::show(context.anchor, context.ref);
-  const std::optional<NewPlotDialogResult> answer = co_await std::move(asking);
-  if (!answer) co_return;
-  auto creating = PlotActions::createPlot(context.ref, NewPlotDialog::toRequest(context.target, *answer));
-  const Plot plot = co_await std::move(creating);
-  context.created(PaletteCreated{plot.id, plot.name});
-}
-
-}  // namespace
-}  // namespace dialog_palette_commands
 
 void registerEntityPaletteCommands() {
   using C = PaletteCommandContext;
@@ -42,13 +22,11 @@ void registerEntityPaletteCommands() {
   registerPaletteCommandRun("newScene", [](C c) { return droppingAnswer(NewSceneDialog::show(c.anchor, c.ref, c.target)); });
   registerPaletteCommandRun("newScreenplay",
                             [](C c) { return droppingAnswer(NewScreenplayDialog::show(c.anchor, c.ref, c.target)); });
-  registerPaletteCommandRun("newNote", [](C c) { return droppingAnswer(NewNoteDialog::show(c.anchor, c.ref, c.target)); });
   // Picture and comic books are only created here; the tree opens them.
   registerPaletteCommandRun("newPictureBook",
                             [](C c) { return droppingAnswer(NewPictureBookDialog::show(c.anchor, c.ref, c.target)); });
   registerPaletteCommandRun("newComicBook",
                             [](C c) { return droppingAnswer(NewComicBookDialog::show(c.anchor, c.ref, c.target)); });
-  registerPaletteCommandRun("newPlot", dialog_palette_commands::newPlot);
 }
 
 }  // namespace qv

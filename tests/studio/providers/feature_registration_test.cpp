@@ -5,6 +5,7 @@
 
 #include "client/protocol/definitions/project_entity_update.h"
 #include "platform/core/not_available.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/providers/project_update_rules.h"
 #include "studio/components/palette_commands/palette_command_registry.h"
@@ -64,6 +65,7 @@ TEST(FeatureRegistration, ANewKindRegisteredFromItsOwnFolderIsRefreshedByNotices
 
 TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
   ManuscriptFixture f;
+  const PlanningKindsScope noPlanningKinds{true};
   const auto tree = std::make_shared<ProjectTreeServices>();
   // A fixed palette row nobody registered a run for.
   const PaletteCommandsScope none{true};
@@ -109,6 +111,47 @@ TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
       EXPECT_EQ(e.message(), c.message);
     }
   }
+}
+
+// A planning kind's steps come from its feature: the tree's services run what was registered for the
+// kind, step by step, and a step nobody registered still says so.
+TEST(FeatureRegistration, TheTreeRunsThePlanningStepsAFeatureRegistered) {
+  ManuscriptFixture f;
+  const Uuid itemId = Uuid::mint();
+  QStringList calls;
+  const auto done = []() -> QCoro::Task<void> { co_return; };
+  const auto made = [](TreeCreatedItem item) -> QCoro::Task<std::optional<TreeCreatedItem>> { co_return item; };
+  {
+    const PlanningKindsScope only{true};
+    PlanningKindSteps steps;
+    steps.create = [&](QPointer<QWidget>, state::SharedRef, Uuid projectId) {
+      calls << "create in " + projectId.toString();
+      return made(TreeCreatedItem{itemId, QStringLiteral("Harbour days")});
+    };
+    steps.rename = [&](QPointer<QWidget>, state::SharedRef, Uuid id, Uuid) {
+      calls << "rename " + id.toString();
+      return done();
+    };
+    registerPlanningKind(TreePlanningKind::timeline, steps);
+
+    const auto tree = std::make_shared<ProjectTreeServices>();
+    const std::optional<TreeCreatedItem> created =
+        await(tree->newPlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, kProjectId));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->title, "Harbour days");
+    await(tree->renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+    EXPECT_EQ(calls, QStringList({"create in " + kProjectId.toString(), "rename " + itemId.toString()}));
+    try {
+      await(tree->deletePlanningItem(f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+      ADD_FAILURE() << "a step nobody registered ran";
+    } catch (const NotAvailableError& e) {
+      EXPECT_EQ(e.message(), "Deleting timelines is not available yet.");
+    }
+  }
+  const PlanningKindSteps* studio = registeredPlanningKind(TreePlanningKind::timeline);
+  ASSERT_NE(studio, nullptr) << "the scope puts the studio's registration back";
+  EXPECT_FALSE(studio->rename) << "the test's rename went with its scope";
+  EXPECT_TRUE(studio->remove);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The New Plot and Rename Plot dialogs against the server double's plots, online and offline.
 
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
-#include "studio/components/dialogs/dialog_palette_commands.h"
+#include "studio/planning/plotting/plot_commands.h"
 #include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/local/operation_queue.h"
@@ -23,7 +23,7 @@ struct PlotDialogFixture : EntityDialogFixture {
   PaletteCommandsScope commands;
   PlotServer plots{server, kProjectId.toString()};
   PlotDialogFixture() {
-    registerEntityPaletteCommands();
+    registerPlotCommands();
     Json list = Json::array();
     list.push_back(toJson(samplePlot()));
     plots.setPlots(list);
