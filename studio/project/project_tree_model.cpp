@@ -3,6 +3,7 @@
 #include "export/format/book_matter_pages.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace qv {
@@ -201,6 +202,15 @@ ProjectTreeNode planningCategory(WSPlanningCat cat, const std::vector<PlanningFo
 
 }  // namespace
 }  // namespace project_tree_model
+
+QString wsKindName(WSKind kind) {
+  static const char* const names[] = {"book", "pictureBook", "pictureBookPage", "comicBook", "screenplayProject",
+                                      "screenplayDocument", "screenplaySeason", "frontMatter", "backMatter",
+                                      "customPage", "draft", "part", "chapter", "scene", "world", "planningCat",
+                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note"};
+  static_assert(std::size(names) == std::size_t(WSKind::note) + 1, "a name for every kind");
+  return QString::fromUtf8(names[int(kind)]);
+}
 
 QString treeSectionName(TreeSection section) {
   switch (section) {

@@ -45,6 +45,9 @@ enum class WSKind {
   note
 };
 
+// The kind's member name ("scene", "comicBook"): what features register a row kind's menu entries by.
+QString wsKindName(WSKind kind);
+
 enum class WSPlanningCat { mindMaps, researchBoards, timelines, plots, notes };
 inline constexpr WSPlanningCat kPlanningCats[] = {WSPlanningCat::mindMaps, WSPlanningCat::researchBoards,
                                                   WSPlanningCat::timelines, WSPlanningCat::plots,
