@@ -78,4 +78,59 @@ QCoro::Task<void> movePlanningItem(state::SharedRef ref, const Family& family, U
   co_await update(ref, std::move(*item));
 }
 
+// The steps of a kind kept in one of the tree's lists (`family`) whose dialogs make and rename an item
+// and whose store deletes and updates it: each step looks the item up by id first.
+template <class T, class Family>
+struct ListedPlanningKind {
+  const Family* family = nullptr;
+  std::function<QCoro::Task<std::optional<T>>(QWidget* anchor, state::SharedRef ref, Uuid projectId)> ask;
+  std::function<QCoro::Task<std::optional<bool>>(QWidget* anchor, state::SharedRef ref, T item)> rename;
+  std::function<QCoro::Task<void>(state::SharedRef ref, T item)> remove;
+  std::function<QCoro::Task<T>(state::SharedRef ref, T item)> update;
+};
+
+template <class T, class Family>
+QCoro::Task<std::optional<TreeCreatedItem>> createListedItem(ListedPlanningKind<T, Family> kind,
+                                                             QPointer<QWidget> anchor, state::SharedRef ref,
+                                                             Uuid projectId) {
+  auto asking = kind.ask(anchor, ref, projectId);
+  const std::optional<T> created = co_await std::move(asking);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->name};
+}
+
+template <class T, class Family>
+QCoro::Task<void> renameListedItem(ListedPlanningKind<T, Family> kind, QPointer<QWidget> anchor, state::SharedRef ref,
+                                   Uuid id, Uuid projectId) {
+  auto finding = findPlanningItem<T>(ref, *kind.family, id, projectId);
+  const std::optional<T> item = co_await std::move(finding);
+  if (!item || !anchor) co_return;
+  co_await kind.rename(anchor, ref, *item);
+}
+
+template <class T, class Family>
+QCoro::Task<void> removeListedItem(ListedPlanningKind<T, Family> kind, state::SharedRef ref, Uuid id, Uuid projectId) {
+  auto finding = findPlanningItem<T>(ref, *kind.family, id, projectId);
+  const std::optional<T> item = co_await std::move(finding);
+  if (item) co_await kind.remove(ref, *item);
+}
+
+template <class T, class Family>
+PlanningKindSteps listedPlanningKindSteps(ListedPlanningKind<T, Family> kind) {
+  PlanningKindSteps steps;
+  steps.create = [kind](QPointer<QWidget> anchor, state::SharedRef ref, Uuid projectId) {
+    return createListedItem(kind, anchor, std::move(ref), projectId);
+  };
+  steps.rename = [kind](QPointer<QWidget> anchor, state::SharedRef ref, Uuid id, Uuid projectId) {
+    return renameListedItem(kind, anchor, std::move(ref), id, projectId);
+  };
+  steps.remove = [kind](state::SharedRef ref, Uuid id, Uuid projectId) {
+    return removeListedItem(kind, std::move(ref), id, projectId);
+  };
+  steps.moveToFolder = [kind](state::SharedRef ref, Uuid id, Uuid projectId, std::optional<Uuid> folderId) {
+    return movePlanningItem<T>(std::move(ref), *kind.family, id, projectId, folderId, kind.update);
+  };
+  return steps;
+}
+
 }  // namespace qv

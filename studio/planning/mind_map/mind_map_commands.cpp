@@ -8,43 +8,17 @@
 
 namespace qv {
 
-namespace mind_map_commands {
-namespace {
-
-QCoro::Task<std::optional<TreeCreatedItem>> create(QPointer<QWidget> anchor, state::SharedRef ref, Uuid projectId) {
-  auto asking = NewMindMapDialog::show(anchor, ref, projectId);
-  const std::optional<MindMap> created = co_await std::move(asking);
-  if (!created) co_return std::nullopt;
-  co_return TreeCreatedItem{created->id, created->name};
-}
-
-QCoro::Task<void> rename(QPointer<QWidget> anchor, state::SharedRef ref, Uuid id, Uuid projectId) {
-  auto finding = findPlanningItem<MindMap>(ref, mindMapsProvider, id, projectId);
-  const std::optional<MindMap> map = co_await std::move(finding);
-  if (!map || !anchor) co_return;
-  co_await RenameMindMapDialog::show(anchor, ref, *map);
-}
-
-QCoro::Task<void> remove(state::SharedRef ref, Uuid id, Uuid projectId) {
-  auto finding = findPlanningItem<MindMap>(ref, mindMapsProvider, id, projectId);
-  const std::optional<MindMap> map = co_await std::move(finding);
-  if (map) co_await MindMapActions::deleteMindMap(ref, *map);
-}
-
-QCoro::Task<void> moveToFolder(state::SharedRef ref, Uuid id, Uuid projectId, std::optional<Uuid> folderId) {
-  return movePlanningItem<MindMap>(ref, mindMapsProvider, id, projectId, folderId,
-                                   [](state::SharedRef r, MindMap m) { return MindMapActions::updateMindMap(r, std::move(m)); });
-}
-
-}  // namespace
-}  // namespace mind_map_commands
-
 void registerMindMapCommands() {
   registerPaletteCommandRun("newMindMap", [](PaletteCommandContext c) {
     return droppingAnswer(NewMindMapDialog::show(c.anchor, c.ref, c.target));
   });
-  using namespace mind_map_commands;
-  registerPlanningKind(TreePlanningKind::mindMap, {create, rename, remove, moveToFolder});
+  ListedPlanningKind<MindMap, std::decay_t<decltype(mindMapsProvider)>> listed;
+  listed.family = &mindMapsProvider;
+  listed.ask = [](QWidget* anchor, state::SharedRef ref, Uuid projectId) { return NewMindMapDialog::show(anchor, ref, projectId); };
+  listed.rename = [](QWidget* anchor, state::SharedRef ref, MindMap item) { return RenameMindMapDialog::show(anchor, ref, std::move(item)); };
+  listed.remove = [](state::SharedRef ref, MindMap item) { return MindMapActions::deleteMindMap(ref, std::move(item)); };
+  listed.update = [](state::SharedRef ref, MindMap item) { return MindMapActions::updateMindMap(ref, std::move(item)); };
+  registerPlanningKind(TreePlanningKind::mindMap, listedPlanningKindSteps(std::move(listed)));
 }
 
 }  // namespace qv

@@ -8,43 +8,17 @@
 
 namespace qv {
 
-namespace note_commands {
-namespace {
-
-QCoro::Task<std::optional<TreeCreatedItem>> create(QPointer<QWidget> anchor, state::SharedRef ref, Uuid projectId) {
-  auto asking = NewNoteDialog::show(anchor, ref, projectId);
-  const std::optional<Note> created = co_await std::move(asking);
-  if (!created) co_return std::nullopt;
-  co_return TreeCreatedItem{created->id, created->name};
-}
-
-QCoro::Task<void> rename(QPointer<QWidget> anchor, state::SharedRef ref, Uuid id, Uuid projectId) {
-  auto finding = findPlanningItem<Note>(ref, notesProvider, id, projectId);
-  const std::optional<Note> note = co_await std::move(finding);
-  if (!note || !anchor) co_return;
-  co_await RenameNoteDialog::show(anchor, ref, *note);
-}
-
-QCoro::Task<void> remove(state::SharedRef ref, Uuid id, Uuid projectId) {
-  auto finding = findPlanningItem<Note>(ref, notesProvider, id, projectId);
-  const std::optional<Note> note = co_await std::move(finding);
-  if (note) co_await NoteActions::deleteNote(ref, *note);
-}
-
-QCoro::Task<void> moveToFolder(state::SharedRef ref, Uuid id, Uuid projectId, std::optional<Uuid> folderId) {
-  return movePlanningItem<Note>(ref, notesProvider, id, projectId, folderId,
-                                [](state::SharedRef r, Note n) { return NoteActions::updateNote(r, std::move(n)); });
-}
-
-}  // namespace
-}  // namespace note_commands
-
 void registerNoteCommands() {
   registerPaletteCommandRun("newNote", [](PaletteCommandContext c) {
     return droppingAnswer(NewNoteDialog::show(c.anchor, c.ref, c.target));
   });
-  using namespace note_commands;
-  registerPlanningKind(TreePlanningKind::note, {create, rename, remove, moveToFolder});
+  ListedPlanningKind<Note, std::decay_t<decltype(notesProvider)>> listed;
+  listed.family = &notesProvider;
+  listed.ask = [](QWidget* anchor, state::SharedRef ref, Uuid projectId) { return NewNoteDialog::show(anchor, ref, projectId); };
+  listed.rename = [](QWidget* anchor, state::SharedRef ref, Note item) { return RenameNoteDialog::show(anchor, ref, std::move(item)); };
+  listed.remove = [](state::SharedRef ref, Note item) { return NoteActions::deleteNote(ref, std::move(item)); };
+  listed.update = [](state::SharedRef ref, Note item) { return NoteActions::updateNote(ref, std::move(item)); };
+  registerPlanningKind(TreePlanningKind::note, listedPlanningKindSteps(std::move(listed)));
 }
 
 }  // namespace qv
