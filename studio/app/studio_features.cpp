@@ -1,7 +1,16 @@
 #include "studio/app/studio_features.h"
 
+#include "studio/components/dialogs/dialog_palette_commands.h"
+#include "studio/help/show_help.h"
+#include "studio/import_export/import_export_palette_commands.h"
+#include "studio/planning/mind_map/mind_map_commands.h"
+#include "studio/planning/notes/note_commands.h"
+#include "studio/planning/plotting/plot_commands.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
+#include "studio/planning/research_board/research_board_commands.h"
+#include "studio/planning/timeline/timeline_commands.h"
+#include "studio/planning/world/world_commands.h"
 #include "studio/providers/store_updates.h"
 #include "studio/screenplay/screenplay_store.h"
 
@@ -18,6 +27,16 @@ void registerStudioFeatures() {
   registerPlotThreadUpdates();
   registerTaskUpdates();
   registerScreenplayUpdates();
+
+  registerEntityPaletteCommands();
+  registerMindMapCommands();
+  registerResearchBoardCommands();
+  registerTimelineCommands();
+  registerPlotCommands();
+  registerNoteCommands();
+  registerWorldCommands();
+  registerImportExportPaletteCommands();
+  registerHelpPaletteCommands();
 }
 
 }  // namespace qv

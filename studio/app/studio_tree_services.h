@@ -1,7 +1,8 @@
 #pragma once
 
 // The project tree's services as the studio serves them: each method the feature that owns it has
-// landed is answered by that feature; the rest keep the tree's "not available" defaults.
+// landed is answered by that feature; the rest keep the tree's "not available" defaults. The planning
+// items' steps are not here: each planning feature registers its own (planning_kind_registry.h).
 
 #include "platform/state/shared_ref.h"
 
@@ -25,15 +26,6 @@ class StudioTreeServices : public ProjectTreeServices {
   QCoro::Task<void> deleteWorldNode(state::SharedRef ref, WorldNode node) override;
   QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::SharedRef ref, WorldNode node) override;
   QCoro::Task<void> openTemplateManager(QWidget* anchor, state::SharedRef ref, Uuid projectId) override;
-  // Planning items whose areas have landed (mind maps, plots, notes; research boards for delete and
-  // move): their dialogs and stores. Other kinds keep the defaults.
-  QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind,
-                                                              Uuid projectId) override;
-  QCoro::Task<void> renamePlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind, Uuid id,
-                                       Uuid projectId) override;
-  QCoro::Task<void> deletePlanningItem(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId) override;
-  QCoro::Task<void> moveItemToFolder(state::SharedRef ref, TreePlanningKind kind, Uuid id, Uuid projectId,
-                                     std::optional<Uuid> folderId) override;
   // Seasons and episodes, through the screenplay store.
   QCoro::Task<void> moveSeason(state::SharedRef ref, Uuid projectId, Uuid seasonId, std::int64_t sortOrder) override;
   QCoro::Task<void> moveEpisode(state::SharedRef ref, Uuid episodeId, Uuid projectId, std::int64_t sortOrder) override;

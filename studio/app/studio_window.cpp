@@ -1,6 +1,5 @@
 #include "studio/app/studio_window.h"
 
-#include "studio/app/studio_palette_dialogs.h"
 #include "studio/app/studio_features.h"
 #include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
@@ -382,7 +381,7 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), studioPaletteDialogsOverride(), screenplayWritesOverride(),
+                                         studioTreeServicesOverride(), screenplayWritesOverride(),
                                          screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
                                          proseCoverWorkflowOverride(), cloudStorageSignInOverride(),

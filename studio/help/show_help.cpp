@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "platform/state/ref.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
@@ -58,5 +59,18 @@ QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled) {
   auto* dialog = new HelpTopicDialog(topicById(id), aiEnabled);
   co_await showOverlayDialog(anchor, dialog);
 }
+
+namespace help_palette_commands {
+namespace {
+
+QCoro::Task<void> openHelp(PaletteCommandContext context) {
+  // The browser follows the author's AI switch while it is open.
+  if (context.anchor) co_await showDocumentation(context.anchor, context.ref);
+}
+
+}  // namespace
+}  // namespace help_palette_commands
+
+void registerHelpPaletteCommands() { registerPaletteCommandRun("openHelp", help_palette_commands::openHelp); }
 
 }  // namespace qv

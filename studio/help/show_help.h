@@ -41,4 +41,7 @@ class HelpTopicDialog : public QuorvantaDialog {
 // `anchor`'s window and completes when it closes.
 QCoro::Task<void> showHelpTopic(QWidget* anchor, QString id, bool aiEnabled);
 
+// Answers the palette's Open Help with the documentation browser; the start-up calls it once.
+void registerHelpPaletteCommands();
+
 }  // namespace qv

@@ -640,6 +640,17 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       entries.push_back(item("Delete", "delete", [this, n] { deletePlanning(n); }));
       break;
   }
+  // What features add to rows of this kind from their own folders.
+  if (node.id) {
+    const Uuid id = *node.id;
+    for (const TreeMenuAddition* added : registeredTreeMenuEntries(wsKindName(node.kind))) {
+      const auto run = added->run;
+      const QString doing = added->doing;
+      entries.push_back(item(added->label, added->icon, [tree, ref, run, doing, id] {
+        startUserAction(tree, doing, run(QPointer<QWidget>(tree.data()), ref, id));
+      }));
+    }
+  }
   return entries;
 }
 

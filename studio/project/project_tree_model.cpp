@@ -3,6 +3,7 @@
 #include "export/format/book_matter_pages.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace qv {
@@ -201,6 +202,15 @@ ProjectTreeNode planningCategory(WSPlanningCat cat, const std::vector<PlanningFo
 
 }  // namespace
 }  // namespace project_tree_model
+
+QString wsKindName(WSKind kind) {
+  static const char* const names[] = {"book", "pictureBook", "pictureBookPage", "comicBook", "screenplayProject",
+                                      "screenplayDocument", "screenplaySeason", "frontMatter", "backMatter",
+                                      "customPage", "draft", "part", "chapter", "scene", "world", "planningCat",
+                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note"};
+  static_assert(std::size(names) == std::size_t(WSKind::note) + 1, "a name for every kind");
+  return QString::fromUtf8(names[int(kind)]);
+}
 
 QString treeSectionName(TreeSection section) {
   switch (section) {
@@ -491,28 +501,6 @@ ProjectTreeNode buildSectionRoot(TreeSection section, const ProjectTreeInputs& i
     case TreeSection::planning: return buildPlanningRoot(inputs);
   }
   return root();
-}
-
-Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
-                              Timestamp now) {
-  Timeline t{};
-  t.id = Uuid::mint();
-  t.projectId = projectId;
-  t.folderId = folderId;
-  t.name = result.name;
-  t.coordinateMode = result.coordinateMode;
-  t.delineationsCount = 0;
-  t.createdAt = now;
-  if (result.coordinateMode == TimelineCoordinateMode::timestamp) {
-    t.startTimestamp = result.startTimestamp;
-    t.endTimestamp = result.endTimestamp;
-  } else {
-    t.startValue = result.startValue;
-    t.endValue = result.endValue;
-    t.valuePrefix = result.valuePrefix;
-    t.valueSuffix = result.valueSuffix;
-  }
-  return t;
 }
 
 }  // namespace qv

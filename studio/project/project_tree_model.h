@@ -45,6 +45,9 @@ enum class WSKind {
   note
 };
 
+// The kind's member name ("scene", "comicBook"): what features register a row kind's menu entries by.
+QString wsKindName(WSKind kind);
+
 enum class WSPlanningCat { mindMaps, researchBoards, timelines, plots, notes };
 inline constexpr WSPlanningCat kPlanningCats[] = {WSPlanningCat::mindMaps, WSPlanningCat::researchBoards,
                                                   WSPlanningCat::timelines, WSPlanningCat::plots,
@@ -121,12 +124,10 @@ ProjectTreeNode buildWorldRoot(const std::vector<WorldNode>& worldNodes);
 ProjectTreeNode buildPlanningRoot(const ProjectTreeInputs& inputs);
 ProjectTreeNode buildSectionRoot(TreeSection section, const ProjectTreeInputs& inputs);
 
-// A new timeline (fresh id, no lanes or events) built from the dialog's answer, handed to `create`.
+// A new timeline (newWorkspaceTimeline) built from the dialog's answer, handed to `create`.
 template <class R>
 R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,
                           const NewTimelineResult& result, Timestamp now);
-Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
-                              Timestamp now);
 
 template <class R>
 R createWorkspaceTimeline(const std::function<R(Timeline)>& create, std::optional<Uuid> folderId, Uuid projectId,

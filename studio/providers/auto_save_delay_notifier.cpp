@@ -4,7 +4,7 @@
 #include "client/protocol/client.h"
 #include "client/protocol/definitions/author_profile.h"
 #include "platform/prefs/preferences.h"
-#include "studio/providers/collaboration_session.h"
+#include "studio/providers/app_context_author.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/server_client_provider.h"
 

@@ -4,12 +4,14 @@
 #include "platform/json/json.h"
 #include "platform/state/shared_ref.h"
 #include "studio/local/cache_store.h"
+#include "studio/local/operation_queue.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/fetch_with_cache.h"
+#include "studio/providers/offline_enqueue.h"
 #include "studio/providers/pending_scene_saves.h"
 #include "studio/providers/server_client_provider.h"
-#include "studio/providers/write_queue_notifier.h"
+#include "studio/providers/unsaved_scene_text.h"
 
 namespace qv {
 
@@ -205,7 +207,7 @@ const state::Family<state::FutureProvider<std::optional<QString>>, OptionalId> s
       // author signed in, like any other save that did not reach the server.
       std::shared_ptr<state::Ref> root = ref->root();
       std::function<QCoro::Task<void>(OperationEntry)> enqueue = [root](OperationEntry entry) {
-        return root->notifier(writeQueueProvider).enqueue(std::move(entry));
+        return root->read(offlineEnqueueProvider)(*root, std::move(entry));
       };
       return loadSceneText(ref->read(pendingSceneSavesProvider), ref->read(clockProvider), ref->read(cacheStoreProvider),
                            id, std::move(call), disposed, std::move(enqueue));

@@ -118,4 +118,8 @@ void ReleaseUpdateStreamNotifier::_cleanup() {
   _connection.reset();
 }
 
+const state::NotifierProvider<ReleaseUpdateStreamNotifier> releaseUpdateStreamProvider(
+    [] { return std::make_unique<ReleaseUpdateStreamNotifier>(); },
+    {.name = QStringLiteral("releaseUpdateStreamProvider")});
+
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/notifier.h"
+#include "platform/state/provider.h"
 
 #include <QtGlobal>
 
@@ -60,5 +61,8 @@ class ReleaseUpdateStreamNotifier : public state::Notifier<bool> {
   quint64 _generation = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// Watching it opens the release-update stream; it stays open as long as the state container.
+extern const state::NotifierProvider<ReleaseUpdateStreamNotifier> releaseUpdateStreamProvider;
 
 }  // namespace qv

@@ -5,7 +5,6 @@
 #include "studio/providers/app_session.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/services/client_release_services.h"
-#include "studio/services/release_update_stream_notifier.h"
 #include "studio/services/update_notifier.h"
 #include "studio/services/url_opener.h"
 
@@ -42,9 +41,5 @@ std::shared_ptr<UpdateNotifier> buildUpdateNotifier(state::Ref& ref) {
 
 const state::Provider<std::shared_ptr<UpdateNotifier>> updateProvider(buildUpdateNotifier,
                                                                       {.name = QStringLiteral("updateProvider")});
-
-const state::NotifierProvider<ReleaseUpdateStreamNotifier> releaseUpdateStreamProvider(
-    [] { return std::make_unique<ReleaseUpdateStreamNotifier>(); },
-    {.name = QStringLiteral("releaseUpdateStreamProvider")});
 
 }  // namespace qv

@@ -10,14 +10,10 @@
 
 namespace qv {
 
-class ReleaseUpdateStreamNotifier;
 class UpdateNotifier;
 
 // The studio's update check: the server client of the moment, the preference store, the desktop's
 // browser and this build's version. Built once; tests override it with one made of fakes.
 extern const state::Provider<std::shared_ptr<UpdateNotifier>> updateProvider;
-
-// Watching it opens the release-update stream; it stays open as long as the state container.
-extern const state::NotifierProvider<ReleaseUpdateStreamNotifier> releaseUpdateStreamProvider;
 
 }  // namespace qv

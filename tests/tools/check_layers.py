@@ -57,11 +57,6 @@ KNOWN_FILE_CIRCLES = [
     {"studio/manuscript/document_editor_state", "studio/manuscript/manuscript_editor_seams"},
     {"studio/planning/timeline/timeline_accessibility", "studio/planning/timeline/timeline_widget"},
     {"studio/project/project_tree_commands", "studio/project/workspace_tree"},
-    {"studio/providers/author_profile_provider", "studio/providers/auto_save_delay_notifier",
-     "studio/providers/collaboration_session"},
-    {"studio/providers/manuscript_stores", "studio/providers/project_loaders",
-     "studio/providers/project_update_rules", "studio/providers/write_queue_notifier"},
-    {"studio/services/release_update_stream_notifier", "studio/services/update_providers"},
     {"studio/settings/appearance/palette_slot_accessors", "studio/settings/appearance/quorvanta_palette"},
     {"studio/workspace/tab_content_host", "studio/workspace/workspace_controller"},
 ]

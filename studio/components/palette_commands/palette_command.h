@@ -17,35 +17,14 @@ namespace qv {
 // The kind chip at the right end of a row.
 enum class PowerBarBadge { create, open, goTo };
 
-// What a command does when it runs; the go-to commands share one action and differ by section.
-enum class PaletteAction {
-  newProject,
-  newTask,
-  newPictureBook,
-  newComicBook,
-  newScreenplay,
-  newBook,
-  newDraft,
-  newChapter,
-  newPart,
-  newScene,
-  newMindMap,
-  newTimeline,
-  newResearchBoard,
-  newPlot,
-  newNote,
-  newWorldNode,
-  importMarkdown,
-  importDocx,
-  importScrivener,
-  exportEpub,
-  exportPdf,
-  exportDocx,
-  exportProject,
-  goToSection,
-  openHelp,
-  registered  // a command a feature registered: its `key` names it
-};
+// What a command does when it runs: the go-to commands share one action and differ by section; every
+// other command runs what its feature registered under its `runKey` (palette_command_registry.h).
+enum class PaletteAction { goToSection, run };
+
+// What a command needs before its run starts, found from the open project and the active tab. A
+// command whose target is missing does not run: `projectSaid` and the book, draft and chapter targets
+// tell the author what to create first, `project` ends silently.
+enum class PaletteNeeds { nothing, projectSaid, project, book, draft, chapter };
 
 // The icon at the left of a row: a Material icon of the studio's set, by name and style.
 struct PaletteIcon {
@@ -63,6 +42,19 @@ struct PaletteCommand {
   PaletteIcon icon;
   PowerBarBadge badge = PowerBarBadge::create;
   PaletteAction action = PaletteAction::goToSection;
+  // The key the run is registered under when it is not `key` itself (every typed world-node
+  // command runs "newWorldNode").
+  QString runKey;
+  PaletteNeeds needs = PaletteNeeds::nothing;
+  // What the message names while no feature has registered the run ("Picture books" for "Picture
+  // books are not available yet."); empty: the title, as one thing.
+  QString unavailableAs;
+  // What a failed run was doing ("creating plot"): the palette tells it by snack bar as "Error
+  // creating plot: …". Empty: the run reports its own failures, and any other reaches the caller.
+  QString failing;
+  // The kind of tab a created item opens in, by its name ("plot", workspace_tab_kind.h); the run
+  // reports the item through its context's `created`. Empty: none opens.
+  QString opensTab;
   bool needsAi = false;
   bool needsQuests = false;
   bool needsModerator = false;

@@ -2,6 +2,7 @@
 
 #include "platform/core/not_available.h"
 #include "studio/components/dialogs/planning_name_dialogs.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
 #include "studio/providers/planning_folder_provider.h"
 
 namespace qv {
@@ -36,10 +37,22 @@ QString kindPlural(TreePlanningKind kind) {
   throw NotAvailableError::ofSingular(doing + QLatin1Char(' ') + plural);
 }
 
+QCoro::Task<std::optional<TreeCreatedItem>> creationNotAvailable(TreePlanningKind kind) {
+  kindNotAvailable(kind);
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> stepNotAvailable(TreePlanningKind kind, QString doing) {
+  kindNotAvailable(kind, doing);
+  co_return;
+}
+
 }  // namespace
 }  // namespace project_tree_services
 
+using project_tree_services::creationNotAvailable;
 using project_tree_services::kindNotAvailable;
+using project_tree_services::stepNotAvailable;
 using project_tree_services::notAvailable;
 
 // Until an area installs its services, each of its entries says it is not available yet, also where a
@@ -69,10 +82,13 @@ QCoro::Task<void> ProjectTreeServices::openTemplateManager(QWidget*, state::Shar
   co_return;
 }
 
-QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPlanningItem(QWidget*, state::SharedRef,
-                                                                                 TreePlanningKind kind, Uuid) {
-  kindNotAvailable(kind);
-  co_return std::nullopt;
+// The planning kinds run what their features registered (planning_kind_registry.h).
+QCoro::Task<std::optional<TreeCreatedItem>> ProjectTreeServices::newPlanningItem(QWidget* anchor, state::SharedRef ref,
+                                                                                 TreePlanningKind kind,
+                                                                                 Uuid projectId) {
+  if (const auto* steps = registeredPlanningKind(kind); steps && steps->create)
+    return steps->create(anchor, std::move(ref), projectId);
+  return creationNotAvailable(kind);
 }
 QCoro::Task<std::optional<NewTimelineResult>> ProjectTreeServices::askNewTimeline(QWidget*, state::SharedRef) {
   kindNotAvailable(TreePlanningKind::timeline);
@@ -82,18 +98,23 @@ QCoro::Task<void> ProjectTreeServices::addTimeline(state::SharedRef, Uuid, Timel
   kindNotAvailable(TreePlanningKind::timeline);
   co_return;
 }
-QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget*, state::SharedRef, TreePlanningKind kind, Uuid, Uuid) {
-  kindNotAvailable(kind, QStringLiteral("Renaming"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::renamePlanningItem(QWidget* anchor, state::SharedRef ref, TreePlanningKind kind,
+                                                         Uuid id, Uuid projectId) {
+  if (const auto* steps = registeredPlanningKind(kind); steps && steps->rename)
+    return steps->rename(anchor, std::move(ref), id, projectId);
+  return stepNotAvailable(kind, QStringLiteral("Renaming"));
 }
-QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::SharedRef, TreePlanningKind kind, Uuid, Uuid) {
-  kindNotAvailable(kind, QStringLiteral("Deleting"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::deletePlanningItem(state::SharedRef ref, TreePlanningKind kind, Uuid id,
+                                                         Uuid projectId) {
+  if (const auto* steps = registeredPlanningKind(kind); steps && steps->remove)
+    return steps->remove(std::move(ref), id, projectId);
+  return stepNotAvailable(kind, QStringLiteral("Deleting"));
 }
-QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::SharedRef, TreePlanningKind kind, Uuid, Uuid,
-                                                        std::optional<Uuid>) {
-  kindNotAvailable(kind, QStringLiteral("Filing"));
-  co_return;
+QCoro::Task<void> ProjectTreeServices::moveItemToFolder(state::SharedRef ref, TreePlanningKind kind, Uuid id,
+                                                        Uuid projectId, std::optional<Uuid> folderId) {
+  if (const auto* steps = registeredPlanningKind(kind); steps && steps->moveToFolder)
+    return steps->moveToFolder(std::move(ref), id, projectId, folderId);
+  return stepNotAvailable(kind, QStringLiteral("Filing"));
 }
 // Planning folders are served by their own store and dialogs.
 QCoro::Task<std::optional<QString>> ProjectTreeServices::askPlanningFolderName(QWidget* anchor, state::SharedRef ref) {
@@ -169,5 +190,27 @@ QCoro::Task<void> ProjectTreeServices::deleteMatterPage(state::SharedRef, FrontM
 const state::Provider<std::shared_ptr<ProjectTreeServices>> projectTreeServicesProvider(
     [](state::Ref&) { return std::make_shared<ProjectTreeServices>(); },
     {.name = QStringLiteral("projectTreeServicesProvider")});
+
+Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
+                              Timestamp now) {
+  Timeline t{};
+  t.id = Uuid::mint();
+  t.projectId = projectId;
+  t.folderId = folderId;
+  t.name = result.name;
+  t.coordinateMode = result.coordinateMode;
+  t.delineationsCount = 0;
+  t.createdAt = now;
+  if (result.coordinateMode == TimelineCoordinateMode::timestamp) {
+    t.startTimestamp = result.startTimestamp;
+    t.endTimestamp = result.endTimestamp;
+  } else {
+    t.startValue = result.startValue;
+    t.endValue = result.endValue;
+    t.valuePrefix = result.valuePrefix;
+    t.valueSuffix = result.valueSuffix;
+  }
+  return t;
+}
 
 }  // namespace qv

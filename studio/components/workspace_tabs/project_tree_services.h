@@ -11,6 +11,7 @@
 #endif
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"
+#include "studio/components/workspace_tabs/tree_item_kinds.h"
 
 #include <QString>
 
@@ -26,12 +27,6 @@ namespace qv {
 namespace state {
 class Ref;
 }
-
-// A record just made, with what its tab needs.
-struct TreeCreatedItem {
-  Uuid id;
-  QString title;
-};
 
 struct TreeWorldNodeChoice {
   QString name;
@@ -50,8 +45,9 @@ struct NewTimelineResult {
   std::optional<QString> valueSuffix{};
 };
 
-// The planning item kinds the tree files (the same order as its categories).
-enum class TreePlanningKind { mindMap, researchBoard, timeline, plot, note };
+// A new timeline (fresh id, no lanes or events) built from the dialog's answer.
+Timeline newWorkspaceTimeline(std::optional<Uuid> folderId, Uuid projectId, const NewTimelineResult& result,
+                              Timestamp now);
 
 class ProjectTreeServices {
  public:
@@ -66,8 +62,9 @@ class ProjectTreeServices {
   virtual QCoro::Task<void> renameWorldFolder(QWidget* anchor, state::SharedRef ref, WorldNode node);
   virtual QCoro::Task<void> openTemplateManager(QWidget* anchor, state::SharedRef ref, Uuid projectId);
 
-  // Planning items. The map, board and note dialogs create the item and answer it; the plot dialog
-  // asks and creates; the timeline dialog only asks.
+  // Planning items. By default each kind runs the steps its feature registered
+  // (planning_kind_registry.h) and says it is not available yet without one. The timeline dialog
+  // only asks; the tree builds the timeline and adds it.
   virtual QCoro::Task<std::optional<TreeCreatedItem>> newPlanningItem(QWidget* anchor, state::SharedRef ref,
                                                                       TreePlanningKind kind, Uuid projectId);
   virtual QCoro::Task<std::optional<NewTimelineResult>> askNewTimeline(QWidget* anchor, state::SharedRef ref);

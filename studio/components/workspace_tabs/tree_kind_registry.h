@@ -45,4 +45,21 @@ const TreeKind* registeredTreeKind(const QString& kind);
 // Every registered kind in the order of their names.
 std::vector<const TreeKind*> registeredTreeKinds();
 
+// An entry a feature adds to the context menu of the tree's rows of one kind, after the tree's own.
+// Rows go by their kind's name in the tree ("scene", "comicBook", "mindMap").
+struct TreeMenuAddition {
+  QString label;
+  QString icon;   // a Material icon of the studio's set
+  QString doing;  // what a failure names ("sending scene to the almanac")
+  // Runs for the row's item.
+  std::function<QCoro::Task<void>(QPointer<QWidget> anchor, std::shared_ptr<state::Ref> ref, Uuid id)> run;
+};
+
+// Adds the entry to the rows of `rowKind`, or replaces the one of the same label there.
+void registerTreeMenuEntry(const QString& rowKind, TreeMenuAddition entry);
+// Undoes a registration (for tests).
+void unregisterTreeMenuEntry(const QString& rowKind, const QString& label);
+// The entries registered for the rows of `rowKind`, in the order of their labels.
+std::vector<const TreeMenuAddition*> registeredTreeMenuEntries(const QString& rowKind);
+
 }  // namespace qv

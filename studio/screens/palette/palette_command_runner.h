@@ -15,7 +15,6 @@
 
 namespace qv {
 
-class Clock;
 namespace state {
 class Ref;
 }
@@ -23,7 +22,6 @@ class Ref;
 struct PaletteRunContext {
   QPointer<QWidget> home;  // the home page; dialogs open over its window
   std::shared_ptr<state::Ref> ref;
-  Clock* clock = nullptr;
   // Shows a 4 s snack bar on the home page; empty when it has no snack-bar host.
   std::function<void(const QString&)> showSnackBar;
 };
@@ -31,8 +29,10 @@ struct PaletteRunContext {
 // The messages of commands that cannot find where to put their item.
 QString paletteNoProjectMessage();
 
-// Missing targets, commands not available yet and failed plot, timeline and world-node creations are
-// told by snack bar; the dialogs report their own failures, and anything else passes to the caller.
+// Runs what the command's feature registered (palette_command_registry.h) for the target its needs
+// find. Missing targets, commands not available yet and failed creations of commands that name what
+// they were doing (`failing`: plots, timelines, world nodes) are told by snack bar; the dialogs
+// report their own failures, and anything else passes to the caller.
 QCoro::Task<void> runPaletteCommand(const PaletteCommand* command, PaletteRunContext context);
 
 // A content hit: the Workspace section and a tab of the hit's kind, the Projects section for a

@@ -285,7 +285,7 @@ void PowerBarOverlay::_execute(int row) {
   const auto& results = m_state->results();
   if (results.empty()) return;
   const PowerBarResult entry = results[std::clamp(row, 0, int(results.size()) - 1)];
-  PaletteRunContext context{m_home, m_services.ref, m_services.clock, m_services.showSnackBar};
+  PaletteRunContext context{m_home, m_services.ref, m_services.showSnackBar};
   closePalette();
   if (entry.command) {
     // The author asked for it: a failure the command does not tell itself reaches the author.

@@ -65,7 +65,6 @@ QRgb badgeColor(PowerBarBadge badge, QRgb infoColor) {
 
 namespace {
 
-using A = PaletteAction;
 using B = PowerBarBadge;
 using S = QuorvantaSection;
 
@@ -73,55 +72,53 @@ PaletteIcon paletteOutlined(const char* name) { return {QString::fromUtf8(name),
 PaletteIcon paletteRound(const char* name) { return {QString::fromUtf8(name), IconStyle::round}; }
 PaletteIcon paletteFilled(const char* name) { return {QString::fromUtf8(name), IconStyle::filled}; }
 
-QString actionKey(A action) {
-  switch (action) {
-    case A::newProject: return QStringLiteral("newProject");
-    case A::newTask: return QStringLiteral("newTask");
-    case A::newPictureBook: return QStringLiteral("newPictureBook");
-    case A::newComicBook: return QStringLiteral("newComicBook");
-    case A::newScreenplay: return QStringLiteral("newScreenplay");
-    case A::newBook: return QStringLiteral("newBook");
-    case A::newDraft: return QStringLiteral("newDraft");
-    case A::newChapter: return QStringLiteral("newChapter");
-    case A::newPart: return QStringLiteral("newPart");
-    case A::newScene: return QStringLiteral("newScene");
-    case A::newMindMap: return QStringLiteral("newMindMap");
-    case A::newTimeline: return QStringLiteral("newTimeline");
-    case A::newResearchBoard: return QStringLiteral("newResearchBoard");
-    case A::newPlot: return QStringLiteral("newPlot");
-    case A::newNote: return QStringLiteral("newNote");
-    case A::newWorldNode: return QStringLiteral("newWorldNode");
-    case A::importMarkdown: return QStringLiteral("importMarkdown");
-    case A::importDocx: return QStringLiteral("importDocx");
-    case A::importScrivener: return QStringLiteral("importScrivener");
-    case A::exportEpub: return QStringLiteral("exportEpub");
-    case A::exportPdf: return QStringLiteral("exportPdf");
-    case A::exportDocx: return QStringLiteral("exportDocx");
-    case A::exportProject: return QStringLiteral("exportProject");
-    case A::goToSection: return QStringLiteral("goTo");
-    case A::openHelp: return QStringLiteral("openHelp");
-    case A::registered: break;
-  }
-  return {};
-}
+using N = PaletteNeeds;
 
-PaletteCommand command(const char* title, const char* description, PaletteIcon icon, B badge, A action) {
+// A command that runs what its feature registered under `key`; `unavailableAs` names it while none has.
+PaletteCommand command(const char* key, const char* title, const char* description, PaletteIcon icon, B badge,
+                       N needs, const char* unavailableAs) {
   PaletteCommand c;
-  c.key = actionKey(action);
+  c.key = QString::fromUtf8(key);
   c.title = QString::fromUtf8(title);
   c.description = QString::fromUtf8(description);
   c.icon = std::move(icon);
   c.badge = badge;
-  c.action = action;
+  c.action = PaletteAction::run;
+  c.needs = needs;
+  c.unavailableAs = QString::fromUtf8(unavailableAs);
+  return c;
+}
+
+// A creation whose item opens in a tab once made; a failure to make it is told by snack bar.
+PaletteCommand creation(PaletteCommand c, WorkspaceTabKind opens, const char* failing) {
+  c.opensTab = workspaceTabKindName(opens);
+  c.failing = QString::fromUtf8(failing);
   return c;
 }
 
 PaletteCommand goTo(const char* title, const char* description, PaletteIcon icon, S section,
                     std::optional<SocialSubSection> subPage = std::nullopt) {
-  auto c = command(title, description, std::move(icon), B::goTo, A::goToSection);
-  c.key += QLatin1Char(' ') + c.title;
+  PaletteCommand c;
+  c.key = QStringLiteral("goTo ") + QString::fromUtf8(title);
+  c.title = QString::fromUtf8(title);
+  c.description = QString::fromUtf8(description);
+  c.icon = std::move(icon);
+  c.badge = B::goTo;
+  c.action = PaletteAction::goToSection;
   c.section = section;
   c.socialSubSection = subPage;
+  return c;
+}
+
+// Every world-node command runs the one "newWorldNode" and differs by the type it preselects.
+PaletteCommand worldNodeCommand(const char* key, QString title, QString description, PaletteIcon icon,
+                                WorldNodeType type) {
+  auto c = creation(command(key, "", "", std::move(icon), B::create, N::project, "World nodes"),
+                    WorkspaceTabKind::worldNode, "creating node");
+  c.title = std::move(title);
+  c.description = std::move(description);
+  c.runKey = QStringLiteral("newWorldNode");
+  c.worldNodeType = type;
   return c;
 }
 
@@ -140,66 +137,70 @@ std::vector<PaletteCommand> buildWorldNodeTypeCommands() {
   std::vector<PaletteCommand> commands;
   for (const auto& t : types) {
     const QString label = QString::fromUtf8(t.label);
-    PaletteCommand c;
-    c.title = QStringLiteral("New ") + label;
-    c.description = QStringLiteral("Create a new ") + label.toLower() + QStringLiteral(" in the world builder");
-    c.icon = t.icon;
-    c.badge = B::create;
-    c.action = A::newWorldNode;
-    c.key = actionKey(c.action) + QLatin1Char(' ') + c.title;
-    c.worldNodeType = t.type;
-    commands.push_back(std::move(c));
+    const QString title = QStringLiteral("New ") + label;
+    commands.push_back(worldNodeCommand("newWorldNode", title,
+                                        QStringLiteral("Create a new ") + label.toLower() +
+                                            QStringLiteral(" in the world builder"),
+                                        t.icon, t.type));
+    commands.back().key += QLatin1Char(' ') + title;
   }
   return commands;
 }
 
 std::vector<PaletteCommand> buildCommands() {
   std::vector<PaletteCommand> c{
-      command("New Project", "Create a new writing project", paletteOutlined("create_new_folder"), B::create,
-              A::newProject),
-      command("New Task", "Create a task for the current project", paletteOutlined("add_task"), B::create, A::newTask),
-      command("New Picture Book", "Create an illustrated picture book", paletteOutlined("auto_stories"), B::create,
-              A::newPictureBook),
-      command("New Comic Book", "Create a comic book document", paletteOutlined("view_quilt"), B::create,
-              A::newComicBook),
-      command("New Screenplay", "Create a screenplay document", paletteOutlined("theaters"), B::create,
-              A::newScreenplay),
-      command("New Book", "Create a new book in the current project", paletteRound("menu_book"), B::create, A::newBook),
-      command("New Draft", "Add a draft to the current book", paletteOutlined("layers"), B::create, A::newDraft),
-      command("New Chapter", "Add a chapter to the current draft", paletteOutlined("menu_book"), B::create,
-              A::newChapter),
-      command("New Part", "Add a part/volume to the current draft", paletteOutlined("bookmarks"), B::create,
-              A::newPart),
-      command("New Scene", "Add a scene to the current chapter", paletteOutlined("description"), B::create,
-              A::newScene),
-      command("New Mind Map", "Create a new mind map for brainstorming", paletteOutlined("account_tree"), B::create,
-              A::newMindMap),
-      command("New Timeline", "Create a new story timeline", paletteOutlined("history_edu"), B::create, A::newTimeline),
-      command("New Research Board", "Create a new research board", paletteOutlined("dashboard_customize"), B::create,
-              A::newResearchBoard),
-      command("New Plot", "Create a new plot structure", paletteOutlined("timeline"), B::create, A::newPlot),
-      command("New Note", "Create a new planning note", paletteOutlined("sticky_note_2"), B::create, A::newNote),
+      command("newProject", "New Project", "Create a new writing project", paletteOutlined("create_new_folder"),
+              B::create, N::nothing, "New projects"),
+      command("newTask", "New Task", "Create a task for the current project", paletteOutlined("add_task"), B::create,
+              N::projectSaid, "Tasks"),
+      command("newPictureBook", "New Picture Book", "Create an illustrated picture book",
+              paletteOutlined("auto_stories"), B::create, N::projectSaid, "Picture books"),
+      command("newComicBook", "New Comic Book", "Create a comic book document", paletteOutlined("view_quilt"),
+              B::create, N::projectSaid, "Comic books"),
+      command("newScreenplay", "New Screenplay", "Create a screenplay document", paletteOutlined("theaters"),
+              B::create, N::projectSaid, "Screenplays"),
+      command("newBook", "New Book", "Create a new book in the current project", paletteRound("menu_book"),
+              B::create, N::project, "New books"),
+      command("newDraft", "New Draft", "Add a draft to the current book", paletteOutlined("layers"), B::create,
+              N::book, "New drafts"),
+      command("newChapter", "New Chapter", "Add a chapter to the current draft", paletteOutlined("menu_book"),
+              B::create, N::draft, "New chapters"),
+      command("newPart", "New Part", "Add a part/volume to the current draft", paletteOutlined("bookmarks"),
+              B::create, N::draft, "New parts"),
+      command("newScene", "New Scene", "Add a scene to the current chapter", paletteOutlined("description"),
+              B::create, N::chapter, "New scenes"),
+      command("newMindMap", "New Mind Map", "Create a new mind map for brainstorming", paletteOutlined("account_tree"),
+              B::create, N::project, "Mind maps"),
+      creation(command("newTimeline", "New Timeline", "Create a new story timeline", paletteOutlined("history_edu"),
+                       B::create, N::project, "Timelines"),
+               WorkspaceTabKind::timeline, "creating timeline"),
+      command("newResearchBoard", "New Research Board", "Create a new research board",
+              paletteOutlined("dashboard_customize"), B::create, N::project, "Research boards"),
+      creation(command("newPlot", "New Plot", "Create a new plot structure", paletteOutlined("timeline"), B::create,
+                       N::project, "Plots"),
+               WorkspaceTabKind::plot, "creating plot"),
+      command("newNote", "New Note", "Create a new planning note", paletteOutlined("sticky_note_2"), B::create,
+              N::project, "Notes"),
   };
-  auto anyNode = command("New World Builder Node", "Create a new world builder node of any type",
-                         paletteRound("public"), B::create, A::newWorldNode);
-  anyNode.worldNodeType = WorldNodeType::character;
-  c.push_back(std::move(anyNode));
+  c.push_back(worldNodeCommand("newWorldNode", QStringLiteral("New World Builder Node"),
+                               QStringLiteral("Create a new world builder node of any type"), paletteRound("public"),
+                               WorldNodeType::character));
   for (const auto& typed : _kWorldNodeTypeCommands()) c.push_back(typed);
 
-  c.push_back(command("Import Markdown", "Import Markdown files into a project", paletteOutlined("description"),
-                      B::open, A::importMarkdown));
-  c.push_back(
-      command("Import DOCX", "Import a Microsoft Word document", paletteOutlined("article"), B::open, A::importDocx));
-  c.push_back(command("Import Scrivener", "Import a Scrivener project", paletteOutlined("folder_zip"), B::open,
-                      A::importScrivener));
-  c.push_back(command("Export EPUB", "Export a manuscript for e-readers", paletteOutlined("menu_book"), B::open,
-                      A::exportEpub));
-  c.push_back(
-      command("Export PDF", "Export a print-ready PDF", paletteOutlined("picture_as_pdf"), B::open, A::exportPdf));
-  c.push_back(
-      command("Export DOCX", "Export a Microsoft Word document", paletteOutlined("article"), B::open, A::exportDocx));
-  c.push_back(command("Export Project", "Export the current project as a ZIP", paletteOutlined("folder_zip"), B::open,
-                      A::exportProject));
+  c.push_back(command("importMarkdown", "Import Markdown", "Import Markdown files into a project",
+                      paletteOutlined("description"), B::open, N::nothing, "Markdown imports"));
+  c.push_back(command("importDocx", "Import DOCX", "Import a Microsoft Word document", paletteOutlined("article"),
+                      B::open, N::nothing, "Word imports"));
+  c.push_back(command("importScrivener", "Import Scrivener", "Import a Scrivener project",
+                      paletteOutlined("folder_zip"), B::open, N::nothing, "Scrivener imports"));
+  c.push_back(command("exportEpub", "Export EPUB", "Export a manuscript for e-readers", paletteOutlined("menu_book"),
+                      B::open, N::nothing, "EPUB exports"));
+  c.push_back(command("exportPdf", "Export PDF", "Export a print-ready PDF", paletteOutlined("picture_as_pdf"),
+                      B::open, N::nothing, "PDF exports"));
+  c.push_back(command("exportDocx", "Export DOCX", "Export a Microsoft Word document", paletteOutlined("article"),
+                      B::open, N::nothing, "Word exports"));
+  c.push_back(command("exportProject", "Export Project", "Export the current project as a ZIP",
+                      paletteOutlined("folder_zip"), B::open, N::nothing, "Project exports"));
 
   c.push_back(goTo("Go to Dashboard", "Navigate to the Dashboard", paletteOutlined("home"), S::dashboard));
   c.push_back(
@@ -229,8 +230,8 @@ std::vector<PaletteCommand> buildCommands() {
   c.push_back(std::move(tools));
   c.push_back(
       goTo("Go to Import / Export", "Navigate to Import / Export", paletteRound("import_export"), S::importExport));
-  c.push_back(
-      command("Open Help", "Open Quorvanta documentation", paletteFilled("help_outline"), B::open, A::openHelp));
+  c.push_back(command("openHelp", "Open Help", "Open Quorvanta documentation", paletteFilled("help_outline"), B::open,
+                      N::nothing, "Help pages"));
   return c;
 }
 

@@ -569,6 +569,46 @@ TEST(ProjectTreeMenus, KindsAFeatureRegistersAreOfferedAndOpenedWithoutEditingTh
   EXPECT_EQ(f.userErrors, QStringList({"Comic books are not available yet."}));
 }
 
+// A feature adds entries to the menu of one row kind from its own folder: they follow the tree's own
+// entries on those rows only, run for the row's item, and a failure is told in the author's words.
+TEST(ProjectTreeMenus, EntriesAFeatureAddsToARowKindFollowTheTreesOwn) {
+  MenuFixture f;
+  const auto scene = f.nodeOf(TreeSection::books, qv::test::kSceneId.toString());
+  const auto chapter = f.nodeOf(TreeSection::books, qv::test::kChapterId.toString());
+  const QStringList ownScene = labels(f.menu(scene));
+  const QStringList ownChapter = labels(f.menu(chapter));
+  QStringList ran;
+  const auto done = []() -> QCoro::Task<void> { co_return; };
+  const auto refused = []() -> QCoro::Task<void> {
+    throw qv::Error("the almanac is closed");
+    co_return;
+  };
+  qv::registerTreeMenuEntry("scene", {"Send to Almanac", "event", "sending the scene to the almanac",
+                                      [&ran, done](QPointer<QWidget> anchor, std::shared_ptr<qv::state::Ref>, qv::Uuid id) {
+                                        ran << id.toString() + (anchor ? " over the tree" : " with no window");
+                                        return done();
+                                      }});
+  qv::registerTreeMenuEntry("scene", {"Check Almanac", "fact_check", "checking the almanac",
+                                      [refused](QPointer<QWidget>, std::shared_ptr<qv::state::Ref>, qv::Uuid) {
+                                        return refused();
+                                      }});
+  struct Unregister {
+    ~Unregister() {
+      qv::unregisterTreeMenuEntry("scene", "Send to Almanac");
+      qv::unregisterTreeMenuEntry("scene", "Check Almanac");
+    }
+  } unregister;
+
+  const auto menu = f.menu(scene);
+  EXPECT_EQ(labels(menu), ownScene + QStringList({"Check Almanac", "Send to Almanac"}));
+  EXPECT_EQ(labels(f.menu(chapter)), ownChapter) << "only the rows of the kind it named";
+  f.run(menu, "Send to Almanac");
+  EXPECT_EQ(ran, QStringList({qv::test::kSceneId.toString() + " over the tree"}));
+  f.run(menu, "Check Almanac");
+  ASSERT_TRUE(pumpUntil([&] { return !f.userErrors.isEmpty(); }));
+  EXPECT_EQ(f.userErrors, QStringList({"Error checking the almanac: the almanac is closed"}));
+}
+
 TEST(ProjectTreeFiling, DropsAreAcceptedOnlyWithinTheCategoryAndNeverIntoTheDraggedFolder) {
   using C = qv::PlanningCategory;
   auto folder = [](int id, std::optional<int> parent) {

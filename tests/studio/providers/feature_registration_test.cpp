@@ -5,9 +5,11 @@
 
 #include "client/protocol/definitions/project_entity_update.h"
 #include "platform/core/not_available.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/providers/project_update_rules.h"
-#include "studio/screens/palette/palette_dialogs.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/screens/palette/power_bar_result.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +65,16 @@ TEST(FeatureRegistration, ANewKindRegisteredFromItsOwnFolderIsRefreshedByNotices
 
 TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
   ManuscriptFixture f;
+  const PlanningKindsScope noPlanningKinds{true};
   const auto tree = std::make_shared<ProjectTreeServices>();
-  const auto palette = std::make_shared<PaletteDialogs>();
+  // A fixed palette row nobody registered a run for.
+  const PaletteCommandsScope none{true};
+  const auto palette = [&](const char* key) {
+    for (const PaletteCommand& command : _kCommands())
+      if (command.key == QLatin1String(key)) return paletteCommandRun(command)(PaletteCommandContext());
+    ADD_FAILURE() << key;
+    return paletteCommandRun(PaletteCommand{})(PaletteCommandContext());
+  };
   struct Case {
     const char* name;
     std::function<QCoro::Task<void>()> call;
@@ -89,9 +99,8 @@ TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
        "Picture books are not available yet."},
       {"tree: season", [&] { return tree->moveSeason(f.ref(), kProjectId, Uuid::mint(), 2); },
        "Moving seasons is not available yet."},
-      {"palette: new comic book", [&] { return palette->newComicBook(nullptr, kProjectId); },
-       "Comic books are not available yet."},
-      {"palette: import", [&] { return palette->importDocx(nullptr); }, "Word imports are not available yet."},
+      {"palette: new comic book", [&] { return palette("newComicBook"); }, "Comic books are not available yet."},
+      {"palette: import", [&] { return palette("importDocx"); }, "Word imports are not available yet."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +111,47 @@ TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
       EXPECT_EQ(e.message(), c.message);
     }
   }
+}
+
+// A planning kind's steps come from its feature: the tree's services run what was registered for the
+// kind, step by step, and a step nobody registered still says so.
+TEST(FeatureRegistration, TheTreeRunsThePlanningStepsAFeatureRegistered) {
+  ManuscriptFixture f;
+  const Uuid itemId = Uuid::mint();
+  QStringList calls;
+  const auto done = []() -> QCoro::Task<void> { co_return; };
+  const auto made = [](TreeCreatedItem item) -> QCoro::Task<std::optional<TreeCreatedItem>> { co_return item; };
+  {
+    const PlanningKindsScope only{true};
+    PlanningKindSteps steps;
+    steps.create = [&](QPointer<QWidget>, state::SharedRef, Uuid projectId) {
+      calls << "create in " + projectId.toString();
+      return made(TreeCreatedItem{itemId, QStringLiteral("Harbour days")});
+    };
+    steps.rename = [&](QPointer<QWidget>, state::SharedRef, Uuid id, Uuid) {
+      calls << "rename " + id.toString();
+      return done();
+    };
+    registerPlanningKind(TreePlanningKind::timeline, steps);
+
+    const auto tree = std::make_shared<ProjectTreeServices>();
+    const std::optional<TreeCreatedItem> created =
+        await(tree->newPlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, kProjectId));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->title, "Harbour days");
+    await(tree->renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+    EXPECT_EQ(calls, QStringList({"create in " + kProjectId.toString(), "rename " + itemId.toString()}));
+    try {
+      await(tree->deletePlanningItem(f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+      ADD_FAILURE() << "a step nobody registered ran";
+    } catch (const NotAvailableError& e) {
+      EXPECT_EQ(e.message(), "Deleting timelines is not available yet.");
+    }
+  }
+  const PlanningKindSteps* studio = registeredPlanningKind(TreePlanningKind::timeline);
+  ASSERT_NE(studio, nullptr) << "the scope puts the studio's registration back";
+  EXPECT_FALSE(studio->rename) << "the test's rename went with its scope";
+  EXPECT_TRUE(studio->remove);
 }
 
 }  // namespace

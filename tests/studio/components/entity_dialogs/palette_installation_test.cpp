@@ -1,9 +1,11 @@
-// The palette's creation commands reach the entity dialogs through the installed dialogs.
+// The palette's creation commands reach the entity dialogs through the runs the dialogs register.
 
 #include "platform/core/not_available.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/visual_book_dialogs.h"
-#include "studio/app/studio_palette_dialogs.h"
+#include "studio/components/dialogs/dialog_palette_commands.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/screens/palette/power_bar_result.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 
 #include "tests/support/await_task.h"
@@ -17,14 +19,31 @@ using namespace qvtest;
 
 namespace {
 
+// What the palette runs for the fixed row of `key`, over the fixture's window, into `target`.
+QCoro::Task<void> runCommand(EntityDialogFixture& f, const char* key, Uuid target) {
+  for (const PaletteCommand& command : _kCommands())
+    if (command.key == QLatin1String(key)) {
+      PaletteCommandContext context;
+      context.anchor = &f.window;
+      context.ref = f.ref().shared_from_this();
+      context.command = &command;
+      context.target = target;
+      return paletteCommandRun(command)(std::move(context));
+    }
+  throw std::logic_error(key);
+}
+
+// Only the entity dialogs' runs, registered as the start-up does; the others' are put back after.
+struct EntityCommands {
+  PaletteCommandsScope scope{true};
+  EntityCommands() { registerEntityPaletteCommands(); }
+};
+
 TEST(PaletteDialogs, TheCreationCommandsOpenTheEntityDialogs) {
   EntityDialogFixture f;
-  f.extraOverrides = {studioPaletteDialogsOverride()};
-  f.restart();
+  EntityCommands registered;
   f.loadProject();
-  const auto dialogs = f.ref().read(paletteDialogsProvider);
-  ASSERT_NE(dialogs, nullptr);
-  auto opened = start(dialogs->newChapter(&f.window, kDraftId));
+  auto opened = start(runCommand(f, "newChapter", kDraftId));
   auto* d = f.dialog<NewChapterDialog>();
   ASSERT_NE(d, nullptr);
   EntityDialogFixture::type(d->nameField()->edit(), QStringLiteral("From the palette"));
@@ -33,34 +52,33 @@ TEST(PaletteDialogs, TheCreationCommandsOpenTheEntityDialogs) {
   EXPECT_FALSE(findNode(f.tree.project(), "title", "From the palette").is_null());
 }
 
-// Without the studio's dialogs, a command fails with a message the palette shows as it stands.
+// Without the dialogs' runs, a command fails with a message the palette shows as it stands.
 TEST(PaletteDialogs, TheCommandsOfAreasNotInstalledSayTheyAreNotAvailableYet) {
   EntityDialogFixture f;
-  const auto dialogs = f.ref().read(paletteDialogsProvider);
+  const PaletteCommandsScope none{true};
   try {
-    qvtest::await(dialogs->newPictureBook(&f.window, kProjectId));
+    qvtest::await(runCommand(f, "newPictureBook", kProjectId));
     ADD_FAILURE() << "no failure";
   } catch (const NotAvailableError& e) {
     EXPECT_EQ(e.message(), "Picture books are not available yet.");
   }
-  EXPECT_THROW(qvtest::await(dialogs->exportEpub(&f.window)), NotAvailableError);
-  EXPECT_THROW(qvtest::await(dialogs->newComicBook(&f.window, kProjectId)), NotAvailableError);
+  EXPECT_THROW(qvtest::await(runCommand(f, "exportEpub", Uuid())), NotAvailableError);
+  EXPECT_THROW(qvtest::await(runCommand(f, "newComicBook", kProjectId)), NotAvailableError);
 }
 
 // The palette's book commands only create: the book is on the server and no tab opens.
 TEST(PaletteDialogs, TheVisualBookCommandsCreateTheBookWithTheirDialogs) {
   EntityDialogFixture f;
   VisualBookServer books{f.server};
-  f.extraOverrides = {studioPaletteDialogsOverride()};
   f.restart();
-  const auto dialogs = f.ref().read(paletteDialogsProvider);
-  auto comic = start(dialogs->newComicBook(&f.window, kProjectId));
+  EntityCommands registered;
+  auto comic = start(runCommand(f, "newComicBook", kProjectId));
   auto* c = f.dialog<NewComicBookDialog>();
   ASSERT_NE(c, nullptr);
   EntityDialogFixture::type(c->titleField()->edit(), QStringLiteral("Gull Patrol"));
   c->primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return comic.done(); }));
-  auto picture = start(dialogs->newPictureBook(&f.window, kProjectId));
+  auto picture = start(runCommand(f, "newPictureBook", kProjectId));
   auto* p = f.dialog<NewPictureBookDialog>();
   ASSERT_NE(p, nullptr);
   EntityDialogFixture::type(p->titleField()->edit(), QStringLiteral("Puddle Parade"));

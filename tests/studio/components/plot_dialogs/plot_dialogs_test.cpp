@@ -1,10 +1,10 @@
 // The New Plot and Rename Plot dialogs against the server double's plots, online and offline.
 
 #include "studio/components/dialogs/entity/new_plot_dialog.h"
-#include "studio/app/studio_palette_dialogs.h"
+#include "studio/planning/plotting/plot_commands.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/dialogs/entity/rename_plot_dialog.h"
 #include "studio/local/operation_queue.h"
-#include "studio/screens/palette/palette_dialogs.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/providers/plot_store/plot_fixture.h"
 
@@ -20,13 +20,22 @@ using namespace qvtest;
 namespace {
 
 struct PlotDialogFixture : EntityDialogFixture {
+  PaletteCommandsScope commands;
   PlotServer plots{server, kProjectId.toString()};
   PlotDialogFixture() {
-    extraOverrides = {qv::studioPaletteDialogsOverride()};
-    restart();
+    registerPlotCommands();
     Json list = Json::array();
     list.push_back(toJson(samplePlot()));
     plots.setPlots(list);
+  }
+  // The palette's New Plot for the sample project; what it made, once it has.
+  QCoro::Task<void> newPlot(std::shared_ptr<std::optional<PaletteCreated>> made) {
+    PaletteCommandContext context;
+    context.anchor = &window;
+    context.ref = ref().shared_from_this();
+    context.target = kProjectId;
+    context.created = [made](const PaletteCreated& item) { *made = item; };
+    return (*registeredPaletteCommandRun("newPlot"))(std::move(context));
   }
   void goOffline() {
     plots.setReachable(false);
@@ -101,23 +110,25 @@ TEST(NewPlotDialog, TheRequestTakesOverTheAnswerWithNoBookOrColour) {
 // The palette's New Plot command: the dialog's answer becomes the created plot, named for its tab.
 TEST(NewPlotDialog, ThePaletteCreatesThePlotFromTheAnswer) {
   PlotDialogFixture f;
-  auto made = start(f.c().read(paletteDialogsProvider)->newPlot(&f.window, sampleProject()));
+  const auto made = std::make_shared<std::optional<PaletteCreated>>();
+  auto making = start(f.newPlot(made));
   auto* d = f.dialog<NewPlotDialog>();
   ASSERT_NE(d, nullptr);
   EntityDialogFixture::type(d->nameField()->edit(), " Heist ");
   QTest::mouseClick(d->primaryButton(), Qt::LeftButton);
-  ASSERT_TRUE(pumpUntil([&] { return made.done(); }));
-  ASSERT_TRUE(made.value().has_value());
-  EXPECT_EQ(made.value()->title, "Heist");
+  ASSERT_TRUE(pumpUntil([&] { return making.done(); }));
+  ASSERT_TRUE(made->has_value());
+  EXPECT_EQ((*made)->title, "Heist");
   const Json created = f.plots.plots().back();
-  EXPECT_EQ(created["id"], made.value()->id.toString().toStdString());
+  EXPECT_EQ(created["id"], (*made)->id.toString().toStdString());
   EXPECT_EQ(created["structureTemplate"], "threeAct");
   EXPECT_FALSE(created.contains("description") && !created["description"].is_null());
 
-  auto cancelled = start(f.c().read(paletteDialogsProvider)->newPlot(&f.window, sampleProject()));
+  const auto none = std::make_shared<std::optional<PaletteCreated>>();
+  auto cancelled = start(f.newPlot(none));
   QTest::mouseClick(f.dialog<NewPlotDialog>()->cancelButton(), Qt::LeftButton);
   ASSERT_TRUE(pumpUntil([&] { return cancelled.done(); }));
-  EXPECT_FALSE(cancelled.value().has_value());
+  EXPECT_FALSE(none->has_value());
   EXPECT_EQ(f.callsOf("plot", "createPlotFromRequest"), 1);
 }
 

@@ -1,6 +1,5 @@
 #include "studio/screens/palette/palette_command_runner.h"
 
-#include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/providers/project_loaders.h"
@@ -20,16 +19,14 @@ QCoro::Task<std::optional<Project>> loaded(std::optional<Project> p) { co_return
 
 class PaletteCommandRunnerTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::FakePaletteDialogs> dialogs = std::make_shared<testing::FakePaletteDialogs>();
+  std::shared_ptr<testing::FakePaletteFeatures> dialogs = std::make_shared<testing::FakePaletteFeatures>();
   std::shared_ptr<testing::FakeWorkspace> workspace = std::make_shared<testing::FakeWorkspace>();
-  FakeClock clock;
   QStringList snacks;
   std::unique_ptr<state::Container> container;
 
   void load(std::optional<Project> project) {
     container = std::make_unique<state::Container>(std::vector<state::Override>{
         initialLoadProvider.overrideWith([project](state::Ref&) { return loaded(project); }),
-        paletteDialogsProvider.overrideWithValue(dialogs),
         paletteWorkspaceProvider.overrideWithValue(std::shared_ptr<PaletteWorkspace>(workspace))});
     qvtest::await(container->future(initialLoadProvider));
   }
@@ -38,7 +35,7 @@ class PaletteCommandRunnerTest : public ::testing::Test {
     for (const auto& c : _kCommands())
       if (c.title == title) command = &c;
     ASSERT_TRUE(command) << title;
-    PaletteRunContext context{nullptr, container->ref().shared_from_this(), &clock,
+    PaletteRunContext context{nullptr, container->ref().shared_from_this(),
                               [this](const QString& text) { snacks << text; }};
     qvtest::await(runPaletteCommand(command, context));
   }
@@ -88,6 +85,26 @@ TEST_F(PaletteCommandRunnerTest, ACommandNotAvailableYetSaysSoBySnackBar) {
   EXPECT_EQ(dialogs->opened.size(), 3);
 }
 
+// With no feature registered, every fixed command names what is missing, creations included.
+TEST_F(PaletteCommandRunnerTest, AFixedCommandNoFeatureAnswersSaysWhatIsNotAvailableYet) {
+  load(testing::sampleProject());
+  const PaletteCommandsScope none{true};
+  const std::pair<const char*, const char*> cases[] = {
+      {"New Picture Book", "Picture books are not available yet."},
+      {"New Scene", "New scenes are not available yet."},
+      {"Import Markdown", "Markdown imports are not available yet."},
+      {"New Plot", "Plots are not available yet."},
+      {"New Character", "World nodes are not available yet."},
+      {"Open Help", "Help pages are not available yet."},
+  };
+  for (const auto& [title, message] : cases) {
+    snacks.clear();
+    run(title);
+    EXPECT_EQ(snacks, QStringList{message}) << title;
+  }
+  EXPECT_TRUE(workspace->opened.isEmpty());
+}
+
 TEST_F(PaletteCommandRunnerTest, GoToCommandsWriteTheSubPageThenTheSection) {
   load(std::nullopt);
   std::vector<QString> order;
@@ -108,14 +125,14 @@ TEST_F(PaletteCommandRunnerTest, WorldNodesOpenInATabUnlessTheyAreFolders) {
   EXPECT_EQ(dialogs->preselected, WorldNodeType::character);
   EXPECT_EQ(dialogs->opened, QStringList({"chooseWorldNode"}));
 
-  dialogs->worldNodeChoice = WorldNodeChoice{"Rivermark", WorldNodeType::location};
+  dialogs->worldNodeChoice = testing::WorldNodeChoice{"Rivermark", WorldNodeType::location};
   run("New Religion");
   EXPECT_EQ(dialogs->preselected, WorldNodeType::religion);
   EXPECT_EQ(container->read(requestedSectionProvider), QuorvantaSection::workspace);
   ASSERT_EQ(workspace->opened.size(), 1);
   EXPECT_TRUE(workspace->opened[0].endsWith(" Rivermark"));
 
-  dialogs->worldNodeChoice = WorldNodeChoice{"Places", WorldNodeType::folder};
+  dialogs->worldNodeChoice = testing::WorldNodeChoice{"Places", WorldNodeType::folder};
   run("New Location");
   EXPECT_EQ(workspace->opened.size(), 1);
 
@@ -127,7 +144,7 @@ TEST_F(PaletteCommandRunnerTest, WorldNodesOpenInATabUnlessTheyAreFolders) {
 TEST_F(PaletteCommandRunnerTest, PlotsOpenAfterCreationAndFailuresAreToldBySnackBar) {
   load(testing::sampleProject());
   const Uuid plotId = Uuid::mint();
-  dialogs->plot = CreatedItem{plotId, "Heist"};
+  dialogs->plot = PaletteCreated{plotId, "Heist"};
   run("New Plot");
   EXPECT_EQ(workspace->opened, QStringList({QString::number(int(WorkspaceTabKind::plot)) + " " +
                                             plotId.toString() + " Heist"}));
@@ -182,7 +199,7 @@ TEST_F(PaletteCommandRunnerTest, CommandsAFeatureRegistersAreListedAndRunWithout
   for (const auto& r : _availableCommands({true, true, false}))
     if (r.title == "New Almanac") listed = *r.command;
   ASSERT_TRUE(listed);
-  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(), &clock,
+  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(),
                                                                 [this](const QString& t) { snacks << t; }}));
   run("New Comic Book");
   EXPECT_EQ(ran, QStringList({"almanac", "comic"}));
@@ -192,10 +209,10 @@ TEST_F(PaletteCommandRunnerTest, CommandsAFeatureRegistersAreListedAndRunWithout
   unregisterPaletteCommand("newComicBook");
   dialogs->unavailable = QStringList({"newComicBook"});
   run("New Comic Book");
-  EXPECT_EQ(snacks.last(), "newComicBook are not available yet.") << "back to the palette's own answer";
+  EXPECT_EQ(snacks.last(), "Comic books are not available yet.") << "back to the palette's own answer";
   unregisterPaletteCommand("newAlmanac");
   snacks.clear();
-  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(), &clock,
+  qvtest::await(runPaletteCommand(&*listed, PaletteRunContext{nullptr, container->ref().shared_from_this(),
                                                                 [this](const QString& t) { snacks << t; }}));
   EXPECT_EQ(snacks, QStringList({"New Almanac is not available yet."}));
 }

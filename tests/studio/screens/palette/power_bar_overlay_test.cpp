@@ -33,9 +33,8 @@ QCoro::Task<std::vector<SearchResult>> slowHits(FakeClock* clock, QString query)
 class PowerBarOverlayTest : public ::testing::Test {
  protected:
   FakeClock clock;
-  std::shared_ptr<testing::FakePaletteDialogs> dialogs = std::make_shared<testing::FakePaletteDialogs>();
-  state::Container container{{initialLoadProvider.overrideWith([](state::Ref&) { return noProject(); }),
-                              paletteDialogsProvider.overrideWithValue(dialogs)}};
+  std::shared_ptr<testing::FakePaletteFeatures> dialogs = std::make_shared<testing::FakePaletteFeatures>();
+  state::Container container{{initialLoadProvider.overrideWith([](state::Ref&) { return noProject(); })}};
   QWidget window;
   std::vector<QString> searches;
   QPointer<PowerBarOverlay> overlay;

@@ -1,0 +1,48 @@
+#include "studio/planning/timeline/timeline_commands.h"
+
+#include "platform/async/clock.h"
+#include "platform/state/clock_provider.h"
+#include "studio/components/palette_commands/palette_command_registry.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/planning/timeline/timeline_dialogs.h"
+#include "studio/providers/timeline_provider.h"
+
+namespace qv {
+
+namespace timeline_commands {
+namespace {
+
+QCoro::Task<void> newTimeline(PaletteCommandContext context) {
+  auto asking = NewTimelineDialog::show(context.anchor, context.ref);
+  const std::optional<NewTimelineResult> answer = co_await std::move(asking);
+  if (!answer) co_return;
+  const Timeline timeline =
+      newWorkspaceTimeline(std::nullopt, context.target, *answer, context.ref->read(clockProvider)->now());
+  auto adding = TimelineActions::addTimeline(context.ref, context.target, timeline);
+  const Timeline stored = co_await std::move(adding);
+  context.created(PaletteCreated{stored.id, stored.name});
+}
+
+QCoro::Task<void> remove(state::SharedRef ref, Uuid id, Uuid projectId) {
+  return TimelineActions::deleteTimeline(ref, projectId, id);
+}
+
+QCoro::Task<void> moveToFolder(state::SharedRef ref, Uuid id, Uuid projectId, std::optional<Uuid> folderId) {
+  return movePlanningItem<Timeline>(ref, timelinesProvider, id, projectId, folderId,
+                                    [projectId](state::SharedRef r, Timeline t) {
+                                      return TimelineActions::updateTimeline(r, projectId, std::move(t));
+                                    });
+}
+
+}  // namespace
+}  // namespace timeline_commands
+
+void registerTimelineCommands() {
+  registerPaletteCommandRun("newTimeline", timeline_commands::newTimeline);
+  PlanningKindSteps steps;
+  steps.remove = timeline_commands::remove;
+  steps.moveToFolder = timeline_commands::moveToFolder;
+  registerPlanningKind(TreePlanningKind::timeline, std::move(steps));
+}
+
+}  // namespace qv
