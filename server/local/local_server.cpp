@@ -28,6 +28,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
               : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
           m_options.maxUploadBytes)),
       m_ai(new AiRelay(m_options.ai, this)) {
+  m_reader = m_store->openReader();
+  if (m_reader) m_readerAccounts = std::make_unique<Accounts>(*m_reader, m_options.accounts);
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
@@ -62,24 +64,28 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
             return;
           }
         }
-        HttpReply reply = call(last, request.body, request.authorization);
-        if (m_options.callLog) {
-          Json args;
-          try {
-            args = parseJson(request.body);
-          } catch (const std::exception&) {
-          }
-          const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
-          m_options.callLog(last + u'.' + method, reply.status);
-        }
-        answer(std::move(reply));
+        if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer));
+        callThen(last, request.body, request.authorization,
+                 [this, last, body = request.body, answer = std::move(answer)](HttpReply reply) {
+                   Json args;
+                   try {
+                     args = parseJson(body);
+                   } catch (const std::exception&) {
+                   }
+                   const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
+                   m_options.callLog(last + u'.' + method, reply.status);
+                   answer(std::move(reply));
+                 });
       },
       m_options.limits, tlsConfiguration(), this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
   if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
 }
 
-LocalServer::~LocalServer() = default;
+LocalServer::~LocalServer() {
+  // A write still on its way to the disk is answered while everything its answer uses is here.
+  m_store->settle();
+}
 
 std::optional<QSslConfiguration> LocalServer::tlsConfiguration() const {
   if (m_options.tlsCertificatePath.isEmpty() && m_options.tlsKeyPath.isEmpty()) return std::nullopt;
@@ -122,44 +128,70 @@ HttpReply LocalServer::upload(const QString& name) const {
 }
 
 HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization) {
+  std::optional<HttpReply> out;
+  callThen(endpoint, body, authorization, [&out](HttpReply reply) { out = std::move(reply); });
+  if (!out) m_store->settle();
+  return std::move(*out);
+}
+
+void LocalServer::callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                           std::function<void(HttpReply)> answer) {
   Json args;
   try {
     args = parseJson(body);
   } catch (const std::exception&) {
-    return {400, "The request is not JSON"};
+    return answer({400, "The request is not JSON"});
   }
   if (!args.is_object() || !args.contains("method") || !args["method"].is_string()) {
-    return {400, "The request names no method"};
+    return answer({400, "The request names no method"});
   }
   const QString method = jsonToQString(args["method"].get<std::string>());
   const Router::Route* route = m_router.find(endpoint, method);
-  if (!route) return {400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()};
-  CallContext ctx{*m_store, *m_accounts, *m_hub, *m_uploads,
+  if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
+  const bool reader = route->onlyReads && m_reader;
+  Store& store = reader ? *m_reader : *m_store;
+  Accounts& accounts = reader ? *m_readerAccounts : *m_accounts;
+  CallContext ctx{store, accounts, *m_hub, *m_uploads,
                   m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
-                  args, m_accounts->callerOf(authorization), {}, {}};
-  if (!route->open && !ctx.caller) return {401, {}};
+                  args, accounts.callerOf(authorization), {}, {}};
+  if (!route->open && !ctx.caller) return answer({401, {}});
+  std::optional<HttpReply> failed;
   try {
-    m_store->begin();
+    store.begin();
     Json result;
     try {
       result = route->handler(ctx);
-      m_store->commit();
     } catch (...) {
-      m_store->rollback();
+      store.rollback();
       throw;
     }
-    const QString session = ctx.caller ? ctx.caller->sessionId : QString();
-    for (const auto& [project, type, id] : ctx.changes) m_hub->projectChanged(project, type, id, session);
-    return {200, ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result)};
+    QByteArray text = ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result);
+    store.commitThen([this, endpoint, method, text = std::move(text), changes = std::move(ctx.changes),
+                      session = ctx.caller ? ctx.caller->sessionId : QString(),
+                      answer = std::move(answer)](std::optional<QString> failure) mutable {
+      if (failure) {
+        qWarning("%s.%s failed in the database: %s", qPrintable(endpoint), qPrintable(method), qPrintable(*failure));
+        return answer({500, {}});
+      }
+      // Stored: the call has succeeded whatever the streams make of the news.
+      try {
+        for (const auto& [project, type, id] : changes) m_hub->projectChanged(project, type, id, session);
+      } catch (const std::exception& e) {
+        qWarning("%s.%s could not tell the streams: %s", qPrintable(endpoint), qPrintable(method), e.what());
+      }
+      answer({200, std::move(text)});
+    });
+    return;
   } catch (const CallError& e) {
-    return {e.status(), e.body()};
+    failed = HttpReply{e.status(), e.body()};
   } catch (const StoreError& e) {
     qWarning("%s.%s failed in the database: %s", qPrintable(endpoint), qPrintable(method), qPrintable(e.message()));
-    return {500, {}};
+    failed = HttpReply{500, {}};
   } catch (const std::exception& e) {
     // A record argument the codec could not read, or a value out of range.
-    return {400, QByteArray(e.what())};
+    failed = HttpReply{400, QByteArray(e.what())};
   }
+  answer(std::move(*failed));
 }
 
 }  // namespace qv::server

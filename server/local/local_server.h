@@ -59,6 +59,9 @@ class LocalServer : public QObject {
   HttpReply upload(const QString& name) const;
   // One call as the HTTP side hands it over: the endpoint name, the body and the "authorization" value.
   HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
+  // The same, answered once what it wrote is on disk: at once, or later from this thread's event loop.
+  void callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                std::function<void(HttpReply)> answer);
 
  private:
   std::optional<QSslConfiguration> tlsConfiguration() const;
@@ -66,6 +69,10 @@ class LocalServer : public QObject {
   LocalServerOptions m_options;
   std::unique_ptr<Store> m_store;
   std::unique_ptr<Accounts> m_accounts;
+  // For the calls that only read, on a SQLite file: a connection of their own, so that they are answered
+  // while a write waits for the disk.
+  std::unique_ptr<Store> m_reader;
+  std::unique_ptr<Accounts> m_readerAccounts;
   StreamHub* m_hub;
   std::unique_ptr<Uploads> m_uploads;
   AiRelay* m_ai;

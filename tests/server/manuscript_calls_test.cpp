@@ -8,6 +8,9 @@
 #include "platform/json/json.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -24,9 +27,27 @@ QStringList titles(const std::vector<Chapter>& chapters) {
   return out;
 }
 
-class ManuscriptCalls : public LocalServerTest {};
+enum class Kept { inMemory, inAFile };
 
-TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) {
+// A folder made before the server that keeps its database there.
+struct DataFolder {
+  QTemporaryDir folder;
+};
+
+server::LocalServerOptions optionsFor(Kept kept, const QTemporaryDir& folder) {
+  server::LocalServerOptions options = memoryServerOptions();
+  if (kept == Kept::inAFile) options.databasePath = folder.filePath(QStringLiteral("studio.sqlite"));
+  return options;
+}
+
+// In a file, the calls that only read run on a connection of their own, and a write is answered once its
+// commit is on disk; every case holds for both.
+class ManuscriptCalls : private DataFolder, public LocalServerTest, public ::testing::WithParamInterface<Kept> {
+ protected:
+  ManuscriptCalls() : LocalServerTest(optionsFor(GetParam(), folder)) {}
+};
+
+TEST_P(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   ASSERT_EQ(project.books->size(), 1u);
@@ -70,7 +91,57 @@ TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
 // A draft's chapters go out as their stored text with the scenes appended: the text must be the record
 // codec's own, the counts must follow every save, and a stored chapter that holds a scene list already
 // must get it replaced, never a second one.
-TEST_F(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
+// Studios' calls overlap: one writes scene after scene while others read. A read begun after a save was
+// answered finds that save, whichever connection serves it, and no read ever finds a text never saved.
+TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
+  auto writer = signUp(QStringLiteral("ada@example.test"));
+  auto checker = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
+  auto browser = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
+  const Project project = projectWithBook(*writer);
+  const Draft& draft = project.books->front().drafts->front();
+  const Uuid first = draft.chapters->front().scenes->front().id;
+  NewSceneRequest another;
+  another.chapterId = draft.chapters->front().id;
+  another.name = QStringLiteral("The Quay");
+  const Uuid second = await(writer->client->projects.createScene(another))->id;
+
+  constexpr int kSaves = 30;
+  const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
+  QStringList mismatches;
+  std::set<QString> saved;
+  QString onItsWay;  // committed perhaps, but not answered yet
+  bool writing = true;
+  int browsed = 0;
+  auto write = [&]() -> QCoro::Task<> {
+    for (int i = 0; i < kSaves; ++i) {
+      const Uuid scene = i % 2 ? second : first;
+      onItsWay = textOf(i);
+      co_await writer->client->projects.saveSceneContent(scene, textOf(i), 2, 1, 8);
+      saved.insert(textOf(i));
+      const auto seen = co_await checker->client->projects.getSceneContent(scene);
+      if (seen != textOf(i)) mismatches << QStringLiteral("save %1 read back as %2").arg(i).arg(seen.value_or(QStringLiteral("nothing")));
+    }
+    writing = false;
+  };
+  auto browse = [&]() -> QCoro::Task<> {
+    while (writing) {
+      const auto chapters = co_await browser->client->projects.getChaptersAndScenesForDraft(draft.id);
+      if (chapters.size() != 1 || chapters.front().scenes->size() != 2) mismatches << QStringLiteral("the tree changed shape");
+      const auto text = co_await browser->client->projects.getSceneContent(first);
+      if (text && !saved.count(*text) && *text != onItsWay) mismatches << QStringLiteral("read an unsaved ") + *text;
+      ++browsed;
+    }
+  };
+  auto browsing = browse();
+  await(write(), std::chrono::seconds(60));
+  ASSERT_TRUE(pumpUntil([&] { return browsing.isReady(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(mismatches, QStringList{});
+  EXPECT_GT(browsed, 0);
+  // Every save counted once, whichever of the two scenes it went to.
+  EXPECT_EQ(await(checker->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 4);
+}
+
+TEST_P(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   auto& projects = ada->client->projects;
@@ -140,7 +211,7 @@ TEST_F(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEve
   EXPECT_EQ(lowTide.scenes->at(1).id, crossing.id);
 }
 
-TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
+TEST_P(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Draft draft = project.books->front().drafts->front();
@@ -185,7 +256,7 @@ TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDel
   EXPECT_EQ(titles(await(projects.getChaptersAndScenesForDraft(draft.id)))[0], "1:Low Tide[1.Crossing by Night]");
 }
 
-TEST_F(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
+TEST_P(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Book book = project.books->front();
@@ -228,7 +299,7 @@ TEST_F(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
   EXPECT_EQ(active(), QStringList{"First Draft"});
 }
 
-TEST_F(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
+TEST_P(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Draft draft = project.books->front().drafts->front();
@@ -247,7 +318,7 @@ TEST_F(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
   EXPECT_FALSE(after.chapters->front().partId.has_value());
 }
 
-TEST_F(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
+TEST_P(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   auto& projects = ada->client->projects;
@@ -278,7 +349,7 @@ TEST_F(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
   EXPECT_EQ(count.value(0).toInt(), 0);
 }
 
-TEST_F(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
+TEST_P(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   try {
@@ -289,6 +360,11 @@ TEST_F(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
     EXPECT_EQ(e.message(), "Bad request: Image generation is not available on this server");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ManuscriptCalls, ::testing::Values(Kept::inMemory, Kept::inAFile),
+                         [](const ::testing::TestParamInfo<Kept>& info) {
+                           return info.param == Kept::inMemory ? std::string("InMemory") : std::string("InAFile");
+                         });
 
 }  // namespace
 }  // namespace qvtest
