@@ -316,6 +316,12 @@ void Store::begin() {
   if (m_committer) m_committer->changesAtBegin = sqlite3_total_changes64(m_committer->db);
 }
 void Store::commit() { control(QStringLiteral("COMMIT")); }
+void Store::mark() { control(QStringLiteral("SAVEPOINT call")); }
+void Store::keepMark() { control(QStringLiteral("RELEASE call")); }
+void Store::undoToMark() {
+  control(QStringLiteral("ROLLBACK TO call"));
+  control(QStringLiteral("RELEASE call"));
+}
 
 void Store::commitThen(std::function<void(std::optional<QString>)> done) {
   if (m_committer && sqlite3_total_changes64(m_committer->db) != m_committer->changesAtBegin) {
@@ -367,7 +373,17 @@ void Store::deliverCommits(bool wait) {
   }
 }
 
-void Store::settle() { deliverCommits(true); }
+bool Store::settle() {
+  if (!committing()) return false;
+  deliverCommits(true);
+  return true;
+}
+
+bool Store::committing() const {
+  if (!m_committer) return false;
+  std::lock_guard lock(m_committer->mutex);
+  return m_committer->inFlight || !m_committer->outcomes.empty();
+}
 void Store::rollback() {
   try {
     control(QStringLiteral("ROLLBACK"));

@@ -58,8 +58,14 @@ class Store {
   // disk holds up no reader, and `done` comes later from this thread's event loop; every other statement
   // of this store waits for that commit first. Otherwise `done` is called before this returns.
   void commitThen(std::function<void(std::optional<QString> failure)> done);
-  // Waits for a commit begun by commitThen and calls its `done`; nothing when none is under way.
-  void settle();
+  // A savepoint inside the transaction, for one of several calls that share it: kept, or undone alone.
+  void mark();
+  void keepMark();
+  void undoToMark();
+  // Waits for a commit begun by commitThen and calls its `done`; false when none was under way.
+  bool settle();
+  // Whether a commit begun by commitThen has not been told yet.
+  bool committing() const;
 
   std::optional<StoredRecord> record(const QString& kind, const QString& id) const;
   // The records of a kind under a parent, by sort order then creation.

@@ -91,8 +91,9 @@ TEST_P(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
 // A draft's chapters go out as their stored text with the scenes appended: the text must be the record
 // codec's own, the counts must follow every save, and a stored chapter that holds a scene list already
 // must get it replaced, never a second one.
-// Studios' calls overlap: one writes scene after scene while others read. A read begun after a save was
-// answered finds that save, whichever connection serves it, and no read ever finds a text never saved.
+// Studios' calls overlap: one writes scene after scene while another reads and writes a scene of its own.
+// A read begun after a save was answered finds that save, whichever connection serves it, no read ever
+// finds a text never saved, and saves that come while another is on its way to the disk all count.
 TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   auto writer = signUp(QStringLiteral("ada@example.test"));
   auto checker = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
@@ -104,6 +105,8 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   another.chapterId = draft.chapters->front().id;
   another.name = QStringLiteral("The Quay");
   const Uuid second = await(writer->client->projects.createScene(another))->id;
+  another.name = QStringLiteral("The Harbour Wall");
+  const Uuid third = await(writer->client->projects.createScene(another))->id;
 
   constexpr int kSaves = 30;
   const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
@@ -126,9 +129,10 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   auto browse = [&]() -> QCoro::Task<> {
     while (writing) {
       const auto chapters = co_await browser->client->projects.getChaptersAndScenesForDraft(draft.id);
-      if (chapters.size() != 1 || chapters.front().scenes->size() != 2) mismatches << QStringLiteral("the tree changed shape");
+      if (chapters.size() != 1 || chapters.front().scenes->size() != 3) mismatches << QStringLiteral("the tree changed shape");
       const auto text = co_await browser->client->projects.getSceneContent(first);
       if (text && !saved.count(*text) && *text != onItsWay) mismatches << QStringLiteral("read an unsaved ") + *text;
+      co_await browser->client->projects.saveSceneContent(third, QStringLiteral(R"([{"insert":"Gulls\n"}])"), 3, 1, 6);
       ++browsed;
     }
   };
@@ -137,8 +141,56 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   ASSERT_TRUE(pumpUntil([&] { return browsing.isReady(); }, std::chrono::seconds(20)));
   EXPECT_EQ(mismatches, QStringList{});
   EXPECT_GT(browsed, 0);
-  // Every save counted once, whichever of the two scenes it went to.
-  EXPECT_EQ(await(checker->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 4);
+  // Every scene's last count, summed once.
+  EXPECT_EQ(await(checker->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 7);
+}
+
+// Calls that come while a save is on its way to the disk wait and then share one commit; each of them
+// still succeeds or fails alone, and a failed one leaves nothing of what it began to write.
+TEST_P(ManuscriptCalls, CallsThatWaitForACommitShareTheNextOneAndFailAlone) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Project project = projectWithBook(*ada);
+  const Draft& draft = project.books->front().drafts->front();
+  const Uuid first = draft.chapters->front().scenes->front().id;
+  NewSceneRequest another;
+  another.chapterId = draft.chapters->front().id;
+  another.name = QStringLiteral("The Quay");
+  const Uuid second = await(ada->client->projects.createScene(another))->id;
+
+  const QByteArray signedIn = "Bearer " + ada->keys->current()->token.toUtf8();
+  const auto save = [](const Uuid& scene, const char* text, std::optional<int> words) {
+    Json args = Json::object();
+    args["method"] = "saveSceneContent";
+    args["sceneId"] = scene.toString().toStdString();
+    args["content"] = text;
+    if (words) args["wordCount"] = *words;
+    args["wordCountDiff"] = 1;
+    args["characterCount"] = 12;
+    return dumpJson(args);
+  };
+  struct Sent {
+    QByteArray body, authorization;
+    int status;
+  };
+  const std::vector<Sent> calls{
+      {save(first, "One", 3), signedIn, 200},
+      // Fails after its text is written: no count.
+      {save(first, "Two", std::nullopt), signedIn, 400},
+      {save(second, "Three", 5), signedIn, 200},
+      {save(second, "Four", 8), "Bearer not-a-token", 401},
+  };
+  std::vector<int> statuses(calls.size(), 0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    server.callThen(QStringLiteral("projects"), calls[i].body, calls[i].authorization,
+                    [&statuses, i](server::HttpReply reply) { statuses[i] = reply.status; });
+  }
+  ASSERT_TRUE(pumpUntil([&] { return std::count(statuses.begin(), statuses.end(), 0) == 0; }));
+  std::vector<int> expected;
+  for (const Sent& c : calls) expected.push_back(c.status);
+  EXPECT_EQ(statuses, expected);
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(first)), QStringLiteral("One"));
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(second)), QStringLiteral("Three"));
+  EXPECT_EQ(await(ada->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 8);
 }
 
 TEST_P(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
