@@ -175,9 +175,16 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
   run(QStringLiteral("PRAGMA busy_timeout = 5000"));
   migrate();
   // A file's commits wait for the disk; they can do so on a thread of their own when the library allows
-  // a connection to move between threads. A database in memory commits at once anyway.
+  // a connection to move between threads. A database in memory commits at once anyway. The handle is
+  // only used when the driver runs the library this program links (the same version), not a copy of
+  // its own.
   const QVariant handle = m_db.driver()->handle();
-  if (!path.isEmpty() && sqlite3_threadsafe() != 0 && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+  const bool sameLibrary = [this] {
+    QSqlQuery version = run(QStringLiteral("SELECT sqlite_version()"));
+    return version.next() && version.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
+  }();
+  if (!path.isEmpty() && sameLibrary && sqlite3_threadsafe() != 0 && handle.isValid() &&
+      qstrcmp(handle.typeName(), "sqlite3*") == 0) {
     if (sqlite3* db = *static_cast<sqlite3* const*>(handle.constData())) {
       m_committer = std::make_unique<Committer>(db);
       m_committer->onFinished = [this] { deliverCommits(false); };
@@ -197,7 +204,8 @@ Store::Store(ReaderOf of) : m_connection(QStringLiteral("qv-store-") + Uuid::min
 }
 
 std::unique_ptr<Store> Store::openReader() const {
-  if (m_postgres || m_path.isEmpty()) return nullptr;
+  // Without a commit thread every call waits for the one before it anyway.
+  if (!m_committer) return nullptr;
   return std::unique_ptr<Store>(new Store(ReaderOf{*this}));
 }
 

@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-class QObject;
 class QSqlQuery;
 
 namespace qv::server {
@@ -41,7 +40,8 @@ class Store {
   explicit Store(const QString& path);
   ~Store();
   // A second connection to the same SQLite file that only reads, for calls that change nothing: they go
-  // on while a commit waits for the disk. None for a database in memory or on PostgreSQL.
+  // on while a commit waits for the disk. None for a database in memory or on PostgreSQL, or when commits
+  // cannot run on a thread of their own.
   std::unique_ptr<Store> openReader() const;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -106,7 +106,6 @@ class Store {
     const Store& writer;
   };
   explicit Store(ReaderOf of);
-  void open(const QString& path);
   void migrate();
   // Takes the outcome of the commit under way, if any, for delivery: waiting for it, or only when it has
   // finished.

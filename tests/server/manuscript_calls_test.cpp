@@ -45,6 +45,24 @@ server::LocalServerOptions optionsFor(Kept kept, const QTemporaryDir& folder) {
 class ManuscriptCalls : private DataFolder, public LocalServerTest, public ::testing::WithParamInterface<Kept> {
  protected:
   ManuscriptCalls() : LocalServerTest(optionsFor(GetParam(), folder)) {}
+
+  // A new project's draft and the scenes of its one chapter: the first one and `more` added to it.
+  struct Scenes {
+    Draft draft;
+    std::vector<Uuid> ids;
+  };
+  Scenes scenesOfANewBook(StudioSession& s, const QStringList& more) {
+    const Project project = projectWithBook(s);
+    Scenes out{project.books->front().drafts->front(), {}};
+    out.ids.push_back(out.draft.chapters->front().scenes->front().id);
+    for (const QString& name : more) {
+      NewSceneRequest scene;
+      scene.chapterId = out.draft.chapters->front().id;
+      scene.name = name;
+      out.ids.push_back(await(s.client->projects.createScene(scene))->id);
+    }
+    return out;
+  }
 };
 
 TEST_P(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) {
@@ -98,15 +116,9 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
   auto writer = signUp(QStringLiteral("ada@example.test"));
   auto checker = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
   auto browser = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
-  const Project project = projectWithBook(*writer);
-  const Draft& draft = project.books->front().drafts->front();
-  const Uuid first = draft.chapters->front().scenes->front().id;
-  NewSceneRequest another;
-  another.chapterId = draft.chapters->front().id;
-  another.name = QStringLiteral("The Quay");
-  const Uuid second = await(writer->client->projects.createScene(another))->id;
-  another.name = QStringLiteral("The Harbour Wall");
-  const Uuid third = await(writer->client->projects.createScene(another))->id;
+  const Scenes book = scenesOfANewBook(*writer, {QStringLiteral("The Quay"), QStringLiteral("The Harbour Wall")});
+  const Draft& draft = book.draft;
+  const Uuid first = book.ids[0], second = book.ids[1], third = book.ids[2];
 
   constexpr int kSaves = 30;
   const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
@@ -149,13 +161,9 @@ TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
 // still succeeds or fails alone, and a failed one leaves nothing of what it began to write.
 TEST_P(ManuscriptCalls, CallsThatWaitForACommitShareTheNextOneAndFailAlone) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
-  const Project project = projectWithBook(*ada);
-  const Draft& draft = project.books->front().drafts->front();
-  const Uuid first = draft.chapters->front().scenes->front().id;
-  NewSceneRequest another;
-  another.chapterId = draft.chapters->front().id;
-  another.name = QStringLiteral("The Quay");
-  const Uuid second = await(ada->client->projects.createScene(another))->id;
+  const Scenes book = scenesOfANewBook(*ada, {QStringLiteral("The Quay")});
+  const Draft& draft = book.draft;
+  const Uuid first = book.ids[0], second = book.ids[1];
 
   const QByteArray signedIn = "Bearer " + ada->keys->current()->token.toUtf8();
   const auto save = [](const Uuid& scene, const char* text, std::optional<int> words) {
