@@ -415,6 +415,12 @@ std::optional<StoredRecord> Store::record(const QString& kind, const QString& id
   return std::move(rows.front());
 }
 
+std::optional<QString> Store::ownerOf(const QString& kind, const QString& id) const {
+  const auto row = firstRow(QStringLiteral("SELECT owner FROM records WHERE kind = ? AND id = ?"), {kind, text(id)});
+  if (!row) return std::nullopt;
+  return (*row)[0].toString();
+}
+
 std::vector<StoredRecord> Store::children(const QString& kind, const QString& parent) const {
   return select(QStringLiteral("kind = ? AND parent = ? ORDER BY sort, seq"), {kind, text(parent)});
 }
