@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <typeinfo>
 
 namespace qv {
@@ -224,11 +225,12 @@ class KeyCursor {
  public:
   explicit KeyCursor(const Json& object)
       : m_items(static_cast<const Json::object_t::Container&>(object.get_ref<const Json::object_t&>())) {}
-  const Json* find(const char* key) {
+  const Json* find(std::string_view key) {
     const std::size_t n = m_items.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t at = (m_next + i) % n;
-      if (m_items[at].first == key) {
+      // Compared as a view: keys of another length are passed over without reading them.
+      if (std::string_view(m_items[at].first) == key) {
         m_next = at + 1;
         return &m_items[at].second;
       }
@@ -268,7 +270,12 @@ template <class T>
 T fromJson(const Json& json) {
   static_assert(Record<T>, "fromJson makes a record");
   if (!json.is_object()) codec::throwWrongKind(RecordTraits<T>::className.data(), json);
-  T record{};
+  // A record starts as a copy of one made once: its initializers (a fresh id from the system's random
+  // source) cost more than the copy, and the fields read below overwrite it. A defaulted member that
+  // is absent gets what a record made now holds, as if this one had been made here.
+  static const T blank{};
+  T record = blank;
+  bool keepsDefaults = false;
   codec::KeyCursor keys(json);
   RecordTraits<T>::forEachField([&](const auto& f) {
     auto& member = record.*(f.member);
@@ -276,10 +283,20 @@ T fromJson(const Json& json) {
     if (!value || value->is_null()) {
       if (f.mode == FieldMode::Required) codec::throwMissingField(RecordTraits<T>::className, f.name);
       if (f.mode == FieldMode::Optional) member = std::remove_cvref_t<decltype(member)>{};
-      return;  // a defaulted member keeps its initializer
+      if (f.mode == FieldMode::Defaulted) keepsDefaults = true;
+      return;
     }
     codec::readValue(*value, member);
   });
+  if (keepsDefaults) {
+    const T fresh{};
+    codec::KeyCursor again(json);
+    RecordTraits<T>::forEachField([&](const auto& f) {
+      if (f.mode != FieldMode::Defaulted) return;
+      const Json* value = again.find(f.name);
+      if (!value || value->is_null()) record.*(f.member) = fresh.*(f.member);
+    });
+  }
   return record;
 }
 

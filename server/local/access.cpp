@@ -49,9 +49,10 @@ std::vector<QString> Access::teamsOf(const Store& store, const QString& profileI
 }
 
 bool Access::mayUseProject(const Store& store, const QString& profileId, const QString& projectId, Need need) {
-  const auto project = store.record(QStringLiteral("Project"), projectId);
-  if (!project) return false;
-  if (project->owner == profileId) return true;
+  // Asked on every call: the owner alone, not the project's JSON.
+  const auto owner = store.ownerOf(QStringLiteral("Project"), projectId);
+  if (!owner) return false;
+  if (*owner == profileId) return true;
   for (const StoredRecord& book : store.children(QStringLiteral("Book"), projectId)) {
     for (const StoredRecord& c : store.withField(QStringLiteral("BookCollaborator"), QStringLiteral("bookId"), book.id)) {
       if (textField(c, "profileId") != profileId || !accepted(c)) continue;

@@ -62,9 +62,14 @@ class Router {
   struct Route {
     Handler handler;
     bool open = false;
+    bool onlyReads = false;
   };
   void on(const QString& endpoint, const QString& method, Handler handler, bool open = false) {
-    m_routes[{endpoint, method}] = Route{std::move(handler), open};
+    m_routes[{endpoint, method}] = Route{std::move(handler), open, false};
+  }
+  // A route that changes nothing: it may run on the store's reader while a write waits for the disk.
+  void reads(const QString& endpoint, const QString& method, Handler handler) {
+    m_routes[{endpoint, method}] = Route{std::move(handler), false, true};
   }
   const Route* find(const QString& endpoint, const QString& method) const {
     auto it = m_routes.find({endpoint, method});

@@ -10,10 +10,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslKey>
 
 namespace qv::server {
+
+struct LocalServer::TakenCall {
+  QString endpoint;
+  QString method;
+  Json args;
+  const Router::Route* route;
+  QByteArray authorization;
+  std::function<void(HttpReply)> answer;
+};
 
 LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
     : QObject(parent),
@@ -28,6 +38,8 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
               : QFileInfo(m_options.databasePath).absolutePath() + QStringLiteral("/uploads"),
           m_options.maxUploadBytes)),
       m_ai(new AiRelay(m_options.ai, this)) {
+  m_reader = m_store->openReader();
+  if (m_reader) m_readerAccounts = std::make_unique<Accounts>(*m_reader, m_options.accounts);
   installAccountRoutes(m_router);
   installManuscriptRoutes(m_router);
   installRecordRoutes(m_router);
@@ -62,24 +74,30 @@ LocalServer::LocalServer(LocalServerOptions options, QObject* parent)
             return;
           }
         }
-        HttpReply reply = call(last, request.body, request.authorization);
-        if (m_options.callLog) {
-          Json args;
-          try {
-            args = parseJson(request.body);
-          } catch (const std::exception&) {
-          }
-          const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
-          m_options.callLog(last + u'.' + method, reply.status);
-        }
-        answer(std::move(reply));
+        if (!m_options.callLog) return callThen(last, request.body, request.authorization, std::move(answer));
+        callThen(last, request.body, request.authorization,
+                 [this, last, body = request.body, answer = std::move(answer)](HttpReply reply) {
+                   Json args;
+                   try {
+                     args = parseJson(body);
+                   } catch (const std::exception&) {
+                   }
+                   const QString method = args.is_object() ? jsonToQString(args.value("method", std::string())) : QString();
+                   m_options.callLog(last + u'.' + method, reply.status);
+                   answer(std::move(reply));
+                 });
       },
       m_options.limits, tlsConfiguration(), this);
   connect(m_front, &HttpFront::webSocketOpened, m_hub, &StreamHub::adopt);
   if (m_options.callLog) m_hub->setOpenLog(m_options.callLog);
 }
 
-LocalServer::~LocalServer() = default;
+LocalServer::~LocalServer() {
+  // A write still on its way to the disk is answered while everything its answer uses is here, and so
+  // are the calls waiting for it.
+  while (m_store->settle()) {
+  }
+}
 
 std::optional<QSslConfiguration> LocalServer::tlsConfiguration() const {
   if (m_options.tlsCertificatePath.isEmpty() && m_options.tlsKeyPath.isEmpty()) return std::nullopt;
@@ -122,35 +140,64 @@ HttpReply LocalServer::upload(const QString& name) const {
 }
 
 HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization) {
+  std::optional<HttpReply> out;
+  callThen(endpoint, body, authorization, [&out](HttpReply reply) { out = std::move(reply); });
+  while (!out && m_store->settle()) {
+  }
+  return std::move(*out);
+}
+
+void LocalServer::runWaitingCalls() {
+  // Once: the calls run here end by coming back.
+  if (m_runningWaiting) return;
+  m_runningWaiting = true;
+  const auto done = qScopeGuard([this] { m_runningWaiting = false; });
+  while (!m_waiting.empty() && !m_store->committing()) {
+    // The calls that waited together share one transaction, each in a savepoint of its own, and one
+    // wait for the disk. A call that needs no sign-in (a sign-in, a registration step) goes alone: some
+    // of them commit part of their work on their own.
+    std::vector<TakenCall> calls;
+    do {
+      calls.push_back(std::move(m_waiting.front()));
+      m_waiting.erase(m_waiting.begin());
+    } while (!calls.front().route->open && !m_waiting.empty() && !m_waiting.front().route->open &&
+             calls.size() < kMostCallsPerCommit);
+    runOn(*m_store, *m_accounts, std::move(calls));
+  }
+}
+
+void LocalServer::callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                           std::function<void(HttpReply)> answer) {
   Json args;
   try {
     args = parseJson(body);
   } catch (const std::exception&) {
-    return {400, "The request is not JSON"};
+    return answer({400, "The request is not JSON"});
   }
   if (!args.is_object() || !args.contains("method") || !args["method"].is_string()) {
-    return {400, "The request names no method"};
+    return answer({400, "The request names no method"});
   }
   const QString method = jsonToQString(args["method"].get<std::string>());
   const Router::Route* route = m_router.find(endpoint, method);
-  if (!route) return {400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()};
-  CallContext ctx{*m_store, *m_accounts, *m_hub, *m_uploads,
-                  m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
-                  args, m_accounts->callerOf(authorization), {}, {}};
-  if (!route->open && !ctx.caller) return {401, {}};
+  if (!route) return answer({400, (endpoint + u'.' + method + QStringLiteral(" is not available on this server")).toUtf8()});
+  TakenCall call{endpoint, method, std::move(args), route, authorization, std::move(answer)};
+  std::vector<TakenCall> calls;
+  calls.push_back(std::move(call));
+  if (route->onlyReads && m_reader) return runOn(*m_reader, *m_readerAccounts, std::move(calls));
+  if (m_store->committing() || !m_waiting.empty()) {
+    m_waiting.push_back(std::move(calls.front()));
+    return runWaitingCalls();
+  }
+  runOn(*m_store, *m_accounts, std::move(calls));
+  runWaitingCalls();
+}
+
+namespace {
+
+// The answer to a call that failed with the exception in flight.
+HttpReply failureReply(const QString& endpoint, const QString& method) {
   try {
-    m_store->begin();
-    Json result;
-    try {
-      result = route->handler(ctx);
-      m_store->commit();
-    } catch (...) {
-      m_store->rollback();
-      throw;
-    }
-    const QString session = ctx.caller ? ctx.caller->sessionId : QString();
-    for (const auto& [project, type, id] : ctx.changes) m_hub->projectChanged(project, type, id, session);
-    return {200, ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result)};
+    throw;
   } catch (const CallError& e) {
     return {e.status(), e.body()};
   } catch (const StoreError& e) {
@@ -160,6 +207,80 @@ HttpReply LocalServer::call(const QString& endpoint, const QByteArray& body, con
     // A record argument the codec could not read, or a value out of range.
     return {400, QByteArray(e.what())};
   }
+}
+
+}  // namespace
+
+void LocalServer::runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls) {
+  // What a call that succeeded sends once the transaction is on disk.
+  struct Done {
+    QString endpoint, method;
+    QByteArray text;
+    std::vector<std::tuple<QString, QString, QString>> changes;
+    QString session;
+    std::function<void(HttpReply)> answer;
+  };
+  try {
+    store.begin();
+  } catch (const StoreError&) {
+    for (TakenCall& call : calls) call.answer(failureReply(call.endpoint, call.method));
+    return;
+  }
+  const bool together = calls.size() > 1;
+  auto done = std::make_shared<std::vector<Done>>();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    TakenCall& call = calls[i];
+    CallContext ctx{store, accounts, *m_hub, *m_uploads,
+                    m_uploadsUrl.isEmpty() ? apiUrl().toString() + QStringLiteral("uploads/") : m_uploadsUrl,
+                    call.args, std::nullopt, {}, {}};
+    try {
+      if (together) store.mark();
+      // The caller is looked up in the call's own transaction: one snapshot of the database for both.
+      ctx.caller = accounts.callerOf(call.authorization);
+      if (!call.route->open && !ctx.caller) throw CallError::unauthorized();
+      const Json result = call.route->handler(ctx);
+      QByteArray text = ctx.encoded ? std::move(*ctx.encoded) : dumpJson(result);
+      if (together) store.keepMark();
+      done->push_back(Done{call.endpoint, call.method, std::move(text), std::move(ctx.changes),
+                           ctx.caller ? ctx.caller->sessionId : QString(), std::move(call.answer)});
+    } catch (...) {
+      const HttpReply reply = failureReply(call.endpoint, call.method);
+      if (!together) {
+        store.rollback();
+        return call.answer(reply);
+      }
+      try {
+        store.undoToMark();
+      } catch (const StoreError&) {
+        // The savepoint could not be undone, so nothing of the transaction is kept: the calls before
+        // this one are answered as failed too, and those after it wait for the next turn.
+        store.rollback();
+        call.answer(reply);
+        for (Done& d : *done) d.answer({500, {}});
+        m_waiting.insert(m_waiting.begin(), std::make_move_iterator(calls.begin() + std::ptrdiff_t(i) + 1),
+                         std::make_move_iterator(calls.end()));
+        return;
+      }
+      call.answer(reply);
+    }
+  }
+  store.commitThen([this, done](std::optional<QString> failure) {
+    for (Done& d : *done) {
+      if (failure) {
+        qWarning("%s.%s failed in the database: %s", qPrintable(d.endpoint), qPrintable(d.method), qPrintable(*failure));
+        d.answer({500, {}});
+        continue;
+      }
+      // Stored: the call has succeeded whatever the streams make of the news.
+      try {
+        for (const auto& [project, type, id] : d.changes) m_hub->projectChanged(project, type, id, d.session);
+      } catch (const std::exception& e) {
+        qWarning("%s.%s could not tell the streams: %s", qPrintable(d.endpoint), qPrintable(d.method), e.what());
+      }
+      d.answer({200, std::move(d.text)});
+    }
+    runWaitingCalls();
+  });
 }
 
 }  // namespace qv::server

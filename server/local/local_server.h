@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qv::server {
 
@@ -59,13 +60,31 @@ class LocalServer : public QObject {
   HttpReply upload(const QString& name) const;
   // One call as the HTTP side hands it over: the endpoint name, the body and the "authorization" value.
   HttpReply call(const QString& endpoint, const QByteArray& body, const QByteArray& authorization);
+  // The same, answered once what it wrote is on disk: at once, or later from this thread's event loop.
+  void callThen(const QString& endpoint, const QByteArray& body, const QByteArray& authorization,
+                std::function<void(HttpReply)> answer);
 
  private:
   std::optional<QSslConfiguration> tlsConfiguration() const;
+  // A call whose route is known.
+  struct TakenCall;
+  static constexpr std::size_t kMostCallsPerCommit = 32;
+  // Runs calls in one transaction of `store` and answers each once it is on disk.
+  void runOn(Store& store, Accounts& accounts, std::vector<TakenCall> calls);
+  // Runs the calls that waited for a commit, in the order they came, until their own commit is under way.
+  void runWaitingCalls();
 
   LocalServerOptions m_options;
   std::unique_ptr<Store> m_store;
   std::unique_ptr<Accounts> m_accounts;
+  // For the calls that only read, on a SQLite file: a connection of their own, so that they are answered
+  // while a write waits for the disk.
+  std::unique_ptr<Store> m_reader;
+  std::unique_ptr<Accounts> m_readerAccounts;
+  // Calls that need the writer while its commit waits for the disk: they run once it is done, and reads
+  // are answered meanwhile.
+  std::vector<TakenCall> m_waiting;
+  bool m_runningWaiting = false;
   StreamHub* m_hub;
   std::unique_ptr<Uploads> m_uploads;
   AiRelay* m_ai;

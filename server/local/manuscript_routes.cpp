@@ -346,7 +346,7 @@ void installManuscriptRoutes(Router& router) {
   const QString P = QStringLiteral("projects");
 
   // ---- projects ----
-  router.on(P, QStringLiteral("getFullProjectsForAuthor"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getFullProjectsForAuthor"), [](CallContext& ctx) {
     const QString profileId = ctx.uuid("profileId");
     requireSelf(ctx, profileId);
     std::vector<QByteArray> trees;
@@ -355,7 +355,7 @@ void installManuscriptRoutes(Router& router) {
     }
     return ctx.answerEncoded(arrayOf(trees));
   });
-  router.on(P, QStringLiteral("getProjectsForAuthor"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getProjectsForAuthor"), [](CallContext& ctx) {
     const AuthorProfile profile = argument<AuthorProfile>(ctx, "profile");
     requireSelf(ctx, profile.id.toString());
     Json out = Json::array();
@@ -364,7 +364,7 @@ void installManuscriptRoutes(Router& router) {
     }
     return out;
   });
-  router.on(P, QStringLiteral("getAuthorCurrentProject"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getAuthorCurrentProject"), [](CallContext& ctx) {
     const QString profileId = ctx.uuid("profileId");
     requireSelf(ctx, profileId);
     const auto profileRow = ctx.store.record(kProfile, profileId);
@@ -443,7 +443,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(id, QStringLiteral("project"), id);
     return null();
   });
-  router.on(P, QStringLiteral("getProjectWordCount"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getProjectWordCount"), [](CallContext& ctx) {
     const QString id = ctx.uuid("projectId");
     Access::requireProject(ctx, id, Need::read);
     std::int64_t target = 0;
@@ -454,7 +454,7 @@ void installManuscriptRoutes(Router& router) {
   });
 
   // ---- books ----
-  router.on(P, QStringLiteral("getBooksForProject"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getBooksForProject"), [](CallContext& ctx) {
     const QString id = ctx.uuid("projectId");
     Access::requireProject(ctx, id, Need::read);
     return listJson(decodeAll<Book>(ctx.store.children(kBook, id)));
@@ -512,7 +512,7 @@ void installManuscriptRoutes(Router& router) {
   });
 
   // ---- drafts ----
-  router.on(P, QStringLiteral("getDraftsForBook"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getDraftsForBook"), [](CallContext& ctx) {
     const StoredRecord book = Access::requireRecord(ctx, kBook, ctx.uuid("bookId"), Need::read);
     return listJson(decodeAll<Draft>(ctx.store.children(kDraft, book.id)));
   });
@@ -565,7 +565,7 @@ void installManuscriptRoutes(Router& router) {
   });
 
   // ---- chapters ----
-  router.on(P, QStringLiteral("getChaptersAndScenesForDraft"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getChaptersAndScenesForDraft"), [](CallContext& ctx) {
     const StoredRecord draft = Access::requireRecord(ctx, kDraft, ctx.uuid("draftId"), Need::read);
     return ctx.answerEncoded(chaptersText(ctx.store, draft.id));
   });
@@ -640,7 +640,7 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(row.project, QStringLiteral("scene"), row.id);
     return null();
   });
-  router.on(P, QStringLiteral("getSceneContent"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getSceneContent"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kScene, ctx.uuid("sceneId"), Need::read);
     const auto text = ctx.store.sceneText(row.id);
     if (!text || text->content.isEmpty()) return null();
@@ -661,18 +661,18 @@ void installManuscriptRoutes(Router& router) {
     ctx.changed(row.project, QStringLiteral("scene"), row.id);
     return Json(at.toIsoStd());
   });
-  router.on(P, QStringLiteral("getSceneLastUpdated"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getSceneLastUpdated"), [](CallContext& ctx) {
     const StoredRecord row = Access::requireRecord(ctx, kScene, ctx.uuid("sceneId"), Need::read);
     const auto text = ctx.store.sceneText(row.id);
     return text ? Json(text->updatedAt.toStdString()) : null();
   });
-  router.on(P, QStringLiteral("getTodaysWordGoal"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getTodaysWordGoal"), [](CallContext& ctx) {
     const QString profileId = ctx.uuid("authorId");
     requireSelf(ctx, profileId);
     const auto row = todaysGoal(ctx.store, profileId);
     return row ? row->json() : null();
   });
-  router.on(P, QStringLiteral("getWordGoalHistory"), [](CallContext& ctx) {
+  router.reads(P, QStringLiteral("getWordGoalHistory"), [](CallContext& ctx) {
     const QString profileId = ctx.uuid("authorId");
     requireSelf(ctx, profileId);
     return rowsJson(ctx.store.ofOwner(kWordGoal, profileId));

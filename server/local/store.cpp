@@ -7,12 +7,20 @@
 #include "platform/json/json.h"
 
 #include <QFileInfo>
+#include <QObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace qv::server {
 
@@ -78,7 +86,60 @@ QString jsonPath(const QString& field) {
 
 Json StoredRecord::json() const { return parseJson(body.toUtf8()); }
 
-Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + Uuid::mint().toString()) {
+// The thread that commits a SQLite transaction which wrote something. The commit waits for the disk
+// (synchronous = FULL); the store's own thread answers reads on the reader connection meanwhile. The
+// connection is never used by two threads at once: every statement of the store waits for the commit
+// under way first (awaitCommit).
+struct Store::Committer {
+  sqlite3* db = nullptr;
+  QObject context;  // on the store's thread: where a finished commit is reported
+  sqlite3_int64 changesAtBegin = 0;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool inFlight = false;  // handed to the thread, its outcome not yet taken
+  bool finished = false;
+  bool stopping = false;
+  int result = SQLITE_OK;
+  QString error;
+  std::function<void(std::optional<QString>)> done;
+  // Commits that have finished, with their failure if any, waiting to be told.
+  std::vector<std::pair<std::function<void(std::optional<QString>)>, std::optional<QString>>> outcomes;
+  std::function<void()> onFinished;  // on the store's thread
+  std::thread thread;
+
+  explicit Committer(sqlite3* handle) : db(handle), thread([this] { work(); }) {}
+  ~Committer() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+
+  void work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [this] { return stopping || (inFlight && !finished); });
+      if (stopping) return;
+      lock.unlock();
+      char* message = nullptr;
+      const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, &message);
+      const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+      sqlite3_free(message);
+      lock.lock();
+      result = rc;
+      error = text;
+      finished = true;
+      wake.notify_all();
+      Committer* self = this;
+      QMetaObject::invokeMethod(&context, [self] { self->onFinished(); }, Qt::QueuedConnection);
+    }
+  }
+};
+
+Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + Uuid::mint().toString()), m_path(path) {
   m_postgres = path.startsWith(QStringLiteral("postgresql://"));
   if (m_postgres) {
     // postgresql://user:password@host:port/database, or ?host=<socket folder> for a local socket.
@@ -113,9 +174,44 @@ Store::Store(const QString& path) : m_connection(QStringLiteral("qv-store-") + U
   }
   run(QStringLiteral("PRAGMA busy_timeout = 5000"));
   migrate();
+  // A file's commits wait for the disk; they can do so on a thread of their own when the library allows
+  // a connection to move between threads. A database in memory commits at once anyway. The handle is
+  // only used when the driver runs the library this program links (the same version), not a copy of
+  // its own.
+  const QVariant handle = m_db.driver()->handle();
+  const bool sameLibrary = [this] {
+    QSqlQuery version = run(QStringLiteral("SELECT sqlite_version()"));
+    return version.next() && version.value(0).toString() == QString::fromLatin1(sqlite3_libversion());
+  }();
+  if (!path.isEmpty() && sameLibrary && sqlite3_threadsafe() != 0 && handle.isValid() &&
+      qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+    if (sqlite3* db = *static_cast<sqlite3* const*>(handle.constData())) {
+      m_committer = std::make_unique<Committer>(db);
+      m_committer->onFinished = [this] { deliverCommits(false); };
+    }
+  }
+}
+
+Store::Store(ReaderOf of) : m_connection(QStringLiteral("qv-store-") + Uuid::mint().toString()), m_path(of.writer.m_path) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+  db.setDatabaseName(m_path);
+  if (!db.open()) throw StoreError(QStringLiteral("Could not open the database: ") + db.lastError().text());
+  m_db = db;
+  m_reader = true;
+  // A call that was taken for a reader but writes fails instead of writing past the writer's transaction.
+  run(QStringLiteral("PRAGMA query_only = ON"));
+  run(QStringLiteral("PRAGMA busy_timeout = 5000"));
+}
+
+std::unique_ptr<Store> Store::openReader() const {
+  // Without a commit thread every call waits for the one before it anyway.
+  if (!m_committer) return nullptr;
+  return std::unique_ptr<Store>(new Store(ReaderOf{*this}));
 }
 
 Store::~Store() {
+  settle();
+  m_committer.reset();
   // Every query and handle on the connection goes before the connection itself.
   m_prepared.clear();
   m_db.close();
@@ -153,6 +249,7 @@ void Store::migrate() {
 }
 
 QSqlQuery Store::run(const QString& sql, const std::vector<QVariant>& values) const {
+  awaitCommit();
   QSqlQuery q(m_db);
   // A statement without values runs as it is: PostgreSQL prepares only queries and changes, not the
   // schema's statements or the transaction's.
@@ -180,6 +277,7 @@ void Store::bind(QSqlQuery& q, const std::vector<QVariant>& values) const {
 QSqlQuery& Store::cached(const QString& sql, const std::vector<QVariant>& values) const {
   // Parsing and planning a statement costs more than running it against an index; the calls repeat a
   // handful of statements, so each is prepared once per connection.
+  awaitCommit();
   std::shared_ptr<QSqlQuery>& slot = m_prepared[sql];
   if (!slot) {
     auto q = std::make_shared<QSqlQuery>(m_db);
@@ -220,8 +318,80 @@ void Store::control(const QString& sql) {
   cached(sql, {}).finish();
 }
 
-void Store::begin() { control(m_postgres ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
+void Store::begin() {
+  // A reader takes its snapshot at its first read and never holds the writer's lock.
+  control(m_postgres || m_reader ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+  if (m_committer) m_committer->changesAtBegin = sqlite3_total_changes64(m_committer->db);
+}
 void Store::commit() { control(QStringLiteral("COMMIT")); }
+void Store::mark() { control(QStringLiteral("SAVEPOINT call")); }
+void Store::keepMark() { control(QStringLiteral("RELEASE call")); }
+void Store::undoToMark() {
+  control(QStringLiteral("ROLLBACK TO call"));
+  control(QStringLiteral("RELEASE call"));
+}
+
+void Store::commitThen(std::function<void(std::optional<QString>)> done) {
+  if (m_committer && sqlite3_total_changes64(m_committer->db) != m_committer->changesAtBegin) {
+    {
+      std::lock_guard lock(m_committer->mutex);
+      m_committer->inFlight = true;
+      m_committer->finished = false;
+      m_committer->done = std::move(done);
+    }
+    m_committer->wake.notify_all();
+    return;
+  }
+  try {
+    commit();
+  } catch (const StoreError& e) {
+    rollback();
+    done(e.message());
+    return;
+  }
+  done(std::nullopt);
+}
+
+void Store::awaitCommit(bool wait) const {
+  if (!m_committer) return;
+  Committer& c = *m_committer;
+  std::unique_lock lock(c.mutex);
+  if (!c.inFlight || (!wait && !c.finished)) return;
+  c.wake.wait(lock, [&c] { return c.finished; });
+  std::optional<QString> failure;
+  if (c.result != SQLITE_OK) {
+    failure = QStringLiteral("Database statement failed: ") + c.error;
+    // A commit that failed may have left the transaction open; nothing of it is kept.
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  c.outcomes.emplace_back(std::move(c.done), std::move(failure));
+  c.done = nullptr;
+  c.inFlight = false;
+  c.finished = false;
+}
+
+void Store::deliverCommits(bool wait) {
+  if (!m_committer) return;
+  awaitCommit(wait);
+  // Told one by one: a `done` may begin the next call and its commit.
+  while (!m_committer->outcomes.empty()) {
+    auto [done, failure] = std::move(m_committer->outcomes.front());
+    m_committer->outcomes.erase(m_committer->outcomes.begin());
+    if (done) done(std::move(failure));
+  }
+}
+
+bool Store::settle() {
+  if (!committing()) return false;
+  deliverCommits(true);
+  return true;
+}
+
+bool Store::committing() const {
+  if (!m_committer) return false;
+  std::lock_guard lock(m_committer->mutex);
+  return m_committer->inFlight || !m_committer->outcomes.empty();
+}
 void Store::rollback() {
   try {
     control(QStringLiteral("ROLLBACK"));
@@ -243,6 +413,12 @@ std::optional<StoredRecord> Store::record(const QString& kind, const QString& id
   auto rows = select(QStringLiteral("kind = ? AND id = ?"), {kind, text(id)});
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
+}
+
+std::optional<QString> Store::ownerOf(const QString& kind, const QString& id) const {
+  const auto row = firstRow(QStringLiteral("SELECT owner FROM records WHERE kind = ? AND id = ?"), {kind, text(id)});
+  if (!row) return std::nullopt;
+  return (*row)[0].toString();
 }
 
 std::vector<StoredRecord> Store::children(const QString& kind, const QString& parent) const {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,10 @@ class Store {
   // that PostgreSQL database (for a team sharing one server); anything else is a SQLite file.
   explicit Store(const QString& path);
   ~Store();
+  // A second connection to the same SQLite file that only reads, for calls that change nothing: they go
+  // on while a commit waits for the disk. None for a database in memory or on PostgreSQL, or when commits
+  // cannot run on a thread of their own.
+  std::unique_ptr<Store> openReader() const;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -48,8 +53,23 @@ class Store {
   void begin();
   void commit();
   void rollback();
+  // Ends the transaction and tells `done` how it went: nothing, or why it was not kept (it has been rolled
+  // back then). A transaction that wrote to a SQLite file commits on a thread of its own, so waiting for the
+  // disk holds up no reader, and `done` comes later from this thread's event loop; every other statement
+  // of this store waits for that commit first. Otherwise `done` is called before this returns.
+  void commitThen(std::function<void(std::optional<QString> failure)> done);
+  // A savepoint inside the transaction, for one of several calls that share it: kept, or undone alone.
+  void mark();
+  void keepMark();
+  void undoToMark();
+  // Waits for a commit begun by commitThen and calls its `done`; false when none was under way.
+  bool settle();
+  // Whether a commit begun by commitThen has not been told yet.
+  bool committing() const;
 
   std::optional<StoredRecord> record(const QString& kind, const QString& id) const;
+  // The owner column of one record, without its JSON; nothing when there is no such record.
+  std::optional<QString> ownerOf(const QString& kind, const QString& id) const;
   // The records of a kind under a parent, by sort order then creation.
   std::vector<StoredRecord> children(const QString& kind, const QString& parent) const;
   std::vector<StoredRecord> ofOwner(const QString& kind, const QString& owner) const;
@@ -83,7 +103,17 @@ class Store {
   QString integrityCheck() const;
 
  private:
+  struct Committer;
+  struct ReaderOf {
+    const Store& writer;
+  };
+  explicit Store(ReaderOf of);
   void migrate();
+  // Takes the outcome of the commit under way, if any, for delivery: waiting for it, or only when it has
+  // finished.
+  void awaitCommit(bool wait = true) const;
+  // Calls the `done` of every commit that has finished (with `wait`, of the one under way too).
+  void deliverCommits(bool wait);
   // A statement that begins or ends a transaction.
   void control(const QString& sql);
   std::vector<StoredRecord> select(const QString& where, const std::vector<QVariant>& values) const;
@@ -93,7 +123,11 @@ class Store {
   void bind(QSqlQuery& q, const std::vector<QVariant>& values) const;
 
   QString m_connection;
+  QString m_path;
   bool m_postgres = false;
+  bool m_reader = false;
+  // Set on a SQLite file whose library allows a commit from another thread.
+  std::unique_ptr<Committer> m_committer;
   // The open connection, kept rather than looked up by name on every statement.
   QSqlDatabase m_db;
   mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;

@@ -8,6 +8,9 @@
 #include "platform/json/json.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <set>
 
 namespace qvtest {
 namespace {
@@ -24,9 +27,45 @@ QStringList titles(const std::vector<Chapter>& chapters) {
   return out;
 }
 
-class ManuscriptCalls : public LocalServerTest {};
+enum class Kept { inMemory, inAFile };
 
-TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) {
+// A folder made before the server that keeps its database there.
+struct DataFolder {
+  QTemporaryDir folder;
+};
+
+server::LocalServerOptions optionsFor(Kept kept, const QTemporaryDir& folder) {
+  server::LocalServerOptions options = memoryServerOptions();
+  if (kept == Kept::inAFile) options.databasePath = folder.filePath(QStringLiteral("studio.sqlite"));
+  return options;
+}
+
+// In a file, the calls that only read run on a connection of their own, and a write is answered once its
+// commit is on disk; every case holds for both.
+class ManuscriptCalls : private DataFolder, public LocalServerTest, public ::testing::WithParamInterface<Kept> {
+ protected:
+  ManuscriptCalls() : LocalServerTest(optionsFor(GetParam(), folder)) {}
+
+  // A new project's draft and the scenes of its one chapter: the first one and `more` added to it.
+  struct Scenes {
+    Draft draft;
+    std::vector<Uuid> ids;
+  };
+  Scenes scenesOfANewBook(StudioSession& s, const QStringList& more) {
+    const Project project = projectWithBook(s);
+    Scenes out{project.books->front().drafts->front(), {}};
+    out.ids.push_back(out.draft.chapters->front().scenes->front().id);
+    for (const QString& name : more) {
+      NewSceneRequest scene;
+      scene.chapterId = out.draft.chapters->front().id;
+      scene.name = name;
+      out.ids.push_back(await(s.client->projects.createScene(scene))->id);
+    }
+    return out;
+  }
+};
+
+TEST_P(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   ASSERT_EQ(project.books->size(), 1u);
@@ -70,7 +109,99 @@ TEST_F(ManuscriptCalls, ANewBookIsReadyToWriteAndTheTextComesBackWithItsCounts) 
 // A draft's chapters go out as their stored text with the scenes appended: the text must be the record
 // codec's own, the counts must follow every save, and a stored chapter that holds a scene list already
 // must get it replaced, never a second one.
-TEST_F(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
+// Studios' calls overlap: one writes scene after scene while another reads and writes a scene of its own.
+// A read begun after a save was answered finds that save, whichever connection serves it, no read ever
+// finds a text never saved, and saves that come while another is on its way to the disk all count.
+TEST_P(ManuscriptCalls, AReadAfterAnAnsweredSaveFindsItWhileOtherCallsOverlap) {
+  auto writer = signUp(QStringLiteral("ada@example.test"));
+  auto checker = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
+  auto browser = signIn(QStringLiteral("ada@example.test"), QStringLiteral("Quiet#Harbour7"));
+  const Scenes book = scenesOfANewBook(*writer, {QStringLiteral("The Quay"), QStringLiteral("The Harbour Wall")});
+  const Draft& draft = book.draft;
+  const Uuid first = book.ids[0], second = book.ids[1], third = book.ids[2];
+
+  constexpr int kSaves = 30;
+  const auto textOf = [](int i) { return QStringLiteral(R"([{"insert":"Tide %1\n"}])").arg(i); };
+  QStringList mismatches;
+  std::set<QString> saved;
+  QString onItsWay;  // committed perhaps, but not answered yet
+  bool writing = true;
+  int browsed = 0;
+  auto write = [&]() -> QCoro::Task<> {
+    for (int i = 0; i < kSaves; ++i) {
+      const Uuid scene = i % 2 ? second : first;
+      onItsWay = textOf(i);
+      co_await writer->client->projects.saveSceneContent(scene, textOf(i), 2, 1, 8);
+      saved.insert(textOf(i));
+      const auto seen = co_await checker->client->projects.getSceneContent(scene);
+      if (seen != textOf(i)) mismatches << QStringLiteral("save %1 read back as %2").arg(i).arg(seen.value_or(QStringLiteral("nothing")));
+    }
+    writing = false;
+  };
+  auto browse = [&]() -> QCoro::Task<> {
+    while (writing) {
+      const auto chapters = co_await browser->client->projects.getChaptersAndScenesForDraft(draft.id);
+      if (chapters.size() != 1 || chapters.front().scenes->size() != 3) mismatches << QStringLiteral("the tree changed shape");
+      const auto text = co_await browser->client->projects.getSceneContent(first);
+      if (text && !saved.count(*text) && *text != onItsWay) mismatches << QStringLiteral("read an unsaved ") + *text;
+      co_await browser->client->projects.saveSceneContent(third, QStringLiteral(R"([{"insert":"Gulls\n"}])"), 3, 1, 6);
+      ++browsed;
+    }
+  };
+  auto browsing = browse();
+  await(write(), std::chrono::seconds(60));
+  ASSERT_TRUE(pumpUntil([&] { return browsing.isReady(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(mismatches, QStringList{});
+  EXPECT_GT(browsed, 0);
+  // Every scene's last count, summed once.
+  EXPECT_EQ(await(checker->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 7);
+}
+
+// Calls that come while a save is on its way to the disk wait and then share one commit; each of them
+// still succeeds or fails alone, and a failed one leaves nothing of what it began to write.
+TEST_P(ManuscriptCalls, CallsThatWaitForACommitShareTheNextOneAndFailAlone) {
+  auto ada = signUp(QStringLiteral("ada@example.test"));
+  const Scenes book = scenesOfANewBook(*ada, {QStringLiteral("The Quay")});
+  const Draft& draft = book.draft;
+  const Uuid first = book.ids[0], second = book.ids[1];
+
+  const QByteArray signedIn = "Bearer " + ada->keys->current()->token.toUtf8();
+  const auto save = [](const Uuid& scene, const char* text, std::optional<int> words) {
+    Json args = Json::object();
+    args["method"] = "saveSceneContent";
+    args["sceneId"] = scene.toString().toStdString();
+    args["content"] = text;
+    if (words) args["wordCount"] = *words;
+    args["wordCountDiff"] = 1;
+    args["characterCount"] = 12;
+    return dumpJson(args);
+  };
+  struct Sent {
+    QByteArray body, authorization;
+    int status;
+  };
+  const std::vector<Sent> calls{
+      {save(first, "One", 3), signedIn, 200},
+      // Fails after its text is written: no count.
+      {save(first, "Two", std::nullopt), signedIn, 400},
+      {save(second, "Three", 5), signedIn, 200},
+      {save(second, "Four", 8), "Bearer not-a-token", 401},
+  };
+  std::vector<int> statuses(calls.size(), 0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    server.callThen(QStringLiteral("projects"), calls[i].body, calls[i].authorization,
+                    [&statuses, i](server::HttpReply reply) { statuses[i] = reply.status; });
+  }
+  ASSERT_TRUE(pumpUntil([&] { return std::count(statuses.begin(), statuses.end(), 0) == 0; }));
+  std::vector<int> expected;
+  for (const Sent& c : calls) expected.push_back(c.status);
+  EXPECT_EQ(statuses, expected);
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(first)), QStringLiteral("One"));
+  EXPECT_EQ(await(ada->client->projects.getSceneContent(second)), QStringLiteral("Three"));
+  EXPECT_EQ(await(ada->client->projects.getChaptersAndScenesForDraft(draft.id)).front().wordCount, 8);
+}
+
+TEST_P(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEverySave) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   auto& projects = ada->client->projects;
@@ -140,7 +271,7 @@ TEST_F(ManuscriptCalls, ChaptersGoOutAsTheCodecWritesThemWithCountsThatFollowEve
   EXPECT_EQ(lowTide.scenes->at(1).id, crossing.id);
 }
 
-TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
+TEST_P(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDeletes) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Draft draft = project.books->front().drafts->front();
@@ -185,7 +316,7 @@ TEST_F(ManuscriptCalls, ChaptersAndScenesKeepTheirOrderThroughCreatesMovesAndDel
   EXPECT_EQ(titles(await(projects.getChaptersAndScenesForDraft(draft.id)))[0], "1:Low Tide[1.Crossing by Night]");
 }
 
-TEST_F(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
+TEST_P(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Book book = project.books->front();
@@ -228,7 +359,7 @@ TEST_F(ManuscriptCalls, DraftsCopyTheirTextAndOneStaysActive) {
   EXPECT_EQ(active(), QStringList{"First Draft"});
 }
 
-TEST_F(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
+TEST_P(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   const Draft draft = project.books->front().drafts->front();
@@ -247,7 +378,7 @@ TEST_F(ManuscriptCalls, PartsHoldChaptersUntilTheyGo) {
   EXPECT_FALSE(after.chapters->front().partId.has_value());
 }
 
-TEST_F(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
+TEST_P(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   auto& projects = ada->client->projects;
@@ -278,7 +409,7 @@ TEST_F(ManuscriptCalls, BooksAndProjectsGoWithEverythingInThem) {
   EXPECT_EQ(count.value(0).toInt(), 0);
 }
 
-TEST_F(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
+TEST_P(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
   auto ada = signUp(QStringLiteral("ada@example.test"));
   const Project project = projectWithBook(*ada);
   try {
@@ -289,6 +420,11 @@ TEST_F(ManuscriptCalls, WorkThatCannotHappenHereSaysSoInPlainWords) {
     EXPECT_EQ(e.message(), "Bad request: Image generation is not available on this server");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ManuscriptCalls, ::testing::Values(Kept::inMemory, Kept::inAFile),
+                         [](const ::testing::TestParamInfo<Kept>& info) {
+                           return info.param == Kept::inMemory ? std::string("InMemory") : std::string("InAFile");
+                         });
 
 }  // namespace
 }  // namespace qvtest
