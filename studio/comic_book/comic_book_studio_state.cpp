@@ -73,14 +73,6 @@ const QString kSaveFailed = QStringLiteral("Changes are still local. Save failed
 
 using namespace comic_book_studio_state;
 
-// What this studio's own saves did to the stored version: a snapshot taken on `from` is sent with
-// `to`, so the edits a closed studio leaves behind follow the save that ran when it closed.
-struct ComicBookStudioState::SaveLink {
-  std::optional<Timestamp> from;
-  std::optional<Timestamp> to;
-  bool known = false;
-};
-
 ComicBookStudioState::ComicBookStudioState(state::SharedRef ref, Clock& clock, ComicBookDocument document,
                                            ComicSpreads spreads, ComicBookStudioQuestions questions, QObject* parent)
     : QObject(parent),
@@ -717,14 +709,12 @@ void ComicBookStudioState::_scheduleAutosave() {
 
 QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                                       std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot) {
-  if (link->known && snapshot.document.updatedAt == link->from) snapshot.document.updatedAt = link->to;
+  link->claim(snapshot.document.updatedAt);
   std::exception_ptr failure;
   try {
     QCoro::Task<ComicBookDocument> saving = ComicBookActions::saveLayout(ref, snapshot.document, snapshot.spreads);
     const ComicBookDocument saved = co_await std::move(saving);
-    link->from = snapshot.document.updatedAt;
-    link->to = saved.updatedAt;
-    link->known = true;
+    link->stored(snapshot.document.updatedAt, saved.updatedAt);
     if (!self) co_return;
     self->_status.reset();
     if (self->_revision == snapshot.revision) {

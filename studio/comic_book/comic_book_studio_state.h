@@ -205,7 +205,7 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   void changed();
 
  private:
-  struct SaveLink;
+  using SaveLink = SavedVersionLink<std::optional<Timestamp>>;
   using Autosave = LiveDocumentSaveSession<ComicSaveSnapshot>;
   static QCoro::Task<void> _saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                          std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot);

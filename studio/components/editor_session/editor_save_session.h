@@ -309,6 +309,27 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   std::vector<std::shared_ptr<Waiter>> m_waiters;
 };
 
+// The version of the stored document that this editor's own saves moved it to. A document read at
+// the version a save sent goes out at the version that save stored: what a closed editor leaves
+// behind, read before that save ended, follows it instead of being refused as stale.
+template <class Version>
+class SavedVersionLink {
+ public:
+  void claim(Version& version) const {
+    if (m_known && version == m_from) version = m_to;
+  }
+  void stored(Version from, Version to) {
+    m_from = std::move(from);
+    m_to = std::move(to);
+    m_known = true;
+  }
+
+ private:
+  Version m_from{};
+  Version m_to{};
+  bool m_known = false;
+};
+
 // A session that reads its document from the open editor at each save (`read`) and, once the editor
 // has gone, sends what the editor left it.
 template <class Document>
@@ -326,9 +347,9 @@ class LiveDocumentSaveSession final : public EditorSaveSession<Document> {
   // (unless saving is paused) and answers whether a save was asked for.
   bool editorGone(Document last) {
     m_read = [last = std::move(last)] { return last; };
-    const bool asked = this->flush();
+    // No redraw reaches the editor being destroyed.
     this->detachEditor();
-    return asked;
+    return this->flush();
   }
   // The editor took another version (the stored one, reloaded): nothing is unsaved or asked for, and
   // saving goes on.
