@@ -730,16 +730,19 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
   } catch (...) {
     failure = std::current_exception();
   }
-  const QString error = describeException(failure);
-  if (self) {
-    if (isConflict(error)) {
-      self->_autosave->pauseSaving();
-      self->_status = kConflictText;
-    } else {
-      self->_status = kSaveFailed + error;
-    }
-    self->redraw();
+  if (!self) {
+    // The edits of a closed studio are lost unless the author hears of it.
+    tellClosedEditorFailure(QStringLiteral("saving the closed comic book"), failure);
+    std::rethrow_exception(failure);
   }
+  const QString error = describeException(failure);
+  if (isConflict(error)) {
+    self->_autosave->pauseSaving();
+    self->_status = kConflictText;
+  } else {
+    self->_status = kSaveFailed + error;
+  }
+  self->redraw();
   std::rethrow_exception(failure);
 }
 

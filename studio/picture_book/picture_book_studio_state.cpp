@@ -45,11 +45,6 @@ QCoro::Task<void> failWith(QString message) {
   co_return;
 }
 
-QCoro::Task<void> rethrow(std::exception_ptr failure) {
-  std::rethrow_exception(failure);
-  co_return;
-}
-
 const QString kSavingClosed = QStringLiteral("saving the closed picture book");
 
 }  // namespace
@@ -706,8 +701,7 @@ QCoro::Task<void> PictureBookStudioState::saveRun(QPointer<PictureBookStudioStat
     failure = std::current_exception();
   }
   if (!self) {
-    // The studio has gone: the author hears of it as of any background work of theirs.
-    startUserAction(nullptr, kSavingClosed, rethrow(failure));
+    tellClosedEditorFailure(kSavingClosed, failure);
     co_return;
   }
   const QString error = describeException(failure);

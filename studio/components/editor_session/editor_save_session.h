@@ -309,6 +309,19 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   std::vector<std::shared_ptr<Waiter>> m_waiters;
 };
 
+namespace editor_session_detail {
+inline QCoro::Task<void> rethrown(std::exception_ptr failure) {
+  std::rethrow_exception(failure);
+  co_return;
+}
+}  // namespace editor_session_detail
+
+// Tells the author "Error <doing>: …" for a failed save of an editor that has closed since, where no
+// status line is left to show it.
+inline void tellClosedEditorFailure(QString doing, std::exception_ptr failure) {
+  startUserAction(nullptr, std::move(doing), editor_session_detail::rethrown(std::move(failure)));
+}
+
 // The version of the stored document that this editor's own saves moved it to. A document read at
 // the version a save sent goes out at the version that save stored: what a closed editor leaves
 // behind, read before that save ended, follows it instead of being refused as stale.
