@@ -73,14 +73,6 @@ const QString kSaveFailed = QStringLiteral("Changes are still local. Save failed
 
 using namespace comic_book_studio_state;
 
-// What this studio's own saves did to the stored version: a snapshot taken on `from` is sent with
-// `to`, so the edits a closed studio leaves behind follow the save that ran when it closed.
-struct ComicBookStudioState::SaveLink {
-  std::optional<Timestamp> from;
-  std::optional<Timestamp> to;
-  bool known = false;
-};
-
 ComicBookStudioState::ComicBookStudioState(state::SharedRef ref, Clock& clock, ComicBookDocument document,
                                            ComicSpreads spreads, ComicBookStudioQuestions questions, QObject* parent)
     : QObject(parent),
@@ -91,12 +83,20 @@ ComicBookStudioState::ComicBookStudioState(state::SharedRef ref, Clock& clock, C
       _document(std::move(document)),
       _spreads(sortedByOrder(_copySpreads(spreads))) {
   QPointer<ComicBookStudioState> self(this);
-  _autosave = Autosave::create(
-      m_clock,
-      [self, ref = m_ref, link = m_link](ComicSaveSnapshot snapshot) {
-        return _saveSnapshot(self, ref, link, std::move(snapshot));
-      },
-      kSaveDelay);
+  Autosave::Deps deps;
+  deps.clock = &m_clock;
+  deps.write = [self, ref = m_ref, link = m_link](ComicSaveSnapshot snapshot) {
+    return _saveSnapshot(self, ref, link, std::move(snapshot));
+  };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delay = kSaveDelay;
+  // Failures are told in the banner (_saveSnapshot), not by the session.
+  _autosave = Autosave::create(std::move(deps),
+                               {.saveErrorPrefix = kSaveFailed,
+                                .savedMessage = {},
+                                .taskName = QStringLiteral("saving the comic book"),
+                                .followUp = Autosave::FollowUp::afterDelay},
+                               [self] { return self->snapshot(self->_document); });
   if (!_spreads.empty()) {
     _selectedSpreadId = _spreads.front().id;
     const auto& pages = listOf(_spreads.front().pages);
@@ -105,11 +105,11 @@ ComicBookStudioState::ComicBookStudioState(state::SharedRef ref, Clock& clock, C
 }
 
 ComicBookStudioState::~ComicBookStudioState() {
-  if (_autosave->paused() && _autosave->pending()) notify(kClosedInConflictText);
-  _autosave->close();
+  if (_autosave->paused() && _autosave->unsaved()) notify(kClosedInConflictText);
+  _autosave->editorGone(snapshot(_document));
 }
 
-void ComicBookStudioState::flushPendingSaves() { [[maybe_unused]] auto started = _autosave->flush(); }
+void ComicBookStudioState::flushPendingSaves() { _autosave->flush(); }
 
 ComicSpreads ComicBookStudioState::_copySpreads(const ComicSpreads& spreads) {
   ComicSpreads copy;
@@ -704,19 +704,17 @@ ComicSaveSnapshot ComicBookStudioState::snapshot(const ComicBookDocument& docume
 
 void ComicBookStudioState::_scheduleAutosave() {
   ++_revision;
-  _autosave->schedule(snapshot(_document));
+  _autosave->markChanged();
 }
 
 QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                                       std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot) {
-  if (link->known && snapshot.document.updatedAt == link->from) snapshot.document.updatedAt = link->to;
+  link->claim(snapshot.document.updatedAt);
   std::exception_ptr failure;
   try {
     QCoro::Task<ComicBookDocument> saving = ComicBookActions::saveLayout(ref, snapshot.document, snapshot.spreads);
     const ComicBookDocument saved = co_await std::move(saving);
-    link->from = snapshot.document.updatedAt;
-    link->to = saved.updatedAt;
-    link->known = true;
+    link->stored(snapshot.document.updatedAt, saved.updatedAt);
     if (!self) co_return;
     self->_status.reset();
     if (self->_revision == snapshot.revision) {
@@ -724,25 +722,27 @@ QCoro::Task<void> ComicBookStudioState::_saveSnapshot(QPointer<ComicBookStudioSt
       self->_dirty = false;
     } else {
       // Edits came in during the save, perhaps to the document itself (its publication settings or
-      // print cover): they stay, and the next save carries the version this one stored.
+      // print cover): they stay, and the save they have due carries the version this one stored.
       self->_document.updatedAt = saved.updatedAt;
-      self->_autosave->schedule(self->snapshot(self->_document));
     }
     self->redraw();
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
-  const QString error = describeException(failure);
-  if (self) {
-    if (isConflict(error)) {
-      self->_autosave->pauseForConflict(self->snapshot(snapshot.document));
-      self->_status = kConflictText;
-    } else {
-      self->_status = kSaveFailed + error;
-    }
-    self->redraw();
+  if (!self) {
+    // The edits of a closed studio are lost unless the author hears of it.
+    tellClosedEditorFailure(QStringLiteral("saving the closed comic book"), failure);
+    std::rethrow_exception(failure);
   }
+  const QString error = describeException(failure);
+  if (isConflict(error)) {
+    self->_autosave->pauseSaving();
+    self->_status = kConflictText;
+  } else {
+    self->_status = kSaveFailed + error;
+  }
+  self->redraw();
   std::rethrow_exception(failure);
 }
 
@@ -752,13 +752,16 @@ QCoro::Task<void> ComicBookStudioState::saveRun(QPointer<ComicBookStudioState> s
   if (!self || self->_saving || !self->_dirty) co_return;
   self->_saving = true;
   self->redraw();
-  if (!self->_autosave->pending()) self->_scheduleAutosave();
   const std::shared_ptr<Autosave> autosave = self->_autosave;
-  co_await autosave->flush();
+  std::exception_ptr failure;
+  try {
+    co_await autosave->saveAndWait(false);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (!self) co_return;
   self->_saving = false;
-  if (const std::exception_ptr error = autosave->lastError())
-    self->_status = autosave->paused() ? kConflictText : userFailureText(kSaveFailed, error);
+  if (failure) self->_status = autosave->paused() ? kConflictText : userFailureText(kSaveFailed, failure);
   self->redraw();
 }
 
@@ -778,7 +781,7 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
     if (const auto ask = self->m_questions.resolveConflict) answer = co_await ask();
     if (self && answer) {
       if (*answer == QStringLiteral("reload")) {
-        self->_autosave->discardConflict();
+        self->_autosave->dropChanges();
         self->_history.clear();
         self->_document = latest.document;
         self->_spreads = sortedByOrder(_copySpreads(latest.spreads));
@@ -796,11 +799,16 @@ QCoro::Task<void> ComicBookStudioState::resolveRun(QPointer<ComicBookStudioState
       } else {
         self->_document.updatedAt = latest.document.updatedAt;
         const std::shared_ptr<Autosave> autosave = self->_autosave;
-        QCoro::Task<void> resolving = autosave->resolveConflict(self->snapshot(self->_document));
-        co_await std::move(resolving);
+        autosave->resumeSaving();
+        std::exception_ptr failure;
+        try {
+          co_await autosave->saveAndWait(false);
+        } catch (...) {
+          failure = std::current_exception();
+        }
         if (!self) co_return;
-        if (const std::exception_ptr error = autosave->lastError())
-          self->_status = userFailureText(kSaveFailed, error);
+        if (failure)
+          self->_status = userFailureText(kSaveFailed, failure);
         else
           self->_status.reset();
       }

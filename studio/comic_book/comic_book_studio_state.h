@@ -2,7 +2,7 @@
 
 // The working state of an open comic book: the document and its spreads as edited, the selection (four
 // ids that may go stale and come back with an undo), the undo history, and the saving of the whole
-// layout 900 ms after the last edit through the comic autosaver, stopping on a "changed elsewhere"
+// layout 900 ms after the last edit through an editor save session, paused on a "changed elsewhere"
 // refusal until the author reloads or overwrites. It holds no widgets: the frame shows it and runs its
 // commands, and what it asks the author goes through the questions it is given.
 
@@ -18,7 +18,7 @@
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/layout_history.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
-#include "studio/providers/comic_autosave.h"
+#include "studio/components/editor_session/editor_save_session.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,8 +40,7 @@ struct ComicPanel;
 
 using ComicSpreads = std::vector<ComicBookSpread>;
 
-// What the autosaver holds: copies of the document and the spreads, and the edit count they were
-// taken at.
+// What one save sends: copies of the document and the spreads, and the edit count they were taken at.
 struct ComicSaveSnapshot {
   ComicBookDocument document;
   std::int64_t revision = 0;
@@ -95,7 +94,7 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
 
   ComicBookStudioState(state::SharedRef ref, Clock& clock, ComicBookDocument document, ComicSpreads spreads,
                        ComicBookStudioQuestions questions, QObject* parent = nullptr);
-  // Hands what is pending to the autosaver, which sends it now or right after the running save; with a
+  // Leaves the layout to the save session, which sends it now or right after the running save; with a
   // conflict open, tells the author the edits were not saved.
   ~ComicBookStudioState() override;
 
@@ -105,7 +104,7 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   const ComicBookDocument& document() const { return _document; }
   const ComicSpreads& spreads() const { return _spreads; }
   const LayoutHistory<ComicSpreads>& history() const { return _history; }
-  const ComicAutosave<ComicSaveSnapshot>& autosave() const { return *_autosave; }
+  const EditorSaveSession<ComicSaveSnapshot>& autosave() const { return *_autosave; }
   bool dirty() const { return _dirty; }
   bool saving() const { return _saving; }
   bool exporting() const { return _exporting; }
@@ -206,8 +205,8 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
   void changed();
 
  private:
-  struct SaveLink;
-  using Autosave = ComicAutosave<ComicSaveSnapshot>;
+  using SaveLink = SavedVersionLink<std::optional<Timestamp>>;
+  using Autosave = LiveDocumentSaveSession<ComicSaveSnapshot>;
   static QCoro::Task<void> _saveSnapshot(QPointer<ComicBookStudioState> self, state::SharedRef ref,
                                          std::shared_ptr<SaveLink> link, ComicSaveSnapshot snapshot);
   static QCoro::Task<void> saveRun(QPointer<ComicBookStudioState> self);

@@ -45,22 +45,12 @@ QCoro::Task<void> failWith(QString message) {
   co_return;
 }
 
-// The last save of a closed studio, sent with the version the save before it returned.
-QCoro::Task<void> finalSave(state::SharedRef ref, PictureBookDocument document, PictureBookSpreads spreads) {
-  co_await PictureBookActions::saveLayout(ref, std::move(document), std::move(spreads));
-}
-
 const QString kSavingClosed = QStringLiteral("saving the closed picture book");
 
 }  // namespace
 }  // namespace picture_book_studio_state
 
 using namespace picture_book_studio_state;
-
-// Told the outcome of a running save: the version it stored, or none when it failed.
-struct PictureBookStudioState::SaveTicket {
-  std::function<void(std::optional<Timestamp> updatedAt)> after;
-};
 
 PictureBookStudioState::PictureBookStudioState(state::SharedRef ref, Clock& clock, PictureBookDocument document,
                                                PictureBookSpreads spreads, PictureBookPageSelection* pageSelection,
@@ -72,6 +62,25 @@ PictureBookStudioState::PictureBookStudioState(state::SharedRef ref, Clock& cloc
       m_questions(std::move(questions)),
       _document(std::move(document)),
       _spreads(sortedByOrder(std::move(spreads))) {
+  const QPointer<PictureBookStudioState> self(this);
+  SaveSession::Deps deps;
+  deps.clock = &m_clock;
+  deps.write = [self, ref = m_ref, link = m_link](PictureBookSaveSnapshot snapshot) {
+    return saveRun(self, ref, link, std::move(snapshot));
+  };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delay = kSaveDelay;
+  // "Saving…" comes and goes with the session's saves.
+  deps.changed = [self] {
+    if (self) emit self->changed();
+  };
+  // Failures are told in the status line (saveRun), not by the session.
+  _session = SaveSession::create(std::move(deps),
+                                 {.saveErrorPrefix = {},
+                                  .savedMessage = {},
+                                  .taskName = QStringLiteral("saving the picture book"),
+                                  .followUp = SaveSession::FollowUp::afterDelay},
+                                 [self] { return self->snapshot(); });
   // The page the tree asked for is read before the first spread's page is published over it.
   const std::optional<Uuid> requested = m_pageSelection ? m_pageSelection->value() : std::nullopt;
   if (!_spreads.empty()) _selectSpread(_spreads.front(), false);
@@ -84,26 +93,15 @@ PictureBookStudioState::PictureBookStudioState(state::SharedRef ref, Clock& cloc
 }
 
 PictureBookStudioState::~PictureBookStudioState() {
-  _saveTimer.reset();
-  if (!_dirty) return;
-  if (m_ticket) {
-    // A save runs: the newest layout follows it, claiming the version that save stores.
-    m_ticket->after = [ref = m_ref, document = _document, spreads = _copySpreads(_spreads)](
-                          std::optional<Timestamp> updatedAt) mutable {
-      if (updatedAt) document.updatedAt = updatedAt;
-      startUserAction(nullptr, kSavingClosed, finalSave(ref, std::move(document), std::move(spreads)));
-    };
-  } else if (_conflict) {
+  if (_dirty && conflict())
     startUserAction(nullptr, kSavingClosed,
                     failWith(QStringLiteral("the book changed elsewhere, so the local edits were not saved")));
-  } else if (!_saving) {
-    startUserAction(nullptr, kSavingClosed, finalSave(m_ref, _document, _copySpreads(_spreads)));
-  }
+  _session->editorGone(snapshot());
 }
 
 QString PictureBookStudioState::statusLine() const {
   if (_status) return *_status;
-  if (_saving) return QStringLiteral("Saving…");
+  if (saving()) return QStringLiteral("Saving…");
   if (_dirty) return QStringLiteral("Unsaved changes");
   return QStringLiteral("Saved");
 }
@@ -659,66 +657,62 @@ void PictureBookStudioState::toggleGuides() {
 // Saving ----------------------------------------------------------------------------------------------
 
 void PictureBookStudioState::_markDirty() {
-  _saveTimer.reset();
   _dirty = true;
   ++_revision;
-  if (!_conflict) _status.reset();
+  if (!conflict()) _status.reset();
   emit changed();
   // While a conflict is open, edits are kept and counted, but nothing is saved.
-  if (!_conflict) armSave();
+  _session->markChanged();
 }
 
-void PictureBookStudioState::armSave() {
-  _saveTimer = m_clock.singleShot(kSaveDelay, [self = QPointer<PictureBookStudioState>(this)] {
-    if (self) startUserAction(self, QStringLiteral("saving the picture book"), self->_save());
-  });
+PictureBookSaveSnapshot PictureBookStudioState::snapshot() const {
+  return PictureBookSaveSnapshot{_document, _copySpreads(_spreads), _revision};
 }
 
-void PictureBookStudioState::flushPendingSaves() {
-  _saveTimer.reset();
-  startUserAction(this, QStringLiteral("saving the picture book"), _save());
-}
+void PictureBookStudioState::flushPendingSaves() { _session->flush(); }
 
 QCoro::Task<void> PictureBookStudioState::_save() {
-  if (!_dirty || _saving) co_return;
-  m_ticket = std::make_shared<SaveTicket>();
-  co_await saveRun(this, m_ref, _document, _copySpreads(_spreads), m_ticket);
+  if (!_dirty || _resolving) co_return;
+  const std::shared_ptr<SaveSession> session = _session;
+  try {
+    co_await session->saveAndWait(false);
+  } catch (...) {
+    // saveRun has told the failure in the status line.
+  }
 }
 
 QCoro::Task<void> PictureBookStudioState::saveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
-                                                  PictureBookDocument document, PictureBookSpreads spreads,
-                                                  std::shared_ptr<SaveTicket> ticket) {
-  const std::int64_t revision = self->_revision;
-  self->_saving = true;
-  emit self->changed();
-  std::optional<Timestamp> stored;
-  std::optional<QString> failure;
+                                                  std::shared_ptr<SaveLink> link, PictureBookSaveSnapshot snapshot) {
+  link->claim(snapshot.document.updatedAt);
+  std::exception_ptr failure;
   try {
-    const PictureBookDocument saved = co_await PictureBookActions::saveLayout(ref, std::move(document), std::move(spreads));
-    stored = saved.updatedAt;
-  } catch (...) {
-    failure = describeException(std::current_exception());
-  }
-  if (ticket->after) ticket->after(failure ? std::nullopt : std::optional<Timestamp>(stored));
-  if (!self) co_return;
-  self->m_ticket.reset();
-  if (!failure) {
-    self->_document.updatedAt = stored;
-    if (self->_revision == revision) self->_dirty = false;
+    const std::optional<Timestamp> sentAt = snapshot.document.updatedAt;
+    const PictureBookDocument saved =
+        co_await PictureBookActions::saveLayout(ref, std::move(snapshot.document), std::move(snapshot.spreads));
+    link->stored(sentAt, saved.updatedAt);
+    if (!self) co_return;
+    self->_document.updatedAt = saved.updatedAt;
+    // Edits that came in while it ran keep the book dirty; the save they have due follows.
+    if (self->_revision == snapshot.revision) self->_dirty = false;
     self->_status.reset();
-    self->_conflict = false;
+    emit self->changed();
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) {
+    tellClosedEditorFailure(kSavingClosed, failure);
+    co_return;
+  }
+  const QString error = describeException(failure);
+  if (isConflict(error)) {
+    self->_session->pauseSaving();
+    self->_status = QStringLiteral("This book changed elsewhere. Resolve before saving.");
   } else {
-    self->_conflict = isConflict(*failure);
-    self->_status = self->_conflict ? QStringLiteral("This book changed elsewhere. Resolve before saving.")
-                                    : QStringLiteral("Changes are still local. Save failed: ") + *failure;
+    self->_status = QStringLiteral("Changes are still local. Save failed: ") + error;
   }
-  self->_saving = false;
   emit self->changed();
-  // Edits came in while a successful save ran: they get a save of their own.
-  if (self->_dirty && !self->_status) {
-    self->_saveTimer.reset();
-    self->armSave();
-  }
+  std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> PictureBookStudioState::_resolveConflict() {
@@ -728,7 +722,7 @@ QCoro::Task<void> PictureBookStudioState::_resolveConflict() {
 QCoro::Task<void> PictureBookStudioState::resolveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
                                                      Uuid documentId,
                                                      std::function<QCoro::Task<std::optional<QString>>()> ask) {
-  self->_saving = true;
+  self->_resolving = true;
   emit self->changed();
   std::optional<PictureBookSnapshot> latest;
   std::optional<QString> answer;
@@ -741,12 +735,11 @@ QCoro::Task<void> PictureBookStudioState::resolveRun(QPointer<PictureBookStudioS
   if (!self) co_return;
   bool overwrite = false;
   if (latest && answer == QStringLiteral("reload")) {
-    self->_saveTimer.reset();
+    self->_session->dropChanges();
     self->_history.clear();
     self->_document = std::move(latest->document);
     self->_spreads = sortedByOrder(std::move(latest->spreads));
     self->_dirty = false;
-    self->_conflict = false;
     self->_status.reset();
     self->_selectedSpreadId.reset();
     self->_selectedPageId.reset();
@@ -758,11 +751,11 @@ QCoro::Task<void> PictureBookStudioState::resolveRun(QPointer<PictureBookStudioS
     self->_selectedElementId.reset();
   } else if (latest && answer) {
     self->_document.updatedAt = latest->document.updatedAt;
-    self->_conflict = false;
+    self->_session->resumeSaving();
     self->_status.reset();
     overwrite = true;
   }
-  self->_saving = false;
+  self->_resolving = false;
   emit self->changed();
   if (overwrite) co_await self->_save();
 }

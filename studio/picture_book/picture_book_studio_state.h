@@ -2,8 +2,8 @@
 
 // The working state of an open picture book: the document and its spreads as edited, the selection
 // (kept valid and shared with the project tree), the undo history, and the saving of the whole layout
-// 900 ms after the last edit, one save at a time, stopping on a "changed elsewhere" refusal until the
-// author resolves it. The studio's frame shows it and runs its commands; it holds no widgets, and
+// 900 ms after the last edit through an editor save session, paused on a "changed elsewhere" refusal
+// until the author resolves it. The studio's frame shows it and runs its commands; it holds no widgets, and
 // what it asks the author goes through the questions it is given.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
@@ -15,6 +15,7 @@
 #include "platform/state/shared_ref.h"
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/canvas/layout_history.h"
+#include "studio/components/editor_session/editor_save_session.h"
 #include "studio/components/illustrations/batch_illustration_page.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
 
@@ -35,6 +36,13 @@ class PictureBookPageSelection;
 struct PictureBookPreflightIssue;
 
 using PictureBookSpreads = std::vector<PictureBookSpread>;
+
+// What one save sends: copies of the document and the spreads, and the edit count they were taken at.
+struct PictureBookSaveSnapshot {
+  PictureBookDocument document;
+  PictureBookSpreads spreads;
+  std::int64_t revision = 0;
+};
 
 // The author's answers the state asks for. Each may be left empty: a missing question answers no.
 struct PictureBookStudioQuestions {
@@ -75,11 +83,12 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   const PictureBookSpreads& spreads() const { return _spreads; }
   const LayoutHistory<PictureBookSpreads>& history() const { return _history; }
   bool dirty() const { return _dirty; }
-  bool saving() const { return _saving; }
-  bool conflict() const { return _conflict; }
+  // A save or a conflict's refresh runs.
+  bool saving() const { return _resolving || _session->saving(); }
+  bool conflict() const { return _session->paused(); }
   const std::optional<QString>& status() const { return _status; }
   std::int64_t revision() const { return _revision; }
-  bool saveArmed() const { return _saveTimer && _saveTimer->isActive(); }
+  bool saveArmed() const { return _session->timerRunning(); }
   std::optional<Uuid> selectedSpreadId() const { return _selectedSpreadId; }
   std::optional<Uuid> selectedPageId() const { return _selectedPageId; }
   std::optional<Uuid> selectedElementId() const { return _selectedElementId; }
@@ -87,11 +96,11 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   // The status line: the status text, else "Saving…", "Unsaved changes" or "Saved".
   QString statusLine() const;
   // The save button: "Resolve" during a conflict, else "Save"; enabled with unsaved edits and no save running.
-  QString saveButtonLabel() const { return _conflict ? QStringLiteral("Resolve") : QStringLiteral("Save"); }
-  bool saveButtonEnabled() const { return _dirty && !_saving; }
+  QString saveButtonLabel() const { return conflict() ? QStringLiteral("Resolve") : QStringLiteral("Save"); }
+  bool saveButtonEnabled() const { return _dirty && !saving(); }
 
   // What the workspace asks before a tab closes.
-  bool hasUnsavedChanges() const override { return _dirty || _saving; }
+  bool hasUnsavedChanges() const override { return _dirty || saving(); }
   void flushPendingSaves() override;
 
   // Selection.
@@ -184,10 +193,10 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   void viewChanged();
 
  private:
-  struct SaveTicket;
+  using SaveSession = LiveDocumentSaveSession<PictureBookSaveSnapshot>;
+  using SaveLink = SavedVersionLink<std::optional<Timestamp>>;
   static QCoro::Task<void> saveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref,
-                                   PictureBookDocument document, PictureBookSpreads spreads,
-                                   std::shared_ptr<SaveTicket> ticket);
+                                   std::shared_ptr<SaveLink> link, PictureBookSaveSnapshot snapshot);
   static QCoro::Task<void> resolveRun(QPointer<PictureBookStudioState> self, state::SharedRef ref, Uuid documentId,
                                       std::function<QCoro::Task<std::optional<QString>>()> ask);
   static QCoro::Task<void> deleteRun(QPointer<PictureBookStudioState> self, std::function<QCoro::Task<bool>()> confirm);
@@ -201,7 +210,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   static QCoro::Task<void> deletePageRun(QPointer<PictureBookStudioState> self,
                                          std::function<QCoro::Task<bool>(bool)> confirm);
   PictureBookPage* selectedPageMut();
-  void armSave();
+  PictureBookSaveSnapshot snapshot() const;
   void applyRequestedPageSelection();
   void publishPage();
 
@@ -209,7 +218,8 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   Clock& m_clock;
   QPointer<PictureBookPageSelection> m_pageSelection;
   PictureBookStudioQuestions m_questions;
-  std::shared_ptr<SaveTicket> m_ticket;
+  std::shared_ptr<SaveLink> m_link = std::make_shared<SaveLink>();
+  std::shared_ptr<SaveSession> _session;
   std::vector<IllustrationAsset> m_assets;
   bool _uploading = false;
 
@@ -219,10 +229,8 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   std::optional<Uuid> _selectedSpreadId;
   std::optional<Uuid> _selectedPageId;
   std::optional<Uuid> _selectedElementId;
-  std::unique_ptr<TimerHandle> _saveTimer;
   bool _dirty = false;
-  bool _saving = false;
-  bool _conflict = false;
+  bool _resolving = false;
   bool _exporting = false;
   std::optional<QString> _status;
   std::int64_t _revision = 0;

@@ -21,6 +21,10 @@
 // - saveAndWait is save() for a caller that must know the outcome (a guard asked to save before the
 //   author leaves): it ends when the write carrying its changes ends, and throws when that write
 //   failed.
+// - While saving is paused (the server refused a write because the document changed elsewhere, and
+//   the author has to choose what wins), changes are only marked unsaved: no timer, no write, and a
+//   flush sends nothing. A follow-up that was due goes back to unsaved. The editor resumes saving once
+//   the author has chosen.
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -80,6 +84,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   // only the record, e.g. a thumbnail path).
   bool savingContent() const { return m_saving && (m_sendingContent || m_wantContent); }
   bool timerRunning() const { return m_timer && m_timer->isActive(); }
+  bool paused() const { return m_paused; }
   // Set when the stored content cannot be read: nothing is ever saved over it.
   const std::optional<QString>& loadError() const { return m_loadError; }
 
@@ -95,7 +100,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
 
   void startAutosaveTimer() {
     m_timer.reset();
-    if (m_loadError || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
+    if (m_loadError || m_paused || !m_deps.autoSaveEnabled || !m_deps.autoSaveEnabled()) return;
     const std::chrono::milliseconds delay =
         m_deps.delay.count() > 0 ? m_deps.delay : std::chrono::seconds(m_deps.delaySeconds ? m_deps.delaySeconds() : 2);
     std::weak_ptr<EditorSaveSession> weak = this->weak_from_this();
@@ -112,7 +117,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
 
   // Sends the changes now (`confirm`: the Save button), or right after the save that runs.
   void save(bool confirm) {
-    if (m_loadError) return;
+    if (m_loadError || m_paused) return;
     m_wantContent = true;
     m_wantConfirm = m_wantConfirm || confirm;
     // The changes go with this save (or the follow-up of the running one).
@@ -127,7 +132,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   // save(), waiting for the write that carries the changes; throws when it failed. Ends at once for a
   // document that failed to load, and without an error when the save was dropped (startOver).
   QCoro::Task<void> saveAndWait(bool confirm) {
-    if (m_loadError) co_return;
+    if (m_loadError || m_paused) co_return;
     const std::shared_ptr<EditorSaveSession> self = this->shared_from_this();
     auto waiter = std::make_shared<Waiter>();
     waiter->ticket = ++m_asked;
@@ -141,7 +146,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
 
   // Writes the record again without new content (after the record itself changed, e.g. a thumbnail).
   void writeRecord() {
-    if (m_loadError) return;
+    if (m_loadError || m_paused) return;
     m_wantRecord = true;
     if (!m_saving) startRun();
   }
@@ -157,9 +162,24 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   // True when a save was asked for.
   bool flush() {
     m_timer.reset();
-    if (m_loadError || !m_unsaved) return false;
+    if (m_loadError || m_paused || !m_unsaved) return false;
     save(false);
     return true;
+  }
+
+  // Stops saving until resumeSaving (see the rules above). Called from within a failed write, the
+  // follow-up due after it stays unsent.
+  void pauseSaving() {
+    m_paused = true;
+    m_timer.reset();
+    if (std::exchange(m_wantContent, false)) m_unsaved = true;
+    m_wantRecord = m_wantConfirm = m_rearm = false;
+    redraw();
+  }
+  // Saving goes on; what is unsaved goes with the next save asked for.
+  void resumeSaving() {
+    m_paused = false;
+    redraw();
   }
 
   // The editor has gone: no timer and no redraws any more; saves already asked for go on.
@@ -239,7 +259,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   }
 
   static QCoro::Task<void> run(std::shared_ptr<EditorSaveSession> self) {
-    while (self->m_wantContent || self->m_wantRecord) {
+    while (!self->m_paused && (self->m_wantContent || self->m_wantRecord)) {
       const SaveStep step{.content = self->m_wantContent, .confirm = self->m_wantConfirm};
       const std::uint64_t carries = step.content ? self->m_asked : 0;
       self->m_wantContent = self->m_wantRecord = self->m_wantConfirm = false;
@@ -279,6 +299,7 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   bool m_saving = false;
   bool m_sendingContent = false;
   bool m_rearm = false;  // the delay ran out during a save (FollowUp::afterDelay)
+  bool m_paused = false;
   std::unique_ptr<TimerHandle> m_timer;
   // What the running save (or the next one) still has to send.
   bool m_wantContent = false;
@@ -286,6 +307,78 @@ class EditorSaveSession : public std::enable_shared_from_this<EditorSaveSession<
   bool m_wantConfirm = false;
   std::uint64_t m_asked = 0;  // the last saveAndWait's ticket
   std::vector<std::shared_ptr<Waiter>> m_waiters;
+};
+
+namespace editor_session_detail {
+inline QCoro::Task<void> rethrown(std::exception_ptr failure) {
+  std::rethrow_exception(failure);
+  co_return;
+}
+}  // namespace editor_session_detail
+
+// Tells the author "Error <doing>: …" for a failed save of an editor that has closed since, where no
+// status line is left to show it.
+inline void tellClosedEditorFailure(QString doing, std::exception_ptr failure) {
+  startUserAction(nullptr, std::move(doing), editor_session_detail::rethrown(std::move(failure)));
+}
+
+// The version of the stored document that this editor's own saves moved it to. A document read at
+// the version a save sent goes out at the version that save stored: what a closed editor leaves
+// behind, read before that save ended, follows it instead of being refused as stale.
+template <class Version>
+class SavedVersionLink {
+ public:
+  void claim(Version& version) const {
+    if (m_known && version == m_from) version = m_to;
+  }
+  void stored(Version from, Version to) {
+    m_from = std::move(from);
+    m_to = std::move(to);
+    m_known = true;
+  }
+
+ private:
+  Version m_from{};
+  Version m_to{};
+  bool m_known = false;
+};
+
+// A session that reads its document from the open editor at each save (`read`) and, once the editor
+// has gone, sends what the editor left it.
+template <class Document>
+class LiveDocumentSaveSession final : public EditorSaveSession<Document> {
+  using Base = EditorSaveSession<Document>;
+
+ public:
+  static std::shared_ptr<LiveDocumentSaveSession> create(typename Base::Deps deps, typename Base::Texts texts,
+                                                         std::function<Document()> read) {
+    return std::shared_ptr<LiveDocumentSaveSession>(
+        new LiveDocumentSaveSession(std::move(deps), std::move(texts), std::move(read)));
+  }
+
+  // The editor is closing with `last` as its document: sends what is unsaved after the save that runs
+  // (unless saving is paused) and answers whether a save was asked for.
+  bool editorGone(Document last) {
+    m_read = [last = std::move(last)] { return last; };
+    // No redraw reaches the editor being destroyed.
+    this->detachEditor();
+    return this->flush();
+  }
+  // The editor took another version (the stored one, reloaded): nothing is unsaved or asked for, and
+  // saving goes on.
+  void dropChanges() {
+    this->startOver();
+    this->resumeSaving();
+  }
+
+ protected:
+  Document prepareSave(const SaveStep&) override { return m_read(); }
+
+ private:
+  LiveDocumentSaveSession(typename Base::Deps deps, typename Base::Texts texts, std::function<Document()> read)
+      : Base(std::move(deps), std::move(texts)), m_read(std::move(read)) {}
+
+  std::function<Document()> m_read;
 };
 
 }  // namespace qv

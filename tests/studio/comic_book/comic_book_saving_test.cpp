@@ -3,6 +3,8 @@
 
 #include "tests/studio/comic_book/comic_book_fixture.h"
 
+#include "platform/async/user_action.h"
+
 #include <gtest/gtest.h>
 
 namespace qv::test::comic {
@@ -227,6 +229,20 @@ TEST(ComicStudioSaving, ClosingWithAConflictOpenSaysTheEditsWereNotSaved) {
   ASSERT_TRUE(callsAnswered(f.client));
   EXPECT_EQ(f.saves(), 1);
   EXPECT_EQ(f.stored().size(), 2u) << "the stored book is left as it is";
+}
+
+TEST(ComicStudioSaving, ClosingWithASaveThatFailsTellsTheAuthor) {
+  QStringList userErrors;
+  const UserErrorReporterScope reporter{[&](QObject*, const QString& message) { userErrors << message; }};
+  ComicFixture f;
+  f.open();
+  f.comics.failMethod(QStringLiteral("saveDocumentLayout"));
+  f.s->_addSpread();
+  f.s.reset();
+  ASSERT_TRUE(pumpUntil([&] { return !userErrors.isEmpty(); }));
+  EXPECT_TRUE(userErrors.front().startsWith(QStringLiteral("Error saving the closed comic book: ")))
+      << userErrors.front().toStdString();
+  EXPECT_EQ(f.stored().size(), 2u);
 }
 
 TEST(ComicStudioSaving, ASaveThatFindsNothingDirtyDoesNothing) {

@@ -427,6 +427,18 @@ TEST(PictureBookStudioState, ClosingSendsTheLatestEditsAfterARunningSaveOrSaysWh
     EXPECT_TRUE(f.userErrors.front().contains(QStringLiteral("local edits were not saved")));
     EXPECT_EQ(f.saves(), 1);
   }
+  {
+    // The last save of a closed studio that fails is told, since no status line is left to show it.
+    StudioFixture f;
+    f.open();
+    f.books.failMethod(QStringLiteral("saveDocumentLayout"));
+    f.s->_addSpread(1);
+    f.s.reset();
+    ASSERT_TRUE(pumpUntil([&] { return !f.userErrors.isEmpty(); }));
+    EXPECT_TRUE(f.userErrors.front().startsWith(QStringLiteral("Error saving the closed picture book: ")))
+        << f.userErrors.front().toStdString();
+    EXPECT_EQ(f.userErrors.size(), 1);
+  }
 }
 
 IllustrationAsset asset(const char* id, const char* name) {

@@ -21,6 +21,7 @@ struct Server {
   int inFlight = 0;
   int mostInFlight = 0;
   int failures = 0;  // the next this many writes fail
+  std::function<void()> refused;  // called as a write fails, before the session hears of it
 
   static QCoro::Task<void> answer(Server* server, QString document) {
     server->mostInFlight = std::max(server->mostInFlight, ++server->inFlight);
@@ -28,6 +29,7 @@ struct Server {
     --server->inFlight;
     if (server->failures > 0) {
       --server->failures;
+      if (server->refused) server->refused();
       throw Error(QStringLiteral("The server is away"));
     }
     server->sent << document;
@@ -235,6 +237,81 @@ TEST(EditorSaveSession, AWaitedSaveEndsWithTheWriteThatCarriesItsChanges) {
   auto third = watch(broken->saveAndWait(true), &unreadable);
   EXPECT_EQ(unreadable, QStringLiteral("saved")) << "nothing to wait for";
   EXPECT_EQ(server.inFlight, 0);
+}
+
+TEST(EditorSaveSession, WhilePausedChangesStayUnsavedAndNothingIsWritten) {
+  Server server;
+  QStringList notices;
+  auto draft = DraftSession::create(server, QStringLiteral("draft"), notices, FollowUp::atOnce);
+  // The editor pauses from within the refused write, so the follow-up asked for meanwhile stays unsent.
+  server.failures = 1;
+  server.refused = [&] { draft->pauseSaving(); };
+  draft->type("a");
+  draft->save(false);
+  draft->type("b");
+  draft->save(false);
+  server.settle();
+  ASSERT_TRUE(draft->paused());
+  EXPECT_FALSE(draft->saving());
+  EXPECT_TRUE(draft->unsaved());
+
+  draft->type("c");
+  EXPECT_FALSE(draft->timerRunning());
+  draft->save(true);
+  draft->writeRecord();
+  QString waited;
+  auto wait = watch(draft->saveAndWait(true), &waited);
+  EXPECT_EQ(waited, QStringLiteral("saved")) << "nothing to wait for";
+  EXPECT_FALSE(draft->flush());
+  server.clock.advance(10s);
+  EXPECT_TRUE(server.sent.isEmpty());
+  EXPECT_EQ(server.mostInFlight, 1);
+  EXPECT_TRUE(draft->unsaved());
+
+  // Once resumed, the next save sends every change made meanwhile, once.
+  draft->resumeSaving();
+  draft->save(false);
+  server.settle();
+  EXPECT_EQ(server.sent, QStringList{"draft:abc"});
+  EXPECT_FALSE(draft->unsaved());
+  EXPECT_EQ(notices, QStringList{"Error saving draft: The server is away"});
+}
+
+TEST(EditorSaveSession, ALiveDocumentIsReadAtEachSaveAndLeftToTheSessionOnClose) {
+  Server server;
+  QString text = QStringLiteral("a");
+  const auto read = [&text] { return text; };
+  EditorSaveSession<QString>::Deps deps;
+  deps.clock = &server.clock;
+  deps.write = [&server](QString document) { return Server::answer(&server, std::move(document)); };
+  deps.autoSaveEnabled = [] { return true; };
+  deps.delay = 900ms;
+  const EditorSaveSession<QString>::Texts texts{.saveErrorPrefix = QStringLiteral("Error saving draft: "),
+                                                .savedMessage = {},
+                                                .taskName = QStringLiteral("saving draft"),
+                                                .followUp = FollowUp::afterDelay};
+  auto live = LiveDocumentSaveSession<QString>::create(deps, texts, read);
+  live->markChanged();
+  server.clock.advance(900ms);
+  text = QStringLiteral("ab");  // typed during the save
+  live->markChanged();
+  ASSERT_TRUE(live->editorGone(QStringLiteral("abc")));
+  text.clear();  // the editor's own copy is gone
+  const std::weak_ptr<LiveDocumentSaveSession<QString>> held = live;
+  live.reset();
+  server.settle();
+  server.settle();
+  EXPECT_EQ(server.sent, (QStringList{"a", "abc"}));
+  EXPECT_TRUE(held.expired());
+
+  // A reloaded editor drops its changes and leaves a pause.
+  auto reloaded = LiveDocumentSaveSession<QString>::create(deps, texts, read);
+  reloaded->markChanged();
+  reloaded->pauseSaving();
+  reloaded->dropChanges();
+  EXPECT_FALSE(reloaded->paused());
+  EXPECT_FALSE(reloaded->unsaved());
+  EXPECT_FALSE(reloaded->editorGone(QStringLiteral("x")));
 }
 
 TEST(EditorSaveSession, TwoSessionsOfOneDocumentTakeTurnsOnTheirLane) {
