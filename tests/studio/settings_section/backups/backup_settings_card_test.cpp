@@ -70,10 +70,11 @@ TEST(BackupSettingsCard, WithoutAnAccountOffersTheThreeServicesAndNoSchedule) {
   f.serveConnections({});
   f.serveSchedules({});
   f.open();
+  // The accounts and the schedules load apart: wait for both.
   ASSERT_TRUE(pumpUntil([&] {
-    return f.hasLabel(QStringLiteral("Connect an account above to add a backup schedule."));
+    return f.hasLabel(QStringLiteral("Connect an account above to add a backup schedule.")) &&
+           f.hasLabel(QStringLiteral("No storage connected yet. Connect an account below to schedule automatic backups."));
   }));
-  EXPECT_TRUE(f.hasLabel(QStringLiteral("No storage connected yet. Connect an account below to schedule automatic backups.")));
   for (auto service : {CloudStorageProvider::googleDrive, CloudStorageProvider::dropbox, CloudStorageProvider::oneDrive}) {
     EXPECT_TRUE(f.card->connectButton(service)->isEnabled());
     EXPECT_EQ(f.card->connectButton(service)->text(), QStringLiteral("Connect ") + cloudStorageDisplayName(service));
