@@ -22,11 +22,13 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -324,22 +326,23 @@ QCoro::Task<void> declineTeamInvite(state::SharedRef ref, Uuid memberId, QString
 }
 
 QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, QWidget* parent) {
-  QColor border = activeAccentColor;
+  const Theme& theme = themeOf(ref);
+  QColor border = theme.accent;
   border.setAlphaF(0.25f);
   QFrame* frame = card(QStringLiteral("teamInviteCard"), parent, border);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  row->addWidget(iconLabel(QStringLiteral("mail"), activeAccentColor, 22, frame, IconStyle::outlined));
+  row->addWidget(iconLabel(QStringLiteral("mail"), theme.accent, 22, frame, IconStyle::outlined));
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
   const QString teamName = invite.team ? invite.team->name : QStringLiteral("Unknown Team");
-  text->addWidget(elidedLabel(teamName, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))));
+  text->addWidget(elidedLabel(teamName, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink))));
   QString inviter = QStringLiteral("Unknown");
   if (invite.team && invite.team->owner && invite.team->owner->penName) inviter = *invite.team->owner->penName;
   const QString role = invite.role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
   auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(inviter, role), frame,
-                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
   by->setObjectName(QStringLiteral("invitedBy"));
   text->addWidget(by);
   row->addLayout(text, 1);
@@ -360,21 +363,22 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
 
 QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std::optional<TeamMemberRole> role,
                   QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   QFrame* frame = card(QStringLiteral("teamCard"), parent, {});
   frame->setProperty("teamName", team.name);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  auto* tile = iconLabel(QStringLiteral("groups"), activeAccentColor, 22, frame, IconStyle::filled);
+  auto* tile = iconLabel(QStringLiteral("groups"), theme.accent, 22, frame, IconStyle::filled);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(activeAccentColor, 0.12)));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(theme.accent, 0.12)));
   row->addWidget(tile);
   auto* text = new QVBoxLayout;
   text->setSpacing(3);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(8);
-  auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   name->setObjectName(QStringLiteral("teamName"));
   nameRow->addWidget(name);
   if (owned) {
@@ -384,7 +388,7 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   }
   nameRow->addStretch(1);
   text->addLayout(nameRow);
-  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12));
+  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12));
   if (team.description && !team.description->isEmpty()) text->addWidget(elidedLabel(*team.description, frame, soft));
   auto* membersRow = new QHBoxLayout;
   membersRow->setSpacing(4);
@@ -592,6 +596,7 @@ class TeamTaskRow : public QFrame {
 
 QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QString& title, const QString& icon,
                     const std::vector<const Task*>& tasks, const QString& emptyText, QColor accent, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* box = new QWidget(parent);
   box->setObjectName(name);
   auto* column = new QVBoxLayout(box);
@@ -604,14 +609,14 @@ QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QStr
   header->addWidget(plainLabel(title.toUpper(), box,
                                QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
                                    .arg(cssColor(accent, 0.7))
-                                   .arg(scaled(11))));
+                                   .arg(theme.scaled(11))));
   auto* count = pill(QString::number(tasks.size()), accent, 0.12, box);
   count->setObjectName(QStringLiteral("taskCount"));
   header->addWidget(count);
   header->addStretch(1);
   column->addLayout(header);
   if (tasks.empty()) {
-    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
     empty->setObjectName(QStringLiteral("emptyColumn"));
     column->addWidget(empty);
   }
@@ -802,6 +807,7 @@ QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef 
 }
 
 QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c, const QString& bookTitle, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   const QColor color = BookCollaboratorRoleExt::color(c.role);
   auto* chip = new QFrame(parent);
   chip->setObjectName(QStringLiteral("collaboratorChip"));
@@ -817,14 +823,14 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
   } else if (c.inviteEmail) {
     name = *c.inviteEmail;
   }
-  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(12)));
+  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.ink)).arg(theme.scaled(12)));
   label->setObjectName(QStringLiteral("chipName"));
   row->addWidget(label);
   const bool pending = !c.acceptedAt;
   auto* tag = plainLabel(pending ? QStringLiteral("Pending") : BookCollaboratorRoleExt::name(c.role), chip,
                          QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
                              .arg(cssColor(pending ? kPendingInk : color))
-                             .arg(scaled(10)));
+                             .arg(theme.scaled(10)));
   tag->setObjectName(QStringLiteral("chipTag"));
   row->addWidget(tag);
   auto* close = new QToolButton(chip);
@@ -841,6 +847,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
 }
 
 QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   QFrame* frame = card(QStringLiteral("sharedByMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -848,12 +855,12 @@ QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* 
   row->addWidget(coverThumbnail(ref, book.frontCoverPath, frame), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* title = elidedLabel(book.title, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  auto* title = elidedLabel(book.title, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (book.project) {
     column->addWidget(plainLabel(book.project->name, frame,
-                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12))));
+                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12))));
   }
   auto* chips = new QWidget(frame);
   auto* flow = new FlowLayout(chips, 8, 8);
@@ -926,6 +933,7 @@ QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
 }
 
 QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   QFrame* frame = card(QStringLiteral("sharedWithMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -934,12 +942,12 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
   auto* title = elidedLabel(c.book ? c.book->title : QStringLiteral("Unknown Book"), frame,
-                            QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+                            QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (c.book && c.book->project && c.book->project->author && c.book->project->author->penName) {
     auto* by = plainLabel(QStringLiteral("by ") + *c.book->project->author->penName, frame,
-                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
     by->setObjectName(QStringLiteral("bookAuthor"));
     column->addWidget(by);
   }
@@ -951,7 +959,7 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
                                QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
                                               " font-size: %4px;")
                                    .arg(cssColor(kPendingInk), cssColor(kPendingInk, 0.10), cssColor(kPendingInk, 0.25))
-                                   .arg(scaled(11)));
+                                   .arg(theme.scaled(11)));
     pending->setObjectName(QStringLiteral("pendingPill"));
     pills->addWidget(pending);
   }
@@ -1015,6 +1023,7 @@ class SharedWithMeList : public LiveList {
 
 CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace collaboration;
   setObjectName(QStringLiteral("collaborationSection"));
   auto* outer = new QVBoxLayout(this);
@@ -1025,7 +1034,7 @@ CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpBu
   m_header->setObjectName(QStringLiteral("collaborationHeader"));
   auto* header = new QHBoxLayout(m_header);
   header->setSpacing(10);
-  header->addWidget(iconLabel(QStringLiteral("groups"), QuorvantaColors::ink, 26, m_header, IconStyle::filled));
+  header->addWidget(iconLabel(QStringLiteral("groups"), theme.ink, 26, m_header, IconStyle::filled));
   auto* title = new QLabel(QStringLiteral("Collaboration"), m_header);
   title->setObjectName(QStringLiteral("collaborationTitle"));
   header->addWidget(title, 1);
@@ -1069,6 +1078,7 @@ void CollaborationSection::refresh() {
 }
 
 void CollaborationSection::applyWidth() {
+  const Theme& theme = themeOf(m_ref);
   const bool narrow = isMobileScreen(this);
   const int side = narrow ? 16 : 32;
   m_header->layout()->setContentsMargins(side, 16, side, 12);
@@ -1076,8 +1086,8 @@ void CollaborationSection::applyWidth() {
   auto* title = m_header->findChild<QLabel*>(QStringLiteral("collaborationTitle"));
   const QString sheet = QStringLiteral("font-family: '%1'; font-weight: 700; font-size: %2px; color: %3;")
                             .arg(headingFontFamily())
-                            .arg(scaled(narrow ? 22 : 26))
-                            .arg(cssColor(QuorvantaColors::ink));
+                            .arg(theme.scaled(narrow ? 22 : 26))
+                            .arg(cssColor(theme.ink));
   if (title->styleSheet() != sheet) title->setStyleSheet(sheet);
 }
 

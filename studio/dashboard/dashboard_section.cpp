@@ -19,9 +19,11 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -252,6 +254,7 @@ void DashboardSection::render() {
 }
 
 QWidget* DashboardSection::buildColumn(bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   state::Ref& ref = *m_ref;
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("dashboardColumn"));
@@ -276,7 +279,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
                                 QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                     .arg(narrow ? 22 : 28)
-                                    .arg(QuorvantaColors::ink.name())));
+                                    .arg(theme.ink.name())));
   if (m_loading) {
     auto* spinner = new BusyRing(kIndigo, 16, 2, page);
     spinner->setObjectName(QStringLiteral("dashboardSpinner"));
@@ -291,7 +294,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   header->addLayout(titleRow);
   auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
                             QStringLiteral("dashboardWelcome"),
-                            QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                            QStringLiteral("color: %1;").arg(theme.softInk.name()));
   welcome->setWordWrap(true);
   header->addWidget(welcome);
   column->addLayout(header);
@@ -319,9 +322,9 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
           {QStringLiteral("energy_savings_leaf"), IconStyle::outlined, QStringLiteral("Projects"), _fmt(library.projects),
            QColor::fromRgba(0xFF6F8A7A), {}, {}},
           {QStringLiteral("menu_book"), IconStyle::outlined, QStringLiteral("Books"), _fmt(library.books), kIndigo, {}, {}},
-          {QStringLiteral("layers"), IconStyle::outlined, QStringLiteral("Drafts"), _fmt(library.drafts), QuorvantaColors::info, {}, {}},
+          {QStringLiteral("layers"), IconStyle::outlined, QStringLiteral("Drafts"), _fmt(library.drafts), theme.info, {}, {}},
           {QStringLiteral("bookmark_border"), IconStyle::round, QStringLiteral("Chapters"), _fmt(library.chapters), kIndigo, {}, {}},
-          {QStringLiteral("movie"), IconStyle::outlined, QStringLiteral("Scenes"), _fmt(library.scenes), QuorvantaColors::storm, {}, {}},
+          {QStringLiteral("movie"), IconStyle::outlined, QStringLiteral("Scenes"), _fmt(library.scenes), theme.storm, {}, {}},
           {QStringLiteral("text_fields"), IconStyle::round, QStringLiteral("Words Written"), _fmt(library.words),
            QColor::fromRgba(0xFF5C8A64), QStringLiteral("~") + _fmt(library.averagePerScene()) + QStringLiteral(" per scene"), {}},
       },
@@ -338,7 +341,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
             {QStringLiteral("stars"), IconStyle::round, QStringLiteral("Total Points"), _fmt(board.value->questPoints),
              QColor::fromRgba(0xFF4F46E5), {}, {}},
             {QStringLiteral("flag"), IconStyle::round, QStringLiteral("Active Quests"),
-             _fmt(std::int64_t(board.value->entries.size())), QuorvantaColors::info, completedText, {}},
+             _fmt(std::int64_t(board.value->entries.size())), theme.info, completedText, {}},
         },
         narrow, new QuestLevelCard(*board.value), page));
   }
@@ -379,7 +382,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   const CommunityTotals social = communityTotals(community.myPosts);
   std::vector<DashStat> communityStats = {
       {QStringLiteral("forum"), IconStyle::outlined, QStringLiteral("Discussion Posts"), _fmt(social.posts), kIndigo, {}, {}},
-      {QStringLiteral("comment"), IconStyle::outlined, QStringLiteral("Comments"), _fmt(social.comments), QuorvantaColors::info,
+      {QStringLiteral("comment"), IconStyle::outlined, QStringLiteral("Comments"), _fmt(social.comments), theme.info,
        QStringLiteral("across your posts"), {}},
       {QStringLiteral("thumb_up"), IconStyle::outlined, QStringLiteral("Upvotes Received"), _fmt(social.upvotes),
        QColor::fromRgba(0xFF5C8A64), {}, {}},
@@ -402,6 +405,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
 }
 
 QWidget* DashboardSection::buildSidebar(bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   auto* sidebar = new QFrame;
   sidebar->setObjectName(QStringLiteral("activitySidebar"));
   if (narrow) {
@@ -450,14 +454,14 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
   };
   if (log.hasError()) {
     centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
     centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
     const Timestamp now = clock ? clock->now() : Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
@@ -487,11 +491,11 @@ QWidget* DashboardSection::buildSidebar(bool narrow) {
         auto* sub = new ElidedLabel(*entry.subDescription, 1, item);
         sub->setObjectName(QStringLiteral("activitySubDescription"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
         texts->addWidget(sub);
       }
       texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
+                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);
     }

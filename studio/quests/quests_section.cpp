@@ -8,9 +8,11 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/quest_level_card.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -235,6 +237,7 @@ void QuestsSection::resizeEvent(QResizeEvent* event) {
 }
 
 void QuestsSection::selectTab(Tab tab) {
+  const Theme& theme = themeOf(m_ref);
   m_tab = tab;
   const std::size_t index = std::size_t(tab);
   // A tab's provider is first loaded when the tab is first shown.
@@ -246,7 +249,7 @@ void QuestsSection::selectTab(Tab tab) {
   for (std::size_t i = 0; i < m_tabButtons.size(); ++i) {
     const bool selected = i == index;
     QToolButton* b = m_tabButtons[i];
-    const QColor ink = selected ? kTextGold : QuorvantaColors::softInk;
+    const QColor ink = selected ? kTextGold : theme.softInk;
     b->setIcon(materialIcon(b->property("iconName").toString(), ink, 18, IconStyle::round));
     b->setChecked(selected);
     b->setStyleSheet(selected ? QStringLiteral("QToolButton { color: %1; font-weight: 700; background: rgba(224,179,65,0.14);"
@@ -254,11 +257,12 @@ void QuestsSection::selectTab(Tab tab) {
                                     .arg(kTextGold.name())
                               : QStringLiteral("QToolButton { color: %1; border: 1px solid transparent; border-radius: 10px;"
                                                " padding: 6px 12px; } QToolButton:focus { border: 1px solid %1; }")
-                                    .arg(QuorvantaColors::softInk.name()));
+                                    .arg(theme.softInk.name()));
   }
 }
 
 void QuestsSection::renderHeader() {
+  const Theme& theme = themeOf(m_ref);
   const auto& board = m_headerWatcher->watch(questBoardProvider);
   if (m_helpButton) m_helpButton->setParent(this);
   delete m_header->layout();
@@ -271,7 +275,7 @@ void QuestsSection::renderHeader() {
   row->addWidget(plainLabel(QStringLiteral("Quests"), m_header, QStringLiteral("questsTitle"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(m_narrow ? 22 : 26)
-                                .arg(QuorvantaColors::ink.name())));
+                                .arg(theme.ink.name())));
   m_pills = nullptr;
   // The pills only once the board is there.
   if (board.hasData()) {
@@ -305,7 +309,7 @@ void QuestsSection::renderHeader() {
   auto* refresh = new QToolButton(m_header);
   refresh->setObjectName(QStringLiteral("questsRefresh"));
   refresh->setToolTip(QStringLiteral("Refresh"));
-  refresh->setIcon(materialIcon(QStringLiteral("refresh"), QuorvantaColors::softInk, 20));
+  refresh->setIcon(materialIcon(QStringLiteral("refresh"), theme.softInk, 20));
   refresh->setAutoRaise(true);
   connect(refresh, &QToolButton::clicked, this, [this] { QuestActions::refreshAll(*m_ref); });
   row->addWidget(refresh);
@@ -354,6 +358,7 @@ void QuestsSection::renderTab(Tab tab) {
 }
 
 QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   if (board.entries.empty())
     return emptyState(QStringLiteral("flag"), QStringLiteral("No quests available yet"),
                       QStringLiteral("Check back soon — new quests appear as the catalog grows and as you level up."), m_stack);
@@ -369,7 +374,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
     auto* head = new QHBoxLayout;
     auto* label = plainLabel(cadenceLabel(cadence).toUpper(), content, QStringLiteral("questCadence"),
                              QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;")
-                                 .arg(QuorvantaColors::softInk.name()));
+                                 .arg(theme.softInk.name()));
     head->addWidget(label);
     auto* line = new QFrame(content);
     line->setFixedHeight(1);
@@ -384,6 +389,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
 }
 
 QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& entries) {
+  const Theme& theme = themeOf(m_ref);
   if (entries.empty())
     return emptyState(QStringLiteral("leaderboard"), QStringLiteral("The leaderboard is empty"),
                       QStringLiteral("Only authors with a public profile appear here. Make your profile public to compete!"), m_stack);
@@ -400,9 +406,9 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(12, 8, 12, 8);
     r->setSpacing(12);
-    QColor rankColor = QuorvantaColors::softInk;
+    QColor rankColor = theme.softInk;
     if (e.rank == 1) rankColor = QColor::fromRgba(0xFFD4AF37);
-    if (e.rank == 2) rankColor = QuorvantaColors::mist;
+    if (e.rank == 2) rankColor = theme.mist;
     if (e.rank == 3) rankColor = QColor::fromRgba(0xFFB87333);
     auto* rank = plainLabel(QStringLiteral("#") + QString::number(e.rank), row, QStringLiteral("leaderboardRank"),
                             QStringLiteral("color: %1; font-weight: 800;").arg(rankColor.name()));
@@ -421,7 +427,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     names->addWidget(plainLabel(QStringLiteral("Level ") + QString::number(e.questLevel) +
                                     (e.isCurrentUser ? QStringLiteral(" · You") : QString()),
                                 row, QStringLiteral("leaderboardLevel"),
-                                QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name())));
     r->addLayout(names, 1);
     r->addWidget(plainLabel(QString::number(e.questPoints) + QStringLiteral(" pts"), row, QStringLiteral("leaderboardPoints"),
                             QStringLiteral("color: %1; font-weight: 700;").arg(kTextGold.name())));
@@ -432,6 +438,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
 }
 
 QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& completions) {
+  const Theme& theme = themeOf(m_ref);
   if (completions.empty())
     return emptyState(QStringLiteral("history"), QStringLiteral("No completed quests yet"),
                       QStringLiteral("Complete a quest and it will be logged here."), m_stack);
@@ -449,7 +456,7 @@ QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& compl
     texts->setSpacing(0);
     texts->addWidget(plainLabel(c.questName, row, QStringLiteral("historyName"), QStringLiteral("font-weight: 700;")));
     texts->addWidget(plainLabel(questHistoryTime(c.completedAt), row, QStringLiteral("historyTime"),
-                                QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name())));
     r->addLayout(texts, 1);
     if (c.leveledUp) {
       r->addWidget(questIcon(QStringLiteral("trending_up"), kDoneGreen, 16, row));

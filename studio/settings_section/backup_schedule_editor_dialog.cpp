@@ -9,12 +9,14 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -78,6 +80,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
       m_ref(ref.shared_from_this()),
       m_accounts(std::move(accounts)),
       m_form(m_accounts, std::move(schedule)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("backupScheduleEditor"));
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->property("actionKind").toString() == u"primary") m_save = b;
@@ -120,7 +123,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
   m_folder = new ElidedLabel;
   m_folder->setObjectName(QStringLiteral("backupFolderPath"));
   folderRow->addWidget(m_folder, 1);
-  m_choose = new QPushButton(materialIcon(QStringLiteral("folder_open"), activeAccentColor, 18), QStringLiteral("Choose"));
+  m_choose = new QPushButton(materialIcon(QStringLiteral("folder_open"), theme.accent, 18), QStringLiteral("Choose"));
   m_choose->setFlat(true);
   connect(m_choose, &QPushButton::clicked, this, [this] {
     startUserAction(this, QStringLiteral("choosing a folder"), chooseFolder(this, m_ref));
@@ -232,9 +235,10 @@ QString BackupScheduleEditorDialog::folderText() const { return m_folder->text()
 QString BackupScheduleEditorDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void BackupScheduleEditorDialog::renderFolder() {
+  const Theme& theme = themeOf(m_ref);
   const bool chosen = m_form.folderChosen;
   m_folder->setText(chosen ? m_form.folderPath.value_or(m_form.folderId) : QStringLiteral("No folder chosen"));
-  setBackupTextColor(m_folder, chosen ? QuorvantaColors::ink : backupMutedColor());
+  setBackupTextColor(m_folder, chosen ? theme.ink : backupMutedColor());
   m_choose->setEnabled(m_form.connectionId.has_value());
 }
 

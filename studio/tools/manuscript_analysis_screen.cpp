@@ -9,9 +9,10 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
 
 #include <nlohmann/json.hpp>
@@ -262,11 +263,12 @@ void ManuscriptAnalysisScreen::renderControls() {
 }
 
 void ManuscriptAnalysisScreen::renderBody() {
+  const Theme& theme = themeOf(m_ref);
   using namespace manuscript_analysis_screen;
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
   if (m_analyzing) {
-    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk,
+    addCentredMessage(column, m_body, {}, theme.softInk,
                       {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")});
     return;
   }
@@ -275,7 +277,7 @@ void ManuscriptAnalysisScreen::renderBody() {
     return;
   }
   if (!m_report) {
-    addCentredMessage(column, m_body, QStringLiteral("menu_book"), QuorvantaColors::softInk,
+    addCentredMessage(column, m_body, QStringLiteral("menu_book"), theme.softInk,
                       {QStringLiteral("Pick a book and run an analysis")});
     return;
   }
@@ -288,17 +290,17 @@ void ManuscriptAnalysisScreen::renderBody() {
   for (const AnalysisSection& s : r.sections) {
     auto* card = new QFrame(m_body);
     card->setObjectName(QStringLiteral("analysisSectionCard"));
-    card->setStyleSheet(QStringLiteral("#analysisSectionCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(QuorvantaColors::ink, 0.1)));
+    card->setStyleSheet(QStringLiteral("#analysisSectionCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(theme.ink, 0.1)));
     auto* inner = new QVBoxLayout(card);
     QLabel* title = plainLabel(s.title.toUpper(), card);
     title->setObjectName(QStringLiteral("analysisSectionTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(activeAccentColor)));
+    title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.accent)));
     inner->addWidget(title);
     inner->addWidget(plainLabel(s.assessment, card));
     column->addWidget(card);
   }
   if (!r.nextSteps.isEmpty())
-    column->addWidget(listCard(QStringLiteral("Next steps"), QStringLiteral("arrow_forward"), activeAccentColor, r.nextSteps, m_body));
+    column->addWidget(listCard(QStringLiteral("Next steps"), QStringLiteral("arrow_forward"), theme.accent, r.nextSteps, m_body));
   column->addStretch(1);
 }
 

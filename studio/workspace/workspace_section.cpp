@@ -8,9 +8,11 @@
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/workspace/context_toolbar.h"
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_controller.h"
@@ -218,6 +220,7 @@ void WorkspaceSection::render() {
 }
 
 void WorkspaceSection::arrange(Mode mode, bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   auto* row = static_cast<QHBoxLayout*>(m_row->layout());
   // The tab area moves between the row and the tree pair; its contents stay alive.
   if (m_tabView->parentWidget() != m_row) {
@@ -269,7 +272,7 @@ void WorkspaceSection::arrange(Mode mode, bool narrow) {
   pair->setObjectName(QStringLiteral("workspaceTreePair"));
   pair->setChildrenCollapsible(false);
   pair->setHandleWidth(3);
-  pair->setStyleSheet(QStringLiteral("QSplitter#workspaceTreePair::handle { background: %1; }").arg(QuorvantaColors::surface2.name()));
+  pair->setStyleSheet(QStringLiteral("QSplitter#workspaceTreePair::handle { background: %1; }").arg(theme.surface2.name()));
   QWidget* tree = workspace_section_detail::buildTree(*m_ref, pair);
   tree->setMinimumWidth(workspace_section_detail::kTreeMinWidth);
   tree->setMaximumWidth(workspace_section_detail::kTreeMaxWidth);

@@ -1,5 +1,7 @@
 #include "studio/writing_tools/goals_panel.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -215,10 +217,11 @@ QString StatCard::caption() const { return m_caption->text(); }
 // ---- DeadlineCard ----
 
 DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("deadlineCard"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  m_set = new QPushButton(materialIcon(QStringLiteral("calendar_today"), QuorvantaColors::mist, 16, IconStyle::round),
+  m_set = new QPushButton(materialIcon(QStringLiteral("calendar_today"), theme.mist, 16, IconStyle::round),
                           QStringLiteral("Set a deadline"), this);
   m_set->setObjectName(QStringLiteral("setDeadlineButton"));
   m_set->setProperty("actionKind", QStringLiteral("outlined"));
@@ -242,7 +245,7 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   m_editButton->setObjectName(QStringLiteral("deadlineEdit"));
   m_editButton->setToolTip(QStringLiteral("Edit deadline"));
   m_editButton->setAutoRaise(true);
-  m_editButton->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::mist, 16, IconStyle::round));
+  m_editButton->setIcon(materialIcon(QStringLiteral("edit"), theme.mist, 16, IconStyle::round));
   connect(m_editButton, &QToolButton::clicked, this,
           [this] { startUserAction(this, QStringLiteral("setting a deadline"), _edit()); });
   top->addWidget(m_editButton);
@@ -250,7 +253,7 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   m_clearButton->setObjectName(QStringLiteral("deadlineClear"));
   m_clearButton->setToolTip(QStringLiteral("Remove deadline"));
   m_clearButton->setAutoRaise(true);
-  m_clearButton->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 16, IconStyle::round));
+  m_clearButton->setIcon(materialIcon(QStringLiteral("close"), theme.mist, 16, IconStyle::round));
   connect(m_clearButton, &QToolButton::clicked, this, [this] { _clear(); });
   top->addWidget(m_clearButton);
   inner->addLayout(top);
@@ -292,6 +295,7 @@ void DeadlineCard::_load() {
 }
 
 void DeadlineCard::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace goals_panel_detail;
   const bool ready = m_deadlineLoaded;
   const bool both = m_deadline && m_targetWords;
@@ -304,7 +308,7 @@ void DeadlineCard::render() {
   m_headline->setText(summary.headline);
   const QColor tone = summary.tone == DeadlineTone::reached  ? kReached
                       : summary.tone == DeadlineTone::passed ? kPassed
-                                                             : activeAccentColor;
+                                                             : theme.accent;
   m_headline->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(tone)));
   m_line->setText(summary.line);
 }
@@ -472,6 +476,7 @@ double SprintCard::progress() const {
 }
 
 void SprintCard::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool isRunning = running();
   m_chipRow->setVisible(!isRunning);
   for (QPushButton* chip : m_chips) chip->setChecked(chip->property("minutes").toInt() == m_sprintMinutes && !m_sprintCompleted);
@@ -484,7 +489,7 @@ void SprintCard::render() {
     QFont f = m_main->font();
     f.setPointSizeF(std::max(f.pointSizeF(), 10.0));
     m_main->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                              .arg(cssColor(isRunning ? activeAccentColor : QuorvantaColors::mist)));
+                              .arg(cssColor(isRunning ? theme.accent : theme.mist)));
   }
   m_words->setVisible(isRunning);
   m_words->setText(QString::number(m_sprintWords) + QStringLiteral(" words"));
@@ -492,7 +497,7 @@ void SprintCard::render() {
   m_bar->setValue(int(std::lround(progress() * 1000)));
   if (isRunning) {
     m_button->setText(QStringLiteral("Stop"));
-    m_button->setIcon(materialIcon(QStringLiteral("stop"), QuorvantaColors::mist, 16, IconStyle::round));
+    m_button->setIcon(materialIcon(QStringLiteral("stop"), theme.mist, 16, IconStyle::round));
     m_button->setProperty("actionKind", QStringLiteral("outlined"));
   } else {
     m_button->setText(m_sprintCompleted ? QStringLiteral("Start another") : QStringLiteral("Start sprint"));
@@ -505,6 +510,7 @@ void SprintCard::render() {
 
 GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_chapter(std::move(chapter)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("goalsPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -520,13 +526,13 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
   column->setSpacing(12);
   scroll->setWidget(body);
 
-  m_todaySpinner = new BusyRing(activeAccentColor, 24, 2.5, body);
+  m_todaySpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_todaySpinner, 0, Qt::AlignHCenter);
   m_today = new StatCard(QStringLiteral("Today"), body);
   m_today->setObjectName(QStringLiteral("todayCard"));
   _cardDecoration(m_today);
   column->addWidget(m_today);
-  m_manuscriptSpinner = new BusyRing(activeAccentColor, 24, 2.5, body);
+  m_manuscriptSpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_manuscriptSpinner, 0, Qt::AlignHCenter);
   m_manuscript = new StatCard(QStringLiteral("Manuscript"), body);
   m_manuscript->setObjectName(QStringLiteral("manuscriptCard"));
