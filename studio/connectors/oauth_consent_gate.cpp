@@ -103,7 +103,7 @@ void OAuthConsentGate::showConsent(const ConnectorOAuthConsent& consent) {
   const state::SharedRef ref = m_ref;
   const Redirect redirect = m_redirect;
   auto* screen = new OAuthConsentScreen(
-      consent.clientId, consent.resource, consent.scopes,
+      themeOf(m_ref), consent.clientId, consent.resource, consent.scopes,
       [ref, requestId, redirect] { return decide(ref, requestId, true, redirect); },
       [ref, requestId, redirect] { return decide(ref, requestId, false, redirect); }, m_stack);
   m_screen = screen;

@@ -11,7 +11,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -58,18 +57,18 @@ QWidget* centred(QWidget* content, QWidget* parent) {
   return box;
 }
 
-QWidget* emptyState(const QString& icon, const QString& title, const QString& text, QWidget* parent) {
+QWidget* emptyState(const Theme& theme, const QString& icon, const QString& title, const QString& text, QWidget* parent) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("questEmptyState"));
   box->setMaximumWidth(360);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(10);
-  column->addWidget(questIcon(icon, QuorvantaColors::softInk, 48, box), 0, Qt::AlignHCenter);
+  column->addWidget(questIcon(icon, theme.softInk, 48, box), 0, Qt::AlignHCenter);
   auto* t = plainLabel(title, box, QStringLiteral("questEmptyTitle"), QStringLiteral("font-weight: 700; font-size: 16px;"));
   t->setAlignment(Qt::AlignCenter);
   column->addWidget(t);
   auto* x = plainLabel(text, box, QStringLiteral("questEmptyText"),
-                       QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                       QStringLiteral("color: %1;").arg(theme.softInk.name()));
   x->setAlignment(Qt::AlignCenter);
   x->setWordWrap(true);
   column->addWidget(x);
@@ -85,7 +84,7 @@ QWidget* scrolling(QWidget* content, bool narrow, QWidget* parent) {
   return scroll;
 }
 
-QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
+QWidget* questCard(const Theme& theme, const QuestBoardEntry& entry, QWidget* parent) {
   const bool done = questDone(entry);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("questCard"));
@@ -114,7 +113,7 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
   column->addLayout(top);
   if (entry.quest.description && !entry.quest.description->isEmpty()) {
     auto* d = plainLabel(*entry.quest.description, card, QStringLiteral("questDescription"),
-                         QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                         QStringLiteral("color: %1;").arg(theme.softInk.name()));
     d->setWordWrap(true);
     column->addWidget(d);
   }
@@ -127,11 +126,11 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
                                     : QString::number(entry.currentAmount) + QStringLiteral("/") +
                                           QString::number(entry.quest.goalAmount),
                                card, QStringLiteral("questAmount"),
-                               QStringLiteral("color: %1; font-size: 12px;").arg((done ? kDoneGreen : QuorvantaColors::softInk).name())));
+                               QStringLiteral("color: %1; font-size: 12px;").arg((done ? kDoneGreen : theme.softInk).name())));
   column->addLayout(barRow);
   if (const QString repeat = questRepeatLine(entry); !repeat.isEmpty())
     column->addWidget(plainLabel(repeat, card, QStringLiteral("questRepeat"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
+                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
   row->addLayout(column, 1);
   if (done) row->addWidget(questIcon(QStringLiteral("check_circle"), kDoneGreen, 20, card), 0, Qt::AlignVCenter);
   return card;
@@ -360,7 +359,7 @@ void QuestsSection::renderTab(Tab tab) {
 QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
   const Theme& theme = themeOf(m_ref);
   if (board.entries.empty())
-    return emptyState(QStringLiteral("flag"), QStringLiteral("No quests available yet"),
+    return emptyState(themeOf(m_ref), QStringLiteral("flag"), QStringLiteral("No quests available yet"),
                       QStringLiteral("Check back soon — new quests appear as the catalog grows and as you level up."), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -382,7 +381,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
     head->addWidget(line, 1);
     column->addSpacing(6);
     column->addLayout(head);
-    for (const QuestBoardEntry* e : entries) column->addWidget(questCard(*e, content));
+    for (const QuestBoardEntry* e : entries) column->addWidget(questCard(themeOf(m_ref), *e, content));
   }
   column->addStretch(1);
   return scrolling(content, narrow, m_stack);
@@ -391,7 +390,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
 QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& entries) {
   const Theme& theme = themeOf(m_ref);
   if (entries.empty())
-    return emptyState(QStringLiteral("leaderboard"), QStringLiteral("The leaderboard is empty"),
+    return emptyState(themeOf(m_ref), QStringLiteral("leaderboard"), QStringLiteral("The leaderboard is empty"),
                       QStringLiteral("Only authors with a public profile appear here. Make your profile public to compete!"), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -440,7 +439,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
 QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& completions) {
   const Theme& theme = themeOf(m_ref);
   if (completions.empty())
-    return emptyState(QStringLiteral("history"), QStringLiteral("No completed quests yet"),
+    return emptyState(themeOf(m_ref), QStringLiteral("history"), QStringLiteral("No completed quests yet"),
                       QStringLiteral("Complete a quest and it will be logged here."), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);

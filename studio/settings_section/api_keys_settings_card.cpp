@@ -9,12 +9,14 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/api_keys_provider.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,10 +43,10 @@ bool isLocal(AiPlatform p) { return p == AiPlatform::lmStudio || p == AiPlatform
 
 QString errorText(const std::exception_ptr& e) { return withoutCodeNames(describeException(e)); }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* fieldLabel(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 0.8px;").arg(scaled(11)));
+  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 0.8px;").arg(theme.scaled(11)));
   return label;
 }
 
@@ -460,7 +462,7 @@ class LocalRow : public ApiKeyRowBase {
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(6);
-    form->addWidget(fieldLabel(QStringLiteral("Server URL"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("Server URL"), m_form));
     auto* urlRow = new QHBoxLayout;
     m_url = apiField(defaultLocalBaseUrl(platform()), m_form);
     m_url->setObjectName(QStringLiteral("urlField"));
@@ -471,7 +473,7 @@ class LocalRow : public ApiKeyRowBase {
     m_connect->setProperty("actionKind", QStringLiteral("outlined"));
     urlRow->addWidget(m_connect);
     form->addLayout(urlRow);
-    form->addWidget(fieldLabel(QStringLiteral("Model"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("Model"), m_form));
     auto* modelRow = new QHBoxLayout;
     m_modelCombo = new QComboBox(m_form);
     m_modelCombo->setObjectName(QStringLiteral("modelList"));
@@ -497,7 +499,7 @@ class LocalRow : public ApiKeyRowBase {
     reachHint->setWordWrap(true);
     reachHint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
     form->addWidget(reachHint);
-    form->addWidget(fieldLabel(QStringLiteral("API key (optional)"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("API key (optional)"), m_form));
     m_apiKey = apiField(QString(), m_form);
     m_apiKey->setObjectName(QStringLiteral("localKeyField"));
     m_apiKey->setEchoMode(QLineEdit::Password);

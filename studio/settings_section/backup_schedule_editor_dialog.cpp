@@ -14,7 +14,6 @@
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -40,7 +39,7 @@ QComboBox* choiceList(const QString& objectName) {
 }
 
 // A format's filter chip: its label, on or off; an unselected chip's label is in the palette's ink black.
-QPushButton* backupFormatChoice(const QString& label, bool selected, std::function<void(bool)> onSelected) {
+QPushButton* backupFormatChoice(const Theme& theme, const QString& label, bool selected, std::function<void(bool)> onSelected) {
   auto* chip = new QPushButton(label);
   chip->setObjectName(QStringLiteral("backupFormatChoice"));
   chip->setCheckable(true);
@@ -49,8 +48,8 @@ QPushButton* backupFormatChoice(const QString& label, bool selected, std::functi
                                      "QPushButton:checked{background:%3;color:white;border-color:%3;}"
                                      "QPushButton:focus{border:2px solid %3;}")
                           // White on the accent as dark as small text on it needs.
-                          .arg(backupLineColor().name(), QuorvantaColors::inkBlack.name(),
-                               accentInk(activeAccentColor).name()));
+                          .arg(backupLineColor().name(), theme.inkBlack.name(),
+                               accentInk(theme.accent).name()));
   QObject::connect(chip, &QPushButton::toggled, chip, [onSelected = std::move(onSelected)](bool on) { onSelected(on); });
   return chip;
 }
@@ -94,9 +93,9 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto field = [column](const QString& label) {
+  auto field = [column, &theme](const QString& label) {
     column->addSpacing(6);
-    column->addWidget(backupSectionLabel(label));
+    column->addWidget(backupSectionLabel(theme, label));
   };
 
   field(QStringLiteral("Storage account"));
@@ -180,7 +179,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
       {QStringLiteral("PDF"), &BackupScheduleForm::includePdf},
       {QStringLiteral("EPUB"), &BackupScheduleForm::includeEpub}};
   for (const auto& [label, flag] : formats) {
-    QPushButton* chip = backupFormatChoice(label, m_form.*flag, [this, flag = flag](bool on) { m_form.*flag = on; });
+    QPushButton* chip = backupFormatChoice(theme, label, m_form.*flag, [this, flag = flag](bool on) { m_form.*flag = on; });
     chips->addWidget(chip);
     m_chips.push_back(chip);
   }

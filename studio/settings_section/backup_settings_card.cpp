@@ -54,7 +54,7 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
   auto* column = new QVBoxLayout(m_content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  column->addWidget(backupSectionLabel(QStringLiteral("Connected accounts")));
+  column->addWidget(backupSectionLabel(theme, QStringLiteral("Connected accounts")));
   m_accountRows = new QVBoxLayout;
   m_accountRows->setSpacing(6);
   column->addLayout(m_accountRows);
@@ -76,7 +76,7 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
   column->addWidget(backupDivider());
 
   auto* header = new QHBoxLayout;
-  header->addWidget(backupSectionLabel(QStringLiteral("Backup schedules")));
+  header->addWidget(backupSectionLabel(theme, QStringLiteral("Backup schedules")));
   header->addStretch(1);
   m_add = new QPushButton(materialIcon(QStringLiteral("add"), theme.accent, 18), QStringLiteral("Add schedule"));
   m_add->setObjectName(QStringLiteral("backupAddSchedule"));

@@ -7,7 +7,6 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
@@ -153,7 +152,7 @@ WorkspaceSection::WorkspaceSection(state::Ref& ref, QWidget* parent)
   auto& controller = ref.notifier(workspaceControllerProvider);
   m_tabView = new tabs::TabLayoutView(controller.layout(), m_row);
   m_tabView->setObjectName(QStringLiteral("workspaceTabArea"));
-  m_tabView->setStyleSheet(workspaceTabStripStyle(QColor::fromRgba(ref.read(accentColorProvider))));
+  m_tabView->setStyleSheet(workspaceTabStripStyle(themeOf(ref)));
   std::weak_ptr<state::Ref> weak = m_ref;
   m_tabView->setOnItemSelected([weak](tabs::TabArea* item) {
     if (auto r = weak.lock()) r->notifier(workspaceControllerProvider).onItemSelection(item);
