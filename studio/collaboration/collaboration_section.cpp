@@ -419,6 +419,7 @@ class TeamsList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     const auto& owned = m_watcher->watch(teamsIOwnProvider);
     const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
     auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), body, {});
@@ -427,7 +428,7 @@ class TeamsList : public LiveList {
     connect(create, &QPushButton::clicked, this, [this, ref] { showCreateTeamDialog(this, ref); });
     column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), body, create));
     auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -471,6 +472,7 @@ class TeamTaskRow : public QFrame {
  public:
   TeamTaskRow(state::SharedRef ref, Task task, QColor priority, QWidget* parent)
       : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("teamTaskRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -486,7 +488,7 @@ class TeamTaskRow : public QFrame {
     row->addWidget(dot, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
-    auto* title = elidedLabel(m_task.title, this, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+    auto* title = elidedLabel(m_task.title, this, QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
     title->setObjectName(QStringLiteral("taskTitle"));
     QFont font = title->font();
     font.setStrikeOut(m_task.status == QLatin1String("completed"));
@@ -498,10 +500,10 @@ class TeamTaskRow : public QFrame {
     auto* chip = plainLabel(teamTaskStatusLabel(m_task.status), this,
                             QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 0 6px; font-size: %3px;")
                                 .arg(cssColor(statusColor), cssColor(statusColor, 0.12))
-                                .arg(scaled(11)));
+                                .arg(theme.scaled(11)));
     chip->setObjectName(QStringLiteral("statusChip"));
     meta->addWidget(chip);
-    const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(11));
+    const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(11));
     if (m_task.assignedToProfile && m_task.assignedToProfile->penName) {
       auto* who = plainLabel(*m_task.assignedToProfile->penName, this, soft);
       who->setObjectName(QStringLiteral("taskAssignee"));
@@ -557,6 +559,7 @@ class TeamTaskRow : public QFrame {
   }
   // The hover shade and chevron fade in together; a focused row gets the accent outline.
   void paintEvent(QPaintEvent* event) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double t = hover();
@@ -571,7 +574,7 @@ class TeamTaskRow : public QFrame {
       p.setOpacity(1);
     }
     if (hasFocus()) {
-      p.setPen(QPen(activeAccentColor, 2));
+      p.setPen(QPen(theme.accent, 2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
@@ -661,11 +664,12 @@ class TeamTasksCard : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     auto* header = new QWidget(body);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(iconLabel(QStringLiteral("groups"), activeAccentColor, 18, header, IconStyle::filled));
-    headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))), 1);
+    headerRow->addWidget(iconLabel(QStringLiteral("groups"), theme.accent, 18, header, IconStyle::filled));
+    headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink))), 1);
     column->addWidget(header);
     auto* divider = new QFrame(body);
     divider->setFixedHeight(1);
@@ -707,6 +711,7 @@ class TeamTasksList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     // The cards depend only on which teams there are and their names: a reload that brings the same
     // teams (a new member, a new description) leaves the board as it is.
     if (!m_selecting) {
@@ -736,7 +741,7 @@ class TeamTasksList : public LiveList {
     if (teams.empty()) return;
     column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), body, nullptr));
     auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
     for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, body));

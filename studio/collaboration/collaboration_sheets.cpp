@@ -299,6 +299,7 @@ class TeamProjectsList : public QWidget {
 
  private:
   void render() {
+    const Theme& theme = themeOf(m_ref);
     m_scheduled = false;
     clearLayout(m_tiles);
     const auto& links = m_watcher->watch(teamProjectsProvider(m_team.id));
@@ -333,7 +334,7 @@ class TeamProjectsList : public QWidget {
       auto* row = new QHBoxLayout(tile);
       row->setContentsMargins(0, 2, 0, 2);
       row->addWidget(iconLabel(QStringLiteral("folder"), CollaborationColors{}.softInk, 16, tile, IconStyle::outlined));
-      auto* label = elidedLabel(name, tile, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+      auto* label = elidedLabel(name, tile, QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
       label->setObjectName(QStringLiteral("projectName"));
       row->addWidget(label, 1);
       if (m_manage) {

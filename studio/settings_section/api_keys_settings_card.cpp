@@ -14,7 +14,6 @@
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -209,10 +208,11 @@ class ApiKeyRowBase : public QWidget {
 
  protected:
   virtual void render() {
+    const Theme& theme = themeOf(m_ref);
     const ApiKeyStatusLine line = isLocal(platform()) ? localRowStatusLine(m_status) : keyRowStatusLine(m_status);
     m_statusText->setText(line.text);
     m_statusText->setToolTip(line.text);
-    m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(line.color)).arg(scaled(12)));
+    m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(line.color)).arg(theme.scaled(12)));
     m_statusIcon->setVisible(!line.icon.isEmpty());
     if (!line.icon.isEmpty()) m_statusIcon->setPixmap(materialIconPixmap(line.icon, line.color, 14));
     m_switch->setVisible(m_status.isConfigured);
@@ -449,6 +449,7 @@ class KeyRow : public ApiKeyRowBase {
 class LocalRow : public ApiKeyRowBase {
  public:
   LocalRow(state::SharedRef ref, UserApiKeyStatus status, QWidget* parent) : ApiKeyRowBase(std::move(ref), std::move(status), parent) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("localRow"));
     // The fields start from the status once; later reloads change only the header and which body shows.
     if (m_status.model && !m_status.model->isEmpty()) {
@@ -497,7 +498,7 @@ class LocalRow : public ApiKeyRowBase {
     form->addWidget(m_reachable);
     auto* reachHint = new QLabel(QStringLiteral("Enable only for a LAN/self-hosted server (not localhost). When off, requests run from this device."), m_form);
     reachHint->setWordWrap(true);
-    reachHint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
+    reachHint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(theme.scaled(12)));
     form->addWidget(reachHint);
     form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("API key (optional)"), m_form));
     m_apiKey = apiField(QString(), m_form);
@@ -505,7 +506,7 @@ class LocalRow : public ApiKeyRowBase {
     m_apiKey->setEchoMode(QLineEdit::Password);
     form->addWidget(m_apiKey);
     auto* helper = new QLabel(QStringLiteral("Only if your server requires one."), m_form);
-    helper->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
+    helper->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(theme.scaled(12)));
     form->addWidget(helper);
     auto* saveRow = new QHBoxLayout;
     addSaveAndCancel(saveRow, m_form);

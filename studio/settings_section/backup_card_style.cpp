@@ -2,7 +2,6 @@
 
 #include "studio/theme/theme.h"
 
-
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>

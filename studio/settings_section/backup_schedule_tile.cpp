@@ -41,7 +41,7 @@ BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const
   bold.setBold(true);
   m_title->setFont(bold);
   top->addWidget(m_title, 1);
-  m_toggle = new BackupScheduleActiveToggle;
+  m_toggle = new BackupScheduleActiveToggle(m_ref);
   top->addWidget(m_toggle);
   column->addLayout(top);
 

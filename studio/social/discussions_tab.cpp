@@ -224,6 +224,7 @@ class PostDetailPanel : public QScrollArea {
   PostDetailPanel(state::SharedRef ref, DiscussionPost post, DiscussionAvatarMaker avatar,
                   std::function<void(const QString&)> onTag, QWidget* parent)
       : QScrollArea(parent), m_ref(std::move(ref)), m_post(std::move(post)), m_avatar(std::move(avatar)) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("postDetailPanel"));
     setProperty("postId", m_post.id.toString());
     setWidgetResizable(true);
@@ -267,13 +268,13 @@ class PostDetailPanel : public QScrollArea {
     auto* divider = new QHBoxLayout;
     auto* caption = discussionText(QStringLiteral("%1 Comments").arg(m_post.commentCount).toUpper(), page,
                                    QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
-                                       .arg(cssColor(QuorvantaColors::softInk))
-                                       .arg(scaled(12)));
+                                       .arg(cssColor(theme.softInk))
+                                       .arg(theme.scaled(12)));
     caption->setObjectName(QStringLiteral("commentsDivider"));
     divider->addWidget(caption);
     auto* rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.12)));
     divider->addWidget(rule, 1);
     column->addLayout(divider);
 
