@@ -9,7 +9,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -46,7 +45,7 @@ int chipKey(std::optional<EventComponent> component) { return component ? int(*c
 // One row: the component's icon on its tint, description, sub-description, time, and the label tag.
 class ActivityRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  ActivityRowDelegate(std::shared_ptr<state::Ref> ref, QObject* parent) : QStyledItemDelegate(parent), m_ref(std::move(ref)) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const ActivityLogModel*>(index.model());
@@ -57,6 +56,7 @@ class ActivityRowDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Theme& theme = themeOf(m_ref);
     const auto* model = static_cast<const ActivityLogModel*>(index.model());
     const ActivityLog& e = model->entry(index.row());
     const EventComponentLook look = eventComponentLook(e.component);
@@ -90,11 +90,11 @@ class ActivityRowDelegate : public QStyledItemDelegate {
     const int textWidth = tag.left() - 12 - x;
     int y = r.top();
     p->setFont(option.font);
-    p->setPen(QuorvantaColors::ink);
+    p->setPen(theme.ink);
     p->drawText(QRect(x, y, textWidth, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 m.elidedText(e.description, Qt::ElideRight, textWidth));
     y += m.height() + 2;
-    p->setPen(QuorvantaColors::softInk);
+    p->setPen(theme.softInk);
     if (e.subDescription && !e.subDescription->isEmpty()) {
       p->drawText(QRect(x, y, textWidth, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
                   m.elidedText(*e.subDescription, Qt::ElideRight, textWidth));
@@ -109,6 +109,9 @@ class ActivityRowDelegate : public QStyledItemDelegate {
     p->drawLine(option.rect.left() + 16, option.rect.bottom(), option.rect.right() - 16, option.rect.bottom());
     p->restore();
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 }  // namespace
@@ -234,7 +237,7 @@ ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWi
   m_list = new QListView(body);
   m_list->setObjectName(QStringLiteral("activityLogList"));
   m_list->setModel(m_model);
-  m_list->setItemDelegate(new ActivityRowDelegate(m_list));
+  m_list->setItemDelegate(new ActivityRowDelegate(m_ref, m_list));
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

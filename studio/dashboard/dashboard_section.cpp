@@ -22,7 +22,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QDateTime>
@@ -70,21 +69,22 @@ QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, 
   return box;
 }
 
-QLabel* smallHeading(const QString& text, QWidget* parent, const QString& name) {
+QLabel* smallHeading(const Theme& theme, const QString& text, QWidget* parent, const QString& name) {
   auto* l = plainLabel(text.toUpper(), parent, name);
   QFont f = l->font();
   f.setPixelSize(11);
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   return l;
 }
 
 // One statistic card; a card with a tap action takes the hand cursor and answers Enter and Space.
 class DashStatCard : public QFrame {
  public:
-  DashStatCard(const DashStat& stat, bool compact, QWidget* parent) : QFrame(parent), m_onTap(stat.onTap) {
+  DashStatCard(const Theme& theme, const DashStat& stat, bool compact, QWidget* parent)
+      : QFrame(parent), m_onTap(stat.onTap) {
     setObjectName(QStringLiteral("dashboardStat:") + stat.label);
     setFixedWidth(compact ? 150 : 188);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid rgba(0,0,0,0.07); border-radius: 14px; }"
@@ -98,13 +98,13 @@ class DashStatCard : public QFrame {
     auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(compact ? 20 : 24)
-                                .arg(QuorvantaColors::ink.name()));
+                                .arg(theme.ink.name()));
     column->addWidget(value);
     column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("font-size: 12px; color: %1;").arg(theme.softInk.name())));
     if (stat.subLabel)
       column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
-                                  QStringLiteral("font-size: 11px; color: %1;").arg(QuorvantaColors::softInk.name())));
+                                  QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name())));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
       setFocusPolicy(Qt::StrongFocus);
@@ -127,25 +127,25 @@ class DashStatCard : public QFrame {
   std::function<void()> m_onTap;
 };
 
-QWidget* statGroup(const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
+QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
   auto* group = new QWidget(parent);
   group->setObjectName(QStringLiteral("dashboardGroup:") + title);
   auto* column = new QVBoxLayout(group);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  column->addWidget(smallHeading(title, group, QStringLiteral("groupTitle")));
+  column->addWidget(smallHeading(theme, title, group, QStringLiteral("groupTitle")));
   if (banner) {
     banner->setParent(group);
     column->addWidget(banner);
   }
   auto* cards = new QWidget(group);
   auto* flow = new FlowLayout(cards, 12);
-  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(stat, compact, cards));
+  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
   column->addWidget(cards);
   return group;
 }
 
-QWidget* taskListCard(const QString& icon, const QString& title, const QString& emptyText, const std::vector<Task>& tasks,
+QWidget* taskListCard(const Theme& theme, const QString& icon, const QString& title, const QString& emptyText, const std::vector<Task>& tasks,
                       bool compact, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("taskCard:") + title);
@@ -168,7 +168,7 @@ QWidget* taskListCard(const QString& icon, const QString& title, const QString& 
   column->addLayout(top);
   if (tasks.empty()) {
     auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
-                            QStringLiteral("font-style: italic; color: %1;").arg(QuorvantaColors::softInk.name()));
+                            QStringLiteral("font-style: italic; color: %1;").arg(theme.softInk.name()));
     column->addWidget(empty);
   }
   for (const Task& task : tasks) {
@@ -316,7 +316,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   // Your Library.
   static const std::vector<Project> noProjects;
   const LibraryTotals library = libraryTotals(projects.value ? *projects.value : noProjects);
-  column->addWidget(statGroup(
+  column->addWidget(statGroup(theme,
       QStringLiteral("Your Library"),
       {
           {QStringLiteral("energy_savings_leaf"), IconStyle::outlined, QStringLiteral("Projects"), _fmt(library.projects),
@@ -335,7 +335,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
     const std::int64_t completed = completedQuestCount(*board.value);
     std::optional<QString> completedText;
     if (completed >= 1) completedText = QString::number(completed) + QStringLiteral(" completed");
-    column->addWidget(statGroup(
+    column->addWidget(statGroup(theme,
         QStringLiteral("Quests"),
         {
             {QStringLiteral("stars"), IconStyle::round, QStringLiteral("Total Points"), _fmt(board.value->questPoints),
@@ -352,7 +352,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
   auto* tasksColumn = new QVBoxLayout(tasksPanel);
   tasksColumn->setContentsMargins(0, 0, 0, 0);
   tasksColumn->setSpacing(10);
-  tasksColumn->addWidget(smallHeading(QStringLiteral("Tasks"), tasksPanel, QStringLiteral("groupTitle")));
+  tasksColumn->addWidget(smallHeading(theme, QStringLiteral("Tasks"), tasksPanel, QStringLiteral("groupTitle")));
   static const std::vector<Task> noTasks;
   const std::vector<Task>& allTasks = tasks.value ? *tasks.value : noTasks;
   const Clock* clock = ref.read(clockProvider);
@@ -364,15 +364,15 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
     auto* stack = new QVBoxLayout(taskCards);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+    stack->addWidget(taskListCard(theme, QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
                                   tasksInProgress(allTasks), true, taskCards));
-    stack->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+    stack->addWidget(taskListCard(theme, QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
                                   tasksDueToday(allTasks, today), true, taskCards));
   } else {
     auto* flow = new FlowLayout(taskCards, 12);
-    flow->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+    flow->addWidget(taskListCard(theme, QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
                                  tasksInProgress(allTasks), false, taskCards));
-    flow->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+    flow->addWidget(taskListCard(theme, QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
                                  tasksDueToday(allTasks, today), false, taskCards));
   }
   tasksColumn->addWidget(taskCards);
@@ -394,7 +394,7 @@ QWidget* DashboardSection::buildColumn(bool narrow) {
     communityStats.push_back({QStringLiteral("rate_review"), IconStyle::outlined, QStringLiteral("Comments Pending"),
                               _fmt(community.pendingComments), kIndigo, QStringLiteral("review queue"), open});
   }
-  column->addWidget(statGroup(QStringLiteral("Community"), communityStats, narrow, nullptr, page));
+  column->addWidget(statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page));
 
   if (narrow) {
     auto* box = buildSidebar(true);

@@ -13,7 +13,6 @@
 #include "studio/quests/confetti_burst.h"
 #include "studio/services/quest_tracker.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QApplication>
@@ -66,18 +65,19 @@ class CelebrationLayer : public QWidget {
 // reach the layer beneath.
 class CelebrationCard : public QWidget {
  public:
-  explicit CelebrationCard(QWidget* parent) : QWidget(parent) {
+  CelebrationCard(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("questCelebrationCard"));
     setAttribute(Qt::WA_NoMousePropagation, false);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::storm);
-    gradient.setColorAt(1, QuorvantaColors::interfaceBlue);
+    gradient.setColorAt(0, theme.storm);
+    gradient.setColorAt(1, theme.interfaceBlue);
     p.setBrush(gradient);
     QColor border = kGold;
     border.setAlphaF(0.6f);
@@ -85,6 +85,9 @@ class CelebrationCard : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
   }
   void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 QLabel* cardText(const QString& text, QWidget* parent, const QString& name, const QString& css) {
@@ -235,7 +238,7 @@ void QuestCelebrationHost::ensureLayers() {
 void QuestCelebrationHost::buildCard() {
   const Theme& theme = themeOf(m_ref);
   delete m_card;
-  m_card = new CelebrationCard(m_layer);
+  m_card = new CelebrationCard(m_ref, m_layer);
   auto* column = new QVBoxLayout(m_card);
   column->setContentsMargins(28, 28, 28, 24);
   column->setSpacing(14);

@@ -10,7 +10,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 #include "studio/workspace/context_toolbar.h"
 #include "studio/workspace/tab_content_host.h"
@@ -49,7 +48,7 @@ QColor iconColor() {
   return color;
 }
 
-QString interfaceBlueCss() { return QuorvantaColors::interfaceBlue.name(); }
+QString interfaceBlueCss(const Theme& theme) { return theme.interfaceBlue.name(); }
 
 QWidget* buildTree(state::Ref& ref, QWidget* parent) {
   const auto builder = ref.read(workspaceTreeBuilderProvider);
@@ -71,7 +70,7 @@ class TreeSheet : public QWidget {
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
     m_panel->setStyleSheet(QStringLiteral("#workspaceTreeSheetPanel { background: %1; border-top-left-radius: 16px;"
                                           " border-top-right-radius: 16px; }")
-                               .arg(interfaceBlueCss()));
+                               .arg(interfaceBlueCss(themeOf(ref))));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 8, 0, 0);
     m_handle = new QWidget(m_panel);
@@ -131,7 +130,7 @@ WorkspaceSection::WorkspaceSection(state::Ref& ref, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_requests(new WritingToolRequests(this)) {
   setObjectName(QStringLiteral("workspaceSection"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#workspaceSection { background: %1; }").arg(workspace_section_detail::interfaceBlueCss()));
+  setStyleSheet(QStringLiteral("#workspaceSection { background: %1; }").arg(workspace_section_detail::interfaceBlueCss(themeOf(m_ref))));
   setFocusPolicy(Qt::StrongFocus);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -244,7 +243,7 @@ void WorkspaceSection::arrange(Mode mode, bool narrow) {
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setFixedWidth(workspace_section_detail::kCollapsedBarWidth);
     bar->setStyleSheet(QStringLiteral("#collapsedTreeBar { background: %1; border-right: 1px solid rgba(255, 255, 255, 20); }")
-                           .arg(workspace_section_detail::interfaceBlueCss()));
+                           .arg(workspace_section_detail::interfaceBlueCss(themeOf(m_ref))));
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     auto* button = new QToolButton(bar);
