@@ -47,16 +47,16 @@ QuorvantaTheme QuorvantaTheme::lightEditorial(const Theme& theme) {
 }
 
 QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
-  QuorvantaTheme t;
-  t.primary = accent;
-  t.ink = QuorvantaColors::ink;
-  t.softInk = QuorvantaColors::softInk;
-  t.onSurface = QuorvantaColors::ink;
-  t.railDivider = QuorvantaColors::deepSlate;
-  t.interfaceBlue = QuorvantaColors::interfaceBlue;
-  t.mist = QuorvantaColors::mist;
-  t.scale = uiScaleFactor;
-  return t;
+  // The roles the theme reads, from the process-wide slots that views not yet handed a Theme use.
+  Theme fromSlots;
+  fromSlots.accent = accent;
+  fromSlots.ink = QuorvantaColors::ink;
+  fromSlots.softInk = QuorvantaColors::softInk;
+  fromSlots.deepSlate = QuorvantaColors::deepSlate;
+  fromSlots.interfaceBlue = QuorvantaColors::interfaceBlue;
+  fromSlots.mist = QuorvantaColors::mist;
+  fromSlots.scale = uiScaleFactor;
+  return lightEditorial(fromSlots);
 }
 
 QFont QuorvantaTheme::bodyFont(QFont base) const {
