@@ -15,7 +15,6 @@
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 #include "studio/writing_tools/character_picker_sheet.h"
@@ -45,15 +44,15 @@ const QColor kError = QColor::fromRgba(0xFF8A4A4A);
 const QString kToolKey = QStringLiteral("ai_chat");
 const QString kMore = QStringLiteral("More\u2026");
 
-QPushButton* chipButton(const QString& label, const QString& icon, bool selected) {
+QPushButton* chipButton(const Theme& theme, const QString& label, const QString& icon, bool selected) {
   auto* chip = new QPushButton(label);
   chip->setObjectName(QStringLiteral("aiChatChip"));
   chip->setCursor(Qt::PointingHandCursor);
-  if (!icon.isEmpty()) chip->setIcon(materialIcon(icon, QuorvantaColors::mist, 14, IconStyle::round));
+  if (!icon.isEmpty()) chip->setIcon(materialIcon(icon, theme.mist, 14, IconStyle::round));
   chip->setProperty("selected", selected);
   chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; padding: 3px 10px; }")
-                          .arg(selected ? cssColor(activeAccentColor, 0.25) : cssColor(QuorvantaColors::interfaceSecondary),
-                               selected ? cssColor(activeAccentColor, 0.7) : cssColor(QColor(Qt::white), 0.08)));
+                          .arg(selected ? cssColor(theme.accent, 0.25) : cssColor(theme.interfaceSecondary),
+                               selected ? cssColor(theme.accent, 0.7) : cssColor(QColor(Qt::white), 0.08)));
   return chip;
 }
 
@@ -184,15 +183,15 @@ void AiChatPanel::rebuildChips() {
                                 [&](const WorldNode& n) { return n.id == m_persona->id; }))
     characters.insert(characters.begin(), *m_persona);
 
-  QPushButton* assistant = chipButton(QStringLiteral("Assistant"), QString(), !m_persona);
+  QPushButton* assistant = chipButton(themeOf(m_ref), QStringLiteral("Assistant"), QString(), !m_persona);
   connect(assistant, &QPushButton::clicked, this, [this] { _selectPersona(std::nullopt); });
   row->addWidget(assistant);
   for (const WorldNode& node : characters) {
-    QPushButton* chip = chipButton(node.name, QStringLiteral("person"), m_persona && m_persona->id == node.id);
+    QPushButton* chip = chipButton(themeOf(m_ref), node.name, QStringLiteral("person"), m_persona && m_persona->id == node.id);
     connect(chip, &QPushButton::clicked, this, [this, node] { _selectPersona(node); });
     row->addWidget(chip);
   }
-  QPushButton* more = chipButton(kMore, QStringLiteral("person_search"), false);
+  QPushButton* more = chipButton(themeOf(m_ref), kMore, QStringLiteral("person_search"), false);
   connect(more, &QPushButton::clicked, this, &AiChatPanel::_pickProjectCharacter);
   row->addWidget(more);
   row->addStretch(1);

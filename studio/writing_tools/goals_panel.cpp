@@ -18,7 +18,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/scaled_panel_host.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
@@ -49,19 +48,19 @@ const QColor kValueInk = QColor::fromRgb(0xF2EBDD);
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
 
-QProgressBar* thinBar(QWidget* parent) {
+QProgressBar* thinBar(const Theme& theme, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 1000);
   bar->setTextVisible(false);
   bar->setFixedHeight(4);
   bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
                                     "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                         .arg(cssColor(QColor(Qt::white), 0.1), cssColor(activeAccentColor)));
+                         .arg(cssColor(QColor(Qt::white), 0.1), cssColor(theme.accent)));
   return bar;
 }
 
 // The panel's cards are dark: muted text is the mist itself, which still reads on them.
-QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)); }
+QString mutedStyle(const Theme& theme) { return QStringLiteral("color: %1;").arg(cssColor(theme.mist)); }
 
 
 // The date picker of the deadline: a calendar limited to [first, last].
@@ -163,7 +162,8 @@ QString deadlineTargetKey(const QString& scope) { return QStringLiteral("deadlin
 
 // ---- StatCard ----
 
-StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
+StatCard::StatCard(std::shared_ptr<state::Ref> ref, const QString& title, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)) {
   using namespace goals_panel_detail;
   setObjectName(QStringLiteral("statCard"));
   _cardDecoration(this);
@@ -172,7 +172,7 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   column->setSpacing(4);
   auto* top = new QHBoxLayout;
   auto* titleLabel = plainLabel(title, this, QStringLiteral("statCardTitle"));
-  titleLabel->setStyleSheet(mutedStyle());
+  titleLabel->setStyleSheet(mutedStyle(themeOf(m_ref)));
   top->addWidget(titleLabel, 1);
   column->addLayout(top);
   m_value = plainLabel(QString(), this, QStringLiteral("statCardValue"));
@@ -185,9 +185,9 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
                              .arg(qRound(big.pixelSize() > 0 ? big.pixelSize() : big.pointSizeF() * logicalDpiY() / 72.0)));
   column->addWidget(m_value);
   m_caption = plainLabel(QString(), this, QStringLiteral("statCardCaption"));
-  m_caption->setStyleSheet(mutedStyle());
+  m_caption->setStyleSheet(mutedStyle(themeOf(m_ref)));
   column->addWidget(m_caption);
-  m_bar = thinBar(this);
+  m_bar = thinBar(themeOf(m_ref), this);
   column->addWidget(m_bar);
 }
 
@@ -199,12 +199,13 @@ void StatCard::setFigures(const QString& value, const QString& caption, double p
 }
 
 void StatCard::setSettingsAction(std::function<void()> action) {
+  const Theme& theme = themeOf(m_ref);
   if (!m_settings) {
     m_settings = new QToolButton(this);
     m_settings->setObjectName(QStringLiteral("statCardSettings"));
     m_settings->setToolTip(QStringLiteral("Daily goal settings"));
     m_settings->setAutoRaise(true);
-    m_settings->setIcon(materialIcon(QStringLiteral("settings"), QuorvantaColors::mist, 16, IconStyle::outlined));
+    m_settings->setIcon(materialIcon(QStringLiteral("settings"), theme.mist, 16, IconStyle::outlined));
     static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(0)->layout())->addWidget(m_settings);
   }
   disconnect(m_settings, nullptr, this, nullptr);
@@ -259,7 +260,7 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   inner->addLayout(top);
   m_line = plainLabel(QString(), summary, QStringLiteral("deadlineLine"));
   m_line->setWordWrap(true);
-  m_line->setStyleSheet(goals_panel_detail::mutedStyle());
+  m_line->setStyleSheet(goals_panel_detail::mutedStyle(themeOf(m_ref)));
   inner->addWidget(m_line);
   column->addWidget(summary);
 
@@ -393,7 +394,7 @@ SprintCard::SprintCard(state::Ref& ref, QWidget* parent)
   m_words = plainLabel(QString(), card, QStringLiteral("sprintWords"));
   mainRow->addWidget(m_words);
   column->addLayout(mainRow);
-  m_bar = goals_panel_detail::thinBar(card);
+  m_bar = goals_panel_detail::thinBar(themeOf(m_ref), card);
   column->addWidget(m_bar);
   m_button = new QPushButton(card);
   m_button->setObjectName(QStringLiteral("sprintButton"));
@@ -528,13 +529,13 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
 
   m_todaySpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_todaySpinner, 0, Qt::AlignHCenter);
-  m_today = new StatCard(QStringLiteral("Today"), body);
+  m_today = new StatCard(m_ref, QStringLiteral("Today"), body);
   m_today->setObjectName(QStringLiteral("todayCard"));
   _cardDecoration(m_today);
   column->addWidget(m_today);
   m_manuscriptSpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_manuscriptSpinner, 0, Qt::AlignHCenter);
-  m_manuscript = new StatCard(QStringLiteral("Manuscript"), body);
+  m_manuscript = new StatCard(m_ref, QStringLiteral("Manuscript"), body);
   m_manuscript->setObjectName(QStringLiteral("manuscriptCard"));
   _cardDecoration(m_manuscript);
   column->addWidget(m_manuscript);
@@ -553,7 +554,7 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     auto* name = plainLabel(label, row);
-    name->setStyleSheet(goals_panel_detail::mutedStyle());
+    name->setStyleSheet(goals_panel_detail::mutedStyle(themeOf(m_ref)));
     line->addWidget(name, 1);
     value = plainLabel(QString(), row);
     value->setObjectName(QStringLiteral("metric:") + label);

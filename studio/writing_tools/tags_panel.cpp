@@ -7,7 +7,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/theme.h"
@@ -27,9 +26,9 @@ namespace qv {
 namespace tags_panel_detail {
 namespace {
 
-QString chipStyle() {
+QString chipStyle(const Theme& theme) {
   return QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; padding: 2px 8px;")
-      .arg(cssColor(QuorvantaColors::interfaceSecondary), cssColor(QColor(Qt::white), 0.12));
+      .arg(cssColor(theme.interfaceSecondary), cssColor(QColor(Qt::white), 0.12));
 }
 
 QString errorOf(const state::AsyncValue<SceneTagList>& value) {
@@ -147,7 +146,7 @@ void TagsPanel::render() {
       auto* chip = new QFrame(m_linked);
       chip->setObjectName(QStringLiteral("linkedTag"));
       chip->setProperty("tagName", tag.name);
-      chip->setStyleSheet(QStringLiteral("QFrame#linkedTag { %1 }").arg(chipStyle()));
+      chip->setStyleSheet(QStringLiteral("QFrame#linkedTag { %1 }").arg(chipStyle(theme)));
       auto* row = new QHBoxLayout(chip);
       row->setContentsMargins(8, 2, 2, 2);
       row->addWidget(plainLabel(tag.name, chip), 1);
@@ -185,7 +184,7 @@ void TagsPanel::render() {
     chip->setObjectName(QStringLiteral("projectTag"));
     chip->setText(tag.name);  // a button's text is never read as markup
     chip->setProperty("tagName", tag.name);
-    chip->setStyleSheet(QStringLiteral("QPushButton#projectTag { %1 }").arg(chipStyle()));
+    chip->setStyleSheet(QStringLiteral("QPushButton#projectTag { %1 }").arg(chipStyle(theme)));
     const Uuid tagId = tag.id;
     connect(chip, &QPushButton::clicked, this, [this, tagId] {
       if (!m_sceneId) return;
