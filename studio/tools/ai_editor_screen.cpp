@@ -68,27 +68,27 @@ QLabel* pill(const QString& text, QColor color, QWidget* parent) {
 }
 
 // The style report of a text: four metrics, then the over-used words, adverbs and long sentences.
-QWidget* styleReportCard(const TextStats& s, QWidget* parent) {
+QWidget* styleReportCard(const Theme& theme, const TextStats& s, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("styleReportCard"));
-  card->setStyleSheet(QStringLiteral("#styleReportCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(QuorvantaColors::ink, 0.1)));
+  card->setStyleSheet(QStringLiteral("#styleReportCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(theme.ink, 0.1)));
   auto* column = new QVBoxLayout(card);
-  column->addWidget(captionLabel(QStringLiteral("Style report"), card));
+  column->addWidget(captionLabel(theme, QStringLiteral("Style report"), card));
   auto* tiles = new QHBoxLayout;
   const auto tile = [&](const QString& title, const QString& value, const QString& small, bool warn) {
     auto* box = new QFrame(card);
     box->setObjectName(QStringLiteral("styleMetric"));
     box->setProperty("warning", warn);
     box->setStyleSheet(QStringLiteral("#styleMetric { background: %1; border-radius: 10px; }")
-                           .arg(warn ? cssColor(kAmber, 0.15) : cssColor(QuorvantaColors::ink, 0.04)));
+                           .arg(warn ? cssColor(kAmber, 0.15) : cssColor(theme.ink, 0.04)));
     auto* inner = new QVBoxLayout(box);
-    inner->addWidget(captionLabel(title, box));
+    inner->addWidget(captionLabel(theme, title, box));
     QLabel* v = plainLabel(value, box, false);
-    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(warn ? kAmber : QuorvantaColors::ink)));
+    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(warn ? kAmber : theme.ink)));
     inner->addWidget(v);
     if (!small.isEmpty()) {
       QLabel* sm = plainLabel(small, box, false);
-      sm->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(11)).arg(cssColor(QuorvantaColors::softInk)));
+      sm->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(theme.scaled(11)).arg(cssColor(theme.softInk)));
       inner->addWidget(sm);
     }
     tiles->addWidget(box);
@@ -108,7 +108,7 @@ QWidget* styleReportCard(const TextStats& s, QWidget* parent) {
     auto* flow = new FlowLayout(box, 4, 4);
     for (const WordFrequency& w : words)
       flow->addWidget(pill(plainSingles && w.count < 2 ? w.word : w.word + QStringLiteral(" \u00D7") + QString::number(w.count),
-                           plainSingles ? kAmber : QuorvantaColors::info, box));
+                           plainSingles ? kAmber : theme.info, box));
     column->addWidget(box);
   };
   pills(QStringLiteral("Overused words"), s.overusedWords, false);
@@ -213,7 +213,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   auto* column = new QVBoxLayout(m_input);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(m_input, QStringLiteral("AI Editor"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(theme, m_input, QStringLiteral("AI Editor"), [this] { m_onBack(); });
   header->addStretch(1);
   m_viewResults = flatButton(QStringLiteral("View Results"), m_input, [this] {
     m_showInput = false;
@@ -235,18 +235,18 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
       QStringLiteral("Paste your excerpt here \u2014 a scene, chapter opening, or any passage you want feedback on."));
   connect(m_excerpt, &QPlainTextEdit::textChanged, this, [this] { renderInputState(); });
   column->addWidget(m_excerpt, 1);
-  column->addWidget(captionLabel(QStringLiteral("Focus Areas"), m_input));
+  column->addWidget(captionLabel(theme, QStringLiteral("Focus Areas"), m_input));
   auto* chips = new QWidget(m_input);
   auto* flow = new FlowLayout(chips, 6, 6);
   for (const QString& area : focusAreaNames()) {
-    QPushButton* c = toolChip(area, chips, theme.accent);
+    QPushButton* c = toolChip(theme, area, chips, theme.accent);
     c->setObjectName(QStringLiteral("focusChip"));
     connect(c, &QPushButton::clicked, this, [this, area] { toggleFocusArea(area); });
     flow->addWidget(c);
     m_focusChips.push_back(c);
   }
   column->addWidget(chips);
-  column->addWidget(captionLabel(QStringLiteral("Genre / Style Context (optional)"), m_input));
+  column->addWidget(captionLabel(theme, QStringLiteral("Genre / Style Context (optional)"), m_input));
   m_genre = new QLineEdit(m_input);
   m_genre->setObjectName(QStringLiteral("genreContextField"));
   m_genre->setPlaceholderText(QStringLiteral("e.g. literary fantasy, fast-paced thriller"));
@@ -265,7 +265,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   connect(m_analyze, &QPushButton::clicked, this, [this] { _analyze(); });
   column->addWidget(m_analyze);
   row->addWidget(m_input);
-  m_divider = toolDivider(Qt::Vertical, this);
+  m_divider = toolDivider(theme, Qt::Vertical, this);
   row->addWidget(m_divider);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("aiEditorOutputScroll"));
@@ -537,7 +537,7 @@ void AiEditorScreen::renderOutput() {
     auto* box = new QWidget(m_output);
     auto* flow = new FlowLayout(box, 6, 6);
     const auto addChip = [&](const QString& text, std::optional<QString> type) {
-      QPushButton* c = toolChip(text, box, themeOf(m_ref).accent);
+      QPushButton* c = toolChip(themeOf(m_ref), text, box, themeOf(m_ref).accent);
       c->setObjectName(QStringLiteral("filterChip"));
       c->setChecked(m_filter == type);
       connect(c, &QPushButton::clicked, this, [this, type] { setFilter(type); });
@@ -547,8 +547,8 @@ void AiEditorScreen::renderOutput() {
     for (const auto& [type, count] : _typeCounts()) addChip(_typeLabel(type) + QStringLiteral(" %1").arg(count), type);
     column->addWidget(box);
   }
-  column->addWidget(toolDivider(Qt::Horizontal, m_output));
-  if (m_stats && m_stats->wordCount != 0) column->addWidget(styleReportCard(*m_stats, m_output));
+  column->addWidget(toolDivider(theme, Qt::Horizontal, m_output));
+  if (m_stats && m_stats->wordCount != 0) column->addWidget(styleReportCard(theme, *m_stats, m_output));
   const auto visible = _visibleSuggestions();
   if (!m_summary || !visible.empty()) {
     for (const AiEditorSuggestion* s : visible) {
@@ -592,7 +592,7 @@ void AiEditorScreen::renderOutput() {
         b->setObjectName(QStringLiteral("suggestionBlock"));
         b->setStyleSheet(QStringLiteral("#suggestionBlock { background: %1; border-radius: 8px; }").arg(cssColor(tint, 0.1)));
         auto* bl = new QVBoxLayout(b);
-        bl->addWidget(captionLabel(label, b));
+        bl->addWidget(captionLabel(themeOf(m_ref), label, b));
         bl->addWidget(plainLabel(text, b));
         inner->addWidget(b);
       };

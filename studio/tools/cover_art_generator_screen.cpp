@@ -224,7 +224,7 @@ CoverArtGeneratorScreen::CoverArtGeneratorScreen(state::SharedRef ref, std::func
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("coverArtGeneratorScreen"));
   buildControls();
-  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
+  m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
   m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [this] { render(); });
   render();
 }
@@ -259,14 +259,14 @@ void CoverArtGeneratorScreen::buildControls() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(page, QStringLiteral("Cover Art"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(theme, page, QStringLiteral("Cover Art"), [this] { m_onBack(); });
   m_viewResult = flatButton(QStringLiteral("View Result"), page, [this] { showResultView(); });
   header->addWidget(m_viewResult);
   column->addLayout(header);
 
   const auto section = [&](const QString& name, QVBoxLayout* into, QWidget* holder) {
     into->addSpacing(8);
-    into->addWidget(captionLabel(name, holder));
+    into->addWidget(captionLabel(themeOf(m_ref), name, holder));
   };
   const auto chips = [&](const QString& name, const QStringList& options, std::function<void(const QString&)> onTap) {
     section(name, column, page);
@@ -275,7 +275,7 @@ void CoverArtGeneratorScreen::buildControls() {
     std::vector<QPushButton*> made;
     for (const QString& o : options) {
       // "&" would mark a shortcut letter on a button ("Dark & Moody").
-      QPushButton* c = toolChip(QString(o).replace(QLatin1Char('&'), QStringLiteral("&&")), box, kAccent);
+      QPushButton* c = toolChip(themeOf(m_ref), QString(o).replace(QLatin1Char('&'), QStringLiteral("&&")), box, kAccent);
       c->setObjectName(QStringLiteral("coverChip"));
       c->setProperty("chipValue", o);
       connect(c, &QPushButton::clicked, this, [onTap, o] { onTap(o); });
@@ -570,7 +570,7 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
     covers->setSpacing(gap);
     const auto side = [&](const QString& label, const QString& image, bool back) {
       auto* col = new QVBoxLayout;
-      col->addWidget(captionLabel(label, m_body));
+      col->addWidget(captionLabel(themeOf(m_ref), label, m_body));
       auto* picture = new CoverPicture(imageOf(image), true, m_body);
       picture->setFixedSize(w, int(w / aspect));
       col->addWidget(picture);
@@ -645,7 +645,7 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
     header->addWidget(outlinedButton(QStringLiteral("Close"), QStringLiteral("close"), m_body, [this] { closeHistory(); }));
   }
   column->addLayout(header);
-  column->addWidget(toolDivider(Qt::Horizontal, m_body));
+  column->addWidget(toolDivider(themeOf(m_ref), Qt::Horizontal, m_body));
   column->addSpacing(8);
   if (m_historyLoading) {
     addCentredMessage(column, m_body, {}, QuorvantaColors::softInk, {});

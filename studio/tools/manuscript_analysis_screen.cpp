@@ -165,14 +165,14 @@ ManuscriptAnalysisScreen::ManuscriptAnalysisScreen(state::SharedRef ref, std::fu
   setObjectName(QStringLiteral("manuscriptAnalysisScreen"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
-  QHBoxLayout* header = toolHeader(this, QStringLiteral("Manuscript Analysis"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(themeOf(m_ref), this, QStringLiteral("Manuscript Analysis"), [this] { m_onBack(); });
   header->addStretch(1);
   column->addLayout(header);
   m_controls = new QWidget(this);
   m_controlsColumn = new QVBoxLayout(m_controls);
   m_controlsColumn->setContentsMargins(0, 8, 0, 8);
   column->addWidget(m_controls);
-  column->addWidget(toolDivider(Qt::Horizontal, this));
+  column->addWidget(toolDivider(themeOf(m_ref), Qt::Horizontal, this));
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

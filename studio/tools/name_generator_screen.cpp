@@ -125,7 +125,7 @@ NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<voi
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("nameGeneratorScreen"));
   buildControls();
-  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
+  m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
   render();
 }
 
@@ -145,7 +145,7 @@ void NameGeneratorScreen::buildControls() {
   QVBoxLayout* column = m_controlsColumn;
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(page, QStringLiteral("Name Generator"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(themeOf(m_ref), page, QStringLiteral("Name Generator"), [this] { m_onBack(); });
   header->addStretch(1);
   m_viewResults = flatButton(QStringLiteral("View Results"), page, [this] {
     m_showControls = false;
@@ -165,7 +165,7 @@ void NameGeneratorScreen::buildControls() {
     auto* box = new QWidget(holder);
     auto* flow = new FlowLayout(box, 6, 6);
     for (const QString& t : texts) {
-      QPushButton* c = toolChip(t, box, themeOf(m_ref).info);
+      QPushButton* c = toolChip(themeOf(m_ref), t, box, themeOf(m_ref).info);
       c->setObjectName(QStringLiteral("nameChip"));
       connect(c, &QPushButton::clicked, this, [onTap, t] { onTap(t); });
       flow->addWidget(c);
