@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/quests/quest_celebration_host.h"
 #include "studio/theme/placeholder_ink.h"
 #include "studio/theme/quorvanta_colors.h"
@@ -17,23 +18,16 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("myApp"));
   setWindowTitle(QStringLiteral("Quorvanta Studio"));
-  // Accent changes rebuild the theme; palette and scale changes go through their listeners below.
-  m_watcher = new state::ProviderWatcher(ref, this, [this] {
-    const Argb accent = m_watcher->watch(accentColorProvider);
-    if (accent != m_accent) scheduleRestyle();
-  });
-  m_accent = m_watcher->watch(accentColorProvider);
-  QuorvantaColors::apply(m_watcher->watch(themePaletteProvider));
-  uiScaleFactor = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
-
-  m_watcher->listen(themePaletteProvider, [this](const QuorvantaPalette* previous, const QuorvantaPalette& next) {
-    if (previous && previous->id == next.id && previous->sameColorsAs(next)) return;
+  // A real change of the theme restyles every live widget, and so does any edit of the palette's
+  // colours, also of a role the theme does not carry.
+  m_watcher = new state::ProviderWatcher(ref, this, [] {});
+  m_watcher->listen(themeProvider, [this](const Theme* previous, const Theme& next) {
+    if (previous && *previous == next) return;
     QuorvantaColors::apply(next);
     scheduleRestyle();
   });
-  m_watcher->listen(uiScaleProvider, [this](const UiScale* previous, const UiScale& next) {
-    if (previous && *previous == next) return;
-    uiScaleFactor = uiScaleFactorOf(next);
+  m_watcher->listen(themePaletteProvider, [this](const QuorvantaPalette* previous, const QuorvantaPalette& next) {
+    if (previous && previous->id == next.id && previous->sameColorsAs(next)) return;
     scheduleRestyle();
   });
 
@@ -49,9 +43,9 @@ MyApp::MyApp(state::Ref& ref, MyHomePage::Services services, QWidget* parent)
 }
 
 void MyApp::applyTheme() {
-  m_accent = m_ref->read(accentColorProvider);
-  activeAccentColor = QColor::fromRgba(m_accent);
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  const Theme& owned = themeOf(m_ref);
+  QuorvantaColors::apply(owned);
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(owned);
   QApplication::setPalette(theme.palette());
   // Only a new size reaches the widgets: setting the same font again would re-lay out every one.
   if (const QFont body = theme.bodyFont(QApplication::font()); body != QApplication::font()) QApplication::setFont(body);

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "studio/screens/home/my_home_page.h"
-#include "studio/settings/appearance/quorvanta_palette.h"
-#include "studio/settings/appearance/ui_scale.h"
 
 #include <QWidget>
 
@@ -35,7 +33,6 @@ class MyApp : public QWidget {
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
   MyHomePage* m_home;
-  Argb m_accent = 0;
   bool m_restyleScheduled = false;
   int m_restyles = 0;
 };

@@ -22,11 +22,13 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -418,22 +420,23 @@ QCoro::Task<void> declineTeamInvite(state::SharedRef ref, Uuid memberId, QString
 }
 
 QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, QWidget* parent) {
-  QColor border = activeAccentColor;
+  const Theme& theme = themeOf(ref);
+  QColor border = theme.accent;
   border.setAlphaF(0.25f);
   QFrame* frame = card(QStringLiteral("teamInviteCard"), parent, border);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  row->addWidget(iconLabel(QStringLiteral("mail"), activeAccentColor, 22, frame, IconStyle::outlined));
+  row->addWidget(iconLabel(QStringLiteral("mail"), theme.accent, 22, frame, IconStyle::outlined));
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
   const QString teamName = invite.team ? invite.team->name : QStringLiteral("Unknown Team");
-  text->addWidget(elidedLabel(teamName, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))));
+  text->addWidget(elidedLabel(teamName, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink))));
   QString inviter = QStringLiteral("Unknown");
   if (invite.team && invite.team->owner && invite.team->owner->penName) inviter = *invite.team->owner->penName;
   const QString role = invite.role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
   auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(inviter, role), frame,
-                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
   by->setObjectName(QStringLiteral("invitedBy"));
   text->addWidget(by);
   row->addLayout(text, 1);
@@ -473,22 +476,23 @@ QString teamCardKey(const Team& team, bool owned, std::optional<TeamMemberRole> 
 
 QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std::optional<TeamMemberRole> role,
                   QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* frame = new TeamCard(team, parent);
   styleCard(frame, QStringLiteral("teamCard"), {});
   frame->setProperty("teamName", team.name);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
-  auto* tile = iconLabel(QStringLiteral("groups"), activeAccentColor, 22, frame, IconStyle::filled);
+  auto* tile = iconLabel(QStringLiteral("groups"), theme.accent, 22, frame, IconStyle::filled);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(activeAccentColor, 0.12)));
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(theme.accent, 0.12)));
   row->addWidget(tile);
   auto* text = new QVBoxLayout;
   text->setSpacing(3);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(8);
-  auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  auto* name = elidedLabel(team.name, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   name->setObjectName(QStringLiteral("teamName"));
   nameRow->addWidget(name);
   if (owned) {
@@ -498,7 +502,7 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   }
   nameRow->addStretch(1);
   text->addLayout(nameRow);
-  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12));
+  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12));
   if (team.description && !team.description->isEmpty()) text->addWidget(elidedLabel(*team.description, frame, soft));
   auto* membersRow = new QHBoxLayout;
   membersRow->setSpacing(4);
@@ -536,6 +540,7 @@ class TeamsList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     const auto& owned = m_watcher->watch(teamsIOwnProvider);
     const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
     auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), body, {});
@@ -544,7 +549,7 @@ class TeamsList : public LiveList {
     connect(create, &QPushButton::clicked, this, [this, ref] { showCreateTeamDialog(this, ref); });
     column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), body, create));
     auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -699,6 +704,7 @@ class TeamTaskRow : public QFrame {
   }
   // The hover shade and chevron fade in together; a focused row gets the accent outline.
   void paintEvent(QPaintEvent* event) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double t = hover();
@@ -713,7 +719,7 @@ class TeamTaskRow : public QFrame {
       p.setOpacity(1);
     }
     if (hasFocus()) {
-      p.setPen(QPen(activeAccentColor, 2));
+      p.setPen(QPen(theme.accent, 2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
@@ -752,12 +758,13 @@ class TeamTaskRow : public QFrame {
   }
 
   const Metrics& metrics() const {
+    const Theme& theme = themeOf(m_ref);
     if (m_metrics) return *m_metrics;
     Metrics m;
     m.titleFont = font();
     m.titleFont.setStrikeOut(m_struck);
     m.smallFont = font();
-    m.smallFont.setPixelSize(scaled(11));
+    m.smallFont.setPixelSize(theme.scaled(11));
     const QFontMetrics title(m.titleFont);
     const QFontMetrics small(m.smallFont);
     m.title = textSize(title, m_task.title, 0);
@@ -794,12 +801,13 @@ class TeamTaskRow : public QFrame {
   }
 
   void paintTask() {
+    const Theme& theme = themeOf(m_ref);
     const Metrics& m = metrics();
     QPainter p(this);
     fillRounded(p, QRect(kMargin, kMarginY, kDot, kDot), kDot / 2, sheetColor(m_dot));
     const int textWidth = width() - kLeft - kRight;
     p.setFont(m.titleFont);
-    p.setPen(sheetColor(QuorvantaColors::ink));
+    p.setPen(sheetColor(theme.ink));
     drawText(p, QRect(kLeft, kMarginY, textWidth, m.title.height()), m_task.title);
     const int metaY = kMarginY + m.title.height() + 3;
     const QRect chip(kLeft, metaY, m.chip.width(), m.metaHeight);
@@ -840,6 +848,7 @@ class TeamTaskRow : public QFrame {
 
 QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QString& title, const QString& icon,
                     const std::vector<const Task*>& tasks, const QString& emptyText, QColor accent, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* box = new QWidget(parent);
   box->setObjectName(name);
   auto* column = new QVBoxLayout(box);
@@ -852,14 +861,14 @@ QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QStr
   header->addWidget(plainLabel(title.toUpper(), box,
                                QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
                                    .arg(cssColor(accent, 0.7))
-                                   .arg(scaled(11))));
+                                   .arg(theme.scaled(11))));
   auto* count = pill(QString::number(tasks.size()), accent, 0.12, box);
   count->setObjectName(QStringLiteral("taskCount"));
   header->addWidget(count);
   header->addStretch(1);
   column->addLayout(header);
   if (tasks.empty()) {
-    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
     empty->setObjectName(QStringLiteral("emptyColumn"));
     column->addWidget(empty);
   }
@@ -904,11 +913,12 @@ class TeamTasksCard : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     auto* header = new QWidget(body);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(iconLabel(QStringLiteral("groups"), activeAccentColor, 18, header, IconStyle::filled));
-    headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink))), 1);
+    headerRow->addWidget(iconLabel(QStringLiteral("groups"), theme.accent, 18, header, IconStyle::filled));
+    headerRow->addWidget(elidedLabel(m_team.name, header, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink))), 1);
     column->addWidget(header);
     auto* divider = new QFrame(body);
     divider->setFixedHeight(1);
@@ -950,6 +960,7 @@ class TeamTasksList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
+    const Theme& theme = themeOf(m_ref);
     // The cards depend only on which teams there are and their names: a reload that brings the same
     // teams (a new member, a new description) leaves the board as it is.
     if (!m_selecting) {
@@ -979,7 +990,7 @@ class TeamTasksList : public LiveList {
     if (teams.empty()) return;
     column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), body, nullptr));
     auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
     for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, body));
@@ -1050,6 +1061,7 @@ QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef 
 }
 
 QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c, const QString& bookTitle, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   const QColor color = BookCollaboratorRoleExt::color(c.role);
   auto* chip = new QFrame(parent);
   chip->setObjectName(QStringLiteral("collaboratorChip"));
@@ -1065,14 +1077,14 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
   } else if (c.inviteEmail) {
     name = *c.inviteEmail;
   }
-  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(12)));
+  auto* label = plainLabel(name, chip, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.ink)).arg(theme.scaled(12)));
   label->setObjectName(QStringLiteral("chipName"));
   row->addWidget(label);
   const bool pending = !c.acceptedAt;
   auto* tag = plainLabel(pending ? QStringLiteral("Pending") : BookCollaboratorRoleExt::name(c.role), chip,
                          QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
                              .arg(cssColor(pending ? kPendingInk : color))
-                             .arg(scaled(10)));
+                             .arg(theme.scaled(10)));
   tag->setObjectName(QStringLiteral("chipTag"));
   row->addWidget(tag);
   auto* close = new QToolButton(chip);
@@ -1089,6 +1101,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
 }
 
 QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   QFrame* frame = card(QStringLiteral("sharedByMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -1096,12 +1109,12 @@ QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* 
   row->addWidget(coverThumbnail(ref, book.frontCoverPath, frame), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  auto* title = elidedLabel(book.title, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  auto* title = elidedLabel(book.title, frame, QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (book.project) {
     column->addWidget(plainLabel(book.project->name, frame,
-                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12))));
+                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12))));
   }
   auto* chips = new QWidget(frame);
   auto* flow = new FlowLayout(chips, 8, 8);
@@ -1174,6 +1187,7 @@ QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
 }
 
 QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   QFrame* frame = card(QStringLiteral("sharedWithMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -1182,12 +1196,12 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
   auto* title = elidedLabel(c.book ? c.book->title : QStringLiteral("Unknown Book"), frame,
-                            QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+                            QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.ink)));
   title->setObjectName(QStringLiteral("bookTitle"));
   column->addWidget(title);
   if (c.book && c.book->project && c.book->project->author && c.book->project->author->penName) {
     auto* by = plainLabel(QStringLiteral("by ") + *c.book->project->author->penName, frame,
-                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(12)));
+                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
     by->setObjectName(QStringLiteral("bookAuthor"));
     column->addWidget(by);
   }
@@ -1199,7 +1213,7 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
                                QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
                                               " font-size: %4px;")
                                    .arg(cssColor(kPendingInk), cssColor(kPendingInk, 0.10), cssColor(kPendingInk, 0.25))
-                                   .arg(scaled(11)));
+                                   .arg(theme.scaled(11)));
     pending->setObjectName(QStringLiteral("pendingPill"));
     pills->addWidget(pending);
   }
@@ -1263,6 +1277,7 @@ class SharedWithMeList : public LiveList {
 
 CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace collaboration;
   setObjectName(QStringLiteral("collaborationSection"));
   auto* outer = new QVBoxLayout(this);
@@ -1273,7 +1288,7 @@ CollaborationSection::CollaborationSection(state::SharedRef ref, QWidget* helpBu
   m_header->setObjectName(QStringLiteral("collaborationHeader"));
   auto* header = new QHBoxLayout(m_header);
   header->setSpacing(10);
-  header->addWidget(iconLabel(QStringLiteral("groups"), QuorvantaColors::ink, 26, m_header, IconStyle::filled));
+  header->addWidget(iconLabel(QStringLiteral("groups"), theme.ink, 26, m_header, IconStyle::filled));
   auto* title = new QLabel(QStringLiteral("Collaboration"), m_header);
   title->setObjectName(QStringLiteral("collaborationTitle"));
   header->addWidget(title, 1);
@@ -1320,6 +1335,7 @@ void CollaborationSection::refresh() {
 }
 
 void CollaborationSection::applyWidth() {
+  const Theme& theme = themeOf(m_ref);
   const bool narrow = isMobileScreen(this);
   const int side = narrow ? 16 : 32;
   m_header->layout()->setContentsMargins(side, 16, side, 12);
@@ -1327,8 +1343,8 @@ void CollaborationSection::applyWidth() {
   auto* title = m_header->findChild<QLabel*>(QStringLiteral("collaborationTitle"));
   const QString sheet = QStringLiteral("font-family: '%1'; font-weight: 700; font-size: %2px; color: %3;")
                             .arg(headingFontFamily())
-                            .arg(scaled(narrow ? 22 : 26))
-                            .arg(cssColor(QuorvantaColors::ink));
+                            .arg(theme.scaled(narrow ? 22 : 26))
+                            .arg(cssColor(theme.ink));
   if (title->styleSheet() != sheet) title->setStyleSheet(sheet);
 }
 

@@ -10,9 +10,11 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/team_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -122,6 +124,7 @@ QCoro::Task<void> removeMember(QPointer<QWidget> anchor, state::SharedRef ref, T
 // and a remove button where removing is offered.
 QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const Team& team, bool manage, bool removable,
                     QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* tile = new QWidget(parent);
   tile->setObjectName(QStringLiteral("memberTile"));
   auto* row = new QHBoxLayout(tile);
@@ -129,7 +132,7 @@ QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const
   row->setSpacing(10);
   const QString name = memberDisplayName(member);
   // The accent at 12 % over the white sheet, and the initial dark enough to read on it.
-  const QColor accent = activeAccentColor;
+  const QColor accent = theme.accent;
   const QColor tint = QColor::fromRgbF(float(1 - 0.12 * (1 - accent.redF())), float(1 - 0.12 * (1 - accent.greenF())),
                                        float(1 - 0.12 * (1 - accent.blueF())));
   auto* avatar = plainLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), tile,
@@ -296,6 +299,7 @@ class TeamProjectsList : public QWidget {
 
  private:
   void render() {
+    const Theme& theme = themeOf(m_ref);
     m_scheduled = false;
     clearLayout(m_tiles);
     const auto& links = m_watcher->watch(teamProjectsProvider(m_team.id));
@@ -330,7 +334,7 @@ class TeamProjectsList : public QWidget {
       auto* row = new QHBoxLayout(tile);
       row->setContentsMargins(0, 2, 0, 2);
       row->addWidget(iconLabel(QStringLiteral("folder"), CollaborationColors{}.softInk, 16, tile, IconStyle::outlined));
-      auto* label = elidedLabel(name, tile, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+      auto* label = elidedLabel(name, tile, QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
       label->setObjectName(QStringLiteral("projectName"));
       row->addWidget(label, 1);
       if (m_manage) {
@@ -475,11 +479,12 @@ void TeamManageSheet::follow() {
 }
 
 void TeamManageSheet::render() {
+  const Theme& theme = themeOf(m_ref);
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
     clearLayout(column);
     auto* edit = new QToolButton(m_body);
     edit->setObjectName(QStringLiteral("editTeam"));
-    edit->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::ink, 18));
+    edit->setIcon(materialIcon(QStringLiteral("edit"), theme.ink, 18));
     edit->setToolTip(QStringLiteral("Edit team"));
     edit->setAutoRaise(true);
     const state::SharedRef ref = m_ref;
@@ -535,6 +540,7 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
                       new QWidget, std::vector<QWidget*>{}, 450, parent),
       m_ref(std::move(ref)),
       m_kind(kind) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(kind == Kind::create ? QStringLiteral("createTeamDialog")
                 : kind == Kind::edit ? QStringLiteral("editTeamDialog")
                                      : QStringLiteral("inviteMemberDialog"));
@@ -545,7 +551,7 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  m_error = plainLabel(QString(), content(), QStringLiteral("color: #C62828; font-size: %1px;").arg(scaled(12)));
+  m_error = plainLabel(QString(), content(), QStringLiteral("color: #C62828; font-size: %1px;").arg(theme.scaled(12)));
   m_error->setObjectName(QStringLiteral("fieldError"));
   m_error->hide();
   const QColor iconColor = CollaborationColors{}.softInk;

@@ -19,8 +19,9 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/comic_book_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -126,7 +127,7 @@ using namespace comic_book_studio;
 
 LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument document, ComicSpreads spreads,
                                              QString tabId, WorkspaceEditorRegistry* editors, QWidget* parent)
-    : QWidget(parent), m_tabId(std::move(tabId)), m_editors(editors) {
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_tabId(std::move(tabId)), m_editors(editors) {
   setObjectName(QStringLiteral("loadedComicBookStudio"));
   const auto parts = ref.read(comicStudioPartsProvider);
   const QPointer<QWidget> anchor(this);
@@ -398,6 +399,7 @@ QWidget* LoadedComicBookStudio::panel(const QString& id) const {
 }
 
 void LoadedComicBookStudio::render() {
+  const Theme& theme = themeOf(m_ref);
   const ComicBookStudioState& s = *m_state;
   const bool hasSpread = s._spread() != nullptr;
   const bool hasPage = s._page() != nullptr;
@@ -413,12 +415,12 @@ void LoadedComicBookStudio::render() {
   if (QToolButton* draw = toolButton(QStringLiteral("Draw panel"))) {
     draw->setChecked(s.drawingPanel());
     draw->setIcon(materialIcon(s.drawingPanel() ? QStringLiteral("highlight_alt") : QStringLiteral("crop_square"),
-                               QuorvantaColors::inkBlack, 18));
+                               theme.inkBlack, 18));
   }
   if (QToolButton* guides = toolButton(QStringLiteral("Guides"))) {
     guides->setChecked(s.showGuides());
     guides->setIcon(materialIcon(s.showGuides() ? QStringLiteral("grid_on") : QStringLiteral("grid_off"),
-                                 QuorvantaColors::inkBlack, 18));
+                                 theme.inkBlack, 18));
   }
   m_save->setEnabled(s.saveEnabled());
   m_save->setText(s.saving() ? QStringLiteral("Saving…") : QStringLiteral("Save"));
@@ -453,6 +455,7 @@ void LoadedComicBookStudio::render() {
 }
 
 void LoadedComicBookStudio::renderPanelList() {
+  const Theme& theme = themeOf(m_ref);
   ComicBookStudioState* s = m_state;
   std::vector<ComicPanel> panels;
   if (const ComicBookPage* page = s->_page(); page && page->panels) panels = *page->panels;
@@ -503,7 +506,7 @@ void LoadedComicBookStudio::renderPanelList() {
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto* remove = new QToolButton(row);
-    remove->setIcon(materialIcon(QStringLiteral("delete_outline"), QuorvantaColors::inkBlack, 18));
+    remove->setIcon(materialIcon(QStringLiteral("delete_outline"), theme.inkBlack, 18));
     remove->setToolTip(QStringLiteral("Delete panel %1").arg(n));
     remove->setAccessibleName(remove->toolTip());
     remove->setAutoRaise(true);

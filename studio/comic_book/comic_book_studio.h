@@ -64,6 +64,7 @@ class LoadedComicBookStudio : public QWidget {
   void renderPanelList();
   QToolButton* addTool(QWidget* bar, const QString& icon, const QString& tooltip, std::function<void()> run);
 
+  std::shared_ptr<state::Ref> m_ref;
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
   ComicBookStudioState* m_state = nullptr;

@@ -19,10 +19,11 @@
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/story_assist/story_assist_flow.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/services/story_assist/story_assist_accept.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QToolButton>
 
@@ -243,11 +244,11 @@ ComicExportServices studioServices(state::SharedRef ref) {
   return services;
 }
 
-QToolButton* barButton(const QString& icon, const QString& tooltip, QWidget* parent) {
+QToolButton* barButton(const Theme& theme, const QString& icon, const QString& tooltip, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
-  button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 18));
+  button->setIcon(materialIcon(icon, theme.inkBlack, 18));
   button->setFixedSize(34, 34);
   button->setAutoRaise(true);
   return button;
@@ -256,12 +257,12 @@ QToolButton* barButton(const QString& icon, const QString& tooltip, QWidget* par
 std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStudioState* s, QWidget* parent) {
   const ComicExportServices services = studioServices(ref);
   const auto studio = std::make_shared<StudioForExport>(s, parent, services.pictures);
-  QToolButton* settings = barButton(QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
+  QToolButton* settings = barButton(themeOf(ref), QStringLiteral("menu_book"), QStringLiteral("Publication settings"), parent);
   QObject::connect(settings, &QToolButton::clicked, settings, [s, studio, services] {
     startUserAction(s, QStringLiteral("changing the publication settings"),
                     editComicPublicationSettings(studio, s->assets(), services));
   });
-  QToolButton* cover = barButton(QStringLiteral("auto_stories"), QStringLiteral("Print cover"), parent);
+  QToolButton* cover = barButton(themeOf(ref), QStringLiteral("auto_stories"), QStringLiteral("Print cover"), parent);
   QObject::connect(cover, &QToolButton::clicked, cover, [s, studio] {
     startUserAction(s, QStringLiteral("editing the print cover"), editComicPrintCover(studio, s->assets()));
   });

@@ -7,7 +7,8 @@
 #include "studio/connectors/oauth_consent_redirect.h"
 #include "studio/connectors/oauth_consent_screen.h"
 #include "studio/providers/app_session.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@ OAuthConsentGate::OAuthConsentGate(state::Ref& ref, std::optional<OAuthConsentRe
       m_request(std::move(request)),
       m_redirect(redirect ? std::move(redirect) : Redirect(&redirectToConsentCallback)),
       m_content(content) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("oauthConsentGate"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +32,7 @@ OAuthConsentGate::OAuthConsentGate(state::Ref& ref, std::optional<OAuthConsentRe
   m_stack->addWidget(m_content);
   m_loading = new QWidget(m_stack);
   auto* loadingColumn = new QVBoxLayout(m_loading);
-  loadingColumn->addWidget(new BusyRing(activeAccentColor, 28, 3, m_loading), 0, Qt::AlignCenter);
+  loadingColumn->addWidget(new BusyRing(theme.accent, 28, 3, m_loading), 0, Qt::AlignCenter);
   m_stack->addWidget(m_loading);
   m_invalid = new QLabel(QStringLiteral("This consent request is invalid or has expired."), m_stack);
   m_invalid->setAlignment(Qt::AlignCenter);
@@ -101,7 +103,7 @@ void OAuthConsentGate::showConsent(const ConnectorOAuthConsent& consent) {
   const state::SharedRef ref = m_ref;
   const Redirect redirect = m_redirect;
   auto* screen = new OAuthConsentScreen(
-      consent.clientId, consent.resource, consent.scopes,
+      themeOf(m_ref), consent.clientId, consent.resource, consent.scopes,
       [ref, requestId, redirect] { return decide(ref, requestId, true, redirect); },
       [ref, requestId, redirect] { return decide(ref, requestId, false, redirect); }, m_stack);
   m_screen = screen;

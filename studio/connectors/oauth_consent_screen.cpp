@@ -3,8 +3,8 @@
 #include "platform/async/user_action.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,8 +35,8 @@ QString consentScopeText(const QString& scope) {
   return scope;
 }
 
-OAuthConsentScreen::OAuthConsentScreen(QString clientId, QString resource, std::vector<QString> scopes, Decision allow,
-                                       Decision deny, QWidget* parent)
+OAuthConsentScreen::OAuthConsentScreen(const Theme& theme, QString clientId, QString resource,
+                                       std::vector<QString> scopes, Decision allow, Decision deny, QWidget* parent)
     : QWidget(parent), m_allowDecision(std::move(allow)), m_denyDecision(std::move(deny)) {
   setObjectName(QStringLiteral("oauthConsentScreen"));
   auto* page = new QVBoxLayout(this);
@@ -45,7 +45,7 @@ OAuthConsentScreen::OAuthConsentScreen(QString clientId, QString resource, std::
   card->setObjectName(QStringLiteral("oauthConsentCard"));
   card->setMaximumWidth(560);
   card->setStyleSheet(QStringLiteral("QFrame#oauthConsentCard { background:%1; border:1px solid %2; border-radius:16px; }")
-                          .arg(cssColor(QuorvantaColors::surface1), cssColor(QuorvantaColors::ink, 0.12)));
+                          .arg(cssColor(theme.surface1), cssColor(theme.ink, 0.12)));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(28, 24, 28, 20);
   column->setSpacing(8);
@@ -70,7 +70,7 @@ OAuthConsentScreen::OAuthConsentScreen(QString clientId, QString resource, std::
   column->addWidget(m_outcome);
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
-  m_spinner = new BusyRing(activeAccentColor, 22, 2.5, card);
+  m_spinner = new BusyRing(theme.accent, 22, 2.5, card);
   actions->addWidget(m_spinner);
   m_deny = QuorvantaDialog::actionButton(QStringLiteral("Deny"), [this] { _submit(false); }, false);
   m_allow = QuorvantaDialog::actionButton(QStringLiteral("Allow"), [this] { _submit(true); });

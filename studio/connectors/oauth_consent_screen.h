@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace qv {
 
+struct Theme;
+
 class BusyRing;
 
 // "workspace:read" and its kin in the author's words; any other scope as it stands.
@@ -26,8 +28,8 @@ class OAuthConsentScreen : public QWidget {
   Q_OBJECT
  public:
   using Decision = std::function<QCoro::Task<void>()>;
-  OAuthConsentScreen(QString clientId, QString resource, std::vector<QString> scopes, Decision allow, Decision deny,
-                     QWidget* parent = nullptr);
+  OAuthConsentScreen(const Theme& theme, QString clientId, QString resource, std::vector<QString> scopes,
+                     Decision allow, Decision deny, QWidget* parent = nullptr);
 
   bool isSubmitting() const { return m_submitting; }
   bool hasFailed() const { return m_failed; }

@@ -6,9 +6,10 @@
 #include "studio/dashboard/event_component_look.h"
 #include "studio/providers/author_activity_log_provider.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ int chipKey(std::optional<EventComponent> component) { return component ? int(*c
 // One row: the component's icon on its tint, description, sub-description, time, and the label tag.
 class ActivityRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  ActivityRowDelegate(std::shared_ptr<state::Ref> ref, QObject* parent) : QStyledItemDelegate(parent), m_ref(std::move(ref)) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const auto* model = static_cast<const ActivityLogModel*>(index.model());
@@ -55,6 +56,7 @@ class ActivityRowDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Theme& theme = themeOf(m_ref);
     const auto* model = static_cast<const ActivityLogModel*>(index.model());
     const ActivityLog& e = model->entry(index.row());
     const EventComponentLook look = eventComponentLook(e.component);
@@ -88,11 +90,11 @@ class ActivityRowDelegate : public QStyledItemDelegate {
     const int textWidth = tag.left() - 12 - x;
     int y = r.top();
     p->setFont(option.font);
-    p->setPen(QuorvantaColors::ink);
+    p->setPen(theme.ink);
     p->drawText(QRect(x, y, textWidth, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 m.elidedText(e.description, Qt::ElideRight, textWidth));
     y += m.height() + 2;
-    p->setPen(QuorvantaColors::softInk);
+    p->setPen(theme.softInk);
     if (e.subDescription && !e.subDescription->isEmpty()) {
       p->drawText(QRect(x, y, textWidth, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
                   m.elidedText(*e.subDescription, Qt::ElideRight, textWidth));
@@ -107,6 +109,9 @@ class ActivityRowDelegate : public QStyledItemDelegate {
     p->drawLine(option.rect.left() + 16, option.rect.bottom(), option.rect.right() - 16, option.rect.bottom());
     p->restore();
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 }  // namespace
@@ -148,6 +153,7 @@ QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
 
 ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_helpButton(helpButton) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("activityLogSection"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* column = new QVBoxLayout(this);
@@ -182,8 +188,8 @@ ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWi
   m_search = new QLineEdit(controls);
   m_search->setObjectName(QStringLiteral("activityLogSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search activities…"));
-  m_search->addAction(materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18), QLineEdit::LeadingPosition);
-  auto* clearAction = m_search->addAction(materialIcon(QStringLiteral("close"), QuorvantaColors::softInk, 14),
+  m_search->addAction(materialIcon(QStringLiteral("search"), theme.softInk, 18), QLineEdit::LeadingPosition);
+  auto* clearAction = m_search->addAction(materialIcon(QStringLiteral("close"), theme.softInk, 14),
                                           QLineEdit::TrailingPosition);
   clearAction->setObjectName(QStringLiteral("activityLogClearAction"));
   clearAction->setVisible(false);
@@ -213,7 +219,7 @@ ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWi
   controlsColumn->addWidget(chips);
   m_summary = new QLabel(controls);
   m_summary->setObjectName(QStringLiteral("activityLogSummary"));
-  m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+  m_summary->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
   controlsColumn->addWidget(m_summary);
   bodyColumn->addWidget(controls);
   auto* divider = new QFrame(body);
@@ -225,13 +231,13 @@ ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWi
   m_empty = new QLabel(body);
   m_empty->setObjectName(QStringLiteral("activityLogEmpty"));
   m_empty->setAlignment(Qt::AlignCenter);
-  m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   listStack->addWidget(m_empty);
   m_model = new ActivityLogModel(this);
   m_list = new QListView(body);
   m_list->setObjectName(QStringLiteral("activityLogList"));
   m_list->setModel(m_model);
-  m_list->setItemDelegate(new ActivityRowDelegate(m_list));
+  m_list->setItemDelegate(new ActivityRowDelegate(m_ref, m_list));
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -253,6 +259,7 @@ ActivityLogSection::ActivityLogSection(state::Ref& ref, QWidget* helpButton, QWi
 ActivityLogSection::~ActivityLogSection() = default;
 
 void ActivityLogSection::buildHeader() {
+  const Theme& theme = themeOf(m_ref);
   if (m_header) {
     if (m_helpButton) m_helpButton->setParent(this);
     delete m_header;
@@ -267,10 +274,10 @@ void ActivityLogSection::buildHeader() {
   title->setObjectName(QStringLiteral("activityLogTitle"));
   title->setStyleSheet(QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                            .arg(m_narrow ? 20 : 26)
-                           .arg(QuorvantaColors::ink.name()));
+                           .arg(theme.ink.name()));
   titles->addWidget(title);
   auto* line = new QLabel(QStringLiteral("Your complete writing history."), m_header);
-  line->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(QuorvantaColors::softInk.name()).arg(m_narrow ? 12 : 14));
+  line->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(theme.softInk.name()).arg(m_narrow ? 12 : 14));
   titles->addWidget(line);
   auto* back = new QPushButton(materialIcon(QStringLiteral("arrow_back"), kAllChipColor, 16), QStringLiteral("Back to Dashboard"),
                                m_header);
@@ -348,6 +355,7 @@ void ActivityLogSection::_apply() {
 }
 
 void ActivityLogSection::styleChips() {
+  const Theme& theme = themeOf(m_ref);
   std::map<int, std::size_t> counts;
   for (const ActivityLog& e : m_all) ++counts[int(e.component)];
   for (auto& [key, chip] : m_chips) {
@@ -366,7 +374,7 @@ void ActivityLogSection::styleChips() {
                                        .arg(tint.name(QColor::HexArgb), color.darker(170).name())
                                  : QStringLiteral("QToolButton { background: white; color: %1; border: 1px solid rgba(0,0,0,0.1);"
                                                   " border-radius: 13px; padding: 3px 10px; }")
-                                       .arg(QuorvantaColors::softInk.name()));
+                                       .arg(theme.softInk.name()));
   }
 }
 

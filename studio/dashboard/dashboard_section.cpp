@@ -19,9 +19,10 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -68,21 +69,22 @@ QLabel* iconTile(const QString& icon, IconStyle style, QColor accent, int tile, 
   return box;
 }
 
-QLabel* smallHeading(const QString& text, QWidget* parent, const QString& name) {
+QLabel* smallHeading(const Theme& theme, const QString& text, QWidget* parent, const QString& name) {
   auto* l = plainLabel(text.toUpper(), parent, name);
   QFont f = l->font();
   f.setPixelSize(11);
   f.setBold(true);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   return l;
 }
 
 // One statistic card; a card with a tap action takes the hand cursor and answers Enter and Space.
 class DashStatCard : public QFrame {
  public:
-  DashStatCard(const DashStat& stat, bool compact, QWidget* parent) : QFrame(parent), m_onTap(stat.onTap) {
+  DashStatCard(const Theme& theme, const DashStat& stat, bool compact, QWidget* parent)
+      : QFrame(parent), m_onTap(stat.onTap) {
     setObjectName(QStringLiteral("dashboardStat:") + stat.label);
     setFixedWidth(compact ? 150 : 188);
     setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid rgba(0,0,0,0.07); border-radius: 14px; }"
@@ -96,13 +98,13 @@ class DashStatCard : public QFrame {
     auto* value = plainLabel(stat.value, this, QStringLiteral("statValue"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(compact ? 20 : 24)
-                                .arg(QuorvantaColors::ink.name()));
+                                .arg(theme.ink.name()));
     column->addWidget(value);
     column->addWidget(plainLabel(stat.label, this, QStringLiteral("statLabel"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("font-size: 12px; color: %1;").arg(theme.softInk.name())));
     if (stat.subLabel)
       column->addWidget(plainLabel(*stat.subLabel, this, QStringLiteral("statSubLabel"),
-                                  QStringLiteral("font-size: 11px; color: %1;").arg(QuorvantaColors::softInk.name())));
+                                  QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name())));
     if (m_onTap) {
       setCursor(Qt::PointingHandCursor);
       setFocusPolicy(Qt::StrongFocus);
@@ -125,25 +127,25 @@ class DashStatCard : public QFrame {
   std::function<void()> m_onTap;
 };
 
-QWidget* statGroup(const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
+QWidget* statGroup(const Theme& theme, const QString& title, const std::vector<DashStat>& stats, bool compact, QWidget* banner, QWidget* parent) {
   auto* group = new QWidget(parent);
   group->setObjectName(QStringLiteral("dashboardGroup:") + title);
   auto* column = new QVBoxLayout(group);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  column->addWidget(smallHeading(title, group, QStringLiteral("groupTitle")));
+  column->addWidget(smallHeading(theme, title, group, QStringLiteral("groupTitle")));
   if (banner) {
     banner->setParent(group);
     column->addWidget(banner);
   }
   auto* cards = new QWidget(group);
   auto* flow = new FlowLayout(cards, 12);
-  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(stat, compact, cards));
+  for (const DashStat& stat : stats) flow->addWidget(new DashStatCard(theme, stat, compact, cards));
   column->addWidget(cards);
   return group;
 }
 
-QWidget* taskListCard(const QString& icon, const QString& title, const QString& emptyText, const std::vector<Task>& tasks,
+QWidget* taskListCard(const Theme& theme, const QString& icon, const QString& title, const QString& emptyText, const std::vector<Task>& tasks,
                       bool compact, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("taskCard:") + title);
@@ -166,7 +168,7 @@ QWidget* taskListCard(const QString& icon, const QString& title, const QString& 
   column->addLayout(top);
   if (tasks.empty()) {
     auto* empty = plainLabel(emptyText, card, QStringLiteral("taskEmpty"),
-                            QStringLiteral("font-style: italic; color: %1;").arg(QuorvantaColors::softInk.name()));
+                            QStringLiteral("font-style: italic; color: %1;").arg(theme.softInk.name()));
     column->addWidget(empty);
   }
   for (const Task& task : tasks) {
@@ -253,6 +255,7 @@ void DashboardSection::render() {
 }
 
 QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
+  const Theme& theme = themeOf(m_ref);
   state::Ref& ref = *m_ref;
   auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("dashboardColumn"));
@@ -277,7 +280,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   titleRow->addWidget(plainLabel(QStringLiteral("Dashboard"), page, QStringLiteral("dashboardTitle"),
                                 QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                     .arg(narrow ? 22 : 28)
-                                    .arg(QuorvantaColors::ink.name())));
+                                    .arg(theme.ink.name())));
   if (m_loading) {
     auto* spinner = new BusyRing(kIndigo, 16, 2, page);
     spinner->setObjectName(QStringLiteral("dashboardSpinner"));
@@ -292,7 +295,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   header->addLayout(titleRow);
   auto* welcome = plainLabel(welcomeLine(profile.value ? profile.value->penName : std::nullopt), page,
                             QStringLiteral("dashboardWelcome"),
-                            QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                            QStringLiteral("color: %1;").arg(theme.softInk.name()));
   welcome->setWordWrap(true);
   header->addWidget(welcome);
   column->addLayout(header);
@@ -314,15 +317,15 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   // Your Library.
   static const std::vector<Project> noProjects;
   const LibraryTotals library = libraryTotals(projects.value ? *projects.value : noProjects);
-  column->addWidget(statGroup(
+  column->addWidget(statGroup(theme,
       QStringLiteral("Your Library"),
       {
           {QStringLiteral("energy_savings_leaf"), IconStyle::outlined, QStringLiteral("Projects"), _fmt(library.projects),
            QColor::fromRgba(0xFF6F8A7A), {}, {}},
           {QStringLiteral("menu_book"), IconStyle::outlined, QStringLiteral("Books"), _fmt(library.books), kIndigo, {}, {}},
-          {QStringLiteral("layers"), IconStyle::outlined, QStringLiteral("Drafts"), _fmt(library.drafts), QuorvantaColors::info, {}, {}},
+          {QStringLiteral("layers"), IconStyle::outlined, QStringLiteral("Drafts"), _fmt(library.drafts), theme.info, {}, {}},
           {QStringLiteral("bookmark_border"), IconStyle::round, QStringLiteral("Chapters"), _fmt(library.chapters), kIndigo, {}, {}},
-          {QStringLiteral("movie"), IconStyle::outlined, QStringLiteral("Scenes"), _fmt(library.scenes), QuorvantaColors::storm, {}, {}},
+          {QStringLiteral("movie"), IconStyle::outlined, QStringLiteral("Scenes"), _fmt(library.scenes), theme.storm, {}, {}},
           {QStringLiteral("text_fields"), IconStyle::round, QStringLiteral("Words Written"), _fmt(library.words),
            QColor::fromRgba(0xFF5C8A64), QStringLiteral("~") + _fmt(library.averagePerScene()) + QStringLiteral(" per scene"), {}},
       },
@@ -333,13 +336,13 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     const std::int64_t completed = completedQuestCount(*board.value);
     std::optional<QString> completedText;
     if (completed >= 1) completedText = QString::number(completed) + QStringLiteral(" completed");
-    column->addWidget(statGroup(
+    column->addWidget(statGroup(theme,
         QStringLiteral("Quests"),
         {
             {QStringLiteral("stars"), IconStyle::round, QStringLiteral("Total Points"), _fmt(board.value->questPoints),
              QColor::fromRgba(0xFF4F46E5), {}, {}},
             {QStringLiteral("flag"), IconStyle::round, QStringLiteral("Active Quests"),
-             _fmt(std::int64_t(board.value->entries.size())), QuorvantaColors::info, completedText, {}},
+             _fmt(std::int64_t(board.value->entries.size())), theme.info, completedText, {}},
         },
         narrow, new QuestLevelCard(*board.value), page));
   }
@@ -350,7 +353,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   auto* tasksColumn = new QVBoxLayout(tasksPanel);
   tasksColumn->setContentsMargins(0, 0, 0, 0);
   tasksColumn->setSpacing(10);
-  tasksColumn->addWidget(smallHeading(QStringLiteral("Tasks"), tasksPanel, QStringLiteral("groupTitle")));
+  tasksColumn->addWidget(smallHeading(theme, QStringLiteral("Tasks"), tasksPanel, QStringLiteral("groupTitle")));
   static const std::vector<Task> noTasks;
   const std::vector<Task>& allTasks = tasks.value ? *tasks.value : noTasks;
   const Clock* clock = ref.read(clockProvider);
@@ -362,15 +365,15 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     auto* stack = new QVBoxLayout(taskCards);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+    stack->addWidget(taskListCard(theme, QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
                                   tasksInProgress(allTasks), true, taskCards));
-    stack->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+    stack->addWidget(taskListCard(theme, QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
                                   tasksDueToday(allTasks, today), true, taskCards));
   } else {
     auto* flow = new FlowLayout(taskCards, 12);
-    flow->addWidget(taskListCard(QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
+    flow->addWidget(taskListCard(theme, QStringLiteral("timelapse"), QStringLiteral("In Progress"), QStringLiteral("Nothing in progress"),
                                  tasksInProgress(allTasks), false, taskCards));
-    flow->addWidget(taskListCard(QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
+    flow->addWidget(taskListCard(theme, QStringLiteral("event"), QStringLiteral("Due Today"), QStringLiteral("Nothing due today"),
                                  tasksDueToday(allTasks, today), false, taskCards));
   }
   tasksColumn->addWidget(taskCards);
@@ -380,7 +383,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
   const CommunityTotals social = communityTotals(community.myPosts);
   std::vector<DashStat> communityStats = {
       {QStringLiteral("forum"), IconStyle::outlined, QStringLiteral("Discussion Posts"), _fmt(social.posts), kIndigo, {}, {}},
-      {QStringLiteral("comment"), IconStyle::outlined, QStringLiteral("Comments"), _fmt(social.comments), QuorvantaColors::info,
+      {QStringLiteral("comment"), IconStyle::outlined, QStringLiteral("Comments"), _fmt(social.comments), theme.info,
        QStringLiteral("across your posts"), {}},
       {QStringLiteral("thumb_up"), IconStyle::outlined, QStringLiteral("Upvotes Received"), _fmt(social.upvotes),
        QColor::fromRgba(0xFF5C8A64), {}, {}},
@@ -392,7 +395,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
     communityStats.push_back({QStringLiteral("rate_review"), IconStyle::outlined, QStringLiteral("Comments Pending"),
                               _fmt(community.pendingComments), kIndigo, QStringLiteral("review queue"), open});
   }
-  column->addWidget(statGroup(QStringLiteral("Community"), communityStats, narrow, nullptr, page));
+  column->addWidget(statGroup(theme, QStringLiteral("Community"), communityStats, narrow, nullptr, page));
 
   if (narrow) {
     auto* box = buildSidebar(true, page);
@@ -403,6 +406,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
 }
 
 QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
+  const Theme& theme = themeOf(m_ref);
   auto* sidebar = new QFrame(parent);
   sidebar->setObjectName(QStringLiteral("activitySidebar"));
   if (narrow) {
@@ -458,14 +462,14 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
   };
   if (log.hasError()) {
     centred(plainLabel(QStringLiteral("Could not load activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else if (!log.value) {
     auto* spinner = new BusyRing(kIndigo, 18, 2, list);
     spinner->setObjectName(QStringLiteral("activitySpinner"));
     centred(spinner);
   } else if (log.value->empty()) {
     centred(plainLabel(QStringLiteral("No recent activity"), list, QStringLiteral("activityMessage"),
-                      QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name())));
+                      QStringLiteral("color: %1;").arg(theme.softInk.name())));
   } else {
     const Clock* clock = m_ref->read(clockProvider);
     const Timestamp now = clock ? clock->now() : Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
@@ -495,11 +499,11 @@ QWidget* DashboardSection::buildSidebar(bool narrow, QWidget* parent) {
         auto* sub = new ElidedLabel(*entry.subDescription, 1, item);
         sub->setObjectName(QStringLiteral("activitySubDescription"));
         sub->setTextFormat(Qt::PlainText);
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
         texts->addWidget(sub);
       }
       texts->addWidget(plainLabel(recentActivityTime(entry.timestamp, now), item, QStringLiteral("activityTime"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
+                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
       itemRow->addLayout(texts, 1);
       entries->addWidget(item);
     }

@@ -4,7 +4,8 @@
 #include "platform/state/provider_watcher.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -77,11 +78,11 @@ int WritingActivityHeatmap::_level(std::int64_t words, std::int64_t maximum) {
   return int(n);
 }
 
-QColor WritingActivityHeatmap::_levelColor(int level) {
+QColor WritingActivityHeatmap::_levelColor(const Theme& theme, int level) {
   QColor c;
   switch (level) {
     case 0:
-      c = QuorvantaColors::ink;
+      c = theme.ink;
       c.setAlphaF(0.06f);
       return c;
     case 1: c = QColor::fromRgba(0xFF6366F1); c.setAlphaF(0.28f); return c;
@@ -115,6 +116,7 @@ QSize WritingActivityHeatmap::sizeHint() const {
 }
 
 void WritingActivityHeatmap::paintEvent(QPaintEvent*) {
+  const Theme& theme = m_ref ? themeOf(m_ref) : Theme::classic();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -122,7 +124,7 @@ void WritingActivityHeatmap::paintEvent(QPaintEvent*) {
   p.setBrush(Qt::white);
   p.drawRoundedRect(card, 14, 14);
 
-  QColor muted = QuorvantaColors::softInk;
+  QColor muted = theme.softInk;
   p.setPen(muted);
   QFont heading = smallFont(font(), 11, true);
   heading.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -145,7 +147,7 @@ void WritingActivityHeatmap::paintEvent(QPaintEvent*) {
     for (int row = 0; row < 7; ++row) {
       const QRect r = squareRect(column, row);
       if (r.isEmpty()) continue;
-      p.setBrush(_levelColor(_level(m_grid.wordsOn(m_grid.dayAt(column, row)), m_grid.maximum)));
+      p.setBrush(_levelColor(theme, _level(m_grid.wordsOn(m_grid.dayAt(column, row)), m_grid.maximum)));
       p.drawRoundedRect(r, 3, 3);
     }
   }
@@ -161,7 +163,7 @@ void WritingActivityHeatmap::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   for (int level = 4; level >= 0; --level) {
     x -= 4 + square();
-    p.setBrush(_levelColor(level));
+    p.setBrush(_levelColor(theme, level));
     p.drawRoundedRect(QRect(x, legendTop + (kLegendHeight - square()) / 2, square(), square()), 3, 3);
   }
   const int lessWidth = metrics.horizontalAdvance(QStringLiteral("Less"));

@@ -14,6 +14,8 @@
 
 namespace qv {
 
+struct Theme;
+
 class TimerHandle;
 namespace state {
 class ProviderWatcher;
@@ -34,7 +36,7 @@ class WritingActivityHeatmap : public QWidget {
 
   // 0 below one word; 4 when the best day is 1 or less; else the quarter of the maximum it reaches.
   static int _level(std::int64_t words, std::int64_t maximum);
-  static QColor _levelColor(int level);
+  static QColor _levelColor(const Theme& theme, int level);
   // "1,234 words · Mar 5", "1 word · Mar 5", "No words · Mar 5".
   static QString tooltipText(std::int64_t words, QDate day);
 

@@ -27,12 +27,14 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/services/root_bundle_font_loader.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,6 +273,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
       m_kind(kind),
       m_cancel(actions.cancel),
       m_export(actions.primary) {
+  const Theme& theme = themeOf(m_ref);
   using namespace book_export_dialog;
   setObjectName(kind == BookExportKind::docx   ? QStringLiteral("docxExportDialog")
                 : kind == BookExportKind::epub ? QStringLiteral("epubExportDialog")
@@ -352,8 +355,8 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
                                   QString(), trim);
     m_printLayoutRow->label()->setWordWrap(true);
     m_printLayoutRow->label()->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
-                                                 .arg(scaled(12))
-                                                 .arg(cssColor(QuorvantaColors::inkBlack, 0.8)));
+                                                 .arg(theme.scaled(12))
+                                                 .arg(cssColor(theme.inkBlack, 0.8)));
     bindSwitch(m_printLayoutRow, &BookExportDialog::m_printLayout);
     trimColumn->addWidget(m_printLayoutRow);
     form->addWidget(trim);
@@ -383,7 +386,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
   matter->setContentsMargins(0, 6, 0, 0);
   matter->setSpacing(4);
   matter->addWidget(new DialogSectionLabel(QStringLiteral("FRONT MATTER"), m_matter));
-  m_pagesRing = new BusyRing(activeAccentColor, 18, 2, m_matter);
+  m_pagesRing = new BusyRing(theme.accent, 18, 2, m_matter);
   matter->addWidget(m_pagesRing, 0, Qt::AlignLeft);
   m_noPages = new QLabel(QStringLiteral("No front matter pages configured for this book."), m_matter);
   m_noPages->setProperty("textRole", QStringLiteral("bodyMedium"));
@@ -399,12 +402,12 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     m_note->setAttribute(Qt::WA_StyledBackground, true);
     m_note->setStyleSheet(QStringLiteral("QFrame#pageNumberNote { background: %1; border: 1px solid %2; border-radius: 8px; }"
                                          "QFrame#pageNumberNote QLabel { background: transparent; border: none; }")
-                              .arg(cssColor(QuorvantaColors::info, 0.08), cssColor(QuorvantaColors::info, 0.25)));
+                              .arg(cssColor(theme.info, 0.08), cssColor(theme.info, 0.25)));
     auto* row = new QHBoxLayout(m_note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(m_note);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("info"), QuorvantaColors::info, 18, IconStyle::outlined,
+    icon->setPixmap(materialIconPixmap(QStringLiteral("info"), theme.info, 18, IconStyle::outlined,
                                        devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(QStringLiteral("Page numbers are not included in EPUB files. E-readers calculate pages "
@@ -553,6 +556,7 @@ void BookExportDialog::render() {
 }
 
 void BookExportDialog::renderPages() {
+  const Theme& theme = themeOf(m_ref);
   using namespace book_export_dialog;
   m_pagesRing->setVisible(m_loadingPages);
   m_noPages->setVisible(!m_loadingPages && m_pages.empty());
@@ -564,13 +568,13 @@ void BookExportDialog::renderPages() {
     const bool on = m_included.count(id) > 0;
     auto* row = new CheckRow(pageIcon(page.pageType), pageTitle(page), QString(), m_matter);
     row->box()->setChecked(on);
-    QColor iconColor = QuorvantaColors::softInk;
+    QColor iconColor = theme.softInk;
     iconColor.setAlphaF(on ? 0.6f : 0.3f);
     row->iconLabel()->setPixmap(materialIconPixmap(pageIcon(page.pageType), iconColor, 15, IconStyle::outlined,
                                                    devicePixelRatioF()));
     row->label()->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 400; color: %2;")
-                                    .arg(scaled(13))
-                                    .arg(on ? cssColor(QuorvantaColors::inkBlack, 0.85) : cssColor(QuorvantaColors::softInk, 0.4)));
+                                    .arg(theme.scaled(13))
+                                    .arg(on ? cssColor(theme.inkBlack, 0.85) : cssColor(theme.softInk, 0.4)));
     connect(row->box(), &QCheckBox::toggled, this, [this, id](bool checked) { setIncluded(id, checked); });
     m_pageColumn->addWidget(row);
     m_pageRows.push_back(row);

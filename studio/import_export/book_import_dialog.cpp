@@ -9,9 +9,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/import_export/import_export_looks.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -171,6 +173,7 @@ void BookImportDialog::setKind(std::size_t row, SectionKind kind) {
 }
 
 void BookImportDialog::buildConfigureView() {
+  const Theme& theme = themeOf(m_ref);
   using namespace book_import_dialog;
   m_configure = new QWidget(content());
   m_configure->setObjectName(QStringLiteral("importConfigureView"));
@@ -234,7 +237,7 @@ void BookImportDialog::buildConfigureView() {
   m_bookTitle = new QLineEdit(QStringLiteral("My Book"), m_configure);
   m_bookTitle->setObjectName(QStringLiteral("importBookTitle"));
   QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book title"), QStringLiteral("Book title"),
-                                   materialIcon(QStringLiteral("menu_book"), QuorvantaColors::softInk, 20, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("menu_book"), theme.softInk, 20, IconStyle::outlined));
   column->addWidget(m_bookTitle);
 
   m_draftChoice = new QComboBox(m_configure);
@@ -245,7 +248,7 @@ void BookImportDialog::buildConfigureView() {
   m_draftName = new QLineEdit(QStringLiteral("Draft 1"), m_configure);
   m_draftName->setObjectName(QStringLiteral("importDraftName"));
   QuorvantaDialog::inputDecoration(m_draftName, QStringLiteral("Draft name"), QStringLiteral("Draft name (e.g. Draft 1)"),
-                                   materialIcon(QStringLiteral("history"), QuorvantaColors::softInk, 20, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("history"), theme.softInk, 20, IconStyle::outlined));
   column->addWidget(m_draftName);
 
   qobject_cast<QVBoxLayout*>(content()->layout())->insertWidget(1, m_configure);
@@ -308,6 +311,7 @@ void BookImportDialog::refresh() {
 }
 
 void BookImportDialog::renderConfigure() {
+  const Theme& theme = themeOf(m_ref);
   using namespace book_import_dialog;
   m_sectionsLabel->setText(sectionsHeader());
   for (std::size_t i = 0; i < m_sections.size(); ++i) {
@@ -315,7 +319,7 @@ void BookImportDialog::renderConfigure() {
     if (m_kindChoices[i]->currentIndex() != kindIndex(kind)) m_kindChoices[i]->setCurrentIndex(kindIndex(kind));
     paintKindChoice(m_kindChoices[i], kind);
     m_titles[i]->setStyleSheet(kind == SectionKind::ignore
-                                   ? QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.38))
+                                   ? QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.38))
                                    : QString());
   }
 

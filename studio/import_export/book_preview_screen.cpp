@@ -11,10 +11,11 @@
 #include "studio/providers/book_formats_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/services/root_bundle_font_loader.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@ namespace qv {
 
 BookPreviewScreen::BookPreviewScreen(state::SharedRef ref, Book book, Draft draft, QWidget* parent)
     : OverlayDialog(parent), m_book(std::move(book)), m_draft(std::move(draft)) {
+  const Theme& theme = themeOf(ref);
   setObjectName(QStringLiteral("bookPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
   // The light page of the studio's dialogs, full window.
@@ -46,7 +48,7 @@ BookPreviewScreen::BookPreviewScreen(state::SharedRef ref, Book book, Draft draf
   column->addLayout(bar);
 
   auto* statusRow = new QHBoxLayout;
-  m_ring = new BusyRing(activeAccentColor, 18, 2, this);
+  m_ring = new BusyRing(theme.accent, 18, 2, this);
   statusRow->addWidget(m_ring);
   m_status = new QLabel(QStringLiteral("Typesetting the draft…"), this);
   m_status->setWordWrap(true);

@@ -7,9 +7,10 @@
 #include "studio/import_export/import_export_looks.h"
 #include "studio/import_export/markdown_import_dialog.h"
 #include "studio/import_export/scrivener_import_dialog.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,7 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
 
 ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace import_export_section;
   setObjectName(QStringLiteral("importExportSection"));
   m_fade = new HighlightFade(kHoverDuration, this);
@@ -79,7 +81,7 @@ ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButt
   column->addWidget(intro);
   column->addSpacing(10);
 
-  const QColor info = QuorvantaColors::info;
+  const QColor info = theme.info;
   const auto group = [&](const QString& label) {
     column->addWidget(new DialogSectionLabel(label, m_page));
     auto* holder = new QWidget(m_page);

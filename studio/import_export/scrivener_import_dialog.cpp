@@ -9,9 +9,11 @@
 #include "studio/import_export/import_export_looks.h"
 #include "studio/import_export/import_loading.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -61,6 +63,7 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actio
       m_ref(std::move(ref)),
       m_cancel(actions.cancel),
       m_import(actions.import) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("scrivenerImportDialog"));
   setDismissible(false);
   m_cancel->disconnect();
@@ -106,12 +109,12 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actio
   m_bookTitle->hide();
   m_bookTitle->setObjectName(QStringLiteral("scrivenerBookTitle"));
   QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book Title"), QStringLiteral("Enter a title for the imported book"),
-                                   materialIcon(QStringLiteral("menu_book"), QuorvantaColors::softInk, 20, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("menu_book"), theme.softInk, 20, IconStyle::outlined));
   m_draftName = new QLineEdit(QStringLiteral("Draft 1"), content());
   m_draftName->hide();
   m_draftName->setObjectName(QStringLiteral("scrivenerDraftName"));
   QuorvantaDialog::inputDecoration(m_draftName, QStringLiteral("Draft Name"), QStringLiteral("e.g. Draft 1"),
-                                   materialIcon(QStringLiteral("history"), QuorvantaColors::softInk, 20, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("history"), theme.softInk, 20, IconStyle::outlined));
   connect(m_bookTitle, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);
   connect(m_draftName, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);
 
@@ -160,6 +163,7 @@ QString ScrivenerImportDialog::statistics() const {
 }
 
 void ScrivenerImportDialog::buildPreview() {
+  const Theme& theme = themeOf(m_ref);
   using namespace scrivener_import_dialog;
   m_preview = new QWidget(content());
   m_preview->setObjectName(QStringLiteral("scrivenerPreview"));
@@ -190,7 +194,7 @@ void ScrivenerImportDialog::buildPreview() {
     line->addWidget(iconLabel(QStringLiteral("list"), row));
     line->addWidget(new ElidedLabel(chapter.title, 1, row), 1);
     auto* scenes = new QLabel(countOf(int(chapter.scenes.size()), QStringLiteral("scene")), row);
-    scenes->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(12)));
+    scenes->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
     line->addWidget(scenes);
     rows->addWidget(row);
   }

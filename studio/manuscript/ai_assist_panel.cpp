@@ -16,12 +16,14 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -87,6 +89,7 @@ std::optional<QString> aiAssistCheck(const QString& modeKey, const std::optional
 AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
                              std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId), m_editorRef(std::move(editorRef)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace ai_assist_panel;
   setObjectName(QStringLiteral("aiAssistPanel"));
   auto* outer = new QVBoxLayout(this);
@@ -110,7 +113,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   grid->setSpacing(6);
   int index = 0;
   for (const AiGenMode& mode : aiGenModes()) {
-    auto* tile = new QPushButton(materialIcon(mode.icon, QuorvantaColors::ink, 18, IconStyle::round), mode.label);
+    auto* tile = new QPushButton(materialIcon(mode.icon, theme.ink, 18, IconStyle::round), mode.label);
     tile->setObjectName(QStringLiteral("aiMode_") + mode.key);
     tile->setCursor(Qt::PointingHandCursor);
     const QString key = mode.key;
@@ -122,7 +125,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   column->addLayout(grid);
   m_description = plainLabel(QString(), nullptr, QStringLiteral("aiModeDescription"));
   m_description->setWordWrap(true);
-  m_description->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+  m_description->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(theme.mist, 0.7)));
   column->addWidget(m_description);
 
   m_requestLabel = new SectionLabel(QString());
@@ -169,7 +172,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_resultText->setWordWrap(true);
   m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_resultText->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 8px; }")
-                                  .arg(cssColor(QuorvantaColors::interfaceSecondary)));
+                                  .arg(cssColor(theme.interfaceSecondary)));
   result->addWidget(m_resultText);
   auto* actions = new QHBoxLayout;
   m_insert = new QPushButton;
@@ -180,12 +183,12 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   actions->addWidget(m_insert, 1);
   m_regenerate = new QToolButton;
   m_regenerate->setToolTip(QStringLiteral("Regenerate"));
-  m_regenerate->setIcon(materialIcon(QStringLiteral("refresh"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_regenerate->setIcon(materialIcon(QStringLiteral("refresh"), theme.mist, 18, IconStyle::round));
   connect(m_regenerate, &QToolButton::clicked, this, &AiAssistPanel::generate);
   actions->addWidget(m_regenerate);
   m_copy = new QToolButton;
   m_copy->setToolTip(QStringLiteral("Copy"));
-  m_copy->setIcon(materialIcon(QStringLiteral("content_copy"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_copy->setIcon(materialIcon(QStringLiteral("content_copy"), theme.mist, 18, IconStyle::round));
   connect(m_copy, &QToolButton::clicked, this, &AiAssistPanel::copyResult);
   actions->addWidget(m_copy);
   result->addLayout(actions);
@@ -207,6 +210,7 @@ const AiGenMode& AiAssistPanel::_mode() const {
 DocumentEditorState* AiAssistPanel::editor() const { return m_editorRef ? m_editorRef->currentState() : nullptr; }
 
 void AiAssistPanel::render() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_sceneId) return;
   using ai_assist_panel::tinted;
   const AiGenMode& mode = _mode();
@@ -228,7 +232,7 @@ void AiAssistPanel::render() {
                                            : QStringLiteral("e.g. the abandoned lighthouse"));
   m_generate->setEnabled(!m_busy);
   m_generate->setText(m_busy ? QStringLiteral("Writing\u2026") : QStringLiteral("Generate"));
-  m_generate->setIcon(m_busy ? QIcon() : materialIcon(QStringLiteral("auto_awesome"), QuorvantaColors::ink, 18, IconStyle::round));
+  m_generate->setIcon(m_busy ? QIcon() : materialIcon(QStringLiteral("auto_awesome"), theme.ink, 18, IconStyle::round));
   m_errorBox->setText(m_error.value_or(QString()));
   m_errorBox->setVisible(m_error.has_value());
   m_resultBox->setVisible(m_result.has_value());

@@ -7,9 +7,10 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -28,6 +29,7 @@ QString blogPreviewText(const QString& markdown) {
 
 BlogExportPanel::BlogExportPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_editorRef(std::move(editorRef)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("blogExportPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
@@ -37,14 +39,14 @@ BlogExportPanel::BlogExportPanel(state::Ref& ref, std::shared_ptr<const Document
       nullptr);
   intro->setWordWrap(true);
   column->addWidget(intro);
-  m_copyMarkdown = new QPushButton(materialIcon(QStringLiteral("notes"), QuorvantaColors::ink, 18, IconStyle::round),
+  m_copyMarkdown = new QPushButton(materialIcon(QStringLiteral("notes"), theme.ink, 18, IconStyle::round),
                                    QStringLiteral("Copy as Markdown"));
   m_copyMarkdown->setObjectName(QStringLiteral("copyMarkdown"));
   connect(m_copyMarkdown, &QPushButton::clicked, this, [this] {
     startUserAction(this, QStringLiteral("copying the scene"), _copy(this, QStringLiteral("Markdown"), m_markdown));
   });
   column->addWidget(m_copyMarkdown);
-  m_copyHtml = new QPushButton(materialIcon(QStringLiteral("code"), QuorvantaColors::ink, 18, IconStyle::round),
+  m_copyHtml = new QPushButton(materialIcon(QStringLiteral("code"), theme.ink, 18, IconStyle::round),
                                QStringLiteral("Copy as HTML"));
   m_copyHtml->setObjectName(QStringLiteral("copyHtml"));
   connect(m_copyHtml, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,8 @@
 #include "studio/manuscript/book_details_view.h"
 #include "platform/text/font_size.h"
 #include "platform/text/number_text.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -14,7 +16,6 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/collaborator_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -304,6 +305,7 @@ SharingSection::SharingSection(state::Ref& ref, Book book, QWidget* parent)
 SharingSection::~SharingSection() = default;
 
 void SharingSection::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   using namespace book_details_view;
   const auto& list = m_watcher->watch(collaboratorsProvider(m_book.id));
   while (QLayoutItem* item = m_list->takeAt(0)) {
@@ -311,7 +313,7 @@ void SharingSection::rebuild() {
     delete item;
   }
   if (list.isLoading() && !list.hasValue()) {
-    m_list->addWidget(new BusyRing(activeAccentColor, 18, 2.0), 0, Qt::AlignLeft);
+    m_list->addWidget(new BusyRing(theme.accent, 18, 2.0), 0, Qt::AlignLeft);
     return;
   }
   if (list.hasError()) {

@@ -11,9 +11,11 @@
 #include "studio/manuscript/document_editor_state.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/manuscript_stores.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -155,6 +157,7 @@ ActionButton::ActionButton(const QString& icon, const QString& tooltip, std::fun
 CommentsPanel::CommentsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
                              std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId), m_editorRef(std::move(editorRef)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("commentsPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 12, 12, 12);
@@ -175,7 +178,7 @@ CommentsPanel::CommentsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_add->setObjectName(QStringLiteral("addComment"));
   connect(m_add, &QPushButton::clicked, this, &CommentsPanel::addComment);
   addRow->addWidget(m_add, 1);
-  m_addBusy = new BusyRing(activeAccentColor, 16, 2.0);
+  m_addBusy = new BusyRing(theme.accent, 16, 2.0);
   m_addBusy->hide();
   addRow->addWidget(m_addBusy);
   outer->addLayout(addRow);
@@ -202,7 +205,7 @@ CommentsPanel::CommentsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_message->setAlignment(Qt::AlignCenter);
   m_message->setWordWrap(true);
   m_list->addWidget(m_message);
-  m_loading = new BusyRing(activeAccentColor, 22, 2.5, list);
+  m_loading = new BusyRing(theme.accent, 22, 2.5, list);
   m_list->addWidget(m_loading, 0, Qt::AlignHCenter);
   m_list->addStretch(1);
   scroll->setWidget(list);

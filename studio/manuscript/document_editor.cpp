@@ -1,5 +1,7 @@
 #include "studio/manuscript/document_editor.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
@@ -18,7 +20,6 @@
 #include "studio/services/spell_check_service.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -187,6 +188,7 @@ void DocumentEditor::reconfigure(DocumentEditorConfig config) {
 // ---- frame ----
 
 void DocumentEditor::_build() {
+  const Theme& theme = themeOf(m_ref);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -283,7 +285,7 @@ void DocumentEditor::_build() {
   m_lastSaved = new QLabel(status);
   m_lastSaved->setObjectName(QStringLiteral("lastSavedLabel"));
   m_lastSaved->setFont(small);
-  m_spinner = new BusyRing(QuorvantaColors::interfaceBlue.isValid() ? QuorvantaColors::interfaceBlue : QColor(Qt::blue),
+  m_spinner = new BusyRing(theme.interfaceBlue.isValid() ? theme.interfaceBlue : QColor(Qt::blue),
                            12, 1.5, status);
   m_spinner->setObjectName(QStringLiteral("savingSpinner"));
   m_dot = new QWidget(status);

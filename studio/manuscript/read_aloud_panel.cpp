@@ -6,11 +6,12 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/tts_providers.h"
 #include "studio/services/tts_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +59,7 @@ ReadAloudPanel::ReadAloudPanel(state::Ref& ref, std::shared_ptr<const DocumentEd
       m_ref(ref.shared_from_this()),
       m_editorRef(std::move(editorRef)),
       m_service(ref.read(ttsServiceProvider)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("readAloudPanel"));
   if (m_service) m_rate = m_service->rate();
   auto* column = new QVBoxLayout(this);
@@ -90,7 +92,7 @@ ReadAloudPanel::ReadAloudPanel(state::Ref& ref, std::shared_ptr<const DocumentEd
 
   auto* speedRow = new QHBoxLayout;
   auto* icon = new QLabel;
-  icon->setPixmap(materialIcon(QStringLiteral("speed"), QuorvantaColors::mist, 18, IconStyle::round).pixmap(18, 18));
+  icon->setPixmap(materialIcon(QStringLiteral("speed"), theme.mist, 18, IconStyle::round).pixmap(18, 18));
   speedRow->addWidget(icon);
   speedRow->addWidget(plainLabel(QStringLiteral("Speed"), nullptr), 1);
   m_speed = plainLabel(speedFactorText(m_rate), nullptr, QStringLiteral("readAloudSpeed"));
@@ -120,19 +122,20 @@ ReadAloudPanel::~ReadAloudPanel() {
 }
 
 void ReadAloudPanel::render() {
+  const Theme& theme = themeOf(m_ref);
   const TtsState state = m_service ? m_service->state() : TtsState::idle;
   const bool playing = state == TtsState::playing;
   m_play->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
   m_play->setIcon(materialIcon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"), Qt::white, 32,
                                IconStyle::round));
   m_play->setIconSize(QSize(32, 32));
-  m_play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 28px; }").arg(cssColor(activeAccentColor)));
+  m_play->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 28px; }").arg(cssColor(theme.accent)));
   const bool stopEnabled = state != TtsState::idle;
   m_stop->setEnabled(stopEnabled);
-  m_stop->setIcon(materialIcon(QStringLiteral("stop"), QuorvantaColors::mist, 22, IconStyle::round));
+  m_stop->setIcon(materialIcon(QStringLiteral("stop"), theme.mist, 22, IconStyle::round));
   m_stop->setIconSize(QSize(22, 22));
   m_stop->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; }")
-                            .arg(cssColor(QuorvantaColors::mist, stopEnabled ? 0.15 : 0.05)));
+                            .arg(cssColor(theme.mist, stopEnabled ? 0.15 : 0.05)));
   switch (state) {
     case TtsState::idle: {
       const QString why = m_service ? m_service->lastError() : QString();

@@ -1,5 +1,7 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/core/timestamp.h"
@@ -14,7 +16,6 @@
 #include "studio/manuscript/revision_diff.h"
 #include "studio/providers/scene_revision_actions.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -103,6 +104,7 @@ QString snapshotTimeText(const Timestamp& time) {
 RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
                                std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId), m_editorRef(std::move(editorRef)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("revisionsPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 12, 12, 12);
@@ -118,7 +120,7 @@ RevisionsPanel::RevisionsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_count->setObjectName(QStringLiteral("snapshotCount"));
   header->addWidget(m_count);
   header->addStretch(1);
-  m_busy = new BusyRing(activeAccentColor, 18, 2.0);
+  m_busy = new BusyRing(theme.accent, 18, 2.0);
   m_busy->hide();
   header->addWidget(m_busy);
   m_takeButton = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("Take Snapshot"));
@@ -145,6 +147,7 @@ RevisionsPanel::~RevisionsPanel() = default;
 DocumentEditorState* RevisionsPanel::editor() const { return m_editorRef ? m_editorRef->currentState() : nullptr; }
 
 void RevisionsPanel::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_body || !m_sceneId) return;
   const auto& list = m_watcher->watch(sceneRevisionsProvider(*m_sceneId));
   m_takeButton->setVisible(!m_saving);
@@ -162,7 +165,7 @@ void RevisionsPanel::rebuild() {
   };
   if (list.isLoading() && !list.hasValue()) {
     m_count->clear();
-    m_body->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
+    m_body->addWidget(new BusyRing(theme.accent, 24, 2.5), 0, Qt::AlignCenter);
   } else if (list.hasError()) {
     m_count->clear();
     centred(userFailureText(QStringLiteral("Error loading snapshots: "), list.error));

@@ -1,5 +1,7 @@
 #include "studio/manuscript/shared_book_view.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -9,7 +11,6 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,6 +168,7 @@ WritingRailConfig SharedBookView::railConfig() {
 }
 
 void SharedBookView::rebuildBinder() {
+  const Theme& theme = themeOf(m_ref);
   using namespace shared_book_view;
   if (!m_binderList || !m_collaboration.book) return;
   while (QLayoutItem* item = m_binderList->takeAt(0)) {
@@ -175,7 +177,7 @@ void SharedBookView::rebuildBinder() {
   }
   const auto& drafts = m_watcher->watch(bookDraftsProvider(m_collaboration.book->id));
   if (drafts.isLoading() && !drafts.hasValue()) {
-    m_binderList->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 0, Qt::AlignCenter);
+    m_binderList->addWidget(new BusyRing(theme.accent, 24, 2.5), 0, Qt::AlignCenter);
     return;
   }
   if (drafts.hasError()) {
@@ -203,7 +205,7 @@ void SharedBookView::rebuildBinder() {
     if (!expanded) continue;
     const auto& chapters = m_watcher->watch(draftChaptersAndScenesProvider(draft.id));
     if (chapters.isLoading() && !chapters.hasValue()) {
-      m_binderList->addWidget(new BusyRing(activeAccentColor, 16, 2.0), 0, Qt::AlignLeft);
+      m_binderList->addWidget(new BusyRing(theme.accent, 16, 2.0), 0, Qt::AlignLeft);
       continue;
     }
     if (chapters.hasError()) {

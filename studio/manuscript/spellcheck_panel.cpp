@@ -7,12 +7,14 @@
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/spell_underlines_notifier.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/scene_spell_checker.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/services/spell_check_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -232,6 +234,7 @@ QCoro::Task<void> SpellcheckPanel::_remember(QPointer<SpellcheckPanel> self, QSt
 // ---- card ----
 
 SpellErrorCard::SpellErrorCard(state::Ref& ref, QWidget* parent) : QFrame(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("spellErrorCard"));
   _cardDecoration(this);
   auto* column = new QVBoxLayout(this);
@@ -249,7 +252,7 @@ SpellErrorCard::SpellErrorCard(state::Ref& ref, QWidget* parent) : QFrame(parent
   top->addWidget(m_learn);
   column->addLayout(top);
   m_none = plainLabel(QStringLiteral("No suggestions"), nullptr, QStringLiteral("spellNoSuggestions"));
-  m_none->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+  m_none->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(theme.mist, 0.6)));
   column->addWidget(m_none);
   m_chips = new QWidget;
   new FlowLayout(m_chips, 6);

@@ -1,5 +1,7 @@
 #include "studio/project/corkboard_view.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
@@ -12,7 +14,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -107,11 +108,12 @@ SceneCard::SceneCard(std::shared_ptr<state::Ref> ref, Uuid draftId, Scene scene,
       m_draftId(draftId),
       m_scene(std::move(scene)),
       m_openScene(std::move(openScene)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace corkboard_view;
   setObjectName(QStringLiteral("sceneCard"));
   setFixedWidth(kCardWidth);
   setStyleSheet(QStringLiteral("#sceneCard { background: white; border-radius: 10px; border: 1px solid %1; }")
-                    .arg(rgba(QuorvantaColors::mist, 1.0)));
+                    .arg(rgba(theme.mist, 1.0)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
   column->setSpacing(8);
@@ -129,7 +131,7 @@ SceneCard::SceneCard(std::shared_ptr<state::Ref> ref, Uuid draftId, Scene scene,
   m_title->setFont(bold);
   titleLine->addWidget(m_title, 1);
   auto* openIcon = new QLabel(m_titleRow);
-  openIcon->setPixmap(materialIconPixmap(QStringLiteral("open_in_new"), QuorvantaColors::softInk, 14,
+  openIcon->setPixmap(materialIconPixmap(QStringLiteral("open_in_new"), theme.softInk, 14,
                                          IconStyle::filled, devicePixelRatioF()));
   titleLine->addWidget(openIcon);
   column->addWidget(m_titleRow);
@@ -160,7 +162,7 @@ SceneCard::SceneCard(std::shared_ptr<state::Ref> ref, Uuid draftId, Scene scene,
   connect(m_save, &QPushButton::clicked, this, &SceneCard::saveSynopsis);
   auto* ringHolder = new QHBoxLayout(m_save);
   ringHolder->setContentsMargins(0, 0, 0, 0);
-  m_saveRing = new BusyRing(QuorvantaColors::interfaceBlue, 14, 2.0, m_save);
+  m_saveRing = new BusyRing(theme.interfaceBlue, 14, 2.0, m_save);
   ringHolder->addWidget(m_saveRing, 0, Qt::AlignCenter);
   m_saveRing->hide();
   buttons->addWidget(m_save);
@@ -182,7 +184,7 @@ SceneCard::SceneCard(std::shared_ptr<state::Ref> ref, Uuid draftId, Scene scene,
   footer->addWidget(m_chip);
   footer->addStretch(1);
   m_words = new QLabel(this);
-  m_words->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 1.0)));
+  m_words->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(theme.softInk, 1.0)));
   footer->addWidget(m_words);
   column->addLayout(footer);
   render();
@@ -194,6 +196,7 @@ void SceneCard::setScene(Scene scene) {
 }
 
 void SceneCard::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace corkboard_view;
   m_title->setText(QFontMetrics(m_title->font())
                        .elidedText(m_scene.title, Qt::ElideRight, kCardWidth - 2 * kCardPadding - 20));
@@ -206,7 +209,7 @@ void SceneCard::render() {
   m_synopsis->setProperty("fullText", placeholder ? QStringLiteral("Add a synopsis…") : synopsis);
   m_synopsis->setText(placeholder ? QStringLiteral("Add a synopsis…")
                                   : elideToLines(synopsis, font, kCardWidth - 2 * kCardPadding, kSynopsisLines));
-  m_synopsis->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, placeholder ? 0.72 : 0.85)));
+  m_synopsis->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme.ink, placeholder ? 0.72 : 0.85)));
   m_display->setVisible(!m_editing);
   m_editor->setVisible(m_editing);
   m_cancel->setEnabled(!m_saving);
@@ -214,7 +217,7 @@ void SceneCard::render() {
   m_save->setText(m_saving ? QString() : QStringLiteral("Save"));
   m_saveRing->setVisible(m_saving);
 
-  m_chipColor = statusColor(m_scene.status, QuorvantaColors::info);
+  m_chipColor = statusColor(m_scene.status, theme.info);
   m_chip->setText(statusLabel(m_scene.status) + QStringLiteral(" ▾"));
   m_chip->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px;"
                                        " padding: 2px 8px; color: %3; font-size: 11px; font-weight: bold; }"
@@ -312,6 +315,7 @@ QCoro::Task<void> SceneCard::_setStatus(QString status) {
 
 CorkboardView::CorkboardView(state::Ref& ref, Uuid draftId, OpenScene openScene, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_draftId(draftId), m_openScene(std::move(openScene)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace corkboard_view;
   setObjectName(QStringLiteral("corkboardView"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -324,7 +328,7 @@ CorkboardView::CorkboardView(state::Ref& ref, Uuid draftId, OpenScene openScene,
   m_loading = new QWidget(m_stack);
   auto* loadingLayout = new QVBoxLayout(m_loading);
   loadingLayout->addStretch(1);
-  loadingLayout->addWidget(new BusyRing(QuorvantaColors::interfaceBlue, 32, 3.0, m_loading), 0, Qt::AlignCenter);
+  loadingLayout->addWidget(new BusyRing(theme.interfaceBlue, 32, 3.0, m_loading), 0, Qt::AlignCenter);
   loadingLayout->addStretch(1);
   m_stack->addWidget(m_loading);
 
@@ -350,6 +354,7 @@ CorkboardView::CorkboardView(state::Ref& ref, Uuid draftId, OpenScene openScene,
 CorkboardView::~CorkboardView() = default;
 
 void CorkboardView::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace corkboard_view;
   const auto& value = m_watcher->watch(draftChaptersAndScenesProvider(m_draftId));
   if (value.hasError()) {
@@ -360,7 +365,7 @@ void CorkboardView::render() {
     m_stack->setCurrentWidget(m_loading);
   } else if (value.value->empty()) {
     m_message->setText(QStringLiteral("No chapters yet. Add chapters and scenes to see them here."));
-    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(rgba(QuorvantaColors::softInk, 0.7)));
+    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(rgba(theme.softInk, 0.7)));
     m_stack->setCurrentWidget(m_message);
   } else {
     showBoard(*value.value);
@@ -409,6 +414,7 @@ void CorkboardView::showBoard(const std::vector<Chapter>& chapters) {
 }
 
 QWidget* CorkboardView::buildSection(const Chapter& chapter, QWidget* parent) {
+  const Theme& theme = themeOf(m_ref);
   using namespace corkboard_view;
   auto* section = new QWidget(parent);
   section->setObjectName(QStringLiteral("chapterSection"));
@@ -428,7 +434,7 @@ QWidget* CorkboardView::buildSection(const Chapter& chapter, QWidget* parent) {
   const std::vector<Scene> scenes = corkboard::scenesInOrder(chapter);
   auto* count = new QLabel(corkboard::countLine(scenes), section);
   count->setObjectName(QStringLiteral("chapterCount"));
-  count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(QuorvantaColors::softInk, 1.0)));
+  count->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(rgba(theme.softInk, 1.0)));
   heading->addWidget(count);
   heading->addStretch(1);
   column->addLayout(heading);
@@ -438,7 +444,7 @@ QWidget* CorkboardView::buildSection(const Chapter& chapter, QWidget* parent) {
     QFont italic = none->font();
     italic.setItalic(true);
     none->setFont(italic);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::softInk, 0.7)));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme.softInk, 0.7)));
     column->addWidget(none);
   } else {
     auto* cards = new QWidget(section);

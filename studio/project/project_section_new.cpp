@@ -1,5 +1,7 @@
 #include "studio/project/project_section_new.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -285,6 +287,7 @@ void ProjectCard::keyPressEvent(QKeyEvent* event) {
 
 ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("projectSection"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +307,7 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidg
   auto* subtitle = new QLabel(QStringLiteral("Organize books, drafts, and worlds across all your works."), m_header);
   subtitle->setObjectName(QStringLiteral("projectSectionSubtitle"));
   subtitle->setWordWrap(true);
-  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   m_help = helpButton ? helpButton : new QWidget(m_header);
   m_help->setParent(m_header);
   m_search = new ProjectSearchBox(m_header);
@@ -324,7 +327,7 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidg
   auto* pinnedHeading = new QHBoxLayout;
   pinnedHeading->setSpacing(8);
   auto* pinIcon = new QLabel(page);
-  pinIcon->setPixmap(materialIconPixmap(QStringLiteral("push_pin"), QuorvantaColors::softInk, 18, IconStyle::outlined,
+  pinIcon->setPixmap(materialIconPixmap(QStringLiteral("push_pin"), theme.softInk, 18, IconStyle::outlined,
                                         devicePixelRatioF()));
   pinnedHeading->addWidget(pinIcon);
   auto* pinnedTitle = new QLabel(QStringLiteral("Pinned Projects"), page);
@@ -333,14 +336,14 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidg
   pinnedTitle->setFont(bold);
   pinnedHeading->addWidget(pinnedTitle);
   m_pinnedHint = new QLabel(QStringLiteral("Keep your most important projects close at hand."), page);
-  m_pinnedHint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  m_pinnedHint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   pinnedHeading->addWidget(m_pinnedHint);
   pinnedHeading->addStretch(1);
   column->addLayout(pinnedHeading);
   auto* pinnedHolder = new QFrame(page);
   pinnedHolder->setObjectName(QStringLiteral("pinnedProjectsBox"));
   pinnedHolder->setStyleSheet(QStringLiteral("#pinnedProjectsBox { background: %1; border-radius: 12px; }")
-                                  .arg(cssColor(QuorvantaColors::surface2)));
+                                  .arg(cssColor(theme.surface2)));
   m_pinnedSlot = new QVBoxLayout(pinnedHolder);
   m_pinnedSlot->setContentsMargins(16, 16, 16, 16);
   column->addWidget(pinnedHolder);
@@ -453,6 +456,7 @@ QString ProjectSectionNew::pinnedEmptyText() const {
 }
 
 void ProjectSectionNew::renderCards() {
+  const Theme& theme = themeOf(m_ref);
   using namespace project_section_new;
   const auto& loaded = m_cardsWatcher->watch(projectFullListProvider);
   // Not loaded yet (or failed before ever loading) counts as empty; a reload keeps the last list.
@@ -480,7 +484,7 @@ void ProjectSectionNew::renderCards() {
       m_noMatch = plainLabel(projectNoMatchText(m_query), m_cards);
       m_noMatch->setObjectName(QStringLiteral("projectsNoMatch"));
       m_noMatch->setAlignment(Qt::AlignCenter);
-      m_noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+      m_noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
       layout->addWidget(m_noMatch);
     } else if (loaded.hasError() && !loaded.hasValue()) {
       // A list that never loaded says why and offers to try again, instead of looking like no projects.
@@ -488,7 +492,7 @@ void ProjectSectionNew::renderCards() {
       failed->setObjectName(QStringLiteral("projectsLoadFailed"));
       failed->setAlignment(Qt::AlignCenter);
       failed->setWordWrap(true);
-      failed->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+      failed->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
       layout->addWidget(failed);
       auto* retry = new QPushButton(QStringLiteral("Retry"), m_cards);
       retry->setObjectName(QStringLiteral("projectsRetry"));
@@ -535,6 +539,7 @@ void ProjectSectionNew::reportCurrentWordsLater() {
 }
 
 void ProjectSectionNew::renderPinned() {
+  const Theme& theme = themeOf(m_ref);
   using namespace project_section_new;
   const auto& loaded = m_pinnedWatcher->watch(pinnedProjectsProvider);
   const std::vector<Project> pinned = loaded.value.value_or(std::vector<Project>{});
@@ -550,7 +555,7 @@ void ProjectSectionNew::renderPinned() {
     empty->setObjectName(QStringLiteral("pinnedProjectsEmpty"));
     empty->setWordWrap(true);
     // The pinned strip is dark: the soft ink lightened as far as it needs to read there.
-    empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(QuorvantaColors::softInk, QuorvantaColors::surface2))));
+    empty->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(theme.softInk, theme.surface2))));
     m_pinned = empty;
   } else {
     m_pinned = new QWidget(m_pinnedSlot->parentWidget());

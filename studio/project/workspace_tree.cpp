@@ -17,11 +17,12 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/scene_word_count_overrides.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/readable_color.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -136,12 +137,13 @@ struct WorkspaceTree::Pane {
 };
 
 WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   using namespace workspace_tree;
   setObjectName(QStringLiteral("workspaceTree"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#workspaceTree { background: %1; border-right: 1px solid rgba(255,255,255,20); }")
-                    .arg(QuorvantaColors::interfaceBlue.name()));
+                    .arg(theme.interfaceBlue.name()));
   m_clock = ref.read(clockProvider);
   m_commands = std::make_unique<ProjectTreeCommands>(*this);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { scheduleRender(); });
@@ -179,7 +181,7 @@ WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : QWidget(parent)
   auto* divider = new QWidget(m_content);
   divider->setFixedHeight(1);
   divider->setAttribute(Qt::WA_StyledBackground, true);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(QuorvantaColors::surface3.name()));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.surface3.name()));
   column->addWidget(divider);
 
   m_body = new QStackedWidget(m_content);
@@ -202,18 +204,19 @@ WorkspaceTree::~WorkspaceTree() {
 }
 
 void WorkspaceTree::buildSectionStack(QWidget* parent) {
+  const Theme& theme = themeOf(m_ref);
   using namespace workspace_tree;
   m_splitter = new QSplitter(Qt::Vertical, parent);
   m_splitter->setObjectName(QStringLiteral("treeSections"));
   m_splitter->setHandleWidth(3);
   m_splitter->setChildrenCollapsible(false);
   m_splitter->setStyleSheet(
-      QStringLiteral("QSplitter::handle { background: %1; }").arg(QuorvantaColors::surface2.name()));
+      QStringLiteral("QSplitter::handle { background: %1; }").arg(theme.surface2.name()));
   for (auto section : kTreeSections) {
     auto pane = std::make_unique<Pane>();
     pane->section = section;
-    const QColor accent = treeSectionAccent(section, QuorvantaColors::info);
-    const QColor background = treeSectionBackground(section, QuorvantaColors::interfaceBlue);
+    const QColor accent = treeSectionAccent(section, theme.info);
+    const QColor background = treeSectionBackground(section, theme.interfaceBlue);
     pane->pane = new QWidget(m_splitter);
     pane->pane->setObjectName(QStringLiteral("treePane_") + treeSectionName(section));
     pane->pane->setAttribute(Qt::WA_StyledBackground, true);
@@ -394,7 +397,7 @@ void WorkspaceTree::render() {
     // The theme's primary colour, lifted where it would sink into the column's dark blue. (The
     // palette's highlight is no stand-in: the studio makes it a faint shade behind selected text.)
     pane->model->setPrimaryColor(
-        readableOn(activeAccentColor, treeSectionBackground(pane->section, QuorvantaColors::interfaceBlue)));
+        readableOn(themeOf(m_ref).accent, treeSectionBackground(pane->section, themeOf(m_ref).interfaceBlue)));
     bool fresh = result.replaced || m_viewProject[s] != project->id;
     if (!fresh) fresh = !pane->model->update(m_roots[s]);
     else pane->model->reset(m_roots[s]);
@@ -780,10 +783,10 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   {
     QPainter p(&chip);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = activeAccentColor;  // the theme's primary colour
+    QColor border = themeOf(m_ref).accent;  // the theme's primary colour
     border.setAlphaF(0.6f);
     p.setPen(QPen(border, 1));
-    p.setBrush(QuorvantaColors::interfaceBlue);
+    p.setBrush(themeOf(m_ref).interfaceBlue);
     p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 8, 8);
     p.drawPixmap(8, 5, materialIconPixmap(icon.name, icon.color, 18, icon.style, devicePixelRatioF()));
     p.setFont(font);

@@ -9,10 +9,11 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/quest_provider.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/quests/confetti_burst.h"
 #include "studio/services/quest_tracker.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -64,18 +65,19 @@ class CelebrationLayer : public QWidget {
 // reach the layer beneath.
 class CelebrationCard : public QWidget {
  public:
-  explicit CelebrationCard(QWidget* parent) : QWidget(parent) {
+  CelebrationCard(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("questCelebrationCard"));
     setAttribute(Qt::WA_NoMousePropagation, false);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::storm);
-    gradient.setColorAt(1, QuorvantaColors::interfaceBlue);
+    gradient.setColorAt(0, theme.storm);
+    gradient.setColorAt(1, theme.interfaceBlue);
     p.setBrush(gradient);
     QColor border = kGold;
     border.setAlphaF(0.6f);
@@ -83,6 +85,9 @@ class CelebrationCard : public QWidget {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
   }
   void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 QLabel* cardText(const QString& text, QWidget* parent, const QString& name, const QString& css) {
@@ -222,13 +227,14 @@ QCoro::Task<void> QuestCelebrationHost::acknowledge(QPointer<QuestCelebrationHos
 }
 
 void QuestCelebrationHost::ensureLayers() {
+  const Theme& theme = themeOf(m_ref);
   QWidget* top = window();
   if (m_layer && m_layer->parentWidget() == top) return;
   delete m_layer.data();
   delete m_confetti.data();
   m_layer = new CelebrationLayer([this] { dismiss(); }, top);
   m_confetti = new ConfettiBurst(*m_clock,
-                                 {QuorvantaColors::interfaceBlue, kGold, kSage, QColor::fromRgba(0xFFCF7070), kParchment}, top);
+                                 {theme.interfaceBlue, kGold, kSage, QColor::fromRgba(0xFFCF7070), kParchment}, top);
   m_layer->setGeometry(top->rect());
   m_confetti->setGeometry(top->rect());
   m_layer->hide();
@@ -239,8 +245,9 @@ void QuestCelebrationHost::ensureLayers() {
 }
 
 void QuestCelebrationHost::buildCard() {
+  const Theme& theme = themeOf(m_ref);
   delete m_card;
-  m_card = new CelebrationCard(m_layer);
+  m_card = new CelebrationCard(m_ref, m_layer);
   auto* column = new QVBoxLayout(m_card);
   column->setContentsMargins(28, 28, 28, 24);
   column->setSpacing(14);
@@ -248,7 +255,7 @@ void QuestCelebrationHost::buildCard() {
   badge->setFixedSize(64, 64);
   badge->setAlignment(Qt::AlignCenter);
   badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(kGold.name()));
-  badge->setPixmap(materialIconPixmap(QStringLiteral("emoji_events"), QuorvantaColors::storm, 34, IconStyle::round,
+  badge->setPixmap(materialIconPixmap(QStringLiteral("emoji_events"), theme.storm, 34, IconStyle::round,
                                       devicePixelRatioF()));
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   column->addWidget(badge, 0, Qt::AlignHCenter);
@@ -285,7 +292,7 @@ void QuestCelebrationHost::buildCard() {
   awesome->setCursor(Qt::PointingHandCursor);
   awesome->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; padding: 10px 28px;"
                                         " font-weight: 700; } QPushButton:focus { border: 2px solid %3; }")
-                             .arg(kGold.name(), QuorvantaColors::storm.name(), kParchment.name()));
+                             .arg(kGold.name(), theme.storm.name(), kParchment.name()));
   connect(awesome, &QPushButton::clicked, this, [this] { dismiss(); });
   column->addWidget(awesome, 0, Qt::AlignHCenter);
   auto* shadow = new QGraphicsDropShadowEffect(m_card);

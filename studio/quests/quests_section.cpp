@@ -8,9 +8,10 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/quest_level_card.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -56,18 +57,18 @@ QWidget* centred(QWidget* content, QWidget* parent) {
   return box;
 }
 
-QWidget* emptyState(const QString& icon, const QString& title, const QString& text, QWidget* parent) {
+QWidget* emptyState(const Theme& theme, const QString& icon, const QString& title, const QString& text, QWidget* parent) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("questEmptyState"));
   box->setMaximumWidth(360);
   auto* column = new QVBoxLayout(box);
   column->setSpacing(10);
-  column->addWidget(questIcon(icon, QuorvantaColors::softInk, 48, box), 0, Qt::AlignHCenter);
+  column->addWidget(questIcon(icon, theme.softInk, 48, box), 0, Qt::AlignHCenter);
   auto* t = plainLabel(title, box, QStringLiteral("questEmptyTitle"), QStringLiteral("font-weight: 700; font-size: 16px;"));
   t->setAlignment(Qt::AlignCenter);
   column->addWidget(t);
   auto* x = plainLabel(text, box, QStringLiteral("questEmptyText"),
-                       QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                       QStringLiteral("color: %1;").arg(theme.softInk.name()));
   x->setAlignment(Qt::AlignCenter);
   x->setWordWrap(true);
   column->addWidget(x);
@@ -83,7 +84,7 @@ QWidget* scrolling(QWidget* content, bool narrow, QWidget* parent) {
   return scroll;
 }
 
-QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
+QWidget* questCard(const Theme& theme, const QuestBoardEntry& entry, QWidget* parent) {
   const bool done = questDone(entry);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("questCard"));
@@ -112,7 +113,7 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
   column->addLayout(top);
   if (entry.quest.description && !entry.quest.description->isEmpty()) {
     auto* d = plainLabel(*entry.quest.description, card, QStringLiteral("questDescription"),
-                         QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+                         QStringLiteral("color: %1;").arg(theme.softInk.name()));
     d->setWordWrap(true);
     column->addWidget(d);
   }
@@ -125,11 +126,11 @@ QWidget* questCard(const QuestBoardEntry& entry, QWidget* parent) {
                                     : QString::number(entry.currentAmount) + QStringLiteral("/") +
                                           QString::number(entry.quest.goalAmount),
                                card, QStringLiteral("questAmount"),
-                               QStringLiteral("color: %1; font-size: 12px;").arg((done ? kDoneGreen : QuorvantaColors::softInk).name())));
+                               QStringLiteral("color: %1; font-size: 12px;").arg((done ? kDoneGreen : theme.softInk).name())));
   column->addLayout(barRow);
   if (const QString repeat = questRepeatLine(entry); !repeat.isEmpty())
     column->addWidget(plainLabel(repeat, card, QStringLiteral("questRepeat"),
-                                 QStringLiteral("color: %1; font-size: 11px;").arg(QuorvantaColors::softInk.name())));
+                                 QStringLiteral("color: %1; font-size: 11px;").arg(theme.softInk.name())));
   row->addLayout(column, 1);
   if (done) row->addWidget(questIcon(QStringLiteral("check_circle"), kDoneGreen, 20, card), 0, Qt::AlignVCenter);
   return card;
@@ -235,6 +236,7 @@ void QuestsSection::resizeEvent(QResizeEvent* event) {
 }
 
 void QuestsSection::selectTab(Tab tab) {
+  const Theme& theme = themeOf(m_ref);
   m_tab = tab;
   const std::size_t index = std::size_t(tab);
   // A tab's provider is first loaded when the tab is first shown.
@@ -246,7 +248,7 @@ void QuestsSection::selectTab(Tab tab) {
   for (std::size_t i = 0; i < m_tabButtons.size(); ++i) {
     const bool selected = i == index;
     QToolButton* b = m_tabButtons[i];
-    const QColor ink = selected ? kTextGold : QuorvantaColors::softInk;
+    const QColor ink = selected ? kTextGold : theme.softInk;
     b->setIcon(materialIcon(b->property("iconName").toString(), ink, 18, IconStyle::round));
     b->setChecked(selected);
     b->setStyleSheet(selected ? QStringLiteral("QToolButton { color: %1; font-weight: 700; background: rgba(224,179,65,0.14);"
@@ -254,11 +256,12 @@ void QuestsSection::selectTab(Tab tab) {
                                     .arg(kTextGold.name())
                               : QStringLiteral("QToolButton { color: %1; border: 1px solid transparent; border-radius: 10px;"
                                                " padding: 6px 12px; } QToolButton:focus { border: 1px solid %1; }")
-                                    .arg(QuorvantaColors::softInk.name()));
+                                    .arg(theme.softInk.name()));
   }
 }
 
 void QuestsSection::renderHeader() {
+  const Theme& theme = themeOf(m_ref);
   const auto& board = m_headerWatcher->watch(questBoardProvider);
   if (m_helpButton) m_helpButton->setParent(this);
   delete m_header->layout();
@@ -271,7 +274,7 @@ void QuestsSection::renderHeader() {
   row->addWidget(plainLabel(QStringLiteral("Quests"), m_header, QStringLiteral("questsTitle"),
                             QStringLiteral("font-family: \"Plus Jakarta Sans\"; font-weight: 700; font-size: %1px; color: %2;")
                                 .arg(m_narrow ? 22 : 26)
-                                .arg(QuorvantaColors::ink.name())));
+                                .arg(theme.ink.name())));
   m_pills = nullptr;
   // The pills only once the board is there.
   if (board.hasData()) {
@@ -305,7 +308,7 @@ void QuestsSection::renderHeader() {
   auto* refresh = new QToolButton(m_header);
   refresh->setObjectName(QStringLiteral("questsRefresh"));
   refresh->setToolTip(QStringLiteral("Refresh"));
-  refresh->setIcon(materialIcon(QStringLiteral("refresh"), QuorvantaColors::softInk, 20));
+  refresh->setIcon(materialIcon(QStringLiteral("refresh"), theme.softInk, 20));
   refresh->setAutoRaise(true);
   connect(refresh, &QToolButton::clicked, this, [this] { QuestActions::refreshAll(*m_ref); });
   row->addWidget(refresh);
@@ -354,8 +357,9 @@ void QuestsSection::renderTab(Tab tab) {
 }
 
 QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   if (board.entries.empty())
-    return emptyState(QStringLiteral("flag"), QStringLiteral("No quests available yet"),
+    return emptyState(themeOf(m_ref), QStringLiteral("flag"), QStringLiteral("No quests available yet"),
                       QStringLiteral("Check back soon — new quests appear as the catalog grows and as you level up."), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -369,7 +373,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
     auto* head = new QHBoxLayout;
     auto* label = plainLabel(cadenceLabel(cadence).toUpper(), content, QStringLiteral("questCadence"),
                              QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;")
-                                 .arg(QuorvantaColors::softInk.name()));
+                                 .arg(theme.softInk.name()));
     head->addWidget(label);
     auto* line = new QFrame(content);
     line->setFixedHeight(1);
@@ -377,15 +381,16 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
     head->addWidget(line, 1);
     column->addSpacing(6);
     column->addLayout(head);
-    for (const QuestBoardEntry* e : entries) column->addWidget(questCard(*e, content));
+    for (const QuestBoardEntry* e : entries) column->addWidget(questCard(themeOf(m_ref), *e, content));
   }
   column->addStretch(1);
   return scrolling(content, narrow, m_stack);
 }
 
 QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& entries) {
+  const Theme& theme = themeOf(m_ref);
   if (entries.empty())
-    return emptyState(QStringLiteral("leaderboard"), QStringLiteral("The leaderboard is empty"),
+    return emptyState(themeOf(m_ref), QStringLiteral("leaderboard"), QStringLiteral("The leaderboard is empty"),
                       QStringLiteral("Only authors with a public profile appear here. Make your profile public to compete!"), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -400,9 +405,9 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(12, 8, 12, 8);
     r->setSpacing(12);
-    QColor rankColor = QuorvantaColors::softInk;
+    QColor rankColor = theme.softInk;
     if (e.rank == 1) rankColor = QColor::fromRgba(0xFFD4AF37);
-    if (e.rank == 2) rankColor = QuorvantaColors::mist;
+    if (e.rank == 2) rankColor = theme.mist;
     if (e.rank == 3) rankColor = QColor::fromRgba(0xFFB87333);
     auto* rank = plainLabel(QStringLiteral("#") + QString::number(e.rank), row, QStringLiteral("leaderboardRank"),
                             QStringLiteral("color: %1; font-weight: 800;").arg(rankColor.name()));
@@ -421,7 +426,7 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
     names->addWidget(plainLabel(QStringLiteral("Level ") + QString::number(e.questLevel) +
                                     (e.isCurrentUser ? QStringLiteral(" · You") : QString()),
                                 row, QStringLiteral("leaderboardLevel"),
-                                QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name())));
     r->addLayout(names, 1);
     r->addWidget(plainLabel(QString::number(e.questPoints) + QStringLiteral(" pts"), row, QStringLiteral("leaderboardPoints"),
                             QStringLiteral("color: %1; font-weight: 700;").arg(kTextGold.name())));
@@ -432,8 +437,9 @@ QWidget* QuestsSection::leaderboardContent(const std::vector<LeaderboardEntry>& 
 }
 
 QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& completions) {
+  const Theme& theme = themeOf(m_ref);
   if (completions.empty())
-    return emptyState(QStringLiteral("history"), QStringLiteral("No completed quests yet"),
+    return emptyState(themeOf(m_ref), QStringLiteral("history"), QStringLiteral("No completed quests yet"),
                       QStringLiteral("Complete a quest and it will be logged here."), m_stack);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -449,7 +455,7 @@ QWidget* QuestsSection::historyContent(const std::vector<QuestCompletion>& compl
     texts->setSpacing(0);
     texts->addWidget(plainLabel(c.questName, row, QStringLiteral("historyName"), QStringLiteral("font-weight: 700;")));
     texts->addWidget(plainLabel(questHistoryTime(c.completedAt), row, QStringLiteral("historyTime"),
-                                QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name())));
+                                QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name())));
     r->addLayout(texts, 1);
     if (c.leveledUp) {
       r->addWidget(questIcon(QStringLiteral("trending_up"), kDoneGreen, 16, row));

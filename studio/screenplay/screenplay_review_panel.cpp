@@ -10,11 +10,13 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/providers/manuscript_stores.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -108,6 +110,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
       m_blockId(blockId),
       m_blocks(std::move(blocks)),
       m_target(targetFor(projectId, documentId, blockId)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("screenplayReviewPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
@@ -115,7 +118,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
 
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIcon(QStringLiteral("rate_review"), activeAccentColor, 18, IconStyle::round).pixmap(18, 18));
+  icon->setPixmap(materialIcon(QStringLiteral("rate_review"), theme.accent, 18, IconStyle::round).pixmap(18, 18));
   header->addWidget(icon);
   auto* title = new QLabel(QStringLiteral("Review & history"), this);
   QFont bold = title->font();
@@ -154,7 +157,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   column->addLayout(snapshotRow);
 
   column->addWidget(new SectionLabel(QStringLiteral("Comments"), this));
-  m_commentsBusy = new BusyRing(activeAccentColor, 20, 2.0, this);
+  m_commentsBusy = new BusyRing(theme.accent, 20, 2.0, this);
   column->addWidget(m_commentsBusy, 0, Qt::AlignHCenter);
   m_commentsMessage = plainLabel(QString(), this, QStringLiteral("reviewCommentsMessage"));
   m_commentsMessage->setWordWrap(true);
@@ -178,7 +181,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   history->setFixedHeight(100);
   auto* historyColumn = new QVBoxLayout(history);
   historyColumn->setContentsMargins(0, 0, 0, 0);
-  m_historyBusy = new BusyRing(activeAccentColor, 20, 2.0, history);
+  m_historyBusy = new BusyRing(theme.accent, 20, 2.0, history);
   historyColumn->addWidget(m_historyBusy, 0, Qt::AlignHCenter);
   m_historyMessage = plainLabel(QString(), history, QStringLiteral("reviewHistoryMessage"));
   m_historyMessage->setWordWrap(true);
@@ -453,6 +456,7 @@ ReviewRevisionDialog::ReviewRevisionDialog(std::shared_ptr<state::Ref> ref, cons
                       560, parent),
       m_ref(std::move(ref)),
       m_pretty(ScreenplayReviewPanel::prettyPayload(revision.payload)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("reviewRevisionDialog"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
@@ -465,7 +469,7 @@ ReviewRevisionDialog::ReviewRevisionDialog(std::shared_ptr<state::Ref> ref, cons
   for (QPushButton* button : findChildren<QPushButton*>()) {
     if (button->text() == u"Copy payload") {
       button->setObjectName(QStringLiteral("copyRevisionPayload"));
-      button->setIcon(materialIcon(QStringLiteral("content_copy"), QuorvantaColors::ink, 16, IconStyle::round));
+      button->setIcon(materialIcon(QStringLiteral("content_copy"), theme.ink, 16, IconStyle::round));
       connect(button, &QPushButton::clicked, this, &ReviewRevisionDialog::copyPayload);
     } else if (button->text() == u"Close") {
       connect(button, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);

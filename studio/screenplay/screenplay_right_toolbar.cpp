@@ -7,12 +7,14 @@
 #include "studio/components/navigation/inner_shadow.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,6 +146,7 @@ QString screenplayToolbarPanelLabel(ScreenplayToolbarPanel panel) {
 ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, ScreenplayToolbarPanel initialPanel,
                                                QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_panels(std::move(panels)), m_active(initialPanel) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("screenplayRightToolbar"));
   const bool hasInitial = std::any_of(m_panels.begin(), m_panels.end(),
                                       [&](const auto& entry) { return entry.first == initialPanel; });
@@ -167,8 +170,8 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   // The panels sit on the dark surface: their plain texts are in the mist, not the page's ink.
   m_panelFrame->setStyleSheet(QStringLiteral("#screenplayToolbarPanel { background: %1; border-left: 1px solid %2; }"
                                              "#screenplayToolbarPanel QLabel { color: %3; }")
-                                  .arg(cssColor(QuorvantaColors::surface1), cssColor(QuorvantaColors::surface3),
-                                       cssColor(QuorvantaColors::mist)));
+                                  .arg(cssColor(theme.surface1), cssColor(theme.surface3),
+                                       cssColor(theme.mist)));
   area->inner = m_panelFrame;
   auto* frame = new QVBoxLayout(m_panelFrame);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -183,13 +186,13 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   QFont bold = m_title->font();
   bold.setBold(true);
   m_title->setFont(bold);
-  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(activeAccentColor, QuorvantaColors::surface1))));
+  m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(readableOn(theme.accent, theme.surface1))));
   header->addWidget(m_title, 1);
   m_close = new QToolButton(m_header);
   m_close->setObjectName(QStringLiteral("screenplayToolbarPanelClose"));
   m_close->setToolTip(QStringLiteral("Close"));
   m_close->setAutoRaise(true);
-  m_close->setIcon(materialIcon(QStringLiteral("chevron_right"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_close->setIcon(materialIcon(QStringLiteral("chevron_right"), theme.mist, 18, IconStyle::round));
   connect(m_close, &QToolButton::clicked, this, [this] { closePanel(); });
   header->addWidget(m_close);
   frame->addWidget(m_header);
@@ -326,6 +329,7 @@ void ScreenplayRightToolbar::showActiveView(bool animate) {
 }
 
 void ScreenplayRightToolbar::render() {
+  const Theme& theme = themeOf(m_ref);
   m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
   const double s = m_scale;
   m_toggle->setFixedWidth(toggleWidth());
@@ -334,13 +338,13 @@ void ScreenplayRightToolbar::render() {
   m_panelFrame->setGeometry(0, 0, srt::scaled(kPanelWidth, s), m_panelArea->height());
   m_title->setText(screenplayToolbarPanelLabel(m_active));
 
-  const QColor accent = activeAccentColor;
+  const QColor accent = theme.accent;
   for (const Button& b : m_buttonList) {
     const bool selected = b.panel == m_active && m_panelOpen;
     const int size = srt::scaled(srt::kButtonSize, s);
     b.frame->setFixedSize(size, size);
     b.button->setProperty("selected", selected);
-    QColor icon = QuorvantaColors::mist;
+    QColor icon = theme.mist;
     if (!selected) icon.setAlphaF(0.4);
     b.button->setIcon(materialIcon(QString::fromLatin1(srt::lookOf(b.panel).icon), icon, srt::kIconSize,
                                    srt::lookOf(b.panel).style));

@@ -9,12 +9,13 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/api_keys_provider.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,10 +42,10 @@ bool isLocal(AiPlatform p) { return p == AiPlatform::lmStudio || p == AiPlatform
 
 QString errorText(const std::exception_ptr& e) { return withoutCodeNames(describeException(e)); }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* fieldLabel(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 0.8px;").arg(scaled(11)));
+  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 0.8px;").arg(theme.scaled(11)));
   return label;
 }
 
@@ -207,10 +208,11 @@ class ApiKeyRowBase : public QWidget {
 
  protected:
   virtual void render() {
+    const Theme& theme = themeOf(m_ref);
     const ApiKeyStatusLine line = isLocal(platform()) ? localRowStatusLine(m_status) : keyRowStatusLine(m_status);
     m_statusText->setText(line.text);
     m_statusText->setToolTip(line.text);
-    m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(line.color)).arg(scaled(12)));
+    m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(line.color)).arg(theme.scaled(12)));
     m_statusIcon->setVisible(!line.icon.isEmpty());
     if (!line.icon.isEmpty()) m_statusIcon->setPixmap(materialIconPixmap(line.icon, line.color, 14));
     m_switch->setVisible(m_status.isConfigured);
@@ -447,6 +449,7 @@ class KeyRow : public ApiKeyRowBase {
 class LocalRow : public ApiKeyRowBase {
  public:
   LocalRow(state::SharedRef ref, UserApiKeyStatus status, QWidget* parent) : ApiKeyRowBase(std::move(ref), std::move(status), parent) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("localRow"));
     // The fields start from the status once; later reloads change only the header and which body shows.
     if (m_status.model && !m_status.model->isEmpty()) {
@@ -460,7 +463,7 @@ class LocalRow : public ApiKeyRowBase {
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(6);
-    form->addWidget(fieldLabel(QStringLiteral("Server URL"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("Server URL"), m_form));
     auto* urlRow = new QHBoxLayout;
     m_url = apiField(defaultLocalBaseUrl(platform()), m_form);
     m_url->setObjectName(QStringLiteral("urlField"));
@@ -471,7 +474,7 @@ class LocalRow : public ApiKeyRowBase {
     m_connect->setProperty("actionKind", QStringLiteral("outlined"));
     urlRow->addWidget(m_connect);
     form->addLayout(urlRow);
-    form->addWidget(fieldLabel(QStringLiteral("Model"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("Model"), m_form));
     auto* modelRow = new QHBoxLayout;
     m_modelCombo = new QComboBox(m_form);
     m_modelCombo->setObjectName(QStringLiteral("modelList"));
@@ -495,15 +498,15 @@ class LocalRow : public ApiKeyRowBase {
     form->addWidget(m_reachable);
     auto* reachHint = new QLabel(QStringLiteral("Enable only for a LAN/self-hosted server (not localhost). When off, requests run from this device."), m_form);
     reachHint->setWordWrap(true);
-    reachHint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
+    reachHint->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(theme.scaled(12)));
     form->addWidget(reachHint);
-    form->addWidget(fieldLabel(QStringLiteral("API key (optional)"), m_form));
+    form->addWidget(fieldLabel(themeOf(m_ref), QStringLiteral("API key (optional)"), m_form));
     m_apiKey = apiField(QString(), m_form);
     m_apiKey->setObjectName(QStringLiteral("localKeyField"));
     m_apiKey->setEchoMode(QLineEdit::Password);
     form->addWidget(m_apiKey);
     auto* helper = new QLabel(QStringLiteral("Only if your server requires one."), m_form);
-    helper->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(scaled(12)));
+    helper->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(kGreyBlue)).arg(theme.scaled(12)));
     form->addWidget(helper);
     auto* saveRow = new QHBoxLayout;
     addSaveAndCancel(saveRow, m_form);

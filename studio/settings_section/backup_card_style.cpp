@@ -1,6 +1,6 @@
 #include "studio/settings_section/backup_card_style.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -33,7 +33,7 @@ void setBackupTextColor(QWidget* widget, const QColor& color) {
   widget->setPalette(palette);
 }
 
-QLabel* backupSectionLabel(const QString& text, QWidget* parent) {
+QLabel* backupSectionLabel(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
   scaleBackupFont(label, 0.8);
@@ -41,7 +41,7 @@ QLabel* backupSectionLabel(const QString& text, QWidget* parent) {
   font.setBold(true);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   label->setFont(font);
-  QColor ink = QuorvantaColors::softInk;
+  QColor ink = theme.softInk;
   ink.setAlphaF(0.6);
   setBackupTextColor(label, ink);
   return label;

@@ -11,13 +11,15 @@ class QWidget;
 
 namespace qv {
 
+struct Theme;
+
 inline QColor backupErrorColor() { return QColor::fromRgba(0xFF8A4A4A); }
 inline QColor backupSuccessColor() { return QColor::fromRgba(0xFF5C8A64); }
 inline QColor backupMutedColor() { return QColor::fromRgba(0xFF9698B4); }
 inline QColor backupLineColor() { return QColor::fromRgba(0xFFE4D9C8); }
 
 // A section or field label: its text in capitals, small and bold, in the palette's soft ink at 60 %.
-QLabel* backupSectionLabel(const QString& text, QWidget* parent = nullptr);
+QLabel* backupSectionLabel(const Theme& theme, const QString& text, QWidget* parent = nullptr);
 // Plain text (never read as markup) in `color`, wrapping unless told.
 QLabel* backupPlainLabel(const QString& text, const QColor& color, QWidget* parent = nullptr, bool wrap = true);
 // A one-pixel line in the line colour.

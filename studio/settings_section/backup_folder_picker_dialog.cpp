@@ -6,10 +6,11 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/elided_label.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connect
                       420 + 48, parent),
       m_ref(ref.shared_from_this()),
       m_connectionId(connectionId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("backupFolderPicker"));
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->property("actionKind").toString() == u"primary") m_use = b;
@@ -78,7 +80,7 @@ BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connect
   column->setContentsMargins(0, 0, 0, 0);
   auto* top = new QHBoxLayout;
   m_up = new QToolButton;
-  m_up->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 20));
+  m_up->setIcon(materialIcon(QStringLiteral("arrow_back"), theme.ink, 20));
   m_up->setToolTip(QStringLiteral("Up"));
   m_up->setAccessibleName(QStringLiteral("Up"));
   connect(m_up, &QToolButton::clicked, this, [this] { up(); });
@@ -87,7 +89,7 @@ BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connect
   m_path->setObjectName(QStringLiteral("backupFolderPickerPath"));
   top->addWidget(m_path, 1);
   m_newFolder = new QToolButton;
-  m_newFolder->setIcon(materialIcon(QStringLiteral("create_new_folder"), QuorvantaColors::ink, 20));
+  m_newFolder->setIcon(materialIcon(QStringLiteral("create_new_folder"), theme.ink, 20));
   m_newFolder->setToolTip(QStringLiteral("New folder"));
   m_newFolder->setAccessibleName(QStringLiteral("New folder"));
   connect(m_newFolder, &QToolButton::clicked, this, [this] { _createFolder(); });
@@ -203,6 +205,7 @@ QCoro::Task<void> BackupFolderPickerDialog::createFlow(QPointer<BackupFolderPick
 }
 
 void BackupFolderPickerDialog::render() {
+  const Theme& theme = themeOf(m_ref);
   m_up->setVisible(!m_stack.empty());
   QStringList names;
   for (const CloudStorageFolder& f : m_stack) names << f.name;
@@ -212,7 +215,7 @@ void BackupFolderPickerDialog::render() {
   clearBackupLayout(m_bodyLayout);
   if (m_loading) {
     m_bodyLayout->addStretch(1);
-    m_bodyLayout->addWidget(new BusyRing(activeAccentColor, 24, 3), 0, Qt::AlignCenter);
+    m_bodyLayout->addWidget(new BusyRing(theme.accent, 24, 3), 0, Qt::AlignCenter);
     m_bodyLayout->addStretch(1);
     return;
   }

@@ -1,12 +1,14 @@
 #include "studio/settings_section/backup_schedule_active_toggle.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QPainter>
 
 namespace qv {
 
-BackupScheduleActiveToggle::BackupScheduleActiveToggle(QWidget* parent) : QAbstractButton(parent) {
+BackupScheduleActiveToggle::BackupScheduleActiveToggle(std::shared_ptr<state::Ref> ref, QWidget* parent)
+    : QAbstractButton(parent), m_ref(std::move(ref)) {
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -25,14 +27,15 @@ void BackupScheduleActiveToggle::nextCheckState() {
 }
 
 void BackupScheduleActiveToggle::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(rect()).adjusted(2, 3, -2, -3);
   const qreal radius = track.height() / 2;
-  QColor fill = isChecked() ? activeAccentColor : QColor::fromRgba(0xFFC9C3B8);
+  QColor fill = isChecked() ? theme.accent : QColor::fromRgba(0xFFC9C3B8);
   if (!isEnabled()) fill.setAlphaF(0.38);
   if (hasFocus()) {
-    p.setPen(QPen(activeAccentColor, 2));
+    p.setPen(QPen(theme.accent, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + 2, radius + 2);
   }

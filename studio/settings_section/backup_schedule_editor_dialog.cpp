@@ -9,12 +9,13 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ QComboBox* choiceList(const QString& objectName) {
 }
 
 // A format's filter chip: its label, on or off; an unselected chip's label is in the palette's ink black.
-QPushButton* backupFormatChoice(const QString& label, bool selected, std::function<void(bool)> onSelected) {
+QPushButton* backupFormatChoice(const Theme& theme, const QString& label, bool selected, std::function<void(bool)> onSelected) {
   auto* chip = new QPushButton(label);
   chip->setObjectName(QStringLiteral("backupFormatChoice"));
   chip->setCheckable(true);
@@ -47,8 +48,8 @@ QPushButton* backupFormatChoice(const QString& label, bool selected, std::functi
                                      "QPushButton:checked{background:%3;color:white;border-color:%3;}"
                                      "QPushButton:focus{border:2px solid %3;}")
                           // White on the accent as dark as small text on it needs.
-                          .arg(backupLineColor().name(), QuorvantaColors::inkBlack.name(),
-                               accentInk(activeAccentColor).name()));
+                          .arg(backupLineColor().name(), theme.inkBlack.name(),
+                               accentInk(theme.accent).name()));
   QObject::connect(chip, &QPushButton::toggled, chip, [onSelected = std::move(onSelected)](bool on) { onSelected(on); });
   return chip;
 }
@@ -78,6 +79,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
       m_ref(ref.shared_from_this()),
       m_accounts(std::move(accounts)),
       m_form(m_accounts, std::move(schedule)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("backupScheduleEditor"));
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->property("actionKind").toString() == u"primary") m_save = b;
@@ -91,9 +93,9 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto field = [column](const QString& label) {
+  auto field = [column, &theme](const QString& label) {
     column->addSpacing(6);
-    column->addWidget(backupSectionLabel(label));
+    column->addWidget(backupSectionLabel(theme, label));
   };
 
   field(QStringLiteral("Storage account"));
@@ -120,7 +122,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
   m_folder = new ElidedLabel;
   m_folder->setObjectName(QStringLiteral("backupFolderPath"));
   folderRow->addWidget(m_folder, 1);
-  m_choose = new QPushButton(materialIcon(QStringLiteral("folder_open"), activeAccentColor, 18), QStringLiteral("Choose"));
+  m_choose = new QPushButton(materialIcon(QStringLiteral("folder_open"), theme.accent, 18), QStringLiteral("Choose"));
   m_choose->setFlat(true);
   connect(m_choose, &QPushButton::clicked, this, [this] {
     startUserAction(this, QStringLiteral("choosing a folder"), chooseFolder(this, m_ref));
@@ -177,7 +179,7 @@ BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
       {QStringLiteral("PDF"), &BackupScheduleForm::includePdf},
       {QStringLiteral("EPUB"), &BackupScheduleForm::includeEpub}};
   for (const auto& [label, flag] : formats) {
-    QPushButton* chip = backupFormatChoice(label, m_form.*flag, [this, flag = flag](bool on) { m_form.*flag = on; });
+    QPushButton* chip = backupFormatChoice(theme, label, m_form.*flag, [this, flag = flag](bool on) { m_form.*flag = on; });
     chips->addWidget(chip);
     m_chips.push_back(chip);
   }
@@ -232,9 +234,10 @@ QString BackupScheduleEditorDialog::folderText() const { return m_folder->text()
 QString BackupScheduleEditorDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void BackupScheduleEditorDialog::renderFolder() {
+  const Theme& theme = themeOf(m_ref);
   const bool chosen = m_form.folderChosen;
   m_folder->setText(chosen ? m_form.folderPath.value_or(m_form.folderId) : QStringLiteral("No folder chosen"));
-  setBackupTextColor(m_folder, chosen ? QuorvantaColors::ink : backupMutedColor());
+  setBackupTextColor(m_folder, chosen ? theme.ink : backupMutedColor());
   m_choose->setEnabled(m_form.connectionId.has_value());
 }
 

@@ -7,11 +7,12 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/backup_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_schedule_active_toggle.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ namespace qv {
 BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const BackupSchedule&)> onEdit,
                                        QWidget* parent)
     : QFrame(parent), m_ref(ref.shared_from_this()), m_onEdit(std::move(onEdit)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("backupScheduleTile"));
   QColor fill = backupLineColor();
   fill.setAlphaF(0.35);
@@ -39,7 +41,7 @@ BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const
   bold.setBold(true);
   m_title->setFont(bold);
   top->addWidget(m_title, 1);
-  m_toggle = new BackupScheduleActiveToggle;
+  m_toggle = new BackupScheduleActiveToggle(m_ref);
   top->addWidget(m_toggle);
   column->addLayout(top);
 
@@ -65,7 +67,7 @@ BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const
   m_run->setFlat(true);
   m_runRing = new BusyRing(backupMutedColor(), 14, 2, m_run);
   m_runRing->hide();
-  m_edit = new QPushButton(materialIcon(QStringLiteral("edit"), QuorvantaColors::ink, 16), QStringLiteral("Edit"));
+  m_edit = new QPushButton(materialIcon(QStringLiteral("edit"), theme.ink, 16), QStringLiteral("Edit"));
   m_edit->setFlat(true);
   m_delete = new QPushButton(materialIcon(QStringLiteral("delete"), backupErrorColor(), 16), QStringLiteral("Delete"));
   m_delete->setFlat(true);
@@ -93,6 +95,7 @@ QString BackupScheduleTile::summaryText() const { return m_summary->text(); }
 QString BackupScheduleTile::lastRunText() const { return m_lastRun->text(); }
 
 void BackupScheduleTile::render() {
+  const Theme& theme = themeOf(m_ref);
   m_title->setText(m_schedule.projectId ? QStringLiteral("One project") : QStringLiteral("All projects"));
   m_toggle->setValue(m_schedule.isActive,
                      m_busy ? std::function<void(bool)>() : [this](bool value) { _setActive(value); });
@@ -126,7 +129,7 @@ void BackupScheduleTile::render() {
   m_lastRun->setText(text);
   setBackupTextColor(m_lastRun, color);
 
-  m_run->setIcon(m_busy ? QIcon() : materialIcon(QStringLiteral("backup"), QuorvantaColors::ink, 16));
+  m_run->setIcon(m_busy ? QIcon() : materialIcon(QStringLiteral("backup"), theme.ink, 16));
   m_runRing->setVisible(m_busy);
   m_runRing->move(8, (m_run->sizeHint().height() - 14) / 2);
   for (QPushButton* b : {m_run, m_edit, m_delete}) b->setEnabled(!m_busy);

@@ -7,12 +7,13 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/flow_layout.h"
 #include "studio/providers/backup_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_schedule_editor_dialog.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/settings_section/backup_schedule_tile.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ using namespace backup_settings_card;
 
 BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("backupSettingsCard"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +54,7 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
   auto* column = new QVBoxLayout(m_content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  column->addWidget(backupSectionLabel(QStringLiteral("Connected accounts")));
+  column->addWidget(backupSectionLabel(theme, QStringLiteral("Connected accounts")));
   m_accountRows = new QVBoxLayout;
   m_accountRows->setSpacing(6);
   column->addLayout(m_accountRows);
@@ -74,9 +76,9 @@ BackupSettingsCard::BackupSettingsCard(state::Ref& ref, QWidget* parent)
   column->addWidget(backupDivider());
 
   auto* header = new QHBoxLayout;
-  header->addWidget(backupSectionLabel(QStringLiteral("Backup schedules")));
+  header->addWidget(backupSectionLabel(theme, QStringLiteral("Backup schedules")));
   header->addStretch(1);
-  m_add = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 18), QStringLiteral("Add schedule"));
+  m_add = new QPushButton(materialIcon(QStringLiteral("add"), theme.accent, 18), QStringLiteral("Add schedule"));
   m_add->setObjectName(QStringLiteral("backupAddSchedule"));
   m_add->setFlat(true);
   connect(m_add, &QPushButton::clicked, this, [this] { _openEditor(m_accounts, std::nullopt); });
@@ -177,11 +179,12 @@ void BackupSettingsCard::renderConnections(const std::vector<CloudStorageConnect
 }
 
 void BackupSettingsCard::renderConnectButtons() {
+  const Theme& theme = themeOf(m_ref);
   for (CloudStorageProvider service : kServices) {
     QPushButton* button = m_connectButtons[service];
     const bool ringing = m_connecting == service;
     button->setEnabled(!m_connecting);
-    button->setIcon(ringing ? QIcon() : materialIcon(QStringLiteral("add_link"), QuorvantaColors::ink, 18));
+    button->setIcon(ringing ? QIcon() : materialIcon(QStringLiteral("add_link"), theme.ink, 18));
     if (ringing) button->setIconSize(QSize(18, 18));
     m_connectRings[service]->setVisible(ringing);
   }

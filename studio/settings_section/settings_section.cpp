@@ -9,6 +9,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_settings_card.h"
 #include "studio/components/world_building/world_node_links_visibility_picker.h"
 #include "studio/local/cache_store.h"
@@ -24,8 +25,8 @@
 #include "studio/settings_section/settings_accent_theme.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -53,14 +54,14 @@ QString failureText(const QString& prefix, const std::exception_ptr& error) {
 }
 
 // A titled card: a bordered white box with rounded corners, its title, description and content.
-QWidget* sectionCard(const QString& title, const QString& description, QWidget* content, QWidget* parent,
+QWidget* sectionCard(const Theme& theme, const QString& title, const QString& description, QWidget* content, QWidget* parent,
                      QVBoxLayout** slot = nullptr) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("settingsCard"));
   card->setProperty("cardTitle", title);
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setStyleSheet(QStringLiteral("#settingsCard { background: white; border: 1px solid %1; border-radius: 12px; }")
-                          .arg(cssColor(QuorvantaColors::inkBlack, 0.10)));
+                          .arg(cssColor(theme.inkBlack, 0.10)));
   card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(20, 18, 20, 20);
@@ -68,7 +69,7 @@ QWidget* sectionCard(const QString& title, const QString& description, QWidget* 
   auto* heading = new QLabel(title, card);
   heading->setObjectName(QStringLiteral("settingsCardTitle"));
   heading->setTextFormat(Qt::PlainText);
-  heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;").arg(scaled(16)).arg(cssColor(QuorvantaTheme::lightEditorial(QColor()).ink)));
+  heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;").arg(theme.scaled(16)).arg(cssColor(QuorvantaTheme::lightEditorial(QColor()).ink)));
   column->addWidget(heading);
   auto* text = new QLabel(description, card);
   text->setObjectName(QStringLiteral("settingsCardDescription"));
@@ -310,24 +311,24 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
   });
   themeColumn->addWidget(browse, 0, Qt::AlignLeft);
   std::vector<QWidget*> paired;
-  paired.push_back(sectionCard(QStringLiteral("Theme"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Theme"),
                                QStringLiteral("Choose the overall color scheme for the application chrome, create your own, "
                                               "or browse schemes shared by other authors."),
                                themeBody, m_page));
   // 2. Accent
   m_accentPicker = new AccentColorPicker(m_ref, accent);
-  paired.push_back(sectionCard(QStringLiteral("Accent Color"), QStringLiteral("Choose the accent color used throughout the application."),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Accent Color"), QStringLiteral("Choose the accent color used throughout the application."),
                                m_accentPicker, m_page));
   // 3. Scale
   m_scalePicker = new UiScalePicker(m_ref, r.read(uiScaleProvider));
-  paired.push_back(sectionCard(QStringLiteral("Display Scale"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Display Scale"),
                                QStringLiteral("Make text and interface elements smaller or larger. Normal keeps the standard sizing."),
                                m_scalePicker, m_page));
   // 4. Quests
   QWidget* questRow = switchRow(&m_questText, &m_questSwitch, &m_questRing, accent);
   m_questSwitch->setObjectName(QStringLiteral("questSwitch"));
   connect(m_questSwitch, &SettingsSwitch::requested, this, &SettingsSection::setQuestsEnabled);
-  paired.push_back(sectionCard(QStringLiteral("Quests & Gamification"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Quests & Gamification"),
                                QStringLiteral("Enable or disable the quests system. When disabled, the Quests section, editor Quest "
                                               "Tracker panel, and completion celebrations are hidden. Your existing points and level "
                                               "are preserved."),
@@ -343,7 +344,7 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
   m_autoSaveRing->hide();
   delayLine->addWidget(m_autoSaveRing);
   delayLine->addStretch(1);
-  paired.push_back(sectionCard(QStringLiteral("Auto-save Delay"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Auto-save Delay"),
                                QStringLiteral("How long to wait after you stop typing before your scene content is automatically saved."),
                                delayRow, m_page));
   // 6. Spelling underlines
@@ -356,7 +357,7 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
       // The choice holds for this run even when it could not be stored.
     }
   });
-  paired.push_back(sectionCard(QStringLiteral("Spelling Underlines"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Spelling Underlines"),
                                QStringLiteral("Show wavy red underlines under misspelled words in the manuscript editor. When off, "
                                               "misspellings are still detected and listed in the editor's Spellcheck panel \u2014 only "
                                               "the in-editor underline is hidden."),
@@ -368,14 +369,14 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
     startUserAction(this, QStringLiteral("changing element labels"),
                     m_ref->notifier(showScreenplayElementLabelsProvider).setEnabled(on));
   });
-  paired.push_back(sectionCard(QStringLiteral("Screenplay Element Labels"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Screenplay Element Labels"),
                                QStringLiteral("Show the active screenplay element type above the field while writing, such as Scene "
                                               "heading, Action, or Dialogue."),
                                labelsRow, m_page));
   // 8. World node links
   m_linksPicker = new WorldNodeLinksVisibilityPicker(r, r.read(worldNodeLinksVisibilityProvider));
   for (auto* b : m_linksPicker->findChildren<QPushButton*>()) b->setProperty("segment", true);
-  paired.push_back(sectionCard(QStringLiteral("World Node Links"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("World Node Links"),
                                QStringLiteral("Choose when detected world-builder nodes appear as interactive links in the manuscript "
                                               "editor. This only changes link styling and hover cards; no data is deleted."),
                                m_linksPicker, m_page));
@@ -383,7 +384,7 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
   QWidget* aiRow = switchRow(&m_aiText, &m_aiSwitch, &m_aiRing, accent);
   m_aiSwitch->setObjectName(QStringLiteral("aiSwitch"));
   connect(m_aiSwitch, &SettingsSwitch::requested, this, &SettingsSection::setAiEnabled);
-  paired.push_back(sectionCard(
+  paired.push_back(sectionCard(themeOf(m_ref), 
       QStringLiteral("Artificial Intelligence"),
       QStringLiteral("Enable or disable AI features. When disabled, the Tools section, the editor's AI Assist and AI Chat panels, "
                      "the AI usage meter and your AI API keys are hidden, AI quests and rewards are removed, and no text is ever "
@@ -405,17 +406,17 @@ SettingsSection::SettingsSection(state::SharedRef ref, QWidget* helpButton, QWid
   connect(m_clearCache, &QPushButton::clicked, this, &SettingsSection::clearCache);
   cacheLine->addWidget(m_clearCache);
   cacheLine->addStretch(1);
-  paired.push_back(sectionCard(QStringLiteral("Offline Cache"),
+  paired.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Offline Cache"),
                                QStringLiteral("Scene content is cached locally so you can read and write without an internet connection."),
                                cacheRow, m_page));
 
   std::vector<QWidget*> full;
-  full.push_back(sectionCard(QStringLiteral("Automatic Backups"),
+  full.push_back(sectionCard(themeOf(m_ref), QStringLiteral("Automatic Backups"),
                              QStringLiteral("Connect a cloud storage account (Google Drive, Dropbox, or OneDrive) and schedule "
                                             "automatic project backups to a folder inside it. Backups run on the server, so they "
                                             "happen even when the app is closed."),
                              backupCardContent(m_ref, nullptr), m_page));
-  m_keysCard = sectionCard(QStringLiteral("AI API Keys"),
+  m_keysCard = sectionCard(themeOf(m_ref), QStringLiteral("AI API Keys"),
                            QStringLiteral("Add your own keys for the AI platforms to power the generator tools with your account. "
                                           "Keys are stored encrypted, can be turned on or off, and you choose which platform each "
                                           "tool uses below. When no key is enabled, the built-in keys are used."),

@@ -10,10 +10,12 @@
 #include "studio/components/section_label.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/blog_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/social/social_shared.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -152,10 +154,11 @@ void _AuthorDetailPanel::setFavorite(bool favorite) {
 }
 
 void _AuthorDetailPanel::_styleStar() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_star) return;
   m_star->setProperty("favorite", m_favorite);
   m_star->setToolTip(m_favorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites"));
-  QColor outline = QuorvantaColors::softInk;
+  QColor outline = theme.softInk;
   outline.setAlphaF(0.6f);
   m_star->setIcon(m_favorite ? materialIcon(QStringLiteral("star"), kFavoriteGold, 24)
                              : materialIcon(QStringLiteral("star_border"), outline, 24));
@@ -298,6 +301,7 @@ std::vector<QWidget*> _FavoritesPanel::rows() const {
 
 void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>& favorites,
                              const std::optional<Uuid>& selectedId) {
+  const Theme& theme = themeOf(m_ref);
   QWidget* next = new QWidget(this);
   auto* column = new QVBoxLayout(next);
   column->setContentsMargins(0, 0, 0, 0);
@@ -309,17 +313,17 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
     column->addStretch(1);
   } else if (!favorites.hasValue()) {
     column->addStretch(1);
-    column->addWidget(new BusyRing(activeAccentColor, 16, 2, next), 0, Qt::AlignCenter);
+    column->addWidget(new BusyRing(theme.accent, 16, 2, next), 0, Qt::AlignCenter);
     column->addStretch(1);
   } else if (favorites.value->empty()) {
     column->addStretch(1);
     auto* star = new QLabel(next);
-    star->setPixmap(materialIconPixmap(QStringLiteral("star_border"), QuorvantaColors::softInk, 32));
+    star->setPixmap(materialIconPixmap(QStringLiteral("star_border"), theme.softInk, 32));
     star->setAlignment(Qt::AlignCenter);
     column->addWidget(star);
     auto* text = plainLabel(QStringLiteral("Star an author to add them here."), QStringLiteral("emptyStateText"), next);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1; padding: 0 14px;").arg(QuorvantaColors::softInk.name()));
+    text->setStyleSheet(QStringLiteral("color: %1; padding: 0 14px;").arg(theme.softInk.name()));
     column->addWidget(text);
     column->addStretch(1);
   } else {
@@ -340,7 +344,7 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
       line->addWidget(sharedAvatarCircle(*m_ref, author.penName, author.avatarUrl, row));
       auto* name = new ElidedLabel(author.penName.value_or(QStringLiteral("Unknown")), 1, row);
       name->setObjectName(QStringLiteral("favoriteName"));
-      name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accentInk(activeAccentColor).name() : QuorvantaColors::ink.name()));
+      name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accentInk(theme.accent).name() : theme.ink.name()));
       line->addWidget(name, 1);
       auto* star = new QToolButton(row);
       star->setObjectName(QStringLiteral("favoriteStar"));

@@ -13,8 +13,10 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/blog_provider.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -340,6 +342,7 @@ QCoro::Task<void> _BlogManagementView::_delete(QPointer<QWidget> anchor, state::
 }
 
 void _BlogManagementView::_renderPosts() {
+  const Theme& theme = themeOf(m_ref);
   const auto& posts = m_watcher->watch(myBlogPostsProvider(m_blog.id));
   QWidget* next = nullptr;
   if (posts.hasError()) {
@@ -349,12 +352,12 @@ void _BlogManagementView::_renderPosts() {
     error->setStyleSheet(QStringLiteral("color: #B3261E;"));
     next = error;
   } else if (!posts.hasValue()) {
-    next = centred(new BusyRing(activeAccentColor, 22, 2.2), m_posts);
+    next = centred(new BusyRing(theme.accent, 22, 2.2), m_posts);
   } else if (posts.value->empty()) {
     auto* empty = plain(QStringLiteral("No posts yet. Click \"New Post\" to write your first one."), m_posts);
     empty->setObjectName(QStringLiteral("noPostsText"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 24px;").arg(QuorvantaColors::softInk.name()));
+    empty->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 24px;").arg(theme.softInk.name()));
     next = empty;
   } else {
     auto* card = new QFrame(m_posts);
@@ -391,12 +394,12 @@ void _BlogManagementView::_renderPosts() {
       texts->addWidget(title);
       auto* subtitle = plain(blogPostSubtitle(post), row);
       subtitle->setObjectName(QStringLiteral("postSubtitle"));
-      subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+      subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
       texts->addWidget(subtitle);
       line->addLayout(texts, 1);
       line->addWidget(statusChip(published, row), 0, Qt::AlignVCenter);
       auto* publish = rowButton(published ? QStringLiteral("unpublished") : QStringLiteral("publish"),
-                                published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), QuorvantaColors::ink, row);
+                                published ? QStringLiteral("Unpublish") : QStringLiteral("Publish"), theme.ink, row);
       publish->setObjectName(QStringLiteral("publishPostButton"));
       connect(publish, &QToolButton::clicked, this, [this, post, published] {
         if (published)
@@ -405,7 +408,7 @@ void _BlogManagementView::_renderPosts() {
           startUserAction(this, QStringLiteral("publishing post"), BlogActions::publishPost(*m_ref, post.blogId, post.id));
       });
       line->addWidget(publish);
-      auto* edit = rowButton(QStringLiteral("edit"), QStringLiteral("Edit"), QuorvantaColors::ink, row);
+      auto* edit = rowButton(QStringLiteral("edit"), QStringLiteral("Edit"), theme.ink, row);
       edit->setObjectName(QStringLiteral("editPostButton"));
       connect(edit, &QToolButton::clicked, this, [this, post] { openBlogPostTab(*m_ref, post); });
       line->addWidget(edit);
@@ -438,6 +441,7 @@ BlogTab::BlogTab(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.
 }
 
 void BlogTab::render() {
+  const Theme& theme = themeOf(m_ref);
   const auto& blog = m_watcher->watch(myBlogProvider);
   QWidget* next = nullptr;
   if (blog.hasError()) {
@@ -448,7 +452,7 @@ void BlogTab::render() {
     next = error;
   } else if (!blog.hasValue()) {
     if (m_content && m_content->objectName() == u"blogLoading") return;
-    next = centred(new BusyRing(activeAccentColor, 24, 2.4), this);
+    next = centred(new BusyRing(theme.accent, 24, 2.4), this);
     next->setObjectName(QStringLiteral("blogLoading"));
   } else if (!*blog.value) {
     if (qobject_cast<_CreateBlogView*>(m_content)) return;

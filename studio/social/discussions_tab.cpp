@@ -10,11 +10,13 @@
 #include "studio/events/collaboration_events.h"
 #include "studio/providers/discussion_provider.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/social/discussions_tab_new_post.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -222,6 +224,7 @@ class PostDetailPanel : public QScrollArea {
   PostDetailPanel(state::SharedRef ref, DiscussionPost post, DiscussionAvatarMaker avatar,
                   std::function<void(const QString&)> onTag, QWidget* parent)
       : QScrollArea(parent), m_ref(std::move(ref)), m_post(std::move(post)), m_avatar(std::move(avatar)) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("postDetailPanel"));
     setProperty("postId", m_post.id.toString());
     setWidgetResizable(true);
@@ -265,13 +268,13 @@ class PostDetailPanel : public QScrollArea {
     auto* divider = new QHBoxLayout;
     auto* caption = discussionText(QStringLiteral("%1 Comments").arg(m_post.commentCount).toUpper(), page,
                                    QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
-                                       .arg(cssColor(QuorvantaColors::softInk))
-                                       .arg(scaled(12)));
+                                       .arg(cssColor(theme.softInk))
+                                       .arg(theme.scaled(12)));
     caption->setObjectName(QStringLiteral("commentsDivider"));
     divider->addWidget(caption);
     auto* rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.12)));
     divider->addWidget(rule, 1);
     column->addLayout(divider);
 
@@ -390,6 +393,7 @@ using namespace discussions_tab;
 
 DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avatar, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_avatar(avatar ? std::move(avatar) : DiscussionAvatarMaker(plainDiscussionAvatar)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("discussionsTab"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -406,7 +410,7 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   back->setObjectName(QStringLiteral("backToList"));
   back->setToolTip(QStringLiteral("Back"));
   back->setAutoRaise(true);
-  back->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 20));
+  back->setIcon(materialIcon(QStringLiteral("arrow_back"), theme.ink, 20));
   connect(back, &QToolButton::clicked, this, [this] { selectPost(std::nullopt); });
   barRow->addWidget(back);
   m_narrowTitle = discussionText(QString(), m_narrowBar, QStringLiteral("font-weight: 600;"));
@@ -435,7 +439,7 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   m_search = new QLineEdit(searchBar);
   m_search->setObjectName(QStringLiteral("discussionSearch"));
   QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search posts…"), QStringLiteral("Search posts…"),
-                                   materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("search"), theme.softInk, 18));
   searchRow->addWidget(m_search, 1);
   m_postButton = new QPushButton(materialIcon(QStringLiteral("edit"), Qt::white, 16), QStringLiteral("Post"), searchBar);
   m_postButton->setObjectName(QStringLiteral("newPostButton"));
@@ -449,16 +453,16 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   auto* tagRow = new QHBoxLayout(m_tagLine);
   tagRow->setContentsMargins(4, 0, 0, 0);
   tagRow->setSpacing(6);
-  tagRow->addWidget(iconOnly(QStringLiteral("sell"), accentInk(activeAccentColor), 16, m_tagLine));
+  tagRow->addWidget(iconOnly(QStringLiteral("sell"), accentInk(theme.accent), 16, m_tagLine));
   m_tagText = discussionText(QString(), m_tagLine,
-                             QStringLiteral("color: %1; font-weight: 600;").arg(cssColor(accentInk(activeAccentColor))));
+                             QStringLiteral("color: %1; font-weight: 600;").arg(cssColor(accentInk(theme.accent))));
   m_tagText->setObjectName(QStringLiteral("selectedTag"));
   tagRow->addWidget(m_tagText);
   auto* clear = new QToolButton(m_tagLine);
   clear->setObjectName(QStringLiteral("clearTag"));
   clear->setToolTip(QStringLiteral("Clear tag"));
   clear->setAutoRaise(true);
-  clear->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::softInk, 14));
+  clear->setIcon(materialIcon(QStringLiteral("close"), theme.softInk, 14));
   connect(clear, &QToolButton::clicked, this, &DiscussionsTab::clearTag);
   tagRow->addWidget(clear);
   tagRow->addStretch(1);
@@ -482,14 +486,14 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   m_divider->setObjectName(QStringLiteral("listDivider"));
   m_divider->setFixedWidth(1);
   m_divider->setAttribute(Qt::WA_StyledBackground, true);
-  m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.ink, 0.12)));
   row->addWidget(m_divider);
 
   m_readingArea = new QWidget(this);
   m_readingArea->setObjectName(QStringLiteral("readingArea"));
   auto* reading = new QVBoxLayout(m_readingArea);
   reading->setContentsMargins(0, 0, 0, 0);
-  m_placeholder = discussionEmptyState(QStringLiteral("forum"), QuorvantaColors::softInk,
+  m_placeholder = discussionEmptyState(QStringLiteral("forum"), theme.softInk,
                                        QStringLiteral("Select a post to read."), m_readingArea);
   m_placeholder->setObjectName(QStringLiteral("readingPlaceholder"));
   reading->addWidget(m_placeholder, 1);
@@ -581,6 +585,7 @@ void DiscussionsTab::renderTagLine() {
 }
 
 void DiscussionsTab::renderList() {
+  const Theme& theme = themeOf(m_ref);
   const auto& feed = m_watcher->watch(discussionFeedProvider);
   const auto& votes = m_watcher->watch(myVotesProvider);
   auto* rows = static_cast<QVBoxLayout*>(m_listContent->layout());
@@ -597,7 +602,7 @@ void DiscussionsTab::renderList() {
   } else if (!feed.value) {
     rows->addWidget(discussionLoading(m_listContent));
   } else if (feed.value->empty()) {
-    rows->addWidget(discussionEmptyState(QStringLiteral("forum"), QuorvantaColors::softInk,
+    rows->addWidget(discussionEmptyState(QStringLiteral("forum"), theme.softInk,
                                          QStringLiteral("No posts yet. Be the first!"), m_listContent));
   } else {
     const Timestamp now = nowOf(*m_ref);
@@ -606,7 +611,7 @@ void DiscussionsTab::renderList() {
       if (!first) {
         auto* line = new QFrame(m_listContent);
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.08)));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.08)));
         rows->addWidget(line);
       }
       first = false;

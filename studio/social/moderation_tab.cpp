@@ -6,9 +6,11 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/flow_layout.h"
 #include "studio/providers/discussion_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,6 +71,7 @@ QWidget* card(QWidget* parent, const QString& name) {
 
 QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp now, const DiscussionAvatarMaker& avatar,
                          QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* c = card(parent, QStringLiteral("pendingPostCard"));
   c->setProperty("postId", post.id.toString());
   auto* column = new QVBoxLayout(c);
@@ -84,7 +87,7 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
       c, [shared, id] { return shared->notifier(pendingPostsProvider).approve(id); },
       [shared, id] { return shared->notifier(pendingPostsProvider).reject(id); }, QStringLiteral("post"), c));
   column->addLayout(top);
-  auto* title = discussionParagraph(post.title, c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(scaled(16)));
+  auto* title = discussionParagraph(post.title, c, QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme.scaled(16)));
   title->setObjectName(QStringLiteral("pendingTitle"));
   column->addWidget(title);
   auto* body = discussionParagraph(moderationBodyPreview(post.body), c);
@@ -200,6 +203,7 @@ QString moderationBodyPreview(const QString& body) {
 }
 
 ModerationTab::ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar, QWidget* parent) : QWidget(parent) {
+  const Theme& theme = themeOf(ref);
   setObjectName(QStringLiteral("moderationTab"));
   if (!avatar) avatar = plainDiscussionAvatar;
   auto* column = new QVBoxLayout(this);
@@ -217,7 +221,7 @@ ModerationTab::ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar,
   m_tabs->setDrawBase(false);
   m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 18px; color: %1; border: none; }"
                                        "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                            .arg(cssColor(QuorvantaColors::softInk), cssColor(accentInk(activeAccentColor))));
+                            .arg(cssColor(theme.softInk), cssColor(accentInk(theme.accent))));
   headerColumn->addWidget(m_tabs);
   column->addWidget(header);
 

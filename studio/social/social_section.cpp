@@ -6,6 +6,7 @@
 #include "studio/components/elided_label.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/social_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/url_opener.h"
 #include "studio/social/blog_tab.h"
 #include "studio/social/social_shared.h"
@@ -13,6 +14,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -308,6 +310,7 @@ void _AuthorsTab::toggleFavorite(const Uuid& authorId) {
 }
 
 void _AuthorsTab::_renderList() {
+  const Theme& theme = themeOf(m_ref);
   const auto& authors = m_watcher->watch(publicAuthorsProvider);
   m_watcher->watch(myFavoritesProvider);
   // While a newer search loads, what the last one showed stays; only the very first load spins.
@@ -350,13 +353,13 @@ void _AuthorsTab::_renderList() {
       auto* name = new ElidedLabel(author.penName.value_or(QStringLiteral("Unknown Author")), 1, row);
       name->setObjectName(QStringLiteral("authorName"));
       name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;")
-                              .arg(selected ? accentInk(activeAccentColor).name() : QuorvantaColors::ink.name()));
+                              .arg(selected ? accentInk(theme.accent).name() : theme.ink.name()));
       texts->addWidget(name);
       const QStringList genres = _uniqueGenres(author.publishedWorks);
       if (!genres.isEmpty()) {
         auto* genreLine = new ElidedLabel(genres.join(QStringLiteral(" · ")), 1, row);
         genreLine->setObjectName(QStringLiteral("authorGenres"));
-        genreLine->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(QuorvantaColors::softInk.name()));
+        genreLine->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme.softInk.name()));
         texts->addWidget(genreLine);
       }
       rowLayout->addLayout(texts, 1);
@@ -391,6 +394,7 @@ void _AuthorsTab::_renderFavorites() {
 }
 
 void _AuthorsTab::_renderDetail() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_selected) {
     if (m_detail) {
       m_detailStack->removeWidget(m_detail);
@@ -414,7 +418,7 @@ void _AuthorsTab::_renderDetail() {
   m_detail->setFavorite(favorite);
   m_detailStack->setCurrentWidget(m_detail);
   m_narrowName->setText(m_selected->penName.value_or(QStringLiteral("Author")));
-  QColor outline = activeAccentColor;
+  QColor outline = theme.accent;
   outline.setAlphaF(0.5f);
   m_narrowStar->setProperty("favorite", favorite);
   m_narrowStar->setIcon(favorite ? materialIcon(QStringLiteral("star"), kFavoriteGold, 22)

@@ -2,6 +2,7 @@
 
 #include "studio/settings/appearance/quorvanta_palette.h"
 #include "studio/theme/palette_color.h"
+#include "studio/theme/theme.h"
 
 #include <cmath>
 
@@ -40,6 +41,25 @@ void QuorvantaColors::apply(const QuorvantaPalette& p) {
   ink = paletteColor(&QuorvantaPalette::ink, p);
   softInk = paletteColor(&QuorvantaPalette::softInk, p);
   info = paletteColor(&QuorvantaPalette::info, p);
+}
+
+void QuorvantaColors::apply(const Theme& t) {
+  inkBlack = t.inkBlack;
+  surface1 = t.surface1;
+  surface2 = t.surface2;
+  surface3 = t.surface3;
+  editorBackground = t.editorBackground;
+  midnight = t.midnight;
+  interfaceBlue = t.interfaceBlue;
+  interfaceSecondary = t.interfaceSecondary;
+  storm = t.storm;
+  deepSlate = t.deepSlate;
+  mist = t.mist;
+  ink = t.ink;
+  softInk = t.softInk;
+  info = t.info;
+  activeAccentColor = t.accent;
+  uiScaleFactor = t.scale;
 }
 
 int scaled(double logicalPixels) { return int(std::lround(logicalPixels * uiScaleFactor)); }

@@ -5,6 +5,7 @@
 namespace qv {
 
 struct QuorvantaPalette;
+struct Theme;
 
 // The fourteen process-wide colour slots that views read when they style or paint themselves. They
 // hold the classic palette until the root view copies the active palette in.
@@ -26,6 +27,8 @@ struct QuorvantaColors {
 
   // Copies the fourteen applied roles; deepInk, editorAlt and gunmetal have no slot.
   static void apply(const QuorvantaPalette& palette);
+  // Copies the roles, the accent and the scale of `theme` into the slots.
+  static void apply(const Theme& theme);
 };
 
 // The accent colour of the active theme (the root view sets it with the theme).

@@ -2,6 +2,7 @@
 
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <cmath>
 
@@ -32,14 +33,30 @@ QColor accentInk(const QColor& accent) {
 
 QString headingFontFamily() { return QStringLiteral("Plus Jakarta Sans"); }
 
-QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
+QuorvantaTheme QuorvantaTheme::lightEditorial(const Theme& theme) {
   QuorvantaTheme t;
-  t.primary = accent;
-  t.ink = QuorvantaColors::ink;
-  t.softInk = QuorvantaColors::softInk;
-  t.onSurface = QuorvantaColors::ink;
-  t.scale = uiScaleFactor;
+  t.primary = theme.accent;
+  t.ink = theme.ink;
+  t.softInk = theme.softInk;
+  t.onSurface = theme.ink;
+  t.scale = theme.scale;
+  t.railDivider = theme.deepSlate;
+  t.interfaceBlue = theme.interfaceBlue;
+  t.mist = theme.mist;
   return t;
+}
+
+QuorvantaTheme QuorvantaTheme::lightEditorial(QColor accent) {
+  // The roles the theme reads, from the process-wide slots that views not yet handed a Theme use.
+  Theme fromSlots;
+  fromSlots.accent = accent;
+  fromSlots.ink = QuorvantaColors::ink;
+  fromSlots.softInk = QuorvantaColors::softInk;
+  fromSlots.deepSlate = QuorvantaColors::deepSlate;
+  fromSlots.interfaceBlue = QuorvantaColors::interfaceBlue;
+  fromSlots.mist = QuorvantaColors::mist;
+  fromSlots.scale = uiScaleFactor;
+  return lightEditorial(fromSlots);
 }
 
 QFont QuorvantaTheme::bodyFont(QFont base) const {
@@ -159,7 +176,7 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#startupErrorRetry { background: %1; color: white; }\n").arg(form);
 
   // The line between the rail and the content.
-  css += QStringLiteral("#railDivider { background: %1; }\n").arg(cssColor(QuorvantaColors::deepSlate));
+  css += QStringLiteral("#railDivider { background: %1; }\n").arg(cssColor(railDivider));
 
   // The sign-in form's own dark theme.
   css += QStringLiteral("#signInFormPanel { background: #13141F; border-left: 1px solid rgba(255, 255, 255, 0.10); }\n");
@@ -192,10 +209,10 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#brandQuoteAttribution { color: rgba(99, 102, 241, 0.85); font-size: %1; }\n").arg(P(12));
 
   // The forced password change.
-  const QString iface = cssColor(QuorvantaColors::interfaceBlue);
-  const QString mist = cssColor(QuorvantaColors::mist);
+  const QString iface = cssColor(interfaceBlue);
+  const QString mistCss = cssColor(mist);
   css += QStringLiteral("#forcePasswordChangeCard { background: %1; border: 1px solid rgba(255, 255, 255, 0.08); border-radius: 12px; }\n").arg(iface);
-  css += QStringLiteral("#forcePasswordChangeCard QLabel { color: %1; font-size: %2; }\n").arg(mist, P(14));
+  css += QStringLiteral("#forcePasswordChangeCard QLabel { color: %1; font-size: %2; }\n").arg(mistCss, P(14));
   css += QStringLiteral("#forcePasswordTitle { font-family: \"%1\"; font-size: %2; font-weight: 700; color: #F2EBDD; }\n").arg(heading, P(22));
   css += QStringLiteral("#forcePasswordChangeCard QLabel[formText=\"error\"] { color: #CF6679; font-size: %1; }\n").arg(P(13));
   css += QStringLiteral("#forcePasswordChangeCard QLabel[requirement=\"unmet\"] { color: #9E9E9E; font-size: %1; }\n").arg(P(13));
@@ -206,8 +223,8 @@ QString QuorvantaTheme::styleSheet() const {
   css += QStringLiteral("#forcePasswordChangeCard QPushButton { background: #6366F1; color: white; padding: %1 %2; border-radius: 8px; font-weight: 600; }\n")
              .arg(P(14), P(16));
   css += QStringLiteral("#forcePasswordChangeCard QPushButton:disabled { background: rgba(99, 102, 241, 0.35); }\n");
-  css += QStringLiteral("#forcePasswordChangeCard QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(mist);
-  css += QStringLiteral("#forcePasswordChangeCard QToolButton { background: transparent; border: none; color: %1; }\n").arg(mist);
+  css += QStringLiteral("#forcePasswordChangeCard QPushButton[buttonKind=\"text\"] { background: transparent; color: %1; }\n").arg(mistCss);
+  css += QStringLiteral("#forcePasswordChangeCard QToolButton { background: transparent; border: none; color: %1; }\n").arg(mistCss);
   return css;
 }
 

@@ -7,6 +7,8 @@
 
 namespace qv {
 
+struct Theme;
+
 // The application theme built from the accent colour and the palette slots of the moment. Widgets
 // take their look from the style sheet (by object name and the "textRole" / "actionKind" properties),
 // so re-applying a theme restyles every live widget without rebuilding any of them.
@@ -22,8 +24,12 @@ struct QuorvantaTheme {
   QColor outlineBorder = QColor::fromRgba(0xFFE4D9C8);
   QColor ink;
   QColor softInk;
+  QColor railDivider;    // the deep slate role
+  QColor interfaceBlue;  // behind the forced password change
+  QColor mist;
   double scale = 1.0;
 
+  static QuorvantaTheme lightEditorial(const Theme& theme);
   static QuorvantaTheme lightEditorial(QColor accent);
 
   QPalette palette() const;

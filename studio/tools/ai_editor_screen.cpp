@@ -9,12 +9,14 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
 
 #include <nlohmann/json.hpp>
@@ -66,27 +68,27 @@ QLabel* pill(const QString& text, QColor color, QWidget* parent) {
 }
 
 // The style report of a text: four metrics, then the over-used words, adverbs and long sentences.
-QWidget* styleReportCard(const TextStats& s, QWidget* parent) {
+QWidget* styleReportCard(const Theme& theme, const TextStats& s, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("styleReportCard"));
-  card->setStyleSheet(QStringLiteral("#styleReportCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(QuorvantaColors::ink, 0.1)));
+  card->setStyleSheet(QStringLiteral("#styleReportCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(theme.ink, 0.1)));
   auto* column = new QVBoxLayout(card);
-  column->addWidget(captionLabel(QStringLiteral("Style report"), card));
+  column->addWidget(captionLabel(theme, QStringLiteral("Style report"), card));
   auto* tiles = new QHBoxLayout;
   const auto tile = [&](const QString& title, const QString& value, const QString& small, bool warn) {
     auto* box = new QFrame(card);
     box->setObjectName(QStringLiteral("styleMetric"));
     box->setProperty("warning", warn);
     box->setStyleSheet(QStringLiteral("#styleMetric { background: %1; border-radius: 10px; }")
-                           .arg(warn ? cssColor(kAmber, 0.15) : cssColor(QuorvantaColors::ink, 0.04)));
+                           .arg(warn ? cssColor(kAmber, 0.15) : cssColor(theme.ink, 0.04)));
     auto* inner = new QVBoxLayout(box);
-    inner->addWidget(captionLabel(title, box));
+    inner->addWidget(captionLabel(theme, title, box));
     QLabel* v = plainLabel(value, box, false);
-    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(warn ? kAmber : QuorvantaColors::ink)));
+    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(warn ? kAmber : theme.ink)));
     inner->addWidget(v);
     if (!small.isEmpty()) {
       QLabel* sm = plainLabel(small, box, false);
-      sm->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(11)).arg(cssColor(QuorvantaColors::softInk)));
+      sm->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(theme.scaled(11)).arg(cssColor(theme.softInk)));
       inner->addWidget(sm);
     }
     tiles->addWidget(box);
@@ -106,7 +108,7 @@ QWidget* styleReportCard(const TextStats& s, QWidget* parent) {
     auto* flow = new FlowLayout(box, 4, 4);
     for (const WordFrequency& w : words)
       flow->addWidget(pill(plainSingles && w.count < 2 ? w.word : w.word + QStringLiteral(" \u00D7") + QString::number(w.count),
-                           plainSingles ? kAmber : QuorvantaColors::info, box));
+                           plainSingles ? kAmber : theme.info, box));
     column->addWidget(box);
   };
   pills(QStringLiteral("Overused words"), s.overusedWords, false);
@@ -200,6 +202,7 @@ QString AiEditorScreen::statsSubtitle(const std::optional<TextStats>& stats) {
 
 AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace ai_editor_screen;
   setObjectName(QStringLiteral("aiEditorScreen"));
   auto* row = new QHBoxLayout(this);
@@ -210,7 +213,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   auto* column = new QVBoxLayout(m_input);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(m_input, QStringLiteral("AI Editor"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(theme, m_input, QStringLiteral("AI Editor"), [this] { m_onBack(); });
   header->addStretch(1);
   m_viewResults = flatButton(QStringLiteral("View Results"), m_input, [this] {
     m_showInput = false;
@@ -219,31 +222,31 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   header->addWidget(m_viewResults);
   m_wordCountLabel = plainLabel(QString(), m_input, false);
   m_wordCountLabel->setObjectName(QStringLiteral("excerptWordCount"));
-  m_wordCountLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  m_wordCountLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   header->addWidget(m_wordCountLabel);
   column->addLayout(header);
   m_excerpt = new QPlainTextEdit(m_input);
   m_excerpt->setObjectName(QStringLiteral("excerptField"));
   QFont serif(QStringLiteral("Lora"));
   serif.setStyleHint(QFont::Serif);
-  serif.setPixelSize(scaled(15));
+  serif.setPixelSize(theme.scaled(15));
   m_excerpt->setFont(serif);
   m_excerpt->setPlaceholderText(
       QStringLiteral("Paste your excerpt here \u2014 a scene, chapter opening, or any passage you want feedback on."));
   connect(m_excerpt, &QPlainTextEdit::textChanged, this, [this] { renderInputState(); });
   column->addWidget(m_excerpt, 1);
-  column->addWidget(captionLabel(QStringLiteral("Focus Areas"), m_input));
+  column->addWidget(captionLabel(theme, QStringLiteral("Focus Areas"), m_input));
   auto* chips = new QWidget(m_input);
   auto* flow = new FlowLayout(chips, 6, 6);
   for (const QString& area : focusAreaNames()) {
-    QPushButton* c = toolChip(area, chips, activeAccentColor);
+    QPushButton* c = toolChip(theme, area, chips, theme.accent);
     c->setObjectName(QStringLiteral("focusChip"));
     connect(c, &QPushButton::clicked, this, [this, area] { toggleFocusArea(area); });
     flow->addWidget(c);
     m_focusChips.push_back(c);
   }
   column->addWidget(chips);
-  column->addWidget(captionLabel(QStringLiteral("Genre / Style Context (optional)"), m_input));
+  column->addWidget(captionLabel(theme, QStringLiteral("Genre / Style Context (optional)"), m_input));
   m_genre = new QLineEdit(m_input);
   m_genre->setObjectName(QStringLiteral("genreContextField"));
   m_genre->setPlaceholderText(QStringLiteral("e.g. literary fantasy, fast-paced thriller"));
@@ -253,7 +256,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   m_quick->setObjectName(QStringLiteral("quickStyleCheckButton"));
   m_quick->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; }"
                                         "QPushButton:disabled { color: %2; border-color: %2; }")
-                             .arg(cssColor(accentInk(activeAccentColor)), cssColor(QuorvantaColors::ink, 0.3)));
+                             .arg(cssColor(accentInk(theme.accent)), cssColor(theme.ink, 0.3)));
   connect(m_quick, &QPushButton::clicked, this, [this] { _quickStyleCheck(); });
   column->addWidget(m_quick);
   m_analyze = new QPushButton(m_input);
@@ -262,7 +265,7 @@ AiEditorScreen::AiEditorScreen(state::SharedRef ref, std::function<void()> onBac
   connect(m_analyze, &QPushButton::clicked, this, [this] { _analyze(); });
   column->addWidget(m_analyze);
   row->addWidget(m_input);
-  m_divider = toolDivider(Qt::Vertical, this);
+  m_divider = toolDivider(theme, Qt::Vertical, this);
   row->addWidget(m_divider);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("aiEditorOutputScroll"));
@@ -478,11 +481,12 @@ void AiEditorScreen::renderInputState() {
 }
 
 void AiEditorScreen::renderOutput() {
+  const Theme& theme = themeOf(m_ref);
   using namespace ai_editor_screen;
   auto* column = static_cast<QVBoxLayout*>(m_output->layout());
   clearLayout(column);
   platformName();  // watched from the start, so a change of platform rewrites the lines that name it
-  const QColor grey = QuorvantaColors::softInk;
+  const QColor grey = theme.softInk;
   if (m_loading) {
     addCentredMessage(column, m_output, {}, grey, {QStringLiteral("Reading your excerpt..."), loadingLine()});
     return;
@@ -502,7 +506,7 @@ void AiEditorScreen::renderOutput() {
   auto* header = new QHBoxLayout;
   if (narrow()) {
     auto* edit = new QToolButton(m_output);
-    edit->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::softInk, 18));
+    edit->setIcon(materialIcon(QStringLiteral("edit"), theme.softInk, 18));
     edit->setToolTip(QStringLiteral("Edit text"));
     edit->setAccessibleName(QStringLiteral("Edit text"));
     edit->setAutoRaise(true);
@@ -515,10 +519,10 @@ void AiEditorScreen::renderOutput() {
   auto* titles = new QVBoxLayout;
   QLabel* title = plainLabel(resultsTitle(), m_output, false);
   title->setObjectName(QStringLiteral("resultsTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   titles->addWidget(title);
   QLabel* sub = plainLabel(resultsSubtitle(), m_output);
-  sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   titles->addWidget(sub);
   header->addLayout(titles, 1);
   if (const auto label = applyAllLabel()) {
@@ -533,7 +537,7 @@ void AiEditorScreen::renderOutput() {
     auto* box = new QWidget(m_output);
     auto* flow = new FlowLayout(box, 6, 6);
     const auto addChip = [&](const QString& text, std::optional<QString> type) {
-      QPushButton* c = toolChip(text, box, activeAccentColor);
+      QPushButton* c = toolChip(themeOf(m_ref), text, box, themeOf(m_ref).accent);
       c->setObjectName(QStringLiteral("filterChip"));
       c->setChecked(m_filter == type);
       connect(c, &QPushButton::clicked, this, [this, type] { setFilter(type); });
@@ -543,8 +547,8 @@ void AiEditorScreen::renderOutput() {
     for (const auto& [type, count] : _typeCounts()) addChip(_typeLabel(type) + QStringLiteral(" %1").arg(count), type);
     column->addWidget(box);
   }
-  column->addWidget(toolDivider(Qt::Horizontal, m_output));
-  if (m_stats && m_stats->wordCount != 0) column->addWidget(styleReportCard(*m_stats, m_output));
+  column->addWidget(toolDivider(theme, Qt::Horizontal, m_output));
+  if (m_stats && m_stats->wordCount != 0) column->addWidget(styleReportCard(theme, *m_stats, m_output));
   const auto visible = _visibleSuggestions();
   if (!m_summary || !visible.empty()) {
     for (const AiEditorSuggestion* s : visible) {
@@ -552,7 +556,7 @@ void AiEditorScreen::renderOutput() {
       auto* card = new QFrame(m_output);
       card->setObjectName(QStringLiteral("suggestionCard"));
       card->setStyleSheet(QStringLiteral("#suggestionCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                              .arg(cssColor(QuorvantaColors::ink, 0.1), s->applied ? cssColor(QuorvantaColors::ink, 0.04) : QStringLiteral("transparent")));
+                              .arg(cssColor(theme.ink, 0.1), s->applied ? cssColor(theme.ink, 0.04) : QStringLiteral("transparent")));
       auto* inner = new QVBoxLayout(card);
       auto* top = new QHBoxLayout;
       const QColor color = typeColor(s->type);
@@ -579,7 +583,7 @@ void AiEditorScreen::renderOutput() {
       auto* more = new QToolButton(card);
       more->setCheckable(true);
       more->setAutoRaise(true);
-      more->setIcon(materialIcon(QStringLiteral("expand_more"), QuorvantaColors::softInk, 18));
+      more->setIcon(materialIcon(QStringLiteral("expand_more"), theme.softInk, 18));
       more->setToolTip(QStringLiteral("Show the reason"));
       top->addWidget(more);
       inner->addLayout(top);
@@ -588,14 +592,14 @@ void AiEditorScreen::renderOutput() {
         b->setObjectName(QStringLiteral("suggestionBlock"));
         b->setStyleSheet(QStringLiteral("#suggestionBlock { background: %1; border-radius: 8px; }").arg(cssColor(tint, 0.1)));
         auto* bl = new QVBoxLayout(b);
-        bl->addWidget(captionLabel(label, b));
+        bl->addWidget(captionLabel(themeOf(m_ref), label, b));
         bl->addWidget(plainLabel(text, b));
         inner->addWidget(b);
       };
       block(QStringLiteral("Original"), s->original, kBrick);
       block(QStringLiteral("Suggested"), s->suggested, kGreen);
       QLabel* why = plainLabel(s->explanation, card);
-      why->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+      why->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(cssColor(theme.softInk)));
       why->setVisible(false);
       inner->addWidget(why);
       connect(more, &QToolButton::toggled, why, &QWidget::setVisible);

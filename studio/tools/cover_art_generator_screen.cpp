@@ -18,10 +18,12 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
 
 #include <QBuffer>
@@ -222,7 +224,7 @@ CoverArtGeneratorScreen::CoverArtGeneratorScreen(state::SharedRef ref, std::func
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("coverArtGeneratorScreen"));
   buildControls();
-  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
+  m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("coverArtBody"));
   m_watcher = std::make_unique<state::ProviderWatcher>(*m_ref, this, [this] { render(); });
   render();
 }
@@ -244,6 +246,7 @@ std::optional<Book> CoverArtGeneratorScreen::selectedBook() const {
 }
 
 void CoverArtGeneratorScreen::buildControls() {
+  const Theme& theme = themeOf(m_ref);
   using namespace cover_art_generator_screen;
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("coverArtControls"));
@@ -256,14 +259,14 @@ void CoverArtGeneratorScreen::buildControls() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(page, QStringLiteral("Cover Art"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(theme, page, QStringLiteral("Cover Art"), [this] { m_onBack(); });
   m_viewResult = flatButton(QStringLiteral("View Result"), page, [this] { showResultView(); });
   header->addWidget(m_viewResult);
   column->addLayout(header);
 
   const auto section = [&](const QString& name, QVBoxLayout* into, QWidget* holder) {
     into->addSpacing(8);
-    into->addWidget(captionLabel(name, holder));
+    into->addWidget(captionLabel(themeOf(m_ref), name, holder));
   };
   const auto chips = [&](const QString& name, const QStringList& options, std::function<void(const QString&)> onTap) {
     section(name, column, page);
@@ -272,7 +275,7 @@ void CoverArtGeneratorScreen::buildControls() {
     std::vector<QPushButton*> made;
     for (const QString& o : options) {
       // "&" would mark a shortcut letter on a button ("Dark & Moody").
-      QPushButton* c = toolChip(QString(o).replace(QLatin1Char('&'), QStringLiteral("&&")), box, kAccent);
+      QPushButton* c = toolChip(themeOf(m_ref), QString(o).replace(QLatin1Char('&'), QStringLiteral("&&")), box, kAccent);
       c->setObjectName(QStringLiteral("coverChip"));
       c->setProperty("chipValue", o);
       connect(c, &QPushButton::clicked, this, [onTap, o] { onTap(o); });
@@ -328,7 +331,7 @@ void CoverArtGeneratorScreen::buildControls() {
   column->addWidget(m_generate);
   QLabel* note = plainLabel(QStringLiteral("Uses your selected image platform when configured, otherwise the built-in image model."), page);
   note->setAlignment(Qt::AlignCenter);
-  note->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(11)).arg(cssColor(QuorvantaColors::softInk)));
+  note->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(theme.scaled(11)).arg(cssColor(theme.softInk)));
   column->addWidget(note);
   column->addStretch(1);
 }
@@ -431,8 +434,9 @@ void CoverArtGeneratorScreen::render() {
 }
 
 void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
+  const Theme& theme = themeOf(m_ref);
   using namespace cover_art_generator_screen;
-  const QColor grey = QuorvantaColors::softInk;
+  const QColor grey = theme.softInk;
   if (m_generating) {
     column->addStretch(1);
     auto* sparkle = new QLabel(m_body);
@@ -450,7 +454,7 @@ void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
     column->addWidget(sparkle, 0, Qt::AlignHCenter);
     QLabel* crafting = plainLabel(QStringLiteral("Crafting your cover..."), m_body);
     crafting->setAlignment(Qt::AlignCenter);
-    crafting->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(scaled(16)));
+    crafting->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme.scaled(16)));
     column->addWidget(crafting);
     QLabel* wait = plainLabel(m_generateBackCover
                                   ? QStringLiteral("Generating front and back covers. This may take 40\u201380 seconds.")
@@ -497,6 +501,7 @@ QPushButton* CoverArtGeneratorScreen::applyButton(const QString& text, bool back
 }
 
 void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
+  const Theme& theme = themeOf(m_ref);
   using namespace cover_art_generator_screen;
   const bool small = narrow();
   // A restored back cover stands alone: shown as the one cover, applied as the back.
@@ -513,11 +518,11 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
   auto* titles = new QVBoxLayout;
   QLabel* title = plainLabel(dual ? QStringLiteral("Generated Covers") : QStringLiteral("Generated Cover"), m_body, false);
   title->setObjectName(QStringLiteral("coverResultTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   titles->addWidget(title);
   QLabel* sub = plainLabel(joinDot({m_artStyle, m_genre, m_mood}), m_body, false);
   sub->setObjectName(QStringLiteral("coverResultLine"));
-  sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   titles->addWidget(sub);
   header->addLayout(titles, 1);
   if (small) {
@@ -565,7 +570,7 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
     covers->setSpacing(gap);
     const auto side = [&](const QString& label, const QString& image, bool back) {
       auto* col = new QVBoxLayout;
-      col->addWidget(captionLabel(label, m_body));
+      col->addWidget(captionLabel(themeOf(m_ref), label, m_body));
       auto* picture = new CoverPicture(imageOf(image), true, m_body);
       picture->setFixedSize(w, int(w / aspect));
       col->addWidget(picture);
@@ -590,16 +595,17 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
 }
 
 QWidget* CoverArtGeneratorScreen::promptPanel(bool& open, const QString& title, const QString& prompt) {
+  const Theme& theme = themeOf(m_ref);
   auto* box = new QFrame(m_body);
   box->setObjectName(QStringLiteral("coverPromptPanel"));
   box->setMaximumWidth(700);
   box->setMinimumWidth(std::min(700, std::max(200, m_body->parentWidget()->width() - 48)));
-  box->setStyleSheet(QStringLiteral("#coverPromptPanel { border: 1px solid %1; border-radius: 10px; }").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  box->setStyleSheet(QStringLiteral("#coverPromptPanel { border: 1px solid %1; border-radius: 10px; }").arg(cssColor(theme.ink, 0.12)));
   auto* column = new QVBoxLayout(box);
   auto* toggle = new QPushButton(title.toUpper(), box);
   toggle->setObjectName(QStringLiteral("coverPromptToggle"));
   toggle->setFlat(true);
-  toggle->setIcon(materialIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), QuorvantaColors::softInk, 18));
+  toggle->setIcon(materialIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), theme.softInk, 18));
   toggle->setLayoutDirection(Qt::RightToLeft);
   toggle->setStyleSheet(QStringLiteral("text-align: left; font-weight: 700; letter-spacing: 1px;"));
   bool* flag = &open;
@@ -639,7 +645,7 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
     header->addWidget(outlinedButton(QStringLiteral("Close"), QStringLiteral("close"), m_body, [this] { closeHistory(); }));
   }
   column->addLayout(header);
-  column->addWidget(toolDivider(Qt::Horizontal, m_body));
+  column->addWidget(toolDivider(themeOf(m_ref), Qt::Horizontal, m_body));
   column->addSpacing(8);
   if (m_historyLoading) {
     addCentredMessage(column, m_body, {}, QuorvantaColors::softInk, {});

@@ -9,9 +9,10 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/api_keys_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
 
 #include <nlohmann/json.hpp>
@@ -164,14 +165,14 @@ ManuscriptAnalysisScreen::ManuscriptAnalysisScreen(state::SharedRef ref, std::fu
   setObjectName(QStringLiteral("manuscriptAnalysisScreen"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
-  QHBoxLayout* header = toolHeader(this, QStringLiteral("Manuscript Analysis"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(themeOf(m_ref), this, QStringLiteral("Manuscript Analysis"), [this] { m_onBack(); });
   header->addStretch(1);
   column->addLayout(header);
   m_controls = new QWidget(this);
   m_controlsColumn = new QVBoxLayout(m_controls);
   m_controlsColumn->setContentsMargins(0, 8, 0, 8);
   column->addWidget(m_controls);
-  column->addWidget(toolDivider(Qt::Horizontal, this));
+  column->addWidget(toolDivider(themeOf(m_ref), Qt::Horizontal, this));
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -262,11 +263,12 @@ void ManuscriptAnalysisScreen::renderControls() {
 }
 
 void ManuscriptAnalysisScreen::renderBody() {
+  const Theme& theme = themeOf(m_ref);
   using namespace manuscript_analysis_screen;
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   clearLayout(column);
   if (m_analyzing) {
-    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk,
+    addCentredMessage(column, m_body, {}, theme.softInk,
                       {QStringLiteral("Reading your manuscript\u2026"), QStringLiteral("This can take up to a minute for a full book.")});
     return;
   }
@@ -275,7 +277,7 @@ void ManuscriptAnalysisScreen::renderBody() {
     return;
   }
   if (!m_report) {
-    addCentredMessage(column, m_body, QStringLiteral("menu_book"), QuorvantaColors::softInk,
+    addCentredMessage(column, m_body, QStringLiteral("menu_book"), theme.softInk,
                       {QStringLiteral("Pick a book and run an analysis")});
     return;
   }
@@ -288,17 +290,17 @@ void ManuscriptAnalysisScreen::renderBody() {
   for (const AnalysisSection& s : r.sections) {
     auto* card = new QFrame(m_body);
     card->setObjectName(QStringLiteral("analysisSectionCard"));
-    card->setStyleSheet(QStringLiteral("#analysisSectionCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(QuorvantaColors::ink, 0.1)));
+    card->setStyleSheet(QStringLiteral("#analysisSectionCard { border: 1px solid %1; border-radius: 12px; }").arg(cssColor(theme.ink, 0.1)));
     auto* inner = new QVBoxLayout(card);
     QLabel* title = plainLabel(s.title.toUpper(), card);
     title->setObjectName(QStringLiteral("analysisSectionTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(activeAccentColor)));
+    title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(theme.accent)));
     inner->addWidget(title);
     inner->addWidget(plainLabel(s.assessment, card));
     column->addWidget(card);
   }
   if (!r.nextSteps.isEmpty())
-    column->addWidget(listCard(QStringLiteral("Next steps"), QStringLiteral("arrow_forward"), activeAccentColor, r.nextSteps, m_body));
+    column->addWidget(listCard(QStringLiteral("Next steps"), QStringLiteral("arrow_forward"), theme.accent, r.nextSteps, m_body));
   column->addStretch(1);
 }
 

@@ -12,6 +12,7 @@
 #include "studio/providers/api_keys_provider.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
@@ -20,6 +21,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
 
 #include <nlohmann/json.hpp>
@@ -123,7 +125,7 @@ NameGeneratorScreen::NameGeneratorScreen(state::SharedRef ref, std::function<voi
     : QWidget(parent), m_ref(std::move(ref)), m_onBack(std::move(onBack)) {
   setObjectName(QStringLiteral("nameGeneratorScreen"));
   buildControls();
-  m_body = toolPanes(this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
+  m_body = toolPanes(themeOf(m_ref), this, m_controls, &m_divider, QStringLiteral("nameGeneratorBody"));
   render();
 }
 
@@ -143,7 +145,7 @@ void NameGeneratorScreen::buildControls() {
   QVBoxLayout* column = m_controlsColumn;
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(8);
-  QHBoxLayout* header = toolHeader(page, QStringLiteral("Name Generator"), [this] { m_onBack(); });
+  QHBoxLayout* header = toolHeader(themeOf(m_ref), page, QStringLiteral("Name Generator"), [this] { m_onBack(); });
   header->addStretch(1);
   m_viewResults = flatButton(QStringLiteral("View Results"), page, [this] {
     m_showControls = false;
@@ -155,7 +157,7 @@ void NameGeneratorScreen::buildControls() {
   const auto group = [&](const QString& label, QWidget* holder, QVBoxLayout* into) {
     into->addSpacing(8);
     QLabel* caption = plainLabel(label, holder, false);
-    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(QuorvantaColors::ink)));
+    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cssColor(themeOf(m_ref).ink)));
     into->addWidget(caption);
   };
   const auto chips = [&](QWidget* holder, QVBoxLayout* into, const QStringList& texts, std::vector<QPushButton*>& out,
@@ -163,7 +165,7 @@ void NameGeneratorScreen::buildControls() {
     auto* box = new QWidget(holder);
     auto* flow = new FlowLayout(box, 6, 6);
     for (const QString& t : texts) {
-      QPushButton* c = toolChip(t, box, QuorvantaColors::info);
+      QPushButton* c = toolChip(themeOf(m_ref), t, box, themeOf(m_ref).info);
       c->setObjectName(QStringLiteral("nameChip"));
       connect(c, &QPushButton::clicked, this, [onTap, t] { onTap(t); });
       flow->addWidget(c);
@@ -301,17 +303,18 @@ QHBoxLayout* NameGeneratorScreen::panelHeader() {
 }
 
 void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
+  const Theme& theme = themeOf(m_ref);
   using namespace name_generator_screen;
   const bool small = narrow();
   QHBoxLayout* header = panelHeader();
   auto* titles = new QVBoxLayout;
   QLabel* title = plainLabel(resultsTitle(), m_body, false);
   title->setObjectName(QStringLiteral("resultsTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   titles->addWidget(title);
   if (!m_results.isEmpty()) {
     QLabel* sub = plainLabel(resultsSubtitle(), m_body);
-    sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+    sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
     titles->addWidget(sub);
   }
   header->addLayout(titles, 1);
@@ -326,7 +329,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   }
   if (small) {
     QToolButton* history = iconButton(QStringLiteral("history"), QStringLiteral("History"), m_body,
-                                      m_showHistory ? QuorvantaColors::info : QuorvantaColors::softInk);
+                                      m_showHistory ? theme.info : theme.softInk);
     connect(history, &QToolButton::clicked, this, [this] { toggleHistory(); });
     header->addWidget(history);
   } else {
@@ -339,7 +342,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   column->addLayout(header);
   column->addSpacing(12);
 
-  const QColor grey = QuorvantaColors::softInk;
+  const QColor grey = theme.softInk;
   if (m_generating) {
     addCentredMessage(column, m_body, {}, grey, {QStringLiteral("Crafting names...")});
     return;
@@ -360,7 +363,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
     const bool isSaved = m_saved.contains(entry);
     auto* tile = new HoverTile(QStringLiteral("nameTile"), isSaved || narrow(), m_body);
     tile->setStyleSheet(QStringLiteral("#nameTile { border-radius: 10px; } #nameTile:hover { background: %1; }")
-                            .arg(cssColor(QuorvantaColors::info, 0.08)));
+                            .arg(cssColor(theme.info, 0.08)));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 8, 8);
     auto* text = new QVBoxLayout;
@@ -369,7 +372,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
     text->addWidget(name);
     if (const auto n = note(entry)) {
       QLabel* italic = plainLabel(*n, tile);
-      italic->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+      italic->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(cssColor(theme.softInk)));
       text->addWidget(italic);
     }
     row->addLayout(text, 1);
@@ -381,7 +384,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
     }
     QToolButton* save = iconButton(isSaved ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
                                    isSaved ? QStringLiteral("Unsave") : QStringLiteral("Save"), tile,
-                                   isSaved ? QuorvantaColors::info : QuorvantaColors::softInk);
+                                   isSaved ? theme.info : theme.softInk);
     connect(save, &QToolButton::clicked, this, [this, entry] { toggleSaved(entry); });
     tile->addAction(save);
     QToolButton* copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy name"), tile);
@@ -393,12 +396,13 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
 }
 
 void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
+  const Theme& theme = themeOf(m_ref);
   using namespace name_generator_screen;
   const bool small = narrow();
   QHBoxLayout* header = panelHeader();
   QLabel* title = plainLabel(QStringLiteral("Generation History"), m_body, false);
   title->setObjectName(QStringLiteral("resultsTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   header->addWidget(title, 1);
   if (small) {
     QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), m_body);
@@ -410,17 +414,17 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
   column->addLayout(header);
   column->addSpacing(12);
   if (m_historyLoading) {
-    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk, {});
+    addCentredMessage(column, m_body, {}, theme.softInk, {});
     return;
   }
   if (m_history.empty()) {
-    addCentredMessage(column, m_body, QStringLiteral("history"), QuorvantaColors::softInk, {QStringLiteral("No history yet")});
+    addCentredMessage(column, m_body, QStringLiteral("history"), theme.softInk, {QStringLiteral("No history yet")});
     return;
   }
   for (const NameGeneratorHistory& entry : m_history) {
     auto* tile = new HoverTile(QStringLiteral("historyTile"), small, m_body);
     tile->setStyleSheet(QStringLiteral("#historyTile { border-radius: 10px; border: 1px solid %1; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.1)));
+                            .arg(cssColor(theme.ink, 0.1)));
     auto* tileColumn = new QVBoxLayout(tile);
     auto* row = new QHBoxLayout;
     auto* text = new QVBoxLayout;
@@ -429,11 +433,11 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     text->addWidget(t);
     const QStringList names = decodeResults(entry.results);
     QLabel* sub = plainLabel(QString::number(names.size()) + QStringLiteral(" names \u00B7 ") + historyTime(entry.createdAt), tile);
-    sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+    sub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
     text->addWidget(sub);
     row->addLayout(text, 1);
     row->addWidget(tile->actions());
-    QToolButton* restoreButton = iconButton(QStringLiteral("restore"), QStringLiteral("Restore results"), tile, QuorvantaColors::info);
+    QToolButton* restoreButton = iconButton(QStringLiteral("restore"), QStringLiteral("Restore results"), tile, theme.info);
     connect(restoreButton, &QToolButton::clicked, this, [this, entry] { restore(entry); });
     tile->addAction(restoreButton);
     const QString key = entry.id.toString();
@@ -457,7 +461,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
       auto* flow = new FlowLayout(box, 4, 4);
       for (const QString& n : names) {
         QLabel* c = plainLabel(bareName(n), box, false);
-        c->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;").arg(cssColor(QuorvantaColors::ink, 0.2)));
+        c->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;").arg(cssColor(theme.ink, 0.2)));
         flow->addWidget(c);
       }
       tileColumn->addWidget(box);

@@ -4,9 +4,9 @@
 #include "platform/async/user_action.h"
 #include "platform/core/timestamp.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -35,12 +35,12 @@ QString toolFailureText(const std::exception_ptr& error) {
   }
 }
 
-QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton) {
+QHBoxLayout* toolHeader(const Theme& theme, QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   auto* back = new QToolButton(parent);
   back->setObjectName(QStringLiteral("toolBackButton"));
-  back->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 22));
+  back->setIcon(materialIcon(QStringLiteral("arrow_back"), theme.ink, 22));
   back->setToolTip(QStringLiteral("Back"));
   back->setAccessibleName(QStringLiteral("Back"));
   back->setAutoRaise(true);
@@ -51,9 +51,9 @@ QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<voi
   heading->setTextFormat(Qt::PlainText);
   QFont font(headingFontFamily());
   font.setBold(true);
-  font.setPixelSize(scaled(22));
+  font.setPixelSize(theme.scaled(22));
   heading->setFont(font);
-  heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  heading->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
   row->addWidget(heading);
   if (backButton) *backButton = back;
   return row;
@@ -66,10 +66,10 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap) {
   return label;
 }
 
-QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent) {
+QWidget* toolDivider(const Theme& theme, Qt::Orientation orientation, QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.12)));
   return line;
 }
 
@@ -100,7 +100,7 @@ void clearLayout(QLayout* layout) {
   }
 }
 
-QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill) {
+QPushButton* toolChip(const Theme& theme, const QString& text, QWidget* parent, const QColor& fill) {
   auto* button = new QPushButton(text, parent);
   button->setCheckable(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -110,8 +110,8 @@ QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill) 
                             "color: %2; }"
                             "QPushButton:checked { background: %3; color: white; border-color: %3; }"
                             "QPushButton:focus { border: 2px solid %4; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.2), cssColor(QuorvantaColors::ink), cssColor(solid),
-                                 cssColor(activeAccentColor)));
+                            .arg(cssColor(theme.ink, 0.2), cssColor(theme.ink), cssColor(solid),
+                                 cssColor(theme.accent)));
   return button;
 }
 
@@ -182,12 +182,12 @@ QString toolHistoryTime(const std::optional<Timestamp>& at) {
       .toString(at->toDateTime().toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 h:mm AP"));
 }
 
-QWidget* toolPanes(QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName) {
+QWidget* toolPanes(const Theme& theme, QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName) {
   auto* row = new QHBoxLayout(screen);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(controls);
-  *divider = toolDivider(Qt::Vertical, screen);
+  *divider = toolDivider(theme, Qt::Vertical, screen);
   row->addWidget(*divider);
   auto* scroll = new QScrollArea(screen);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -213,11 +213,11 @@ void layoutToolPanes(QWidget* controls, QWidget* divider, QWidget* body, bool na
   body->parentWidget()->parentWidget()->setVisible(!(narrow && showControls));  // the body's scroll area
 }
 
-QLabel* captionLabel(const QString& text, QWidget* parent) {
+QLabel* captionLabel(const Theme& theme, const QString& text, QWidget* parent) {
   QLabel* label = plainLabel(text.toUpper(), parent, false);
   label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px; color: %2;")
-                           .arg(scaled(11))
-                           .arg(cssColor(QuorvantaColors::softInk)));
+                           .arg(theme.scaled(11))
+                           .arg(cssColor(theme.softInk)));
   return label;
 }
 

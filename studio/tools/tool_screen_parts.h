@@ -22,6 +22,8 @@ class QWidget;
 
 namespace qv {
 
+struct Theme;
+
 class Timestamp;
 
 // The text of a failed tool run: a server's answer as it stands; the studio's own failures (a local
@@ -29,12 +31,12 @@ class Timestamp;
 QString toolFailureText(const std::exception_ptr& error);
 
 // A row with a back arrow running `onBack` and `title` in the heading font; the caller adds the rest.
-QHBoxLayout* toolHeader(QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton = nullptr);
+QHBoxLayout* toolHeader(const Theme& theme, QWidget* parent, const QString& title, std::function<void()> onBack, QToolButton** backButton = nullptr);
 
 // A label that shows its text as plain text (model and author texts never read as markup).
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true);
 // A thin divider line between panes (vertical) or above a body (horizontal).
-QWidget* toolDivider(Qt::Orientation orientation, QWidget* parent);
+QWidget* toolDivider(const Theme& theme, Qt::Orientation orientation, QWidget* parent);
 // A flat text button that runs `onClick`.
 QPushButton* flatButton(const QString& text, QWidget* parent, std::function<void()> onClick);
 // A small spinner-like busy indicator.
@@ -43,7 +45,7 @@ QWidget* busyIndicator(QWidget* parent, int size = 28);
 // has returned to the event loop (one of them may be the button whose click asked for the rebuild).
 void clearLayout(QLayout* layout);
 // A selectable chip, filled with `fill` (darkened where white text on it would be faint) while checked.
-QPushButton* toolChip(const QString& text, QWidget* parent, const QColor& fill);
+QPushButton* toolChip(const Theme& theme, const QString& text, QWidget* parent, const QColor& fill);
 // A block centred in a view's body: the busy indicator (for an empty `icon`) or the icon, each line,
 // then `action` when given, with room above and below.
 void addCentredMessage(QVBoxLayout* column, QWidget* parent, const QString& icon, const QColor& iconColor,
@@ -76,12 +78,12 @@ QString toolHistoryTime(const std::optional<Timestamp>& at);
 
 // The two panes of a generator screen on `screen`: `controls` on the left, a divider, and a
 // scrolling body on the right whose widget (named `bodyName`, with a column layout) is returned.
-QWidget* toolPanes(QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName);
+QWidget* toolPanes(const Theme& theme, QWidget* screen, QWidget* controls, QWidget** divider, const QString& bodyName);
 // Lays the panes out: side by side with the controls `controlsWidth` wide, or on a narrow window
 // one of them filling it (the controls while `showControls`).
 void layoutToolPanes(QWidget* controls, QWidget* divider, QWidget* body, bool narrow, bool showControls, int controlsWidth);
 
 // Small capitals caption ("FOCUS AREAS").
-QLabel* captionLabel(const QString& text, QWidget* parent);
+QLabel* captionLabel(const Theme& theme, const QString& text, QWidget* parent);
 
 }  // namespace qv

@@ -7,9 +7,10 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/connectivity_provider.h"
 #include "studio/providers/navigation_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/ai_editor_screen.h"
 #include "studio/tools/cover_art_generator_screen.h"
 #include "studio/tools/manuscript_analysis_screen.h"
@@ -50,6 +51,7 @@ const QStringList& ToolsSection::toolTitles() {
 
 ToolsSection::ToolsSection(state::SharedRef ref, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace tools_section;
   setObjectName(QStringLiteral("toolsSection"));
   m_fade = new HighlightFade(kHoverDuration, this);
@@ -77,9 +79,9 @@ ToolsSection::ToolsSection(state::SharedRef ref, QWidget* helpButton, QWidget* p
   QLabel* title = plainLabel(QStringLiteral("Tools"), m_page, false);
   QFont heading(headingFontFamily());
   heading.setBold(true);
-  heading.setPixelSize(scaled(32));
+  heading.setPixelSize(theme.scaled(32));
   title->setFont(heading);
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink)));
+  title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
   header->addWidget(title, 1);
   if (helpButton) {
     helpButton->setParent(m_page);
@@ -87,7 +89,7 @@ ToolsSection::ToolsSection(state::SharedRef ref, QWidget* helpButton, QWidget* p
   }
   column->addLayout(header);
   QLabel* intro = plainLabel(QStringLiteral("AI-powered tools to accelerate your writing workflow."), m_page);
-  intro->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(14)));
+  intro->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(14)));
   column->addWidget(intro);
   column->addSpacing(12);
   auto* holder = new QWidget(m_page);
@@ -101,7 +103,7 @@ ToolsSection::ToolsSection(state::SharedRef ref, QWidget* helpButton, QWidget* p
     QColor accent;
     const char* description;
   } tools[] = {
-      {"badge", kNameGenerator, QuorvantaColors::info,
+      {"badge", kNameGenerator, theme.info,
        "Generate compelling character names, place names, and titles tailored to your genre and setting."},
       {"image", kCoverArt, QColor::fromRgba(0xFF6366F1u),
        "Create stunning book cover concepts using AI \u2014 experiment with styles, moods, and compositions."},

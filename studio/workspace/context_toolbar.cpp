@@ -4,8 +4,9 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/workspace_tabs/workspace_panels.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/workspace/workspace_controller.h"
 
 #include <QLabel>
@@ -22,7 +23,8 @@ constexpr int kRailWidth = 58;
 // A column with one icon whose tooltip says what the strip is for.
 class InfoRail : public QWidget {
  public:
-  InfoRail(const QString& icon, IconStyle style, const QString& text, QWidget* parent) : QWidget(parent) {
+  InfoRail(std::shared_ptr<state::Ref> ref, const QString& icon, IconStyle style, const QString& text, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("workspaceInfoRail"));
     setFixedWidth(kRailWidth);
     auto* column = new QVBoxLayout(this);
@@ -42,15 +44,19 @@ class InfoRail : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-    gradient.setColorAt(1, QuorvantaColors::storm);
+    gradient.setColorAt(0, theme.interfaceBlue);
+    gradient.setColorAt(1, theme.storm);
     painter.fillRect(rect(), gradient);
     QColor border(Qt::white);
     border.setAlphaF(0.08);
     painter.fillRect(QRect(0, 0, 1, height()), border);
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 const Chapter* chapterWhere(const Project& project, const std::function<bool(const Chapter&)>& match) {
@@ -122,7 +128,7 @@ void ContextToolbar::render() {
   m_config.reset();
   if (m_current) m_current->deleteLater();
   m_infoText = text;
-  m_current = new context_toolbar_detail::InfoRail(icon, style, text, this);
+  m_current = new context_toolbar_detail::InfoRail(m_ref, icon, style, text, this);
   layout()->addWidget(m_current);
 }
 
@@ -166,7 +172,7 @@ void ContextToolbar::renderRail(const WorkspaceTab& tab) {
     WritingRail rail = builder ? builder(*m_ref, config, this) : WritingRail{};
     m_railUpdate = rail.update;
     m_current = rail.widget ? rail.widget
-                            : new context_toolbar_detail::InfoRail(QStringLiteral("edit_note"), IconStyle::outlined,
+                            : new context_toolbar_detail::InfoRail(m_ref, QStringLiteral("edit_note"), IconStyle::outlined,
                                                                    QStringLiteral("Writing tools"), this);
     layout()->addWidget(m_current);
   }

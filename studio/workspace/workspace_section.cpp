@@ -7,10 +7,10 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/live_reload_notifier.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/workspace/context_toolbar.h"
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_controller.h"
@@ -48,7 +48,7 @@ QColor iconColor() {
   return color;
 }
 
-QString interfaceBlueCss() { return QuorvantaColors::interfaceBlue.name(); }
+QString interfaceBlueCss(const Theme& theme) { return theme.interfaceBlue.name(); }
 
 QWidget* buildTree(state::Ref& ref, QWidget* parent) {
   const auto builder = ref.read(workspaceTreeBuilderProvider);
@@ -70,7 +70,7 @@ class TreeSheet : public QWidget {
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
     m_panel->setStyleSheet(QStringLiteral("#workspaceTreeSheetPanel { background: %1; border-top-left-radius: 16px;"
                                           " border-top-right-radius: 16px; }")
-                               .arg(interfaceBlueCss()));
+                               .arg(interfaceBlueCss(themeOf(ref))));
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 8, 0, 0);
     m_handle = new QWidget(m_panel);
@@ -130,7 +130,7 @@ WorkspaceSection::WorkspaceSection(state::Ref& ref, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_requests(new WritingToolRequests(this)) {
   setObjectName(QStringLiteral("workspaceSection"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#workspaceSection { background: %1; }").arg(workspace_section_detail::interfaceBlueCss()));
+  setStyleSheet(QStringLiteral("#workspaceSection { background: %1; }").arg(workspace_section_detail::interfaceBlueCss(themeOf(m_ref))));
   setFocusPolicy(Qt::StrongFocus);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -151,7 +151,7 @@ WorkspaceSection::WorkspaceSection(state::Ref& ref, QWidget* parent)
   auto& controller = ref.notifier(workspaceControllerProvider);
   m_tabView = new tabs::TabLayoutView(controller.layout(), m_row);
   m_tabView->setObjectName(QStringLiteral("workspaceTabArea"));
-  m_tabView->setStyleSheet(workspaceTabStripStyle(QColor::fromRgba(ref.read(accentColorProvider))));
+  m_tabView->setStyleSheet(workspaceTabStripStyle(themeOf(ref)));
   std::weak_ptr<state::Ref> weak = m_ref;
   m_tabView->setOnItemSelected([weak](tabs::TabArea* item) {
     if (auto r = weak.lock()) r->notifier(workspaceControllerProvider).onItemSelection(item);
@@ -218,6 +218,7 @@ void WorkspaceSection::render() {
 }
 
 void WorkspaceSection::arrange(Mode mode, bool narrow) {
+  const Theme& theme = themeOf(m_ref);
   auto* row = static_cast<QHBoxLayout*>(m_row->layout());
   // The tab area moves between the row and the tree pair; its contents stay alive.
   if (m_tabView->parentWidget() != m_row) {
@@ -242,7 +243,7 @@ void WorkspaceSection::arrange(Mode mode, bool narrow) {
     bar->setAttribute(Qt::WA_StyledBackground, true);
     bar->setFixedWidth(workspace_section_detail::kCollapsedBarWidth);
     bar->setStyleSheet(QStringLiteral("#collapsedTreeBar { background: %1; border-right: 1px solid rgba(255, 255, 255, 20); }")
-                           .arg(workspace_section_detail::interfaceBlueCss()));
+                           .arg(workspace_section_detail::interfaceBlueCss(themeOf(m_ref))));
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     auto* button = new QToolButton(bar);
@@ -269,7 +270,7 @@ void WorkspaceSection::arrange(Mode mode, bool narrow) {
   pair->setObjectName(QStringLiteral("workspaceTreePair"));
   pair->setChildrenCollapsible(false);
   pair->setHandleWidth(3);
-  pair->setStyleSheet(QStringLiteral("QSplitter#workspaceTreePair::handle { background: %1; }").arg(QuorvantaColors::surface2.name()));
+  pair->setStyleSheet(QStringLiteral("QSplitter#workspaceTreePair::handle { background: %1; }").arg(theme.surface2.name()));
   QWidget* tree = workspace_section_detail::buildTree(*m_ref, pair);
   tree->setMinimumWidth(workspace_section_detail::kTreeMinWidth);
   tree->setMaximumWidth(workspace_section_detail::kTreeMaxWidth);

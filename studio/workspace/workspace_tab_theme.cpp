@@ -1,10 +1,10 @@
 #include "studio/workspace/workspace_tab_theme.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 namespace qv {
 
-QString workspaceTabStripStyle(const QColor& primary) {
+QString workspaceTabStripStyle(const Theme& theme) {
   return QStringLiteral(
              "#tabStripRow { background: %1; }"
              "QTabBar#workspaceTabStrip::tab { color: rgba(150, 152, 180, 217); font-size: 13px; font-weight: 500;"
@@ -17,7 +17,7 @@ QString workspaceTabStripStyle(const QColor& primary) {
              "QSplitter#tabSplitter::handle:hover { background: %3; }"
              "QMenu#tabOverflowMenu { background: %1; color: #F2EBDD; font-size: 13px; }"
              "QToolButton#tabOverflowButton { color: rgba(150, 152, 180, 217); border: none; padding: 0 6px; }")
-      .arg(QuorvantaColors::interfaceBlue.name(), QuorvantaColors::inkBlack.name(), primary.name());
+      .arg(theme.interfaceBlue.name(), theme.inkBlack.name(), theme.accent.name());
 }
 
 }  // namespace qv

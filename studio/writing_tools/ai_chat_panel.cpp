@@ -11,11 +11,12 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/ai_prompts.h"
 #include "studio/services/local_llm_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/writing_tools/character_picker_sheet.h"
 
 #include <QFontMetrics>
@@ -43,15 +44,15 @@ const QColor kError = QColor::fromRgba(0xFF8A4A4A);
 const QString kToolKey = QStringLiteral("ai_chat");
 const QString kMore = QStringLiteral("More\u2026");
 
-QPushButton* chipButton(const QString& label, const QString& icon, bool selected) {
+QPushButton* chipButton(const Theme& theme, const QString& label, const QString& icon, bool selected) {
   auto* chip = new QPushButton(label);
   chip->setObjectName(QStringLiteral("aiChatChip"));
   chip->setCursor(Qt::PointingHandCursor);
-  if (!icon.isEmpty()) chip->setIcon(materialIcon(icon, QuorvantaColors::mist, 14, IconStyle::round));
+  if (!icon.isEmpty()) chip->setIcon(materialIcon(icon, theme.mist, 14, IconStyle::round));
   chip->setProperty("selected", selected);
   chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; padding: 3px 10px; }")
-                          .arg(selected ? cssColor(activeAccentColor, 0.25) : cssColor(QuorvantaColors::interfaceSecondary),
-                               selected ? cssColor(activeAccentColor, 0.7) : cssColor(QColor(Qt::white), 0.08)));
+                          .arg(selected ? cssColor(theme.accent, 0.25) : cssColor(theme.interfaceSecondary),
+                               selected ? cssColor(theme.accent, 0.7) : cssColor(QColor(Qt::white), 0.08)));
   return chip;
 }
 
@@ -88,6 +89,7 @@ QString AiChatPanel::_personaFor(const WorldNode& node) {
 
 AiChatPanel::AiChatPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_sceneId(sceneId) {
+  const Theme& theme = themeOf(m_ref);
   using namespace ai_chat_panel;
   setObjectName(QStringLiteral("aiChatPanel"));
   auto* outer = new QVBoxLayout(this);
@@ -114,7 +116,7 @@ AiChatPanel::AiChatPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* 
   m_clear = new QToolButton;
   m_clear->setToolTip(QStringLiteral("Clear chat"));
   m_clear->setAutoRaise(true);
-  m_clear->setIcon(materialIcon(QStringLiteral("delete_sweep"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_clear->setIcon(materialIcon(QStringLiteral("delete_sweep"), theme.mist, 18, IconStyle::round));
   connect(m_clear, &QToolButton::clicked, this, &AiChatPanel::clearChat);
   header->addWidget(m_clear);
   outer->addLayout(header);
@@ -151,10 +153,10 @@ AiChatPanel::AiChatPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* 
   m_send->setToolTip(QStringLiteral("Send"));
   m_send->setFixedSize(36, 36);
   m_send->setIcon(materialIcon(QStringLiteral("send"), Qt::white, 18, IconStyle::round));
-  m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 18px; }").arg(cssColor(activeAccentColor)));
+  m_send->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 18px; }").arg(cssColor(theme.accent)));
   connect(m_send, &QPushButton::clicked, this, &AiChatPanel::send);
   composer->addWidget(m_send);
-  m_spinner = new BusyRing(activeAccentColor, 18, 2.0);
+  m_spinner = new BusyRing(theme.accent, 18, 2.0);
   composer->addWidget(m_spinner);
   outer->addLayout(composer);
 
@@ -181,21 +183,22 @@ void AiChatPanel::rebuildChips() {
                                 [&](const WorldNode& n) { return n.id == m_persona->id; }))
     characters.insert(characters.begin(), *m_persona);
 
-  QPushButton* assistant = chipButton(QStringLiteral("Assistant"), QString(), !m_persona);
+  QPushButton* assistant = chipButton(themeOf(m_ref), QStringLiteral("Assistant"), QString(), !m_persona);
   connect(assistant, &QPushButton::clicked, this, [this] { _selectPersona(std::nullopt); });
   row->addWidget(assistant);
   for (const WorldNode& node : characters) {
-    QPushButton* chip = chipButton(node.name, QStringLiteral("person"), m_persona && m_persona->id == node.id);
+    QPushButton* chip = chipButton(themeOf(m_ref), node.name, QStringLiteral("person"), m_persona && m_persona->id == node.id);
     connect(chip, &QPushButton::clicked, this, [this, node] { _selectPersona(node); });
     row->addWidget(chip);
   }
-  QPushButton* more = chipButton(kMore, QStringLiteral("person_search"), false);
+  QPushButton* more = chipButton(themeOf(m_ref), kMore, QStringLiteral("person_search"), false);
   connect(more, &QPushButton::clicked, this, &AiChatPanel::_pickProjectCharacter);
   row->addWidget(more);
   row->addStretch(1);
 }
 
 void AiChatPanel::rebuildMessages() {
+  const Theme& theme = themeOf(m_ref);
   // Bubbles hold no buttons: they can go at once.
   while (QLayoutItem* item = m_bubbles->takeAt(0)) {
     delete item->widget();
@@ -208,7 +211,7 @@ void AiChatPanel::rebuildMessages() {
     auto* column = new QVBoxLayout(empty);
     auto* icon = new QLabel;
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(materialIcon(m_persona ? QStringLiteral("person") : QStringLiteral("forum"), QuorvantaColors::mist, 32,
+    icon->setPixmap(materialIcon(m_persona ? QStringLiteral("person") : QStringLiteral("forum"), theme.mist, 32,
                                  IconStyle::round)
                         .pixmap(32, 32));
     column->addWidget(icon);
@@ -230,11 +233,11 @@ void AiChatPanel::rebuildMessages() {
     frame->setMaximumWidth(250);
     frame->setAttribute(Qt::WA_StyledBackground, true);
     frame->setStyleSheet(QStringLiteral("QFrame#aiChatBubble { background: %1; border-radius: 12px; }")
-                             .arg(mine ? cssColor(activeAccentColor, 0.25) : cssColor(QuorvantaColors::interfaceSecondary)));
+                             .arg(mine ? cssColor(themeOf(m_ref).accent, 0.25) : cssColor(themeOf(m_ref).interfaceSecondary)));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(10, 6, 10, 8);
     QLabel* who = plainLabel((mine ? QStringLiteral("You") : speaker).toUpper(), nullptr);
-    who->setStyleSheet(QStringLiteral("color: %1; font-size: small; font-weight: bold;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+    who->setStyleSheet(QStringLiteral("color: %1; font-size: small; font-weight: bold;").arg(cssColor(themeOf(m_ref).mist, 0.7)));
     column->addWidget(who);
     QLabel* text = plainLabel(content, nullptr, QStringLiteral("aiChatBubbleText"));
     text->setWordWrap(true);

@@ -1,12 +1,13 @@
 #include "studio/writing_tools/character_picker_sheet.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 
@@ -33,6 +34,7 @@ std::vector<WorldNode> filterCharacters(const std::vector<WorldNode>& characters
 CharacterPickerSheet::CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWidget* parent)
     : OverlayDialog(parent), m_ref(ref.shared_from_this()), m_sources(ref.read(writingToolSourcesProvider)),
       m_projectId(projectId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("characterPickerSheet"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -44,14 +46,14 @@ CharacterPickerSheet::CharacterPickerSheet(state::Ref& ref, Uuid projectId, QWid
   m_sheet->setStyleSheet(QStringLiteral("QFrame#characterPickerCard { background: %1; border-top-left-radius: 18px;"
                                         " border-top-right-radius: 18px; }"
                                         "QFrame#characterPickerCard QLabel { color: #F2EBDD; }")
-                             .arg(cssColor(QuorvantaColors::interfaceBlue)));
+                             .arg(cssColor(theme.interfaceBlue)));
   outer->addWidget(m_sheet);
   auto* column = new QVBoxLayout(m_sheet);
   column->setContentsMargins(20, 10, 20, 16);
   column->setSpacing(10);
   auto* handle = new QFrame(m_sheet);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(QuorvantaColors::mist, 0.4)));
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(theme.mist, 0.4)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
   auto* title = plainLabel(QStringLiteral("Interview a character"), m_sheet, QStringLiteral("characterPickerTitle"));
   QFont bold = title->font();
@@ -108,6 +110,7 @@ void CharacterPickerSheet::mousePressEvent(QMouseEvent* event) {
 }
 
 void CharacterPickerSheet::render() {
+  const Theme& theme = themeOf(m_ref);
   if (m_listBody) {
     m_listBody->hide();
     m_listBody->deleteLater();
@@ -120,7 +123,7 @@ void CharacterPickerSheet::render() {
   m_rows.clear();
   const auto characters = m_sources->characterNodes(*m_watcher, m_projectId);
   if (characters.isLoading() && !characters.hasValue()) {
-    rows->addWidget(new BusyRing(activeAccentColor, 24, 2.5, m_listBody), 0, Qt::AlignHCenter);
+    rows->addWidget(new BusyRing(theme.accent, 24, 2.5, m_listBody), 0, Qt::AlignHCenter);
     rows->addStretch(1);
     return;
   }
@@ -149,7 +152,7 @@ void CharacterPickerSheet::render() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 6, 8, 6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("person"), QuorvantaColors::mist, 18, IconStyle::round));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("person"), theme.mist, 18, IconStyle::round));
     line->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(plainLabel(node.name, row));
@@ -158,7 +161,7 @@ void CharacterPickerSheet::render() {
       auto* subtitle = plainLabel(QString(), row, QStringLiteral("characterNotes"));
       subtitle->setText(subtitle->fontMetrics().elidedText(notes, Qt::ElideRight, 320));
       subtitle->setProperty("fullText", notes);
-      subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+      subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.6)));
       texts->addWidget(subtitle);
     }
     line->addLayout(texts, 1);

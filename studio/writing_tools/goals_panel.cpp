@@ -1,5 +1,7 @@
 #include "studio/writing_tools/goals_panel.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -16,7 +18,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/scene_word_count_overrides.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/scaled_panel_host.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
@@ -47,19 +48,19 @@ const QColor kValueInk = QColor::fromRgb(0xF2EBDD);
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
 
-QProgressBar* thinBar(QWidget* parent) {
+QProgressBar* thinBar(const Theme& theme, QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 1000);
   bar->setTextVisible(false);
   bar->setFixedHeight(4);
   bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
                                     "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                         .arg(cssColor(QColor(Qt::white), 0.1), cssColor(activeAccentColor)));
+                         .arg(cssColor(QColor(Qt::white), 0.1), cssColor(theme.accent)));
   return bar;
 }
 
 // The panel's cards are dark: muted text is the mist itself, which still reads on them.
-QString mutedStyle() { return QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)); }
+QString mutedStyle(const Theme& theme) { return QStringLiteral("color: %1;").arg(cssColor(theme.mist)); }
 
 
 // The date picker of the deadline: a calendar limited to [first, last].
@@ -161,7 +162,8 @@ QString deadlineTargetKey(const QString& scope) { return QStringLiteral("deadlin
 
 // ---- StatCard ----
 
-StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
+StatCard::StatCard(std::shared_ptr<state::Ref> ref, const QString& title, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)) {
   using namespace goals_panel_detail;
   setObjectName(QStringLiteral("statCard"));
   _cardDecoration(this);
@@ -170,7 +172,7 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
   column->setSpacing(4);
   auto* top = new QHBoxLayout;
   auto* titleLabel = plainLabel(title, this, QStringLiteral("statCardTitle"));
-  titleLabel->setStyleSheet(mutedStyle());
+  titleLabel->setStyleSheet(mutedStyle(themeOf(m_ref)));
   top->addWidget(titleLabel, 1);
   column->addLayout(top);
   m_value = plainLabel(QString(), this, QStringLiteral("statCardValue"));
@@ -183,9 +185,9 @@ StatCard::StatCard(const QString& title, QWidget* parent) : QFrame(parent) {
                              .arg(qRound(big.pixelSize() > 0 ? big.pixelSize() : big.pointSizeF() * logicalDpiY() / 72.0)));
   column->addWidget(m_value);
   m_caption = plainLabel(QString(), this, QStringLiteral("statCardCaption"));
-  m_caption->setStyleSheet(mutedStyle());
+  m_caption->setStyleSheet(mutedStyle(themeOf(m_ref)));
   column->addWidget(m_caption);
-  m_bar = thinBar(this);
+  m_bar = thinBar(themeOf(m_ref), this);
   column->addWidget(m_bar);
 }
 
@@ -197,12 +199,13 @@ void StatCard::setFigures(const QString& value, const QString& caption, double p
 }
 
 void StatCard::setSettingsAction(std::function<void()> action) {
+  const Theme& theme = themeOf(m_ref);
   if (!m_settings) {
     m_settings = new QToolButton(this);
     m_settings->setObjectName(QStringLiteral("statCardSettings"));
     m_settings->setToolTip(QStringLiteral("Daily goal settings"));
     m_settings->setAutoRaise(true);
-    m_settings->setIcon(materialIcon(QStringLiteral("settings"), QuorvantaColors::mist, 16, IconStyle::outlined));
+    m_settings->setIcon(materialIcon(QStringLiteral("settings"), theme.mist, 16, IconStyle::outlined));
     static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(0)->layout())->addWidget(m_settings);
   }
   disconnect(m_settings, nullptr, this, nullptr);
@@ -215,10 +218,11 @@ QString StatCard::caption() const { return m_caption->text(); }
 // ---- DeadlineCard ----
 
 DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("deadlineCard"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  m_set = new QPushButton(materialIcon(QStringLiteral("calendar_today"), QuorvantaColors::mist, 16, IconStyle::round),
+  m_set = new QPushButton(materialIcon(QStringLiteral("calendar_today"), theme.mist, 16, IconStyle::round),
                           QStringLiteral("Set a deadline"), this);
   m_set->setObjectName(QStringLiteral("setDeadlineButton"));
   m_set->setProperty("actionKind", QStringLiteral("outlined"));
@@ -242,7 +246,7 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   m_editButton->setObjectName(QStringLiteral("deadlineEdit"));
   m_editButton->setToolTip(QStringLiteral("Edit deadline"));
   m_editButton->setAutoRaise(true);
-  m_editButton->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::mist, 16, IconStyle::round));
+  m_editButton->setIcon(materialIcon(QStringLiteral("edit"), theme.mist, 16, IconStyle::round));
   connect(m_editButton, &QToolButton::clicked, this,
           [this] { startUserAction(this, QStringLiteral("setting a deadline"), _edit()); });
   top->addWidget(m_editButton);
@@ -250,13 +254,13 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
   m_clearButton->setObjectName(QStringLiteral("deadlineClear"));
   m_clearButton->setToolTip(QStringLiteral("Remove deadline"));
   m_clearButton->setAutoRaise(true);
-  m_clearButton->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 16, IconStyle::round));
+  m_clearButton->setIcon(materialIcon(QStringLiteral("close"), theme.mist, 16, IconStyle::round));
   connect(m_clearButton, &QToolButton::clicked, this, [this] { _clear(); });
   top->addWidget(m_clearButton);
   inner->addLayout(top);
   m_line = plainLabel(QString(), summary, QStringLiteral("deadlineLine"));
   m_line->setWordWrap(true);
-  m_line->setStyleSheet(goals_panel_detail::mutedStyle());
+  m_line->setStyleSheet(goals_panel_detail::mutedStyle(themeOf(m_ref)));
   inner->addWidget(m_line);
   column->addWidget(summary);
 
@@ -292,6 +296,7 @@ void DeadlineCard::_load() {
 }
 
 void DeadlineCard::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace goals_panel_detail;
   const bool ready = m_deadlineLoaded;
   const bool both = m_deadline && m_targetWords;
@@ -304,7 +309,7 @@ void DeadlineCard::render() {
   m_headline->setText(summary.headline);
   const QColor tone = summary.tone == DeadlineTone::reached  ? kReached
                       : summary.tone == DeadlineTone::passed ? kPassed
-                                                             : activeAccentColor;
+                                                             : theme.accent;
   m_headline->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(tone)));
   m_line->setText(summary.line);
 }
@@ -389,7 +394,7 @@ SprintCard::SprintCard(state::Ref& ref, QWidget* parent)
   m_words = plainLabel(QString(), card, QStringLiteral("sprintWords"));
   mainRow->addWidget(m_words);
   column->addLayout(mainRow);
-  m_bar = goals_panel_detail::thinBar(card);
+  m_bar = goals_panel_detail::thinBar(themeOf(m_ref), card);
   column->addWidget(m_bar);
   m_button = new QPushButton(card);
   m_button->setObjectName(QStringLiteral("sprintButton"));
@@ -472,6 +477,7 @@ double SprintCard::progress() const {
 }
 
 void SprintCard::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool isRunning = running();
   m_chipRow->setVisible(!isRunning);
   for (QPushButton* chip : m_chips) chip->setChecked(chip->property("minutes").toInt() == m_sprintMinutes && !m_sprintCompleted);
@@ -484,7 +490,7 @@ void SprintCard::render() {
     QFont f = m_main->font();
     f.setPointSizeF(std::max(f.pointSizeF(), 10.0));
     m_main->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                              .arg(cssColor(isRunning ? activeAccentColor : QuorvantaColors::mist)));
+                              .arg(cssColor(isRunning ? theme.accent : theme.mist)));
   }
   m_words->setVisible(isRunning);
   m_words->setText(QString::number(m_sprintWords) + QStringLiteral(" words"));
@@ -492,7 +498,7 @@ void SprintCard::render() {
   m_bar->setValue(int(std::lround(progress() * 1000)));
   if (isRunning) {
     m_button->setText(QStringLiteral("Stop"));
-    m_button->setIcon(materialIcon(QStringLiteral("stop"), QuorvantaColors::mist, 16, IconStyle::round));
+    m_button->setIcon(materialIcon(QStringLiteral("stop"), theme.mist, 16, IconStyle::round));
     m_button->setProperty("actionKind", QStringLiteral("outlined"));
   } else {
     m_button->setText(m_sprintCompleted ? QStringLiteral("Start another") : QStringLiteral("Start sprint"));
@@ -505,6 +511,7 @@ void SprintCard::render() {
 
 GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_chapter(std::move(chapter)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("goalsPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -520,15 +527,15 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
   column->setSpacing(12);
   scroll->setWidget(body);
 
-  m_todaySpinner = new BusyRing(activeAccentColor, 24, 2.5, body);
+  m_todaySpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_todaySpinner, 0, Qt::AlignHCenter);
-  m_today = new StatCard(QStringLiteral("Today"), body);
+  m_today = new StatCard(m_ref, QStringLiteral("Today"), body);
   m_today->setObjectName(QStringLiteral("todayCard"));
   _cardDecoration(m_today);
   column->addWidget(m_today);
-  m_manuscriptSpinner = new BusyRing(activeAccentColor, 24, 2.5, body);
+  m_manuscriptSpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_manuscriptSpinner, 0, Qt::AlignHCenter);
-  m_manuscript = new StatCard(QStringLiteral("Manuscript"), body);
+  m_manuscript = new StatCard(m_ref, QStringLiteral("Manuscript"), body);
   m_manuscript->setObjectName(QStringLiteral("manuscriptCard"));
   _cardDecoration(m_manuscript);
   column->addWidget(m_manuscript);
@@ -547,7 +554,7 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     auto* name = plainLabel(label, row);
-    name->setStyleSheet(goals_panel_detail::mutedStyle());
+    name->setStyleSheet(goals_panel_detail::mutedStyle(themeOf(m_ref)));
     line->addWidget(name, 1);
     value = plainLabel(QString(), row);
     value->setObjectName(QStringLiteral("metric:") + label);

@@ -62,7 +62,7 @@ QString deadlineTargetKey(const QString& scope);
 // A titled figure with a caption, a thin progress bar and an optional settings button.
 class StatCard : public QFrame {
  public:
-  StatCard(const QString& title, QWidget* parent = nullptr);
+  StatCard(std::shared_ptr<state::Ref> ref, const QString& title, QWidget* parent = nullptr);
   void setFigures(const QString& value, const QString& caption, double progress);
   void setSettingsAction(std::function<void()> action);
   QString value() const;
@@ -71,6 +71,7 @@ class StatCard : public QFrame {
   QToolButton* settingsButton() const { return m_settings; }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QLabel* m_value;
   QLabel* m_caption;
   QProgressBar* m_bar;

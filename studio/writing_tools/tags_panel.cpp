@@ -5,10 +5,11 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +26,9 @@ namespace qv {
 namespace tags_panel_detail {
 namespace {
 
-QString chipStyle() {
+QString chipStyle(const Theme& theme) {
   return QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; padding: 2px 8px;")
-      .arg(cssColor(QuorvantaColors::interfaceSecondary), cssColor(QColor(Qt::white), 0.12));
+      .arg(cssColor(theme.interfaceSecondary), cssColor(QColor(Qt::white), 0.12));
 }
 
 QString errorOf(const state::AsyncValue<SceneTagList>& value) {
@@ -40,6 +41,7 @@ QString errorOf(const state::AsyncValue<SceneTagList>& value) {
 TagsPanel::TagsPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_sources(ref.read(writingToolSourcesProvider)),
       m_sceneId(sceneId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("tagsPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +76,7 @@ TagsPanel::TagsPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* pare
   m_add = new QToolButton(body);
   m_add->setObjectName(QStringLiteral("addTagButton"));
   m_add->setToolTip(QStringLiteral("Add tag"));
-  m_add->setIcon(materialIcon(QStringLiteral("add"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_add->setIcon(materialIcon(QStringLiteral("add"), theme.mist, 18, IconStyle::round));
   fieldRow->addWidget(m_add);
   column->addLayout(fieldRow);
   connect(m_name, &QLineEdit::returnPressed, this, [this] { submitName(m_name->text()); });
@@ -109,6 +111,7 @@ std::optional<Uuid> TagsPanel::projectId() const {
 }
 
 void TagsPanel::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace tags_panel_detail;
   // A fresh watcher: the lists of an earlier scene are no longer followed.
   delete m_watcher;
@@ -133,7 +136,7 @@ void TagsPanel::render() {
   linkedColumn->setSpacing(6);
   const auto linked = m_sources->sceneTags(*m_watcher, m_sceneId);
   if (linked.isLoading() && !linked.hasValue()) {
-    linkedColumn->addWidget(new BusyRing(activeAccentColor, 22, 2.5, m_linked), 0, Qt::AlignHCenter);
+    linkedColumn->addWidget(new BusyRing(theme.accent, 22, 2.5, m_linked), 0, Qt::AlignHCenter);
   } else if (linked.hasError()) {
     linkedColumn->addWidget(plainLabel(QStringLiteral("Error: ") + errorOf(linked), m_linked, QStringLiteral("linkedMessage")));
   } else if (!linked.value || linked.value->empty()) {
@@ -143,7 +146,7 @@ void TagsPanel::render() {
       auto* chip = new QFrame(m_linked);
       chip->setObjectName(QStringLiteral("linkedTag"));
       chip->setProperty("tagName", tag.name);
-      chip->setStyleSheet(QStringLiteral("QFrame#linkedTag { %1 }").arg(chipStyle()));
+      chip->setStyleSheet(QStringLiteral("QFrame#linkedTag { %1 }").arg(chipStyle(theme)));
       auto* row = new QHBoxLayout(chip);
       row->setContentsMargins(8, 2, 2, 2);
       row->addWidget(plainLabel(tag.name, chip), 1);
@@ -151,7 +154,7 @@ void TagsPanel::render() {
       remove->setObjectName(QStringLiteral("removeTag"));
       remove->setToolTip(QStringLiteral("Remove tag"));
       remove->setAutoRaise(true);
-      remove->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 14, IconStyle::round));
+      remove->setIcon(materialIcon(QStringLiteral("close"), theme.mist, 14, IconStyle::round));
       const Uuid tagId = tag.id;
       connect(remove, &QToolButton::clicked, this, [this, tagId] {
         if (!m_sceneId) return;
@@ -181,7 +184,7 @@ void TagsPanel::render() {
     chip->setObjectName(QStringLiteral("projectTag"));
     chip->setText(tag.name);  // a button's text is never read as markup
     chip->setProperty("tagName", tag.name);
-    chip->setStyleSheet(QStringLiteral("QPushButton#projectTag { %1 }").arg(chipStyle()));
+    chip->setStyleSheet(QStringLiteral("QPushButton#projectTag { %1 }").arg(chipStyle(theme)));
     const Uuid tagId = tag.id;
     connect(chip, &QPushButton::clicked, this, [this, tagId] {
       if (!m_sceneId) return;

@@ -3,10 +3,11 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -55,6 +56,7 @@ void TimelinePanel::setSceneId(std::optional<Uuid> sceneId) {
 }
 
 void TimelinePanel::render() {
+  const Theme& theme = themeOf(m_ref);
   // A fresh watcher per scene: the previous scene's list is no longer followed.
   delete m_watcher;
   m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection); });
@@ -104,7 +106,7 @@ void TimelinePanel::render() {
     inner->setContentsMargins(14, 12, 14, 12);
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(card);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("event"), QuorvantaColors::mist, 18, IconStyle::round));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("event"), theme.mist, 18, IconStyle::round));
     top->addWidget(icon);
     auto* title = plainLabel(QString(), card, QStringLiteral("timelineTitle"));
     QFont bold = title->font();
@@ -118,7 +120,7 @@ void TimelinePanel::render() {
     card->setProperty("placeLabel", label.value_or(QString()));
     if (label) {
       auto* place = plainLabel(*label, card, QStringLiteral("timelinePlace"));
-      place->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(activeAccentColor)));
+      place->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.accent)));
       inner->addWidget(place);
     }
     if (!event.description.isEmpty()) {

@@ -11,10 +11,12 @@
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,6 +225,7 @@ void WorldNodesPanel::setInputs(std::optional<Uuid> sceneId, std::optional<Uuid>
 }
 
 void WorldNodesPanel::render() {
+  const Theme& theme = themeOf(m_ref);
   delete m_watcher;
   m_watcher = new state::ProviderWatcher(*m_ref, this, [this] {
     QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
@@ -251,7 +254,7 @@ void WorldNodesPanel::render() {
   if (nodes.isLoading() && !nodes.hasValue()) {
     auto* ring = new QWidget(this);
     auto* center = new QVBoxLayout(ring);
-    center->addWidget(new BusyRing(activeAccentColor, 28, 3, ring), 0, Qt::AlignCenter);
+    center->addWidget(new BusyRing(theme.accent, 28, 3, ring), 0, Qt::AlignCenter);
     centred(ring);
     return;
   }

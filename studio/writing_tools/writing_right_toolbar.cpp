@@ -1,4 +1,6 @@
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "studio/writing_tools/writing_right_toolbar.h"
 
 #include "platform/async/clock.h"
@@ -15,7 +17,6 @@
 #include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/scaled_panel_host.h"
 #include "studio/writing_tools/writing_panel_factory.h"
@@ -62,11 +63,12 @@ constexpr std::chrono::milliseconds kLookChange{160};
 // active or inactive changes its look over 160 ms; `onLookStep` follows each step (the shell's shadow).
 class RailButton : public QToolButton {
  public:
-  RailButton(WritingTool tool, Clock* clock, QWidget* parent)
+  RailButton(std::shared_ptr<state::Ref> ref, WritingTool tool, Clock* clock, QWidget* parent)
       : QToolButton(parent), m_tool(tool), m_look(clock, kLookChange, [this] {
           update();
           if (onLookStep) onLookStep();
-        }) {
+        }),
+        m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("writing-tool-") + writingToolName(tool));
     setToolTip(writingToolTitle(tool));
     setCursor(Qt::PointingHandCursor);
@@ -91,12 +93,13 @@ class RailButton : public QToolButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double look = m_look.share();
     if (look > 0) {
-      QColor fill = activeAccentColor;
+      QColor fill = theme.accent;
       fill.setAlphaF(0.22 * look);
       QColor border(Qt::white);
       border.setAlphaF(0.12 * look);
@@ -111,12 +114,12 @@ class RailButton : public QToolButton {
       p.drawRoundedRect(box, 12, 12);
     }
     if (hasFocus()) {
-      p.setPen(QPen(activeAccentColor, 2));
+      p.setPen(QPen(theme.accent, 2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 11, 11);
     }
     const WritingToolIcon icon = writingToolIcon(m_tool);
-    QColor color = QuorvantaColors::mist;
+    QColor color = theme.mist;
     color.setAlphaF(0.55 + 0.45 * look);
     const int side = scaled(21, m_scale);
     p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2),
@@ -145,14 +148,15 @@ class RailButton : public QToolButton {
   double m_scale = 0;
   QString m_badge;
   QColor m_badgeColor;
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 // The strip left of the panel that collapses and expands the rail. Its tooltip comes 400 ms after
 // the pointer arrives, timed on the studio's clock.
 class CollapseToggle : public QWidget {
  public:
-  CollapseToggle(std::function<void()> onTap, Clock* clock, QWidget* parent)
-      : QWidget(parent), m_onTap(std::move(onTap)), m_clock(clock) {
+  CollapseToggle(std::shared_ptr<state::Ref> ref, std::function<void()> onTap, Clock* clock, QWidget* parent)
+      : QWidget(parent), m_onTap(std::move(onTap)), m_clock(clock), m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("writingToolbarCollapseToggle"));
     setCursor(Qt::PointingHandCursor);
   }
@@ -185,16 +189,17 @@ class CollapseToggle : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int tabHeight = scaled(44, m_scale);
     const QRectF tab(0, (height() - tabHeight) / 2.0, width(), tabHeight);
-    QColor fill = QuorvantaColors::interfaceBlue;
+    QColor fill = theme.interfaceBlue;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(tab, 4, 4);
     const int side = std::max(10, scaled(12, m_scale));
-    const QPixmap chevron = materialIconPixmap(QStringLiteral("chevron_right"), QuorvantaColors::mist, side, IconStyle::round,
+    const QPixmap chevron = materialIconPixmap(QStringLiteral("chevron_right"), theme.mist, side, IconStyle::round,
                                                devicePixelRatioF());
     p.translate(width() / 2.0, tab.center().y());
     p.rotate(m_angle);
@@ -233,21 +238,26 @@ class CollapseToggle : public QWidget {
   double m_target = 0;
   std::int64_t m_turnStart = 0;
   double m_scale = 1.0;
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 // Keeps its one child at a fixed width and its own height; what lies beyond its width is clipped.
 class PanelFrame : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit PanelFrame(std::shared_ptr<state::Ref> ref) : m_ref(std::move(ref)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
-    p.fillRect(rect(), QuorvantaColors::interfaceBlue);
+    p.fillRect(rect(), theme.interfaceBlue);
     QColor border(Qt::white);
     border.setAlphaF(0.08);
     p.fillRect(QRect(0, 0, 1, height()), border);
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 bool sameEditor(const WritingToolEditorAccess& access, const std::shared_ptr<const DocumentEditorRef>& a,
@@ -541,7 +551,7 @@ void WritingRightToolbar::_build() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  m_toggle = new CollapseToggle([this] { toggleRail(); }, clock, this);
+  m_toggle = new CollapseToggle(m_ref, [this] { toggleRail(); }, clock, this);
   row->addWidget(m_toggle);
 
   auto* area = new RailClipArea(this);
@@ -564,7 +574,7 @@ void WritingRightToolbar::_build() {
     const WritingTool tool = *writingToolAt(i);
     const bool foot = tool == WritingTool::settings;
     QWidget* owner = foot ? column : list;
-    auto* button = new RailButton(tool, clock, nullptr);
+    auto* button = new RailButton(m_ref, tool, clock, nullptr);
     auto* shell = new InnerShadow(button, {12, 12, 12, 12}, Qt::transparent, 0, QPointF(), owner);
     button->onLookStep = [this, shell, button] { _applyRailShadow(shell, button->lookShare()); };
     connect(button, &QToolButton::clicked, this, [this, tool] { _toggleTool(tool); });
@@ -603,7 +613,8 @@ QString WritingRightToolbar::badgeText(WritingTool tool) const {
 }
 
 QColor WritingRightToolbar::badgeColor(WritingTool tool) const {
-  return tool == WritingTool::spellcheck ? writing_right_toolbar_detail::kSpellBadge : activeAccentColor;
+  const Theme& theme = themeOf(m_ref);
+  return tool == WritingTool::spellcheck ? writing_right_toolbar_detail::kSpellBadge : theme.accent;
 }
 
 void WritingRightToolbar::_refreshRail() {
@@ -642,7 +653,7 @@ void WritingRightToolbar::_refreshPanel() {
     return;
   }
   if (!m_panelFrame) {
-    auto* frame = new PanelFrame();
+    auto* frame = new PanelFrame(m_ref);
     frame->setObjectName(QStringLiteral("writingToolPanel"));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 0, 0, 0);

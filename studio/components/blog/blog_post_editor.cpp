@@ -13,9 +13,10 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/components/world_building/world_node_tag_editor.h"
 #include "studio/providers/blog_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -113,6 +114,7 @@ QCoro::Task<void> BlogPostEditor::_load(QPointer<BlogPostEditor> self, state::Sh
 }
 
 void BlogPostEditor::_build(const BlogPost& post) {
+  const Theme& theme = themeOf(m_ref);
   m_loading = true;
   m_post = post;
   m_tagList.clear();
@@ -133,18 +135,18 @@ void BlogPostEditor::_build(const BlogPost& post) {
   auto* tile = new QLabel(page);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
-  QColor tint = activeAccentColor;
+  QColor tint = theme.accent;
   tint.setAlphaF(0.12f);
   tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 10px;")
                           .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alphaF()));
-  tile->setPixmap(materialIconPixmap(QStringLiteral("rss_feed"), activeAccentColor, 22));
+  tile->setPixmap(materialIconPixmap(QStringLiteral("rss_feed"), theme.accent, 22));
   header->addWidget(tile);
   auto* titleColumn = new QVBoxLayout;
   titleColumn->setSpacing(0);
   auto* caption = new QLabel(QStringLiteral("BLOG POST"), page);
   // The accent's small-text ink: a paler caption would not read on the page.
   caption->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; font-weight: 700; letter-spacing: 2px;")
-                             .arg(accentInk(activeAccentColor).name()));
+                             .arg(accentInk(theme.accent).name()));
   titleColumn->addWidget(caption);
   m_title = new QLineEdit(post.title, page);
   m_title->setObjectName(QStringLiteral("postTitleField"));
@@ -161,7 +163,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_publish->setObjectName(QStringLiteral("publishButton"));
   styleOutlinedButton(m_publish);
   m_publish->setMinimumWidth(96);
-  m_publishRing = new BusyRing(activeAccentColor, 14, 2, m_publish);
+  m_publishRing = new BusyRing(theme.accent, 14, 2, m_publish);
   m_publishRing->hide();
   connect(m_publish, &QPushButton::clicked, this, [this] { togglePublished(); });
   header->addWidget(m_publish, 0, Qt::AlignVCenter);

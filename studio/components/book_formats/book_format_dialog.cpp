@@ -8,9 +8,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/book_formats_provider.h"
 #include "studio/providers/project_actions.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -141,7 +143,7 @@ void BookFormatDialog::renderRows() {
                         m_rows);
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+    m_hint->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(themeOf(m_ref).softInk)));
     m_rowsLayout->addWidget(m_hint);
   }
   m_rowsLayout->addStretch(1);

@@ -8,9 +8,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/book_formats_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -66,7 +68,7 @@ SharedFormatsGallery::SharedFormatsGallery(state::Ref& ref, QWidget* parent)
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("sharedFormatsSearch"));
   QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
-                                   materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("search"), themeOf(m_ref).softInk, 18));
   connect(m_search, &QLineEdit::returnPressed, this, [this] { _search(); });
   searchRow->addWidget(m_search, 1);
   m_searchButton = QuorvantaDialog::actionButton(QStringLiteral("Search"), [this] { _search(); });
@@ -76,7 +78,7 @@ SharedFormatsGallery::SharedFormatsGallery(state::Ref& ref, QWidget* parent)
   m_results->setFixedHeight(420);
   auto* spinnerPage = new QWidget(m_results);
   auto* spinnerColumn = new QVBoxLayout(spinnerPage);
-  spinnerColumn->addWidget(new BusyRing(activeAccentColor, 24, 2.5, spinnerPage), 0, Qt::AlignCenter);
+  spinnerColumn->addWidget(new BusyRing(themeOf(m_ref).accent, 24, 2.5, spinnerPage), 0, Qt::AlignCenter);
   m_results->addWidget(spinnerPage);
   m_message = plain(QString(), m_results);
   m_message->setAlignment(Qt::AlignCenter);
@@ -145,6 +147,7 @@ QPushButton* SharedFormatsGallery::saveButtonOf(const Uuid& formatId) const {
 }
 
 void SharedFormatsGallery::renderTiles() {
+  const Theme& theme = themeOf(m_ref);
   // The old tiles leave the grid now (a press may still be running in one) and go once it is over.
   while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -159,7 +162,7 @@ void SharedFormatsGallery::renderTiles() {
     auto* tile = new QFrame(m_grid);
     tile->setObjectName(QStringLiteral("sharedFormatTile"));
     tile->setStyleSheet(QStringLiteral("QFrame#sharedFormatTile { border:1px solid %1; border-radius:12px; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.12)));
+                            .arg(cssColor(theme.ink, 0.12)));
     tile->setMaximumWidth(320);
     tile->setFixedHeight(160);
     auto* column = new QVBoxLayout(tile);
@@ -176,7 +179,7 @@ void SharedFormatsGallery::renderTiles() {
     summary->setObjectName(QStringLiteral("sharedFormatSummary"));
     summary->setWordWrap(true);
     summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 2);
-    summary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+    summary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(theme.softInk)));
     column->addWidget(summary);
     column->addStretch(1);
     const bool saving = m_saving.contains(format.id.toString());

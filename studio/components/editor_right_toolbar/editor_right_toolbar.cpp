@@ -5,10 +5,12 @@
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +90,7 @@ QString darkLook() {
 
 EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightToolbarPanel> panels, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   using namespace editor_right_toolbar_detail;
   setObjectName(QStringLiteral("editorRightToolbar"));
   m_panels = std::move(panels);
@@ -128,14 +131,14 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
   m_close->setObjectName(QStringLiteral("editorToolbarPanelClose"));
   m_close->setToolTip(QStringLiteral("Close panel"));
   m_close->setAutoRaise(true);
-  m_close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 18, IconStyle::round));
+  m_close->setIcon(materialIcon(QStringLiteral("close"), theme.mist, 18, IconStyle::round));
   connect(m_close, &QToolButton::clicked, this, [this] { closePanel(); });
   header->addWidget(m_close);
   frame->addWidget(m_header);
   auto* divider = new QWidget(m_panelFrame);
   divider->setFixedHeight(1);
   divider->setAttribute(Qt::WA_StyledBackground, true);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(QuorvantaColors::surface3)));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.surface3)));
   frame->addWidget(divider);
   m_stack = new QStackedWidget(m_panelFrame);
   frame->addWidget(m_stack, 1);
@@ -214,6 +217,7 @@ void EditorRightToolbar::rebuildButtons() {
 }
 
 void EditorRightToolbar::render() {
+  const Theme& theme = themeOf(m_ref);
   using namespace editor_right_toolbar_detail;
   m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
   const double s = m_scale;
@@ -229,12 +233,12 @@ void EditorRightToolbar::render() {
     QToolButton* button = m_buttonList[i];
     const bool active = panel.id == m_activePanelId && m_panelOpen;
     button->setFixedSize(scaled(50, s), scaled(48, s));
-    button->setIcon(materialIcon(panel.icon, active ? QColor(Qt::white) : QuorvantaColors::mist, 22, IconStyle::round));
+    button->setIcon(materialIcon(panel.icon, active ? QColor(Qt::white) : theme.mist, 22, IconStyle::round));
     button->setIconSize(QSize(22, 22));
     button->setProperty("active", active);
     button->setStyleSheet(active ? QStringLiteral("QToolButton { background: %1; border: none; border-right: 2px solid %2;"
                                                   " border-radius: 0; }")
-                                       .arg(cssColor(QuorvantaColors::surface3), cssColor(QuorvantaColors::mist))
+                                       .arg(cssColor(theme.surface3), cssColor(theme.mist))
                                  : QStringLiteral("QToolButton { background: transparent; border: none; }"));
     if (panel.id == shown) {
       m_title->setText(panel.title);

@@ -8,8 +8,9 @@
 #include "studio/components/illustrations/illustration_picker_parts.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/illustration_actions.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,6 +144,7 @@ CharacterSheetEditorDialog::CharacterSheetEditorDialog(state::SharedRef ref, Uui
     : ReferenceEditorDialog(sheet ? QStringLiteral("Edit sheet") : QStringLiteral("New character sheet"), std::move(ref),
                             projectId, parent),
       m_sheet(std::move(sheet)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("characterSheetEditor"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +161,7 @@ CharacterSheetEditorDialog::CharacterSheetEditorDialog(state::SharedRef ref, Uui
   const std::vector<VisualTrait> loaded = m_sheet && m_sheet->traits ? *m_sheet->traits : std::vector<VisualTrait>{};
   for (const VisualTrait& trait : loaded) addTrait(trait);
   if (loaded.empty()) addTrait();
-  m_addTrait = new QPushButton(materialIcon(QStringLiteral("add"), QuorvantaColors::inkBlack, 18), QStringLiteral("Add trait"),
+  m_addTrait = new QPushButton(materialIcon(QStringLiteral("add"), theme.inkBlack, 18), QStringLiteral("Add trait"),
                                content());
   m_addTrait->setFlat(true);
   connect(m_addTrait, &QPushButton::clicked, this, [this] { addTrait(); });
@@ -172,6 +174,7 @@ CharacterSheetEditorDialog::CharacterSheetEditorDialog(state::SharedRef ref, Uui
 }
 
 void CharacterSheetEditorDialog::addTrait(const std::optional<VisualTrait>& trait) {
+  const Theme& theme = themeOf(m_ref);
   TraitInput input;
   input.row = new QWidget(content());
   auto* row = new QHBoxLayout(input.row);
@@ -188,7 +191,7 @@ void CharacterSheetEditorDialog::addTrait(const std::optional<VisualTrait>& trai
   input.remove->setToolTip(QStringLiteral("Remove trait"));
   input.remove->setAccessibleName(QStringLiteral("Remove trait"));
   input.remove->setAutoRaise(true);
-  input.remove->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::inkBlack, 18));
+  input.remove->setIcon(materialIcon(QStringLiteral("close"), theme.inkBlack, 18));
   row->addWidget(input.kind, 3);
   row->addWidget(input.value, 5);
   row->addWidget(input.remove);

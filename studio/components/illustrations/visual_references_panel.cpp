@@ -11,9 +11,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -117,13 +119,14 @@ QWidget* makeAddTile(const QString& label, std::function<void()> action, QWidget
 ReferenceListTab::ReferenceListTab(state::SharedRef ref, Uuid projectId, QString addLabel, QString placeholder,
                                    QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_projectId(projectId), m_placeholderText(std::move(placeholder)) {
+  const Theme& theme = themeOf(m_ref);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack);
   auto* ringPage = new QWidget(m_stack);
   auto* ringColumn = new QVBoxLayout(ringPage);
-  m_ring = new BusyRing(QuorvantaTheme::lightEditorial(activeAccentColor).primary, 28, 3, ringPage);
+  m_ring = new BusyRing(QuorvantaTheme::lightEditorial(theme).primary, 28, 3, ringPage);
   ringColumn->addWidget(m_ring, 0, Qt::AlignCenter);
   m_stack->addWidget(ringPage);
   m_error = new QLabel(m_stack);
@@ -159,6 +162,7 @@ void ReferenceListTab::showError(const QString& text) {
 }
 
 void ReferenceListTab::showList(const std::vector<Card>& cards, const QString& editTip, const QString& deleteTip) {
+  const Theme& theme = themeOf(m_ref);
   for (QWidget* card : m_cards) delete card;
   m_cards.clear();
   delete m_placeholder;
@@ -188,7 +192,7 @@ void ReferenceListTab::showList(const std::vector<Card>& cards, const QString& e
       button->setAccessibleName(tip);
       button->setAutoRaise(true);
       button->setIcon(materialIcon(tip == editTip ? QStringLiteral("edit") : QStringLiteral("delete_outline"),
-                                   QuorvantaColors::inkBlack, 18));
+                                   theme.inkBlack, 18));
       connect(button, &QToolButton::clicked, card, run);
       row->addWidget(button);
     }
@@ -293,6 +297,7 @@ void StyleBiblesTab::add() {
 
 VisualReferencesPanel::VisualReferencesPanel(state::SharedRef ref, Uuid projectId, QWidget* parent)
     : QWidget(parent), m_ref(std::move(ref)), m_projectId(projectId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("visualReferencesPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 12, 8, 8);
@@ -305,12 +310,12 @@ VisualReferencesPanel::VisualReferencesPanel(state::SharedRef ref, Uuid projectI
   segments->setSpacing(0);
   auto* group = new QButtonGroup(this);
   group->setExclusive(true);
-  const QColor primary = QuorvantaTheme::lightEditorial(activeAccentColor).primary;
+  const QColor primary = QuorvantaTheme::lightEditorial(theme).primary;
   auto segment = [&](const QString& icon, const QString& label, int index, const char* corners) {
     auto* button = new QToolButton(this);
     button->setText(label);
     button->setAccessibleName(label);
-    button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 16));
+    button->setIcon(materialIcon(icon, themeOf(m_ref).inkBlack, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,5 +1,7 @@
 #include "studio/providers/quest_provider.h"
 #include "studio/components/navigation/navigation_rail.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_watcher.h"
@@ -80,16 +82,17 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
       m_mode(mode),
       m_selected(selectedSection),
       m_onSelected(std::move(onSectionSelected)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(mode == Mode::rail ? QStringLiteral("navigationRail") : QStringLiteral("navigationDrawer"));
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   m_body = new RailGradientBody(this);
-  outer->addWidget(new InnerShadowContainer(m_body, 0, QuorvantaColors::interfaceBlue,
+  outer->addWidget(new InnerShadowContainer(m_body, 0, theme.interfaceBlue,
                                             QColor::fromRgba(0x77000000), 8, 2, QPointF(-6, 2), this));
   m_column = new QVBoxLayout(m_body);
   auto* column = m_column;
-  column->setContentsMargins(scaled(12), scaled(14), scaled(12), scaled(14));
+  column->setContentsMargins(theme.scaled(12), theme.scaled(14), theme.scaled(12), theme.scaled(14));
   column->setSpacing(0);
   if (mode == Mode::drawer) {
     auto* header = new QWidget(m_body);
@@ -135,7 +138,7 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
     m_version->setFont(small);
     QPalette muted = m_version->palette();
     // Muted: the rail's mist, which still reads on the rail at this small size.
-    muted.setColor(QPalette::WindowText, QuorvantaColors::mist);
+    muted.setColor(QPalette::WindowText, theme.mist);
     m_version->setPalette(muted);
   }
   column->addSpacing(8);
@@ -203,6 +206,7 @@ void QuorvantaNavigationRail::tapSection(QuorvantaSection section) {
 }
 
 void QuorvantaNavigationRail::rebuildSections(const std::vector<RailEntry>& entries) {
+  const Theme& theme = themeOf(m_ref);
   for (auto* old : m_body->findChildren<QToolButton*>()) {
     if (qobject_cast<RailItemButton*>(old)) old->setProperty("dead", true);
   }
@@ -219,8 +223,8 @@ void QuorvantaNavigationRail::rebuildSections(const std::vector<RailEntry>& entr
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
     // Every item carries the shadow; a transparent one costs no painting on unselected items.
     const double r = button->cornerRadius();
-    auto* wrap = new InnerShadow(button, {r, r, r, r}, QColor(0, 0, 0, 0), 6 * uiScaleFactor,
-                                 QPointF(0, 1.5 * uiScaleFactor), m_body);
+    auto* wrap = new InnerShadow(button, {r, r, r, r}, QColor(0, 0, 0, 0), 6 * theme.scale,
+                                 QPointF(0, 1.5 * theme.scale), m_body);
     m_items->addWidget(wrap);
     m_sectionItems.push_back({section, button, wrap});
     m_sectionKey << entry.label;
@@ -271,6 +275,7 @@ void QuorvantaNavigationRail::placeSubMenu(bool moderator, bool collapsed) {
 }
 
 void QuorvantaNavigationRail::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool collapsed = m_mode == Mode::rail && m_collapsed;
   const bool quests = m_watcher->watch(questsEnabledProvider);
   const bool ai = m_watcher->watch(aiSwitchProvider);
@@ -283,8 +288,8 @@ void QuorvantaNavigationRail::render() {
     item.button->setChecked(selected);
     item.button->setCollapsed(collapsed);
     const double r = item.button->cornerRadius();
-    item.wrap->setShadow({r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6 * uiScaleFactor,
-                         QPointF(0, 1.5 * uiScaleFactor));
+    item.wrap->setShadow({r, r, r, r}, selected ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 0), 6 * theme.scale,
+                         QPointF(0, 1.5 * theme.scale));
   }
   // Only the Social page reads the moderator flag, so other pages do not redraw when it changes.
   bool moderator = false;
@@ -303,10 +308,10 @@ void QuorvantaNavigationRail::render() {
     m_toggle->setCollapsed(collapsed);
     m_toggle->setToolTip(collapseToggleTooltip(collapsed));
   }
-  const int side = scaled(collapsed ? 8 : 12);
-  m_column->setContentsMargins(side, scaled(14), side, scaled(14));
+  const int side = theme.scaled(collapsed ? 8 : 12);
+  m_column->setContentsMargins(side, theme.scaled(14), side, theme.scaled(14));
   if (m_mode == Mode::rail) {
-    const int target = scaled(collapsed ? 58 : 200);
+    const int target = theme.scaled(collapsed ? 58 : 200);
     if (m_body->width() == target || !isVisible()) {
       m_widthAnimation->stop();
       m_body->setFixedWidth(target);

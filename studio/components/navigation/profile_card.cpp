@@ -1,6 +1,8 @@
 #include "studio/components/navigation/profile_card.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/theme.h"
 
 #include "client/protocol/client.h"
 #include "platform/async/next_turn.h"
@@ -169,6 +171,7 @@ class ProfileMenuRow : public QWidget {
 }  // namespace
 
 ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("profileCard"));
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
@@ -195,7 +198,7 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   roleFont.setPixelSize(12);
   m_role->setFont(roleFont);
   QPalette muted = m_role->palette();
-  muted.setColor(QPalette::WindowText, QuorvantaColors::mist);
+  muted.setColor(QPalette::WindowText, theme.mist);
   m_role->setPalette(muted);
   texts->setSpacing(0);
   texts->addWidget(m_name);
@@ -239,6 +242,7 @@ QMenu* ProfileCard::openMenu() const { return m_menu.data(); }
 QColor ProfileCard::presenceColor() const { return static_cast<ProfilePresenceDot*>(m_dot)->color(); }
 
 void ProfileCard::render() {
+  const Theme& theme = themeOf(m_ref);
   const std::optional<AuthorProfile> profile = appContextAuthor(*m_ref);
   const QString name = profileCardName(profile ? profile->penName : std::nullopt, profile.has_value());
   m_name->setText(name);
@@ -264,7 +268,7 @@ void ProfileCard::render() {
   setToolTip(m_collapsed ? name : QString());
   m_avatar->setImageUrl(profile ? profile->avatarUrl : std::nullopt);
   const QString status = m_watcher->select(presenceProvider, [](const PresenceState& s) { return s.ownStatus; });
-  static_cast<ProfilePresenceDot*>(m_dot)->setColor(presenceDotColor(status, QuorvantaColors::softInk));
+  static_cast<ProfilePresenceDot*>(m_dot)->setColor(presenceDotColor(status, theme.softInk));
 }
 
 void ProfileCard::paintEvent(QPaintEvent*) {
@@ -287,12 +291,13 @@ void ProfileCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QMenu* ProfileCard::_buildMenu() {
+  const Theme& theme = themeOf(m_ref);
   const auto& admin = m_ref->read(isAdminProvider);
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("profileMenu"));
   menu->setStyleSheet(QStringLiteral("QMenu#profileMenu { background: %1; border: 1px solid rgba(255,255,255,0.06); "
                                      "border-radius: 10px; padding: 4px 0; }")
-                          .arg(QuorvantaColors::interfaceSecondary.name()));
+                          .arg(theme.interfaceSecondary.name()));
   for (const ProfileMenuEntry& entry : profileMenuEntries(admin.hasData() && *admin.value)) {
     auto* action = new QWidgetAction(menu);
     action->setText(entry.label);

@@ -1,6 +1,8 @@
 #include "studio/components/navigation/team_chat_buttons.h"
 
 #include "studio/components/navigation/above_tooltip.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/state/provider_watcher.h"
 #include "studio/components/collaboration/team_chat_panel.h"
@@ -10,7 +12,6 @@
 #include "studio/providers/chat_provider.h"
 #include "studio/providers/team_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -61,6 +62,7 @@ void TeamChatNavButton::render() {
 }
 
 void TeamChatNavButton::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   if (underMouse()) {
@@ -92,13 +94,14 @@ void TeamChatNavButton::paintEvent(QPaintEvent*) {
   QFont nameFont = this->font();
   nameFont.setPixelSize(13);
   p.setFont(nameFont);
-  p.setPen(QuorvantaColors::mist);
+  p.setPen(theme.mist);
   const QRectF textBox(avatar.right() + 10, 0, std::max(0.0, bubbleLeft - avatar.right() - 16), height());
   p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(nameFont).elidedText(m_team.name, Qt::ElideRight, int(textBox.width())));
 }
 
 void TeamChatNavButton::_open() {
+  const Theme& theme = themeOf(m_ref);
   m_ref->notifier(chatProvider(m_team.id)).markRead();
   QWidget* top = window();
   const QRect box(mapTo(top, QPoint(0, 0)), size());
@@ -132,7 +135,7 @@ void TeamChatNavButton::_open() {
     close->setObjectName(QStringLiteral("closeTeamChat"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::mist, 16));
+    close->setIcon(materialIcon(QStringLiteral("close"), theme.mist, 16));
     header->addWidget(bubble);
     header->addWidget(name, 1);
     header->addWidget(close);

@@ -14,10 +14,12 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -107,6 +109,7 @@ int setupWizardStartStep(int savedStep, bool projectKnown) {
 
 SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* parent)
     : OverlayDialog(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("setupWizardDialog"));
   // Only the wizard's own buttons close it.
   setDismissible(false);
@@ -128,7 +131,7 @@ SetupWizardDialog::SetupWizardDialog(state::Ref& ref, int setupStep, QWidget* pa
   m_title->setObjectName(QStringLiteral("setupWizardTitle"));
   m_title->setStyleSheet(QStringLiteral("QLabel#setupWizardTitle { font-family:\"Plus Jakarta Sans\"; font-size:24px;"
                                         " font-weight:700; color:%1; }")
-                             .arg(cssColor(QuorvantaColors::inkBlack)));
+                             .arg(cssColor(theme.inkBlack)));
   outer->addWidget(m_title);
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);
@@ -206,13 +209,14 @@ QWidget* SetupWizardDialog::buildWelcome() {
 }
 
 QWidget* SetupWizardDialog::buildPenName() {
+  const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
   page->layout()->addWidget(bodyText(
       QStringLiteral("This is the name readers and collaborators will see. You can change it later in Settings."), page));
   m_penName = new QLineEdit(page);
   m_penName->setObjectName(QStringLiteral("setupWizardPenName"));
   QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen name"), QStringLiteral("e.g., Mara Quillfeather"),
-                                   materialIcon(QStringLiteral("person"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("person"), theme.softInk, 18));
   if (const auto profile = profileInUse(*m_ref)) m_penName->setText(profile->penName.value_or(QString()));
   connect(m_penName, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_penNameError = errorLine(page);
@@ -241,6 +245,7 @@ QWidget* SetupWizardDialog::buildAppearance() {
 }
 
 QWidget* SetupWizardDialog::buildProject() {
+  const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
   page->layout()->addWidget(bodyText(QStringLiteral("A project holds your books, notes, and world-building. Give your "
                                                     "first one a name — you can add more later."),
@@ -249,7 +254,7 @@ QWidget* SetupWizardDialog::buildProject() {
   m_projectName->setObjectName(QStringLiteral("setupWizardProjectName"));
   QuorvantaDialog::inputDecoration(m_projectName, QStringLiteral("Project name"),
                                    QStringLiteral("e.g., The Chronicles of Arvia"),
-                                   materialIcon(QStringLiteral("menu_book"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("menu_book"), theme.softInk, 18));
   connect(m_projectName, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_projectError = errorLine(page);
   m_projectCreated = createdLine(page);
@@ -257,13 +262,14 @@ QWidget* SetupWizardDialog::buildProject() {
 }
 
 QWidget* SetupWizardDialog::buildBook() {
+  const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
   m_bookIntro = bodyText(QString(), page);
   page->layout()->addWidget(m_bookIntro);
   m_bookTitle = new QLineEdit(page);
   m_bookTitle->setObjectName(QStringLiteral("setupWizardBookTitle"));
   QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book title"), QStringLiteral("e.g., The Awakening"),
-                                   materialIcon(QStringLiteral("book"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("book"), theme.softInk, 18));
   connect(m_bookTitle, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_bookError = errorLine(page);
   m_bookCreated = createdLine(page);
@@ -271,6 +277,7 @@ QWidget* SetupWizardDialog::buildBook() {
 }
 
 QWidget* SetupWizardDialog::buildAi() {
+  const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
   auto* column = static_cast<QVBoxLayout*>(page->layout());
   column->addWidget(bodyText(QStringLiteral("Quorvanta can help you draft, brainstorm and critique with AI, and chat "
@@ -279,7 +286,7 @@ QWidget* SetupWizardDialog::buildAi() {
   auto* frame = new QFrame(page);
   frame->setObjectName(QStringLiteral("setupWizardAiRow"));
   frame->setStyleSheet(QStringLiteral("QFrame#setupWizardAiRow { border:1px solid %1; border-radius:12px; }")
-                           .arg(cssColor(QuorvantaColors::ink, 0.14)));
+                           .arg(cssColor(theme.ink, 0.14)));
   auto* row = new QHBoxLayout(frame);
   auto* sparkle = new QLabel(frame);
   sparkle->setPixmap(materialIconPixmap(QStringLiteral("auto_awesome"), kIndigo, 20));

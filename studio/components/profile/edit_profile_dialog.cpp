@@ -1,6 +1,8 @@
 #include "studio/components/profile/edit_profile_dialog.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "studio/components/avatar/avatar_circle.h"
@@ -13,7 +15,6 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/notification_preferences_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QButtonGroup>
@@ -107,6 +108,7 @@ QToolButton* NotificationSettingsTab::segment(int groupIndex, const QString& lab
 }
 
 void NotificationSettingsTab::render() {
+  const Theme& theme = themeOf(m_ref);
   const auto& prefs = m_watcher->watch(notificationPreferencesProvider);
   for (auto* old : findChildren<QToolButton*>()) old->setProperty("dead", true);
   while (QLayoutItem* item = m_column->takeAt(0)) {
@@ -139,9 +141,9 @@ void NotificationSettingsTab::render() {
       b->setCheckable(true);
       b->setChecked(c.channel == chosen);
       if (c.channel == chosen) {
-        const QColor accent = activeAccentColor;
+        const QColor accent = theme.accent;
         b->setStyleSheet(QStringLiteral("background:%1;color:%2;")
-                             .arg(accent.name(), selectedSegmentTextColor(accent, QuorvantaColors::inkBlack).name()));
+                             .arg(accent.name(), selectedSegmentTextColor(accent, theme.inkBlack).name()));
       }
       b->setProperty("group", g);
       group->addButton(b);
@@ -185,6 +187,7 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
       m_works(std::make_shared<PublishedWorksEditor>(profile.id,
                                                      profile.publishedWorks.value_or(std::vector<PublishedWork>{}))),
       m_avatarUrl(profile.avatarUrl) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("editProfileDialog"));
   if (!m_platform.pickImage) m_platform.pickImage = defaultPickImage;
   if (!m_platform.confirmDelete) m_platform.confirmDelete = defaultConfirmDelete;
@@ -201,8 +204,8 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
                      "border: none; border-bottom: 2px solid transparent; font-weight: 600; }"
                      "QTabWidget#editProfileTabs QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
                      "QTabWidget#editProfileTabs QTabBar::tab:hover:!selected { color: %4; }")
-          .arg(cssColor(QuorvantaColors::ink, 0.10), cssColor(QuorvantaColors::softInk), cssColor(activeAccentColor),
-               cssColor(QuorvantaColors::ink)));
+          .arg(cssColor(theme.ink, 0.10), cssColor(theme.softInk), cssColor(theme.accent),
+               cssColor(theme.ink)));
   m_tabs->setFixedHeight(480 + m_tabs->tabBar()->sizeHint().height());
   column->addWidget(m_tabs);
 
@@ -230,14 +233,14 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   cameraBadge->setObjectName(QStringLiteral("avatarCameraBadge"));
   cameraBadge->setAlignment(Qt::AlignCenter);
   cameraBadge->setFixedSize(28, 28);
-  cameraBadge->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:14px;").arg(activeAccentColor.name()));
+  cameraBadge->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:14px;").arg(theme.accent.name()));
   cameraBadge->move(88 - 28, 88 - 28);
   cameraBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
   pageColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
   auto* form = new QFormLayout();
   m_penName = new QLineEdit(profile.penName.value_or(QString()), page);
   QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"),
-                                   materialIcon(QStringLiteral("person"), QuorvantaColors::softInk, 18, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("person"), theme.softInk, 18, IconStyle::outlined));
   form->addRow(QStringLiteral("Pen Name"), m_penName);
   m_bio = new QPlainTextEdit(profile.bio.value_or(QString()), page);
   m_bio->setPlaceholderText(QStringLiteral("A short bio visible on your public profile"));
@@ -249,7 +252,7 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   form->addRow(QStringLiteral("Bio"), m_bio);
   m_website = new QLineEdit(profile.websiteUrl.value_or(QString()), page);
   QuorvantaDialog::inputDecoration(m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"),
-                                   materialIcon(QStringLiteral("language"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("language"), theme.softInk, 18));
   m_website->setInputMethodHints(Qt::ImhUrlCharactersOnly);
   form->addRow(QStringLiteral("Website"), m_website);
   pageColumn->addLayout(form);
@@ -340,14 +343,14 @@ void EditProfileDialog::renderWorks() {
   headerRow->addWidget(profileLabel(QStringLiteral("PUBLISHED WORKS"), header));
   headerRow->addStretch(1);
   if (canChange) {
-    auto* add = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 16), QStringLiteral("Add"), header);
+    auto* add = new QPushButton(materialIcon(QStringLiteral("add"), themeOf(m_ref).accent, 16), QStringLiteral("Add"), header);
     add->setFlat(true);
     add->setCursor(Qt::PointingHandCursor);
     // A text button: the accent label on no fill (the theme's buttons are filled with the accent).
     add->setStyleSheet(QStringLiteral("QPushButton#addWork { background: transparent; color: %1; border: none; "
                                       "padding: 4px 10px; font-weight: 600; border-radius: 6px; }"
                                       "QPushButton#addWork:hover { background: %2; }")
-                           .arg(cssColor(accentInk(activeAccentColor)), cssColor(activeAccentColor, 0.08)));
+                           .arg(cssColor(accentInk(themeOf(m_ref).accent)), cssColor(themeOf(m_ref).accent, 0.08)));
     add->setObjectName(QStringLiteral("addWork"));
     connect(add, &QPushButton::clicked, this, &EditProfileDialog::_startAddWork);
     headerRow->addWidget(add);
@@ -410,12 +413,12 @@ void EditProfileDialog::renderWorks() {
       row->setEnabled(false);
     } else {
       auto* edit = new QToolButton(row);
-      edit->setIcon(materialIcon(QStringLiteral("edit"), QuorvantaColors::softInk, 16, IconStyle::outlined));
+      edit->setIcon(materialIcon(QStringLiteral("edit"), themeOf(m_ref).softInk, 16, IconStyle::outlined));
       edit->setAutoRaise(true);
       edit->setToolTip(QStringLiteral("Edit"));
       edit->setEnabled(!m_saving);
       auto* del = new QToolButton(row);
-      del->setIcon(materialIcon(QStringLiteral("delete_outline"), QuorvantaColors::softInk, 16, IconStyle::outlined));
+      del->setIcon(materialIcon(QStringLiteral("delete_outline"), themeOf(m_ref).softInk, 16, IconStyle::outlined));
       del->setAutoRaise(true);
       del->setToolTip(QStringLiteral("Delete"));
       del->setEnabled(!m_saving);

@@ -8,8 +8,10 @@
 #include "studio/components/settings/color_picker.h"
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -163,6 +165,7 @@ std::vector<QWidget*> ThemePicker::cards() const {
 }
 
 void ThemePicker::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   while (QLayoutItem* item = m_flow->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
@@ -200,7 +203,7 @@ void ThemePicker::rebuild() {
       options->setObjectName(QStringLiteral("schemeOptions"));
       options->setToolTip(QStringLiteral("Options"));
       options->setAccessibleName(QStringLiteral("Options"));
-      options->setIcon(materialIcon(QStringLiteral("more_vert"), QuorvantaColors::mist, 18));
+      options->setIcon(materialIcon(QStringLiteral("more_vert"), themeOf(m_ref).mist, 18));
       options->setAutoRaise(true);
       options->setPopupMode(QToolButton::InstantPopup);
       auto* menu = new QMenu(options);
@@ -229,7 +232,7 @@ void ThemePicker::rebuild() {
 
   auto ref = m_ref;
   QPointer<ThemePicker> self(this);
-  auto* create = new TapCard(QuorvantaColors::surface1, QuorvantaColors::storm,
+  auto* create = new TapCard(theme.surface1, theme.storm,
                              [self, ref] {
                                if (self) startUserAction(self, QStringLiteral("creating a color scheme"),
                                                          ColorSchemeEditor::show(self.data(), ref, std::nullopt));
@@ -239,12 +242,12 @@ void ThemePicker::rebuild() {
   auto* column = new QVBoxLayout(create);
   column->setContentsMargins(8, 10, 8, 10);
   auto* plus = new QLabel(create);
-  plus->setPixmap(materialIconPixmap(QStringLiteral("add"), QuorvantaColors::mist, 20));
+  plus->setPixmap(materialIconPixmap(QStringLiteral("add"), theme.mist, 20));
   plus->setAlignment(Qt::AlignCenter);
   column->addWidget(plus);
   auto* text = new QLabel(QStringLiteral("Create custom"), create);
   text->setAlignment(Qt::AlignCenter);
-  text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QuorvantaColors::mist.name()));
+  text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.mist.name()));
   column->addWidget(text);
   m_flow->addWidget(create);
   // New content shows its selection at once; later changes of the selection fade.

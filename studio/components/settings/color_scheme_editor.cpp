@@ -5,10 +5,12 @@
 #include "studio/components/settings/color_picker.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +123,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
   m_name = new QLineEdit(body);
   m_name->setObjectName(QStringLiteral("schemeNameField"));
   inputDecoration(m_name, QStringLiteral("Name"), QStringLiteral("My color scheme"),
-                  materialIcon(QStringLiteral("palette"), QuorvantaColors::softInk, 18));
+                  materialIcon(QStringLiteral("palette"), themeOf(m_ref).softInk, 18));
   if (m_existing) m_name->setText(m_existing->name);
   column->addWidget(m_name);
 
@@ -218,13 +220,14 @@ void ColorSchemeEditor::setFieldColor(const QString& label, Argb color) {
 }
 
 void ColorSchemeEditor::showPalette() {
+  const Theme& theme = themeOf(m_ref);
   m_preview->setPalette(m_palette);
   for (const PaletteColorField& field : paletteColorFields()) {
     const auto& [button, text] = m_rows[field.label];
     const Argb c = field.get(m_palette);
     text->setText(schemeColorText(c));
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                              .arg(cssColor(QColor::fromRgba(c)), cssColor(QuorvantaColors::inkBlack, 0.2)));
+                              .arg(cssColor(QColor::fromRgba(c)), cssColor(theme.inkBlack, 0.2)));
   }
 }
 

@@ -7,9 +7,10 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ QCoro::Task<void> SharedSchemesGallery::show(QWidget* anchor, state::SharedRef r
 SharedSchemesGallery::SharedSchemesGallery(state::SharedRef ref)
     : QuorvantaDialog(QStringLiteral("Shared Color Schemes"), new QWidget, std::vector<QWidget*>{}, 680),
       m_ref(std::move(ref)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("sharedSchemesGallery"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +49,7 @@ SharedSchemesGallery::SharedSchemesGallery(state::SharedRef ref)
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("schemeSearchField"));
   inputDecoration(m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
-                  materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18));
+                  materialIcon(QStringLiteral("search"), theme.softInk, 18));
   row->addWidget(m_search, 1);
   m_searchButton = new QPushButton(QStringLiteral("Search"), content());
   m_searchButton->setProperty("actionKind", "secondary");
@@ -60,7 +62,7 @@ SharedSchemesGallery::SharedSchemesGallery(state::SharedRef ref)
   m_area->setFixedHeight(kAreaHeight);
   auto* spinnerPage = new QWidget(m_area);
   auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  auto* ring = new BusyRing(QuorvantaColors::info, 32, 3, spinnerPage);
+  auto* ring = new BusyRing(theme.info, 32, 3, spinnerPage);
   ring->setObjectName(QStringLiteral("gallerySpinner"));
   spinnerLayout->addWidget(ring, 0, Qt::AlignCenter);
   m_area->addWidget(spinnerPage);
@@ -124,8 +126,9 @@ QCoro::Task<void> SharedSchemesGallery::runSearch(QPointer<SharedSchemesGallery>
 }
 
 void SharedSchemesGallery::showMessage(const QString& text, bool muted) {
+  const Theme& theme = themeOf(m_ref);
   m_message->setText(text);
-  m_message->setStyleSheet(muted ? QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::inkBlack, 0.6)) : QString());
+  m_message->setStyleSheet(muted ? QStringLiteral("color: %1;").arg(cssColor(theme.inkBlack, 0.6)) : QString());
   m_area->setCurrentIndex(1);
 }
 
@@ -137,6 +140,7 @@ QPushButton* SharedSchemesGallery::copyButton(const Uuid& schemeId) const {
 }
 
 void SharedSchemesGallery::showResults(const std::vector<CustomColorScheme>& schemes) {
+  const Theme& theme = themeOf(m_ref);
   for (QWidget* card : m_cards) card->deleteLater();
   m_cards.clear();
   m_copyButtons.clear();
@@ -152,7 +156,7 @@ void SharedSchemesGallery::showResults(const std::vector<CustomColorScheme>& sch
     card->setMaximumWidth(kCardMaxWidth);
     card->setStyleSheet(QStringLiteral("#sharedSchemeCard { background: rgba(255, 255, 255, 0.6); border: 1px solid %1;"
                                        " border-radius: 10px; }")
-                            .arg(cssColor(QuorvantaColors::inkBlack, 0.08)));
+                            .arg(cssColor(theme.inkBlack, 0.08)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
@@ -168,7 +172,7 @@ void SharedSchemesGallery::showResults(const std::vector<CustomColorScheme>& sch
     auto* by = new QLabel(QStringLiteral("by ") + (named ? *scheme.author->penName : QStringLiteral("Anonymous")), card);
     by->setObjectName(QStringLiteral("sharedSchemeAuthor"));
     by->setTextFormat(Qt::PlainText);
-    by->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::inkBlack, 0.5)).arg(scaled(12)));
+    by->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.inkBlack, 0.5)).arg(theme.scaled(12)));
     column->addWidget(by);
     column->addStretch(1);
     auto* copy = actionButton(QStringLiteral("Save a copy"), [this, scheme] { saveCopy(scheme); });

@@ -12,10 +12,12 @@
 #include "studio/components/rich_text_toolbar.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/app_session.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QEasingCurve>
 #include <QFileInfo>
@@ -146,6 +148,7 @@ QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
 
 SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QWidget* parent)
     : OverlayDialog(parent), m_platform(std::move(platform)), m_state(new SupportDialogState(clientOf(ref), this)) {
+  const Theme& theme = themeOf(ref);
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
   setObjectName(QStringLiteral("supportDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -159,7 +162,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
                                       " font-weight:700; }"));
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
-  m_close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::ink, 20));
+  m_close->setIcon(materialIcon(QStringLiteral("close"), theme.ink, 20));
   m_close->setAutoRaise(true);
   m_close->setToolTip(QStringLiteral("Close"));
   connect(m_close, &QToolButton::clicked, this, [this] { closeWithoutResult(); });
@@ -173,7 +176,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(left);
   leftColumn->setContentsMargins(0, 0, 8, 0);
-  m_newTicket = new QPushButton(materialIcon(QStringLiteral("add_circle_outline"), QuorvantaColors::ink, 18),
+  m_newTicket = new QPushButton(materialIcon(QStringLiteral("add_circle_outline"), theme.ink, 18),
                                 QStringLiteral("New Ticket"), left);
   m_newTicket->setObjectName(QStringLiteral("supportNewTicket"));
   m_newTicket->setCursor(Qt::PointingHandCursor);
@@ -186,10 +189,10 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   auto* rule = new QFrame(left);
   rule->setFrameShape(QFrame::HLine);
   leftColumn->addWidget(rule);
-  m_listSpinner = new BusyRing(activeAccentColor, 18, 2, left);
+  m_listSpinner = new BusyRing(theme.accent, 18, 2, left);
   leftColumn->addWidget(m_listSpinner, 0, Qt::AlignHCenter);
   m_listMessage = plainLabel(QStringLiteral("No tickets yet"), left);
-  m_listMessage->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(cssColor(QuorvantaColors::softInk)));
+  m_listMessage->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(cssColor(theme.softInk)));
   leftColumn->addWidget(m_listMessage, 0, Qt::AlignHCenter);
   m_list = new QListWidget(left);
   m_list->setFrameShape(QFrame::NoFrame);
@@ -211,7 +214,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   auto* formColumn = new QVBoxLayout(form);
   auto* formLabel = plainLabel(QStringLiteral("NEW TICKET"), form);
   formLabel->setStyleSheet(QStringLiteral("font-size:11px;font-weight:700;letter-spacing:1.5px;color:%1;")
-                               .arg(cssColor(QuorvantaColors::softInk)));
+                               .arg(cssColor(theme.softInk)));
   formColumn->addWidget(formLabel);
   m_subject = new QLineEdit(form);
   m_subject->setObjectName(QStringLiteral("supportSubject"));
@@ -221,7 +224,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   auto* box = new QFrame(form);
   box->setObjectName(QStringLiteral("supportDescriptionBox"));
   box->setStyleSheet(QStringLiteral("QFrame#supportDescriptionBox { border:1px solid %1; border-radius:8px; }")
-                         .arg(cssColor(QuorvantaColors::ink, 0.14)));
+                         .arg(cssColor(theme.ink, 0.14)));
   auto* boxColumn = new QVBoxLayout(box);
   m_description = makeRichTextField(ref, box);
   m_description->load(Delta().insert(QStringLiteral("\n")));
@@ -243,7 +246,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   formColumn->addWidget(m_pendingChips);
   auto* bottom = new QHBoxLayout;
   m_formBottom = bottom;
-  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), QuorvantaColors::ink, 16),
+  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), theme.ink, 16),
                                     QStringLiteral("Add Attachment"), form);
   m_addAttachment->setFlat(true);
   connect(m_addAttachment, &QPushButton::clicked, this, [this] { _pickAttachments(); });
@@ -282,7 +285,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   m_viewSubject->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
   viewColumn->addWidget(m_viewSubject);
   m_opened = plainLabel(QString(), view);
-  m_opened->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+  m_opened->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(cssColor(theme.softInk)));
   viewColumn->addWidget(m_opened);
   m_viewDescription = new RichTextEditor(view);
   m_viewDescription->setReadOnly(true);

@@ -1,7 +1,8 @@
 #include "studio/components/title_bar/mobile_top_bar.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/notification_bell.h"
@@ -17,12 +18,13 @@ namespace qv {
 
 MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("mobileTopBar"));
   setFixedHeight(52);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 0, 0);
   auto* menuButton = new QToolButton(this);
-  menuButton->setIcon(materialIcon(QStringLiteral("menu"), QuorvantaColors::mist, 24));
+  menuButton->setIcon(materialIcon(QStringLiteral("menu"), theme.mist, 24));
   menuButton->setIconSize(QSize(24, 24));
   menuButton->setAutoRaise(true);
   menuButton->setToolTip(QStringLiteral("Navigation"));
@@ -40,7 +42,7 @@ MobileTopBar::MobileTopBar(state::Ref& ref, TitleBarServices services, QWidget* 
   row->addStretch(1);
   row->addWidget(new NotificationBell(ref, m_services, this));
   auto* more = new QToolButton(this);
-  more->setIcon(materialIcon(QStringLiteral("more_vert"), QuorvantaColors::mist, 24));
+  more->setIcon(materialIcon(QStringLiteral("more_vert"), theme.mist, 24));
   more->setIconSize(QSize(24, 24));
   more->setAutoRaise(true);
   auto* menu = new QMenu(more);

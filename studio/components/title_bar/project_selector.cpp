@@ -1,7 +1,9 @@
 #include "studio/components/title_bar/project_selector.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
@@ -65,13 +67,14 @@ std::vector<ProjectSelectorEntry> projectSelectorEntries(const std::vector<Proje
 }
 
 ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(parent) {
+  const Theme& theme = themeOf(ref);
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   m_combo = new project_selector::ProjectSelectorBox(this);
   m_combo->setIconSize(QSize(16, 16));
   // A compact box with a faint white fill and border; the open list on the interface blue.
-  m_combo->setFixedHeight(scaled(28));
+  m_combo->setFixedHeight(theme.scaled(28));
   m_combo->setStyleSheet(
       QStringLiteral("QComboBox#projectSelector { background: rgba(255,255,255,0.05); border: 1px solid "
                      "rgba(255,255,255,0.10); border-radius: 4px; padding: 0 %1px; color: #F2EBDD; font-size: 14px; "
@@ -80,9 +83,9 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
                      "QComboBox#projectSelector::down-arrow { image: none; width: 0; height: 0; }"
                      "QComboBox#projectSelector QAbstractItemView { background: %2; color: #F2EBDD; "
                      "selection-background-color: rgba(255,255,255,0.08); border: none; }")
-          .arg(scaled(12))
-          .arg(QuorvantaColors::interfaceBlue.name())
-          .arg(scaled(22)));
+          .arg(theme.scaled(12))
+          .arg(theme.interfaceBlue.name())
+          .arg(theme.scaled(22)));
   m_combo->setObjectName(QStringLiteral("projectSelector"));
   // Wide enough for the current project's whole name, never less than 16 characters, where the bar
   // has the room; the list opens under the box.

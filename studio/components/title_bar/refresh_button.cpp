@@ -13,8 +13,9 @@
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/task_providers.h"
 #include "studio/providers/team_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -25,10 +26,11 @@ namespace qv {
 
 RefreshButton::RefreshButton(state::Ref& ref, QWidget* parent)
     : QToolButton(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("refreshButton"));
   setToolTip(QStringLiteral("Reload all data"));
   setAutoRaise(true);
-  setFixedSize(scaled(32), scaled(32));
+  setFixedSize(theme.scaled(32), theme.scaled(32));
   setCursor(Qt::PointingHandCursor);
   _spin = new QVariantAnimation(this);
   _spin->setStartValue(0.0);
@@ -83,14 +85,15 @@ void RefreshButton::finishTurn() {
 }
 
 void RefreshButton::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double box = std::min(width(), height());
-  const double iconSide = std::min(box, 20.0 * uiScaleFactor);
+  const double iconSide = std::min(box, 20.0 * theme.scale);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.translate(width() / 2.0, height() / 2.0);
   p.rotate(m_turn * 360.0);
-  QColor ink = QuorvantaColors::mist;
+  QColor ink = theme.mist;
   ink.setAlphaF(m_busy ? 1.0 : 0.7);
   const int side = int(std::lround(iconSide));
   p.drawPixmap(QPointF(-side / 2.0, -side / 2.0),

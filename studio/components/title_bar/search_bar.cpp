@@ -1,7 +1,8 @@
 #include "studio/components/title_bar/search_bar.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include "client/protocol/client.h"
 #include "studio/components/busy_ring.h"
@@ -42,6 +43,7 @@ QCoro::Task<std::optional<std::vector<SearchResult>>> searchAsAuthor(Client* cli
 }  // namespace
 
 SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("searchBar"));
   std::weak_ptr<state::Ref> weakRef = m_ref;
   m_controller = std::make_unique<SearchBarController>(*ref.read(clockProvider), [weakRef](QString query) {
@@ -58,7 +60,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_icon->setAutoRaise(true);
   m_icon->setCursor(Qt::PointingHandCursor);
   m_icon->setIconSize(QSize(18, 18));
-  m_icon->setIcon(materialIcon(QStringLiteral("search"), QuorvantaColors::mist, 18));
+  m_icon->setIcon(materialIcon(QStringLiteral("search"), theme.mist, 18));
   m_field = new QLineEdit(this);
   m_field->setObjectName(QStringLiteral("searchField"));
   m_field->setPlaceholderText(QStringLiteral("Search everything…"));
@@ -66,7 +68,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   // hint fit the bar's height whole.
   m_field->setStyleSheet(QStringLiteral("QLineEdit#searchField { background: transparent; border: none; padding: 0 2px; "
                                         "margin: 0; color: #F2EBDD; font-size: %1px; }")
-                             .arg(scaled(13)));
+                             .arg(theme.scaled(13)));
   m_field->setClearButtonEnabled(true);
   m_field->installEventFilter(this);
   // While a search is pending a small spinner takes the magnifier's place, in a box of the same width.
@@ -74,7 +76,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_busyBox->setFixedWidth(m_icon->sizeHint().width());
   auto* busyRow = new QHBoxLayout(m_busyBox);
   busyRow->setContentsMargins(0, 0, 0, 0);
-  m_busy = new BusyRing(QuorvantaColors::mist, 14, 1.5, m_busyBox);
+  m_busy = new BusyRing(theme.mist, 14, 1.5, m_busyBox);
   m_busy->setFixedSize(14, 14);
   busyRow->addWidget(m_busy, 0, Qt::AlignCenter);
   m_busyBox->hide();
@@ -82,9 +84,9 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   row->addWidget(m_busyBox);
   row->addWidget(m_field);
   m_field->hide();
-  row->setContentsMargins(0, 0, scaled(4), 0);
-  setFixedHeight(scaled(32));
-  setFixedWidth(scaled(35));
+  row->setContentsMargins(0, 0, theme.scaled(4), 0);
+  setFixedHeight(theme.scaled(32));
+  setFixedWidth(theme.scaled(35));
 
   m_panel = new QListWidget(nullptr);
   m_panel->setObjectName(QStringLiteral("searchResults"));
@@ -92,7 +94,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_panel->setFixedWidth(300);
   m_panel->setStyleSheet(QStringLiteral("QListWidget#searchResults { background: %1; color: #F2EBDD; border: 1px solid "
                                         "rgba(255,255,255,0.08); font-size: 13px; }")
-                             .arg(QuorvantaColors::interfaceSecondary.name()));
+                             .arg(theme.interfaceSecondary.name()));
   m_panel->hide();
 
   m_expand = new QVariantAnimation(this);
@@ -101,7 +103,7 @@ SearchBar::SearchBar(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(
   m_expand->setStartValue(0.0);
   m_expand->setEndValue(1.0);
   connect(m_expand, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& a) { setFixedWidth(int(std::lround((35 + 265 * a.toDouble()) * uiScaleFactor))); });
+          [this](const QVariant& a) { setFixedWidth(int(std::lround((35 + 265 * a.toDouble()) * themeOf(m_ref).scale))); });
   connect(m_expand, &QVariantAnimation::finished, this, [this] {
     if (m_expand->direction() == QAbstractAnimation::Backward && m_controller->isClosing()) {
       m_controller->finishCollapse();
@@ -149,13 +151,14 @@ void SearchBar::_onResultSelected(const SearchResult& hit) {
 }
 
 void SearchBar::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   if (!m_field->isVisible()) return;
   // The open field: a rounded box with a faint white fill and border.
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(255, 255, 255, 26), 1));
   p.setBrush(QColor(255, 255, 255, 13));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5 - scaled(4), -0.5), 6, 6);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5 - theme.scaled(4), -0.5), 6, 6);
 }
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
@@ -182,6 +185,7 @@ void SearchBar::render() {
 }
 
 void SearchBar::renderPanel() {
+  const Theme& theme = themeOf(m_ref);
   m_panel->clear();
   if (!m_controller->isPanelShown() || !isVisible()) {
     m_panel->hide();
@@ -192,7 +196,7 @@ void SearchBar::renderPanel() {
     auto* header = new QListWidgetItem(group.title.toUpper(), m_panel);
     header->setFlags(Qt::NoItemFlags);
     // Section titles: small letter-spaced capitals in the accent colour.
-    QColor accent = activeAccentColor;
+    QColor accent = theme.accent;
     accent.setAlphaF(0.8);
     header->setForeground(accent);
     QFont small = m_panel->font();

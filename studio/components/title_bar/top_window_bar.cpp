@@ -4,6 +4,8 @@
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/brand_logo.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/assets_directory.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/components/title_bar/notification_bell.h"
@@ -27,6 +29,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -388,8 +391,9 @@ void TopWindowBar::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TopWindowBar::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
-  p.fillRect(rect(), QuorvantaColors::midnight);
+  p.fillRect(rect(), theme.midnight);
   p.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 20));
 }
 

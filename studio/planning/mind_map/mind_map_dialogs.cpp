@@ -4,8 +4,10 @@
 #include "platform/async/clock.h"
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -124,11 +126,12 @@ const MindMapPatternTemplate& NewMindMapDialog::selectedPattern() const {
 }
 
 void NewMindMapDialog::selectPattern(int index) {
+  const Theme& theme = themeOf(m_ref);
   m_selected = index;
   for (int i = 0; i < int(m_cards.size()); ++i) {
     const bool on = i == index;
     m_cards[std::size_t(i)]->setChecked(on);
-    const QColor primary = activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue;
+    const QColor primary = theme.accent.isValid() ? theme.accent : theme.interfaceBlue;
     m_cards[std::size_t(i)]->setStyleSheet(
         on ? QStringLiteral("QPushButton { border: 2px solid %1; background: %2; border-radius: 10px; }")
                  .arg(primary.name(), cssColor(primary, 0.06))

@@ -14,9 +14,10 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
   headerRow->setContentsMargins(16, 0, 16, 0);
   headerRow->setSpacing(8);
   auto* icon = new QLabel(header);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("sticky_note_2"), QuorvantaColors::softInk, 18));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("sticky_note_2"), themeOf(m_ref).softInk, 18));
   headerRow->addWidget(icon);
   m_name = new QLabel(header);
   m_name->setTextFormat(Qt::PlainText);
@@ -112,7 +113,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
   headerRow->addWidget(m_name, 1);
   m_statusMark = new QLabel(header);
   headerRow->addWidget(m_statusMark);
-  m_statusSpinner = new BusyRing(QuorvantaColors::softInk, 12, 1.6, header);
+  m_statusSpinner = new BusyRing(themeOf(m_ref).softInk, 12, 1.6, header);
   headerRow->addWidget(m_statusSpinner);
   headerRow->addSpacing(-3);  // 5 pixels between the mark and the text
   m_statusText = new QLabel(header);
@@ -150,7 +151,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
   connect(m_page, &RichTextEditor::deltaChanged, this, [this](const Delta&, ChangeSource) { m_session->markChanged(); });
   setNote(m_note);
   _setStatus(SaveStatus::saved);
-  m_statusMark->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), QuorvantaColors::softInk, 14));
+  m_statusMark->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), themeOf(m_ref).softInk, 14));
   if (m_editors) m_editors->registerDirtyAware(m_tabId, this);
 }
 
@@ -216,8 +217,9 @@ void NoteEditor::_refreshStatus() {
 }
 
 void NoteEditor::_setStatus(SaveStatus status) {
+  const Theme& theme = themeOf(m_ref);
   m_status = status;
-  const QColor color = status == SaveStatus::unsaved ? kUnsaved : QuorvantaColors::softInk;
+  const QColor color = status == SaveStatus::unsaved ? kUnsaved : theme.softInk;
   m_statusText->setText(statusText(status));
   m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500;").arg(color.name()));
   m_statusSpinner->setVisible(status == SaveStatus::saving);

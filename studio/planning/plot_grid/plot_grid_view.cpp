@@ -10,9 +10,11 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -292,6 +294,7 @@ void PlotGridCanvas::keyPressEvent(QKeyEvent* event) {
 
 PlotGridView::PlotGridView(state::Ref& ref, Uuid draftId, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_draftId(draftId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("plotGridView"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -326,7 +329,7 @@ PlotGridView::PlotGridView(state::Ref& ref, Uuid draftId, QWidget* parent)
   m_stack->addWidget(m_message);
   auto* spinnerPage = new QWidget;
   auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-  spinnerLayout->addWidget(new BusyRing(activeAccentColor, 32, 3), 0, Qt::AlignCenter);
+  spinnerLayout->addWidget(new BusyRing(theme.accent, 32, 3), 0, Qt::AlignCenter);
   m_stack->addWidget(spinnerPage);
   m_scroll = new QScrollArea;
   m_scroll->setFrameShape(QFrame::NoFrame);

@@ -9,9 +9,11 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,6 +231,7 @@ QCoro::Task<void> CopyPlotToBookDialog::_createDraft(QPointer<CopyPlotToBookDial
 }
 
 void CopyPlotToBookDialog::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool hadFocusInName = m_name && m_name->hasFocus();
   QLayout* layout = content()->layout();
   const bool stepChanged = m_body && m_body->property("step").toInt() != m_step;
@@ -289,7 +292,7 @@ void CopyPlotToBookDialog::render() {
     chip->setText(QStringLiteral("\U0001F4D6 ") + (m_selectedBook ? m_selectedBook->title : QString()));
     chip->setObjectName(QStringLiteral("copyBookChip"));
     chip->setStyleSheet(QStringLiteral("padding: 4px 8px; border-radius: 6px; background: %1;")
-                            .arg(cssColor(activeAccentColor, 0.1)));
+                            .arg(cssColor(theme.accent, 0.1)));
     column->addWidget(chip, 0, Qt::AlignLeft);
     column->addWidget(new QLabel(QStringLiteral("Choose a draft to copy chapters and scenes into:"), m_body));
     QVBoxLayout* rows = rowsHolder(220);
@@ -316,7 +319,7 @@ void CopyPlotToBookDialog::render() {
       m_name = new QLineEdit(m_body);
       m_name->setObjectName(QStringLiteral("copyDraftName"));
       QuorvantaDialog::inputDecoration(m_name, QStringLiteral("Draft name"), QStringLiteral("e.g. Second Draft"),
-                                       materialIcon(QStringLiteral("edit"), QuorvantaColors::softInk, 18));
+                                       materialIcon(QStringLiteral("edit"), theme.softInk, 18));
       m_name->setText(m_draftName);
       m_name->setEnabled(!m_busy);
       connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {

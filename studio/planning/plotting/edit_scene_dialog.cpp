@@ -6,9 +6,11 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/planning/plotting/plot_structure.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -202,6 +204,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
       m_type(type),
       m_nodes(std::move(nodes)),
       m_name(std::move(name)) {
+  const Theme& theme = themeOf(m_ref);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -218,7 +221,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
   m_search->setPlaceholderText(QStringLiteral("Search or type ") + label);
   m_search->setAccessibleName(label);
   m_search->setFrame(false);
-  m_search->addAction(materialIcon(iconName, QuorvantaColors::softInk, 18), QLineEdit::LeadingPosition);
+  m_search->addAction(materialIcon(iconName, theme.softInk, 18), QLineEdit::LeadingPosition);
   m_search->installEventFilter(this);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
     m_query = text;  // typing only filters: the list neither opens nor closes
@@ -240,7 +243,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
   m_dropdown = new QWidget;
   auto* dropdown = new QVBoxLayout(m_dropdown);
   dropdown->setContentsMargins(4, 4, 4, 4);
-  m_ring = new BusyRing(activeAccentColor, 20, 2, m_dropdown);
+  m_ring = new BusyRing(theme.accent, 20, 2, m_dropdown);
   dropdown->addWidget(m_ring, 0, Qt::AlignHCenter);
   m_message = new QLabel(m_dropdown);
   m_message->setObjectName(QStringLiteral("worldNodeMessage"));
@@ -312,9 +315,10 @@ void WorldNodePicker::clear() {
 }
 
 void WorldNodePicker::render() {
+  const Theme& theme = themeOf(m_ref);
   m_clear->setVisible(m_name.has_value());
   m_toggle->setIcon(materialIcon(m_open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                 QuorvantaColors::softInk, 18));
+                                 theme.softInk, 18));
   m_chip->setVisible(m_name.has_value());
   m_chipText->setText(m_name.value_or(QString()));
   m_dropdown->setVisible(m_open);

@@ -24,10 +24,12 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -310,6 +312,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
       m_tabId(std::move(tabId)),
       m_registry(registry),
       m_asks(std::move(asks)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("plottingEditor"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#plottingEditor { background: #F7F7FC; }"));
@@ -328,7 +331,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   buildToolbar(main);
   auto* line = new QFrame(main);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(QuorvantaColors::mist)));
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.mist)));
   column->addWidget(line);
   m_stats = new QWidget(main);
   m_stats->setObjectName(QStringLiteral("plotStatsStrip"));
@@ -349,7 +352,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   auto* emptyColumn = new QVBoxLayout(m_empty);
   emptyColumn->addStretch(1);
   auto* icon = new QLabel(m_empty);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("schema"), QuorvantaColors::softInk, 64, IconStyle::outlined));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("schema"), theme.softInk, 64, IconStyle::outlined));
   emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
   auto* emptyTitle = new QLabel(QStringLiteral("This plot is empty."), m_empty);
   emptyTitle->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
@@ -360,7 +363,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   auto* addChapter = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 16), QStringLiteral("Add Chapter"),
                                      m_empty);
   addChapter->setObjectName(QStringLiteral("plotEmptyAddChapter"));
-  paintFilledButton(addChapter, activeAccentColor);
+  paintFilledButton(addChapter, theme.accent);
   connect(addChapter, &QPushButton::clicked, this, [this] { fire(createChapter(std::nullopt)); });
   emptyColumn->addWidget(addChapter, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
@@ -470,6 +473,7 @@ PlotViewHandlers PlottingEditor::viewHandlers() {
 }
 
 void PlottingEditor::buildHeader(QWidget* into) {
+  const Theme& theme = themeOf(m_ref);
   // The name, badge and options menu on the first line; the description under them, and the actions
   // on lines of their own that wrap, so a long name or a narrow window never squeezes the name.
   auto* header = new QWidget(into);
@@ -488,7 +492,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   badge->setObjectName(QStringLiteral("plotBadge"));
   badge->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700; padding: 2px 6px; border-radius: 4px;"
                                       " background: %1;")
-                           .arg(cssColor(activeAccentColor, 0.12)));
+                           .arg(cssColor(theme.accent, 0.12)));
   nameRow->addWidget(badge, 0, Qt::AlignVCenter);
   nameRow->addStretch(0);
   texts->addLayout(nameRow);
@@ -515,7 +519,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   add(QStringLiteral("New Chapter"), QStringLiteral("note_add"), [this] { fire(createChapter(std::nullopt)); });
   add(QStringLiteral("New Scene"), QStringLiteral("add"), [this] { fire(createScene(std::nullopt)); });
   QPushButton* copy = add(QStringLiteral("Copy to Book"), QStringLiteral("content_copy"), [this] { fire(copyToBook()); });
-  m_copySpinner = new BusyRing(QuorvantaColors::ink, 14, 2.0, copy);
+  m_copySpinner = new BusyRing(theme.ink, 14, 2.0, copy);
   m_copySpinner->move(12, (copy->sizeHint().height() - 14) / 2);
   m_copySpinner->hide();
 
@@ -526,7 +530,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   m_options->setPopupMode(QToolButton::InstantPopup);
   m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
   auto* menu = new QMenu(m_options);
-  QAction* rename = menu->addAction(materialIcon(QStringLiteral("edit"), QuorvantaColors::ink, 16),
+  QAction* rename = menu->addAction(materialIcon(QStringLiteral("edit"), theme.ink, 16),
                                     QStringLiteral("Rename"));
   QAction* remove = menu->addAction(materialIcon(QStringLiteral("delete"), kEditorDanger, 16), QStringLiteral("Delete"));
   connect(rename, &QAction::triggered, this, [this] { fire(renamePlot()); });
@@ -668,6 +672,7 @@ void PlottingEditor::saveThumbnail() {
 }
 
 void PlottingEditor::refresh() {
+  const Theme& theme = themeOf(m_ref);
   const Plot current = plot();
   const PlotLists lists(current);
   const std::vector<const PlotChapter*> all = lists.allChapterRefs();
@@ -676,7 +681,7 @@ void PlottingEditor::refresh() {
   if (QPushButton* scene = headerButton(QStringLiteral("New Scene"))) scene->setEnabled(!all.empty());
   if (QPushButton* copy = headerButton(QStringLiteral("Copy to Book"))) {
     copy->setEnabled(!m_copying && !all.empty());
-    copy->setIcon(m_copying ? QIcon() : materialIcon(QStringLiteral("content_copy"), QuorvantaColors::ink, 16,
+    copy->setIcon(m_copying ? QIcon() : materialIcon(QStringLiteral("content_copy"), theme.ink, 16,
                                                      IconStyle::outlined));
     m_copySpinner->setVisible(m_copying);
   }

@@ -3,8 +3,10 @@
 #include "platform/async/clock.h"
 #include "studio/planning/research_board/research_board_actions.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -116,6 +118,7 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
       m_ref(ref.shared_from_this()),
       m_projectId(projectId),
       m_created(std::make_shared<std::optional<ResearchBoard>>()) {
+  const Theme& theme = themeOf(m_ref);
   QWidget* body = content();
   QVBoxLayout* layout = bodyLayout();
   auto* caption = new QLabel(QStringLiteral("STARTING TEMPLATE"), body);
@@ -124,7 +127,7 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
   captionFont.setWeight(QFont::ExtraBold);
   captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   caption->setFont(captionFont);
-  caption->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   layout->addWidget(caption);
   auto* grid = new QGridLayout;
   grid->setSpacing(8);
@@ -153,6 +156,7 @@ const ResearchBoardTemplate& NewResearchBoardDialog::selectedTemplate() const {
 }
 
 void NewResearchBoardDialog::selectTemplate(int index) {
+  const Theme& theme = themeOf(m_ref);
   m_selected = index;
   const QColor primary = primaryColor();
   for (int i = 0; i < int(m_cards.size()); ++i) {
@@ -169,7 +173,7 @@ void NewResearchBoardDialog::selectTemplate(int index) {
       font.setPixelSize(12);
       font.setWeight(on ? QFont::Bold : QFont::DemiBold);
       name->setFont(font);
-      name->setStyleSheet(QStringLiteral("color: %1;").arg(on ? accentInk(primary).name() : QuorvantaColors::inkBlack.name()));
+      name->setStyleSheet(QStringLiteral("color: %1;").arg(on ? accentInk(primary).name() : theme.inkBlack.name()));
     }
   }
 }

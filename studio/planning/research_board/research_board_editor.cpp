@@ -14,8 +14,10 @@
 #include "studio/planning/research_board/research_board_auto_save_notifier.h"
 #include "studio/planning/research_board/research_board_dialogs.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -269,11 +271,12 @@ void ResearchBoardEditor::buildCanvas() {
 }
 
 void ResearchBoardEditor::refreshToolbar() {
+  const Theme& theme = themeOf(m_ref);
   const ResearchBoard& record = m_session->record();
   m_name->setText(QFontMetrics(m_name->font()).elidedText(record.name, Qt::ElideRight, 260));
   m_saveControls.render({m_session->lastSaved(), m_session->saving(), !m_session->openError(), m_session->unsaved(),
                          m_ref->read(researchBoardAutoSaveProvider)});
-  const QColor primary = activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue;
+  const QColor primary = theme.accent.isValid() ? theme.accent : theme.interfaceBlue;
   button(QStringLiteral("snapToGrid"))
       ->setStyleSheet(m_snapToGrid ? QStringLiteral("QToolButton { color: %1; }").arg(primary.name()) : QString());
 }

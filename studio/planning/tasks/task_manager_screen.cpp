@@ -12,11 +12,13 @@
 #include "studio/components/task_date_field.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -395,6 +397,7 @@ void KanbanColumn::dropEvent(QDropEvent* event) {
 
 TaskManagerScreen::TaskManagerScreen(state::Ref& ref, Uuid projectId, QWidget* helpButton, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_projectId(projectId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("taskManagerScreen"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 20);
@@ -405,7 +408,7 @@ TaskManagerScreen::TaskManagerScreen(state::Ref& ref, Uuid projectId, QWidget* h
   headerRow->setContentsMargins(0, 0, 0, 0);
   headerRow->setSpacing(10);
   auto* icon = new QLabel(header);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("task_alt"), QuorvantaColors::inkBlack, 22));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("task_alt"), theme.inkBlack, 22));
   headerRow->addWidget(icon);
   auto* title = new QLabel(QStringLiteral("Tasks"), header);
   title->setProperty("textRole", "titleLarge");
@@ -440,7 +443,7 @@ TaskManagerScreen::TaskManagerScreen(state::Ref& ref, Uuid projectId, QWidget* h
   m_area->addWidget(m_spinner, 0, Qt::AlignCenter);
   m_error = new QLabel(QStringLiteral("Could not load tasks."), area);
   m_error->setAlignment(Qt::AlignCenter);
-  m_error->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::softInk, 0.6)));
+  m_error->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme.softInk, 0.6)));
   m_area->addWidget(m_error, 1);
   column->addWidget(area, 1);
 
@@ -491,6 +494,7 @@ void TaskManagerScreen::cardDragEnded() {
 }
 
 void TaskManagerScreen::buildBoard(const std::vector<Task>& tasks) {
+  const Theme& theme = themeOf(m_ref);
   if (m_tabs) m_currentTab = m_tabs->currentIndex();
   if (m_board) {
     m_area->removeWidget(m_board);
@@ -527,7 +531,7 @@ void TaskManagerScreen::buildBoard(const std::vector<Task>& tasks) {
     m_tabs->setExpanding(true);
     m_pages = new QStackedWidget(m_board);
     for (std::size_t i = 0; i < infos.size(); ++i) {
-      m_tabs->addTab(materialIcon(QString::fromLatin1(infos[i].icon), QuorvantaColors::softInk, 18),
+      m_tabs->addTab(materialIcon(QString::fromLatin1(infos[i].icon), theme.softInk, 18),
                      QString::fromLatin1(infos[i].label));
       std::vector<Task> own;
       for (const Task* task : split[i]) own.push_back(*task);

@@ -11,9 +11,11 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -254,9 +256,10 @@ TimelineFormDialog::TimelineFormDialog(state::Ref& ref, const QString& title, co
       m_coordinateMode(mode),
       m_start(std::move(start)),
       m_end(std::move(end)) {
+  const Theme& theme = themeOf(ref);
   using namespace timeline_dialogs;
   m_name = addField(QStringLiteral("Timeline name"), QStringLiteral("e.g., Main story arc"),
-                    materialIcon(QStringLiteral("timeline"), QuorvantaColors::inkBlack, 18), {}, false);
+                    materialIcon(QStringLiteral("timeline"), theme.inkBlack, 18), {}, false);
   m_name->setRule(requiredText());
   form()->addWidget(caption(QStringLiteral("Coordinate mode"), this));
   std::function<void(TimelineCoordinateMode)> onChanged;

@@ -10,11 +10,12 @@
 #include "studio/planning/timeline/timeline_widget.h"
 #include "platform/async/clock.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/providers/timeline_provider.h"
 #include "studio/providers/timeline_scale.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -183,6 +184,7 @@ TimelineEditor::TimelineEditor(state::Ref& ref, Uuid projectId, Timeline timelin
       m_tabId(std::move(tabId)),
       m_registry(registry),
       m_dialogs(std::move(dialogs)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("timelineEditor"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 16, 24, 16);
@@ -195,11 +197,11 @@ TimelineEditor::TimelineEditor(state::Ref& ref, Uuid projectId, Timeline timelin
   header->addWidget(m_indicator);
   header->addStretch(1);
   auto* exportButton = timeline_editor::iconButton(QStringLiteral("download"), QStringLiteral("Export as image"),
-                                                   QuorvantaColors::inkBlack, this);
+                                                   theme.inkBlack, this);
   auto* settingsButton = timeline_editor::iconButton(QStringLiteral("edit"), QStringLiteral("Edit timeline settings"),
-                                                     QuorvantaColors::inkBlack, this);
+                                                     theme.inkBlack, this);
   auto* deleteButton = timeline_editor::iconButton(QStringLiteral("delete"), QStringLiteral("Delete timeline"),
-                                                   QuorvantaColors::inkBlack, this);
+                                                   theme.inkBlack, this);
   connect(exportButton, &QToolButton::clicked, this, [this] { startBackground(QStringLiteral("exporting timeline"), _exportImage()); });
   connect(settingsButton, &QToolButton::clicked, this, [this] { startBackground(QStringLiteral("editing timeline"), _editSettings()); });
   connect(deleteButton, &QToolButton::clicked, this, [this] { startBackground(QStringLiteral("deleting timeline"), _deleteTimeline()); });
@@ -323,12 +325,13 @@ void TimelineEditor::render() {
 }
 
 QWidget* TimelineEditor::buildLanes() {
+  const Theme& theme = themeOf(m_ref);
   auto* section = new QWidget(m_sections);
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
   auto* head = new QHBoxLayout;
   head->addWidget(timeline_editor::heading(QStringLiteral("Lanes"), section));
-  auto* add = new QPushButton(materialIcon(QStringLiteral("add"), QuorvantaColors::inkBlack, 16), QStringLiteral("Add Lane"), section);
+  auto* add = new QPushButton(materialIcon(QStringLiteral("add"), theme.inkBlack, 16), QStringLiteral("Add Lane"), section);
   add->setObjectName(QStringLiteral("addLaneButton"));
   connect(add, &QPushButton::clicked, this, [this] { startBackground(QStringLiteral("adding lane"), _addLane()); });
   head->addWidget(add);
@@ -352,7 +355,7 @@ QWidget* TimelineEditor::buildLanes() {
     auto* name = new QPushButton(QIcon(timeline_editor::dot(parseTimelineLaneColor(lane.color))), lane.name, chip);
     name->setFlat(true);
     connect(name, &QPushButton::clicked, this, [this, lane] { startBackground(QStringLiteral("updating lane"), _editLane(lane)); });
-    auto* remove = timeline_editor::iconButton(QStringLiteral("close"), QStringLiteral("Delete lane"), QuorvantaColors::inkBlack, chip);
+    auto* remove = timeline_editor::iconButton(QStringLiteral("close"), QStringLiteral("Delete lane"), theme.inkBlack, chip);
     connect(remove, &QToolButton::clicked, this, [this, lane] { startBackground(QStringLiteral("deleting lane"), _deleteLane(lane)); });
     row->addWidget(name);
     row->addWidget(remove);
@@ -393,6 +396,7 @@ QWidget* TimelineEditor::buildEvents() {
 }
 
 QWidget* TimelineEditor::eventCard(const TimelineEvent& event) {
+  const Theme& theme = themeOf(m_ref);
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("timelineEventCard"));
   card->setFixedWidth(250);
@@ -402,7 +406,7 @@ QWidget* TimelineEditor::eventCard(const TimelineEvent& event) {
   QLabel* title = timeline_editor::text(event.title, card, QStringLiteral("eventTitle"));
   title->setStyleSheet(QStringLiteral("font-weight: 700;"));
   top->addWidget(title, 1);
-  auto* edit = timeline_editor::iconButton(QStringLiteral("edit"), QStringLiteral("Edit event"), QuorvantaColors::inkBlack, card);
+  auto* edit = timeline_editor::iconButton(QStringLiteral("edit"), QStringLiteral("Edit event"), theme.inkBlack, card);
   auto* remove = timeline_editor::iconButton(QStringLiteral("delete"), QStringLiteral("Delete event"), QColor(0xB3, 0x26, 0x1E), card);
   connect(edit, &QToolButton::clicked, this, [this, event] { startBackground(QStringLiteral("updating event"), _editEvent(event)); });
   connect(remove, &QToolButton::clicked, this, [this, event] { startBackground(QStringLiteral("deleting event"), _deleteEvent(event)); });
@@ -410,7 +414,7 @@ QWidget* TimelineEditor::eventCard(const TimelineEvent& event) {
   top->addWidget(remove);
   column->addLayout(top);
   QLabel* range = timeline_editor::text(_formatEventRange(event), card, QStringLiteral("eventRange"));
-  range->setStyleSheet(QStringLiteral("color: %1;").arg(activeAccentColor.name()));
+  range->setStyleSheet(QStringLiteral("color: %1;").arg(theme.accent.name()));
   column->addWidget(range);
   QStringList parts{event.title, range->text()};
   if (event.laneId && m_timeline.lanes) {
@@ -430,7 +434,7 @@ QWidget* TimelineEditor::eventCard(const TimelineEvent& event) {
   for (const TimelineEventSceneLink& link : event.sceneLinks.value_or(std::vector<TimelineEventSceneLink>{})) {
     if (!link.scene) continue;
     const Scene scene = *link.scene;
-    auto* open = new QPushButton(materialIcon(QStringLiteral("movie"), QuorvantaColors::inkBlack, 14),
+    auto* open = new QPushButton(materialIcon(QStringLiteral("movie"), theme.inkBlack, 14),
                                  QStringLiteral("Open scene: ") + scene.title, card);
     open->setFlat(true);
     open->setObjectName(QStringLiteral("openSceneButton"));

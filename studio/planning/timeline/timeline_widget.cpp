@@ -6,8 +6,9 @@
 #include "studio/planning/timeline/timeline_text_metrics.h"
 #include "platform/async/clock.h"
 #include "platform/state/clock_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -107,6 +108,7 @@ class TimelineCanvas : public QWidget {
 
 TimelineWidget::TimelineWidget(state::Ref& ref, Timeline timeline, TimelineWidgetRequests requests, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_timeline(std::move(timeline)), m_requests(std::move(requests)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace timeline_widget;
   setObjectName(QStringLiteral("timelineWidget"));
   setFocusPolicy(Qt::StrongFocus);
@@ -146,7 +148,7 @@ TimelineWidget::TimelineWidget(state::Ref& ref, Timeline timeline, TimelineWidge
     }
   });
   m_showMainRow = m_watcher->watch(timelineShowMainRowProvider);
-  m_painter.accentColor = activeAccentColor;
+  m_painter.accentColor = theme.accent;
   relayout();
 }
 
@@ -162,13 +164,14 @@ double TimelineWidget::availableWidth() const {
 }
 
 void TimelineWidget::relayout() {
+  const Theme& theme = themeOf(m_ref);
   using namespace timeline_widget;
   const double canvasWidth = std::max(availableWidth(), kBaseAxis * m_zoom + kSideSpace);
-  m_painter.accentColor = activeAccentColor;
+  m_painter.accentColor = theme.accent;
   try {
     const TimelineScale scale = _scaleFor(m_timeline);
     m_layout = TimelineResolvedLayout::resolve(m_timeline, scale, canvasWidth - kSideSpace, m_showMainRow,
-                                               _colorHex(activeAccentColor), timelineEventLabelSize,
+                                               _colorHex(theme.accent), timelineEventLabelSize,
                                                timelineAxisLabelWidth);
     ++m_layoutCount;
     m_canvasSize = QSizeF(canvasWidth, m_layout->contentHeight() + kAxisBand + kBelowLanes);

@@ -1,6 +1,8 @@
 #include "studio/planning/world/world_node_editor.h"
 
 #include "studio/components/resize_watcher.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
@@ -392,6 +394,7 @@ QCoro::Task<void> WorldNodeEditor::_templateManager(QPointer<WorldNodeEditor> se
 // ---- the view ----
 
 void WorldNodeEditor::buildLoadedView() {
+  const Theme& theme = themeOf(m_ref);
   if (m_view) {
     m_stack->removeWidget(m_view);
     m_view->hide();
@@ -452,7 +455,7 @@ void WorldNodeEditor::buildLoadedView() {
     auto* manage = new QToolButton(tail);
     manage->setObjectName(QStringLiteral("manageTemplates"));
     manage->setAutoRaise(true);
-    manage->setIcon(materialIcon(QStringLiteral("tune"), QuorvantaColors::softInk, 20));
+    manage->setIcon(materialIcon(QStringLiteral("tune"), theme.softInk, 20));
     manage->setToolTip(QStringLiteral("Manage Templates"));
     manage->setAccessibleName(QStringLiteral("Manage Templates"));
     connect(manage, &QToolButton::clicked, this, [this] { _showTemplateManager(); });
@@ -499,7 +502,7 @@ void WorldNodeEditor::buildLoadedView() {
     hint->setStyleSheet(QStringLiteral("QFrame#folderHint { background: rgba(0,0,0,0.04); border-radius: 10px; }"));
     auto* row = new QHBoxLayout(hint);
     auto* icon = new QLabel(hint);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("folder"), QuorvantaColors::softInk, 20));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("folder"), theme.softInk, 20));
     row->addWidget(icon);
     auto* text = new QLabel(QStringLiteral("Folder — drag nodes here to organise them."), hint);
     text->setObjectName(QStringLiteral("folderHintText"));
@@ -590,6 +593,7 @@ void WorldNodeEditor::renderTemplateChoice() {
 }
 
 void WorldNodeEditor::renderTemplateFields() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_fieldsSection || !m_fieldsColumn) return;
   while (QLayoutItem* item = m_fieldsColumn->takeAt(0)) {
     delete item->widget();  // rebuilt from a choice or a load, never from inside one of these inputs
@@ -615,7 +619,7 @@ void WorldNodeEditor::renderTemplateFields() {
     }
     if (field.fieldType == QStringLiteral("multiline")) {
       // Rendered Markdown that turns into an editor when tapped; the field shows its own label.
-      auto* text = new MarkdownTextField(field.label, stored, QuorvantaColors::ink,
+      auto* text = new MarkdownTextField(field.label, stored, theme.ink,
                                          QStringLiteral("Click to add ") + field.label.toLower() + QStringLiteral("…"),
                                          holder, 12, 6);
       text->setObjectName(prefix + name);
@@ -637,6 +641,7 @@ void WorldNodeEditor::renderTemplateFields() {
 }
 
 void WorldNodeEditor::renderScenes() {
+  const Theme& theme = themeOf(m_ref);
   if (!m_scenesBox) return;
   QLayout* flow = m_scenesBox->layout();
   while (QLayoutItem* item = flow->takeAt(0)) {
@@ -646,7 +651,7 @@ void WorldNodeEditor::renderScenes() {
   if (m_scenes.empty()) {
     auto* none = new QLabel(QStringLiteral("Not yet detected in any scene."), m_scenesBox);
     none->setObjectName(QStringLiteral("noScenes"));
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
     flow->addWidget(none);
     return;
   }
@@ -658,7 +663,7 @@ void WorldNodeEditor::renderScenes() {
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(4);
     auto* icon = new QLabel(chip);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("article"), QuorvantaColors::softInk, 14));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("article"), theme.softInk, 14));
     row->addWidget(icon);
     auto* title = new QLabel(scene.title, chip);
     title->setTextFormat(Qt::PlainText);

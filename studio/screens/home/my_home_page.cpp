@@ -21,6 +21,7 @@
 #include "studio/dashboard/activity_log_section.h"
 #include "studio/dashboard/dashboard_section.h"
 #include "studio/help/help_icon_button.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/quests/quests_section.h"
 #include "studio/import_export/import_export_section.h"
 #include "studio/collaboration/collaboration_section.h"
@@ -46,7 +47,7 @@
 #include "studio/services/release_update_stream_notifier.h"
 #include "studio/services/spell_check_providers.h"
 #include "studio/theme/breakpoints.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/tools/tools_section.h"
 #include "studio/workspace/workspace_section.h"
 
@@ -337,10 +338,11 @@ void MyHomePage::startServices() {
 }
 
 void MyHomePage::styleUpdateBanner() {
+  const Theme& theme = themeOf(m_ref);
   UpdateBannerStyle style;
   style.accent = QColor::fromRgba(m_ref->read(accentColorProvider));
-  style.surface1 = QuorvantaColors::surface1;
-  style.inkBlack = QuorvantaColors::inkBlack;
+  style.surface1 = theme.surface1;
+  style.inkBlack = theme.inkBlack;
   m_updateBanner->setBannerStyle(style);
 }
 

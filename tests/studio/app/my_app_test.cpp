@@ -11,6 +11,7 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/services/url_opener.h"
 #include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings/appearance/palette_slot_accessors.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -91,6 +92,32 @@ TEST(RootView, TheAccentAndTheScaleRestyleTheLiveWidgets) {
   await(v.container->notifier(uiScaleProvider).setScale(UiScale::larger));
   flushEvents();
   EXPECT_EQ(restyled.count(), 2) << "the same scale again changes nothing";
+}
+
+TEST(RootView, TheContainerServesOneThemeThatFollowsTheAuthorsChoices) {
+  RootView v;
+  QSignalSpy restyled(v.app.get(), &MyApp::themeChanged);
+  EXPECT_EQ(v.container->read(themeProvider), Theme::classic());
+
+  const QuorvantaPalette forest = QuorvantaPalette::byId(QStringLiteral("forestInk"));
+  await(v.palettes().setPalette(forest));
+  await(v.container->notifier(accentColorProvider).setColor(0xFF0EA5E9));
+  await(v.container->notifier(uiScaleProvider).setScale(UiScale::smaller));
+  const Theme& theme = v.container->read(themeProvider);
+  EXPECT_EQ(theme, Theme::of(forest, 0xFF0EA5E9, 0.9));
+  EXPECT_EQ(theme.scaled(20), 18);
+  ASSERT_TRUE(pumpUntil([&] { return restyled.count() >= 1; }));
+  flushEvents();
+  EXPECT_EQ(restyled.count(), 1) << "three changes in one turn restyle once";
+  EXPECT_TRUE(qApp->styleSheet().contains(cssColor(QColor::fromRgba(0xFF0EA5E9))));
+  EXPECT_TRUE(qApp->styleSheet().contains(cssColor(theme.deepSlate))) << "the rail divider takes the palette's role";
+}
+
+TEST(ThemeProvider, IsTheClassicThemeWithoutAPreferenceStore) {
+  state::Container bare;
+  EXPECT_EQ(bare.read(themeProvider), Theme::classic());
+  EXPECT_EQ(Theme::classic().accent.rgba(), kDefaultAccentColor);
+  EXPECT_EQ(Theme::classic().surface1.rgba(), QuorvantaPalette::classic().surface1);
 }
 
 }  // namespace

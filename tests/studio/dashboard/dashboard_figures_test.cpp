@@ -4,6 +4,7 @@
 #include "studio/dashboard/dashboard_section.h"
 #include "studio/dashboard/writing_activity_heatmap.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -215,8 +216,8 @@ TEST(WritingActivityGrid, LevelsColoursAndTooltips) {
                                                  {501, 3}, {750, 3}, {751, 4}, {1000, 4}, {5000, 4}};
   for (const auto& [words, level] : levels) EXPECT_EQ(WritingActivityHeatmap::_level(words, 1000), level) << words;
   EXPECT_EQ(WritingActivityHeatmap::_level(1, 1), 4);
-  EXPECT_EQ(WritingActivityHeatmap::_levelColor(4), QColor::fromRgba(0xFF4F46E5));
-  EXPECT_NEAR(WritingActivityHeatmap::_levelColor(1).alphaF(), 0.28, 0.01);
+  EXPECT_EQ(WritingActivityHeatmap::_levelColor(Theme::classic(), 4), QColor::fromRgba(0xFF4F46E5));
+  EXPECT_NEAR(WritingActivityHeatmap::_levelColor(Theme::classic(), 1).alphaF(), 0.28, 0.01);
   EXPECT_EQ(WritingActivityHeatmap::tooltipText(1, QDate(2026, 3, 5)), "1 word · Mar 5");
   EXPECT_EQ(WritingActivityHeatmap::tooltipText(1234, QDate(2026, 3, 5)), "1,234 words · Mar 5");
   EXPECT_EQ(WritingActivityHeatmap::tooltipText(0, QDate(2026, 3, 5)), "No words · Mar 5");

@@ -11,8 +11,10 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/file_pick.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -198,6 +200,7 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
       m_book(std::move(book)),
       m_picker(picker ? std::move(picker) : edit_book_dialog::pickImageFile),
       m_covers(std::make_shared<Covers>()) {
+  const Theme& theme = themeOf(ref);
   using namespace edit_book_dialog;
   setObjectName(QStringLiteral("editBookDialog"));
   m_covers->front = m_book.frontCoverPath;
@@ -211,7 +214,7 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
     notice->setStyleSheet(QStringLiteral("QFrame#coverDesignerNotice { border: 1px solid rgba(0, 0, 0, 25); border-radius: 10px; }"));
     auto* h = new QHBoxLayout(notice);
     auto* icon = new QLabel(notice);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("palette"), activeAccentColor, 24));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("palette"), theme.accent, 24));
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* heading = new QLabel(QStringLiteral("Managed in Cover Designer"), notice);
@@ -222,7 +225,7 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
     auto* line = new QLabel(QStringLiteral("Front, back, spine, and derived preview images are saved together."), notice);
     line->setWordWrap(true);
     texts->addWidget(line);
-    m_designer = new QPushButton(materialIcon(QStringLiteral("open_in_new"), activeAccentColor, 16),
+    m_designer = new QPushButton(materialIcon(QStringLiteral("open_in_new"), theme.accent, 16),
                                  QStringLiteral("Open Cover Designer"), notice);
     m_designer->setObjectName(QStringLiteral("openCoverDesigner"));
     connect(m_designer, &QPushButton::clicked, this, &EditBookDialog::openCoverDesigner);

@@ -6,12 +6,14 @@
 #include "platform/richtext/delta.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -251,6 +253,7 @@ NewCustomPageDialog::NewCustomPageDialog(state::Ref& ref, Options options, QWidg
                    1024, parent),
       m_options(std::move(options)),
       m_saved(std::make_shared<std::optional<FrontMatterPage>>()) {
+  const Theme& theme = themeOf(ref);
   setObjectName(QStringLiteral("newCustomPageDialog"));
   // A failure is told even when the dialog was closed meanwhile.
   setReportsAfterClose(true);
@@ -267,7 +270,7 @@ NewCustomPageDialog::NewCustomPageDialog(state::Ref& ref, Options options, QWidg
   m_type->setObjectName(QStringLiteral("pageTypeChoice"));
   m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   for (FrontMatterPageType type : m_available)
-    m_type->addItem(materialIcon(matterPageTypeIcon(type), QuorvantaColors::softInk, 18), matterPageTypeLabel(type),
+    m_type->addItem(materialIcon(matterPageTypeIcon(type), theme.softInk, 18), matterPageTypeLabel(type),
                     int(type));
   // A kind of the other group is not offered; the page keeps it unless another is chosen.
   m_type->setCurrentIndex(m_type->findData(int(m_pageType)));
@@ -302,7 +305,7 @@ NewCustomPageDialog::NewCustomPageDialog(state::Ref& ref, Options options, QWidg
   m_body->setFont(bodyFont);
   m_body->document()->setDefaultFont(bodyFont);
   QPalette palette = m_body->palette();
-  palette.setColor(QPalette::Text, QuorvantaColors::storm);
+  palette.setColor(QPalette::Text, theme.storm);
   m_body->setPalette(palette);
   m_body->load(bodyFromContent(m_options.page ? m_options.page->content : std::nullopt));
   m_toolbar = matter_page_dialog::buildToolbar(m_body, box);

@@ -10,10 +10,12 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/components/dialogs/entity/project_dialogs.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -113,6 +115,7 @@ QString ProjectDetailsDialog::lastEditedText(const Project& project) {
 
 ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Figures figures, QWidget* parent)
     : OverlayDialog(parent), m_ref(ref.shared_from_this()), m_project(std::move(project)), m_figures(std::move(figures)) {
+  const Theme& theme = themeOf(m_ref);
   using namespace project_details_dialog;
   setObjectName(QStringLiteral("projectDetailsDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -124,7 +127,7 @@ ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Fig
   // The light surface of every dialog: the dark ink of the labels on it stays readable whatever the
   // studio's palette.
   m_card->setStyleSheet(QStringLiteral("QWidget#projectDetailsCard { background: %1; border-radius: 16px; }")
-                            .arg(QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground.name()));
+                            .arg(QuorvantaTheme::lightEditorial(theme).dialogBackground.name()));
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setColor(QColor(0, 0, 0, 40));
   shadow->setOffset(0, 10);
@@ -163,7 +166,7 @@ ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Fig
   header->addLayout(headerTexts, 1);
   auto* close = new QToolButton(m_card);
   close->setObjectName(QStringLiteral("projectDetailsClose"));
-  close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::inkBlack, 20));
+  close->setIcon(materialIcon(QStringLiteral("close"), theme.inkBlack, 20));
   close->setToolTip(QStringLiteral("Close"));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
@@ -185,7 +188,7 @@ ProjectDetailsDialog::ProjectDetailsDialog(state::Ref& ref, Project project, Fig
   booksLayout->setContentsMargins(0, 0, 8, 0);
   auto* booksHeading = new QHBoxLayout;
   booksHeading->addWidget(plainLabel(QStringLiteral("Books"), booksArea, 16, true), 1);
-  m_addBook = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 16), QStringLiteral("Add Book"), booksArea);
+  m_addBook = new QPushButton(materialIcon(QStringLiteral("add"), theme.accent, 16), QStringLiteral("Add Book"), booksArea);
   m_addBook->setObjectName(QStringLiteral("addBook"));
   m_addBook->setFlat(true);
   m_addBook->setCursor(Qt::PointingHandCursor);
@@ -307,6 +310,7 @@ QWidget* ProjectDetailsDialog::bookRow(const Book& book, QWidget* parent) {
 }
 
 void ProjectDetailsDialog::renderBooks() {
+  const Theme& theme = themeOf(m_ref);
   const auto& books = m_watcher->watch(projectBooksProvider(OptionalId(m_project.id)));
   // A reload keeps the last list on screen until the new one is here.
   if (books.value) m_books = *books.value;
@@ -320,7 +324,7 @@ void ProjectDetailsDialog::renderBooks() {
       m_booksColumn->addWidget(project_details_dialog::plainLabel(QStringLiteral("Failed to load books."), this));
     } else {
       m_booksState = QStringLiteral("loading");
-      m_booksColumn->addWidget(new BusyRing(activeAccentColor, 20, 2, this), 0, Qt::AlignCenter);
+      m_booksColumn->addWidget(new BusyRing(theme.accent, 20, 2, this), 0, Qt::AlignCenter);
     }
     return;
   }
@@ -338,6 +342,7 @@ void ProjectDetailsDialog::renderBooks() {
 }
 
 void ProjectDetailsDialog::renderStats() {
+  const Theme& theme = themeOf(m_ref);
   auto* layout = m_statsBox->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (item->layout()) {
@@ -367,7 +372,7 @@ void ProjectDetailsDialog::renderStats() {
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 2, 0, 2);
     auto* icon = new QLabel(line);
-    icon->setPixmap(materialIconPixmap(QString::fromLatin1(r.icon), QuorvantaColors::softInk, 16));
+    icon->setPixmap(materialIconPixmap(QString::fromLatin1(r.icon), theme.softInk, 16));
     h->addWidget(icon);
     auto* label = project_details_dialog::plainLabel(
         countLabel(r.count, QString::fromLatin1(r.singular), QString::fromLatin1(r.plural)), line);
