@@ -39,6 +39,39 @@ QHash<QString, QPixmap>& _pixmapCache() {
   return *cache;
 }
 
+// The icon's shape as the set draws it, by name, style and side: each file is read and drawn once,
+// and every colour of it is laid over a copy. Null when the set does not hold the icon.
+QHash<QString, QPixmap>& _shapeCache() {
+  static auto* cache = [] {
+    auto* created = new QHash<QString, QPixmap>;
+    qAddPostRoutine([] { _shapeCache().clear(); });
+    return created;
+  }();
+  return *cache;
+}
+
+QPixmap _shape(const QString& name, IconStyle style, int side) {
+  const QString key = QStringLiteral("%1|%2|%3").arg(name, iconStyleFolder(style)).arg(side);
+  auto& cache = _shapeCache();
+  if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+  QPixmap shape;
+  if (hasMaterialIcon(name, style)) {
+    shape = QPixmap(side, side);
+    shape.fill(Qt::transparent);
+    QSvgRenderer renderer(_iconPath(name, style));
+    QPainter painter(&shape);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+  }
+  cache.insert(key, shape);
+  return shape;
+}
+
+void _clearCaches() {
+  _pixmapCache().clear();
+  _shapeCache().clear();
+}
+
 }  // namespace
 
 QString iconStyleFolder(IconStyle style) {
@@ -70,14 +103,14 @@ QPixmap materialIconPixmap(const QString& name, const QColor& color, int logical
   auto& cache = _pixmapCache();
   if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
 
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  if (hasMaterialIcon(name, style)) {
-    QSvgRenderer renderer(_iconPath(name, style));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, side, side));
+  QPixmap pixmap = _shape(name, style, side);
+  if (pixmap.isNull()) {
+    pixmap = QPixmap(side, side);
+    pixmap.fill(Qt::transparent);
+  } else {
     // The set draws in black (two-tone adds a lighter layer); keep its shape and alpha, take the colour.
+    QPainter painter(&pixmap);  // paints on a copy: the shape stays in the cache as drawn
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
   }
@@ -100,12 +133,12 @@ QIcon materialIcon(const QString& name, const QColor& color, int logicalSize, Ic
 
 MaterialIconDirectoryScope::MaterialIconDirectoryScope(QString directory)
     : m_previous(std::exchange(_iconDirectoryOverride(), std::move(directory))) {
-  _pixmapCache().clear();
+  _clearCaches();
 }
 
 MaterialIconDirectoryScope::~MaterialIconDirectoryScope() {
   _iconDirectoryOverride() = std::move(m_previous);
-  _pixmapCache().clear();
+  _clearCaches();
 }
 
 QIcon studioIcon(const QString& name, int logicalSize) {
