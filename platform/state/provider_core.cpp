@@ -97,6 +97,7 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
     } else {
       node = it->second;
     }
+    if (node->status == Node::Status::Fresh) refreshSources(node);
     if (node->status == Node::Status::Dirty) {
       build(node);
     } else if (node->status == Node::Status::Building && !node->value && !node->error) {
@@ -237,6 +238,21 @@ class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
     }
     // A reset during the build left the node dirty and queued; it stays so.
     if (!node->disposed && node->status == Node::Status::Building) node->status = Node::Status::Fresh;
+  }
+
+  // Inside a batch a change marks only its direct dependents; the rest of the chain learns of it
+  // when the queued rebuilds run. A node read before then first brings its sources up to date, and is
+  // rebuilt when one of them comes out changed, so no read sees a value computed from an older one.
+  // Outside a batch nothing waits in the queue, and a fresh node's sources are fresh too.
+  void refreshSources(const std::shared_ptr<Node>& node) {
+    if (m_rebuilds.empty()) return;
+    const auto sources = node->sources;  // a rebuild of the node below detaches them
+    for (const auto& source : sources) {
+      if (node->status != Node::Status::Fresh) return;
+      if (source->disposed) continue;
+      if (source->status == Node::Status::Fresh) refreshSources(source);
+      if (source->status == Node::Status::Dirty) build(source);
+    }
   }
 
   // Back to a node never built: no value, no notifier, nothing in flight; rebuilt at once when

@@ -195,16 +195,29 @@ DashboardSection::DashboardSection(state::Ref& ref, QWidget* helpButton, QWidget
   if (m_helpButton) m_helpButton->setParent(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_watcher = new state::ProviderWatcher(ref, this, [this] {
-    // Several providers often change in one turn: one rebuild for all of them.
-    if (std::exchange(m_renderScheduled, true)) return;
-    QTimer::singleShot(0, this, [this] {
-      m_renderScheduled = false;
-      render();
-    });
-  });
+  m_watcher = new state::ProviderWatcher(ref, this, [this] { scheduleRender(); });
   m_narrow = isMobileWidth(width());
-  render();
+  // Everything here belongs to the author: while the profile is still on its way the first render
+  // waits for it, so the page is built once, with it. The first paint renders at the latest.
+  const auto& profile = m_watcher->watch(authorProfileProvider);
+  if (profile.isLoading() && !profile.value)
+    m_loading = true;
+  else
+    render();
+}
+
+void DashboardSection::scheduleRender() {
+  // Several providers often change in one turn: one rebuild for all of them.
+  if (std::exchange(m_renderScheduled, true)) return;
+  QTimer::singleShot(0, this, [this] {
+    m_renderScheduled = false;
+    render();
+  });
+}
+
+void DashboardSection::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!m_content) scheduleRender();
 }
 
 DashboardSection::~DashboardSection() = default;

@@ -38,9 +38,11 @@ class DashboardSection : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void render();
+  void scheduleRender();
   QWidget* buildColumn(bool narrow, QWidget* parent);
   QWidget* buildSidebar(bool narrow, QWidget* parent);
   void openModeration();

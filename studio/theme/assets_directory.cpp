@@ -5,14 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringList>
 
 namespace qv {
+namespace {
 
-QString assetsDirectory() {
-  QStringList candidates{QDir::currentPath() + QStringLiteral("/assets")};
-  if (QCoreApplication::instance()) {
-    const QString appDir = QCoreApplication::applicationDirPath();
+QString _lookUpAssetsDirectory(const QString& workingDirectory, const QString& appDir) {
+  QStringList candidates{workingDirectory + QStringLiteral("/assets")};
+  if (!appDir.isEmpty()) {
     candidates << appDir + QStringLiteral("/assets") << appDir + QStringLiteral("/../assets")
                << appDir + QStringLiteral("/../../assets") << appDir + QStringLiteral("/../../../assets");
   }
@@ -22,7 +23,27 @@ QString assetsDirectory() {
   for (const QString& c : candidates) {
     if (QFileInfo(c + QStringLiteral("/config.json")).isFile()) return QDir(c).absolutePath();
   }
-  return QDir::currentPath() + QStringLiteral("/assets");
+  return workingDirectory + QStringLiteral("/assets");
+}
+
+}  // namespace
+
+QString assetsDirectory() {
+  // Looked up once per working directory and program folder: every icon and font asks for it.
+  // Read on the UI thread and by loaders on other threads alike.
+  struct Found {
+    QString workingDirectory;
+    QString appDir;
+    QString directory;
+  };
+  static QMutex lock;
+  static Found found;
+  const QString workingDirectory = QDir::currentPath();
+  const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  QMutexLocker locked(&lock);
+  if (found.directory.isEmpty() || found.workingDirectory != workingDirectory || found.appDir != appDir)
+    found = {workingDirectory, appDir, _lookUpAssetsDirectory(workingDirectory, appDir)};
+  return found.directory;
 }
 
 }  // namespace qv

@@ -27,16 +27,44 @@ QString _iconPath(const QString& name, IconStyle style) {
   return _iconDirectory() + u'/' + iconStyleFolder(style) + u'/' + name + QStringLiteral(".svg");
 }
 
-// Painted pixmaps by name, style, colour, size and ratio. Icons are drawn on the UI thread only.
-// Pixmaps must not outlive the application object, so the cache is emptied while it shuts down
+// Painted pixmaps by name, style, colour, size and ratio, and each icon's shape as the set draws it
+// by name, style and side: each file is read and drawn once, and every colour of it is laid over a
+// copy (a null shape when the set does not hold the icon). Icons are drawn on the UI thread only.
+// Pixmaps must not outlive the application object, so the caches are emptied while it shuts down
 // rather than by a static destructor after it is gone.
-QHash<QString, QPixmap>& _pixmapCache() {
-  static auto* cache = [] {
-    auto* created = new QHash<QString, QPixmap>;
-    qAddPostRoutine([] { _pixmapCache().clear(); });
+struct IconCaches {
+  QHash<QString, QPixmap> pixmaps;
+  QHash<QString, QPixmap> shapes;
+  void clear() {
+    pixmaps.clear();
+    shapes.clear();
+  }
+};
+
+IconCaches& _caches() {
+  static auto* caches = [] {
+    auto* created = new IconCaches;
+    qAddPostRoutine([] { _caches().clear(); });
     return created;
   }();
-  return *cache;
+  return *caches;
+}
+
+QPixmap _shape(const QString& name, IconStyle style, int side) {
+  const QString key = QStringLiteral("%1|%2|%3").arg(name, iconStyleFolder(style)).arg(side);
+  auto& cache = _caches().shapes;
+  if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+  QPixmap shape;
+  if (hasMaterialIcon(name, style)) {
+    shape = QPixmap(side, side);
+    shape.fill(Qt::transparent);
+    QSvgRenderer renderer(_iconPath(name, style));
+    QPainter painter(&shape);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+  }
+  cache.insert(key, shape);
+  return shape;
 }
 
 }  // namespace
@@ -67,17 +95,17 @@ QPixmap materialIconPixmap(const QString& name, const QColor& color, int logical
                           .arg(name, iconStyleFolder(style), color.name(QColor::HexArgb))
                           .arg(logicalSize)
                           .arg(devicePixelRatio);
-  auto& cache = _pixmapCache();
+  auto& cache = _caches().pixmaps;
   if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
 
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  if (hasMaterialIcon(name, style)) {
-    QSvgRenderer renderer(_iconPath(name, style));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, side, side));
+  QPixmap pixmap = _shape(name, style, side);
+  if (pixmap.isNull()) {
+    pixmap = QPixmap(side, side);
+    pixmap.fill(Qt::transparent);
+  } else {
     // The set draws in black (two-tone adds a lighter layer); keep its shape and alpha, take the colour.
+    QPainter painter(&pixmap);  // paints on a copy: the shape stays in the cache as drawn
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
   }
@@ -100,12 +128,12 @@ QIcon materialIcon(const QString& name, const QColor& color, int logicalSize, Ic
 
 MaterialIconDirectoryScope::MaterialIconDirectoryScope(QString directory)
     : m_previous(std::exchange(_iconDirectoryOverride(), std::move(directory))) {
-  _pixmapCache().clear();
+  _caches().clear();
 }
 
 MaterialIconDirectoryScope::~MaterialIconDirectoryScope() {
   _iconDirectoryOverride() = std::move(m_previous);
-  _pixmapCache().clear();
+  _caches().clear();
 }
 
 QIcon studioIcon(const QString& name, int logicalSize) {

@@ -60,6 +60,45 @@ TEST(Container, WatchRebuildsDependentsAndListenSeesPreviousAndNext) {
   EXPECT_EQ(g_doubledBuilds, 4);
 }
 
+// One and two steps further from the counter: each is rebuilt only after the one it watches.
+const Provider<int> quadrupledProvider([](Ref& ref) { return ref.watch(doubledProvider) * 2; });
+const Provider<int> octupledProvider([](Ref& ref) { return ref.watch(quadrupledProvider) * 2; });
+
+class TriggerNotifier : public Notifier<int> {
+ public:
+  int build(Ref&) override { return 0; }
+  void fire(int v) { setState(v); }
+};
+const NotifierProvider<TriggerNotifier> triggerProvider;
+
+TEST(Container, AReadInsideAListenerSeesTheChangeTheListenerJustMade) {
+  // A listener runs inside the container's batch, where rebuilds wait their turn. What it reads after
+  // a change of its own must follow the change, however many providers lie between the two.
+  struct Case {
+    const char* what;
+    const Provider<int>* provider;
+    int factor;
+  };
+  const Case cases[] = {
+      {"one step away", &doubledProvider, 2},
+      {"two steps away", &quadrupledProvider, 4},
+      {"three steps away", &octupledProvider, 8},
+  };
+  for (const Case& k : cases) {
+    Container c;
+    auto held = c.listen(*k.provider, [](const int*, int) {});
+    std::vector<int> readInside;
+    auto trigger = c.listen(triggerProvider, [&](const int*, int next) {
+      c.notifier(counterProvider).set(next);
+      readInside.push_back(c.read(*k.provider));
+    });
+    c.notifier(triggerProvider).fire(3);
+    c.notifier(triggerProvider).fire(7);
+    EXPECT_EQ(readInside, (std::vector<int>{3 * k.factor, 7 * k.factor})) << k.what;
+    EXPECT_EQ(c.read(*k.provider), 7 * k.factor) << k.what;
+  }
+}
+
 TEST(Container, NotifierNotifiesOnEveryAssignmentButComputedValuesOnlyOnChange) {
   Container c;
   int counterCalls = 0, doubledCalls = 0;

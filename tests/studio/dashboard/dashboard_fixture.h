@@ -41,6 +41,13 @@ QCoro::Task<T> pending(qv::Clock* clock) {
   co_return T{};
 }
 
+// Answers once the clock has moved on by a second.
+template <class T>
+QCoro::Task<T> later(qv::Clock* clock, T value) {
+  co_await clock->delay(std::chrono::seconds(1));
+  co_return value;
+}
+
 inline qv::Timestamp utcAt(int y, int m, int d, int h = 12, int min = 0) {
   return qv::Timestamp::fromDateTime(QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC));
 }
@@ -52,6 +59,7 @@ struct DashboardWorld {
   std::optional<qv::QuestBoard> board;  // none: the board never arrives
   std::vector<qv::ActivityLog> activity;
   bool activityFails = false;
+  bool profileLater = false;  // the profile answers only when the clock moves on
   qv::DashboardCommunity community;
   qv::FakeClock clock{utcAt(2026, 3, 5, 12)};
   QWidget window;
@@ -75,7 +83,9 @@ struct DashboardWorld {
     if (!container) {
       container = std::make_unique<qv::state::Container>(std::vector<qv::state::Override>{
           qv::clockProvider.overrideWithValue(&clock),
-          qv::authorProfileProvider.overrideWith([this](qv::state::Ref&) { return ready(profile); }),
+          qv::authorProfileProvider.overrideWith([this](qv::state::Ref&) {
+            return profileLater ? later(&clock, profile) : ready(profile);
+          }),
           qv::projectFullListProvider.overrideWith([this](qv::state::Ref&) { return ready(projects); }),
           qv::tasksProvider.overrideWith([this] { return std::make_unique<Tasks>(tasks); }),
           qv::questBoardProvider.overrideWith([this](qv::state::Ref&) {

@@ -68,6 +68,29 @@ TEST(DashboardSection, CommunityCardsAndTheModeratorsWayToTheQueue) {
   }
 }
 
+TEST(DashboardSection, WaitsForTheAuthorsProfileOrItsFirstPaint) {
+  // Shown or not, the page is built once with the author when the profile comes first; when the
+  // window paints before the profile, the page is built then and again with the author.
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    DashboardWorld w;
+    w.profileLater = true;
+    auto* page = new DashboardSection(w.ref(), nullptr, &w.window);
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(statCard(page, "Projects"), nullptr) << "nothing built before the author is known";
+    if (shown) {
+      page->resize(1200, 900);
+      w.window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+      ASSERT_TRUE(pumpUntil([&] { return statCard(page, "Projects") != nullptr; }));
+      EXPECT_EQ(childText(page, "dashboardWelcome").contains("Ilse Marrow"), false);
+    }
+    w.clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(pumpUntil([&] { return childText(page, "dashboardWelcome").contains("Ilse Marrow"); }));
+    EXPECT_NE(statCard(page, "Projects"), nullptr);
+  }
+}
+
 TEST(DashboardSection, QuestGroupOnlyWithABoardAndTheSpinnerWhileItLoads) {
   {
     DashboardWorld w;  // the board never arrives
