@@ -1,6 +1,10 @@
 #include "studio/app/studio_palette_dialogs.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"

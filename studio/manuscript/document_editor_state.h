@@ -6,7 +6,8 @@
 // text), has at most one autosave timer, and at most one save in flight.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene.h"
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"

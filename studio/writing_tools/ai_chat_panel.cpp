@@ -17,6 +17,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/writing_tools/character_picker_sheet.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -15,6 +15,11 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/theme/assets_directory.h"
 #include "tests/support/memory_secure_store.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/new_plot_scene_request.h"
+#include "client/protocol/definitions/new_project_request.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -13,7 +13,7 @@
 // "cover-resize-<id>-<direction>" and "cover-rotate-<id>", announced to assistive technology.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 
 #include "export/cover/print_cover_geometry.h"

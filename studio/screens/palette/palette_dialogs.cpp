@@ -1,6 +1,8 @@
 #include "studio/screens/palette/palette_dialogs.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "platform/core/not_available.h"
 
 namespace qv {

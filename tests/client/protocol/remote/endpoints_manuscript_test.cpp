@@ -1,4 +1,7 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/creative_progress_snapshot.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/new_chapter_request.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
