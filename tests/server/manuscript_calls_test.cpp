@@ -10,6 +10,7 @@
 #include "client/protocol/definitions/new_draft_request.h"
 #include "client/protocol/definitions/new_scene_request.h"
 #include "client/protocol/definitions/update_project_request.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
 
 #include <QSqlQuery>
 

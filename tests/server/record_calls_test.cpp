@@ -17,6 +17,9 @@
 #include "client/protocol/definitions/plot_thread.h"
 #include "client/protocol/definitions/task.h"
 #include "client/protocol/definitions/world_node_mention.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/search_result.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -9,6 +9,7 @@
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/download_links.h"
 
 #include <QTcpServer>
 

@@ -10,6 +10,8 @@
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/cloud_storage_folder.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 
 namespace qvtest {
 namespace {

@@ -6,6 +6,11 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/bug_report.h"
+#include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/leaderboard_entry.h"
+#include "client/protocol/definitions/quest_completion.h"
+#include "client/protocol/definitions/support_ticket.h"
 
 namespace qvtest {
 namespace {

@@ -5,6 +5,8 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/search_result.h"
 
 namespace qvtest {
 namespace {

@@ -8,6 +8,9 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/link_metadata.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/task.h"
 
 namespace qvtest {
 namespace {

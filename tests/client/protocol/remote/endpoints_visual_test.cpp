@@ -5,6 +5,8 @@
 #include "client/protocol/screenplay_revision_token.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
+#include "client/protocol/definitions/name_generator_history.h"
 
 namespace qvtest {
 namespace {
