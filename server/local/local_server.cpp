@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QWebSocket>
 
 namespace qv::server {
 

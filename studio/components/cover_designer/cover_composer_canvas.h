@@ -17,6 +17,7 @@
 #endif
 
 #include "export/cover/print_cover_geometry.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/cover_designer/cover_canvas_edits.h"
@@ -31,7 +32,6 @@
 
 namespace qv {
 
-class AvatarImageLoader;
 class CoverComposerController;
 
 class CoverComposerCanvas : public QWidget {
