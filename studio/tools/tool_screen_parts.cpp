@@ -9,6 +9,7 @@
 #include "studio/theme/readable_color.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLocale>

@@ -80,7 +80,7 @@ bool AuditStudio::start(QSize size) {
     m_signIn = keys.values;
   }
 
-  loadAppFonts(qv::assetsDirectory());
+  qv::loadAppFonts(qv::assetsDirectory());
   const QString config = m_files.filePath(QStringLiteral("config.json"));
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return false;

@@ -30,6 +30,7 @@
 #include <optional>
 
 namespace qv {
+class Client;
 class MyApp;
 class OverlayDialog;
 class StudioWindow;

@@ -10,6 +10,7 @@
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 #include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 
 #include <QTcpServer>
 

@@ -12,6 +12,8 @@
 #include "tests/client/protocol/remote/endpoint_wire.h"
 #include "client/protocol/definitions/cloud_storage_folder.h"
 #include "client/protocol/definitions/user_notification_preference.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 
 namespace qvtest {
 namespace {
