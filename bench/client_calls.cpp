@@ -13,7 +13,7 @@
 #include "client/protocol/call_arguments_codec.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/team.h"
 #include "client/protocol/key_provider.h"
 #include "tests/support/server_double/fake_server.h"
 

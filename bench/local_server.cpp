@@ -13,7 +13,16 @@
 
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "client/protocol/key_provider.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,14 @@
 // chapters of 10 scenes each (the sorted lists, the statistics and the acts of every scope): target
 // under 5 ms in Release.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "studio/local/cache_store.h"

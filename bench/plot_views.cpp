@@ -9,7 +9,8 @@
 //   for it): under 16 ms.
 // `--shots <folder>` writes a PNG of each view of that plot instead, to look at them.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_scene.h"
 #include "studio/planning/plotting/plot_beat_grid_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"

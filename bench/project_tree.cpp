@@ -2,7 +2,7 @@
 // nodes open: the books root, the stable-rebuild decision and the in-place update of the section's
 // rows. Target: under 20 ms per rebuild.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #include "studio/project/project_tree_item_model.h"
 #include "studio/project/project_tree_model.h"
 #include "studio/project/project_tree_structure.h"

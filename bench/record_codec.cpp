@@ -1,7 +1,11 @@
 // Decoding a large project reply into records, and writing it back, against the bare JSON parser and
 // writer on the same text: the record form should cost no more than the JSON work it rides on.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "client/protocol/record_codec.h"
 
 #include <benchmark/benchmark.h>

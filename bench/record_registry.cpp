@@ -2,7 +2,14 @@
 // the class-name envelopes the streams carry and once by the type each caller already knows. The
 // envelope road should cost no more than 1.3 times the known-type road.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/quest.h"
+#include "client/protocol/definitions/quest_board.h"
+#include "client/protocol/definitions/quest_board_entry.h"
+#include "client/protocol/definitions/quest_cadence.h"
+#include "client/protocol/definitions/quest_goal_type.h"
 #include "client/protocol/record_codec.h"
 
 #include <benchmark/benchmark.h>

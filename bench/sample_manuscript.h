@@ -2,7 +2,11 @@
 // manuscript editor over a container of their own, and a project tree of many chapters and scenes.
 #pragma once
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"

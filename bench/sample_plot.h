@@ -2,7 +2,11 @@
 // of 10 scenes each, 1,000 scenes with 6 POVs; `scale` multiplies the chapters.
 #pragma once
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // Switching among open tabs (one of them a long chapter) up to the next paint, and writing plus
 // reading a saved layout of 50 tabs. Targets: under 16 ms per switch, under 1 ms per layout.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/tabs/tab_layout.h"

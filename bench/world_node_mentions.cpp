@@ -1,6 +1,7 @@
 // Matching a long scene against a project's world nodes, as the mention scan does on the UI thread
 // after each pause in typing, and the tracked-changes rewrite of one keystroke in the same scene.
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "platform/richtext/delta.h"
 #include "platform/richtext/document_text.h"
 #include "platform/richtext/tracked_changes.h"

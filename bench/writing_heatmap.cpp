@@ -1,6 +1,6 @@
 // The dashboard's writing-activity card over three years of daily records: the day totals, the
 // grid and a full paint of the card, as each rebuild of the dashboard does them.
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_word_goal.h"
 #include "studio/dashboard/writing_activity_heatmap.h"
 
 #include <QDateTime>

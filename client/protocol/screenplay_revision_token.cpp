@@ -1,6 +1,6 @@
 #include "client/protocol/screenplay_revision_token.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_block.h"
 #include "platform/json/json_string.h"
 
 #include <QCryptographicHash>

@@ -3,6 +3,7 @@
 #include "server/local/routes.h"
 
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/author_profile.h"
 
 #include <QSqlQuery>
 

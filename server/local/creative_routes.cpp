@@ -5,6 +5,14 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/creative_progress.h"
+#include "client/protocol/definitions/creative_progress_snapshot.h"
+#include "client/protocol/definitions/creative_review_thread.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QWebSocket>
 
 namespace qv::server {
 

@@ -5,6 +5,20 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/author_word_goal.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/definitions/new_draft_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/update_project_request.h"
 
 #include <QSqlQuery>
 

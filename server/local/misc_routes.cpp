@@ -5,6 +5,16 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/author_favorite.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/search_result.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/definitions/user_notification_preference.h"
+#include "client/protocol/definitions/world_node_mention.h"
 
 #include <QSqlQuery>
 

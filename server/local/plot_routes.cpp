@@ -5,6 +5,17 @@
 
 #include "server/local/access.h"
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/new_plot_book_request.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/new_plot_part_request.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/new_plot_scene_request.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
 
 #include <QSqlQuery>
 

@@ -7,7 +7,7 @@
 #include "server/local/call_error.h"
 #include "server/local/store.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 

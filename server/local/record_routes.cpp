@@ -9,6 +9,8 @@
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
 #include "server/local/world_templates.h"
+#include "client/protocol/definitions/name_generator_history.h"
+#include "client/protocol/definitions/plot_thread.h"
 
 #include <QSqlQuery>
 

@@ -5,6 +5,14 @@
 #include "server/local/routes.h"
 
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/blog_post_status.h"
+#include "client/protocol/definitions/discussion_comment.h"
+#include "client/protocol/definitions/discussion_post.h"
+#include "client/protocol/definitions/discussion_status.h"
+#include "client/protocol/definitions/discussion_vote.h"
 
 namespace qv::server {
 

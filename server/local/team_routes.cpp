@@ -6,6 +6,16 @@
 #include "server/local/access.h"
 #include "server/local/record_io.h"
 #include "server/local/stream_hub.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/chat_message.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "client/protocol/definitions/team_project.h"
 
 #include <QSqlQuery>
 

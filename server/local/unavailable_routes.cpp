@@ -5,6 +5,8 @@
 #include "server/local/routes.h"
 
 #include "server/local/record_io.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/quest_board.h"
 
 #include <QSqlQuery>
 

@@ -8,6 +8,17 @@
 #include "server/local/uploads.h"
 
 #include "client/protocol/screenplay_revision_token.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/illustration_asset.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/screenplay_bible_entry.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_episode.h"
+#include "client/protocol/definitions/screenplay_season.h"
 
 #include <QImage>
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 // fixed ids so a node that uses one finds it again, and cannot be changed or deleted: an author clones
 // one to make it their own.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node_template.h"
 
 #include <vector>
 

@@ -1,6 +1,12 @@
 #include "studio/collaboration/collaboration_section.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"

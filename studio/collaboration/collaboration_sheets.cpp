@@ -1,6 +1,10 @@
 #include "studio/collaboration/collaboration_sheets.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "client/protocol/definitions/team_project.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"

@@ -1,6 +1,7 @@
 #include "studio/collaboration/collaboration_texts.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
 
 #include <QDateTime>
 #include <QLocale>

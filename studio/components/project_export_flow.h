@@ -5,7 +5,7 @@
 // export is not available.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "platform/state/provider.h"

@@ -5,7 +5,7 @@
 // board show the same card.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/quest_board.h"
 #endif
 
 #include <QFrame>

@@ -5,7 +5,9 @@
 // stays as it is until the author picks another.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
 #endif
 
 #include <QWidget>

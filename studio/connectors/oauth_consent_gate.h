@@ -4,7 +4,7 @@
 // the pending consent once and shows it in place of the content until the author has decided.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/connector_oauth_consent.h"
 #endif
 
 #include "platform/state/shared_ref.h"

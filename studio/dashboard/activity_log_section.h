@@ -4,7 +4,8 @@
 // the filter live as long as the page, so they survive a visit to another section.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/event_component.h"
 #endif
 
 #include <QAbstractListModel>

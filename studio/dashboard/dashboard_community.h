@@ -4,7 +4,7 @@
 // sizes of the two review queues, from the discussion providers; a provider without a value counts
 // as empty.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/discussion_post.h"
 #include "platform/state/provider.h"
 
 #include <cstdint>

@@ -4,7 +4,10 @@
 // without a window: library and community totals, the task lists, the recent-activity time texts and
 // the writing-activity grid.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_word_goal.h"
+#include "client/protocol/definitions/discussion_post.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/task.h"
 
 #include <QColor>
 #include <QDate>

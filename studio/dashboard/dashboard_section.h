@@ -5,7 +5,7 @@
 // nothing; its pending-review cards open the moderation queue and "View all" the activity log.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #endif
 
 #include <QPointer>

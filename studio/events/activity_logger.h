@@ -3,7 +3,7 @@
 // Turns every application event into one entry of the author's activity feed on the server.
 
 #include "client/protocol/definitions/activity_log.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "studio/events/app_event_bus.h"
 
 #include <qcoro/qcorotask.h>

@@ -6,7 +6,9 @@
 // chapters and scene texts, generates the file off the UI thread and saves it where the author chooses.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/front_matter_page.h"
 #endif
 
 #include "export/format/format_enums.h"

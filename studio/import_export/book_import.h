@@ -5,7 +5,9 @@
 // listed and skipped; the import goes on.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "export/import/section_kind.h"

@@ -5,7 +5,9 @@
 // status line. The import itself is BookImport's.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "platform/state/shared_ref.h"

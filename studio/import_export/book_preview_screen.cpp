@@ -3,6 +3,7 @@
 #include "client/protocol/client.h"
 #include "export/format/theme_choices.h"
 #include "export/pdf/pdf_generator.h"
+#include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/icon_tool_button.h"

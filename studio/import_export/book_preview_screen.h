@@ -4,7 +4,8 @@
 // typeset under the book's default formatting theme.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
 #endif
 
 #include "platform/state/shared_ref.h"

@@ -5,7 +5,7 @@
 // saved where the author chooses.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "platform/state/shared_ref.h"

@@ -5,7 +5,8 @@
 // failing item is listed and skipped; the import goes on.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "export/import/scrivener_parser.h"

@@ -2,7 +2,7 @@
 
 // Offline writes of timeline events: building their queue entries and sending them on replay.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/timeline_event.h"
 #include "studio/local/operation_entry.h"
 
 #include <qcoro/qcorotask.h>

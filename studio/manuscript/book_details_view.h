@@ -5,7 +5,8 @@
 // collaborators, changes their roles and removes them.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"

@@ -6,7 +6,7 @@
 // scene's list and writes through CommentActions.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene_comment.h"
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"

@@ -7,7 +7,8 @@
 // its writes; the state brings what a write sends and what follows it.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene.h"
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"

@@ -4,7 +4,7 @@
 // restored into the editor and compared word by word with the current text.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene_revision.h"
 #endif
 #include "platform/core/uuid.h"
 #include "studio/components/dialogs/overlay_dialog.h"

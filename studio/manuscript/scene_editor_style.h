@@ -4,6 +4,7 @@
 // studio's own marks (mentions, footnotes, tracked changes), and which mark a tap lands on.
 
 #include "platform/richtext/rich_text_editor.h"
+#include "client/protocol/definitions/world_node.h"
 
 #include <QStringList>
 

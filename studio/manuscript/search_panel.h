@@ -7,7 +7,8 @@
 // scene and, in the panel's own scene, selected at once.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #endif
 #include "platform/core/uuid.h"
 

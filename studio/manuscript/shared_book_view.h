@@ -6,7 +6,9 @@
 // co-author and the owner edit freely.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene.h"
 #include "studio/components/workspace_tabs/workspace_panels.h"
 #endif
 #include "studio/manuscript/document_editor_ref.h"

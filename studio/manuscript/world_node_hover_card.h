@@ -4,7 +4,9 @@
 // the timer that removes it a second after the pointer has left.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "platform/core/uuid.h"
 

@@ -16,6 +16,7 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "client/protocol/definitions/world_node_mention.h"
 
 #include <QApplication>
 #include <QKeyEvent>

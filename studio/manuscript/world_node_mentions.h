@@ -4,7 +4,7 @@
 // records which nodes a run names.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
 

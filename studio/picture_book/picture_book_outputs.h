@@ -8,7 +8,9 @@
 // addresses only.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/illustration_asset.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_spread.h"
 #endif
 #include "export/cover/cover_preflight.h"
 #include "studio/components/fixed_layout_export/comic_export_menus.h"

@@ -2,7 +2,8 @@
 
 // The texts and colours of the draft corkboard, kept apart from its widgets.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene.h"
 
 #include <QColor>
 #include <QString>

@@ -5,7 +5,8 @@
 // card's chip; both go straight to the server, online only, and the board then loads again.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene.h"
 #endif
 
 #include "platform/core/uuid.h"

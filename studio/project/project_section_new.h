@@ -5,7 +5,7 @@
 // current project; it only reports the current project's written words to the title bar.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #include "studio/project/projects_section_model.h"
 #endif
 

@@ -5,7 +5,19 @@
 // node keeps its identity from one build to the next only through its key.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/mind_map.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/planning_folder.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/research_board.h"
+#include "client/protocol/definitions/screenplay_episode.h"
+#include "client/protocol/definitions/screenplay_season.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/workspace_tab.h"

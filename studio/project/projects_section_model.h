@@ -3,7 +3,7 @@
 // What the Projects section shows of each project, worked out apart from its widgets: the search
 // match, the card's statistics and the pinned entry's values.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 
 #include <QString>
 

@@ -8,7 +8,11 @@
 // makes an older one stop at its next check.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 
 #include "export/cover/cover_composition.h"

@@ -4,6 +4,7 @@
 #include "platform/state/ref.h"
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
+#include "client/protocol/definitions/tool_platform_preference.h"
 
 #include <algorithm>
 

@@ -6,7 +6,8 @@
 // server itself because the server cannot reach it.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/user_api_key_status.h"
 #endif
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"

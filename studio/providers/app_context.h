@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // The author the session's application context holds, read without watching anything: a provider,
 // so tests can hand in a fake.
 
-#include "client/protocol/definitions/all_records.h"  // AuthorProfile, complete with what it holds
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/state/provider.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // the author's colour schemes, the accent colour and the display scale. Each starts from its default, takes the value stored on
 // this machine when first built, and is overwritten by the author profile's values when it loads.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 #include "platform/state/notifier.h"
 #include "studio/settings/appearance/quorvanta_palette.h"
 #include "studio/settings/appearance/ui_scale.h"

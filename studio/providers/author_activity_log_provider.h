@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
 #include "platform/state/provider.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/state/notifier.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,9 @@
 #include "studio/providers/blog_provider.h"
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
 #include "client/protocol/endpoints/social_endpoints.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/app_session.h"

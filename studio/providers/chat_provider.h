@@ -3,7 +3,7 @@
 // One team's live chat: the conversation, whether the stream is up, and the unread count the title
 // bar's chat button shows.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chat_message.h"
 #include "platform/state/family.h"
 #include "platform/state/notifier.h"
 

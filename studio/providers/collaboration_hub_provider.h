@@ -2,7 +2,8 @@
 
 // Books shared between authors, as the signed-in author sees them.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
 #include "platform/state/provider.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // The author as the collaboration layer reads it: the profile provider's state, and the author the
 // session's application context holds (app_context_author.h). Providers, so tests can hand in fakes.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/state/provider.h"
 #include "studio/providers/app_context_author.h"
 

@@ -2,7 +2,7 @@
 
 // The collaborators of a book and the writes on them.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_collaborator.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

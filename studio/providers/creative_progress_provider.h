@@ -3,7 +3,7 @@
 // The word and unit targets of a screenplay, comic book or picture book, with the counts the server
 // makes of what the document holds.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/creative_progress_snapshot.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

@@ -4,7 +4,10 @@
 // the comments of one post and the two moderation queues, with the votes and the moderators' verdicts.
 // Every read and write is one server call made at once; nothing is cached or queued offline.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/discussion_comment.h"
+#include "client/protocol/definitions/discussion_post.h"
+#include "client/protocol/definitions/discussion_vote.h"
 #include "platform/state/family.h"
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"

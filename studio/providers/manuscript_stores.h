@@ -5,7 +5,12 @@
 // then the invalidation of the lists it changed and, for comments and matter pages, an event.
 // Nothing is patched into a cache or queued.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/creative_review_thread.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/scene_comment.h"
+#include "client/protocol/definitions/scene_tag.h"
 #include "export/format/book_matter_pages.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"

@@ -6,7 +6,7 @@
 
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/note.h"
 #include "studio/providers/project_tree_lists.h"
 
 #include <qcoro/qcorotask.h>

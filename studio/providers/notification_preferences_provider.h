@@ -3,7 +3,9 @@
 // How notifications of each group reach the author: loaded from the server, with "both" for every
 // group the server has no record of.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 #include "platform/state/notifier.h"
 #include "platform/state/shared_ref.h"
 

@@ -3,7 +3,7 @@
 // The author's in-app notifications: the list (newest pushes first), the writes on it, and the hook
 // that turns task and collaboration events into notifications.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/app_notification.h"
 #include "platform/state/notifier.h"
 #include "platform/state/shared_ref.h"
 

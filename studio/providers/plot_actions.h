@@ -13,7 +13,16 @@
 
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/new_plot_book_request.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/new_plot_part_request.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/new_plot_scene_request.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
 #include "studio/providers/plot_edits.h"
 
 #include <qcoro/qcorotask.h>

@@ -5,7 +5,11 @@
 // plot book), its plot books (each with its chapters) and one flat list of parts; scenes sit in their
 // chapter. Nothing is sorted; a nested list that was missing comes back as a list when it is rebuilt.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
 
 #include <optional>
 #include <vector>

@@ -5,7 +5,7 @@
 // patch); a book's plots come from the server only. `plotsProvider` itself is declared with the
 // project tree's lists, which show it.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "studio/providers/project_tree_lists.h"

@@ -3,7 +3,7 @@
 // Who is active, idle or offline, and the user's own status, which the studio tells the server: the
 // first message of each connection, then only the switches between active and idle.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_presence.h"
 #include "platform/state/notifier.h"
 
 #include <QString>

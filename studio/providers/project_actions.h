@@ -4,7 +4,17 @@
 // event and invalidates the loaders; the manuscript writes offline patch the cached project tree and
 // queue the write for replay.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/definitions/new_draft_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/update_project_request.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 #include "platform/state/shared_ref.h"

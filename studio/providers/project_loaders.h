@@ -4,7 +4,13 @@
 // book and draft, a scene's text and last-updated stamp, and the word totals and goals. Writes
 // invalidate these so that they load again.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_word_goal.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/world_node.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 

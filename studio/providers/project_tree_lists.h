@@ -6,7 +6,13 @@
 // The areas that own these records (world building, the planning tools) give each provider its
 // loader; the picture book's spreads load straight from the server.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/mind_map.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/planning_folder.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/world_node.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "studio/providers/manuscript_stores.h"

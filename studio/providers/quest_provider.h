@@ -5,7 +5,10 @@
 // that the dashboard's banner and the quest board's level card share.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/leaderboard_entry.h"
+#include "client/protocol/definitions/quest_board.h"
+#include "client/protocol/definitions/quest_board_entry.h"
+#include "client/protocol/definitions/quest_completion.h"
 #endif
 #include "platform/state/provider.h"
 

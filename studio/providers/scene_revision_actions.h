@@ -2,7 +2,7 @@
 
 // Named snapshots of one scene's text, kept on the server. Online only: no cache, no queue.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene_revision.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

@@ -1,7 +1,7 @@
 #include "studio/providers/social_provider.h"
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/endpoints/social_endpoints.h"
 #include "studio/providers/action_support.h"
 #include "studio/providers/author_profile_provider.h"

@@ -3,7 +3,7 @@
 // The author's tasks and the task lists of teams, and every task write of the studio. A task belongs
 // to an author profile, not to a project: the author's list holds every task of the author.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/task.h"
 #include "platform/state/family.h"
 #include "platform/state/notifier.h"
 #include "platform/state/provider.h"

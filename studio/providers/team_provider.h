@@ -3,7 +3,12 @@
 // Teams: the lists the collaboration screens, the chat member column and the project selector read,
 // and the team writes. Everything is online only; a write invalidates what it changed.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "client/protocol/definitions/team_project.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

@@ -6,7 +6,9 @@
 // way the project's list reloads afterwards, also after a failed call. `timelinesProvider` itself is
 // declared with the project tree's lists, which show it.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/timeline_event.h"
+#include "client/protocol/definitions/timeline_lane.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"

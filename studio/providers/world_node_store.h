@@ -7,7 +7,10 @@
 // event and a reload of the lists), otherwise into the cached list and the offline write queue.
 // Template writes and the scene lookup need the server.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"

@@ -7,7 +7,7 @@
 // every 20 s and whenever the studio becomes active again.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/quest_completion.h"
 #endif
 #include "studio/events/app_event_bus.h"
 #include "studio/quests/confetti_burst.h"

@@ -4,7 +4,10 @@
 // the history of completed quests, each tab read from its quest provider. The page writes nothing.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/leaderboard_entry.h"
+#include "client/protocol/definitions/quest_board.h"
+#include "client/protocol/definitions/quest_board_entry.h"
+#include "client/protocol/definitions/quest_completion.h"
 #endif
 
 #include <QPointer>

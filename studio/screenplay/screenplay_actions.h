@@ -4,7 +4,11 @@
 // call succeeded; a failure reaches the caller unchanged. Only saveBlocks works offline: it patches the
 // cached document and queues the save.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_bible_entry.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_episode.h"
+#include "client/protocol/definitions/screenplay_season.h"
 #include "export/screenplay/script_document.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

@@ -3,7 +3,7 @@
 // Importing a screenplay file into a project (Word, Markdown, Fountain, Final Draft) and writing an
 // exported screenplay to a file. The screenplay tab and the project's start page share them.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_document.h"
 #include "export/screenplay/script_document.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"

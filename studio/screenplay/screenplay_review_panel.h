@@ -6,7 +6,10 @@
 // CreativeReviewActions).
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/creative_review_thread.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/screenplay_block.h"
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"

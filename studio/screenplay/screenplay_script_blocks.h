@@ -4,7 +4,8 @@
 // elements in stored order, and the script becomes blocks for saving whose ids stay those of the
 // last saved copy, so that review threads anchored to a block stay attached.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
 #include "export/screenplay/script_document.h"
 
 #include <QHash>

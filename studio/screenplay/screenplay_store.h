@@ -5,7 +5,10 @@
 // value without a call. The writes are ScreenplayActions (studio/screenplay); the live reload and the
 // offline queue reach the document here.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_bible_entry.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_episode.h"
+#include "client/protocol/definitions/screenplay_season.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 

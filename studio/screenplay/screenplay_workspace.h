@@ -6,7 +6,10 @@
 // script with unsaved changes.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/screenplay_bible_entry.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_episode.h"
 #include "studio/screenplay/screenplay_script_blocks.h"
 #endif
 #include "export/screenplay/script_document.h"

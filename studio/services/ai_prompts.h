@@ -6,7 +6,8 @@
 // readers of the model's replies. Pure functions of their arguments.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 
 #include <QString>

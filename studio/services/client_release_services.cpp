@@ -1,7 +1,9 @@
 #include "studio/services/client_release_services.h"
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/latest_release_info.h"
+#include "client/protocol/definitions/release_update.h"
 #include "platform/async/user_action.h"
 
 #include <QPointer>

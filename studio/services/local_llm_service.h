@@ -5,7 +5,7 @@
 // Quorvanta server cannot reach. Every call makes one HTTP request and keeps nothing.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
 #endif
 
 #include <QString>

@@ -4,7 +4,8 @@
 // completion the server answers with goes onto the celebration bus, from which the celebration host
 // shows it.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/quest_completion.h"
+#include "client/protocol/definitions/quest_goal_type.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/event_bus_listener.h"
 

@@ -6,7 +6,8 @@
 // and saved. A stored key is never shown: only its status and the short hint the server returns.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/user_api_key_status.h"
 #endif
 #include "platform/state/shared_ref.h"
 

@@ -1,7 +1,8 @@
 #include "studio/social/social_section.h"
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/published_work.h"
 #include "client/protocol/endpoints/social_endpoints.h"
 #include "platform/async/user_action.h"
 #include "studio/components/blog/blog_looks.h"

@@ -1,6 +1,9 @@
 #include "studio/social/blog_tab.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/blog_post_status.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/blog/blog_looks.h"

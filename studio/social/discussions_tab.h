@@ -5,7 +5,7 @@
 // for review. The page starts from the filter the feed keeps, so what it shows matches the feed.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/discussion_post.h"
 #endif
 #include "platform/state/shared_ref.h"
 #include "studio/social/discussions_tab_parts.h"

@@ -4,7 +4,7 @@
 // and avatar, the vote control, the tag chip and badge, and the loading, error and empty states.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #endif
 #include "platform/core/timestamp.h"
 

@@ -5,7 +5,8 @@
 // to restore or delete; a result set as a book's front or back cover or saved as a PNG file.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/cover_art_generator_history.h"
 #endif
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/overlay_dialog.h"

@@ -4,7 +4,7 @@
 // whole of it; the reply is repaired, read leniently and shown as cards.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
 #endif
 #include "platform/state/shared_ref.h"
 

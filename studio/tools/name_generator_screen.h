@@ -5,7 +5,7 @@
 // add to the world building, and earlier runs from the server's history.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/name_generator_history.h"
 #endif
 #include "platform/state/shared_ref.h"
 

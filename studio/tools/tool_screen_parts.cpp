@@ -9,6 +9,7 @@
 #include "studio/theme/theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLocale>

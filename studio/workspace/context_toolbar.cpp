@@ -1,6 +1,10 @@
 #include "studio/workspace/context_toolbar.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/workspace_tabs/workspace_panels.h"
 #include "studio/providers/project_loaders.h"

@@ -1,6 +1,10 @@
 #include "studio/workspace/workspace_controller.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/project_loaders.h"

@@ -18,6 +18,7 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 #include "studio/writing_tools/character_picker_sheet.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 // the server cannot reach, as one prompt to that server.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
 #include "studio/components/writing_tools/writing_tool_sources.h"

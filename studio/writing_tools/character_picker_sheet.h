@@ -4,7 +4,7 @@
 // interview: a search field over the character list, rising from the bottom of the window.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/shared_ref.h"

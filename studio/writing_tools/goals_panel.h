@@ -6,7 +6,7 @@
 #include "platform/state/ref.h"
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
 #endif
 
 #include <QDate>

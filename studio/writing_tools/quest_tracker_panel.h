@@ -3,7 +3,8 @@
 // The quest tracker tool: the author's level and the quests still open in their current period.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/quest_board.h"
+#include "client/protocol/definitions/quest_board_entry.h"
 #endif
 
 #include <QWidget>

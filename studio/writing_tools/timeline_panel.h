@@ -4,7 +4,8 @@
 // its timeline.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/timeline_event.h"
 #endif
 #include "platform/core/uuid.h"
 

@@ -4,7 +4,7 @@
 // of them highlighted when the editor asks the rail to show it.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
 

@@ -6,6 +6,9 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream.h"
+#include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/definitions/project_entity_update.h"
+#include "client/protocol/definitions/team_project.h"
 
 #include <functional>
 

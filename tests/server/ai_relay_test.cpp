@@ -6,6 +6,7 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "platform/json/json.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 
 namespace qvtest {
 namespace {

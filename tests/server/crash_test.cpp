@@ -2,6 +2,7 @@
 // restart, and the database is intact.
 
 #include "tests/server/server_fixture.h"
+#include "client/protocol/definitions/new_chapter_request.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -6,6 +6,11 @@
 #include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
 #include "platform/json/json.h"
+#include "client/protocol/definitions/new_chapter_request.h"
+#include "client/protocol/definitions/new_draft_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/update_project_request.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -5,6 +5,7 @@
 #include "tests/support/required_asset.h"
 
 #include "client/protocol/remote_call_exception.h"
+#include "client/protocol/definitions/new_chapter_request.h"
 
 #include <QDir>
 #include <QProcess>

@@ -5,6 +5,21 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/screenplay_revision_token.h"
+#include "client/protocol/definitions/creative_review_thread.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/new_plot_part_request.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/new_plot_scene_request.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/definitions/world_node_mention.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/search_result.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 
 #include <QBuffer>
 #include <QImage>

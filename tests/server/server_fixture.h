@@ -12,7 +12,10 @@
 #include "client/protocol/auth/sign_in_endpoints.h"
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/async/clock.h"
 
 #include <gtest/gtest.h>

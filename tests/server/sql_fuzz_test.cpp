@@ -6,6 +6,7 @@
 #include "client/protocol/call_arguments_codec.h"
 #include "client/protocol/client_call.h"
 #include "client/protocol/remote_call_exception.h"
+#include "client/protocol/definitions/new_chapter_request.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>

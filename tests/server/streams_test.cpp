@@ -6,6 +6,9 @@
 #include "server/local/stream_hub.h"
 
 #include "client/protocol/streams/method_stream.h"
+#include "client/protocol/definitions/author_presence.h"
+#include "client/protocol/definitions/chat_message.h"
+#include "client/protocol/definitions/project_entity_update.h"
 
 namespace qvtest {
 namespace {

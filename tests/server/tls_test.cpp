@@ -6,6 +6,7 @@
 
 #include "client/protocol/remote_call_exception.h"
 #include "client/protocol/streams/method_stream.h"
+#include "client/protocol/definitions/project_entity_update.h"
 
 #include <QProcess>
 #include <QSslCertificate>

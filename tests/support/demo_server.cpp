@@ -1,6 +1,8 @@
 #include "tests/support/demo_server.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/search_result.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 

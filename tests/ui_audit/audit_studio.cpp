@@ -15,6 +15,11 @@
 #include "studio/screens/sign_in/sign_in_screen.h"
 #include "studio/theme/assets_directory.h"
 #include "tests/support/memory_secure_store.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/new_plot_request.h"
+#include "client/protocol/definitions/new_plot_scene_request.h"
+#include "client/protocol/definitions/new_project_request.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -75,7 +80,7 @@ bool AuditStudio::start(QSize size) {
     m_signIn = keys.values;
   }
 
-  loadAppFonts(qv::assetsDirectory());
+  qv::loadAppFonts(qv::assetsDirectory());
   const QString config = m_files.filePath(QStringLiteral("config.json"));
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return false;

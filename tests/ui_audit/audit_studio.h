@@ -3,7 +3,20 @@
 // The whole studio signed in to the local server (in memory, in this process), with a project that holds
 // one of each thing an author plans and writes, so every section, editor tab and dialog has data to show.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/mind_map.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/research_board.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/world_node.h"
 #include "platform/state/container.h"
 #include "server/local/local_server.h"
 #include "platform/prefs/memory_preferences.h"
@@ -17,6 +30,7 @@
 #include <optional>
 
 namespace qv {
+class Client;
 class MyApp;
 class OverlayDialog;
 class StudioWindow;

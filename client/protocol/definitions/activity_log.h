@@ -23,3 +23,7 @@ struct ActivityLog {
 
 QV_RECORD(qv::ActivityLog, "ActivityLog", QV_DEF(id), QV_REQ(component), QV_OPT(timestamp),
           QV_REQ(description), QV_OPT(subDescription), QV_REQ(authorId), QV_OPT(author));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -24,3 +24,7 @@ struct AppNotification {
 
 QV_RECORD(qv::AppNotification, "AppNotification", QV_DEF(id), QV_REQ(authorId), QV_OPT(author),
           QV_REQ(component), QV_REQ(title), QV_OPT(body), QV_DEF(isRead), QV_REQ(createdAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -81,3 +81,7 @@ QV_RECORD(qv::AuthorProfile, "AuthorProfile", QV_DEF(id), QV_REQ(authUserId), QV
           QV_DEF(questPoints), QV_OPT(accentColor), QV_OPT(themePalette), QV_DEF(autoSaveDelaySeconds),
           QV_DEF(aiEnabled), QV_DEF(setupStep), QV_OPT(lastSeen), QV_DEF(marketingOptOut),
           QV_OPT(unsubscribeToken), QV_OPT(createdAt), QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

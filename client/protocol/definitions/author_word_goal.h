@@ -24,3 +24,7 @@ struct AuthorWordGoal {
 
 QV_RECORD(qv::AuthorWordGoal, "AuthorWordGoal", QV_DEF(id), QV_OPT(currentWordCount), QV_OPT(targetWordCount),
           QV_REQ(authorId), QV_OPT(author), QV_OPT(createdAt), QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -26,3 +26,7 @@ struct Blog {
 
 QV_RECORD(qv::Blog, "Blog", QV_DEF(id), QV_OPT(author), QV_REQ(authorId), QV_REQ(title), QV_OPT(description),
           QV_REQ(slug), QV_DEF(isPublic), QV_OPT(posts), QV_OPT(createdAt), QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -30,3 +30,7 @@ struct BlogPost {
 QV_RECORD(qv::BlogPost, "BlogPost", QV_DEF(id), QV_REQ(blogId), QV_OPT(blog), QV_REQ(title), QV_OPT(slug),
           QV_REQ(body), QV_OPT(excerpt), QV_REQ(tags), QV_DEF(status), QV_OPT(publishedAt), QV_OPT(createdAt),
           QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -46,6 +46,6 @@ QV_RECORD(qv::Book, "Book", QV_DEF(id), QV_REQ(projectId), QV_OPT(project), QV_R
           QV_OPT(formatId), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(drafts), QV_OPT(plots),
           QV_OPT(frontMatterPages), QV_OPT(collaborators));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -31,6 +31,6 @@ QV_ENUM(qv::BookCollaboratorRole, "BookCollaboratorRole", "owner", "coAuthor", "
 QV_RECORD(qv::BookCollaborator, "BookCollaborator", QV_DEF(id), QV_REQ(bookId), QV_OPT(book), QV_OPT(profileId),
           QV_OPT(profile), QV_OPT(inviteEmail), QV_REQ(role), QV_REQ(invitedAt), QV_OPT(acceptedAt), QV_OPT(teamId));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -65,6 +65,6 @@ QV_RECORD(qv::BookFormat, "BookFormat", QV_DEF(id), QV_OPT(author), QV_REQ(autho
           QV_DEF(pageNumberPosition), QV_DEF(frontMatterRomanNumerals), QV_OPT(backgroundImagePath), QV_DEF(usageCount),
           QV_OPT(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -24,6 +24,6 @@ struct BookPart {
 QV_RECORD(qv::BookPart, "BookPart", QV_DEF(id), QV_REQ(draftId), QV_OPT(draft), QV_REQ(title), QV_OPT(subtitle),
           QV_REQ(sortOrder), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -34,6 +34,6 @@ QV_RECORD(qv::Chapter, "Chapter", QV_DEF(id), QV_REQ(draftId), QV_OPT(draft), QV
           QV_REQ(chapterNumber), QV_REQ(sortOrder), QV_OPT(partId), QV_REQ(wordCount), QV_OPT(targetWordCount),
           QV_OPT(characterCount), QV_OPT(notes), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(scenes));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -29,6 +29,6 @@ QV_RECORD(qv::CharacterSheet, "CharacterSheet", QV_DEF(id), QV_REQ(projectId), Q
           QV_OPT(notes), QV_OPT(traits), QV_OPT(paletteColors), QV_OPT(referenceAssetIds), QV_OPT(promptFragments),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

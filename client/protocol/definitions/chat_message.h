@@ -2,6 +2,7 @@
 
 // One message of a team chat.
 
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/record.h"
 
 namespace qv {

@@ -45,6 +45,6 @@ QV_RECORD(qv::ComicBookDocument, "ComicBookDocument", QV_DEF(id), QV_REQ(project
           QV_DEF(bleedPt), QV_DEF(safeMarginPt), QV_DEF(defaultBackground), QV_DEF(readingDirection), QV_DEF(revision),
           QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(spreads));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

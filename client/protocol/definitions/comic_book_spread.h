@@ -25,6 +25,6 @@ struct ComicBookSpread {
 QV_RECORD(qv::ComicBookSpread, "ComicBookSpread", QV_DEF(id), QV_REQ(documentId), QV_OPT(document), QV_REQ(sortOrder),
           QV_DEF(layout), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(pages));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -31,6 +31,6 @@ QV_RECORD(qv::ComicElement, "ComicElement", QV_DEF(id), QV_REQ(pageId), QV_OPT(p
           QV_REQ(type), QV_REQ(sortOrder), QV_REQ(readingOrder), QV_REQ(geometryJson), QV_REQ(payloadJson),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

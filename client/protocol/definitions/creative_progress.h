@@ -28,6 +28,6 @@ QV_RECORD(qv::CreativeProgress, "CreativeProgress", QV_DEF(id), QV_REQ(projectId
           QV_REQ(documentType), QV_REQ(documentId), QV_OPT(wordTarget), QV_OPT(unitTarget), QV_DEF(unitKind),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

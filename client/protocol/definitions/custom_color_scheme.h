@@ -45,3 +45,7 @@ QV_RECORD(qv::CustomColorScheme, "CustomColorScheme", QV_DEF(id), QV_OPT(author)
           QV_REQ(interfaceBlue), QV_REQ(interfaceSecondary), QV_REQ(storm), QV_REQ(deepSlate), QV_REQ(mist),
           QV_REQ(ink), QV_REQ(softInk), QV_REQ(info), QV_REQ(gunmetal), QV_DEF(usageCount), QV_OPT(createdAt),
           QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -30,3 +30,7 @@ struct DiscussionComment {
 QV_RECORD(qv::DiscussionComment, "DiscussionComment", QV_DEF(id), QV_REQ(postId), QV_OPT(post),
           QV_REQ(authorId), QV_OPT(author), QV_OPT(parentCommentId), QV_REQ(body), QV_DEF(status),
           QV_DEF(upvotes), QV_DEF(downvotes), QV_OPT(createdAt), QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -34,3 +34,7 @@ QV_RECORD(qv::DiscussionPost, "DiscussionPost", QV_DEF(id), QV_REQ(authorId), QV
           QV_REQ(body), QV_DEF(status), QV_REQ(tags), QV_DEF(upvotes), QV_DEF(downvotes),
           QV_DEF(commentCount), QV_OPT(comments), QV_OPT(approvedAt), QV_OPT(approvedById), QV_OPT(createdAt),
           QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

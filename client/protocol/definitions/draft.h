@@ -45,6 +45,6 @@ QV_RECORD(qv::Draft, "Draft", QV_DEF(id), QV_REQ(bookId), QV_OPT(book), QV_OPT(b
           QV_OPT(lockedAt), QV_OPT(publishedAt), QV_OPT(chapters), QV_OPT(parts), QV_OPT(childDrafts),
           QV_OPT(revisions));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -23,6 +23,6 @@ struct DraftRevision {
 QV_RECORD(qv::DraftRevision, "DraftRevision", QV_DEF(id), QV_REQ(draftId), QV_OPT(draft), QV_REQ(label),
           QV_OPT(description), QV_REQ(wordCount), QV_REQ(createdAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

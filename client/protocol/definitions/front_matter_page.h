@@ -53,6 +53,6 @@ QV_RECORD(qv::FrontMatterPage, "FrontMatterPage", QV_DEF(id), QV_REQ(bookId), QV
           QV_REQ(pageType), QV_OPT(title), QV_OPT(content), QV_REQ(sortOrder), QV_DEF(isEnabled), QV_REQ(createdAt),
           QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -33,6 +33,6 @@ QV_RECORD(qv::IllustrationAsset, "IllustrationAsset", QV_DEF(id), QV_REQ(project
           QV_REQ(pixelHeight), QV_OPT(altText), QV_OPT(status), QV_REQ(createdAt), QV_OPT(updatedAt),
           QV_OPT(provenance));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

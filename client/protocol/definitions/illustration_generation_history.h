@@ -28,6 +28,6 @@ QV_RECORD(qv::IllustrationGenerationHistory, "IllustrationGenerationHistory", QV
           QV_OPT(project), QV_REQ(authorId), QV_REQ(prompt), QV_REQ(aspectRatio), QV_REQ(requestedCount),
           QV_REQ(provider), QV_REQ(model), QV_OPT(totalCostEstimateUsd), QV_REQ(createdAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -2,6 +2,7 @@
 
 // IllustrationGenerationResult: the answer to a generation or variant request.
 
+#include "client/protocol/definitions/illustration_asset.h"
 #include "client/protocol/record.h"
 
 namespace qv {
@@ -19,7 +20,3 @@ struct IllustrationGenerationResult {
 
 QV_RECORD(qv::IllustrationGenerationResult, "IllustrationGenerationResult", QV_REQ(generationId), QV_REQ(assets),
           QV_REQ(totalCostEstimateUsd), QV_REQ(basesCredited));
-
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"

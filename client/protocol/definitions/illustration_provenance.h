@@ -35,6 +35,6 @@ QV_RECORD(qv::IllustrationProvenance, "IllustrationProvenance", QV_DEF(id), QV_R
           QV_OPT(costEstimateUsd), QV_REQ(moderationVerdict), QV_OPT(moderationReason), QV_OPT(rightsString),
           QV_OPT(parentAssetId), QV_OPT(referenceAssetIds), QV_REQ(createdAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -2,6 +2,7 @@
 
 // The result of a server log query. The studio never builds or reads it.
 
+#include "client/protocol/definitions/log_row_dto.h"
 #include "client/protocol/record.h"
 
 namespace qv {

@@ -3,6 +3,7 @@
 // NewProjectRequest: asks for a new project.
 
 #include "client/protocol/definitions/project_type.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "client/protocol/record.h"
 
 namespace qv {
@@ -18,7 +19,3 @@ struct NewProjectRequest {
 }  // namespace qv
 
 QV_RECORD(qv::NewProjectRequest, "NewProjectRequest", QV_REQ(authorProfile), QV_REQ(name), QV_DEF(type));
-
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"

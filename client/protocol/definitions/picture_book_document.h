@@ -42,6 +42,6 @@ QV_RECORD(qv::PictureBookDocument, "PictureBookDocument", QV_DEF(id), QV_REQ(pro
           QV_DEF(bleedPt), QV_DEF(safeMarginPt), QV_DEF(defaultBackground), QV_REQ(createdAt), QV_OPT(updatedAt),
           QV_OPT(spreads));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -25,6 +25,6 @@ struct PictureBookPage {
 QV_RECORD(qv::PictureBookPage, "PictureBookPage", QV_DEF(id), QV_REQ(spreadId), QV_OPT(spread), QV_REQ(sortOrder),
           QV_DEF(backgroundColor), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(elements));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -26,7 +26,3 @@ struct PlanningFolder {
 QV_ENUM(qv::PlanningCategory, "PlanningCategory", "mindMap", "researchBoard", "timeline", "plot", "note");
 QV_RECORD(qv::PlanningFolder, "PlanningFolder", QV_DEF(id), QV_REQ(projectId), QV_REQ(category), QV_OPT(parentId),
           QV_OPT(parent), QV_REQ(name), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(children));
-
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"

@@ -39,6 +39,6 @@ QV_RECORD(qv::Plot, "Plot", QV_DEF(id), QV_REQ(projectId), QV_OPT(project), QV_O
           QV_OPT(color), QV_DEF(isArchived), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(chapters), QV_OPT(books),
           QV_OPT(parts));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -29,6 +29,6 @@ QV_RECORD(qv::PlotBook, "PlotBook", QV_DEF(id), QV_REQ(plotId), QV_OPT(plot), QV
           QV_REQ(sortOrder), QV_OPT(notes), QV_OPT(linkedBookId), QV_REQ(createdAt), QV_OPT(updatedAt),
           QV_OPT(chapters));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -38,6 +38,6 @@ QV_RECORD(qv::PlotChapter, "PlotChapter", QV_DEF(id), QV_REQ(plotId), QV_OPT(plo
           QV_REQ(sortOrder), QV_OPT(actLabel), QV_OPT(targetWordCount), QV_OPT(notes), QV_OPT(linkedChapterId),
           QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(scenes));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

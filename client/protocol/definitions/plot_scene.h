@@ -38,6 +38,6 @@ QV_RECORD(qv::PlotScene, "PlotScene", QV_DEF(id), QV_REQ(plotChapterId), QV_OPT(
           QV_REQ(status), QV_OPT(sceneType), QV_OPT(beatTag), QV_OPT(goal), QV_OPT(conflict), QV_OPT(outcome),
           QV_OPT(targetWordCount), QV_OPT(notes), QV_OPT(linkedSceneId), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

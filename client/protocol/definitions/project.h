@@ -72,6 +72,6 @@ QV_RECORD(qv::Project, "Project", QV_DEF(id), QV_REQ(name), QV_OPT(description),
           QV_OPT(storySources), QV_OPT(plots), QV_OPT(notes), QV_OPT(screenplayDocuments), QV_OPT(screenplaySeasons),
           QV_OPT(screenplayBibleEntries));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -2,6 +2,7 @@
 
 // One page of the public blog sitemap. The studio never builds or reads it.
 
+#include "client/protocol/definitions/public_blog_sitemap_entry.h"
 #include "client/protocol/record.h"
 
 namespace qv {

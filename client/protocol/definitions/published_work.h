@@ -27,3 +27,7 @@ struct PublishedWork {
 QV_RECORD(qv::PublishedWork, "PublishedWork", QV_DEF(id), QV_REQ(authorId), QV_OPT(author), QV_REQ(title),
           QV_OPT(year), QV_OPT(genre), QV_OPT(description), QV_OPT(purchaseUrl), QV_DEF(sortOrder),
           QV_OPT(createdAt), QV_OPT(updatedAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

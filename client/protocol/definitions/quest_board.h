@@ -2,6 +2,7 @@
 
 // The author's quest overview.
 
+#include "client/protocol/definitions/quest_board_entry.h"
 #include "client/protocol/record.h"
 
 namespace qv {

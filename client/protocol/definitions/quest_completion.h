@@ -2,6 +2,8 @@
 
 // One completion of a quest by an author.
 
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/quest.h"
 #include "client/protocol/record.h"
 
 namespace qv {

@@ -2,6 +2,8 @@
 
 // The server's record of an author's progress on one quest in one period.
 
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/quest.h"
 #include "client/protocol/record.h"
 
 namespace qv {

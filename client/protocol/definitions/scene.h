@@ -2,6 +2,7 @@
 
 // Scene: a scene of a chapter.
 
+#include "client/protocol/definitions/scene_content.h"
 #include "client/protocol/record.h"
 
 namespace qv {
@@ -52,6 +53,6 @@ QV_RECORD(qv::Scene, "Scene", QV_DEF(id), QV_REQ(chapterId), QV_OPT(chapter), QV
           QV_OPT(completedAt), QV_OPT(tagLinks), QV_OPT(worldNodeLinks), QV_OPT(timelineEventLinks), QV_OPT(revisions),
           QV_OPT(comments));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

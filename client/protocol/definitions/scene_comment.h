@@ -30,6 +30,6 @@ QV_RECORD(qv::SceneComment, "SceneComment", QV_DEF(id), QV_REQ(sceneId), QV_OPT(
           QV_OPT(authorPenName), QV_OPT(parentId), QV_REQ(body), QV_OPT(anchorIndex), QV_OPT(anchorLength),
           QV_OPT(anchorQuote), QV_OPT(resolvedAt), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -33,6 +33,6 @@ QV_RECORD(qv::SceneRevision, "SceneRevision", QV_DEF(id), QV_REQ(sceneId), QV_OP
           QV_OPT(summary), QV_OPT(content), QV_REQ(wordCount), QV_REQ(createdAt), QV_OPT(notes), QV_DEF(kind),
           QV_OPT(source), QV_OPT(correlationId));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

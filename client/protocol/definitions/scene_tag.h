@@ -26,6 +26,6 @@ struct SceneTag {
 QV_RECORD(qv::SceneTag, "SceneTag", QV_DEF(id), QV_REQ(projectId), QV_OPT(project), QV_REQ(name), QV_OPT(colorHex),
           QV_OPT(description), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(sceneLinks));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -23,6 +23,6 @@ struct SceneTagLink {
 QV_RECORD(qv::SceneTagLink, "SceneTagLink", QV_DEF(id), QV_REQ(sceneId), QV_OPT(scene), QV_REQ(tagId), QV_OPT(tag),
           QV_REQ(createdAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -25,6 +25,6 @@ struct ScreenplayBibleEntry {
 QV_RECORD(qv::ScreenplayBibleEntry, "ScreenplayBibleEntry", QV_DEF(id), QV_REQ(projectId), QV_OPT(project),
           QV_REQ(kind), QV_REQ(name), QV_DEF(body), QV_OPT(episodeOriginId), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -33,6 +33,6 @@ std::vector<ScreenplayBlock> numberBlocksForSave(std::vector<ScreenplayBlock> bl
 QV_RECORD(qv::ScreenplayBlock, "ScreenplayBlock", QV_DEF(id), QV_REQ(documentId), QV_OPT(document), QV_REQ(sortOrder),
           QV_REQ(elementType), QV_REQ(text), QV_OPT(metadataJson), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -32,6 +32,6 @@ QV_RECORD(qv::ScreenplayDocument, "ScreenplayDocument", QV_DEF(id), QV_REQ(proje
           QV_OPT(episodeId), QV_OPT(episode), QV_DEF(profile), QV_DEF(title), QV_OPT(titlePageJson), QV_DEF(status),
           QV_DEF(pageCount), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(blocks));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

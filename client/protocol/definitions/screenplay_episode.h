@@ -31,6 +31,6 @@ QV_RECORD(qv::ScreenplayEpisode, "ScreenplayEpisode", QV_DEF(id), QV_REQ(seasonI
           QV_DEF(title), QV_OPT(logline), QV_DEF(status), QV_OPT(storyNotes), QV_OPT(productionNotes),
           QV_REQ(sortOrder), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(document));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

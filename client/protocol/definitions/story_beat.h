@@ -28,6 +28,6 @@ QV_RECORD(qv::StoryBeat, "StoryBeat", QV_DEF(id), QV_REQ(storySourceId), QV_OPT(
           QV_REQ(kind), QV_OPT(actor), QV_OPT(bodyJson), QV_OPT(sourceSpanJson), QV_REQ(contentDigest),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -27,6 +27,6 @@ struct StorySource {
 QV_RECORD(qv::StorySource, "StorySource", QV_DEF(id), QV_REQ(projectId), QV_OPT(project), QV_REQ(kind), QV_REQ(title),
           QV_REQ(sourceRefJson), QV_REQ(contentDigest), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(beats));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

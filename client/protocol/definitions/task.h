@@ -3,6 +3,8 @@
 // Task: a to-do item of an author, optionally shared with a team, linked to a project item and assigned to another
 // author.
 
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/team.h"
 #include "client/protocol/record.h"
 
 namespace qv {
@@ -37,7 +39,3 @@ QV_RECORD(qv::Task, "Task", QV_DEF(id), QV_REQ(title), QV_REQ(description), QV_R
           QV_OPT(startTime), QV_OPT(endTime), QV_OPT(dueDate), QV_OPT(linkedEntityId), QV_OPT(linkedEntityType),
           QV_REQ(authorProfileId), QV_OPT(authorProfile), QV_OPT(teamId), QV_OPT(team), QV_OPT(assignedToProfileId),
           QV_OPT(assignedToProfile), QV_REQ(createdAt), QV_OPT(updatedAt));
-
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"

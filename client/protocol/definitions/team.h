@@ -26,3 +26,7 @@ struct Team {
 
 QV_RECORD(qv::Team, "Team", QV_DEF(id), QV_REQ(ownerId), QV_OPT(owner), QV_REQ(name), QV_OPT(description),
           QV_OPT(members), QV_OPT(createdAt), QV_OPT(updatedAt), QV_OPT(ownerLastChatReadAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

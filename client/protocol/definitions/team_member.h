@@ -28,3 +28,7 @@ struct TeamMember {
 QV_RECORD(qv::TeamMember, "TeamMember", QV_DEF(id), QV_REQ(teamId), QV_OPT(team), QV_OPT(profileId),
           QV_OPT(profile), QV_OPT(inviteEmail), QV_REQ(role), QV_REQ(invitedAt), QV_OPT(acceptedAt),
           QV_OPT(lastChatReadAt));
+
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -47,6 +47,6 @@ QV_RECORD(qv::Timeline, "Timeline", QV_DEF(id), QV_REQ(projectId), QV_OPT(projec
           QV_OPT(endDate), QV_REQ(delineationsCount), QV_OPT(eraLabel), QV_OPT(events), QV_OPT(lanes),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -39,6 +39,6 @@ QV_RECORD(qv::TimelineEvent, "TimelineEvent", QV_DEF(id), QV_REQ(timelineId), QV
           QV_OPT(endValue), QV_OPT(date), QV_OPT(sceneId), QV_OPT(scene), QV_OPT(sceneLinks), QV_OPT(worldNodeLinks),
           QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -23,6 +23,6 @@ struct TimelineEventSceneLink {
 QV_RECORD(qv::TimelineEventSceneLink, "TimelineEventSceneLink", QV_DEF(id), QV_REQ(eventId), QV_OPT(event),
           QV_REQ(sceneId), QV_OPT(scene), QV_REQ(createdAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

@@ -24,6 +24,6 @@ struct VisualTrait {
 QV_RECORD(qv::VisualTrait, "VisualTrait", QV_DEF(id), QV_REQ(characterSheetId), QV_OPT(characterSheet), QV_REQ(kind),
           QV_REQ(key), QV_REQ(value), QV_REQ(createdAt), QV_OPT(updatedAt));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

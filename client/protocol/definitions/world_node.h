@@ -41,6 +41,6 @@ QV_RECORD(qv::WorldNode, "WorldNode", QV_DEF(id), QV_REQ(projectId), QV_OPT(proj
           QV_OPT(extraFields), QV_REQ(sortOrder), QV_OPT(tags), QV_REQ(createdAt), QV_OPT(updatedAt), QV_OPT(children),
           QV_OPT(sceneLinks), QV_OPT(timelineEventLinks));
 
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"
+// Records of this group nest one another in both directions; the rest of the group completes the
+// types held here, so this header alone is enough to copy, build and destroy these records.
+#include "client/protocol/definitions/linked_records.h"

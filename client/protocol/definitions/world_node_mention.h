@@ -2,6 +2,8 @@
 
 // WorldNodeMention: one place in a scene's text where a world node is named.
 
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/world_node.h"
 #include "client/protocol/record.h"
 
 namespace qv {
@@ -27,7 +29,3 @@ struct WorldNodeMention {
 QV_RECORD(qv::WorldNodeMention, "WorldNodeMention", QV_DEF(id), QV_REQ(worldNodeId), QV_OPT(worldNode), QV_REQ(sceneId),
           QV_OPT(scene), QV_REQ(projectId), QV_REQ(charOffset), QV_REQ(charLength), QV_REQ(matchedText),
           QV_REQ(updatedAt));
-
-// Records nest one another in both directions; the rest of the set completes the types held here,
-// so this header alone is enough to copy, build and destroy these records.
-#include "client/protocol/definitions/all_records.h"

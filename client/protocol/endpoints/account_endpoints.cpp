@@ -2,7 +2,21 @@
 
 #include "platform/async/clock.h"
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/backup_run.h"
+#include "client/protocol/definitions/backup_run_status.h"
+#include "client/protocol/definitions/backup_schedule.h"
+#include "client/protocol/definitions/cloud_storage_connection_status.h"
+#include "client/protocol/definitions/cloud_storage_folder.h"
+#include "client/protocol/definitions/cloud_storage_provider.h"
+#include "client/protocol/definitions/connector_oauth_consent.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/tool_platform_preference.h"
+#include "client/protocol/definitions/user_api_key_status.h"
+#include "client/protocol/definitions/user_notification_preference.h"
 #include "client/protocol/remote_call_exception.h"
 
 namespace qv {

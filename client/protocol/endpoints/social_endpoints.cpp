@@ -1,7 +1,13 @@
 #include "client/protocol/endpoints/social_endpoints.h"
 
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/discussion_comment.h"
+#include "client/protocol/definitions/discussion_post.h"
+#include "client/protocol/definitions/discussion_vote.h"
+#include "client/protocol/definitions/published_work.h"
 
 namespace qv {
 

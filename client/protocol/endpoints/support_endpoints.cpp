@@ -1,7 +1,15 @@
 #include "client/protocol/endpoints/support_endpoints.h"
 
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/bug_report.h"
+#include "client/protocol/definitions/bug_report_attachment.h"
+#include "client/protocol/definitions/bug_report_comment.h"
+#include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/latest_release_info.h"
+#include "client/protocol/definitions/support_ticket.h"
+#include "client/protocol/definitions/support_ticket_attachment.h"
+#include "client/protocol/definitions/support_ticket_comment.h"
 
 namespace qv {
 

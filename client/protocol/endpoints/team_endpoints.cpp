@@ -2,7 +2,19 @@
 
 #include "client/protocol/client_call.h"
 #include "client/protocol/endpoints/stream_endpoints.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/app_notification.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/leaderboard_entry.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/quest_board.h"
+#include "client/protocol/definitions/quest_completion.h"
+#include "client/protocol/definitions/quest_goal_type.h"
+#include "client/protocol/definitions/team.h"
+#include "client/protocol/definitions/team_member.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "client/protocol/definitions/team_project.h"
 
 namespace qv {
 

@@ -1,7 +1,24 @@
 #include "client/protocol/endpoints/visual_endpoints.h"
 
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_chat_message.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/character_sheet.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/cover_art_generator_history.h"
+#include "client/protocol/definitions/illustration_asset.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
+#include "client/protocol/definitions/name_generator_history.h"
+#include "client/protocol/definitions/picture_book_document.h"
+#include "client/protocol/definitions/picture_book_spread.h"
+#include "client/protocol/definitions/screenplay_bible_entry.h"
+#include "client/protocol/definitions/screenplay_block.h"
+#include "client/protocol/definitions/screenplay_document.h"
+#include "client/protocol/definitions/screenplay_episode.h"
+#include "client/protocol/definitions/screenplay_season.h"
+#include "client/protocol/definitions/style_bible.h"
+#include "client/protocol/definitions/visual_trait.h"
 
 namespace qv {
 

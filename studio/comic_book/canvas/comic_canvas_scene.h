@@ -10,7 +10,12 @@
 // centre, as in print.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_page.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/comic_element.h"
+#include "client/protocol/definitions/comic_panel.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 
 #include "export/fixed_layout/comic_element_data.h"

@@ -1,6 +1,9 @@
 #include "studio/components/banners/offline_banner.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/async/user_action.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/banners/strip_size_animation.h"

@@ -1,6 +1,8 @@
 #include "studio/components/blog/blog_post_editor.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/blog_post_status.h"
 #include "platform/async/user_action.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"

@@ -4,7 +4,8 @@
 // theme, to the shared gallery and to editing or deleting a theme.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_format.h"
 #endif
 
 #include "platform/state/shared_ref.h"

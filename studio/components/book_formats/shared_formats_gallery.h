@@ -4,7 +4,7 @@
 // button that saves a copy into the author's own list.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_format.h"
 #endif
 
 #include "platform/state/shared_ref.h"

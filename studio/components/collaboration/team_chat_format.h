@@ -2,7 +2,9 @@
 
 // How the team chat names and orders people: message headers and the member column.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_presence.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/chat_message.h"
 
 #include <QColor>
 #include <QString>

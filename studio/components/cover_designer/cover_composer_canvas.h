@@ -13,10 +13,11 @@
 // "cover-resize-<id>-<direction>" and "cover-rotate-<id>", announced to assistive technology.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 
 #include "export/cover/print_cover_geometry.h"
+#include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/canvas/canvas_gestures.h"
 #include "studio/components/canvas/canvas_view.h"
 #include "studio/components/cover_designer/cover_canvas_edits.h"
@@ -31,7 +32,6 @@
 
 namespace qv {
 
-class AvatarImageLoader;
 class CoverComposerController;
 
 class CoverComposerCanvas : public QWidget {

@@ -8,7 +8,7 @@
 // that has the focus.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 
 #include "export/cover/cover_composition.h"

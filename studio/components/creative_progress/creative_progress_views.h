@@ -5,7 +5,7 @@
 // targets.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/creative_progress_snapshot.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"
 

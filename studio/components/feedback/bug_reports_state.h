@@ -1,7 +1,9 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/bug_report.h"
+#include "client/protocol/definitions/bug_report_attachment.h"
+#include "client/protocol/definitions/bug_report_comment.h"
 #include "studio/components/feedback/feedback_logic.h"
 #endif
 

@@ -3,7 +3,8 @@
 // What the feedback dialog shows for a report's type and status, and the submission of a report
 // with its attachments.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/bug_report.h"
+#include "client/protocol/definitions/bug_report_attachment.h"
 
 #include <QColor>
 #include <QString>

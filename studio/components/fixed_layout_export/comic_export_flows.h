@@ -8,7 +8,9 @@
 // written on a cancel or in a preview. The studio hands itself in through ComicExportStudio.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/comic_book_document.h"
+#include "client/protocol/definitions/comic_book_spread.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 #include "export/cover/cover_preflight.h"
 #include "studio/components/fixed_layout_export/fixed_layout_output_flow.h"

@@ -6,7 +6,7 @@
 // the title leaves none, and the confirmation after a write (a picture book shows one).
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/illustration_asset.h"
 #endif
 #include "export/cover/cover_preflight.h"
 #include "studio/components/fixed_layout_export/fixed_layout_output_flow.h"

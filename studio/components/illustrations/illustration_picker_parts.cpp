@@ -4,6 +4,7 @@
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "studio/components/impersonation/author_search_state.h"
 
 #include "platform/async/clock.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/async/user_action.h"
 
 using namespace std::chrono_literals;

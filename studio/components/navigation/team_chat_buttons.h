@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/team.h"
 #include "platform/state/provider.h"
 #endif
 

@@ -5,7 +5,8 @@
 // step, so a wizard left half-way opens again where the author stopped.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/project.h"
 #endif
 
 #include "platform/state/shared_ref.h"

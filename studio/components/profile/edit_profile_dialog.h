@@ -3,7 +3,8 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/published_work.h"
 #include "studio/components/profile/profile_save.h"
 #endif
 

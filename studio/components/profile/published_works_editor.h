@@ -3,7 +3,7 @@
 // The published works of the profile dialog: edited locally in one inline form, stored with the
 // dialog's Save (deletes, then adds, then updates).
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/published_work.h"
 #include "platform/core/uuid.h"
 
 #include <QString>

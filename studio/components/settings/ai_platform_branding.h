@@ -3,7 +3,7 @@
 // The coloured emblem of an AI platform: its icon on a soft square of its brand colour.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
 #endif
 
 #include <QColor>

@@ -4,7 +4,7 @@
 // preview, and the preview itself: a miniature studio window painted in a palette.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 #endif
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"

@@ -4,7 +4,7 @@
 // a small preview with a button that saves a copy among the author's own schemes.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 #endif
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"

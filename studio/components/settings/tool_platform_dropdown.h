@@ -4,7 +4,7 @@
 // on selected. Invisible while no platform is active (the tool then uses the server's own keys).
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #endif
 
 #include "studio/components/settings/ai_platform_branding.h"

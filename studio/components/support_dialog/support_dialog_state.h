@@ -4,7 +4,9 @@
 // show with its replies and attachments, and the new-ticket form with its files and submission.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/support_ticket.h"
+#include "client/protocol/definitions/support_ticket_attachment.h"
+#include "client/protocol/definitions/support_ticket_comment.h"
 #endif
 
 #include <QColor>

@@ -4,7 +4,7 @@
 // gives the documented value from what exists today; start-up or a test may override it, and each
 // gives way to the data layer's own provider once that lands.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/state/provider.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #endif
 #include "platform/core/uuid.h"
 

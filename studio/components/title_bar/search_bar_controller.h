@@ -3,7 +3,7 @@
 // What the title bar's search does, apart from drawing: when a query goes to the server, which hits
 // show under which heading, and where choosing a hit leads.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/search_result.h"
 #include "platform/core/uuid.h"
 #include "studio/providers/quorvanta_section.h"
 

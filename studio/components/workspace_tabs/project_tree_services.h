@@ -7,7 +7,13 @@
 // a NotAvailableError ("Mind maps are not available yet."), which the author reads as it stands.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/front_matter_page.h"
+#include "client/protocol/definitions/planning_folder.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

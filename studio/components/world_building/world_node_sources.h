@@ -5,7 +5,8 @@
 // setting; tests install their own. The base class alone has no nodes and shows links always.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_template.h"
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"

@@ -8,7 +8,11 @@
 // writingPanelBuildersProvider the same way.
 
 #ifndef Q_MOC_RUN
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/scene_tag.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/timeline_event.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/async_value.h"

@@ -7,7 +7,7 @@
 // a delay that runs out during a save starts over when it ends.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/note.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/components/workspace_tabs/workspace_editors.h"

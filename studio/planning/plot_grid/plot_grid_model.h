@@ -3,7 +3,10 @@
 // What the plot grid shows, worked out without widgets: the draft's scenes in reading order (the
 // columns), the thread colours, the cells by thread and scene, and each row's height.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/scene.h"
 
 #include <QColor>
 #include <QHash>

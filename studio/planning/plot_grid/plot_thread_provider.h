@@ -4,7 +4,8 @@
 // offline queue, no events. Each write refreshes the lists it changed (after a thread write both,
 // after a cell write the cells), also when it failed, so a view shows the server's state again.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"

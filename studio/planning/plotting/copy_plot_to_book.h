@@ -3,7 +3,11 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/new_draft_request.h"
+#include "client/protocol/definitions/plot_chapter.h"
 #endif
 #include "platform/state/async_value.h"
 #include "platform/state/provider_core.h"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "platform/state/async_value.h"
 

@@ -6,7 +6,12 @@
 #pragma once
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_book.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_part.h"
+#include "client/protocol/definitions/plot_scene.h"
 #include "platform/state/ref.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/planning/plotting/plot_view_handlers.h"

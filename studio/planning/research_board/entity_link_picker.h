@@ -4,7 +4,11 @@
 // that opens a stored link, and bringing stored link titles up to date with the items' names.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/note.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/research_board.h"
+#include "client/protocol/definitions/world_node.h"
 #endif
 #include "platform/state/ref.h"
 #include "platform/state/shared_ref.h"

@@ -1,6 +1,6 @@
 #include "studio/planning/research_board/research_notes_board_maker.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/research_board.h"
 #include "platform/async/clock.h"
 #include "platform/state/ref.h"
 #include "studio/planning/research_board/research_board_actions.h"

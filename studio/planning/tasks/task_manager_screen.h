@@ -6,7 +6,7 @@
 // only be dropped back on its own column, so dragging does not change the status there.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/task.h"
 #endif
 #include "platform/core/timestamp.h"
 

@@ -7,7 +7,9 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/timeline_event.h"
+#include "client/protocol/definitions/timeline_lane.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"

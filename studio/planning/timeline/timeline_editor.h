@@ -7,7 +7,10 @@
 // hands the editor the stored record again.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/timeline.h"
+#include "client/protocol/definitions/timeline_event.h"
+#include "client/protocol/definitions/timeline_lane.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/timeline_scale.h"
 #endif

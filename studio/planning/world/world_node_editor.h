@@ -6,7 +6,10 @@
 // the node's save session; the home page's guard holds the save of the editor that turned dirty last.
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #endif
 #include "studio/components/workspace_tabs/workspace_editors.h"

@@ -7,7 +7,9 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_template_field.h"
+#include "client/protocol/definitions/world_node_type.h"
 #endif
 #include "studio/components/dialogs/quorvanta_dialog.h"
 

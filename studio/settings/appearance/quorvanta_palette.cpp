@@ -1,6 +1,6 @@
 #include "studio/settings/appearance/quorvanta_palette.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 
 #include "platform/core/errors.h"
 #include "platform/json/json.h"

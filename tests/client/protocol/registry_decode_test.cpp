@@ -4,7 +4,11 @@
 
 #include "client/protocol/auth/sign_in_records.h"
 #include "tests/support/error_message.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/team.h"
 #include "client/protocol/record_codec.h"
 #include "tests/client/protocol/protocol_test_text.h"
 

@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <set>
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/account_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/event_component.h"
+#include "client/protocol/definitions/manuscript_records.h"
+#include "client/protocol/definitions/planning_records.h"
+#include "client/protocol/definitions/presence_message.h"
+#include "client/protocol/definitions/quest_cadence.h"
+#include "client/protocol/definitions/team_member_role.h"
+#include "client/protocol/definitions/visual_records.h"
 #include "tests/support/error_message.h"
 #include "client/protocol/greeting.h"
 #include "client/protocol/record_codec.h"

@@ -8,6 +8,7 @@
 #include "studio/providers/project_update_rules.h"
 #include "studio/providers/scene_revision_actions.h"
 #include "tests/studio/providers/manuscript_fixture.h"
+#include "client/protocol/definitions/project_entity_update.h"
 
 #include <gtest/gtest.h>
 

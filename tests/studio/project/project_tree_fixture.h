@@ -2,7 +2,13 @@
 
 // Small builders of invented project records for the project tree's tests.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/project_type.h"
+#include "client/protocol/definitions/scene.h"
 #include "studio/project/project_tree_model.h"
 
 #include <QStringList>

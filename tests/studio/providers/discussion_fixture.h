@@ -4,7 +4,7 @@
 // JSON and an author profile the test sets (none: the profile's load fails, so there is none).
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
 #include "platform/state/clock_provider.h"

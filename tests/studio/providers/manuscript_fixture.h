@@ -5,7 +5,14 @@
 // cache, as after a restart.
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/activity_log.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"

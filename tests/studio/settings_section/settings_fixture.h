@@ -5,7 +5,7 @@
 // double's writes change and that loads again when the page invalidates it.
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/async/clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"

@@ -5,7 +5,10 @@
 // the server would. A test scripts a failure or a late answer with expect() before the call.
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/blog.h"
+#include "client/protocol/definitions/blog_post.h"
+#include "client/protocol/definitions/blog_post_status.h"
 #include "client/protocol/record_codec.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"

@@ -3,7 +3,11 @@
 // A workspace controller over an in-memory preference store and a current project the test swaps,
 // with fake editors that record what the workspace asks of them.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/chapter.h"
+#include "client/protocol/definitions/draft.h"
+#include "client/protocol/definitions/project.h"
+#include "client/protocol/definitions/scene.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "studio/providers/preferences_provider.h"

@@ -3,7 +3,8 @@
 // A state container for the writing tools: memory preferences, a fake clock, the AI and quest
 // switches, badge sources the test sets, and the account data the goals panel reads, with no server.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_word_goal.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"

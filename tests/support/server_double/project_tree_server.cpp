@@ -4,7 +4,7 @@
 
 #include "server/local/store.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #include "platform/core/uuid.h"
 #include "platform/json/json.h"
 

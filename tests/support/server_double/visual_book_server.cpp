@@ -3,6 +3,7 @@
 #include "tests/support/server_double/route_json.h"
 
 #include "platform/core/timestamp.h"
+#include "platform/core/uuid.h"
 #include "platform/json/json.h"
 
 #include <map>

@@ -6,7 +6,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "platform/state/shared_ref.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/front_matter_page.h"
 #endif
 
 #include "studio/components/dialogs/entity/entity_dialog.h"

@@ -1,6 +1,8 @@
 #include "studio/components/dialogs/entity/rename_dialogs.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/draft.h"
 #include "platform/state/provider_watcher.h"
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "studio/providers/project_actions.h"

@@ -1,4 +1,14 @@
 #include "story_records_fixture.h"
+#include "client/protocol/definitions/creative_review_thread.h"
+#include "client/protocol/definitions/creative_review_thread_record.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/manuscript_records.h"
+#include "client/protocol/definitions/new_book_request.h"
+#include "client/protocol/definitions/new_project_request.h"
+#include "client/protocol/definitions/new_scene_request.h"
+#include "client/protocol/definitions/reorder_request.h"
+#include "client/protocol/definitions/update_project_request.h"
 
 #include <cctype>
 #include <functional>

@@ -1,4 +1,13 @@
 #include "story_records_fixture.h"
+#include "client/protocol/definitions/link_metadata.h"
+#include "client/protocol/definitions/new_plot_book_request.h"
+#include "client/protocol/definitions/new_plot_chapter_request.h"
+#include "client/protocol/definitions/planning_folder.h"
+#include "client/protocol/definitions/planning_records.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/task.h"
+#include "client/protocol/definitions/world_node_mention.h"
 
 namespace qvtest {
 namespace {

@@ -3,7 +3,8 @@
 // Shared checks for the record sets of manuscripts, planning and visual books: every record of an area
 // against its sample JSON (one with only the required keys, one with every key set).
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/team.h"
 #include "tests/support/error_message.h"
 #include "client/protocol/record_codec.h"
 #include "tests/client/protocol/protocol_test_text.h"

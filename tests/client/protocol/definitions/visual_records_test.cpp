@@ -1,4 +1,8 @@
 #include "story_records_fixture.h"
+#include "client/protocol/definitions/cover_art_generator_history.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
+#include "client/protocol/definitions/name_generator_history.h"
+#include "client/protocol/definitions/visual_records.h"
 
 #include <set>
 

@@ -1,12 +1,16 @@
 #include "client/protocol/call_arguments_codec.h"
 #include "client/protocol/client.h"
 #include "client/protocol/client_call.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_disabled_exception.h"
+#include "client/protocol/definitions/download_access_denied_exception.h"
+#include "client/protocol/definitions/project.h"
 #include "client/protocol/key_provider.h"
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/fake_clock.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
+#include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/ai_chat_message.h"
 
 #include <QTcpServer>
 

@@ -1,9 +1,19 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/backup_run.h"
+#include "client/protocol/definitions/backup_run_status.h"
+#include "client/protocol/definitions/cloud_storage_provider.h"
+#include "client/protocol/definitions/notification_channel.h"
+#include "client/protocol/definitions/notification_event_group.h"
+#include "client/protocol/definitions/user_api_key_status.h"
 #include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
 #include "platform/async/fake_clock.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/cloud_storage_folder.h"
+#include "client/protocol/definitions/user_notification_preference.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 
 namespace qvtest {
 namespace {

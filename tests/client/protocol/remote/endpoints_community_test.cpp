@@ -1,7 +1,16 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_collaborator.h"
+#include "client/protocol/definitions/latest_release_info.h"
+#include "client/protocol/definitions/published_work.h"
+#include "client/protocol/definitions/quest_goal_type.h"
+#include "client/protocol/definitions/team_member_role.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/bug_report.h"
+#include "client/protocol/definitions/download_links.h"
+#include "client/protocol/definitions/leaderboard_entry.h"
+#include "client/protocol/definitions/quest_completion.h"
+#include "client/protocol/definitions/support_ticket.h"
 
 namespace qvtest {
 namespace {

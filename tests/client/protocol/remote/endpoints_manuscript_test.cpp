@@ -1,7 +1,12 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/book_part.h"
+#include "client/protocol/definitions/creative_progress_snapshot.h"
+#include "client/protocol/definitions/creative_target.h"
+#include "client/protocol/definitions/new_chapter_request.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/creative_revision.h"
+#include "client/protocol/definitions/search_result.h"
 
 namespace qvtest {
 namespace {

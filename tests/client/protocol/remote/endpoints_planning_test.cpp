@@ -1,7 +1,16 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot.h"
+#include "client/protocol/definitions/plot_thread_cell.h"
+#include "client/protocol/definitions/scene.h"
+#include "client/protocol/definitions/timeline_event.h"
+#include "client/protocol/definitions/world_node_mention.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/link_metadata.h"
+#include "client/protocol/definitions/plot_thread.h"
+#include "client/protocol/definitions/task.h"
 
 namespace qvtest {
 namespace {

@@ -1,8 +1,12 @@
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/ai_chat_message.h"
+#include "client/protocol/definitions/ai_platform.h"
+#include "client/protocol/definitions/screenplay_block.h"
 #include "client/protocol/record_codec.h"
 #include "client/protocol/screenplay_revision_token.h"
 #include "platform/json/json.h"
 #include "tests/client/protocol/remote/endpoint_wire.h"
+#include "client/protocol/definitions/illustration_generation_result.h"
+#include "client/protocol/definitions/name_generator_history.h"
 
 namespace qvtest {
 namespace {

@@ -1,6 +1,6 @@
 #include "studio/components/banners/offline_banner.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "studio/components/banners/strip_size_animation.h"

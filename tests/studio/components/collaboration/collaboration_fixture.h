@@ -3,7 +3,7 @@
 // A container wired to the server double and a fake clock, with an author profile the test sets.
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/async/fake_clock.h"
 #include "platform/state/container.h"
 #include "platform/state/notifier.h"

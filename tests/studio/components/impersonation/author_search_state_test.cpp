@@ -1,6 +1,6 @@
 #include "studio/components/impersonation/author_search_state.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
 #include "platform/async/fake_clock.h"
 #include "platform/core/errors.h"
 

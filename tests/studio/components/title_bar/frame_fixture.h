@@ -4,7 +4,8 @@
 // preferences, a profile the test sets, and fixed project lists and frame actions.
 
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/project.h"
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"

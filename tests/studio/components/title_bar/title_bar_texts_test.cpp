@@ -1,6 +1,6 @@
 #include "studio/components/title_bar/title_bar_texts.h"
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/app_notification.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 // Small plots for the canvas, inspector and scene dialog tests, and a preference store that counts its
 // writes.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/plot_chapter.h"
+#include "client/protocol/definitions/plot_scene.h"
 #include "platform/prefs/memory_preferences.h"
 
 #include <QString>

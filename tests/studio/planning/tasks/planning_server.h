@@ -4,7 +4,7 @@
 // it stores (creates get the server's own id), failures on demand and a switch that drops every call
 // as a dead network would.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/record.h"
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "tests/support/server_double/fake_server.h"

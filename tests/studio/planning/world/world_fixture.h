@@ -3,7 +3,10 @@
 // World nodes and templates of the manuscript fixture's project, a recorder of event texts and debug
 // lines, and readers of what the disk cache holds.
 
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/world_node.h"
+#include "client/protocol/definitions/world_node_template.h"
+#include "client/protocol/definitions/world_node_template_field.h"
+#include "client/protocol/definitions/world_node_type.h"
 #include "platform/json/json.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/local/cache_store.h"

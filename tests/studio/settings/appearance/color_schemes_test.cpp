@@ -1,5 +1,6 @@
 #include "client/protocol/client.h"
-#include "client/protocol/definitions/all_records.h"
+#include "client/protocol/definitions/author_profile.h"
+#include "client/protocol/definitions/custom_color_scheme.h"
 #include "platform/async/clock.h"
 #include "platform/json/json.h"
 #include "platform/prefs/memory_preferences.h"
