@@ -154,7 +154,7 @@ TEST(QuorvantaDialog, ADecoratedFieldFollowsANewAccentWhenTheApplicationRestyles
   QLineEdit field;
   QuorvantaDialog::inputDecoration(&field, QStringLiteral("Name"));
   field.show();
-  pump();
+  flushEvents();
   const QColor fresh = QColor::fromRgba(0xFFE11D48);
   EXPECT_FALSE(field.styleSheet().contains(cssColor(fresh)));
   activeAccentColor = fresh;
