@@ -10,12 +10,16 @@
 //                                  benchmark of the same program run beside it (label "peer=BM_Bare",
 //                                  counter "peer_max_ratio")
 //   reference(state)               a baseline that only serves as a peer or for scale (counter "reference")
+//   linearGrowth(state, "BM_Work", 1000)
+//                                  for a benchmark run at two sizes, the second twice the first: the run of
+//                                  size 1000 is the reference, and the larger stays within 2.5 times its time
 //
 // Call them once inside the benchmark function (before or after the timing loop).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace qvbench {
@@ -36,5 +40,13 @@ inline void peer(benchmark::State& state, const std::string& benchmark, double m
 }
 
 inline void reference(benchmark::State& state) { state.counters["reference"] = 1; }
+
+inline void linearGrowth(benchmark::State& state, const std::string& benchmark, std::int64_t smaller) {
+  state.SetComplexityN(state.range(0));
+  if (state.range(0) == smaller)
+    reference(state);
+  else
+    peer(state, benchmark + "/" + std::to_string(smaller), 2.5);
+}
 
 }  // namespace qvbench

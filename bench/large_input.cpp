@@ -5,6 +5,7 @@
 // times as long (the complexity line fits O(N)). `--check-growth` times both sizes of each and fails
 // when one grows faster.
 
+#include "bench_targets.h"
 #include "widgets_main.h"
 #include "studio/components/markdown/markdown_checklist.h"
 #include "studio/components/markdown/markdown_note_body.h"
@@ -39,14 +40,14 @@ QString wordLikeHtml(int count, bool indented) {
 void BM_PasteWordLikeParagraphs(benchmark::State& state) {
   const QString html = wordLikeHtml(int(state.range(0)), false);
   for (auto _ : state) benchmark::DoNotOptimize(qv::html_paste::convertPastedHtml(html));
-  state.SetComplexityN(state.range(0));
+  qvbench::linearGrowth(state, "BM_PasteWordLikeParagraphs", 10000);
 }
 BENCHMARK(BM_PasteWordLikeParagraphs)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_PasteIndentedParagraphs(benchmark::State& state) {
   const QString html = wordLikeHtml(int(state.range(0)), true);
   for (auto _ : state) benchmark::DoNotOptimize(qv::html_paste::convertPastedHtml(html));
-  state.SetComplexityN(state.range(0));
+  qvbench::linearGrowth(state, "BM_PasteIndentedParagraphs", 20000);
 }
 BENCHMARK(BM_PasteIndentedParagraphs)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
@@ -59,7 +60,7 @@ QString taskList(int count) {
 void BM_ChecklistMarks(benchmark::State& state) {
   const QString text = taskList(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(qv::markdownTaskMarks(text));
-  state.SetComplexityN(state.range(0));
+  qvbench::linearGrowth(state, "BM_ChecklistMarks", 10000);
 }
 BENCHMARK(BM_ChecklistMarks)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
@@ -79,7 +80,7 @@ void BM_RenderPictureNoteAgain(benchmark::State& state) {
     view.setMarkdown(text + QString::number(++round));
     benchmark::DoNotOptimize(view.heightForWidth(400));
   }
-  state.SetComplexityN(state.range(0));
+  qvbench::linearGrowth(state, "BM_RenderPictureNoteAgain", 838);
 }
 BENCHMARK(BM_RenderPictureNoteAgain)->Arg(838)->Arg(1676)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

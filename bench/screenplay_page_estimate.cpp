@@ -2,6 +2,7 @@
 // under its cue (the speech runs over a few hundred pages, each repeating the cue), and the 120-page
 // sample script. Twice the text should take at most 2.5 times as long; `--check-growth` times both
 // sizes and fails when it does not.
+#include "bench_targets.h"
 #include "bench/sample_script.h"
 #include "export/screenplay/screenplay_paginator.h"
 
@@ -37,7 +38,7 @@ void BM_PaginateLongSpeech(benchmark::State& state) {
     benchmark::DoNotOptimize(pages);
   }
   state.counters["pages"] = double(pages);
-  state.SetComplexityN(state.range(0));
+  qvbench::linearGrowth(state, "BM_PaginateLongSpeech", 250'000);
 }
 BENCHMARK(BM_PaginateLongSpeech)->Arg(250'000)->Arg(500'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
