@@ -108,6 +108,12 @@ TEST(ScreenplayStore, AFailedSaveKeepsTheCacheAndARefusedOneLoadsTheServersScrip
   EXPECT_ANY_THROW(await(ScreenplayActions::saveBlocks(f.ref(), {storedBlock("action", "Lost?", 0)}, kDocumentId)));
   EXPECT_EQ(toJson(*f.cached()), toJson(mine)) << "a transport failure changes nothing";
   EXPECT_EQ(f.calls("getDocument"), 0);
+  // The dropped connection may have marked the server unreachable; a change of network tries it again,
+  // so that the next save is sent rather than queued.
+  ASSERT_TRUE(callsAnswered(f.client));
+  f.connectivity->report({QStringLiteral("ethernet")});
+  ASSERT_TRUE(pumpUntil([&] { return isOnlineNow(f.ref()); }));
+  ASSERT_TRUE(callsAnswered(f.client));
 
   const ScreenplayDocument theirs = screenplay({storedBlock("action", "Theirs.", 0)}, "Harbour Lights", 1'700'000'500'000);
   f.server.handle("screenplay", "saveBlocks", [](const auto&) {
