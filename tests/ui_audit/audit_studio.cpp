@@ -10,6 +10,7 @@
 #include "studio/app/my_app.h"
 #include "studio/app/studio_window.h"
 #include "studio/components/editor_right_toolbar/rail_animation.h"
+#include "studio/components/navigation/rail_buttons.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/local/cache_store.h"
 #include "studio/screens/sign_in/sign_in_screen.h"
@@ -264,11 +265,13 @@ bool AuditStudio::settle() {
         return still >= 20;
       },
       std::chrono::seconds(20));
-  // A tool rail still sliding open, or a panel still fading in, is measured once it has come to rest,
-  // not in a frame caught midway (a half-faded panel reads as faint text).
+  // A tool rail still sliding open, a navigation item still gliding to its new selection, or a panel still
+  // fading in, is measured once it has come to rest, not in a frame caught midway (a half-faded panel reads
+  // as faint text).
   const auto sliding = [this] {
     for (QObject* object : window()->findChildren<QObject*>()) {
       if (const auto* rail = dynamic_cast<const qv::RailWidthAnimator*>(object); rail && rail->isRunning()) return true;
+      if (const auto* item = qobject_cast<const qv::RailItemButton*>(object); item && item->isAnimating()) return true;
       if (const auto* widget = qobject_cast<const QWidget*>(object); widget && qv::isFadingIn(widget)) return true;
     }
     return false;
