@@ -62,6 +62,27 @@ void QuorvantaColors::apply(const Theme& t) {
   uiScaleFactor = t.scale;
 }
 
+Theme QuorvantaColors::current() {
+  Theme t;
+  t.inkBlack = inkBlack;
+  t.surface1 = surface1;
+  t.surface2 = surface2;
+  t.surface3 = surface3;
+  t.editorBackground = editorBackground;
+  t.midnight = midnight;
+  t.interfaceBlue = interfaceBlue;
+  t.interfaceSecondary = interfaceSecondary;
+  t.storm = storm;
+  t.deepSlate = deepSlate;
+  t.mist = mist;
+  t.ink = ink;
+  t.softInk = softInk;
+  t.info = info;
+  t.accent = activeAccentColor;
+  t.scale = uiScaleFactor;
+  return t;
+}
+
 int scaled(double logicalPixels) { return int(std::lround(logicalPixels * uiScaleFactor)); }
 
 }  // namespace qv

@@ -29,6 +29,8 @@ struct QuorvantaColors {
   static void apply(const QuorvantaPalette& palette);
   // Copies the roles, the accent and the scale of `theme` into the slots.
   static void apply(const Theme& theme);
+  // The slots as one Theme value: a stopgap for a caller that cannot reach the served theme yet.
+  static Theme current();
 };
 
 // The accent colour of the active theme (the root view sets it with the theme).
