@@ -1,7 +1,8 @@
-// The import readers over a 100,000-word book: the Word reader (target under 500 ms in Release,
-// reported as the counter target_ms), the RTF reader and the Markdown reader, and Markdown emphasis on
-// one long line of marks.
+// The import readers over a 100,000-word book: the Word, RTF and Markdown readers each read it in
+// under 500 ms in Release, and Markdown emphasis on one long line of marks stays under 500 ms too (a
+// scan that backtracked over the openers would take seconds there).
 
+#include "bench_targets.h"
 #include "export/import/docx_parser.h"
 #include "export/import/markdown_parser.h"
 #include "export/import/rtf_to_quill.h"
@@ -79,7 +80,7 @@ void BM_DocxParse(benchmark::State& state) {
     benchmark::DoNotOptimize(sections);
   }
   state.counters["sections"] = double(sections);
-  state.counters["target_ms"] = 500;
+  qvbench::targetMs(state, 500);
 }
 BENCHMARK(BM_DocxParse)->Unit(benchmark::kMillisecond);
 
@@ -87,6 +88,7 @@ void BM_RtfToQuill(benchmark::State& state) {
   const QByteArray rtf = rtfDocument();
   for (auto _ : state) benchmark::DoNotOptimize(qv::RtfToQuill::convert(rtf));
   state.counters["input_kb"] = double(rtf.size()) / 1024;
+  qvbench::targetMs(state, 500);
 }
 BENCHMARK(BM_RtfToQuill)->Unit(benchmark::kMillisecond);
 
@@ -98,6 +100,7 @@ void BM_MarkdownParseAndConvert(benchmark::State& state) {
         benchmark::DoNotOptimize(qv::MarkdownParser::toQuillDelta(scene));
     }
   }
+  qvbench::targetMs(state, 500);
 }
 BENCHMARK(BM_MarkdownParseAndConvert)->Unit(benchmark::kMillisecond);
 
@@ -105,6 +108,7 @@ BENCHMARK(BM_MarkdownParseAndConvert)->Unit(benchmark::kMillisecond);
 void BM_MarkdownEmphasisLongLine(benchmark::State& state) {
   const QString line = QString(200000, u'*') + QStringLiteral("_~x") + QString(200000, u'_');
   for (auto _ : state) benchmark::DoNotOptimize(qv::MarkdownParser::toQuillDelta(QStringLiteral("x ") + line));
+  qvbench::targetMs(state, 500);
 }
 BENCHMARK(BM_MarkdownEmphasisLongLine)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // How the page estimate grows with the text: one dialogue block of 250,000 and of 500,000 characters
 // under its cue (the speech runs over a few hundred pages, each repeating the cue), and the 120-page
-// sample script. Twice the text should take at most 2.5 times as long; `--check-growth` times both
+// sample script, which is paginated within a frame (16 ms). Twice the text should take at most 2.5 times as long; `--check-growth` times both
 // sizes and fails when it does not.
 #include "bench_targets.h"
 #include "bench/sample_script.h"
@@ -45,6 +45,7 @@ BENCHMARK(BM_PaginateLongSpeech)->Arg(250'000)->Arg(500'000)->Unit(benchmark::kM
 void BM_PaginateSampleScript(benchmark::State& state) {
   const qv::ScriptDocument document = qv::bench::script();
   for (auto _ : state) benchmark::DoNotOptimize(qv::ScreenplayPaginator::paginate(document).size());
+  qvbench::targetMs(state, 16);
 }
 BENCHMARK(BM_PaginateSampleScript)->Unit(benchmark::kMillisecond);
 
