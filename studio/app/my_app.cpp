@@ -49,7 +49,10 @@ void MyApp::applyTheme() {
   QApplication::setPalette(theme.palette());
   // Only a new size reaches the widgets: setting the same font again would re-lay out every one.
   if (const QFont body = theme.bodyFont(QApplication::font()); body != QApplication::font()) QApplication::setFont(body);
-  PlaceholderInk::install();
+  if (m_placeholderInk)
+    m_placeholderInk->setDarkSurface(owned.surface1);
+  else
+    m_placeholderInk = new PlaceholderInk(owned.surface1, this);
   // Re-polishing from one application style sheet restyles every widget in place.
   qApp->setStyleSheet(theme.styleSheet());
 }

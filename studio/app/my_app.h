@@ -6,6 +6,8 @@
 
 namespace qv {
 
+class PlaceholderInk;
+
 namespace state {
 class ProviderWatcher;
 class Ref;
@@ -32,6 +34,7 @@ class MyApp : public QWidget {
 
   std::shared_ptr<state::Ref> m_ref;
   state::ProviderWatcher* m_watcher;
+  PlaceholderInk* m_placeholderInk = nullptr;
   MyHomePage* m_home;
   bool m_restyleScheduled = false;
   int m_restyles = 0;

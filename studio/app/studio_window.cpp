@@ -6,11 +6,13 @@
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
+#include "platform/state/provider_watcher.h"
 #include "studio/components/blog/blog_post_editor.h"
 #include "studio/components/window_frame.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/note_provider.h"
 #include "studio/providers/preferences_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/providers/write_queue_notifier.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/manuscript/manuscript_editor_features.h"
@@ -227,7 +229,7 @@ StudioWindow::StudioWindow(Options options, QWidget* parent)
   // Without a system frame the window's own outer pixels resize it.
   new WindowEdgeResizer(this);
   // Keyboard focus shows as a frame in the accent colour wherever it lands.
-  new FocusRing(this);
+  m_focusRing = new FocusRing(this);
   studio_window::warmUpLibraries(assetsDirectory());
   setPage(new SplashScreen);
   startBackground(QStringLiteral("starting the studio"), start());
@@ -237,6 +239,7 @@ StudioWindow::~StudioWindow() {
   // The views hold the session's client and subscriptions: they go before the provider scope.
   delete m_page;
   m_page = nullptr;
+  delete m_themeWatcher;
   m_container.reset();
 }
 
@@ -399,7 +402,12 @@ QCoro::Task<void> StudioWindow::start() {
     old->hide();
     old->deleteLater();
   }
+  delete m_themeWatcher;
   m_container = std::make_unique<state::Container>(std::move(overrides));
+  auto* themeWatcher = new state::ProviderWatcher(m_container->ref(), this, [] {});
+  themeWatcher->listen(
+      themeProvider, [ring = m_focusRing](const Theme*, const Theme& theme) { ring->setTheme(theme); }, true);
+  m_themeWatcher = themeWatcher;
   m_bootstrap = new AppBootstrap(m_container->ref(), m_options.bootstrap);
   setPage(m_bootstrap);
   emit bootstrapStarted();

@@ -10,6 +10,7 @@
 
 namespace qv {
 
+class FocusRing;
 class Preferences;
 namespace state {
 class Container;
@@ -59,6 +60,9 @@ class StudioWindow : public QWidget {
 
   Options m_options;
   std::unique_ptr<state::Container> m_container;
+  FocusRing* m_focusRing = nullptr;
+  // Hands the focus ring the theme of the container in use.
+  QObject* m_themeWatcher = nullptr;
   QWidget* m_page = nullptr;
   AppBootstrap* m_bootstrap = nullptr;
   StartupErrorScreen* m_error = nullptr;

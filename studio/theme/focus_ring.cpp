@@ -1,6 +1,5 @@
 #include "studio/theme/focus_ring.h"
 
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -23,12 +22,12 @@ bool isTextInput(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
 
-QColor ringColorFor(const QWidget* w) {
+QColor ringColorFor(const QWidget* w, const QColor& accent) {
   for (const QWidget* at = w; at; at = at->parentWidget()) {
     const QVariant color = at->property("focusRingColor");
     if (color.isValid()) return color.value<QColor>();
   }
-  return activeAccentColor;
+  return accent;
 }
 
 double ringRadiusFor(const QWidget* w) {
@@ -44,16 +43,14 @@ double ringRadiusFor(const QWidget* w) {
 }  // namespace
 }  // namespace focus_ring
 
-FocusRingFrame::FocusRingFrame(QColor color, double radius, QWidget* target)
-    : QWidget(target), m_color(color), m_radius(radius) {
+FocusRingFrame::FocusRingFrame(QColor color, double penWidth, double radius, QWidget* target)
+    : QWidget(target), m_color(color), m_penWidth(penWidth), m_radius(radius) {
   setObjectName(QStringLiteral("focusRingFrame"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   setGeometry(target->rect());
 }
-
-double FocusRingFrame::penWidth() const { return 1.5 * uiScaleFactor; }
 
 void FocusRingFrame::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -87,11 +84,18 @@ bool FocusRing::wantsRing(QWidget* widget, Qt::FocusReason reason) const {
   return reason == Qt::ShortcutFocusReason;
 }
 
+void FocusRing::setTheme(const Theme& theme) {
+  if (theme == m_theme) return;
+  m_theme = theme;
+  if (QWidget* target = m_target) showOn(target);
+}
+
 void FocusRing::showOn(QWidget* widget) {
   hide();
   m_target = widget;
   widget->installEventFilter(this);
-  m_frame = new FocusRingFrame(focus_ring::ringColorFor(widget), focus_ring::ringRadiusFor(widget), widget);
+  m_frame = new FocusRingFrame(focus_ring::ringColorFor(widget, m_theme.accent), 1.5 * m_theme.scale,
+                               focus_ring::ringRadiusFor(widget), widget);
   m_frame->show();
   m_frame->raise();
 }

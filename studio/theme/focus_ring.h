@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "studio/theme/theme.h"
+
 namespace qv {
 
 // The frame drawn over the control that has the keyboard focus: a rounded line of 1.5 px (times the
@@ -11,15 +13,16 @@ namespace qv {
 class FocusRingFrame : public QWidget {
   Q_OBJECT
  public:
-  FocusRingFrame(QColor color, double radius, QWidget* target);
+  FocusRingFrame(QColor color, double penWidth, double radius, QWidget* target);
   QColor color() const { return m_color; }
-  double penWidth() const;
+  double penWidth() const { return m_penWidth; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor m_color;
+  double m_penWidth;
   double m_radius;
 };
 
@@ -27,12 +30,15 @@ class FocusRingFrame : public QWidget {
 // any other control that takes Tab focus shows it when the focus came from the keyboard (Tab,
 // Backtab or a shortcut), so a mouse click on a button leaves no frame behind. A widget opts out with
 // the property focusRing=false; an ancestor's focusRingColor property sets the colour, else the
-// accent colour of the theme.
+// accent colour of the theme. The ring paints under the classic theme until its owner hands it the
+// theme in use (setTheme, again at each change); a frame on screen takes a new theme at once.
 class FocusRing : public QObject {
   Q_OBJECT
  public:
   explicit FocusRing(QWidget* scope);
   ~FocusRing() override;
+
+  void setTheme(const Theme& theme);
 
   // The control wearing the frame now, or null.
   QWidget* target() const { return m_target; }
@@ -49,6 +55,7 @@ class FocusRing : public QObject {
   QPointer<QWidget> m_scope;
   QPointer<QWidget> m_target;
   QPointer<FocusRingFrame> m_frame;
+  Theme m_theme = Theme::classic();
   // A Tab or Backtab was pressed and its focus change has not come yet.
   bool m_tabPressed = false;
 };

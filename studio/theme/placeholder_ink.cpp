@@ -1,22 +1,20 @@
 #include "studio/theme/placeholder_ink.h"
 
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPointer>
 
 namespace qv {
 
-void PlaceholderInk::install() {
-  static QPointer<PlaceholderInk> installed;
-  if (installed) return;
-  installed = new PlaceholderInk(qApp);
-  qApp->installEventFilter(installed);
+PlaceholderInk::PlaceholderInk(const QColor& darkSurface, QObject* parent)
+    : QObject(parent), m_darkSurface(darkSurface) {
+  qApp->installEventFilter(this);
 }
+
+PlaceholderInk::~PlaceholderInk() { qApp->removeEventFilter(this); }
 
 bool PlaceholderInk::eventFilter(QObject* watched, QEvent* event) {
   // After a style sheet is applied it sets the field's palette; the hint follows each such change.
@@ -26,7 +24,7 @@ bool PlaceholderInk::eventFilter(QObject* watched, QEvent* event) {
   if (!field) return false;
   const QColor text = field->palette().color(QPalette::Active, QPalette::Text);
   const bool darkText = text.lightnessF() < 0.5;
-  const QColor ground = darkText ? QuorvantaTheme{}.pageBackground : QuorvantaColors::surface1;
+  const QColor ground = darkText ? QuorvantaTheme{}.pageBackground : m_darkSurface;
   // Half way to the ground reads as a hint; readableOn pulls it back as far as the ground needs.
   const QColor soft = QColor::fromRgbF(text.redF() + (ground.redF() - text.redF()) * 0.45f,
                                        text.greenF() + (ground.greenF() - text.greenF()) * 0.45f,

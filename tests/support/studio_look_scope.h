@@ -4,8 +4,8 @@
 // runs with them, and gives the previous ones back after: for tests of what the author sees, which
 // the theme's rules (the text size of every widget, the faint selection shade) can change.
 
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -15,8 +15,10 @@ namespace qvtest {
 
 class StudioLookScope {
  public:
-  StudioLookScope() : m_sheet(qApp->styleSheet()), m_palette(QApplication::palette()) {
-    const qv::QuorvantaTheme theme = qv::QuorvantaTheme::lightEditorial(qv::activeAccentColor);
+  // The classic theme unless the test shows its views under another.
+  explicit StudioLookScope(const qv::Theme& owned = qv::Theme::classic())
+      : m_sheet(qApp->styleSheet()), m_palette(QApplication::palette()) {
+    const qv::QuorvantaTheme theme = qv::QuorvantaTheme::lightEditorial(owned);
     QApplication::setPalette(theme.palette());
     qApp->setStyleSheet(theme.styleSheet());
   }

@@ -1,6 +1,6 @@
 #include "studio/theme/focus_ring.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QLineEdit>
@@ -38,8 +38,8 @@ TEST(FocusRing, FramesWhatTheKeyboardReachedInTheAccent) {
   auto framed = [&](QWidget* target) {
     if (!target->hasFocus() || w.ring->target() != target || !w.ring->frame()) return false;
     EXPECT_EQ(w.ring->frame()->geometry(), target->rect());
-    EXPECT_EQ(w.ring->frame()->color(), activeAccentColor);
-    EXPECT_DOUBLE_EQ(w.ring->frame()->penWidth(), 1.5 * uiScaleFactor);
+    EXPECT_EQ(w.ring->frame()->color(), Theme::classic().accent);
+    EXPECT_DOUBLE_EQ(w.ring->frame()->penWidth(), 1.5);
     return true;
   };
   // A text field shows its focused edge however the focus came.
@@ -75,4 +75,23 @@ TEST(FocusRing, FramesWhatTheKeyboardReachedInTheAccent) {
   QTest::keyClick(w.field, Qt::Key_Tab);
   EXPECT_TRUE(w.button->hasFocus());
   EXPECT_EQ(w.ring->target(), nullptr);
+}
+
+// The owner hands the ring the theme in use: a frame on screen takes the new accent and scale at
+// once, and the next frame is drawn in them too.
+TEST(FocusRing, TakesTheThemeItIsHanded) {
+  RingWindow w;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  w.field->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(w.ring->target(), w.field);
+  Theme large = Theme::classic();
+  large.accent = QColor(0xE1, 0x1D, 0x48);
+  large.scale = 1.15;
+  w.ring->setTheme(large);
+  ASSERT_TRUE(w.ring->frame());
+  EXPECT_EQ(w.ring->frame()->color(), large.accent);
+  EXPECT_DOUBLE_EQ(w.ring->frame()->penWidth(), 1.5 * 1.15);
+  QTest::keyClick(w.field, Qt::Key_Tab);
+  ASSERT_EQ(w.ring->target(), w.button);
+  EXPECT_EQ(w.ring->frame()->color(), large.accent);
 }

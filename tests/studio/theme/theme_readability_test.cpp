@@ -1,5 +1,5 @@
 #include "studio/theme/placeholder_ink.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 
@@ -38,14 +38,15 @@ TEST(ThemeReadability, AccentInkReadsOnThePageAndTheAccentsLightTints) {
 // A style sheet that colours a field's text would leave its hint at half strength, too faint on the
 // light page; the studio's hint ink keeps it readable on the page and on the dark surfaces.
 TEST(ThemeReadability, StyledFieldsKeepAReadableHint) {
-  PlaceholderInk::install();
-  PlaceholderInk::install();  // a second call adds no second filter
+  const QColor darkSurface = Theme::classic().surface1;
+  QObject owner;
+  new PlaceholderInk(darkSurface, &owner);
   struct Case {
     const char* sheet;
     QColor ground;
   };
   for (const Case& c : {Case{"QLineEdit { color: #262A3C; background: #F7F7FC; }", QuorvantaTheme{}.pageBackground},
-                        Case{"QLineEdit { color: #F2EBDD; background: #13141F; }", QuorvantaColors::surface1}}) {
+                        Case{"QLineEdit { color: #F2EBDD; background: #13141F; }", darkSurface}}) {
     SCOPED_TRACE(c.sheet);
     QLineEdit field;
     field.setPlaceholderText(QStringLiteral("Search the harbour notes"));
