@@ -239,13 +239,13 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
   accent_ = accent;
   hasScene_ = true;
   if (faceChanged) {
-    const Theme& theme = themeOf(ref_);
     dot_->setColor(statusColor(scene.status));
     number_->setText(QStringLiteral("Scene %1").arg(scene.sceneNumber));
     beat_->setVisible(scene.beatTag.has_value());
     if (scene.beatTag) beat_->setTag(*scene.beatTag, accent);
     title_->setText(scene.title);
     // The same line counts the board placed the card with.
+    const Theme& theme = themeOf(ref_);
     title_->setFixedHeight(ElidedLabel::linesFor(scene.title, cardTitleFont(theme), cardTextWidth(theme), 2) *
                            lineHeight(cardTitleFont(theme)));
     const bool summary = scene.summary && !scene.summary->isEmpty();
