@@ -9,6 +9,7 @@
 #include "sample_manuscript.h"
 #include "sample_plot.h"
 
+#include "platform/state/container.h"
 #include "studio/planning/plotting/plot_beat_grid_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"
@@ -52,9 +53,10 @@ void BM_PeakMemoryWithALargeProjectOpen(benchmark::State& state) {
     // The three plot views over a plot of 2,000 scenes.
     const qv::Plot plot = qvbench::largePlot(2);
     qv::plotting::PlotViewHandlers handlers;
-    qv::plotting::CorkboardView corkboard(handlers);
-    qv::plotting::OutlineView outline(handlers);
-    qv::plotting::BeatGridView grid(handlers);
+    qv::state::Container container;
+    qv::plotting::CorkboardView corkboard(handlers, container.ref());
+    qv::plotting::OutlineView outline(handlers, container.ref());
+    qv::plotting::BeatGridView grid(handlers, container.ref());
     for (qv::plotting::PlotView* view : std::initializer_list<qv::plotting::PlotView*>{&corkboard, &outline, &grid}) {
       view->resize(1400, 900);
       view->show();

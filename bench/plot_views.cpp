@@ -11,6 +11,7 @@
 
 #include "client/protocol/definitions/plot.h"
 #include "client/protocol/definitions/plot_scene.h"
+#include "platform/state/container.h"
 #include "studio/planning/plotting/plot_beat_grid_view.h"
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_outline_view.h"
@@ -38,11 +39,17 @@ using qvbench::largePlot;
 
 enum Which { corkboard, outline, grid };
 
+// The views paint in the classic theme a container without preferences serves.
+state::Ref& viewRef() {
+  static state::Container container;
+  return container.ref();
+}
+
 std::unique_ptr<PlotView> makeView(int which, const PlotViewHandlers& handlers) {
   switch (which) {
-    case corkboard: return std::make_unique<CorkboardView>(handlers);
-    case outline: return std::make_unique<OutlineView>(handlers);
-    default: return std::make_unique<BeatGridView>(handlers);
+    case corkboard: return std::make_unique<CorkboardView>(handlers, viewRef());
+    case outline: return std::make_unique<OutlineView>(handlers, viewRef());
+    default: return std::make_unique<BeatGridView>(handlers, viewRef());
   }
 }
 
@@ -61,9 +68,9 @@ void BM_OneStatusChangeUpdatesTheViews(benchmark::State& state) {
   qvbench::targetMs(state, 50);
   Plot plot = largePlot();
   PlotViewHandlers handlers;
-  CorkboardView corkboard(handlers);
-  OutlineView outline(handlers);
-  BeatGridView grid(handlers);
+  CorkboardView corkboard(handlers, viewRef());
+  OutlineView outline(handlers, viewRef());
+  BeatGridView grid(handlers, viewRef());
   for (PlotView* view : std::initializer_list<PlotView*>{&corkboard, &outline, &grid}) {
     view->resize(1400, 900);
     view->show();
@@ -124,7 +131,7 @@ void BM_SwitchToAViewNotYetBuilt(benchmark::State& state) {
     state.PauseTiming();
     QStackedWidget stack;
     stack.resize(1400, 900);
-    auto* board = new CorkboardView(handlers);
+    auto* board = new CorkboardView(handlers, viewRef());
     stack.addWidget(board);
     stack.show();
     board->showPlot(plot, StructureTemplate::threeAct, std::nullopt);

@@ -2,8 +2,9 @@
 
 #include "platform/core/fnv1a.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,21 +21,23 @@ constexpr int kHeaderHeight = 36;
 
 enum Kind { kBookBand, kPartBand, kRow };
 
-QFont numberFont() { return plotFont(10, QFont::ExtraBold, false, 1.2); }
-QFont titleFont() { return plotFont(13, QFont::Bold); }
-QFont chipFont() { return plotFont(11, QFont::Bold); }
-int chipHeight() { return 2 * scaled(5) + std::max(scaled(5), QFontMetrics(chipFont()).height()); }
+QFont numberFont(const Theme& theme) { return plotFont(theme, 10, QFont::ExtraBold, false, 1.2); }
+QFont titleFont(const Theme& theme) { return plotFont(theme, 13, QFont::Bold); }
+QFont chipFont(const Theme& theme) { return plotFont(theme, 11, QFont::Bold); }
+int chipHeight(const Theme& theme) {
+  return 2 * theme.scaled(5) + std::max(theme.scaled(5), QFontMetrics(chipFont(theme)).height());
+}
 
-QColor lineColor() { return withAlpha(QuorvantaColors::ink, 0.08); }
-QColor mutedInk() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
+QColor lineColor(const Theme& theme) { return withAlpha(theme.ink, 0.08); }
+QColor mutedInk(const Theme& theme) { return withAlpha(theme.ink, 0.72); }  // the faintest that still reads on the page
 
-void drawCellLines(QPainter& painter, const QWidget* widget, int columns, const QColor& top) {
+void drawCellLines(const Theme& theme, QPainter& painter, const QWidget* widget, int columns, const QColor& top) {
   // One-pixel rectangles rather than stroked lines: the same pixels, without the stroker's work on every
   // row that scrolls into view.
   painter.fillRect(QRect(0, 0, widget->width(), 1), top);
-  const QColor line = lineColor();
+  const QColor line = lineColor(theme);
   for (int i = 0; i < columns; ++i) {
-    const int x = scaled(kChapterCellWidth) + i * scaled(kPovCellWidth);
+    const int x = theme.scaled(kChapterCellWidth) + i * theme.scaled(kPovCellWidth);
     painter.fillRect(QRect(x, 0, 1, widget->height()), line);
   }
 }
@@ -75,21 +78,23 @@ QColor povColor(const QString& pov, const QColor& accent) {
 
 // ---- GridSceneChip
 
-GridSceneChip::GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent)
+GridSceneChip::GridSceneChip(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent)
     : TapBox(
           [this, handlers] {
             if (handlers && handlers->selectScene) handlers->selectScene(scene_.id);
           },
-          parent) {
+          parent),
+      ref_(std::move(ref)) {
+  const Theme& theme = themeOf(ref_);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(scaled(8), scaled(5), scaled(8), scaled(5));
-  row->setSpacing(scaled(6));
-  dot_ = new Dot(5, Qt::gray, this);
+  row->setContentsMargins(theme.scaled(8), theme.scaled(5), theme.scaled(8), theme.scaled(5));
+  row->setSpacing(theme.scaled(6));
+  dot_ = new Dot(theme, 5, Qt::gray, this);
   row->addWidget(dot_);
-  title_ = elidedLabel(1, chipFont(), QuorvantaColors::ink, this);
+  title_ = elidedLabel(1, chipFont(theme), theme.ink, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
-  setFixedHeight(chipHeight());
+  setFixedHeight(chipHeight(theme));
 }
 
 void GridSceneChip::setScene(const PlotScene& scene, const QColor& color, bool selected) {
@@ -104,10 +109,11 @@ void GridSceneChip::setScene(const PlotScene& scene, const QColor& color, bool s
     setAccessibleName(scene.title);
   }
   if (lookChanged) {
+    const Theme& theme = themeOf(ref_);
     color_ = color;
     selected_ = selected;
     setLook(withAlpha(color, selected ? 0.25 : 0.12), selected ? color : withAlpha(color, 0.30), selected ? 1.5 : 1,
-            scaled(6));
+            theme.scaled(6));
   }
 }
 
@@ -116,37 +122,41 @@ QColor GridSceneChip::dotColor() const { return dot_->color(); }
 
 // ---- BeatGridBand
 
-BeatGridBand::BeatGridBand(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
-  setFixedHeight(scaled(kind == Kind::book ? 36 : 30));
+BeatGridBand::BeatGridBand(std::shared_ptr<state::Ref> ref, Kind kind, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)), kind_(kind) {
+  const Theme& theme = themeOf(ref_);
+  setFixedHeight(theme.scaled(kind == Kind::book ? 36 : 30));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(scaled(kind == Kind::book ? 12 : 24), 0, 0, 0);
-  row->setSpacing(scaled(6));
+  row->setContentsMargins(theme.scaled(kind == Kind::book ? 12 : 24), 0, 0, 0);
+  row->setSpacing(theme.scaled(6));
   icon_ = new QLabel(this);
   row->addWidget(icon_);
-  label_ = plainLabel(QString(),
-                      kind == Kind::book ? plotFont(13, QFont::Bold) : plotFont(10, QFont::ExtraBold, false, 1.2),
-                      Qt::black, this);
+  label_ = plainLabel(
+      QString(),
+      kind == Kind::book ? plotFont(theme, 13, QFont::Bold) : plotFont(theme, 10, QFont::ExtraBold, false, 1.2),
+      Qt::black, this);
   label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(label_, 1);
   row->addSpacing(0);
 }
 
 void BeatGridBand::setBand(const QString& text, const QColor& accent, int columnCount) {
+  const Theme& theme = themeOf(ref_);
   if (label_->text() != text) label_->setText(text);
-  const int width = scaled(kChapterCellWidth) + columnCount * scaled(kPovCellWidth);
+  const int width = theme.scaled(kChapterCellWidth) + columnCount * theme.scaled(kPovCellWidth);
   if (columnCount != columns_) {
     columns_ = columnCount;
     setFixedWidth(width);
     // The label stays inside the first cell.
     static_cast<QBoxLayout*>(layout())->setStretch(1, 0);
-    label_->setFixedWidth(scaled(kChapterCellWidth) - scaled(kind_ == Kind::book ? 42 : 52));
+    label_->setFixedWidth(theme.scaled(kChapterCellWidth) - theme.scaled(kind_ == Kind::book ? 42 : 52));
     static_cast<QBoxLayout*>(layout())->addStretch(1);
     update();
   }
   if (accent != accent_) {
     accent_ = accent;
     icon_->setPixmap(materialIconPixmap(kind_ == Kind::book ? QStringLiteral("menu_book") : QStringLiteral("segment"),
-                                        accent, scaled(kind_ == Kind::book ? 16 : 14), IconStyle::filled,
+                                        accent, theme.scaled(kind_ == Kind::book ? 16 : 14), IconStyle::filled,
                                         devicePixelRatioF()));
     setTextColor(label_, accent);
     update();
@@ -156,39 +166,44 @@ void BeatGridBand::setBand(const QString& text, const QColor& accent, int column
 QString BeatGridBand::text() const { return label_->text(); }
 
 void BeatGridBand::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(ref_);
   QPainter painter(this);
   const bool book = kind_ == Kind::book;
   painter.fillRect(rect(), withAlpha(accent_, book ? 0.07 : 0.035));
-  drawCellLines(painter, this, columns_, withAlpha(accent_, book ? 0.5 : 0.25));
+  drawCellLines(theme, painter, this, columns_, withAlpha(accent_, book ? 0.5 : 0.25));
 }
 
 // ---- BeatGridRow
 
-BeatGridRow::BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent) : QWidget(parent), handlers_(handlers) {
+BeatGridRow::BeatGridRow(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)), handlers_(handlers) {
+  const Theme& theme = themeOf(ref_);
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(0);
   auto* chapterCell = new QWidget(this);
-  chapterCell->setFixedWidth(scaled(kChapterCellWidth));
+  chapterCell->setFixedWidth(theme.scaled(kChapterCellWidth));
   auto* column = new QVBoxLayout(chapterCell);
-  column->setContentsMargins(scaled(12), scaled(10), scaled(12), scaled(10));
-  column->setSpacing(scaled(2));
-  number_ = plainLabel(QString(), numberFont(), Qt::black, chapterCell);
+  column->setContentsMargins(theme.scaled(12), theme.scaled(10), theme.scaled(12), theme.scaled(10));
+  column->setSpacing(theme.scaled(2));
+  number_ = plainLabel(QString(), numberFont(theme), Qt::black, chapterCell);
   column->addWidget(number_);
-  title_ = elidedLabel(2, titleFont(), QuorvantaColors::ink, chapterCell);
+  title_ = elidedLabel(2, titleFont(theme), theme.ink, chapterCell);
   column->addWidget(title_);
   column->addStretch(1);
   row_->addWidget(chapterCell);
   row_->addStretch(1);
 }
 
-int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache) {
-  const int chapterCell = cache.height(chapter.title, [&] {
-    return 2 * scaled(10) + QFontMetrics(numberFont()).height() + scaled(2) +
-           ElidedLabel::linesFor(chapter.title, titleFont(), scaled(kChapterCellWidth) - 2 * scaled(12), 2) *
-               QFontMetrics(titleFont()).lineSpacing();
+int BeatGridRow::heightFor(const Theme& theme, const PlotChapter& chapter, const std::vector<QString>& povs,
+                           MeasureCache& cache) {
+  const int chapterCell = cache.height(theme, chapter.title, [&] {
+    return 2 * theme.scaled(10) + QFontMetrics(numberFont(theme)).height() + theme.scaled(2) +
+           ElidedLabel::linesFor(chapter.title, titleFont(theme),
+                                 theme.scaled(kChapterCellWidth) - 2 * theme.scaled(12), 2) *
+               QFontMetrics(titleFont(theme)).lineSpacing();
   });
-  const int chip = cache.height(QStringLiteral("\x1fchip"), [] { return chipHeight(); });
+  const int chip = cache.height(theme, QStringLiteral("\x1fchip"), [&] { return chipHeight(theme); });
   int most = 0;
   if (chapter.scenes) {
     for (const QString& pov : povs) {
@@ -198,12 +213,13 @@ int BeatGridRow::heightFor(const PlotChapter& chapter, const std::vector<QString
       most = std::max(most, static_cast<int>(count));
     }
   }
-  const int cells = most == 0 ? 0 : scaled(8) + most * chip + (most - 1) * scaled(4) + scaled(4);
+  const int cells = most == 0 ? 0 : theme.scaled(8) + most * chip + (most - 1) * theme.scaled(4) + theme.scaled(4);
   return std::max(chapterCell, cells);
 }
 
 void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QString>& povs, const QColor& accent,
                              const std::optional<Uuid>& selectedSceneId) {
+  const Theme& theme = themeOf(ref_);
   chapter_ = chapter;
   const QString number = QStringLiteral("CH %1").arg(chapter.chapterNumber);
   if (number_->text() != number) number_->setText(number);
@@ -222,15 +238,15 @@ void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QStri
     for (std::size_t i = 0; i < povs.size(); ++i) {
       auto cell = std::make_unique<Cell>();
       cell->widget = new QWidget(this);
-      cell->widget->setFixedWidth(scaled(kPovCellWidth));
+      cell->widget->setFixedWidth(theme.scaled(kPovCellWidth));
       cell->layout = new QVBoxLayout(cell->widget);
-      cell->layout->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(4));
-      cell->layout->setSpacing(scaled(4));
+      cell->layout->setContentsMargins(theme.scaled(8), theme.scaled(8), theme.scaled(8), theme.scaled(4));
+      cell->layout->setSpacing(theme.scaled(4));
       cell->layout->addStretch(1);
       row_->insertWidget(static_cast<int>(i) + 1, cell->widget);
       cells_.push_back(std::move(cell));
     }
-    setFixedWidth(scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * scaled(kPovCellWidth));
+    setFixedWidth(theme.scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * theme.scaled(kPovCellWidth));
     update();
   }
 
@@ -247,7 +263,7 @@ void BeatGridRow::setChapter(const PlotChapter& chapter, const std::vector<QStri
     }
     Cell& cell = *cells_[i];
     const auto chips = cell.chips.sync(
-        cell.layout, 0, keys, [this, &cell](const Uuid&) { return new GridSceneChip(handlers_, cell.widget); });
+        cell.layout, 0, keys, [this, &cell](const Uuid&) { return new GridSceneChip(ref_, handlers_, cell.widget); });
     for (std::size_t j = 0; j < chips.size(); ++j) {
       chips[j]->setScene(*matching[j], color, selectedSceneId && *selectedSceneId == matching[j]->id);
     }
@@ -262,8 +278,9 @@ std::vector<GridSceneChip*> BeatGridRow::chips(std::size_t index) const {
 }
 
 void BeatGridRow::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(ref_);
   QPainter painter(this);
-  drawCellLines(painter, this, static_cast<int>(povs_.size()), lineColor());
+  drawCellLines(theme, painter, this, static_cast<int>(povs_.size()), lineColor(theme));
 }
 
 // ---- BeatGridView
@@ -273,19 +290,20 @@ struct BeatGridView::Entry {
   std::optional<PlotChapter> chapter;
 };
 
-BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
-    : PlotView(parent), handlers_(std::move(handlers)) {
+BeatGridView::BeatGridView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent)
+    : PlotView(parent), handlers_(std::move(handlers)), ref_(ref.shared_from_this()) {
+  const Theme& theme = themeOf(ref_);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  empty_ = plainLabel(QStringLiteral("Assign POV characters to scenes to see them grouped here."), plotFont(14),
-                      withAlpha(QuorvantaColors::ink, 0.75), this);
+  empty_ = plainLabel(QStringLiteral("Assign POV characters to scenes to see them grouped here."), plotFont(theme, 14),
+                      withAlpha(theme.ink, 0.75), this);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   outer->addWidget(empty_);
   LazyItemArea::Delegate delegate;
   delegate.make = [this](int kind, QWidget* content) -> QWidget* {
-    if (kind == kRow) return new BeatGridRow(&handlers_, content);
-    return new BeatGridBand(kind == kBookBand ? BeatGridBand::Kind::book : BeatGridBand::Kind::part, content);
+    if (kind == kRow) return new BeatGridRow(ref_, &handlers_, content);
+    return new BeatGridBand(ref_, kind == kBookBand ? BeatGridBand::Kind::book : BeatGridBand::Kind::part, content);
   };
   delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
   delegate.paintBackground = [this](QPainter& painter, const QRect& exposed) { paintCard(painter, exposed); };
@@ -298,10 +316,10 @@ BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
   headerRow_ = new QHBoxLayout(header_);
   headerRow_->setContentsMargins(0, 0, 0, 0);
   headerRow_->setSpacing(0);
-  auto* chapterTitle = plainLabel(QStringLiteral("CHAPTER"), plotFont(10, QFont::ExtraBold, false, 1.2), mutedInk(),
-                                  header_);
-  chapterTitle->setFixedWidth(scaled(kChapterCellWidth));
-  chapterTitle->setContentsMargins(scaled(12), scaled(10), 0, scaled(10));
+  auto* chapterTitle = plainLabel(QStringLiteral("CHAPTER"), plotFont(theme, 10, QFont::ExtraBold, false, 1.2),
+                                  mutedInk(theme), header_);
+  chapterTitle->setFixedWidth(theme.scaled(kChapterCellWidth));
+  chapterTitle->setContentsMargins(theme.scaled(12), theme.scaled(10), 0, theme.scaled(10));
   headerRow_->addWidget(chapterTitle);
   headerRow_->addStretch(1);
 }
@@ -309,8 +327,9 @@ BeatGridView::BeatGridView(PlotViewHandlers handlers, QWidget* parent)
 BeatGridView::~BeatGridView() = default;
 
 void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::optional<Uuid>& selectedSceneId) {
+  const Theme& theme = themeOf(ref_);
   const PlotLists lists(plot);
-  accent_ = activeAccentColor;
+  accent_ = theme.accent;
   const bool newSelection = selectedSceneId && selectedSceneId != selectedSceneId_;
   selectedSceneId_ = selectedSceneId;
   const std::vector<QString> povs = povColumns(lists.allChapters());
@@ -324,7 +343,7 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
     return;
   }
 
-  const int gridWidth = scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * scaled(kPovCellWidth);
+  const int gridWidth = theme.scaled(kChapterCellWidth) + static_cast<int>(povs.size()) * theme.scaled(kPovCellWidth);
   if (povs != povs_ || accent_ != headerAccent_) {
     povs_ = povs;
     headerAccent_ = accent_;
@@ -336,13 +355,13 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
     int index = 1;
     for (const QString& pov : povs) {
       auto* cell = new QWidget(header_);
-      cell->setFixedWidth(scaled(kPovCellWidth));
+      cell->setFixedWidth(theme.scaled(kPovCellWidth));
       cell->setProperty("pov", pov);
       auto* row = new QHBoxLayout(cell);
-      row->setContentsMargins(scaled(10), scaled(8), scaled(8), scaled(8));
-      row->setSpacing(scaled(6));
-      row->addWidget(new Dot(10, povColor(pov, accent_), cell));
-      auto* label = elidedLabel(1, plotFont(13, QFont::Bold), QuorvantaColors::ink, cell);
+      row->setContentsMargins(theme.scaled(10), theme.scaled(8), theme.scaled(8), theme.scaled(8));
+      row->setSpacing(theme.scaled(6));
+      row->addWidget(new Dot(theme, 10, povColor(pov, accent_), cell));
+      auto* label = elidedLabel(1, plotFont(theme, 13, QFont::Bold), theme.ink, cell);
       label->setText(pov);
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       cell->setToolTip(pov);
@@ -350,15 +369,16 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
       headerRow_->insertWidget(index++, cell);
     }
   }
-  header_->setGeometry(scaled(kGridMargin), scaled(kGridMargin) + scaled(4), gridWidth, scaled(kHeaderHeight));
+  header_->setGeometry(theme.scaled(kGridMargin), theme.scaled(kGridMargin) + theme.scaled(4), gridWidth,
+                       theme.scaled(kHeaderHeight));
   header_->show();
 
   entries_.clear();
   chipRows_.clear();
   std::vector<LazyItem> items;
-  int y = scaled(kGridMargin) + scaled(4) + scaled(kHeaderHeight) + 1;
+  int y = theme.scaled(kGridMargin) + theme.scaled(4) + theme.scaled(kHeaderHeight) + 1;
   auto add = [&](int kind, QString key, int height, Entry entry) {
-    items.push_back({kind, std::move(key), QRect(scaled(kGridMargin), y, gridWidth, height), kind == kRow});
+    items.push_back({kind, std::move(key), QRect(theme.scaled(kGridMargin), y, gridWidth, height), kind == kRow});
     entries_.push_back(std::move(entry));
     y += height;
   };
@@ -369,25 +389,26 @@ void BeatGridView::showPlot(const Plot& plot, StructureTemplate, const std::opti
         if (scene.povCharacter) chipRows_[scene.id.toString()] = rowKey;
       }
     }
-    add(kRow, rowKey, BeatGridRow::heightFor(chapter, povs, heights_), {QString(), chapter});
+    add(kRow, rowKey, BeatGridRow::heightFor(theme, chapter, povs, heights_), {QString(), chapter});
   };
   auto addScope = [&](const QString& scope, const std::vector<PlotChapter>& chapters,
                       const std::vector<PlotPart>& parts) {
     for (const PlotPart& part : parts) {
-      add(kPartBand, QStringLiteral("p") + scope + part.id.toString(), scaled(30),
+      add(kPartBand, QStringLiteral("p") + scope + part.id.toString(), theme.scaled(30),
           {QStringLiteral("PART · ") + part.title, std::nullopt});
       for (const PlotChapter& chapter : chaptersInPart(chapters, part.id)) addRow(chapter);
     }
     for (const PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addRow(chapter);
   };
   for (const PlotBook& book : lists.books()) {
-    add(kBookBand, QStringLiteral("b") + book.id.toString(), scaled(36),
+    add(kBookBand, QStringLiteral("b") + book.id.toString(), theme.scaled(36),
         {QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title), std::nullopt});
     addScope(book.id.toString(), lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
   addScope(QString(), lists.chapters(), lists.ungroupedParts());
-  cardBottom_ = y + scaled(8);
-  area_->setItems(std::move(items), QSize(scaled(kGridMargin) * 2 + gridWidth, cardBottom_ + scaled(kGridMargin)));
+  cardBottom_ = y + theme.scaled(8);
+  area_->setItems(std::move(items),
+                  QSize(theme.scaled(kGridMargin) * 2 + gridWidth, cardBottom_ + theme.scaled(kGridMargin)));
   if (newSelection) revealScene(*selectedSceneId);
 }
 
@@ -402,15 +423,17 @@ void BeatGridView::bind(std::size_t index, QWidget* widget) {
 
 void BeatGridView::paintCard(QPainter& painter, const QRect&) {
   if (povs_.empty()) return;
+  const Theme& theme = themeOf(ref_);
   painter.setRenderHint(QPainter::Antialiasing);
-  const int width = scaled(kChapterCellWidth) + static_cast<int>(povs_.size()) * scaled(kPovCellWidth);
-  const QRectF card = QRectF(scaled(kGridMargin), scaled(kGridMargin), width, cardBottom_ - scaled(kGridMargin))
-                          .adjusted(-0.5, -0.5, 0.5, 0.5);
-  painter.setPen(QPen(lineColor(), 1));
+  const int width = theme.scaled(kChapterCellWidth) + static_cast<int>(povs_.size()) * theme.scaled(kPovCellWidth);
+  const QRectF card =
+      QRectF(theme.scaled(kGridMargin), theme.scaled(kGridMargin), width, cardBottom_ - theme.scaled(kGridMargin))
+          .adjusted(-0.5, -0.5, 0.5, 0.5);
+  painter.setPen(QPen(lineColor(theme), 1));
   painter.setBrush(Qt::white);
-  painter.drawRoundedRect(card, scaled(12), scaled(12));
-  const int dividerY = scaled(kGridMargin) + scaled(4) + scaled(kHeaderHeight);
-  painter.fillRect(QRect(scaled(kGridMargin), dividerY, width, 1), lineColor());
+  painter.drawRoundedRect(card, theme.scaled(12), theme.scaled(12));
+  const int dividerY = theme.scaled(kGridMargin) + theme.scaled(4) + theme.scaled(kHeaderHeight);
+  painter.fillRect(QRect(theme.scaled(kGridMargin), dividerY, width, 1), lineColor(theme));
 }
 
 void BeatGridView::revealScene(const Uuid& sceneId) { revealChip(sceneId); }

@@ -22,6 +22,13 @@ class QBoxLayout;
 class QLabel;
 class QPainter;
 
+namespace qv {
+struct Theme;
+namespace state {
+class Ref;
+}
+}  // namespace qv
+
 namespace qv::plotting {
 
 // Every present povCharacter of the chapters' scenes (each chapter's stored scene order), first occurrence
@@ -34,9 +41,10 @@ std::uint32_t povHash(const QString& text);
 // One of six colours by povHash modulo 6; the sixth is the accent colour.
 QColor povColor(const QString& pov, const QColor& accent);
 
+// The grid's pieces keep its Ref and take the theme it serves.
 class GridSceneChip : public TapBox {
  public:
-  GridSceneChip(const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  GridSceneChip(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
   void setScene(const PlotScene& scene, const QColor& color, bool selected);
   const PlotScene& scene() const { return scene_; }
   bool isSelected() const { return selected_; }
@@ -45,6 +53,7 @@ class GridSceneChip : public TapBox {
   QColor dotColor() const;
 
  private:
+  std::shared_ptr<state::Ref> ref_;
   PlotScene scene_;
   bool hasScene_ = false;
   QColor color_;
@@ -57,7 +66,7 @@ class GridSceneChip : public TapBox {
 class BeatGridBand : public QWidget {
  public:
   enum class Kind { book, part };
-  explicit BeatGridBand(Kind kind, QWidget* parent = nullptr);
+  BeatGridBand(std::shared_ptr<state::Ref> ref, Kind kind, QWidget* parent = nullptr);
   void setBand(const QString& text, const QColor& accent, int columnCount);
   QString text() const;
   Kind kind() const { return kind_; }
@@ -66,6 +75,7 @@ class BeatGridBand : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> ref_;
   Kind kind_;
   QColor accent_;
   int columns_ = 0;
@@ -75,7 +85,7 @@ class BeatGridBand : public QWidget {
 
 class BeatGridRow : public QWidget {
  public:
-  BeatGridRow(const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  BeatGridRow(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
   void setChapter(const PlotChapter& chapter, const std::vector<QString>& povs, const QColor& accent,
                   const std::optional<Uuid>& selectedSceneId);
   const PlotChapter& chapter() const { return chapter_; }
@@ -85,7 +95,8 @@ class BeatGridRow : public QWidget {
   std::vector<GridSceneChip*> chips(std::size_t index) const;
   // The row's height for a chapter under these POV columns, as the grid places it; the chapter cell's
   // height comes from `cache`.
-  static int heightFor(const PlotChapter& chapter, const std::vector<QString>& povs, MeasureCache& cache);
+  static int heightFor(const Theme& theme, const PlotChapter& chapter, const std::vector<QString>& povs,
+                       MeasureCache& cache);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -96,6 +107,7 @@ class BeatGridRow : public QWidget {
     QBoxLayout* layout;
     KeyedWidgets<Uuid, GridSceneChip> chips;
   };
+  std::shared_ptr<state::Ref> ref_;
   const PlotViewHandlers* handlers_;
   PlotChapter chapter_;
   std::vector<QString> povs_;
@@ -107,7 +119,8 @@ class BeatGridRow : public QWidget {
 
 class BeatGridView : public PlotView {
  public:
-  BeatGridView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  // The grid lays out and paints in the theme `ref` serves.
+  BeatGridView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent = nullptr);
   ~BeatGridView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
   void revealScene(const Uuid& sceneId) override;
@@ -133,6 +146,7 @@ class BeatGridView : public PlotView {
   void paintCard(QPainter& painter, const QRect& exposed);
 
   PlotViewHandlers handlers_;
+  std::shared_ptr<state::Ref> ref_;
   LazyItemArea* area_;
   QLabel* empty_;
   QWidget* header_;

@@ -1,12 +1,14 @@
 #include "studio/planning/plotting/plot_corkboard_view.h"
 
 #include "platform/async/clock.h"
+#include "platform/state/clock_provider.h"
 #include "studio/events/app_event.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -24,7 +26,7 @@ namespace corkboard_detail {
 const QColor kWhite(255, 255, 255);
 // The board sits on the studio's light page: its text takes the palette's ink, its secondary text the
 // ink faded no further than still reads on the page and on a card.
-QColor ink(double alpha = 1.0) { return withAlpha(QuorvantaColors::ink, alpha); }
+QColor ink(const Theme& theme, double alpha = 1.0) { return withAlpha(theme.ink, alpha); }
 // The accent as text on the page, darkened where the bare accent would not read.
 QColor accentInk(const QColor& accent, const QWidget* on) { return readableOn(accent, on->palette().color(QPalette::Window), 5.0); }
 
@@ -54,49 +56,55 @@ constexpr int kCardSpacing = 6;
 constexpr int kHeadRow = 28;
 constexpr int kHeadSpacing = 8;
 
-QFont cardNumberFont() { return plotFont(11, QFont::Bold, false, 0.5); }
-QFont cardTitleFont() { return plotFont(14, QFont::Bold); }
-QFont cardSummaryFont() { return plotFont(12); }
-QFont cardFooterFont() { return plotFont(11); }
-QFont headNumberFont() { return plotFont(11, QFont::ExtraBold, false, 1.2); }
-QFont headTitleFont() {
-  QFont font = plotFont(18, QFont::Bold);
+QFont cardNumberFont(const Theme& theme) { return plotFont(theme, 11, QFont::Bold, false, 0.5); }
+QFont cardTitleFont(const Theme& theme) { return plotFont(theme, 14, QFont::Bold); }
+QFont cardSummaryFont(const Theme& theme) { return plotFont(theme, 12); }
+QFont cardFooterFont(const Theme& theme) { return plotFont(theme, 11); }
+QFont headNumberFont(const Theme& theme) { return plotFont(theme, 11, QFont::ExtraBold, false, 1.2); }
+QFont headTitleFont(const Theme& theme) {
+  QFont font = plotFont(theme, 18, QFont::Bold);
   font.setFamily(headingFontFamily());
   return font;
 }
-QFont headCountFont() { return plotFont(12); }
+QFont headCountFont(const Theme& theme) { return plotFont(theme, 12); }
 int lineHeight(const QFont& font) { return QFontMetrics(font).lineSpacing(); }
-int cardTextWidth() { return scaled(kColumnWidth) - 2 * scaled(kCardPaddingX); }
-int cardHeaderHeight() { return std::max({scaled(8), lineHeight(cardNumberFont()), BeatTag::tagHeight()}); }
-int cardFooterHeight() { return std::max(scaled(13), lineHeight(cardFooterFont())); }
+int cardTextWidth(const Theme& theme) { return theme.scaled(kColumnWidth) - 2 * theme.scaled(kCardPaddingX); }
+int cardHeaderHeight(const Theme& theme) {
+  return std::max({theme.scaled(8), lineHeight(cardNumberFont(theme)), BeatTag::tagHeight(theme)});
+}
+int cardFooterHeight(const Theme& theme) { return std::max(theme.scaled(13), lineHeight(cardFooterFont(theme))); }
 
 // The divider's label: its text turned a quarter counter-clockwise, read from bottom to top.
 class RotatedLabelButton : public MenuButton {
  public:
-  RotatedLabelButton(bool boxed, std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
-      : MenuButton(QString(), std::move(entries), parent), boxed_(boxed) {
-    setFont(plotFont(boxed ? 10 : 11, QFont::ExtraBold, false, 1.0));
+  RotatedLabelButton(std::shared_ptr<state::Ref> ref, bool boxed, std::function<std::vector<MenuEntry>()> entries,
+                     QWidget* parent)
+      : MenuButton(std::move(ref), QString(), std::move(entries), parent), boxed_(boxed) {
+    const Theme& theme = themeOf(ref_);
+    setFont(plotFont(theme, boxed ? 10 : 11, QFont::ExtraBold, false, 1.0));
   }
   void setLabel(const QString& text, const QColor& color) {
+    const Theme& theme = themeOf(ref_);
     text_ = text;
     color_ = color;
     const QFontMetrics metrics(font());
-    setFixedSize(metrics.lineSpacing() + scaled(10),
-                 std::min(metrics.horizontalAdvance(text) + scaled(20), scaled(300)));
+    setFixedSize(metrics.lineSpacing() + theme.scaled(10),
+                 std::min(metrics.horizontalAdvance(text) + theme.scaled(20), theme.scaled(300)));
     setAccessibleName(text);
     update();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(ref_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(boxed_ ? QPen(withAlpha(color_, 0.35), 1) : QPen(Qt::NoPen));
     painter.setBrush(withAlpha(color_, boxed_ ? 0.08 : 0.14));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), scaled(6), scaled(6));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.scaled(6), theme.scaled(6));
     painter.translate(0, height());
     painter.rotate(-90);
-    const QRect turned(scaled(10), 0, height() - scaled(20), width());
+    const QRect turned(theme.scaled(10), 0, height() - theme.scaled(20), width());
     painter.setPen(color_);
     painter.setFont(font());
     painter.drawText(turned, Qt::AlignVCenter | Qt::AlignLeft,
@@ -111,14 +119,16 @@ class RotatedLabelButton : public MenuButton {
 
 class AddTile : public TapBox {
  public:
-  AddTile(const QString& icon, const QString& text, bool large, std::function<void()> onTap, QWidget* parent)
-      : TapBox(std::move(onTap), parent), iconName_(icon), large_(large) {
+  AddTile(std::shared_ptr<state::Ref> ref, const QString& icon, const QString& text, bool large,
+          std::function<void()> onTap, QWidget* parent)
+      : TapBox(std::move(onTap), parent), ref_(std::move(ref)), iconName_(icon), large_(large) {
+    const Theme& theme = themeOf(ref_);
     auto* box = large ? static_cast<QBoxLayout*>(new QVBoxLayout(this)) : new QHBoxLayout(this);
     box->setAlignment(Qt::AlignCenter);
-    box->setSpacing(scaled(6));
+    box->setSpacing(theme.scaled(6));
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
-    label_ = plainLabel(text, plotFont(13, QFont::DemiBold), ink(), this);
+    label_ = plainLabel(text, plotFont(theme, 13, QFont::DemiBold), ink(theme), this);
     label_->setAlignment(Qt::AlignCenter);
     box->addWidget(icon_);
     box->addWidget(label_);
@@ -126,9 +136,10 @@ class AddTile : public TapBox {
   }
   void setAccent(const QColor& accent) {
     if (accent == accent_) return;
+    const Theme& theme = themeOf(ref_);
     accent_ = accent;
-    icon_->setPixmap(materialIconPixmap(iconName_, accent, scaled(large_ ? 28 : 18), IconStyle::filled,
-                                        devicePixelRatioF()));
+    icon_->setPixmap(
+        materialIconPixmap(iconName_, accent, theme.scaled(large_ ? 28 : 18), IconStyle::filled, devicePixelRatioF()));
     setTextColor(label_, accentInk(accent, this));
     hoverChanged();
   }
@@ -138,11 +149,13 @@ class AddTile : public TapBox {
 
  protected:
   void hoverChanged() override {
-    setLook(large_ ? ink(isHovered() ? 0.06 : 0.03) : withAlpha(accent_, isHovered() ? 0.08 : 0.0),
-            withAlpha(accent_, large_ ? 0.35 : 0.30), 1, scaled(10));
+    const Theme& theme = themeOf(ref_);
+    setLook(large_ ? ink(theme, isHovered() ? 0.06 : 0.03) : withAlpha(accent_, isHovered() ? 0.08 : 0.0),
+            withAlpha(accent_, large_ ? 0.35 : 0.30), 1, theme.scaled(10));
   }
 
  private:
+  std::shared_ptr<state::Ref> ref_;
   QString iconName_;
   bool large_;
   QColor accent_;
@@ -156,43 +169,46 @@ using namespace corkboard_detail;
 
 // ---- SceneIndexCard
 
-SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& clock, QWidget* parent)
+SceneIndexCard::SceneIndexCard(std::shared_ptr<state::Ref> ref, std::function<void(const Uuid&)> onTap, Clock& clock,
+                               QWidget* parent)
     : TapBox([this, onTap = std::move(onTap)] { run(onTap, scene_.id); }, parent),
+      ref_(std::move(ref)),
       fade_(std::make_unique<HoverFade>(clock, std::chrono::milliseconds(150), [this] { restyle(); })) {
+  const Theme& theme = themeOf(ref_);
   setObjectName(QStringLiteral("sceneIndexCard"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(scaled(kCardPaddingX), scaled(kCardPaddingY), scaled(kCardPaddingX),
-                             scaled(kCardPaddingY));
-  column->setSpacing(scaled(kCardSpacing));
+  column->setContentsMargins(theme.scaled(kCardPaddingX), theme.scaled(kCardPaddingY), theme.scaled(kCardPaddingX),
+                             theme.scaled(kCardPaddingY));
+  column->setSpacing(theme.scaled(kCardSpacing));
 
   auto* header = new QHBoxLayout;
-  header->setSpacing(scaled(6));
-  dot_ = new Dot(8, Qt::gray, this);
+  header->setSpacing(theme.scaled(6));
+  dot_ = new Dot(theme, 8, Qt::gray, this);
   header->addWidget(dot_);
-  number_ = plainLabel(QString(), cardNumberFont(), ink(0.75), this);
+  number_ = plainLabel(QString(), cardNumberFont(theme), ink(theme, 0.75), this);
   header->addWidget(number_);
   header->addStretch(1);
-  beat_ = new BeatTag(QString(), Qt::white, this);
+  beat_ = new BeatTag(ref_, QString(), Qt::white, this);
   beat_->hide();
   header->addWidget(beat_);
   column->addLayout(header);
 
-  title_ = elidedLabel(2, cardTitleFont(), ink(), this);
+  title_ = elidedLabel(2, cardTitleFont(theme), ink(theme), this);
   column->addWidget(title_);
-  summary_ = elidedLabel(3, cardSummaryFont(), ink(0.8), this);
+  summary_ = elidedLabel(3, cardSummaryFont(theme), ink(theme, 0.8), this);
   summary_->hide();
   column->addWidget(summary_);
 
   auto* footer = new QHBoxLayout;
-  footer->setSpacing(scaled(4));
+  footer->setSpacing(theme.scaled(4));
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("person"), ink(0.6), scaled(13), IconStyle::filled,
+  icon->setPixmap(materialIconPixmap(QStringLiteral("person"), ink(theme, 0.6), theme.scaled(13), IconStyle::filled,
                                      devicePixelRatioF()));
   povIcon_ = icon;
   footer->addWidget(povIcon_);
-  pov_ = plainLabel(QString(), cardFooterFont(), ink(0.75), this);
+  pov_ = plainLabel(QString(), cardFooterFont(theme), ink(theme, 0.75), this);
   footer->addWidget(pov_, 1);
-  target_ = plainLabel(QString(), plotFont(11, QFont::DemiBold), ink(0.75), this);
+  target_ = plainLabel(QString(), plotFont(theme, 11, QFont::DemiBold), ink(theme, 0.75), this);
   target_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   footer->addWidget(target_);
   column->addLayout(footer);
@@ -201,14 +217,14 @@ SceneIndexCard::SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& cl
 
 SceneIndexCard::~SceneIndexCard() = default;
 
-int SceneIndexCard::heightFor(const PlotScene& scene) {
-  const int width = cardTextWidth();
-  int height = 2 * scaled(kCardPaddingY) + cardHeaderHeight() + scaled(kCardSpacing) +
-               ElidedLabel::linesFor(scene.title, cardTitleFont(), width, 2) * lineHeight(cardTitleFont()) +
-               scaled(kCardSpacing) + cardFooterHeight();
+int SceneIndexCard::heightFor(const Theme& theme, const PlotScene& scene) {
+  const int width = cardTextWidth(theme);
+  int height = 2 * theme.scaled(kCardPaddingY) + cardHeaderHeight(theme) + theme.scaled(kCardSpacing) +
+               ElidedLabel::linesFor(scene.title, cardTitleFont(theme), width, 2) * lineHeight(cardTitleFont(theme)) +
+               theme.scaled(kCardSpacing) + cardFooterHeight(theme);
   if (scene.summary && !scene.summary->isEmpty()) {
-    height += scaled(kCardSpacing) +
-              ElidedLabel::linesFor(*scene.summary, cardSummaryFont(), width, 3) * lineHeight(cardSummaryFont());
+    height += theme.scaled(kCardSpacing) + ElidedLabel::linesFor(*scene.summary, cardSummaryFont(theme), width, 3) *
+                                               lineHeight(cardSummaryFont(theme));
   }
   return height;
 }
@@ -229,14 +245,15 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
     if (scene.beatTag) beat_->setTag(*scene.beatTag, accent);
     title_->setText(scene.title);
     // The same line counts the board placed the card with.
-    title_->setFixedHeight(ElidedLabel::linesFor(scene.title, cardTitleFont(), cardTextWidth(), 2) *
-                           lineHeight(cardTitleFont()));
+    const Theme& theme = themeOf(ref_);
+    title_->setFixedHeight(ElidedLabel::linesFor(scene.title, cardTitleFont(theme), cardTextWidth(theme), 2) *
+                           lineHeight(cardTitleFont(theme)));
     const bool summary = scene.summary && !scene.summary->isEmpty();
     summary_->setText(summary ? *scene.summary : QString());
     summary_->setVisible(summary);
     if (summary) {
-      summary_->setFixedHeight(ElidedLabel::linesFor(*scene.summary, cardSummaryFont(), cardTextWidth(), 3) *
-                               lineHeight(cardSummaryFont()));
+      summary_->setFixedHeight(ElidedLabel::linesFor(*scene.summary, cardSummaryFont(theme), cardTextWidth(theme), 3) *
+                               lineHeight(cardSummaryFont(theme)));
     }
     povIcon_->setVisible(scene.povCharacter.has_value());
     pov_->setText(scene.povCharacter.value_or(QString()));
@@ -249,12 +266,14 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
 void SceneIndexCard::hoverChanged() { fade_->setHovered(isHovered()); }
 
 void SceneIndexCard::restyle() {
+  const Theme& theme = themeOf(ref_);
   const double t = fade_->value();
   if (selected_) {
     setLook(blend(withAlpha(accent_, 0.15), withAlpha(accent_, 0.22), t),
-            blend(withAlpha(accent_, 0.6), withAlpha(accent_, 0.8), t), 2, scaled(10));
+            blend(withAlpha(accent_, 0.6), withAlpha(accent_, 0.8), t), 2, theme.scaled(10));
   } else {
-    setLook(blend(withAlpha(kWhite, 0.75), kWhite, t), blend(ink(0.12), ink(0.25), t), 1, scaled(10));
+    setLook(blend(withAlpha(kWhite, 0.75), kWhite, t), blend(ink(theme, 0.12), ink(theme, 0.25), t), 1,
+            theme.scaled(10));
   }
 }
 
@@ -268,38 +287,42 @@ QColor SceneIndexCard::dotColor() const { return dot_->color(); }
 
 // ---- ChapterColumn
 
-ChapterColumn::ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent) : QWidget(parent), handlers_(handlers) {
+ChapterColumn::ChapterColumn(std::shared_ptr<state::Ref> ref, const PlotViewHandlers& handlers, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)), handlers_(handlers) {
+  const Theme& theme = themeOf(ref_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(scaled(kHeadSpacing));
+  column->setSpacing(theme.scaled(kHeadSpacing));
 
   auto* headerRow = new QWidget(this);
-  headerRow->setFixedHeight(scaled(kHeadRow));
+  headerRow->setFixedHeight(theme.scaled(kHeadRow));
   auto* header = new QHBoxLayout(headerRow);
   header->setContentsMargins(0, 0, 0, 0);
-  header->setSpacing(scaled(6));
-  number_ = plainLabel(QString(), headNumberFont(), ink(), headerRow);
+  header->setSpacing(theme.scaled(6));
+  number_ = plainLabel(QString(), headNumberFont(theme), ink(theme), headerRow);
   header->addWidget(number_);
-  actPill_ = new BeatTag(QString(), Qt::white, headerRow);
+  actPill_ = new BeatTag(ref_, QString(), Qt::white, headerRow);
   actPill_->hide();
   header->addWidget(actPill_);
   header->addStretch(1);
-  menu_ = new MenuButton(QStringLiteral("Chapter options"), [this] { return menuEntries(); }, headerRow);
-  menu_->setIcon(materialIcon(QStringLiteral("more_horiz"), ink(0.6), scaled(18)));
+  menu_ = new MenuButton(
+      ref_, QStringLiteral("Chapter options"), [this] { return menuEntries(); }, headerRow);
+  menu_->setIcon(materialIcon(QStringLiteral("more_horiz"), ink(theme, 0.6), theme.scaled(18)));
   header->addWidget(menu_);
   column->addWidget(headerRow);
 
-  title_ = elidedLabel(2, headTitleFont(), ink(), this);
+  title_ = elidedLabel(2, headTitleFont(theme), ink(theme), this);
   column->addWidget(title_);
-  count_ = plainLabel(QString(), headCountFont(), ink(0.75), this);
+  count_ = plainLabel(QString(), headCountFont(theme), ink(theme, 0.75), this);
   column->addWidget(count_);
   column->addStretch(1);
 }
 
-int ChapterColumn::heightFor(const PlotChapter& chapter) {
-  return scaled(kHeadRow) + scaled(kHeadSpacing) +
-         ElidedLabel::linesFor(chapter.title, headTitleFont(), scaled(kColumnWidth), 2) * lineHeight(headTitleFont()) +
-         scaled(kHeadSpacing) + lineHeight(headCountFont());
+int ChapterColumn::heightFor(const Theme& theme, const PlotChapter& chapter) {
+  return theme.scaled(kHeadRow) + theme.scaled(kHeadSpacing) +
+         ElidedLabel::linesFor(chapter.title, headTitleFont(theme), theme.scaled(kColumnWidth), 2) *
+             lineHeight(headTitleFont(theme)) +
+         theme.scaled(kHeadSpacing) + lineHeight(headCountFont(theme));
 }
 
 std::vector<MenuEntry> ChapterColumn::menuEntries() {
@@ -327,9 +350,10 @@ void ChapterColumn::setChapter(const PlotChapter& chapter, const QColor& accent)
   actPill_->setVisible(pill);
   if (pill) actPill_->setTag(chapter.actLabel->toUpper(), accent);
   if (title_->text() != chapter.title) {
+    const Theme& theme = themeOf(ref_);
     title_->setText(chapter.title);
-    title_->setFixedHeight(ElidedLabel::linesFor(chapter.title, headTitleFont(), scaled(kColumnWidth), 2) *
-                           lineHeight(headTitleFont()));
+    title_->setFixedHeight(ElidedLabel::linesFor(chapter.title, headTitleFont(theme), theme.scaled(kColumnWidth), 2) *
+                           lineHeight(headTitleFont(theme)));
   }
 
   std::int64_t target = 0;
@@ -349,13 +373,15 @@ QString ChapterColumn::countText() const { return count_->text(); }
 
 // ---- CorkboardDivider
 
-CorkboardDivider::CorkboardDivider(Kind kind, std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
-    : QWidget(parent), kind_(kind) {
-  setFixedWidth(scaled(kind == Kind::book ? 32 : 28));
+CorkboardDivider::CorkboardDivider(std::shared_ptr<state::Ref> ref, Kind kind,
+                                   std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)), kind_(kind) {
+  const Theme& theme = themeOf(ref_);
+  setFixedWidth(theme.scaled(kind == Kind::book ? 32 : 28));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  button_ = new RotatedLabelButton(kind == Kind::part, std::move(entries), this);
+  button_ = new RotatedLabelButton(ref_, kind == Kind::part, std::move(entries), this);
   column->addWidget(button_, 0, Qt::AlignHCenter);
   column->addStretch(1);
 }
@@ -370,11 +396,12 @@ void CorkboardDivider::setLabel(const QString& text, const QString& toolTip, con
 }
 
 void CorkboardDivider::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(ref_);
   QPainter painter(this);
   const bool book = kind_ == Kind::book;
-  const double lineWidth = book ? scaled(2) : 1;
+  const double lineWidth = book ? theme.scaled(2) : 1;
   const double x = width() / 2.0;
-  const int top = button_->geometry().bottom() + scaled(8);
+  const int top = button_->geometry().bottom() + theme.scaled(8);
   painter.setPen(QPen(withAlpha(accent_, book ? 0.25 : 0.18), lineWidth));
   painter.drawLine(QPointF(x, top), QPointF(x, height()));
 }
@@ -395,11 +422,8 @@ struct CorkboardView::Entry {
   const PlotScene* scene = nullptr;            // of a card, in its chapter's own list
 };
 
-CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* parent)
-    : PlotView(parent),
-      handlers_(std::move(handlers)),
-      ownClock_(clock ? nullptr : std::make_unique<QtClock>()),
-      clock_(clock ? *clock : *ownClock_) {
+CorkboardView::CorkboardView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent)
+    : PlotView(parent), handlers_(std::move(handlers)), ref_(ref.shared_from_this()), clock_(*ref.read(clockProvider)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   LazyItemArea::Delegate delegate;
@@ -409,7 +433,7 @@ CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* p
       case kPartDivider: {
         auto holder = std::make_shared<QWidget*>(nullptr);
         auto* divider = new CorkboardDivider(
-            kind == kBookDivider ? CorkboardDivider::Kind::book : CorkboardDivider::Kind::part,
+            ref_, kind == kBookDivider ? CorkboardDivider::Kind::book : CorkboardDivider::Kind::part,
             [this, holder] {
               const Entry& entry = entries_.at((*holder)->property("entry").toULongLong());
               if (entry.book) {
@@ -429,20 +453,22 @@ CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* p
         *holder = divider;
         return divider;
       }
-      case kHead: return new ChapterColumn(handlers_, content);
+      case kHead: return new ChapterColumn(ref_, handlers_, content);
       case kCard:
-        return new SceneIndexCard([this](const Uuid& id) { run(handlers_.selectScene, id); }, clock_, content);
+        return new SceneIndexCard(
+            ref_, [this](const Uuid& id) { run(handlers_.selectScene, id); }, clock_, content);
       case kAddScene: {
         auto holder = std::make_shared<AddTile*>(nullptr);
-        auto* tile = new AddTile(QStringLiteral("add"), QStringLiteral("Add scene"), false,
-                                 [this, holder] { run(handlers_.createScene, std::optional<PlotChapter>((*holder)->chapter)); },
-                                 content);
+        auto* tile = new AddTile(
+            ref_, QStringLiteral("add"), QStringLiteral("Add scene"), false,
+            [this, holder] { run(handlers_.createScene, std::optional<PlotChapter>((*holder)->chapter)); }, content);
         *holder = tile;
         return tile;
       }
       default:
-        return new AddTile(QStringLiteral("add_circle"), QStringLiteral("New chapter"), true,
-                           [this] { run(handlers_.createChapter, std::optional<Uuid>()); }, content);
+        return new AddTile(
+            ref_, QStringLiteral("add_circle"), QStringLiteral("New chapter"), true,
+            [this] { run(handlers_.createChapter, std::optional<Uuid>()); }, content);
     }
   };
   delegate.bind = [this](std::size_t index, QWidget* widget) { bind(index, widget); };
@@ -454,16 +480,17 @@ CorkboardView::CorkboardView(PlotViewHandlers handlers, Clock* clock, QWidget* p
 CorkboardView::~CorkboardView() = default;
 
 void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::optional<Uuid>& selectedSceneId) {
-  accent_ = activeAccentColor;
+  const Theme& theme = themeOf(ref_);
+  accent_ = theme.accent;
   const bool newSelection = selectedSceneId && selectedSceneId != selectedSceneId_;
   selectedSceneId_ = selectedSceneId;
   const PlotLists lists(plot);
 
   entries_.clear();
   items_.clear();
-  const int top = scaled(kBoardMargin);
-  int x = scaled(kBoardMargin);
-  int bottom = top + scaled(60) + scaled(120);
+  const int top = theme.scaled(kBoardMargin);
+  int x = theme.scaled(kBoardMargin);
+  int bottom = top + theme.scaled(60) + theme.scaled(120);
   auto add = [&](int kind, QString itemKey, QRect rect, bool focusable, Entry entry) {
     items_.push_back({kind, std::move(itemKey), rect, focusable});
     entries_.push_back(std::move(entry));
@@ -471,10 +498,11 @@ void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::opt
   auto addColumn = [&](PlotChapter record) {
     const auto chapter = std::make_shared<const PlotChapter>(std::move(record));
     int y = top;
-    const int head = heights_.height(QStringLiteral("h") + chapter->title,
-                                     [&] { return ChapterColumn::heightFor(*chapter); });
-    add(kHead, key('c', chapter->id), QRect(x, y, scaled(kColumnWidth), head), true, {nullptr, nullptr, chapter, nullptr});
-    y += head + scaled(kHeadSpacing) + scaled(4);
+    const int head = heights_.height(theme, QStringLiteral("h") + chapter->title,
+                                     [&] { return ChapterColumn::heightFor(theme, *chapter); });
+    add(kHead, key('c', chapter->id), QRect(x, y, theme.scaled(kColumnWidth), head), true,
+        {nullptr, nullptr, chapter, nullptr});
+    y += head + theme.scaled(kHeadSpacing) + theme.scaled(4);
     // Shown by sortOrder; the record's own list keeps its order.
     std::vector<const PlotScene*> scenes;
     if (chapter->scenes) {
@@ -485,46 +513,49 @@ void CorkboardView::showPlot(const Plot& plot, StructureTemplate, const std::opt
     for (const PlotScene* scene : scenes) {
       const QString measureKey = QStringLiteral("s") + scene->title + QChar(0x1f) +
                                  (scene->summary && !scene->summary->isEmpty() ? *scene->summary : QString());
-      const int height = heights_.height(measureKey, [&] { return SceneIndexCard::heightFor(*scene); });
-      add(kCard, key('s', scene->id), QRect(x, y, scaled(kColumnWidth), height), true,
+      const int height = heights_.height(theme, measureKey, [&] { return SceneIndexCard::heightFor(theme, *scene); });
+      add(kCard, key('s', scene->id), QRect(x, y, theme.scaled(kColumnWidth), height), true,
           {nullptr, nullptr, chapter, scene});
-      y += height + scaled(kCardGap);
+      y += height + theme.scaled(kCardGap);
     }
-    add(kAddScene, key('a', chapter->id), QRect(x, y, scaled(kColumnWidth), scaled(kAddSceneHeight)), true,
+    add(kAddScene, key('a', chapter->id), QRect(x, y, theme.scaled(kColumnWidth), theme.scaled(kAddSceneHeight)), true,
         {nullptr, nullptr, chapter, nullptr});
-    y += scaled(kAddSceneHeight) + scaled(12);
+    y += theme.scaled(kAddSceneHeight) + theme.scaled(12);
     bottom = std::max(bottom, y);
-    x += scaled(kColumnWidth) + scaled(kColumnGap);
+    x += theme.scaled(kColumnWidth) + theme.scaled(kColumnGap);
   };
   auto addScope = [&](const std::vector<PlotChapter>& chapters, const std::vector<PlotPart>& parts) {
     for (const PlotPart& part : parts) {
-      add(kPartDivider, key('p', part.id), QRect(x, top, scaled(28), 0), true,
+      add(kPartDivider, key('p', part.id), QRect(x, top, theme.scaled(28), 0), true,
           {nullptr, std::make_shared<const PlotPart>(part), nullptr, nullptr});
-      x += scaled(28) + scaled(kDividerGap);
+      x += theme.scaled(28) + theme.scaled(kDividerGap);
       for (PlotChapter& chapter : chaptersInPart(chapters, part.id)) addColumn(std::move(chapter));
     }
     for (PlotChapter& chapter : chaptersWithoutPart(chapters, parts)) addColumn(std::move(chapter));
   };
   for (const PlotBook& book : lists.books()) {
-    add(kBookDivider, key('b', book.id), QRect(x, top, scaled(32), 0), true, {std::make_shared<const PlotBook>(book), nullptr, nullptr, nullptr});
-    x += scaled(32) + scaled(kDividerGap);
+    add(kBookDivider, key('b', book.id), QRect(x, top, theme.scaled(32), 0), true,
+        {std::make_shared<const PlotBook>(book), nullptr, nullptr, nullptr});
+    x += theme.scaled(32) + theme.scaled(kDividerGap);
     addScope(lists.chaptersForBook(book.id), lists.partsForBook(book.id));
   }
   addScope(lists.chapters(), lists.ungroupedParts());
-  add(kNewChapter, QStringLiteral("n"), QRect(x, top + scaled(60), scaled(220), scaled(120)), true, {});
-  contentWidth_ = x + scaled(220) + scaled(kBoardMargin);
+  add(kNewChapter, QStringLiteral("n"), QRect(x, top + theme.scaled(60), theme.scaled(220), theme.scaled(120)), true,
+      {});
+  contentWidth_ = x + theme.scaled(220) + theme.scaled(kBoardMargin);
   columnsBottom_ = bottom;
   placeItems();
   if (newSelection) revealScene(*selectedSceneId);
 }
 
 void CorkboardView::placeItems() {
+  const Theme& theme = themeOf(ref_);
   // The dividers' lines run to the bottom of the view, or of the tallest column when that is lower.
-  const int height = std::max(columnsBottom_, area_->viewport()->height() - scaled(kBoardMargin));
+  const int height = std::max(columnsBottom_, area_->viewport()->height() - theme.scaled(kBoardMargin));
   for (LazyItem& item : items_) {
     if (item.kind == kBookDivider || item.kind == kPartDivider) item.rect.setHeight(height - item.rect.top());
   }
-  area_->setItems(items_, QSize(contentWidth_, columnsBottom_ + scaled(kBoardMargin)));
+  area_->setItems(items_, QSize(contentWidth_, columnsBottom_ + theme.scaled(kBoardMargin)));
 }
 
 void CorkboardView::resizeEvent(QResizeEvent* event) {

@@ -21,7 +21,11 @@ class QLabel;
 
 namespace qv {
 class Clock;
+struct Theme;
+namespace state {
+class Ref;
 }
+}  // namespace qv
 
 namespace qv::plotting {
 
@@ -29,15 +33,17 @@ class BeatTag;
 class HoverFade;
 
 // One scene of a corkboard column: status dot, "Scene n", beat tag, title, summary, POV and word target.
-// A tap (click, Enter or Space) selects the scene; it has no menu and cannot be dragged.
+// A tap (click, Enter or Space) selects the scene; it has no menu and cannot be dragged. The board's pieces
+// keep its Ref and take the theme it serves.
 class SceneIndexCard : public TapBox {
  public:
   // The hover change fades over 150 ms on `clock`.
-  SceneIndexCard(std::function<void(const Uuid&)> onTap, Clock& clock, QWidget* parent = nullptr);
+  SceneIndexCard(std::shared_ptr<state::Ref> ref, std::function<void(const Uuid&)> onTap, Clock& clock,
+                 QWidget* parent = nullptr);
   ~SceneIndexCard() override;
   void setScene(const PlotScene& scene, bool selected, const QColor& accent);
   // The card's height for a scene at the card width, the same figure the board places it with.
-  static int heightFor(const PlotScene& scene);
+  static int heightFor(const Theme& theme, const PlotScene& scene);
   const PlotScene& scene() const { return scene_; }
   bool isSelected() const { return selected_; }
 
@@ -55,6 +61,7 @@ class SceneIndexCard : public TapBox {
  private:
   void restyle();
 
+  std::shared_ptr<state::Ref> ref_;
   std::unique_ptr<HoverFade> fade_;
   PlotScene scene_;
   bool hasScene_ = false;
@@ -74,11 +81,11 @@ class SceneIndexCard : public TapBox {
 // line. The column's cards and its "Add scene" tile are items of the board of their own.
 class ChapterColumn : public QWidget {
  public:
-  ChapterColumn(const PlotViewHandlers& handlers, QWidget* parent = nullptr);
+  ChapterColumn(std::shared_ptr<state::Ref> ref, const PlotViewHandlers& handlers, QWidget* parent = nullptr);
   void setChapter(const PlotChapter& chapter, const QColor& accent);
   const PlotChapter& chapter() const { return chapter_; }
   // The head's height for a chapter, as the board places it.
-  static int heightFor(const PlotChapter& chapter);
+  static int heightFor(const Theme& theme, const PlotChapter& chapter);
 
   QString numberText() const;
   QString actPillText() const;  // empty when no pill shows
@@ -89,6 +96,7 @@ class ChapterColumn : public QWidget {
  private:
   std::vector<MenuEntry> menuEntries();
 
+  std::shared_ptr<state::Ref> ref_;
   const PlotViewHandlers& handlers_;
   PlotChapter chapter_;
   QColor accent_;
@@ -104,7 +112,8 @@ class ChapterColumn : public QWidget {
 class CorkboardDivider : public QWidget {
  public:
   enum class Kind { book, part };
-  CorkboardDivider(Kind kind, std::function<std::vector<MenuEntry>()> entries, QWidget* parent = nullptr);
+  CorkboardDivider(std::shared_ptr<state::Ref> ref, Kind kind, std::function<std::vector<MenuEntry>()> entries,
+                   QWidget* parent = nullptr);
   void setLabel(const QString& text, const QString& toolTip, const QColor& accent);
   QString labelText() const { return text_; }
   MenuButton* menuButton() const { return button_; }
@@ -113,6 +122,7 @@ class CorkboardDivider : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> ref_;
   Kind kind_;
   QString text_;
   QColor accent_;
@@ -121,8 +131,8 @@ class CorkboardDivider : public QWidget {
 
 class CorkboardView : public PlotView {
  public:
-  // Without a clock the cards fade on the wall clock.
-  explicit CorkboardView(PlotViewHandlers handlers, Clock* clock = nullptr, QWidget* parent = nullptr);
+  // The board lays out and paints in the theme `ref` serves, and its cards fade on the clock it serves.
+  CorkboardView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent = nullptr);
   ~CorkboardView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
   void revealScene(const Uuid& sceneId) override;
@@ -152,7 +162,7 @@ class CorkboardView : public PlotView {
   void placeItems();
 
   PlotViewHandlers handlers_;
-  std::unique_ptr<Clock> ownClock_;
+  std::shared_ptr<state::Ref> ref_;
   Clock& clock_;
   LazyItemArea* area_;
   std::vector<Entry> entries_;

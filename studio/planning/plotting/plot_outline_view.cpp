@@ -2,8 +2,9 @@
 
 #include "studio/events/app_event.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -33,24 +34,25 @@ constexpr int kCellSpacing = 8;
 constexpr int kBeatWidth = 100, kPovWidth = 100, kStatusWidth = 90, kTargetWidth = 100;
 constexpr int kMinTitleWidth = 140;  // below it the outline scrolls sideways instead of hiding titles
 
-QColor muted() { return withAlpha(QuorvantaColors::ink, 0.72); }  // the faintest that still reads on the page
-QFont sceneTitleFont() { return plotFont(13, QFont::DemiBold); }
-QFont sceneSummaryFont() { return plotFont(12); }
+QColor muted(const Theme& theme) { return withAlpha(theme.ink, 0.72); }  // the faintest that still reads on the page
+QFont sceneTitleFont(const Theme& theme) { return plotFont(theme, 13, QFont::DemiBold); }
+QFont sceneSummaryFont(const Theme& theme) { return plotFont(theme, 12); }
 
 bool sameRowFace(const PlotScene& a, const PlotScene& b) {
   return a.title == b.title && a.summary == b.summary && a.beatTag == b.beatTag && a.povCharacter == b.povCharacter &&
          a.status == b.status && a.targetWordCount == b.targetWordCount;
 }
 
-QLabel* fixedCell(QLabel* label, int width, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-  label->setFixedWidth(scaled(width));
+QLabel* fixedCell(const Theme& theme, QLabel* label, int width,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+  label->setFixedWidth(theme.scaled(width));
   label->setAlignment(alignment);
   return label;
 }
 
-QWidget* menuIcon(MenuButton* button, const QColor& color) {
-  button->setIcon(materialIcon(QStringLiteral("more_vert"), color, scaled(18)));
-  button->setIconSize(QSize(scaled(18), scaled(18)));
+QWidget* menuIcon(const Theme& theme, MenuButton* button, const QColor& color) {
+  button->setIcon(materialIcon(QStringLiteral("more_vert"), color, theme.scaled(18)));
+  button->setIconSize(QSize(theme.scaled(18), theme.scaled(18)));
   return button;
 }
 
@@ -63,15 +65,15 @@ void call(const PlotViewHandlers* handlers, Fn PlotViewHandlers::*member, const 
   if (handlers && handlers->*member) (handlers->*member)(args...);
 }
 
-int headerHeight(int kind) {
+int headerHeight(const Theme& theme, int kind) {
   switch (kind) {
-    case kBook: return scaled(40);
-    case kPart: return scaled(38);
-    case kAct: return scaled(36);
-    case kChapter: return scaled(34);
-    case kColumnHeader: return scaled(24);
-    case kUngrouped: return scaled(40);
-    default: return scaled(28);
+    case kBook: return theme.scaled(40);
+    case kPart: return theme.scaled(38);
+    case kAct: return theme.scaled(36);
+    case kChapter: return theme.scaled(34);
+    case kColumnHeader: return theme.scaled(24);
+    case kUngrouped: return theme.scaled(40);
+    default: return theme.scaled(28);
   }
 }
 
@@ -117,13 +119,15 @@ std::vector<OutlineScopeSection> outlineScopeSections(const std::vector<PlotChap
 
 // ---- OutlineBlockHeader
 
-OutlineBlockHeader::OutlineBlockHeader(std::function<void()> onToggle, bool triangle, QWidget* parent)
-    : TapBox(std::move(onToggle), parent), triangle_(triangle) {
+OutlineBlockHeader::OutlineBlockHeader(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, bool triangle,
+                                       QWidget* parent)
+    : TapBox(std::move(onToggle), parent), ref_(std::move(ref)), triangle_(triangle) {
+  const Theme& theme = themeOf(ref_);
   row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(scaled(10), 0, scaled(10), 0);
-  row_->setSpacing(scaled(8));
+  row_->setContentsMargins(theme.scaled(10), 0, theme.scaled(10), 0);
+  row_->setSpacing(theme.scaled(8));
   chevron_ = new QLabel(this);
-  chevron_->setFixedSize(scaled(18), scaled(18));
+  chevron_->setFixedSize(theme.scaled(18), theme.scaled(18));
   row_->addWidget(chevron_);
   setChevron();
 }
@@ -135,52 +139,56 @@ void OutlineBlockHeader::setExpanded(bool expanded) {
 }
 
 void OutlineBlockHeader::setChevron() {
+  const Theme& theme = themeOf(ref_);
   chevronSet_ = true;
   const QString name = triangle_ ? (expanded_ ? QStringLiteral("arrow_drop_down") : QStringLiteral("arrow_right"))
                                  : (expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"));
-  chevron_->setPixmap(materialIconPixmap(name, muted(), scaled(18), IconStyle::filled, devicePixelRatioF()));
+  chevron_->setPixmap(materialIconPixmap(name, muted(theme), theme.scaled(18), IconStyle::filled, devicePixelRatioF()));
 }
 
 // ---- OutlineSceneRow
 
-OutlineSceneRow::OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* parent)
+OutlineSceneRow::OutlineSceneRow(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent)
     : TapBox(
           [this, handlers] {
             if (handlers && handlers->selectScene) handlers->selectScene(scene_.id);
           },
-          parent) {
+          parent),
+      ref_(std::move(ref)) {
+  const Theme& theme = themeOf(ref_);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(scaled(12), scaled(kSceneRowPadding), scaled(8), scaled(kSceneRowPadding));
-  row->setSpacing(scaled(kCellSpacing));
-  dot_ = new Dot(6, Qt::gray, this);
+  row->setContentsMargins(theme.scaled(12), theme.scaled(kSceneRowPadding), theme.scaled(8),
+                          theme.scaled(kSceneRowPadding));
+  row->setSpacing(theme.scaled(kCellSpacing));
+  dot_ = new Dot(theme, 6, Qt::gray, this);
   row->addWidget(dot_, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(scaled(2));
-  title_ = elidedLabel(1, sceneTitleFont(), QuorvantaColors::ink, this);
+  texts->setSpacing(theme.scaled(2));
+  title_ = elidedLabel(1, sceneTitleFont(theme), theme.ink, this);
   texts->addWidget(title_);
-  summary_ = elidedLabel(1, sceneSummaryFont(), muted(), this);
+  summary_ = elidedLabel(1, sceneSummaryFont(theme), muted(theme), this);
   summary_->hide();
   texts->addWidget(summary_);
   row->addLayout(texts, 1);
   auto* beatCell = new QWidget(this);
-  beatCell->setFixedWidth(scaled(kBeatWidth));
+  beatCell->setFixedWidth(theme.scaled(kBeatWidth));
   auto* beatRow = new QHBoxLayout(beatCell);
   beatRow->setContentsMargins(0, 0, 0, 0);
-  beat_ = new BeatTag(QString(), Qt::black, beatCell);
+  beat_ = new BeatTag(ref_, QString(), Qt::black, beatCell);
   beatRow->addWidget(beat_);
   beatRow->addStretch(1);
   row->addWidget(beatCell);
-  pov_ = fixedCell(plainLabel(QString(), plotFont(12), QuorvantaColors::ink, this), kPovWidth);
+  pov_ = fixedCell(theme, plainLabel(QString(), plotFont(theme, 12), theme.ink, this), kPovWidth);
   row->addWidget(pov_);
   auto* statusCell = new QWidget(this);
-  statusCell->setFixedWidth(scaled(kStatusWidth));
+  statusCell->setFixedWidth(theme.scaled(kStatusWidth));
   auto* statusRow = new QHBoxLayout(statusCell);
   statusRow->setContentsMargins(0, 0, 0, 0);
-  status_ = new StatusChip(QString(), statusCell);
+  status_ = new StatusChip(ref_, QString(), statusCell);
   statusRow->addWidget(status_);
   statusRow->addStretch(1);
   row->addWidget(statusCell);
-  target_ = fixedCell(plainLabel(QString(), plotFont(12, QFont::DemiBold), QuorvantaColors::ink, this), kTargetWidth,
+  target_ = fixedCell(theme, plainLabel(QString(), plotFont(theme, 12, QFont::DemiBold), theme.ink, this), kTargetWidth,
                       Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(target_);
 }
@@ -208,8 +216,9 @@ void OutlineSceneRow::setScene(const PlotScene& scene, bool selected, const QCol
 }
 
 void OutlineSceneRow::restyle() {
+  const Theme& theme = themeOf(ref_);
   const double tint = selected_ ? 0.08 : (isHovered() ? 0.05 : 0.0);
-  setLook(withAlpha(accent_, tint), Qt::transparent, 0, scaled(6));
+  setLook(withAlpha(accent_, tint), Qt::transparent, 0, theme.scaled(6));
 }
 
 QString OutlineSceneRow::titleText() const { return title_->text(); }
@@ -222,27 +231,28 @@ QString OutlineSceneRow::povText() const { return pov_->text(); }
 QString OutlineSceneRow::statusText() const { return status_->text(); }
 QString OutlineSceneRow::targetText() const { return target_->text(); }
 
-int OutlineSceneRow::minimumRowWidth() {
+int OutlineSceneRow::minimumRowWidth(const Theme& theme) {
   // The margins (12 and 8), the dot, and a spacing before each cell after the dot.
-  return scaled(12 + 6 + kMinTitleWidth + kBeatWidth + kPovWidth + kStatusWidth + kTargetWidth + 8) +
-         5 * scaled(kCellSpacing);
+  return theme.scaled(12 + 6 + kMinTitleWidth + kBeatWidth + kPovWidth + kStatusWidth + kTargetWidth + 8) +
+         5 * theme.scaled(kCellSpacing);
 }
 
-int OutlineSceneRow::heightFor(const PlotScene& scene) {
-  int height = 2 * scaled(kSceneRowPadding) + QFontMetrics(sceneTitleFont()).height();
-  if (scene.summary) height += scaled(2) + QFontMetrics(sceneSummaryFont()).height();
+int OutlineSceneRow::heightFor(const Theme& theme, const PlotScene& scene) {
+  int height = 2 * theme.scaled(kSceneRowPadding) + QFontMetrics(sceneTitleFont(theme)).height();
+  if (scene.summary) height += theme.scaled(2) + QFontMetrics(sceneSummaryFont(theme)).height();
   return height;
 }
 
 // ---- OutlineChapterRow
 
-OutlineChapterRow::OutlineChapterRow(std::function<void()> onToggle, QWidget* parent)
-    : OutlineBlockHeader(std::move(onToggle), true, parent) {
-  number_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, this);
+OutlineChapterRow::OutlineChapterRow(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, QWidget* parent)
+    : OutlineBlockHeader(std::move(ref), std::move(onToggle), true, parent) {
+  const Theme& theme = themeOf(ref_);
+  number_ = plainLabel(QString(), plotFont(theme, 13, QFont::Bold), theme.ink, this);
   row_->addWidget(number_);
-  title_ = plainLabel(QString(), plotFont(13, QFont::Bold), QuorvantaColors::ink, this);
+  title_ = plainLabel(QString(), plotFont(theme, 13, QFont::Bold), theme.ink, this);
   row_->addWidget(title_);
-  summary_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  summary_ = elidedLabel(1, plotFont(theme, 12, QFont::Normal, true), muted(theme), this);
   summary_->hide();
   row_->addWidget(summary_, 1, Qt::AlignVCenter);
   row_->addStretch(1);
@@ -260,8 +270,9 @@ void OutlineChapterRow::setChapter(const PlotChapter& chapter) {
 void OutlineChapterRow::paintEvent(QPaintEvent* event) {
   TapBox::paintEvent(event);
   // A thin rule over each chapter row.
+  const Theme& theme = themeOf(ref_);
   QPainter painter(this);
-  painter.fillRect(QRect(0, 0, width(), 1), withAlpha(QuorvantaColors::ink, 0.08));
+  painter.fillRect(QRect(0, 0, width(), 1), withAlpha(theme.ink, 0.08));
 }
 
 QString OutlineChapterRow::headerText() const { return number_->text() + QLatin1Char(' ') + title_->text(); }
@@ -272,14 +283,15 @@ std::optional<QString> OutlineChapterRow::summaryText() const {
 
 // ---- ActSection
 
-ActSection::ActSection(std::function<void()> onToggle, QWidget* parent)
-    : OutlineBlockHeader(std::move(onToggle), false, parent) {
-  label_ = plainLabel(QString(), plotFont(12, QFont::ExtraBold, false, 1.2), Qt::black, this);
+ActSection::ActSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, QWidget* parent)
+    : OutlineBlockHeader(std::move(ref), std::move(onToggle), false, parent) {
+  const Theme& theme = themeOf(ref_);
+  label_ = plainLabel(QString(), plotFont(theme, 12, QFont::ExtraBold, false, 1.2), Qt::black, this);
   row_->addWidget(label_);
-  description_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  description_ = elidedLabel(1, plotFont(theme, 12, QFont::Normal, true), muted(theme), this);
   row_->addWidget(description_, 1, Qt::AlignVCenter);
   row_->addStretch(1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  count_ = plainLabel(QString(), plotFont(theme, 12), muted(theme), this);
   row_->addWidget(count_);
 }
 
@@ -300,21 +312,23 @@ QString ActSection::countText() const { return count_->text(); }
 
 // ---- PartSection
 
-PartSection::PartSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent)
-    : OutlineBlockHeader(std::move(onToggle), false, parent), handlers_(handlers) {
+PartSection::PartSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle,
+                         const PlotViewHandlers* handlers, QWidget* parent)
+    : OutlineBlockHeader(std::move(ref), std::move(onToggle), false, parent), handlers_(handlers) {
+  const Theme& theme = themeOf(ref_);
   icon_ = new QLabel(this);
   row_->addWidget(icon_);
-  word_ = plainLabel(QStringLiteral("PART"), plotFont(10, QFont::ExtraBold, false, 1.4), Qt::black, this);
+  word_ = plainLabel(QStringLiteral("PART"), plotFont(theme, 10, QFont::ExtraBold, false, 1.4), Qt::black, this);
   row_->addWidget(word_);
-  title_ = plainLabel(QString(), plotFont(14, QFont::Bold), QuorvantaColors::ink, this);
+  title_ = plainLabel(QString(), plotFont(theme, 14, QFont::Bold), theme.ink, this);
   row_->addWidget(title_);
-  subtitle_ = elidedLabel(1, plotFont(12, QFont::Normal, true), muted(), this);
+  subtitle_ = elidedLabel(1, plotFont(theme, 12, QFont::Normal, true), muted(theme), this);
   row_->addWidget(subtitle_, 1, Qt::AlignVCenter);
   row_->addStretch(1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  count_ = plainLabel(QString(), plotFont(theme, 12), muted(theme), this);
   row_->addWidget(count_);
   menu_ = new MenuButton(
-      QStringLiteral("Part options"),
+      ref_, QStringLiteral("Part options"),
       [this] {
         const PlotViewHandlers* handlers = handlers_;
         const PlotPart part = part_;
@@ -323,15 +337,16 @@ PartSection::PartSection(std::function<void()> onToggle, const PlotViewHandlers*
                                [handlers, part] { call(handlers, &PlotViewHandlers::deletePart, part); }, true);
       },
       this);
-  row_->addWidget(menuIcon(menu_, muted()));
+  row_->addWidget(menuIcon(theme, menu_, muted(theme)));
 }
 
 void PartSection::setPart(const PlotPart& part, int chapterCount, const QColor& accent) {
   part_ = part;
   if (accent != accent_) {
+    const Theme& theme = themeOf(ref_);
     accent_ = accent;
-    icon_->setPixmap(
-        materialIconPixmap(QStringLiteral("segment"), accent, scaled(16), IconStyle::filled, devicePixelRatioF()));
+    icon_->setPixmap(materialIconPixmap(QStringLiteral("segment"), accent, theme.scaled(16), IconStyle::filled,
+                                        devicePixelRatioF()));
     setTextColor(word_, accent);
   }
   setIfChanged(title_, part.title);
@@ -351,18 +366,19 @@ QString PartSection::countText() const { return count_->text(); }
 
 // ---- OutlineBookSection
 
-OutlineBookSection::OutlineBookSection(std::function<void()> onToggle, const PlotViewHandlers* handlers,
-                                       QWidget* parent)
-    : OutlineBlockHeader(std::move(onToggle), false, parent), handlers_(handlers) {
+OutlineBookSection::OutlineBookSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle,
+                                       const PlotViewHandlers* handlers, QWidget* parent)
+    : OutlineBlockHeader(std::move(ref), std::move(onToggle), false, parent), handlers_(handlers) {
+  const Theme& theme = themeOf(ref_);
   icon_ = new QLabel(this);
   row_->addWidget(icon_);
-  title_ = plainLabel(QString(), plotFont(15, QFont::Bold), Qt::black, this);
+  title_ = plainLabel(QString(), plotFont(theme, 15, QFont::Bold), Qt::black, this);
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row_->addWidget(title_, 1);
-  count_ = plainLabel(QString(), plotFont(12), muted(), this);
+  count_ = plainLabel(QString(), plotFont(theme, 12), muted(theme), this);
   row_->addWidget(count_);
   menu_ = new MenuButton(
-      QStringLiteral("Book options"),
+      ref_, QStringLiteral("Book options"),
       [this] {
         const PlotViewHandlers* handlers = handlers_;
         const PlotBook book = book_;
@@ -373,15 +389,16 @@ OutlineBookSection::OutlineBookSection(std::function<void()> onToggle, const Plo
                                [handlers, book] { call(handlers, &PlotViewHandlers::deleteBook, book); });
       },
       this);
-  row_->addWidget(menuIcon(menu_, muted()));
+  row_->addWidget(menuIcon(theme, menu_, muted(theme)));
 }
 
 void OutlineBookSection::setBook(const PlotBook& book, int chapterCount, const QColor& accent) {
   book_ = book;
   if (accent != accent_) {
+    const Theme& theme = themeOf(ref_);
     accent_ = accent;
-    icon_->setPixmap(
-        materialIconPixmap(QStringLiteral("menu_book"), accent, scaled(18), IconStyle::filled, devicePixelRatioF()));
+    icon_->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), accent, theme.scaled(18), IconStyle::filled,
+                                        devicePixelRatioF()));
     setTextColor(title_, accent);
   }
   setIfChanged(title_, QStringLiteral("Book %1: %2").arg(book.bookNumber).arg(book.title));
@@ -417,36 +434,37 @@ struct OutlineView::Frame {
   int bottom = 0;
 };
 
-OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
-    : PlotView(parent), handlers_(std::move(handlers)) {
+OutlineView::OutlineView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent)
+    : PlotView(parent), handlers_(std::move(handlers)), ref_(ref.shared_from_this()) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   LazyItemArea::Delegate delegate;
   delegate.make = [this](int kind, QWidget* content) -> QWidget* {
+    const Theme& theme = themeOf(ref_);
     auto toggler = [this](auto keyOf) { return [this, keyOf] { toggle(keyOf()); }; };
     switch (kind) {
       case kColumnHeader: {
-        const QColor ink = withAlpha(QuorvantaColors::ink, 0.75);  // on the light page
-        const QFont font = plotFont(10, QFont::ExtraBold, false, 1.2);
+        const QColor ink = withAlpha(theme.ink, 0.75);  // on the light page
+        const QFont font = plotFont(theme, 10, QFont::ExtraBold, false, 1.2);
         auto* header = new QWidget(content);
         header->setObjectName(QStringLiteral("outlineColumnHeader"));
         auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(scaled(28), 0, scaled(8), 0);
-        row->setSpacing(scaled(8));
+        row->setContentsMargins(theme.scaled(28), 0, theme.scaled(8), 0);
+        row->setSpacing(theme.scaled(8));
         row->addWidget(plainLabel(QStringLiteral("SCENE"), font, ink, header), 1);
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("BEAT"), font, ink, header), kBeatWidth));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("POV"), font, ink, header), kPovWidth));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("STATUS"), font, ink, header), kStatusWidth));
-        row->addWidget(fixedCell(plainLabel(QStringLiteral("TARGET"), font, ink, header), kTargetWidth,
+        row->addWidget(fixedCell(theme, plainLabel(QStringLiteral("BEAT"), font, ink, header), kBeatWidth));
+        row->addWidget(fixedCell(theme, plainLabel(QStringLiteral("POV"), font, ink, header), kPovWidth));
+        row->addWidget(fixedCell(theme, plainLabel(QStringLiteral("STATUS"), font, ink, header), kStatusWidth));
+        row->addWidget(fixedCell(theme, plainLabel(QStringLiteral("TARGET"), font, ink, header), kTargetWidth,
                                  Qt::AlignRight | Qt::AlignVCenter));
         return header;
       }
       case kUngrouped: {
         auto* ungrouped = new QWidget(content);
         auto* row = new QHBoxLayout(ungrouped);
-        row->setContentsMargins(scaled(4), scaled(12), 0, 0);
-        row->addWidget(plainLabel(QStringLiteral("UNGROUPED"), plotFont(10, QFont::ExtraBold, false, 1.2),
-                                  withAlpha(QuorvantaColors::ink, 0.75), ungrouped));
+        row->setContentsMargins(theme.scaled(4), theme.scaled(12), 0, 0);
+        row->addWidget(plainLabel(QStringLiteral("UNGROUPED"), plotFont(theme, 10, QFont::ExtraBold, false, 1.2),
+                                  withAlpha(theme.ink, 0.75), ungrouped));
         row->addStretch(1);
         auto* newPart = new QPushButton(QStringLiteral("New Part"), ungrouped);
         newPart->setObjectName(QStringLiteral("outlineNewPart"));
@@ -460,19 +478,20 @@ OutlineView::OutlineView(PlotViewHandlers handlers, QWidget* parent)
       }
       case kBook:
         return withKeyedTap<OutlineBookSection>(
-            this, [&](auto keyOf) { return new OutlineBookSection(toggler(keyOf), &handlers_, content); });
+            this, [&](auto keyOf) { return new OutlineBookSection(ref_, toggler(keyOf), &handlers_, content); });
       case kPart:
         return withKeyedTap<PartSection>(
-            this, [&](auto keyOf) { return new PartSection(toggler(keyOf), &handlers_, content); });
+            this, [&](auto keyOf) { return new PartSection(ref_, toggler(keyOf), &handlers_, content); });
       case kAct:
-        return withKeyedTap<ActSection>(this, [&](auto keyOf) { return new ActSection(toggler(keyOf), content); });
+        return withKeyedTap<ActSection>(this,
+                                        [&](auto keyOf) { return new ActSection(ref_, toggler(keyOf), content); });
       case kChapter:
         return withKeyedTap<OutlineChapterRow>(
-            this, [&](auto keyOf) { return new OutlineChapterRow(toggler(keyOf), content); });
-      case kScene: return new OutlineSceneRow(&handlers_, content);
+            this, [&](auto keyOf) { return new OutlineChapterRow(ref_, toggler(keyOf), content); });
+      case kScene: return new OutlineSceneRow(ref_, &handlers_, content);
       default: {
-        auto* note = plainLabel(QString(), plotFont(12, QFont::Normal, true), muted(), content);
-        note->setContentsMargins(scaled(10), 0, 0, 0);
+        auto* note = plainLabel(QString(), plotFont(theme, 12, QFont::Normal, true), muted(theme), content);
+        note->setContentsMargins(theme.scaled(10), 0, 0, 0);
         return note;
       }
     }
@@ -492,25 +511,26 @@ void OutlineView::showPlot(const Plot& plot, StructureTemplate structure, const 
   plot_ = plot;
   structure_ = structure;
   selectedSceneId_ = selectedSceneId;
-  accent_ = activeAccentColor;
+  accent_ = themeOf(ref_).accent;
   layoutRows();
   if (newSelection) revealScene(*selectedSceneId);
 }
 
 void OutlineView::layoutRows() {
+  const Theme& theme = themeOf(ref_);
   rows_.clear();
   frames_.clear();
   parentOf_.clear();
   const PlotLists lists(plot_);
-  int y = scaled(kTop);
-  const int plainScene = OutlineSceneRow::heightFor(PlotScene{});
+  int y = theme.scaled(kTop);
+  const int plainScene = OutlineSceneRow::heightFor(theme, PlotScene{});
   PlotScene withSummary{};
   withSummary.summary = QString();
-  const int summaryScene = OutlineSceneRow::heightFor(withSummary);
+  const int summaryScene = OutlineSceneRow::heightFor(theme, withSummary);
   std::vector<QString> parents;  // the open blocks around the row being placed
   auto addRow = [&](Row row, int gapAfter) {
     row.y = y;
-    row.height = row.kind != kScene ? headerHeight(row.kind) : row.scene->summary ? summaryScene : plainScene;
+    row.height = row.kind != kScene ? headerHeight(theme, row.kind) : row.scene->summary ? summaryScene : plainScene;
     if (!parents.empty() && !row.key.isEmpty()) parentOf_[row.key] = parents.back();
     y += row.height + gapAfter;
     rows_.push_back(std::move(row));
@@ -524,10 +544,10 @@ void OutlineView::layoutRows() {
     addRow(std::move(header), 0);
     if (isOpen(key)) {
       parents.push_back(key);
-      y += scaled(kInnerGap);
+      y += theme.scaled(kInnerGap);
       body();
       parents.pop_back();
-      y += scaled(kBodyPadding) - scaled(kInnerGap);
+      y += theme.scaled(kBodyPadding) - theme.scaled(kInnerGap);
     }
     if (frameKind >= 0) frames_.push_back({frameKind, depth, top, y});
   };
@@ -539,7 +559,7 @@ void OutlineView::layoutRows() {
       for (const PlotScene& scene : scenesBySortOrder(chapter)) {
         Row row(kScene, QStringLiteral("s") + scene.id.toString(), depth + 1);
         row.scene = scene;
-        addRow(std::move(row), scaled(2));
+        addRow(std::move(row), theme.scaled(2));
       }
     });
   };
@@ -563,11 +583,11 @@ void OutlineView::layoutRows() {
           if (section.acts.empty()) {
             Row note(kNote, QStringLiteral("e") + partScope, depth + 1);
             note.note = QStringLiteral("No chapters in this part yet.");
-            addRow(std::move(note), scaled(kInnerGap));
+            addRow(std::move(note), theme.scaled(kInnerGap));
           }
           for (const ActGroup& group : section.acts) {
             actBlock(group, partScope, depth + 1);
-            y += scaled(kInnerGap);
+            y += theme.scaled(kInnerGap);
           }
         });
       } else {
@@ -577,7 +597,7 @@ void OutlineView::layoutRows() {
     }
   };
 
-  addRow(Row(kColumnHeader, QStringLiteral("h"), 0), scaled(kBlockGap));
+  addRow(Row(kColumnHeader, QStringLiteral("h"), 0), theme.scaled(kBlockGap));
   const std::vector<PlotBook> books = lists.books();
   for (const PlotBook& book : books) {
     const std::vector<PlotChapter> chapters = lists.chaptersForBook(book.id);
@@ -591,16 +611,17 @@ void OutlineView::layoutRows() {
       if (sections.empty()) {
         Row note(kNote, QStringLiteral("e") + scope, 1);
         note.note = QStringLiteral("No chapters yet. Use the menu above to add one.");
-        addRow(std::move(note), scaled(kInnerGap));
+        addRow(std::move(note), theme.scaled(kInnerGap));
       }
-      scopeBlocks(sections, scope, 1, scaled(kInnerGap));
+      scopeBlocks(sections, scope, 1, theme.scaled(kInnerGap));
     });
-    y += scaled(kBlockGap);
+    y += theme.scaled(kBlockGap);
   }
   const std::vector<PlotChapter> chapters = lists.chapters();
   if (!chapters.empty()) {
-    if (!books.empty()) addRow(Row(kUngrouped, QStringLiteral("u"), 0), scaled(kBlockGap));
-    scopeBlocks(outlineScopeSections(chapters, lists.ungroupedParts(), structure_), QString(), 0, scaled(kBlockGap));
+    if (!books.empty()) addRow(Row(kUngrouped, QStringLiteral("u"), 0), theme.scaled(kBlockGap));
+    scopeBlocks(outlineScopeSections(chapters, lists.ungroupedParts(), structure_), QString(), 0,
+                theme.scaled(kBlockGap));
   }
 
   // A closed block whose record went away starts open when it comes back.
@@ -612,14 +633,14 @@ void OutlineView::layoutRows() {
   items.reserve(rows_.size());
   int widest = 0;
   for (const Row& row : rows_) {
-    int left = scaled(kMarginX) + row.depth * scaled(kIndent);
-    if (row.kind == kScene) left += scaled(kSceneIndent);
-    const int right = scaled(kMarginX) + row.depth * scaled(kRightIndent);
+    int left = theme.scaled(kMarginX) + row.depth * theme.scaled(kIndent);
+    if (row.kind == kScene) left += theme.scaled(kSceneIndent);
+    const int right = theme.scaled(kMarginX) + row.depth * theme.scaled(kRightIndent);
     const bool focusable = row.kind != kColumnHeader && row.kind != kNote;
     items.push_back({row.kind, row.key, QRect(left, row.y, -right, row.height), focusable});
-    if (row.kind == kScene) widest = std::max(widest, left + OutlineSceneRow::minimumRowWidth() + right);
+    if (row.kind == kScene) widest = std::max(widest, left + OutlineSceneRow::minimumRowWidth(theme) + right);
   }
-  area_->setItems(std::move(items), QSize(widest, y + scaled(kMarginX)));
+  area_->setItems(std::move(items), QSize(widest, y + theme.scaled(kMarginX)));
 }
 
 void OutlineView::toggle(const QString& key) {
@@ -660,7 +681,7 @@ void OutlineView::bind(std::size_t index, QWidget* widget) {
       auto* newPart = widget->findChild<QPushButton*>(QStringLiteral("outlineNewPart"));
       if (newPart->property("accent").value<QColor>() != accent_) {
         newPart->setProperty("accent", accent_);
-        newPart->setIcon(materialIcon(QStringLiteral("segment"), accent_, scaled(16)));
+        newPart->setIcon(materialIcon(QStringLiteral("segment"), accent_, themeOf(ref_).scaled(16)));
         setTextColor(newPart, accent_);
       }
       break;
@@ -671,28 +692,29 @@ void OutlineView::bind(std::size_t index, QWidget* widget) {
 }
 
 void OutlineView::paintFrames(QPainter& painter, const QRect& exposed) {
+  const Theme& theme = themeOf(ref_);
   painter.setRenderHint(QPainter::Antialiasing);
   const int width = area_->content()->width();
   for (const Frame& frame : frames_) {
     if (frame.bottom < exposed.top() || frame.top > exposed.bottom()) continue;
-    const int left = scaled(kMarginX) + frame.depth * scaled(kIndent);
-    const int right = width - scaled(kMarginX) - frame.depth * scaled(kRightIndent);
+    const int left = theme.scaled(kMarginX) + frame.depth * theme.scaled(kIndent);
+    const int right = width - theme.scaled(kMarginX) - frame.depth * theme.scaled(kRightIndent);
     const QRectF box = QRectF(left, frame.top, right - left, frame.bottom - frame.top).adjusted(0.5, 0.5, -0.5, -0.5);
     switch (frame.kind) {
       case kBook:
         painter.setPen(QPen(withAlpha(accent_, 0.35), 1));
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(box, scaled(12), scaled(12));
+        painter.drawRoundedRect(box, theme.scaled(12), theme.scaled(12));
         break;
       case kPart:
         painter.setPen(QPen(withAlpha(accent_, 0.25), 1));
         painter.setBrush(withAlpha(Qt::white, 0.96));
-        painter.drawRoundedRect(box, scaled(10), scaled(10));
+        painter.drawRoundedRect(box, theme.scaled(10), theme.scaled(10));
         break;
       default:
-        painter.setPen(QPen(withAlpha(QuorvantaColors::ink, 0.08), 1));
+        painter.setPen(QPen(withAlpha(theme.ink, 0.08), 1));
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(box, scaled(10), scaled(10));
+        painter.drawRoundedRect(box, theme.scaled(10), theme.scaled(10));
         break;
     }
   }

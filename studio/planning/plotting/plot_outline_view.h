@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -22,6 +23,13 @@
 #include "studio/planning/plotting/plot_view_pieces.h"
 
 class QLabel;
+
+namespace qv {
+struct Theme;
+namespace state {
+class Ref;
+}
+}  // namespace qv
 
 namespace qv::plotting {
 
@@ -42,14 +50,17 @@ struct OutlineScopeSection {
 std::vector<OutlineScopeSection> outlineScopeSections(const std::vector<PlotChapter>& chapters,
                                                       const std::vector<PlotPart>& parts, StructureTemplate structure);
 
-// The header row of a block: a tap (click, Enter or Space) opens or closes the block.
+// The header row of a block: a tap (click, Enter or Space) opens or closes the block. The rows keep the
+// Ref of their view and take the theme it serves.
 class OutlineBlockHeader : public TapBox {
  public:
-  explicit OutlineBlockHeader(std::function<void()> onToggle, bool triangle, QWidget* parent = nullptr);
+  OutlineBlockHeader(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, bool triangle,
+                     QWidget* parent = nullptr);
   bool isExpanded() const { return expanded_; }
   void setExpanded(bool expanded);
 
  protected:
+  std::shared_ptr<state::Ref> ref_;
   QBoxLayout* row_;
 
  private:
@@ -62,7 +73,7 @@ class OutlineBlockHeader : public TapBox {
 
 class OutlineSceneRow : public TapBox {
  public:
-  explicit OutlineSceneRow(const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  OutlineSceneRow(std::shared_ptr<state::Ref> ref, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
   void setScene(const PlotScene& scene, bool selected, const QColor& accent);
   const PlotScene& scene() const { return scene_; }
   bool isSelected() const { return selected_; }
@@ -72,15 +83,16 @@ class OutlineSceneRow : public TapBox {
   QString povText() const;
   QString statusText() const;
   QString targetText() const;
-  static int heightFor(const PlotScene& scene);
+  static int heightFor(const Theme& theme, const PlotScene& scene);
   // The narrowest row that still shows the title beside the four fixed columns.
-  static int minimumRowWidth();
+  static int minimumRowWidth(const Theme& theme);
 
  protected:
   void hoverChanged() override { restyle(); }
 
  private:
   void restyle();
+  std::shared_ptr<state::Ref> ref_;
   PlotScene scene_;
   bool hasScene_ = false;
   bool selected_ = false;
@@ -96,7 +108,7 @@ class OutlineSceneRow : public TapBox {
 
 class OutlineChapterRow : public OutlineBlockHeader {
  public:
-  OutlineChapterRow(std::function<void()> onToggle, QWidget* parent = nullptr);
+  OutlineChapterRow(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, QWidget* parent = nullptr);
   void setChapter(const PlotChapter& chapter);
   const PlotChapter& chapter() const { return chapter_; }
   QString headerText() const;  // "n. title"
@@ -114,7 +126,7 @@ class OutlineChapterRow : public OutlineBlockHeader {
 
 class ActSection : public OutlineBlockHeader {
  public:
-  ActSection(std::function<void()> onToggle, QWidget* parent = nullptr);
+  ActSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, QWidget* parent = nullptr);
   void setGroup(const ActGroup& group, const QColor& accent);
   QString labelText() const;
   QString descriptionText() const;
@@ -129,7 +141,8 @@ class ActSection : public OutlineBlockHeader {
 
 class PartSection : public OutlineBlockHeader {
  public:
-  PartSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  PartSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, const PlotViewHandlers* handlers,
+              QWidget* parent = nullptr);
   void setPart(const PlotPart& part, int chapterCount, const QColor& accent);
   const PlotPart& part() const { return part_; }
   QString titleText() const;
@@ -151,7 +164,8 @@ class PartSection : public OutlineBlockHeader {
 
 class OutlineBookSection : public OutlineBlockHeader {
  public:
-  OutlineBookSection(std::function<void()> onToggle, const PlotViewHandlers* handlers, QWidget* parent = nullptr);
+  OutlineBookSection(std::shared_ptr<state::Ref> ref, std::function<void()> onToggle, const PlotViewHandlers* handlers,
+                     QWidget* parent = nullptr);
   void setBook(const PlotBook& book, int chapterCount, const QColor& accent);
   const PlotBook& book() const { return book_; }
   QString titleText() const;
@@ -170,7 +184,8 @@ class OutlineBookSection : public OutlineBlockHeader {
 
 class OutlineView : public PlotView {
  public:
-  OutlineView(PlotViewHandlers handlers, QWidget* parent = nullptr);
+  // The outline lays out and paints in the theme `ref` serves.
+  OutlineView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent = nullptr);
   ~OutlineView() override;
   void showPlot(const Plot& plot, StructureTemplate structure, const std::optional<Uuid>& selectedSceneId) override;
   void revealScene(const Uuid& sceneId) override;
@@ -200,6 +215,7 @@ class OutlineView : public PlotView {
   void paintFrames(QPainter& painter, const QRect& exposed);
 
   PlotViewHandlers handlers_;
+  std::shared_ptr<state::Ref> ref_;
   LazyItemArea* area_;
   // What the last plot gave: the rows are laid out again from these when a block opens or closes.
   Plot plot_;

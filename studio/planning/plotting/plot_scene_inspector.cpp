@@ -241,7 +241,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   v->addWidget(title);
 
   const double cardWidth = kCardWidth;
-  auto* status = new StatusDropdown(scene.status, actions.statusChanged,
+  auto* status = new StatusDropdown(QuorvantaColors::current(), scene.status, actions.statusChanged,
                                     look.dark ? StatusDropdown::Look::dark : StatusDropdown::Look::light);
   status->setObjectName(QStringLiteral("inspectorStatus"));
 

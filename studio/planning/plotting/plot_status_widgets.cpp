@@ -2,7 +2,7 @@
 
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QActionGroup>
@@ -15,32 +15,35 @@ namespace qv::plotting {
 
 namespace status_widgets_detail {
 
-QFont tagFont() { return plotFont(10, QFont::ExtraBold, false, 0.6); }
+QFont tagFont(const Theme& theme) { return plotFont(theme, 10, QFont::ExtraBold, false, 0.6); }
 
-QSize tagSize(const QString& text) {
-  const QFontMetrics metrics(tagFont());
-  return {metrics.horizontalAdvance(text) + scaled(12) + 1, metrics.height() + scaled(4)};
+QSize tagSize(const Theme& theme, const QString& text) {
+  const QFontMetrics metrics(tagFont(theme));
+  return {metrics.horizontalAdvance(text) + theme.scaled(12) + 1, metrics.height() + theme.scaled(4)};
 }
 
-void paintTag(QWidget* widget, const QString& text, const QColor& color, double fillAlpha) {
+void paintTag(const Theme& theme, QWidget* widget, const QString& text, const QColor& color, double fillAlpha) {
   QPainter painter(widget);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(color, fillAlpha));
-  const QRectF box(0, (widget->height() - tagSize(text).height()) / 2.0, widget->width(), tagSize(text).height());
-  painter.drawRoundedRect(box, scaled(4), scaled(4));
+  const int height = tagSize(theme, text).height();
+  const QRectF box(0, (widget->height() - height) / 2.0, widget->width(), height);
+  painter.drawRoundedRect(box, theme.scaled(4), theme.scaled(4));
   painter.setPen(color);
-  painter.setFont(tagFont());
-  const QRect inner = box.toRect().adjusted(scaled(6), 0, -scaled(6), 0);
+  const QFont font = tagFont(theme);
+  painter.setFont(font);
+  const QRect inner = box.toRect().adjusted(theme.scaled(6), 0, -theme.scaled(6), 0);
   painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(tagFont()).elidedText(text, Qt::ElideRight, inner.width()));
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, inner.width()));
 }
 
 }  // namespace status_widgets_detail
 
 using namespace status_widgets_detail;
 
-BeatTag::BeatTag(const QString& text, const QColor& color, QWidget* parent) : QWidget(parent) {
+BeatTag::BeatTag(std::shared_ptr<state::Ref> ref, const QString& text, const QColor& color, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)) {
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setTag(text, color);
 }
@@ -56,12 +59,16 @@ void BeatTag::setTag(const QString& text, const QColor& color) {
   update();
 }
 
-QSize BeatTag::sizeHint() const { return tagSize(text_); }
-int BeatTag::tagHeight() { return tagSize(QString()).height(); }
-QSize BeatTag::minimumSizeHint() const { return {scaled(24), tagSize(text_).height()}; }
-void BeatTag::paintEvent(QPaintEvent*) { paintTag(this, text_, color_, 0.12); }
+QSize BeatTag::sizeHint() const { return tagSize(themeOf(ref_), text_); }
+int BeatTag::tagHeight(const Theme& theme) { return tagSize(theme, QString()).height(); }
+QSize BeatTag::minimumSizeHint() const {
+  const Theme& theme = themeOf(ref_);
+  return {theme.scaled(24), tagSize(theme, text_).height()};
+}
+void BeatTag::paintEvent(QPaintEvent*) { paintTag(themeOf(ref_), this, text_, color_, 0.12); }
 
-StatusChip::StatusChip(const QString& status, QWidget* parent) : QWidget(parent) {
+StatusChip::StatusChip(std::shared_ptr<state::Ref> ref, const QString& status, QWidget* parent)
+    : QWidget(parent), ref_(std::move(ref)) {
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setStatus(status);
 }
@@ -76,13 +83,16 @@ void StatusChip::setStatus(const QString& status) {
   update();
 }
 
-QSize StatusChip::sizeHint() const { return tagSize(text_); }
-QSize StatusChip::minimumSizeHint() const { return {scaled(24), tagSize(text_).height()}; }
-void StatusChip::paintEvent(QPaintEvent*) { paintTag(this, text_, color_, 0.15); }
+QSize StatusChip::sizeHint() const { return tagSize(themeOf(ref_), text_); }
+QSize StatusChip::minimumSizeHint() const {
+  const Theme& theme = themeOf(ref_);
+  return {theme.scaled(24), tagSize(theme, text_).height()};
+}
+void StatusChip::paintEvent(QPaintEvent*) { paintTag(themeOf(ref_), this, text_, color_, 0.15); }
 
-StatusDropdown::StatusDropdown(const QString& status, std::function<void(const QString&)> onChange, Look look,
-                               QWidget* parent)
-    : QToolButton(parent), status_(status), onChange_(std::move(onChange)), look_(look) {
+StatusDropdown::StatusDropdown(const Theme& theme, const QString& status, std::function<void(const QString&)> onChange,
+                               Look look, QWidget* parent)
+    : QToolButton(parent), theme_(theme), status_(status), onChange_(std::move(onChange)), look_(look) {
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   setCursor(Qt::PointingHandCursor);
@@ -124,16 +134,16 @@ void StatusDropdown::render() {
   setText(statusLabel(shown) + QStringLiteral("  ▾"));
   const QColor color = statusColor(shown);
   const bool dark = look_ == Look::dark;
-  setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px;"
-                               " padding: %4px %5px; color: %6; font-weight: bold; font-size: %7px; }"
-                               " QToolButton::menu-indicator { image: none; width: 0; }")
-                    .arg(cssColor(dark ? QColor(255, 255, 255) : color, dark ? 0.06 : 0.10),
-                         cssColor(color, dark ? 0.45 : 0.35))
-                    .arg(scaled(8))
-                    .arg(scaled(4))
-                    .arg(scaled(10))
-                    .arg(dark ? cssColor(QColor(255, 255, 255), 0.92) : cssColor(color))
-                    .arg(scaled(12)));
+  setStyleSheet(
+      QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px;"
+                     " padding: %4px %5px; color: %6; font-weight: bold; font-size: %7px; }"
+                     " QToolButton::menu-indicator { image: none; width: 0; }")
+          .arg(cssColor(dark ? QColor(255, 255, 255) : color, dark ? 0.06 : 0.10), cssColor(color, dark ? 0.45 : 0.35))
+          .arg(theme_.scaled(8))
+          .arg(theme_.scaled(4))
+          .arg(theme_.scaled(10))
+          .arg(dark ? cssColor(QColor(255, 255, 255), 0.92) : cssColor(color))
+          .arg(theme_.scaled(12)));
 }
 
 }  // namespace qv::plotting

@@ -1,8 +1,9 @@
 #include "studio/planning/plotting/plot_view_pieces.h"
 
-#include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/async/clock.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/material_icons.h"
+#include "studio/theme/theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -24,9 +25,9 @@ QColor withAlpha(QColor color, double alpha) {
   return color;
 }
 
-QFont plotFont(double pixels, QFont::Weight weight, bool italic, double letterSpacing) {
+QFont plotFont(const Theme& theme, double pixels, QFont::Weight weight, bool italic, double letterSpacing) {
   QFont font;
-  font.setPixelSize(std::max(1, scaled(pixels)));
+  font.setPixelSize(std::max(1, theme.scaled(pixels)));
   font.setWeight(weight);
   font.setItalic(italic);
   if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -154,8 +155,8 @@ void HoverFade::step() {
   if (onStep_) onStep_();
 }
 
-int MeasureCache::height(const QString& key, const std::function<int()>& measure) {
-  const int scale = scaled(1000);
+int MeasureCache::height(const Theme& theme, const QString& key, const std::function<int()>& measure) {
+  const int scale = theme.scaled(1000);
   if (scale != scale_) {
     heights_.clear();
     scale_ = scale;
@@ -175,8 +176,8 @@ QColor blend(const QColor& from, const QColor& to, double t) {
   return color;
 }
 
-Dot::Dot(double diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
-  const int size = std::max(1, scaled(diameter));
+Dot::Dot(const Theme& theme, double diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+  const int size = std::max(1, theme.scaled(diameter));
   setFixedSize(size, size);
 }
 
@@ -203,21 +204,22 @@ ElidedLabel* elidedLabel(int maxLines, const QFont& font, const QColor& color, Q
 
 namespace {
 
-// One menu row; a press anywhere on it chooses the entry.
+// One menu row, made each time its menu opens; a press anywhere on it chooses the entry.
 class MenuEntryRow : public QWidget {
  public:
-  MenuEntryRow(const MenuEntry& entry, QAction* action, QWidget* parent) : QWidget(parent), action_(action) {
-    const QColor color = entry.danger ? QColor::fromRgba(kDangerColor) : QuorvantaColors::ink;
-    setFixedHeight(scaled(48));
-    setMinimumWidth(scaled(180));
+  MenuEntryRow(const Theme& theme, const MenuEntry& entry, QAction* action, QWidget* parent)
+      : QWidget(parent), action_(action), hoverFill_(withAlpha(theme.ink, 0.06)) {
+    const QColor color = entry.danger ? QColor::fromRgba(kDangerColor) : theme.ink;
+    setFixedHeight(theme.scaled(48));
+    setMinimumWidth(theme.scaled(180));
     setMouseTracking(true);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(scaled(16), 0, scaled(20), 0);
-    row->setSpacing(scaled(12));
+    row->setContentsMargins(theme.scaled(16), 0, theme.scaled(20), 0);
+    row->setSpacing(theme.scaled(12));
     auto* icon = new QLabel(this);
-    icon->setPixmap(materialIconPixmap(entry.icon, color, scaled(18), IconStyle::filled, devicePixelRatioF()));
+    icon->setPixmap(materialIconPixmap(entry.icon, color, theme.scaled(18), IconStyle::filled, devicePixelRatioF()));
     row->addWidget(icon);
-    row->addWidget(plainLabel(entry.text, plotFont(14), color, this), 1);
+    row->addWidget(plainLabel(entry.text, plotFont(theme, 14), color, this), 1);
   }
 
  protected:
@@ -238,24 +240,25 @@ class MenuEntryRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!hovered_) return;
     QPainter painter(this);
-    painter.fillRect(rect(), withAlpha(QuorvantaColors::ink, 0.06));
+    painter.fillRect(rect(), hoverFill_);
   }
 
  private:
   QAction* action_;
+  QColor hoverFill_;
   bool hovered_ = false;
 };
 
 }  // namespace
 
-void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries) {
+void fillMenu(const Theme& theme, QMenu* menu, const std::vector<MenuEntry>& entries) {
   menu->clear();
   for (const MenuEntry& entry : entries) {
     if (entry.dividerBefore) menu->addSeparator();
     auto* action = new QWidgetAction(menu);
     action->setText(entry.text);
     action->setProperty("danger", entry.danger);
-    action->setDefaultWidget(new MenuEntryRow(entry, action, menu));
+    action->setDefaultWidget(new MenuEntryRow(theme, entry, action, menu));
     const std::function<void()> run = entry.action;
     QObject::connect(action, &QAction::triggered, menu, [run] {
       if (run) run();
@@ -264,8 +267,9 @@ void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries) {
   }
 }
 
-MenuButton::MenuButton(const QString& toolTip, std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
-    : QToolButton(parent), entries_(std::move(entries)) {
+MenuButton::MenuButton(std::shared_ptr<state::Ref> ref, const QString& toolTip,
+                       std::function<std::vector<MenuEntry>()> entries, QWidget* parent)
+    : QToolButton(parent), ref_(std::move(ref)), entries_(std::move(entries)) {
   setToolTip(toolTip);
   setAccessibleName(toolTip);
   setAutoRaise(true);
@@ -277,7 +281,7 @@ MenuButton::MenuButton(const QString& toolTip, std::function<std::vector<MenuEnt
 }
 
 QMenu* MenuButton::preparedMenu() {
-  fillMenu(menu_, entries_());
+  fillMenu(themeOf(ref_), menu_, entries_());
   return menu_;
 }
 

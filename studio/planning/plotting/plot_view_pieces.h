@@ -27,6 +27,10 @@ class QMenu;
 namespace qv {
 class Clock;
 class TimerHandle;
+struct Theme;
+namespace state {
+class Ref;
+}
 }  // namespace qv
 
 namespace qv::plotting {
@@ -35,8 +39,9 @@ namespace qv::plotting {
 inline constexpr QRgb kDangerColor = 0xFF8A4A4A;
 
 QColor withAlpha(QColor color, double alpha);
-// A font of `pixels` logical pixels (times the display scale).
-QFont plotFont(double pixels, QFont::Weight weight = QFont::Normal, bool italic = false, double letterSpacing = 0);
+// A font of `pixels` logical pixels (times the theme's display scale).
+QFont plotFont(const Theme& theme, double pixels, QFont::Weight weight = QFont::Normal, bool italic = false,
+               double letterSpacing = 0);
 // A one-line label that shows record text as plain text, never as markup.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 void setTextColor(QWidget* widget, const QColor& color);
@@ -106,20 +111,20 @@ class HoverFade {
 QColor blend(const QColor& from, const QColor& to, double t);
 
 // Heights worked out from texts, kept by a key built from those texts, so that a reload measures only
-// what changed. A change of the display scale forgets them all.
+// what changed. A change of the theme's display scale forgets them all.
 class MeasureCache {
  public:
-  int height(const QString& key, const std::function<int()>& measure);
+  int height(const Theme& theme, const QString& key, const std::function<int()>& measure);
 
  private:
   std::unordered_map<QString, int> heights_;
   int scale_ = -1;
 };
 
-// A filled circle of a given diameter.
+// A filled circle of a given diameter (in logical pixels, at the theme's scale).
 class Dot : public QWidget {
  public:
-  Dot(double diameter, QColor color, QWidget* parent = nullptr);
+  Dot(const Theme& theme, double diameter, QColor color, QWidget* parent = nullptr);
   void setColor(const QColor& color);
   QColor color() const { return color_; }
 
@@ -142,17 +147,23 @@ struct MenuEntry {
   bool dividerBefore = false;
 };
 
-// Fills `menu` with the entries; choosing one runs its action once, dismissing runs nothing.
-void fillMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
+// Fills `menu` with the entries in the theme's look; choosing one runs its action once, dismissing runs
+// nothing.
+void fillMenu(const Theme& theme, QMenu* menu, const std::vector<MenuEntry>& entries);
 
 // A button that opens its menu on a tap. The entries are asked for each time the menu opens, so they
-// always act on the owner's latest record and a board of many columns builds no menu until one is opened.
+// always act on the owner's latest record and a board of many columns builds no menu until one is opened;
+// the menu takes the theme served at that moment.
 class MenuButton : public QToolButton {
  public:
-  MenuButton(const QString& toolTip, std::function<std::vector<MenuEntry>()> entries, QWidget* parent = nullptr);
+  MenuButton(std::shared_ptr<state::Ref> ref, const QString& toolTip, std::function<std::vector<MenuEntry>()> entries,
+             QWidget* parent = nullptr);
   // The menu filled with the current entries, as it is about to show.
   QMenu* preparedMenu();
   QMenu* popupMenu() const { return menu_; }
+
+ protected:
+  std::shared_ptr<state::Ref> ref_;
 
  private:
   std::function<std::vector<MenuEntry>()> entries_;

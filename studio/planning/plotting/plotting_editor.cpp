@@ -87,12 +87,12 @@ std::optional<QString> trimmedAnswer(const std::optional<QString>& answer) {
 
 PlotView* makeView(PlottingView view, PlotViewHandlers handlers, state::Ref& ref, QWidget* parent) {
   switch (view) {
-    case PlottingView::corkboard: return new CorkboardView(std::move(handlers), ref.read(clockProvider), parent);
-    case PlottingView::outline: return new OutlineView(std::move(handlers), parent);
-    case PlottingView::grid: return new BeatGridView(std::move(handlers), parent);
+    case PlottingView::corkboard: return new CorkboardView(std::move(handlers), ref, parent);
+    case PlottingView::outline: return new OutlineView(std::move(handlers), ref, parent);
+    case PlottingView::grid: return new BeatGridView(std::move(handlers), ref, parent);
     case PlottingView::canvas: return new PlotCanvasView(std::move(handlers), ref, parent);
   }
-  return new CorkboardView(std::move(handlers), ref.read(clockProvider), parent);
+  return new CorkboardView(std::move(handlers), ref, parent);
 }
 
 QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* parent) {

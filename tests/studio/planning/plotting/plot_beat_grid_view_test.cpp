@@ -2,7 +2,9 @@
 // without POVs, and the stable POV colours.
 
 #include "studio/planning/plotting/plot_beat_grid_view.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "platform/state/container.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
@@ -66,9 +68,10 @@ TEST(PlotBeatGridColumns, PovColourComesFromAStableHash) {
 struct Grid {
   RecordingHandlers recorder;
   Plot plot = fixturePlot();
-  BeatGridView view{recorder.handlers()};
+  state::Container container;
+  BeatGridView view{recorder.handlers(), container.ref()};
 
-  Grid() {
+  explicit Grid(std::vector<state::Override> overrides = {}) : container(std::move(overrides)) {
     view.resize(1200, 900);
     view.show();
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
@@ -123,7 +126,21 @@ TEST(PlotBeatGrid, ChipsSitUnderTheirExactPovInStoredOrder) {
   EXPECT_EQ(titlesOf(grid.view.rowFor(idOf(201))->chips(0)),
             QStringList({"Lanterns at dusk", "Salt in the ledger", "Ashore"}));
   EXPECT_GT(grid.view.rowFor(idOf(201))->height(), before);
-  EXPECT_EQ(grid.view.chipFor(idOf(301))->color(), povColor(QStringLiteral("Anna"), activeAccentColor));
+  EXPECT_EQ(grid.view.chipFor(idOf(301))->color(),
+            povColor(QStringLiteral("Anna"), themeOf(grid.container.ref()).accent));
+}
+
+TEST(PlotBeatGrid, ChipsAndRowsTakeTheServedAccentAndScale) {
+  Theme theme = Theme::classic();
+  theme.scale = 1.15;
+  theme.accent = QColor::fromRgba(0xFFE11D48);
+  Grid grid({themeProvider.overrideWithValue(theme)});
+  // Marek's colour is the accent's turn of the six.
+  EXPECT_EQ(grid.view.chipFor(idOf(305))->color(), theme.accent);
+  EXPECT_EQ(grid.view.chipFor(idOf(301))->color(), povColor(QStringLiteral("Anna"), theme.accent));
+  BeatGridRow* row = grid.view.rowFor(idOf(201));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->width(), theme.scaled(220) + 4 * theme.scaled(160)) << "a chapter cell and four POV cells";
 }
 
 TEST(PlotBeatGrid, ChipTapSelectsAndAReloadUpdatesTheChipInPlace) {
@@ -155,7 +172,8 @@ TEST(PlotBeatGrid, WithoutAnyPovOnlyTheMessageShows) {
 
 TEST(PlotBeatGridLong, RowsHaveWidgetsNearTheViewportAndAFarChipIsReachable) {
   RecordingHandlers recorder;
-  BeatGridView view(recorder.handlers());
+  state::Container container;
+  BeatGridView view(recorder.handlers(), container.ref());
   view.resize(1000, 700);
   view.show();
   const Plot plot = longPlot(200, 5);

@@ -3,11 +3,14 @@
 
 #include "studio/planning/plotting/plot_corkboard_view.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
 #include "platform/async/fake_clock.h"
+#include "platform/state/clock_provider.h"
+#include "platform/state/container.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QApplication>
@@ -23,10 +26,11 @@ namespace {
 struct Corkboard {
   RecordingHandlers recorder;
   Plot plot = fixturePlot();
-  CorkboardView view{recorder.handlers()};
+  state::Container container;
+  CorkboardView view{recorder.handlers(), container.ref()};
 
   // Wide enough for the whole fixture strip to have widgets.
-  Corkboard() {
+  explicit Corkboard(std::vector<state::Override> overrides = {}) : container(std::move(overrides)) {
     view.resize(3200, 900);
     view.show();
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
@@ -229,7 +233,8 @@ TEST(PlotCorkboard, AReloadUpdatesTheChangedCardAndKeepsEveryWidget) {
 
 TEST(PlotCorkboard, BooksWithoutPlotLevelChaptersEndWithTheNewChapterTile) {
   RecordingHandlers recorder;
-  CorkboardView view(recorder.handlers());
+  state::Container container;
+  CorkboardView view(recorder.handlers(), container.ref());
   Plot plot = fixturePlot();
   plot.chapters.reset();
   plot.parts->pop_back();  // Interlude
@@ -241,21 +246,28 @@ TEST(PlotCorkboard, BooksWithoutPlotLevelChaptersEndWithTheNewChapterTile) {
   EXPECT_EQ(labels[labels.size() - 2], QStringLiteral("CHAPTER 4"));
 }
 
-TEST(PlotCorkboard, ColumnsStandTwentyApartAndDividersTwelve) {
-  Corkboard board;
-  const QRect divider = board.view.partDivider(idOf(101))->geometry();
-  const QRect first = board.view.columnFor(idOf(201))->geometry();
-  const QRect third = board.view.columnFor(idOf(203))->geometry();
-  const QRect fourth = board.view.columnFor(idOf(204))->geometry();
-  EXPECT_EQ(first.left() - divider.right() - 1, scaled(12));
-  EXPECT_EQ(first.width(), scaled(260));
-  EXPECT_EQ(fourth.left() - third.right() - 1, scaled(20));
+TEST(PlotCorkboard, ColumnsStandTwentyApartAndDividersTwelveAtTheServedScale) {
+  for (const double scale : {1.0, 1.15}) {
+    SCOPED_TRACE(scale);
+    Theme theme = Theme::classic();
+    theme.scale = scale;
+    Corkboard board({themeProvider.overrideWithValue(theme)});
+    const QRect divider = board.view.partDivider(idOf(101))->geometry();
+    const QRect first = board.view.columnFor(idOf(201))->geometry();
+    const QRect third = board.view.columnFor(idOf(203))->geometry();
+    const QRect fourth = board.view.columnFor(idOf(204))->geometry();
+    EXPECT_EQ(first.left() - divider.right() - 1, theme.scaled(12));
+    EXPECT_EQ(first.width(), theme.scaled(260));
+    EXPECT_EQ(fourth.left() - third.right() - 1, theme.scaled(20));
+    EXPECT_EQ(divider.width(), theme.scaled(28));
+  }
 }
 
 TEST(PlotCorkboard, CardsBrightenOverOneHundredFiftyMillisecondsOnHover) {
   FakeClock clock;
   RecordingHandlers recorder;
-  CorkboardView view(recorder.handlers(), &clock);
+  state::Container container{{clockProvider.overrideWithValue(&clock)}};
+  CorkboardView view(recorder.handlers(), container.ref());
   view.resize(1400, 900);
   view.show();
   view.showPlot(fixturePlot(), StructureTemplate::threeAct, std::nullopt);
@@ -284,7 +296,8 @@ TEST(PlotCorkboard, CardsBrightenOverOneHundredFiftyMillisecondsOnHover) {
 struct LongBoard {
   RecordingHandlers recorder;
   Plot plot = longPlot(60, 10);
-  CorkboardView view{recorder.handlers()};
+  state::Container container;
+  CorkboardView view{recorder.handlers(), container.ref()};
 
   LongBoard() {
     view.resize(1200, 800);

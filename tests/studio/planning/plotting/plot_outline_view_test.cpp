@@ -2,7 +2,9 @@
 // blocks, the scene rows and the handlers each control calls.
 
 #include "studio/planning/plotting/plot_outline_view.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "platform/state/container.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/planning/plotting/plot_view_fixture.h"
 #include "tests/studio/planning/plotting/plot_view_test_support.h"
 
@@ -18,9 +20,10 @@ namespace {
 struct Outline {
   RecordingHandlers recorder;
   Plot plot = fixturePlot();
-  OutlineView view{recorder.handlers()};
+  state::Container container;
+  OutlineView view{recorder.handlers(), container.ref()};
 
-  Outline() {
+  explicit Outline(std::vector<state::Override> overrides = {}) : container(std::move(overrides)) {
     view.resize(1000, 1600);
     view.show();
     view.showPlot(plot, StructureTemplate::threeAct, std::nullopt);
@@ -131,7 +134,8 @@ TEST(PlotOutline, RowsShowTheirRecordsInTheirWidgets) {
 
 TEST(PlotOutline, UngroupedHeadingOnlyWithBooksAndPlotLevelChapters) {
   RecordingHandlers recorder;
-  OutlineView view(recorder.handlers());
+  state::Container container;
+  OutlineView view(recorder.handlers(), container.ref());
   Plot noBooks = fixturePlot();
   noBooks.books.reset();
   view.showPlot(noBooks, StructureTemplate::threeAct, std::nullopt);
@@ -259,9 +263,32 @@ TEST(PlotOutline, AReloadUpdatesRowsInPlaceAndFollowsTheSelection) {
   EXPECT_FALSE(outline.view.revealSceneRow(idOf(301))->isSelected());
 }
 
+TEST(PlotOutline, RowsTakeTheServedScaleAndAccent) {
+  for (const double scale : {1.0, 1.15}) {
+    SCOPED_TRACE(scale);
+    Theme theme = Theme::classic();
+    theme.scale = scale;
+    theme.accent = QColor::fromRgba(0xFFE11D48);
+    Outline outline({themeProvider.overrideWithValue(theme)});
+    for (const int scene : {301, 303}) {  // with and without a summary line
+      OutlineSceneRow* row = outline.view.revealSceneRow(idOf(scene));
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->height(), OutlineSceneRow::heightFor(theme, row->scene())) << scene;
+    }
+    auto* book = outline.header<OutlineBookSection>(QStringLiteral("Book 1"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->height(), theme.scaled(40));
+    QWidget* ungrouped = outline.view.revealLine(outline.view.lineOf(QStringLiteral("UNGROUPED")));
+    ASSERT_TRUE(ungrouped);
+    EXPECT_EQ(ungrouped->findChild<QAbstractButton*>(QStringLiteral("outlineNewPart"))->property("accent").value<QColor>(),
+              theme.accent);
+  }
+}
+
 TEST(PlotOutlineLong, RowsHaveWidgetsNearTheViewportAndAFarSceneIsReachable) {
   RecordingHandlers recorder;
-  OutlineView view(recorder.handlers());
+  state::Container container;
+  OutlineView view(recorder.handlers(), container.ref());
   view.resize(1000, 700);
   view.show();
   const Plot plot = longPlot(60, 10);

@@ -5,6 +5,7 @@
 #include "studio/planning/plotting/plot_status_widgets.h"
 
 #include "studio/planning/plotting/plot_structure.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/planning/plotting/plot_canvas_fixture.h"
 
 #include <QLabel>
@@ -41,7 +42,7 @@ TEST(SceneStatusMenu, SelectsOnlyExactMembersAndWritesOnlyChanges) {
   for (const Case& c : {Case{"drafted", "drafted", false}, Case{"draft", "outlined", true},
                         Case{"outlined", "final", true}, Case{"Drafted", "drafted", true}}) {
     std::vector<QString> written;
-    StatusDropdown menu(c.stored, [&](const QString& s) { written.push_back(s); });
+    StatusDropdown menu(Theme::classic(), c.stored, [&](const QString& s) { written.push_back(s); });
     EXPECT_EQ(menu.shownStatus(), statusMenuValue(c.stored));
     menu.choose(c.picked);
     EXPECT_EQ(written, c.writes ? std::vector<QString>{c.picked} : std::vector<QString>{})

@@ -2,6 +2,8 @@
 
 #include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/planning/plotting/plot_structure.h"
+#include "platform/state/container.h"
+#include "studio/theme/theme.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,7 +15,7 @@ namespace {
 
 TEST(PlotStatusDropdown, OffersTheFiveStatusesAndShowsOthersAsOutlined) {
   std::vector<QString> picks;
-  StatusDropdown dropdown(QStringLiteral("Drafted"), [&](const QString& s) { picks.push_back(s); });
+  StatusDropdown dropdown(Theme::classic(), QStringLiteral("Drafted"), [&](const QString& s) { picks.push_back(s); });
   QStringList labels;
   for (QAction* action : dropdown.menu()->actions()) labels << action->text();
   EXPECT_EQ(labels, QStringList({"Outlined", "Planned", "Drafted", "Revised", "Final"}));
@@ -34,7 +36,7 @@ TEST(PlotStatusDropdown, OffersTheFiveStatusesAndShowsOthersAsOutlined) {
 
 TEST(PlotStatusDropdown, PickingTheStoredStatusWritesNothing) {
   std::vector<QString> picks;
-  StatusDropdown dropdown(QStringLiteral("drafted"), [&](const QString& s) { picks.push_back(s); });
+  StatusDropdown dropdown(Theme::classic(), QStringLiteral("drafted"), [&](const QString& s) { picks.push_back(s); });
   dropdown.menu()->actions().at(2)->trigger();  // Drafted
   EXPECT_TRUE(picks.empty());
   EXPECT_TRUE(dropdown.menu()->actions().at(2)->isChecked());
@@ -47,7 +49,8 @@ TEST(PlotStatusDropdown, PickingTheStoredStatusWritesNothing) {
 }
 
 TEST(PlotBeatTag, KeepsTheTextsCase) {
-  BeatTag tag(QStringLiteral("Midpoint twist"), Qt::red);
+  state::Container container;
+  BeatTag tag(container.ref().shared_from_this(), QStringLiteral("Midpoint twist"), Qt::red);
   EXPECT_EQ(tag.text(), QStringLiteral("Midpoint twist"));
   tag.setTag(QStringLiteral("all is lost"), Qt::blue);
   EXPECT_EQ(tag.text(), QStringLiteral("all is lost"));
