@@ -7,6 +7,7 @@
 #include "platform/json/json.h"
 #include "platform/state/container.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/screenplay_beat_board.h"
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 #include "studio/screenplay/script_editor_controller.h"
@@ -317,6 +318,34 @@ TEST(SeasonBoard, CardsShowTheEpisodesAndHighlightTheOpenOne) {
   EXPECT_TRUE(board.cards().isEmpty());
   EXPECT_FALSE(board.emptyLabel()->isHidden());
   EXPECT_EQ(board.emptyLabel()->text(), "No episodes yet.");
+}
+
+// ---- the served theme ----
+
+TEST(ScreenplayPanels, BuildInTheThemeTheContainerServesAndFollowItOnRebuild) {
+  Theme served = Theme::classic();
+  served.accent = QColor::fromRgba(0xFF0EA5E9);
+  served.mist = QColor::fromRgba(0xFF7A8B99);
+  state::Container container({themeProvider.overrideWith([&](state::Ref&) { return served; })});
+  const ScriptDocument script =
+      scriptOf({el("h1", T::sceneHeading, "INT. HOLD"), el("h2", T::sceneHeading, "EXT. DECK")});
+  ScriptOutline outline(refOf(container), script, QStringLiteral("h2"), {}, {});
+  ScreenplayEpisode open = episode("S1E1", "Locked", 1);
+  SeasonBoard board(refOf(container), {open}, open.id, {});
+  const auto numberInk = [&](int row) {
+    return outline.rows()[row]->numberLabel()->palette().color(QPalette::WindowText);
+  };
+  EXPECT_EQ(numberInk(1), served.accent) << "the selected scene";
+  EXPECT_EQ(numberInk(0), served.mist);
+  EXPECT_TRUE(board.cards()[0]->styleSheet().contains(cssColor(served.accent, 0.55))) << "the open episode";
+
+  // Another accent: what is built again after it takes it.
+  served.accent = QColor::fromRgba(0xFFE11D48);
+  container.invalidate(themeProvider);
+  outline.setDocument(script, QStringLiteral("h1"));
+  board.setEpisodes({open}, open.id);
+  EXPECT_EQ(numberInk(0), served.accent);
+  EXPECT_TRUE(board.cards()[0]->styleSheet().contains(cssColor(served.accent, 0.55)));
 }
 
 // ---- series bible ----
