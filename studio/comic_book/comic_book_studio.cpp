@@ -278,7 +278,7 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   rail.onSelectSpread = [s](const ComicBookSpread& spread) { s->chooseSpread(spread); };
   rail.onAddSpread = [s] { s->_addSpread(); };
   rail.onReorder = [s](ComicSpreads reordered) { s->_reorderSpreads(std::move(reordered)); };
-  m_rail = new ComicPageRail(std::move(rail), this);
+  m_rail = new ComicPageRail(m_ref, std::move(rail), this);
   m_rail->setFixedWidth(168);
   body->addWidget(m_rail);
   body->addWidget(divider(this));
@@ -331,7 +331,7 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   auto* orderPanel = new QWidget(this);
   auto* orderColumn = new QVBoxLayout(orderPanel);
   orderColumn->setContentsMargins(0, 0, 0, 0);
-  m_order = new ComicReadingOrderPanel([s](ComicPageData page) { s->_updateReadingOrder(page); }, orderPanel);
+  m_order = new ComicReadingOrderPanel(m_ref, [s](ComicPageData page) { s->_updateReadingOrder(page); }, orderPanel);
   m_orderEmpty = centred(QStringLiteral("Select a page."), orderPanel);
   orderColumn->addWidget(m_order, 1);
   orderColumn->addWidget(m_orderEmpty, 1);

@@ -4,8 +4,9 @@
 #include "studio/comic_book/reorder_column.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/highlight_fade.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -23,8 +24,8 @@ namespace {
 // One spread: a page-shaped box with its page count, and "Spread N" below.
 class SpreadTile : public QWidget {
  public:
-  SpreadTile(int position, int pages, HighlightFade* fade, QWidget* parent)
-      : QWidget(parent), m_position(position), m_pages(pages), m_fade(fade) {
+  SpreadTile(std::shared_ptr<state::Ref> ref, int position, int pages, HighlightFade* fade, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_position(position), m_pages(pages), m_fade(fade) {
     setObjectName(QStringLiteral("comic-spread-%1").arg(position));
     setAccessibleName(QStringLiteral("Spread %1, %2 pages").arg(position + 1).arg(pages));
   }
@@ -32,6 +33,7 @@ class SpreadTile : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double strength = m_fade ? m_fade->strength(m_position) : 0.0;
@@ -40,7 +42,7 @@ class SpreadTile : public QWidget {
     fill.setRedF(fill.redF() + (on.redF() - fill.redF()) * strength);
     fill.setGreenF(fill.greenF() + (on.greenF() - fill.greenF()) * strength);
     fill.setBlueF(fill.blueF() + (on.blueF() - fill.blueF()) * strength);
-    QColor border = QuorvantaColors::interfaceBlue;
+    QColor border = theme.interfaceBlue;
     border.setAlphaF(0.25 + 0.75 * strength);
     painter.setPen(QPen(border, strength > 0.5 ? 2 : 1));
     painter.setBrush(fill);
@@ -49,12 +51,13 @@ class SpreadTile : public QWidget {
     painter.setPen(QPen(QColor(0x8E, 0x90, 0x9C), 1));
     painter.setBrush(Qt::white);
     painter.drawRect(page);
-    painter.setPen(QuorvantaColors::inkBlack);
+    painter.setPen(theme.inkBlack);
     painter.drawText(page, Qt::AlignCenter, QString::number(m_pages));
     painter.drawText(QRectF(0, 82, width(), 24), Qt::AlignCenter, QStringLiteral("Spread %1").arg(m_position + 1));
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   int m_position;
   int m_pages;
   HighlightFade* m_fade;
@@ -65,7 +68,8 @@ class SpreadTile : public QWidget {
 
 using namespace comic_page_rail;
 
-ComicPageRail::ComicPageRail(Callbacks callbacks, QWidget* parent) : QWidget(parent), m_callbacks(std::move(callbacks)) {
+ComicPageRail::ComicPageRail(std::shared_ptr<state::Ref> ref, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_callbacks(std::move(callbacks)) {
   setObjectName(QStringLiteral("comicPageRail"));
   m_fade = new HighlightFade(std::chrono::milliseconds(kHighlightMs), this);
   auto* column = new QVBoxLayout(this);
@@ -130,7 +134,7 @@ void ComicPageRail::setSpreads(const std::vector<ComicBookSpread>& spreads, std:
   std::vector<QWidget*> rows;
   for (std::size_t i = 0; i < m_sorted.size(); ++i) {
     const ComicBookSpread& spread = m_sorted[i];
-    rows.push_back(new SpreadTile(int(i), spread.pages ? int(spread.pages->size()) : 0, m_fade, m_tiles));
+    rows.push_back(new SpreadTile(m_ref, int(i), spread.pages ? int(spread.pages->size()) : 0, m_fade, m_tiles));
   }
   m_tiles->setRows(std::move(rows));
   m_fade->setHighlightedRow(m_highlighted.value_or(-1), int(m_sorted.size()));

@@ -12,12 +12,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPushButton;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class HighlightFade;
 class ReorderColumn;
@@ -33,7 +38,7 @@ class ComicPageRail : public QWidget {
     std::function<void(std::vector<ComicBookSpread>)> onReorder;
   };
 
-  explicit ComicPageRail(Callbacks callbacks, QWidget* parent = nullptr);
+  ComicPageRail(std::shared_ptr<state::Ref> ref, Callbacks callbacks, QWidget* parent = nullptr);
 
   void setSpreads(const std::vector<ComicBookSpread>& spreads, std::optional<Uuid> selectedSpreadId);
 
@@ -47,6 +52,7 @@ class ComicPageRail : public QWidget {
   HighlightFade* fade() const { return m_fade; }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   Callbacks m_callbacks;
   std::vector<ComicBookSpread> m_sorted;
   std::optional<int> m_highlighted;

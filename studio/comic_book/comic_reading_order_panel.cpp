@@ -1,8 +1,9 @@
 #include "studio/comic_book/comic_reading_order_panel.h"
 
 #include "studio/comic_book/reorder_column.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ bool readsBefore(const T& a, const T& b) {
 }
 
 // A dense row: the badge with the position, the title and subtitle, and a drag handle.
-QWidget* orderRow(const QString& key, int position, const QString& title, const QString& subtitle) {
+QWidget* orderRow(const Theme& theme, const QString& key, int position, const QString& title, const QString& subtitle) {
   auto* row = new QWidget();
   row->setObjectName(key);
   row->setAccessibleName(title);
@@ -53,7 +54,7 @@ QWidget* orderRow(const QString& key, int position, const QString& title, const 
   }
   line->addLayout(texts, 1);
   auto* handle = new QLabel(row);
-  handle->setPixmap(materialIcon(QStringLiteral("drag_indicator"), QuorvantaColors::inkBlack, 18).pixmap(18, 18));
+  handle->setPixmap(materialIcon(QStringLiteral("drag_indicator"), theme.inkBlack, 18).pixmap(18, 18));
   line->addWidget(handle);
   return row;
 }
@@ -133,8 +134,9 @@ ComicPageData ComicReadingOrderPanel::withElementMoved(const ComicPageData& page
   return out;
 }
 
-ComicReadingOrderPanel::ComicReadingOrderPanel(std::function<void(ComicPageData)> onChanged, QWidget* parent)
-    : QWidget(parent), m_onChanged(std::move(onChanged)) {
+ComicReadingOrderPanel::ComicReadingOrderPanel(std::shared_ptr<state::Ref> ref,
+                                               std::function<void(ComicPageData)> onChanged, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_onChanged(std::move(onChanged)) {
   setObjectName(QStringLiteral("comicReadingOrderPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
@@ -179,10 +181,11 @@ void ComicReadingOrderPanel::setPage(const ComicPageData& page) {
   if (m_shown && page == m_page) return;
   m_shown = true;
   m_page = page;
+  const Theme& theme = themeOf(m_ref);
   std::vector<QWidget*> panels;
   int position = 0;
   for (const ComicPanelData& panel : sortedPanels(page))
-    panels.push_back(orderRow(QStringLiteral("comic-order-panel-") + panel.id, position++,
+    panels.push_back(orderRow(theme, QStringLiteral("comic-order-panel-") + panel.id, position++,
                               QStringLiteral("Panel %1").arg(panel.sortOrder + 1), {}));
   m_noPanels->setVisible(panels.empty());
   m_panels->parentWidget()->parentWidget()->setVisible(!panels.empty());
@@ -190,7 +193,7 @@ void ComicReadingOrderPanel::setPage(const ComicPageData& page) {
   std::vector<QWidget*> elements;
   position = 0;
   for (const ElementRow& row : sortedElements(page))
-    elements.push_back(orderRow(QStringLiteral("comic-order-element-") + row.element.id, position++,
+    elements.push_back(orderRow(theme, QStringLiteral("comic-order-element-") + row.element.id, position++,
                                 label(row.element),
                                 row.panelSortOrder ? QStringLiteral("Panel %1").arg(*row.panelSortOrder + 1)
                                                    : QStringLiteral("Page")));

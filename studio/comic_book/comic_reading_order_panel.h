@@ -9,12 +9,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QLabel;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class ReorderColumn;
 
@@ -28,7 +33,8 @@ class ComicReadingOrderPanel : public QWidget {
     std::optional<std::int64_t> panelSortOrder;
   };
 
-  explicit ComicReadingOrderPanel(std::function<void(ComicPageData)> onChanged, QWidget* parent = nullptr);
+  ComicReadingOrderPanel(std::shared_ptr<state::Ref> ref, std::function<void(ComicPageData)> onChanged,
+                         QWidget* parent = nullptr);
 
   void setPage(const ComicPageData& page);
 
@@ -50,6 +56,7 @@ class ComicReadingOrderPanel : public QWidget {
   QLabel* noElements() const { return m_noElements; }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   std::function<void(ComicPageData)> m_onChanged;
   ComicPageData m_page;
   bool m_shown = false;

@@ -4,9 +4,10 @@
 #include "studio/components/elided_label.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,10 +41,11 @@ QString pagesText(int pages) {
 
 using namespace screenplay_beat_board;
 
-ScreenplayBeatBoard::ScreenplayBeatBoard(ScriptDocument document, std::optional<QString> selectedBlockId,
-                                         SelectCallback onSelect, StatusCallback onStatusChanged, EditCallback onEdit,
-                                         QWidget* parent)
+ScreenplayBeatBoard::ScreenplayBeatBoard(std::shared_ptr<state::Ref> ref, ScriptDocument document,
+                                         std::optional<QString> selectedBlockId, SelectCallback onSelect,
+                                         StatusCallback onStatusChanged, EditCallback onEdit, QWidget* parent)
     : QWidget(parent),
+      m_ref(std::move(ref)),
       m_document(std::move(document)),
       m_selected(std::move(selectedBlockId)),
       m_onSelect(std::move(onSelect)),
@@ -154,6 +156,7 @@ void ScreenplayBeatBoard::fillTagMenu(const std::vector<ScreenplayBeat>& all) {
 }
 
 void ScreenplayBeatBoard::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   const std::vector<ScreenplayBeat> all = buildScreenplayBeats(m_document);
   const std::vector<ScreenplayBeat> shown = filterScreenplayBeats(all, m_filter);
 
@@ -194,7 +197,7 @@ void ScreenplayBeatBoard::rebuild() {
     box->addWidget(heading);
     for (const ScreenplayBeat& beat : shown) {
       if (beat.status != status) continue;
-      auto* card = new BeatCard(beat, m_selected && *m_selected == beat.id, section);
+      auto* card = new BeatCard(theme, beat, m_selected && *m_selected == beat.id, section);
       connect(card, &BeatCard::selectRequested, this, [this](const QString& id) {
         if (m_onSelect) m_onSelect(id);
       });
@@ -211,7 +214,7 @@ void ScreenplayBeatBoard::rebuild() {
   m_sectionColumn->addStretch(1);
 }
 
-BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
+BeatCard::BeatCard(const Theme& theme, ScreenplayBeat beat, bool selected, QWidget* parent)
     : QFrame(parent), m_beat(std::move(beat)), m_selected(selected) {
   setObjectName(QStringLiteral("beatCard"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -219,9 +222,9 @@ BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setStyleSheet(QStringLiteral("QFrame#beatCard { border-radius: 10px; border: 1px solid %1; background: %2; }"
                                "QFrame#beatCard:focus { border: 1.5px solid %3; }")
-                    .arg(cssColor(QuorvantaColors::storm),
-                         selected ? cssColor(activeAccentColor, 0.16) : cssColor(QuorvantaColors::surface2),
-                         cssColor(activeAccentColor)));
+                    .arg(cssColor(theme.storm),
+                         selected ? cssColor(theme.accent, 0.16) : cssColor(theme.surface2),
+                         cssColor(theme.accent)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 8, 6, 8);
   column->setSpacing(4);
@@ -255,7 +258,7 @@ BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
   if (m_beat.tag) {
     auto* tag = plainLabel(*m_beat.tag, this);
     QPalette palette = tag->palette();
-    palette.setColor(QPalette::WindowText, activeAccentColor);
+    palette.setColor(QPalette::WindowText, theme.accent);
     tag->setPalette(palette);
     column->addWidget(tag);
     m_texts << tag;

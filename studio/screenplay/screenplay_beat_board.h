@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -18,6 +19,10 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+struct Theme;
 class BeatCard;
 
 // The script as beats grouped by status (Outline, Draft, Revised, Final), with a filter by status, by
@@ -33,8 +38,9 @@ class ScreenplayBeatBoard : public QWidget {
   // "Error editing beat details: …".
   using EditCallback = std::function<QCoro::Task<void>(ScreenplayBeat beat)>;
 
-  ScreenplayBeatBoard(ScriptDocument document, std::optional<QString> selectedBlockId, SelectCallback onSelect,
-                      StatusCallback onStatusChanged, EditCallback onEdit, QWidget* parent = nullptr);
+  ScreenplayBeatBoard(std::shared_ptr<state::Ref> ref, ScriptDocument document, std::optional<QString> selectedBlockId,
+                      SelectCallback onSelect, StatusCallback onStatusChanged, EditCallback onEdit,
+                      QWidget* parent = nullptr);
 
   void setDocument(ScriptDocument document, std::optional<QString> selectedBlockId);
   const ScreenplayBeatFilter& filter() const { return m_filter; }
@@ -55,6 +61,7 @@ class ScreenplayBeatBoard : public QWidget {
   void rebuild();
   void fillTagMenu(const std::vector<ScreenplayBeat>& all);
 
+  std::shared_ptr<state::Ref> m_ref;
   ScriptDocument m_document;
   std::optional<QString> m_selected;
   SelectCallback m_onSelect;
@@ -76,7 +83,7 @@ class ScreenplayBeatBoard : public QWidget {
 class BeatCard : public QFrame {
   Q_OBJECT
  public:
-  BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent = nullptr);
+  BeatCard(const Theme& theme, ScreenplayBeat beat, bool selected, QWidget* parent = nullptr);
 
   const ScreenplayBeat& beat() const { return m_beat; }
   bool isSelected() const { return m_selected; }

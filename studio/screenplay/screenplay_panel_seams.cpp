@@ -1,6 +1,7 @@
 #include "studio/screenplay/screenplay_panel_seams.h"
 
 #include "export/screenplay/screenplay_title_page_data.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/screenplay_actions.h"
 #include "studio/screenplay/screenplay_beat_board.h"
 #include "studio/screenplay/screenplay_beats.h"
@@ -36,7 +37,7 @@ ScreenplayWorkspaceSeams panelSeams() {
   ScreenplayWorkspaceSeams seams;
   seams.outline = [](const ScreenplayPanelContext& c, QWidget* parent) {
     auto* outline = new ScriptOutline(
-        c.script, c.focusedBlockId, [focus = c.focusBlock](const QString& id) { if (focus) focus(id); },
+        c.ref->shared_from_this(), c.script, c.focusedBlockId, [focus = c.focusBlock](const QString& id) { if (focus) focus(id); },
         [move = c.moveScene](const QString& id, int toIndex) { if (move) move(id, toIndex); }, parent);
     return panelView<ScriptOutline>(outline, [](ScriptOutline* w, const ScreenplayPanelContext& next) {
       w->setDocument(next.script, next.focusedBlockId);
@@ -44,7 +45,7 @@ ScreenplayWorkspaceSeams panelSeams() {
   };
   seams.beats = [](const ScreenplayPanelContext& c, QWidget* parent) {
     auto* board = new ScreenplayBeatBoard(
-        c.script, c.focusedBlockId, [focus = c.focusBlock](const QString& id) { if (focus) focus(id); },
+        c.ref->shared_from_this(), c.script, c.focusedBlockId, [focus = c.focusBlock](const QString& id) { if (focus) focus(id); },
         [setStatus = c.setBeatStatus](const QString& id, ScreenplayBeatStatus status) {
           if (setStatus) setStatus(id, screenplayBeatStatusValue(status));
         },
@@ -59,7 +60,7 @@ ScreenplayWorkspaceSeams panelSeams() {
   };
   seams.seasonBoard = [](const ScreenplayPanelContext& c, QWidget* parent) {
     auto* board = new SeasonBoard(
-        c.seasonEpisodes, c.currentEpisodeId,
+        c.ref->shared_from_this(), c.seasonEpisodes, c.currentEpisodeId,
         [open = c.openEpisode](const ScreenplayEpisode& episode) { if (open) open(episode); }, parent);
     return panelView<SeasonBoard>(board, [](SeasonBoard* w, const ScreenplayPanelContext& next) {
       w->setEpisodes(next.seasonEpisodes, next.currentEpisodeId);
@@ -68,7 +69,7 @@ ScreenplayWorkspaceSeams panelSeams() {
   seams.bible = [](const ScreenplayPanelContext& c, QWidget* parent) {
     std::shared_ptr<state::Ref> ref = c.ref ? c.ref->shared_from_this() : nullptr;
     auto* panel = new SeriesBiblePanel(
-        c.projectId, c.bibleEntries,
+        c.ref->shared_from_this(), c.projectId, c.bibleEntries,
         [ref](SeriesBibleEntryDraft draft) { return upsertBibleEntry(ref, std::move(draft)); },
         parent);
     return panelView<SeriesBiblePanel>(panel, [](SeriesBiblePanel* w, const ScreenplayPanelContext& next) {
@@ -85,7 +86,7 @@ ScreenplayWorkspaceSeams panelSeams() {
     });
   };
   seams.statistics = [](const ScreenplayPanelContext& c, QWidget* parent) {
-    auto* bar = new ScreenplayStatisticsBar(c.script, parent);
+    auto* bar = new ScreenplayStatisticsBar(themeOf(c.ref), c.script, parent);
     return panelView<ScreenplayStatisticsBar>(bar, [](ScreenplayStatisticsBar* w, const ScreenplayPanelContext& next) {
       w->setDocument(next.script);
     });

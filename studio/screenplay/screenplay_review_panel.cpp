@@ -13,7 +13,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
@@ -268,9 +267,10 @@ void ScreenplayReviewPanel::renderComments() {
     m_commentsMessage->show();
     return;
   }
+  const Theme& theme = themeOf(m_ref);
   int at = 0;
   for (const CreativeReviewThread& thread : list)
-    m_threads->insertWidget(at++, new ReviewThreadRow(thread, this, m_threads->parentWidget()));
+    m_threads->insertWidget(at++, new ReviewThreadRow(theme, thread, this, m_threads->parentWidget()));
 }
 
 void ScreenplayReviewPanel::renderHistory() {
@@ -350,7 +350,8 @@ void ScreenplayReviewPanel::openRevision(const CreativeRevision& revision) {
 
 // ---- thread row ----
 
-ReviewThreadRow::ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayReviewPanel* panel, QWidget* parent)
+ReviewThreadRow::ReviewThreadRow(const Theme& theme, const CreativeReviewThread& thread, ScreenplayReviewPanel* panel,
+                                 QWidget* parent)
     : QWidget(parent), m_thread(thread) {
   setObjectName(QStringLiteral("reviewThread"));
   auto* row = new QHBoxLayout(this);
@@ -359,7 +360,7 @@ ReviewThreadRow::ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayR
   row->setContentsMargins(m_indent, 0, 0, 0);
   if (thread.parentId) {
     auto* arrow = new QLabel(this);
-    arrow->setPixmap(materialIcon(QStringLiteral("subdirectory_arrow_right"), QuorvantaColors::mist, 16,
+    arrow->setPixmap(materialIcon(QStringLiteral("subdirectory_arrow_right"), theme.mist, 16,
                                   IconStyle::round)
                          .pixmap(16, 16));
     row->addWidget(arrow, 0, Qt::AlignTop);
@@ -375,7 +376,7 @@ ReviewThreadRow::ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayR
   small = scaledFont(small, 0.85);
   m_line->setFont(small);
   QPalette muted = m_line->palette();
-  muted.setColor(QPalette::WindowText, QuorvantaColors::mist);
+  muted.setColor(QPalette::WindowText, theme.mist);
   m_line->setPalette(muted);
   column->addWidget(m_line);
   row->addLayout(column, 1);

@@ -39,6 +39,7 @@ class Ref;
 }  // namespace state
 
 class ReviewThreadRow;
+struct Theme;
 
 class ScreenplayReviewPanel : public QWidget {
   Q_OBJECT
@@ -121,7 +122,8 @@ class ScreenplayReviewPanel : public QWidget {
 class ReviewThreadRow : public QWidget {
   Q_OBJECT
  public:
-  ReviewThreadRow(const CreativeReviewThread& thread, ScreenplayReviewPanel* panel, QWidget* parent = nullptr);
+  ReviewThreadRow(const Theme& theme, const CreativeReviewThread& thread, ScreenplayReviewPanel* panel,
+                  QWidget* parent = nullptr);
 
   const CreativeReviewThread& thread() const { return m_thread; }
   QString body() const;

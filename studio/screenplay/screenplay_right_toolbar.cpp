@@ -8,10 +8,8 @@
 #include "studio/providers/appearance_notifiers.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
@@ -38,7 +36,7 @@ constexpr std::chrono::milliseconds kFade{180};
 constexpr int kButtonSize = 42;
 constexpr int kIconSize = 21;
 
-int scaled(double logical, double s) { return int(std::lround(logical * s)); }
+int atScale(double logical, double s) { return int(std::lround(logical * s)); }
 
 struct PanelLook {
   const char* name;
@@ -64,8 +62,8 @@ const PanelLook& lookOf(ScreenplayToolbarPanel panel) {
 // The strip that folds the rail: a small tab whose chevron turns half a turn between the states.
 class CollapseToggle : public QWidget {
  public:
-  CollapseToggle(Clock* clock, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), m_clock(clock), m_onTap(std::move(onTap)) {
+  CollapseToggle(std::shared_ptr<state::Ref> ref, Clock* clock, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_clock(clock), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("screenplay-toolbar-toggle"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -83,6 +81,7 @@ class CollapseToggle : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF tab(width() - 14, (height() - 40) / 2.0, 14, 40);
@@ -94,9 +93,9 @@ class CollapseToggle : public QWidget {
     path.quadTo(tab.bottomLeft(), QPointF(tab.left() + 6, tab.bottom()));
     path.lineTo(tab.bottomRight());
     path.closeSubpath();
-    p.fillPath(path, QuorvantaColors::interfaceBlue);
+    p.fillPath(path, theme.interfaceBlue);
     // Points left while expanded; the half turn makes it point right while collapsed.
-    const QPixmap chevron = materialIconPixmap(QStringLiteral("chevron_left"), QuorvantaColors::mist, 14,
+    const QPixmap chevron = materialIconPixmap(QStringLiteral("chevron_left"), theme.mist, 14,
                                                IconStyle::round, devicePixelRatioF());
     p.translate(tab.center());
     p.rotate(m_angle);
@@ -121,6 +120,7 @@ class CollapseToggle : public QWidget {
     update();
   }
 
+  std::shared_ptr<state::Ref> m_ref;
   Clock* m_clock;
   std::function<void()> m_onTap;
   double m_angle = 0;
@@ -157,7 +157,7 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  m_toggle = new srt::CollapseToggle(m_clock, [this] { toggleCollapsed(); }, this);
+  m_toggle = new srt::CollapseToggle(m_ref, m_clock, [this] { toggleCollapsed(); }, this);
   row->addWidget(m_toggle);
 
   auto* area = new RailClipArea(this);
@@ -266,14 +266,14 @@ QToolButton* ScreenplayRightToolbar::railButton(ScreenplayToolbarPanel panel) co
 }
 
 int ScreenplayRightToolbar::toggleWidth() const {
-  return srt::scaled(isMobileScreen(this) ? kNarrowToggleWidth : kToggleWidth, m_scale);
+  return srt::atScale(isMobileScreen(this) ? kNarrowToggleWidth : kToggleWidth, m_scale);
 }
 
 int ScreenplayRightToolbar::panelTargetWidth() const {
-  return m_panelOpen && !m_collapsed ? srt::scaled(kPanelWidth, m_scale) : 0;
+  return m_panelOpen && !m_collapsed ? srt::atScale(kPanelWidth, m_scale) : 0;
 }
 
-int ScreenplayRightToolbar::railTargetWidth() const { return m_collapsed ? 0 : srt::scaled(kRailWidth, m_scale); }
+int ScreenplayRightToolbar::railTargetWidth() const { return m_collapsed ? 0 : srt::atScale(kRailWidth, m_scale); }
 
 void ScreenplayRightToolbar::selectPanel(ScreenplayToolbarPanel panel) {
   const bool changed = panel != m_active;
@@ -330,18 +330,19 @@ void ScreenplayRightToolbar::showActiveView(bool animate) {
 
 void ScreenplayRightToolbar::render() {
   const Theme& theme = themeOf(m_ref);
-  m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
+  m_watcher->watch(uiScaleProvider);  // a new display scale lays the toolbar out again
+  m_scale = theme.scale;
   const double s = m_scale;
   m_toggle->setFixedWidth(toggleWidth());
   static_cast<srt::CollapseToggle*>(m_toggle)->setCollapsed(m_collapsed);
-  static_cast<RailClipArea*>(m_panelArea)->innerWidth = srt::scaled(kPanelWidth, s);
-  m_panelFrame->setGeometry(0, 0, srt::scaled(kPanelWidth, s), m_panelArea->height());
+  static_cast<RailClipArea*>(m_panelArea)->innerWidth = srt::atScale(kPanelWidth, s);
+  m_panelFrame->setGeometry(0, 0, srt::atScale(kPanelWidth, s), m_panelArea->height());
   m_title->setText(screenplayToolbarPanelLabel(m_active));
 
   const QColor accent = theme.accent;
   for (const Button& b : m_buttonList) {
     const bool selected = b.panel == m_active && m_panelOpen;
-    const int size = srt::scaled(srt::kButtonSize, s);
+    const int size = srt::atScale(srt::kButtonSize, s);
     b.frame->setFixedSize(size, size);
     b.button->setProperty("selected", selected);
     QColor icon = theme.mist;

@@ -1,8 +1,8 @@
 #include "studio/screenplay/screenplay_statistics_bar.h"
 
 #include "studio/components/flow_layout.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 
@@ -18,11 +18,12 @@ const char* const kLabels[] = {"Scenes", "Characters", "Dialogue", "Est. pages",
 
 using namespace screenplay_statistics_bar;
 
-ScreenplayStatisticsBar::ScreenplayStatisticsBar(const ScriptDocument& document, QWidget* parent) : QFrame(parent) {
+ScreenplayStatisticsBar::ScreenplayStatisticsBar(const Theme& theme, const ScriptDocument& document, QWidget* parent)
+    : QFrame(parent) {
   setObjectName(QStringLiteral("screenplayStatisticsBar"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("QFrame#screenplayStatisticsBar { border: none; border-bottom: 1px solid %1; }")
-                    .arg(cssColor(QuorvantaColors::storm)));
+                    .arg(cssColor(theme.storm)));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* flow = new FlowLayout(this, 18, 4);
   flow->setContentsMargins(12, 8, 12, 8);

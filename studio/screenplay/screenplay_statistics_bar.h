@@ -8,12 +8,14 @@ class QLabel;
 
 namespace qv {
 
+struct Theme;
+
 // One strip of counts under the progress card: scenes, characters, dialogue, estimated pages and
 // words, wrapping onto more rows when narrow. Counted afresh from each script it is given.
 class ScreenplayStatisticsBar : public QFrame {
   Q_OBJECT
  public:
-  explicit ScreenplayStatisticsBar(const ScriptDocument& document, QWidget* parent = nullptr);
+  ScreenplayStatisticsBar(const Theme& theme, const ScriptDocument& document, QWidget* parent = nullptr);
 
   void setDocument(const ScriptDocument& document);
   const ScreenplayStatistics& statistics() const { return m_stats; }

@@ -290,7 +290,7 @@ void ScreenplayWorkspace::_buildEditor(const ScreenplayDocument& document) {
   ScriptEditor::Callbacks callbacks;
   callbacks.onChanged = [this] { scriptChanged(); };
   callbacks.onSave = [this] { saveNow(); };
-  m_editor = new ScriptEditor(*controller, *m_clock, std::move(callbacks));
+  m_editor = new ScriptEditor(m_ref, *controller, *m_clock, std::move(callbacks));
   m_editor->setObjectName(QStringLiteral("screenplayScriptEditor"));
   if (!m_body) {
     m_body = new QWidget(m_stack);
@@ -522,7 +522,7 @@ void ScreenplayWorkspace::_refreshPanels() {
     m_noSelection->hide();
     if (!m_inspector) {
       QPointer<ScreenplayWorkspace> self(this);
-      m_inspector = new ScriptInspector(*selected, [self](const Json& metadata) {
+      m_inspector = new ScriptInspector(m_ref, *selected, [self](const Json& metadata) {
         if (!self || !self->m_controller || !self->m_context.selectedBlockId) return;
         const QString id = *self->m_context.selectedBlockId;
         const ScriptBlock* block = swd::findBlock(self->m_controller->document(), id);

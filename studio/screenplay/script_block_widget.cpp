@@ -1,9 +1,10 @@
 #include "studio/screenplay/script_block_widget.h"
 
 #include "export/screenplay/script_profile_rules.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/script_font.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -117,9 +118,11 @@ QStringList ScriptBlockWidget::completions(ScriptElementType type, const QString
   return kept;
 }
 
-ScriptBlockWidget::ScriptBlockWidget(Inputs inputs, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_callbacks(std::move(callbacks)) {
+ScriptBlockWidget::ScriptBlockWidget(std::shared_ptr<state::Ref> ref, Inputs inputs, Callbacks callbacks,
+                                     QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_inputs(std::move(inputs)), m_callbacks(std::move(callbacks)) {
   Q_ASSERT(m_inputs.rules);
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("scriptBlock"));
   auto* column = new QVBoxLayout(this);
   column->setSpacing(2);
@@ -143,7 +146,7 @@ ScriptBlockWidget::ScriptBlockWidget(Inputs inputs, Callbacks callbacks, QWidget
   m_typeButton->setAutoRaise(true);
   m_typeButton->setPopupMode(QToolButton::InstantPopup);
   auto* typeMenu = new QMenu(m_typeButton);
-  typeMenu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(QuorvantaColors::mist)));
+  typeMenu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(cssColor(theme.mist)));
   for (ScriptElementType type : kAllScriptElementTypes) {
     QAction* action = typeMenu->addAction(scriptElementTypeLabel(type));
     action->setData(int(type));
@@ -218,12 +221,13 @@ void ScriptBlockWidget::setInputs(Inputs inputs) {
 void ScriptBlockWidget::_applyLayout() {
   const ScriptElementLayout placement = effectiveLayout();
   layout()->setContentsMargins(int(placement.indent * kPixelsPerInch), 2, 8, 2);
+  const Theme& theme = themeOf(m_ref);
 
   QPalette palette = m_text->palette();
-  QColor background = activeAccentColor;
+  QColor background = theme.accent;
   background.setAlphaF(m_inputs.focused ? 0.16f : 0.0f);
   palette.setColor(QPalette::Base, background);
-  palette.setColor(QPalette::Text, QuorvantaColors::inkBlack);
+  palette.setColor(QPalette::Text, theme.inkBlack);
   m_text->setPalette(palette);
   m_text->viewport()->setAutoFillBackground(true);
 
@@ -253,10 +257,11 @@ void ScriptBlockWidget::_applyText(const QString& text) {
 }
 
 void ScriptBlockWidget::_refreshLabelRow() {
+  const Theme& theme = themeOf(m_ref);
   const bool show = m_inputs.focused && m_inputs.showLabel;
   m_label->setText(scriptElementTypeLabel(m_inputs.block.type()));
   QPalette palette = m_label->palette();
-  palette.setColor(QPalette::WindowText, activeAccentColor);
+  palette.setColor(QPalette::WindowText, theme.accent);
   m_label->setPalette(palette);
   m_labelRow->setVisible(show);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -14,6 +15,10 @@ class QTextEdit;
 class QToolButton;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class ScriptProfileRules;
 
@@ -42,7 +47,7 @@ class ScriptBlockWidget : public QWidget {
 
   static constexpr int kPixelsPerInch = 72;
 
-  ScriptBlockWidget(Inputs inputs, Callbacks callbacks, QWidget* parent = nullptr);
+  ScriptBlockWidget(std::shared_ptr<state::Ref> ref, Inputs inputs, Callbacks callbacks, QWidget* parent = nullptr);
 
   // The editor rebuilt the element: follows a changed text or type, and takes keyboard focus when it
   // has just become the focused element.
@@ -76,6 +81,7 @@ class ScriptBlockWidget : public QWidget {
   void _fitHeight();
   void _requestKeyboardFocus();
 
+  std::shared_ptr<state::Ref> m_ref;
   Inputs m_inputs;
   Callbacks m_callbacks;
   QWidget* m_labelRow = nullptr;

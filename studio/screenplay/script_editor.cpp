@@ -7,14 +7,15 @@
 #include "platform/async/user_action.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/script_block_widget.h"
 #include "studio/screenplay/script_check_dialog.h"
 #include "studio/screenplay/script_editor_controller.h"
 #include "studio/screenplay/script_find_dialog.h"
 #include "studio/screenplay/script_font.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -88,10 +89,15 @@ bool isEditorCommand(const QKeyEvent* event) {
 }  // namespace
 }  // namespace script_editor
 
-ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Callbacks callbacks,
-                           QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_clock(clock), m_callbacks(std::move(callbacks)) {
+ScriptEditor::ScriptEditor(std::shared_ptr<state::Ref> ref, ScriptEditorController& controller, Clock& clock,
+                           Callbacks callbacks, QWidget* parent)
+    : QWidget(parent),
+      m_ref(std::move(ref)),
+      m_controller(controller),
+      m_clock(clock),
+      m_callbacks(std::move(callbacks)) {
   using namespace script_editor;
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("script-editor-canvas"));
   setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);
@@ -104,7 +110,7 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   auto* bar = new QHBoxLayout(m_toolbar);
   bar->setContentsMargins(12, 0, 12, 0);
   bar->setSpacing(4);
-  const QColor iconColor = QuorvantaColors::softInk;
+  const QColor iconColor = theme.softInk;
   m_pageIcon = new QLabel(m_toolbar);
   m_pageIcon->setPixmap(materialIconPixmap(QStringLiteral("note"), iconColor, 18));
   m_pageCount = new QLabel(m_toolbar);
@@ -193,12 +199,12 @@ ScriptEditor::ScriptEditor(ScriptEditorController& controller, Clock& clock, Cal
   m_page->setObjectName(QStringLiteral("script-editor-page"));
   m_page->setAutoFillBackground(true);
   QPalette pagePalette = m_page->palette();
-  pagePalette.setColor(QPalette::Window, QuorvantaColors::editorBackground);
+  pagePalette.setColor(QPalette::Window, theme.editorBackground);
   m_page->setPalette(pagePalette);
   m_emptyLabel = new QLabel(QStringLiteral("Add a script element to begin writing."), m_page);
   m_emptyLabel->setAlignment(Qt::AlignCenter);
   m_emptyLabel->setWordWrap(true);
-  m_emptyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist)));  // on the dark page
+  m_emptyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist)));  // on the dark page
   QFont italic = m_emptyLabel->font();
   italic.setItalic(true);
   m_emptyLabel->setFont(italic);
@@ -251,6 +257,7 @@ void ScriptEditor::_rebuild() {
 }
 
 void ScriptEditor::_refreshToolbar(bool estimateNow) {
+  const Theme& theme = themeOf(m_ref);
   const ScriptDocument& document = m_controller.document();
   const int focused = m_controller.focusedIndex();
   const int count = int(document.blocks().size());
@@ -274,7 +281,7 @@ void ScriptEditor::_refreshToolbar(bool estimateNow) {
   }
   if (!m_compact) {
     const bool findings = !validateScriptDocument(document).empty();
-    const QColor color = findings ? kFindingColor : QuorvantaColors::softInk;
+    const QColor color = findings ? kFindingColor : theme.softInk;
     if (color != m_checkColor) {
       m_checkColor = color;
       toolbarButton(QStringLiteral("Check script"))->setIcon(materialIcon(QStringLiteral("fact_check"), color, 20));
@@ -354,7 +361,7 @@ ScriptBlockWidget* ScriptEditor::_ensureField(int index) {
     m_controller.replaceText(id, name);
     _notify();
   };
-  auto* field = new ScriptBlockWidget(std::move(inputs), std::move(callbacks), m_page);
+  auto* field = new ScriptBlockWidget(m_ref, std::move(inputs), std::move(callbacks), m_page);
   field->textField()->installEventFilter(this);
   m_fields.insert(id, field);
   field->show();
@@ -610,7 +617,7 @@ void ScriptEditor::_checkScript() { startUserAction(this, QStringLiteral("checki
 
 QCoro::Task<void> ScriptEditor::_runFind() {
   QPointer<ScriptEditor> self(this);
-  auto* dialog = new ScriptFindDialog(m_controller.document().blocks());
+  auto* dialog = new ScriptFindDialog(themeOf(m_ref), m_controller.document().blocks());
   const std::optional<QVariant> chosen = co_await showOverlayDialog(this, dialog);
   if (!self || !chosen) co_return;
   _focusElement(chosen->toString());

@@ -19,6 +19,10 @@ class QToolButton;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+
 class Clock;
 class ScriptBlockWidget;
 class ScriptEditorController;
@@ -46,7 +50,7 @@ class ScriptEditor : public QWidget {
   static constexpr int kEstimatePauseMillis = 400;
   static inline const QColor kFindingColor = QColor::fromRgba(0xFFB88A3B);
 
-  ScriptEditor(ScriptEditorController& controller, Clock& clock, Callbacks callbacks,
+  ScriptEditor(std::shared_ptr<state::Ref> ref, ScriptEditorController& controller, Clock& clock, Callbacks callbacks,
                QWidget* parent = nullptr);
   ~ScriptEditor() override;
 
@@ -111,6 +115,7 @@ class ScriptEditor : public QWidget {
   QCoro::Task<void> _runFind();
   QCoro::Task<void> _runCheck();
 
+  std::shared_ptr<state::Ref> m_ref;
   ScriptEditorController& m_controller;
   Clock& m_clock;
   Callbacks m_callbacks;

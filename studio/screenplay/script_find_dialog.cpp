@@ -1,7 +1,7 @@
 #include "studio/screenplay/script_find_dialog.h"
 
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -39,7 +39,7 @@ std::vector<std::size_t> ScriptFindDialog::matches(const std::vector<ScriptBlock
   return found;
 }
 
-ScriptFindDialog::ScriptFindDialog(std::vector<ScriptBlock> blocks, QWidget* parent)
+ScriptFindDialog::ScriptFindDialog(const Theme& theme, std::vector<ScriptBlock> blocks, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("Find in script"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false)}, 520,
                       parent),
@@ -50,7 +50,7 @@ ScriptFindDialog::ScriptFindDialog(std::vector<ScriptBlock> blocks, QWidget* par
   column->setSpacing(12);
   m_search = new QLineEdit(content());
   QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search text"), {},
-                                   materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18));
+                                   materialIcon(QStringLiteral("search"), theme.softInk, 18));
   column->addWidget(m_search);
   m_results = new QListWidget(content());
   m_results->setMaximumHeight(320);

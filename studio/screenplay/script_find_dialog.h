@@ -9,12 +9,14 @@ class QListWidget;
 
 namespace qv {
 
+struct Theme;
+
 // "Find in script": elements whose text contains the query, in script order. Closes with the id of
 // the chosen element, or without a result.
 class ScriptFindDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit ScriptFindDialog(std::vector<ScriptBlock> blocks, QWidget* parent = nullptr);
+  ScriptFindDialog(const Theme& theme, std::vector<ScriptBlock> blocks, QWidget* parent = nullptr);
 
   QLineEdit* searchField() const { return m_search; }
   QListWidget* resultList() const { return m_results; }

@@ -1,9 +1,10 @@
 #include "studio/screenplay/script_inspector.h"
 
 #include "platform/json/json.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,9 +55,11 @@ QString ScriptInspector::shownValue(const Json& metadata, const QString& key) {
   return QString::fromUtf8(dumpJson(*found));
 }
 
-ScriptInspector::ScriptInspector(ScriptBlock block, std::function<void(const Json&)> onChanged, QWidget* parent)
-    : QWidget(parent), m_block(std::move(block)), m_onChanged(std::move(onChanged)) {
+ScriptInspector::ScriptInspector(std::shared_ptr<state::Ref> ref, ScriptBlock block,
+                                 std::function<void(const Json&)> onChanged, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_block(std::move(block)), m_onChanged(std::move(onChanged)) {
   setObjectName(QStringLiteral("scriptInspector"));
+  const Theme& theme = themeOf(m_ref);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -69,7 +72,7 @@ ScriptInspector::ScriptInspector(ScriptBlock block, std::function<void(const Jso
   m_typeName->setObjectName(QStringLiteral("scriptInspectorType"));
   m_typeName->setTextFormat(Qt::PlainText);
   QPalette palette = m_typeName->palette();
-  QColor mist = QuorvantaColors::mist;
+  QColor mist = theme.mist;
   mist.setAlphaF(0.72f);
   palette.setColor(QPalette::WindowText, mist);
   m_typeName->setPalette(palette);
@@ -88,6 +91,7 @@ void ScriptInspector::_buildFields() {
     m_fieldBox->hide();
     m_fieldBox->deleteLater();
   }
+  const Theme& theme = themeOf(m_ref);
   m_fields.clear();
   m_values.clear();
   m_typeName->setText(scriptElementTypeLabel(m_block.type()));
@@ -95,9 +99,9 @@ void ScriptInspector::_buildFields() {
   auto* box = new QVBoxLayout(m_fieldBox);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(12);
-  const QString border = cssColor(QuorvantaColors::storm);
-  const QString fill = cssColor(QuorvantaColors::surface2);
-  const QString focus = cssColor(activeAccentColor);
+  const QString border = cssColor(theme.storm);
+  const QString fill = cssColor(theme.surface2);
+  const QString focus = cssColor(theme.accent);
   for (const Field& f : fields()) {
     const QString key = QString::fromLatin1(f.key);
     auto* label = new QLabel(QString::fromUtf8(f.label), m_fieldBox);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,10 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 // The notes kept on one script element (synopsis, timing, location, characters, production notes).
 // Every edit hands the caller the element's complete new metadata map; keys other than the five are
@@ -26,7 +31,8 @@ class ScriptInspector : public QWidget {
   };
   static const std::vector<Field>& fields();
 
-  ScriptInspector(ScriptBlock block, std::function<void(const Json&)> onChanged, QWidget* parent = nullptr);
+  ScriptInspector(std::shared_ptr<state::Ref> ref, ScriptBlock block, std::function<void(const Json&)> onChanged,
+                  QWidget* parent = nullptr);
 
   // Shows another element (fresh fields) or a newer copy of the same one (a field follows a stored
   // value that changed, unless it already shows it).
@@ -44,6 +50,7 @@ class ScriptInspector : public QWidget {
  private:
   void _buildFields();
 
+  std::shared_ptr<state::Ref> m_ref;
   ScriptBlock m_block;
   std::function<void(const Json&)> m_onChanged;
   QLabel* m_typeName = nullptr;

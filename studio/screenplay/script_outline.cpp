@@ -1,10 +1,11 @@
 #include "studio/screenplay/script_outline.h"
 
 #include "studio/components/elided_label.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,13 +20,13 @@ namespace qv {
 namespace script_outline {
 namespace {
 
-QToolButton* moveButton(const QString& icon, const QString& tooltip, bool enabled, QWidget* parent) {
+QToolButton* moveButton(const Theme& theme, const QString& icon, const QString& tooltip, bool enabled, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
   button->setAutoRaise(true);
   button->setIconSize(QSize(16, 16));
-  button->setIcon(materialIcon(icon, QuorvantaColors::mist, 16, IconStyle::round));
+  button->setIcon(materialIcon(icon, theme.mist, 16, IconStyle::round));
   button->setEnabled(enabled);
   return button;
 }
@@ -33,9 +34,11 @@ QToolButton* moveButton(const QString& icon, const QString& tooltip, bool enable
 }  // namespace
 }  // namespace script_outline
 
-ScriptOutline::ScriptOutline(ScriptDocument document, std::optional<QString> selectedBlockId, SelectCallback onSelect,
-                             MoveCallback onMove, QWidget* parent)
+ScriptOutline::ScriptOutline(std::shared_ptr<state::Ref> ref, ScriptDocument document,
+                             std::optional<QString> selectedBlockId, SelectCallback onSelect, MoveCallback onMove,
+                             QWidget* parent)
     : QWidget(parent),
+      m_ref(std::move(ref)),
       m_document(std::move(document)),
       m_selected(std::move(selectedBlockId)),
       m_onSelect(std::move(onSelect)),
@@ -75,6 +78,7 @@ QList<OutlineSceneRow*> ScriptOutline::rows() const {
 }
 
 void ScriptOutline::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   for (OutlineSceneRow* row : rows()) {
     m_rows->removeWidget(row);
     row->hide();
@@ -88,13 +92,13 @@ void ScriptOutline::rebuild() {
   const int count = int(openers.size());
   for (int i = 0; i < count; ++i) {
     const ScriptBlock& block = *openers[std::size_t(i)];
-    auto* row = new OutlineSceneRow(block, i, count, m_selected && *m_selected == block.id(), m_onSelect, m_onMove,
-                                    m_rowsBox);
+    auto* row = new OutlineSceneRow(theme, block, i, count, m_selected && *m_selected == block.id(), m_onSelect,
+                                    m_onMove, m_rowsBox);
     m_rows->insertWidget(i, row);
   }
 }
 
-OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count, bool selected,
+OutlineSceneRow::OutlineSceneRow(const Theme& theme, const ScriptBlock& block, int index, int count, bool selected,
                                  ScriptOutline::SelectCallback onSelect, ScriptOutline::MoveCallback onMove,
                                  QWidget* parent)
     : QFrame(parent), m_blockId(block.id()), m_selected(selected), m_onSelect(std::move(onSelect)) {
@@ -104,8 +108,8 @@ OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count,
   setFocusPolicy(Qt::StrongFocus);
   setStyleSheet(QStringLiteral("QFrame#outlineRow { border-radius: 8px; background: %1; border: 1px solid transparent; }"
                                "QFrame#outlineRow:focus { border: 1px solid %2; }")
-                    .arg(selected ? cssColor(activeAccentColor, 0.18) : QStringLiteral("transparent"),
-                         cssColor(activeAccentColor)));
+                    .arg(selected ? cssColor(theme.accent, 0.18) : QStringLiteral("transparent"),
+                         cssColor(theme.accent)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 4, 4);
   row->setSpacing(8);
@@ -116,7 +120,7 @@ OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count,
   numberFont.setBold(true);
   m_number->setFont(numberFont);
   QPalette numberPalette = m_number->palette();
-  numberPalette.setColor(QPalette::WindowText, selected ? activeAccentColor : QuorvantaColors::mist);
+  numberPalette.setColor(QPalette::WindowText, selected ? theme.accent : theme.mist);
   m_number->setPalette(numberPalette);
   row->addWidget(m_number);
 
@@ -128,9 +132,9 @@ OutlineSceneRow::OutlineSceneRow(const ScriptBlock& block, int index, int count,
   row->addWidget(m_text, 1);
 
   const QString id = block.id();
-  m_up = script_outline::moveButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("Move scene up"), index > 0,
+  m_up = script_outline::moveButton(theme, QStringLiteral("keyboard_arrow_up"), QStringLiteral("Move scene up"), index > 0,
                                     this);
-  m_down = script_outline::moveButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("Move scene down"),
+  m_down = script_outline::moveButton(theme, QStringLiteral("keyboard_arrow_down"), QStringLiteral("Move scene down"),
                                       index < count - 1, this);
   connect(m_up, &QToolButton::clicked, this, [onMove, id, index] {
     if (onMove) onMove(id, index - 1);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -15,6 +16,10 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+struct Theme;
 class OutlineSceneRow;
 
 // The numbered scene openers (scene headings, acts, scenes) of a script. Changes nothing itself: a
@@ -27,8 +32,8 @@ class ScriptOutline : public QWidget {
   // The opener's id and the row the scene should become (0-based among the rows).
   using MoveCallback = std::function<void(const QString& blockId, int toIndex)>;
 
-  ScriptOutline(ScriptDocument document, std::optional<QString> selectedBlockId, SelectCallback onSelect,
-                MoveCallback onMove, QWidget* parent = nullptr);
+  ScriptOutline(std::shared_ptr<state::Ref> ref, ScriptDocument document, std::optional<QString> selectedBlockId,
+                SelectCallback onSelect, MoveCallback onMove, QWidget* parent = nullptr);
 
   // Shows another script or selection; the rows are built again.
   void setDocument(ScriptDocument document, std::optional<QString> selectedBlockId);
@@ -40,6 +45,7 @@ class ScriptOutline : public QWidget {
  private:
   void rebuild();
 
+  std::shared_ptr<state::Ref> m_ref;
   ScriptDocument m_document;
   std::optional<QString> m_selected;
   SelectCallback m_onSelect;
@@ -54,8 +60,8 @@ class ScriptOutline : public QWidget {
 class OutlineSceneRow : public QFrame {
   Q_OBJECT
  public:
-  OutlineSceneRow(const ScriptBlock& block, int index, int count, bool selected, ScriptOutline::SelectCallback onSelect,
-                  ScriptOutline::MoveCallback onMove, QWidget* parent = nullptr);
+  OutlineSceneRow(const Theme& theme, const ScriptBlock& block, int index, int count, bool selected,
+                  ScriptOutline::SelectCallback onSelect, ScriptOutline::MoveCallback onMove, QWidget* parent = nullptr);
 
   const QString& blockId() const { return m_blockId; }
   bool isSelected() const { return m_selected; }

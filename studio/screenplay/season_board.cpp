@@ -3,9 +3,10 @@
 #include "platform/text/optional_text.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,9 +33,9 @@ QColor SeasonBoard::statusColor(const QString& status) {
   return QColor::fromRgba(0xFF9698B4);
 }
 
-SeasonBoard::SeasonBoard(std::vector<ScreenplayEpisode> episodes, std::optional<Uuid> currentEpisodeId,
-                         OpenCallback onOpen, QWidget* parent)
-    : QWidget(parent), m_episodes(std::move(episodes)), m_current(currentEpisodeId), m_onOpen(std::move(onOpen)) {
+SeasonBoard::SeasonBoard(std::shared_ptr<state::Ref> ref, std::vector<ScreenplayEpisode> episodes,
+                         std::optional<Uuid> currentEpisodeId, OpenCallback onOpen, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_episodes(std::move(episodes)), m_current(currentEpisodeId), m_onOpen(std::move(onOpen)) {
   setObjectName(QStringLiteral("seasonBoard"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +71,7 @@ QList<EpisodeCard*> SeasonBoard::cards() const {
 }
 
 void SeasonBoard::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   for (EpisodeCard* card : cards()) {
     m_list->removeWidget(card);
     card->hide();
@@ -79,12 +81,13 @@ void SeasonBoard::rebuild() {
   m_scroll->setVisible(!m_episodes.empty());
   int at = 0;
   for (const ScreenplayEpisode& episode : m_episodes) {
-    auto* card = new EpisodeCard(episode, m_current && *m_current == episode.id, m_onOpen, m_list->parentWidget());
+    auto* card = new EpisodeCard(theme, episode, m_current && *m_current == episode.id, m_onOpen, m_list->parentWidget());
     m_list->insertWidget(at++, card);
   }
 }
 
-EpisodeCard::EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::OpenCallback onOpen, QWidget* parent)
+EpisodeCard::EpisodeCard(const Theme& theme, ScreenplayEpisode episode, bool current, SeasonBoard::OpenCallback onOpen,
+                         QWidget* parent)
     : QFrame(parent), m_episode(std::move(episode)), m_current(current), m_onOpen(std::move(onOpen)) {
   setObjectName(QStringLiteral("season-board-") + m_episode.code);
   setAttribute(Qt::WA_StyledBackground, true);
@@ -92,14 +95,14 @@ EpisodeCard::EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::O
   const QString selector = QStringLiteral("QFrame[episodeCard=\"true\"]");
   setProperty("episodeCard", true);
   setFocusPolicy(Qt::StrongFocus);
-  const QString focus = QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, cssColor(activeAccentColor));
+  const QString focus = QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, cssColor(theme.accent));
   if (current) {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1.5px solid %3; }")
-                      .arg(selector, cssColor(activeAccentColor, 0.12), cssColor(activeAccentColor, 0.55)) +
+                      .arg(selector, cssColor(theme.accent, 0.12), cssColor(theme.accent, 0.55)) +
                   focus);
   } else {
     setStyleSheet(QStringLiteral("%1 { border-radius: 12px; background: %2; border: 1px solid %3; }")
-                      .arg(selector, cssColor(QuorvantaColors::surface2), cssColor(QuorvantaColors::storm)) +
+                      .arg(selector, cssColor(theme.surface2), cssColor(theme.storm)) +
                   focus);
   }
   auto* column = new QVBoxLayout(this);
@@ -112,7 +115,7 @@ EpisodeCard::EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::O
   bold.setBold(true);
   code->setFont(bold);
   QPalette accent = code->palette();
-  accent.setColor(QPalette::WindowText, activeAccentColor);
+  accent.setColor(QPalette::WindowText, theme.accent);
   code->setPalette(accent);
   first->addWidget(code);
   auto* title = new ElidedLabel(m_episode.title, 1, this);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,10 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+struct Theme;
 class EpisodeCard;
 
 // The episodes of the season the open script belongs to, one card each, the open episode
@@ -26,8 +31,8 @@ class SeasonBoard : public QWidget {
  public:
   using OpenCallback = std::function<void(const ScreenplayEpisode& episode)>;
 
-  SeasonBoard(std::vector<ScreenplayEpisode> episodes, std::optional<Uuid> currentEpisodeId, OpenCallback onOpen,
-              QWidget* parent = nullptr);
+  SeasonBoard(std::shared_ptr<state::Ref> ref, std::vector<ScreenplayEpisode> episodes,
+              std::optional<Uuid> currentEpisodeId, OpenCallback onOpen, QWidget* parent = nullptr);
 
   void setEpisodes(std::vector<ScreenplayEpisode> episodes, std::optional<Uuid> currentEpisodeId);
 
@@ -43,6 +48,7 @@ class SeasonBoard : public QWidget {
  private:
   void rebuild();
 
+  std::shared_ptr<state::Ref> m_ref;
   std::vector<ScreenplayEpisode> m_episodes;
   std::optional<Uuid> m_current;
   OpenCallback m_onOpen;
@@ -54,7 +60,8 @@ class SeasonBoard : public QWidget {
 class EpisodeCard : public QFrame {
   Q_OBJECT
  public:
-  EpisodeCard(ScreenplayEpisode episode, bool current, SeasonBoard::OpenCallback onOpen, QWidget* parent = nullptr);
+  EpisodeCard(const Theme& theme, ScreenplayEpisode episode, bool current, SeasonBoard::OpenCallback onOpen,
+              QWidget* parent = nullptr);
 
   const ScreenplayEpisode& episode() const { return m_episode; }
   bool isCurrent() const { return m_current; }

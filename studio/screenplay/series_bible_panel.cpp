@@ -4,10 +4,11 @@
 #include "platform/text/optional_text.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -30,14 +31,14 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
   return label;
 }
 
-QWidget* entryCard(const ScreenplayBibleEntry& entry, QWidget* parent) {
+QWidget* entryCard(const Theme& theme, const ScreenplayBibleEntry& entry, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("bible-entry-") + entry.id.toString());
   card->setProperty("bibleEntryCard", true);
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setStyleSheet(QStringLiteral("QFrame[bibleEntryCard=\"true\"] { border-radius: 10px; background: %1; "
                                      "border: 1px solid %2; }")
-                          .arg(cssColor(QuorvantaColors::surface2), cssColor(QuorvantaColors::storm)));
+                          .arg(cssColor(theme.surface2), cssColor(theme.storm)));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(10, 8, 10, 8);
   column->setSpacing(3);
@@ -46,7 +47,7 @@ QWidget* entryCard(const ScreenplayBibleEntry& entry, QWidget* parent) {
   small = scaledFont(small, 0.8);
   kind->setFont(small);
   QPalette accent = kind->palette();
-  accent.setColor(QPalette::WindowText, activeAccentColor);
+  accent.setColor(QPalette::WindowText, theme.accent);
   kind->setPalette(accent);
   column->addWidget(kind);
   QLabel* name = wrapped(entry.name, card);
@@ -76,10 +77,15 @@ const QStringList& SeriesBiblePanel::kinds() {
   return all;
 }
 
-SeriesBiblePanel::SeriesBiblePanel(Uuid projectId, std::vector<ScreenplayBibleEntry> entries, SaveCallback onSave,
-                                   QWidget* parent)
-    : QWidget(parent), m_projectId(projectId), m_entries(std::move(entries)), m_onSave(std::move(onSave)) {
+SeriesBiblePanel::SeriesBiblePanel(std::shared_ptr<state::Ref> ref, Uuid projectId,
+                                   std::vector<ScreenplayBibleEntry> entries, SaveCallback onSave, QWidget* parent)
+    : QWidget(parent),
+      m_ref(std::move(ref)),
+      m_projectId(projectId),
+      m_entries(std::move(entries)),
+      m_onSave(std::move(onSave)) {
   setObjectName(QStringLiteral("seriesBiblePanel"));
+  const Theme& theme = themeOf(m_ref);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -126,12 +132,12 @@ SeriesBiblePanel::SeriesBiblePanel(Uuid projectId, std::vector<ScreenplayBibleEn
   m_body->setMaximumHeight(QFontMetrics(m_body->font()).lineSpacing() * 3 + 14);
   column->addWidget(m_body);
   auto* addRow = new QHBoxLayout;
-  m_add = new QPushButton(materialIcon(QStringLiteral("add"), QuorvantaColors::ink, 18), QStringLiteral("Add to bible"),
+  m_add = new QPushButton(materialIcon(QStringLiteral("add"), theme.ink, 18), QStringLiteral("Add to bible"),
                           body);
   m_add->setObjectName(QStringLiteral("bible-add"));
   connect(m_add, &QPushButton::clicked, this, &SeriesBiblePanel::addEntry);
   addRow->addWidget(m_add, 1);
-  m_busy = new BusyRing(activeAccentColor, 16, 2.0, body);
+  m_busy = new BusyRing(theme.accent, 16, 2.0, body);
   m_busy->hide();
   addRow->addWidget(m_busy);
   column->addLayout(addRow);
@@ -154,6 +160,7 @@ QList<QWidget*> SeriesBiblePanel::entryCards() const {
 }
 
 void SeriesBiblePanel::rebuildEntries() {
+  const Theme& theme = themeOf(m_ref);
   while (QLayoutItem* item = m_cards->takeAt(0)) {
     if (QWidget* old = item->widget()) {
       old->hide();
@@ -162,7 +169,7 @@ void SeriesBiblePanel::rebuildEntries() {
     delete item;
   }
   m_empty->setVisible(m_entries.empty());
-  for (const ScreenplayBibleEntry& entry : m_entries) m_cards->addWidget(entryCard(entry, m_empty->parentWidget()));
+  for (const ScreenplayBibleEntry& entry : m_entries) m_cards->addWidget(entryCard(theme, entry, m_empty->parentWidget()));
 }
 
 void SeriesBiblePanel::setSaving(bool saving) {

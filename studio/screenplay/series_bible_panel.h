@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -20,6 +21,10 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 // What "Add to bible" asks the host to store: a new entry of the project, name and body trimmed.
 struct SeriesBibleEntryDraft {
@@ -39,8 +44,8 @@ class SeriesBiblePanel : public QWidget {
   // "character" (the default), "location", "rule", "arc", "continuity".
   static const QStringList& kinds();
 
-  SeriesBiblePanel(Uuid projectId, std::vector<ScreenplayBibleEntry> entries, SaveCallback onSave,
-                   QWidget* parent = nullptr);
+  SeriesBiblePanel(std::shared_ptr<state::Ref> ref, Uuid projectId, std::vector<ScreenplayBibleEntry> entries,
+                   SaveCallback onSave, QWidget* parent = nullptr);
 
   void setEntries(std::vector<ScreenplayBibleEntry> entries);
 
@@ -65,6 +70,7 @@ class SeriesBiblePanel : public QWidget {
   void setSaving(bool saving);
   void rebuildEntries();
 
+  std::shared_ptr<state::Ref> m_ref;
   Uuid m_projectId;
   std::vector<ScreenplayBibleEntry> m_entries;
   SaveCallback m_onSave;

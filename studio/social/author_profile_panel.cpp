@@ -14,7 +14,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/social/social_shared.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -35,7 +34,7 @@ namespace {
 // A link row of the profile header: an icon and an underlined text in the primary colour.
 class LinkRow : public QWidget {
  public:
-  LinkRow(const QString& icon, const QString& text, std::function<void()> onOpen, QWidget* parent)
+  LinkRow(const Theme& theme, const QString& icon, const QString& text, std::function<void()> onOpen, QWidget* parent)
       : QWidget(parent), m_onOpen(std::move(onOpen)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -43,12 +42,12 @@ class LinkRow : public QWidget {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* picture = new QLabel(this);
-    picture->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 16));
+    picture->setPixmap(materialIconPixmap(icon, theme.softInk, 16));
     row->addWidget(picture);
     m_text = new QLabel(text, this);
     m_text->setObjectName(QStringLiteral("linkText"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(accentInk(activeAccentColor).name()));
+    m_text->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(accentInk(theme.accent).name()));
     row->addWidget(m_text);
     row->addStretch(1);
   }
@@ -71,14 +70,14 @@ class LinkRow : public QWidget {
   QLabel* m_text;
 };
 
-QLabel* chip(const QString& text, QWidget* parent) {
+QLabel* chip(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("genreChip"));
   label->setTextFormat(Qt::PlainText);
-  QColor tint = activeAccentColor;
+  QColor tint = theme.accent;
   tint.setAlphaF(0.10f);
   label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-size: 11px;")
-                           .arg(cssColor(tint), accentInk(activeAccentColor).name()));
+                           .arg(cssColor(tint), accentInk(theme.accent).name()));
   return label;
 }
 
@@ -108,9 +107,10 @@ _AuthorDetailPanel::_AuthorDetailPanel(state::Ref& ref, AuthorProfile author, bo
   setObjectName(QStringLiteral("authorDetailPanel"));
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(0, 0, 0, 0);
+  const Theme& theme = themeOf(m_ref);
   auto* spinner = new QWidget(this);
   auto* column = new QVBoxLayout(spinner);
-  column->addWidget(new BusyRing(activeAccentColor, 24, 2.4, spinner), 0, Qt::AlignCenter);
+  column->addWidget(new BusyRing(theme.accent, 24, 2.4, spinner), 0, Qt::AlignCenter);
   _show(spinner);
   _load(QPointer<_AuthorDetailPanel>(this), *m_ref, m_author.id);
 }
@@ -166,6 +166,7 @@ void _AuthorDetailPanel::_styleStar() {
 }
 
 void _AuthorDetailPanel::_buildProfile() {
+  const Theme& theme = themeOf(m_ref);
   const AuthorProfile& p = *m_profile;
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("profileContent"));
@@ -199,14 +200,14 @@ void _AuthorDetailPanel::_buildProfile() {
   facts->addLayout(nameRow);
   if (p.websiteUrl && !p.websiteUrl->isEmpty()) {
     const QString address = *p.websiteUrl;
-    auto* website = new LinkRow(QStringLiteral("language"), address, [this, address] { openExternalLink(m_opener, address); }, page);
+    auto* website = new LinkRow(theme, QStringLiteral("language"), address, [this, address] { openExternalLink(m_opener, address); }, page);
     website->setObjectName(QStringLiteral("websiteLink"));
     facts->addWidget(website);
   }
   const std::optional<QUrl> site = m_ref->read(blogSiteProvider);
   if (p.blog && p.blog->isPublic && site) {
     const QUrl address = blogPageUrl(*site, p.blog->slug);
-    auto* blog = new LinkRow(QStringLiteral("rss_feed"), QStringLiteral("Blog"), [this, address] {
+    auto* blog = new LinkRow(theme, QStringLiteral("rss_feed"), QStringLiteral("Blog"), [this, address] {
       openExternalLink(m_opener, address.toString(QUrl::FullyEncoded));
     }, page);
     blog->setObjectName(QStringLiteral("blogLink"));
@@ -216,7 +217,7 @@ void _AuthorDetailPanel::_buildProfile() {
   if (!genres.isEmpty()) {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
-    for (const QString& genre : genres) chips->addWidget(chip(genre, page));
+    for (const QString& genre : genres) chips->addWidget(chip(theme, genre, page));
     chips->addStretch(1);
     facts->addLayout(chips);
   }
@@ -247,7 +248,7 @@ void _AuthorDetailPanel::_buildProfile() {
       if (work.genre || work.year) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        if (work.genre) line->addWidget(chip(*work.genre, card));
+        if (work.genre) line->addWidget(chip(theme, *work.genre, card));
         if (work.year) line->addWidget(plainLabel(QString::number(*work.year), QStringLiteral("workYear"), card));
         line->addStretch(1);
         texts->addLayout(line);
@@ -337,7 +338,7 @@ void _FavoritesPanel::render(const state::AsyncValue<std::vector<AuthorProfile>>
     rows->setSpacing(0);
     for (const AuthorProfile& author : *favorites.value) {
       const bool selected = selectedId && *selectedId == author.id;
-      auto* row = new _SelectableRow(QStringLiteral("favoriteRow"), selected, [this, author] { if (m_onSelect) m_onSelect(author); }, list);
+      auto* row = new _SelectableRow(theme, QStringLiteral("favoriteRow"), selected, [this, author] { if (m_onSelect) m_onSelect(author); }, list);
       row->setProperty("authorId", author.id.toString());
       auto* line = new QHBoxLayout(row);
       line->setContentsMargins(12, 6, 6, 6);

@@ -18,7 +18,6 @@
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QCheckBox>
@@ -114,6 +113,7 @@ void openBlogPostTab(state::Ref& ref, const BlogPost& post) {
 
 _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("createBlogView"));
+  const Theme& theme = themeOf(m_ref);
   auto* outer = new QVBoxLayout(this);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("createBlogCard"));
@@ -123,7 +123,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(12);
   auto* icon = new QLabel(card);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("rss_feed"), activeAccentColor, 36));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("rss_feed"), theme.accent, 36));
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon);
   auto* heading = plain(QStringLiteral("Start your blog"), card);
@@ -133,7 +133,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   auto* line = plain(QStringLiteral("Share your writing journey, tips, and stories with the Quorvanta community."), card);
   line->setWordWrap(true);
   line->setAlignment(Qt::AlignCenter);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   column->addWidget(line);
   m_title = new QLineEdit(card);
   m_title->setObjectName(QStringLiteral("blogTitleField"));
@@ -190,6 +190,7 @@ void _CreateBlogView::_setCreating(bool creating) {
 _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_blog(std::move(blog)) {
   setObjectName(QStringLiteral("blogManagementView"));
+  const Theme& theme = themeOf(m_ref);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -240,7 +241,7 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
   switchTexts->addWidget(plain(QStringLiteral("Public blog"), card));
   m_subtitle = plain(QString(), card);
   m_subtitle->setObjectName(QStringLiteral("publicBlogSubtitle"));
-  m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QuorvantaColors::softInk.name()));
+  m_subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme.softInk.name()));
   switchTexts->addWidget(m_subtitle);
   switchRow->addLayout(switchTexts, 1);
   m_public = new QCheckBox(card);
@@ -251,7 +252,7 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
   cardColumn->addLayout(switchRow);
   column->addWidget(card);
 
-  m_newPost = new QPushButton(materialIcon(QStringLiteral("add"), activeAccentColor, 16), QStringLiteral("New Post"), page);
+  m_newPost = new QPushButton(materialIcon(QStringLiteral("add"), theme.accent, 16), QStringLiteral("New Post"), page);
   m_newPost->setObjectName(QStringLiteral("newPostButton"));
   m_newPost->setProperty("buttonKind", "text");
   connect(m_newPost, &QPushButton::clicked, this, [this] {

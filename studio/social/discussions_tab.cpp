@@ -14,7 +14,6 @@
 #include "studio/social/discussions_tab_new_post.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -95,7 +94,7 @@ class LineLimitedLabel : public QLabel {
   int m_lines;
 };
 
-QWidget* tagFlow(const std::vector<QString>& tags, std::size_t limit, const std::function<void(const QString&)>& onTap,
+QWidget* tagFlow(const Theme& theme, const std::vector<QString>& tags, std::size_t limit, const std::function<void(const QString&)>& onTap,
                  QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("tagChips"));
@@ -103,7 +102,7 @@ QWidget* tagFlow(const std::vector<QString>& tags, std::size_t limit, const std:
   flow->setContentsMargins(0, 0, 0, 0);
   for (std::size_t i = 0; i < tags.size() && i < limit; ++i) {
     const QString tag = tags[i];
-    flow->addWidget(_TagChip(tag, [onTap, tag] { onTap(tag); }, box));
+    flow->addWidget(_TagChip(theme, tag, [onTap, tag] { onTap(tag); }, box));
   }
   return box;
 }
@@ -111,10 +110,11 @@ QWidget* tagFlow(const std::vector<QString>& tags, std::size_t limit, const std:
 // One entry of the feed; a tap anywhere but on a chip or an arrow selects its post.
 class PostListTile : public QWidget {
  public:
-  PostListTile(const DiscussionPost& post, bool selected, std::optional<std::int64_t> vote, Timestamp now,
+  PostListTile(const state::SharedRef& ref, const DiscussionPost& post, bool selected, std::optional<std::int64_t> vote, Timestamp now,
                const DiscussionAvatarMaker& avatar, std::function<void()> onTap,
                const std::function<void(const QString&)>& onTag, std::function<void(int)> onVote, QWidget* parent)
       : QWidget(parent), m_onTap(std::move(onTap)) {
+    const Theme& theme = themeOf(ref);
     setObjectName(QStringLiteral("postTile"));
     setProperty("postId", post.id.toString());
     setProperty("selected", selected);
@@ -123,7 +123,7 @@ class PostListTile : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(post.title);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(selected ? QStringLiteral("#postTile { background: %1; }").arg(cssColor(activeAccentColor, 0.08))
+    setStyleSheet(selected ? QStringLiteral("#postTile { background: %1; }").arg(cssColor(theme.accent, 0.08))
                            : QStringLiteral("#postTile { background: transparent; }"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +132,7 @@ class PostListTile : public QWidget {
     bar->setObjectName(QStringLiteral("selectionBar"));
     bar->setFixedWidth(3);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("background: %1;").arg(selected ? cssColor(activeAccentColor) : QStringLiteral("transparent")));
+    bar->setStyleSheet(QStringLiteral("background: %1;").arg(selected ? cssColor(theme.accent) : QStringLiteral("transparent")));
     outer->addWidget(bar);
 
     auto* body = new QVBoxLayout;
@@ -149,26 +149,26 @@ class PostListTile : public QWidget {
     auto* title = new LineLimitedLabel(post.title, 2, this);
     title->setObjectName(QStringLiteral("postTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: %2px;")
-                             .arg(cssColor(selected ? accentInk(activeAccentColor) : QuorvantaColors::ink))
-                             .arg(scaled(14)));
+                             .arg(cssColor(selected ? accentInk(theme.accent) : theme.ink))
+                             .arg(theme.scaled(14)));
     names->addWidget(title);
-    auto* pen = discussionText(discussionAuthorName(author), this, discussionMutedCss());
+    auto* pen = discussionText(discussionAuthorName(author), this, discussionMutedCss(theme));
     pen->setObjectName(QStringLiteral("authorName"));
     names->addWidget(pen);
     top->addLayout(names, 1);
     body->addLayout(top);
-    if (!post.tags.empty()) body->addWidget(tagFlow(post.tags, kTileTags, onTag, this));
+    if (!post.tags.empty()) body->addWidget(tagFlow(theme, post.tags, kTileTags, onTag, this));
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(6);
-    bottom->addWidget(new _VoteRow(post.upvotes, post.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, this));
+    bottom->addWidget(new _VoteRow(ref, post.upvotes, post.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, this));
     bottom->addSpacing(8);
-    bottom->addWidget(iconOnly(QStringLiteral("chat_bubble_outline"), QuorvantaColors::softInk, 16, this));
-    auto* comments = discussionText(QString::number(post.commentCount), this, discussionMutedCss());
+    bottom->addWidget(iconOnly(QStringLiteral("chat_bubble_outline"), theme.softInk, 16, this));
+    auto* comments = discussionText(QString::number(post.commentCount), this, discussionMutedCss(theme));
     comments->setObjectName(QStringLiteral("commentCount"));
     bottom->addWidget(comments);
     bottom->addStretch(1);
-    auto* when = discussionText(_timeAgo(post.createdAt, now), this, discussionMutedCss());
+    auto* when = discussionText(_timeAgo(post.createdAt, now), this, discussionMutedCss(theme));
     when->setObjectName(QStringLiteral("timeAgo"));
     bottom->addWidget(when);
     body->addLayout(bottom);
@@ -193,8 +193,9 @@ class PostListTile : public QWidget {
 };
 
 // A comment: avatar, pen name, time and the vote control over the body.
-QWidget* commentCard(const DiscussionComment& comment, std::optional<std::int64_t> vote, Timestamp now,
+QWidget* commentCard(const state::SharedRef& ref, const DiscussionComment& comment, std::optional<std::int64_t> vote, Timestamp now,
                      const DiscussionAvatarMaker& avatar, std::function<void(int)> onVote, QWidget* parent) {
+  const Theme& theme = themeOf(ref);
   auto* card = new QWidget(parent);
   card->setObjectName(QStringLiteral("commentCard"));
   card->setProperty("commentId", comment.id.toString());
@@ -205,9 +206,9 @@ QWidget* commentCard(const DiscussionComment& comment, std::optional<std::int64_
   column->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  addDiscussionByline(top, comment.author.get(), comment.createdAt, now, avatar, card);
+  addDiscussionByline(theme, top, comment.author.get(), comment.createdAt, now, avatar, card);
   top->addStretch(1);
-  top->addWidget(new _VoteRow(comment.upvotes, comment.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, card));
+  top->addWidget(new _VoteRow(ref, comment.upvotes, comment.downvotes, vote, [onVote] { onVote(1); }, [onVote] { onVote(-1); }, card));
   column->addLayout(top);
   auto* body = discussionParagraph(comment.body, card);
   body->setObjectName(QStringLiteral("commentBody"));
@@ -237,21 +238,21 @@ class PostDetailPanel : public QScrollArea {
 
     auto* title = discussionParagraph(m_post.title, page);
     title->setObjectName(QStringLiteral("postDetailTitle"));
-    title->setFont(discussionHeadingFont(22));
+    title->setFont(discussionHeadingFont(theme, 22));
     column->addWidget(title);
 
     const Timestamp now = nowOf(*m_ref);
     auto* authorRow = new QHBoxLayout;
     authorRow->setSpacing(8);
-    addDiscussionByline(authorRow, m_post.author.get(), m_post.createdAt, now, m_avatar, page);
+    addDiscussionByline(theme, authorRow, m_post.author.get(), m_post.createdAt, now, m_avatar, page);
     authorRow->addStretch(1);
     const Uuid postId = m_post.id;
-    m_postVotes = new _VoteRow(m_post.upvotes, m_post.downvotes, std::nullopt, [this, postId] { votePost(postId, 1); },
+    m_postVotes = new _VoteRow(m_ref, m_post.upvotes, m_post.downvotes, std::nullopt, [this, postId] { votePost(postId, 1); },
                                [this, postId] { votePost(postId, -1); }, page);
     authorRow->addWidget(m_postVotes);
     column->addLayout(authorRow);
 
-    if (!m_post.tags.empty()) column->addWidget(tagFlow(m_post.tags, m_post.tags.size(), onTag, page));
+    if (!m_post.tags.empty()) column->addWidget(tagFlow(theme, m_post.tags, m_post.tags.size(), onTag, page));
 
     auto* bodyBox = new QWidget(page);
     bodyBox->setObjectName(QStringLiteral("postBodyBox"));
@@ -355,6 +356,7 @@ class PostDetailPanel : public QScrollArea {
   }
 
   void render() {
+    const Theme& theme = themeOf(m_ref);
     const auto& votes = m_watcher->watch(myVotesProvider);
     m_postVotes->setVote(discussionVoteOn(votes, m_post.id));
     const auto& comments = m_watcher->watch(postCommentsProvider(m_post.id));
@@ -365,12 +367,12 @@ class PostDetailPanel : public QScrollArea {
     if (comments.hasError()) {
       m_commentColumn->addWidget(discussionError(QStringLiteral("Error loading comments: "), comments.error, m_comments));
     } else if (!comments.value) {
-      m_commentColumn->addWidget(discussionLoading(m_comments));
+      m_commentColumn->addWidget(discussionLoading(theme, m_comments));
     } else {
       const Timestamp now = nowOf(*m_ref);
       for (const DiscussionComment& comment : *comments.value) {
         const Uuid id = comment.id;
-        m_commentColumn->addWidget(commentCard(comment, discussionVoteOn(votes, id), now, m_avatar,
+        m_commentColumn->addWidget(commentCard(m_ref, comment, discussionVoteOn(votes, id), now, m_avatar,
                                                [this, id](int value) { voteComment(id, value); }, m_comments));
       }
     }
@@ -392,14 +394,14 @@ class PostDetailPanel : public QScrollArea {
 using namespace discussions_tab;
 
 DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avatar, QWidget* parent)
-    : QWidget(parent), m_ref(std::move(ref)), m_avatar(avatar ? std::move(avatar) : DiscussionAvatarMaker(plainDiscussionAvatar)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_avatar(avatar ? std::move(avatar) : plainDiscussionAvatar(m_ref)) {
   const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("discussionsTab"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  m_header = discussionHeaderBand(QStringLiteral("discussionsHeader"), QStringLiteral("forum"), QStringLiteral("Discussions"), this);
+  m_header = discussionHeaderBand(theme, QStringLiteral("discussionsHeader"), QStringLiteral("forum"), QStringLiteral("Discussions"), this);
   column->addWidget(m_header);
 
   m_narrowBar = new QWidget(this);
@@ -493,7 +495,7 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   m_readingArea->setObjectName(QStringLiteral("readingArea"));
   auto* reading = new QVBoxLayout(m_readingArea);
   reading->setContentsMargins(0, 0, 0, 0);
-  m_placeholder = discussionEmptyState(QStringLiteral("forum"), theme.softInk,
+  m_placeholder = discussionEmptyState(theme, QStringLiteral("forum"), theme.softInk,
                                        QStringLiteral("Select a post to read."), m_readingArea);
   m_placeholder->setObjectName(QStringLiteral("readingPlaceholder"));
   reading->addWidget(m_placeholder, 1);
@@ -600,9 +602,9 @@ void DiscussionsTab::renderList() {
   if (feed.hasError()) {
     rows->addWidget(discussionError(QStringLiteral("Error: "), feed.error, m_listContent));
   } else if (!feed.value) {
-    rows->addWidget(discussionLoading(m_listContent));
+    rows->addWidget(discussionLoading(theme, m_listContent));
   } else if (feed.value->empty()) {
-    rows->addWidget(discussionEmptyState(QStringLiteral("forum"), theme.softInk,
+    rows->addWidget(discussionEmptyState(theme, QStringLiteral("forum"), theme.softInk,
                                          QStringLiteral("No posts yet. Be the first!"), m_listContent));
   } else {
     const Timestamp now = nowOf(*m_ref);
@@ -617,7 +619,7 @@ void DiscussionsTab::renderList() {
       first = false;
       const Uuid id = post.id;
       rows->addWidget(new PostListTile(
-          post, m_selected && m_selected->id == id, discussionVoteOn(votes, id), now, m_avatar,
+          m_ref, post, m_selected && m_selected->id == id, discussionVoteOn(votes, id), now, m_avatar,
           [this, post] { selectPost(post); }, [this](const QString& tag) { chooseTagFromList(tag); },
           [this, id](int value) {
             startUserAction(this, QStringLiteral("voting on the post"),

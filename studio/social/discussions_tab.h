@@ -30,7 +30,7 @@ class ProviderWatcher;
 class DiscussionsTab : public QWidget {
   Q_OBJECT
  public:
-  DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avatar = plainDiscussionAvatar, QWidget* parent = nullptr);
+  DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avatar = {}, QWidget* parent = nullptr);
 
   QLineEdit* searchField() const { return m_search; }
   QPushButton* postButton() const { return m_postButton; }

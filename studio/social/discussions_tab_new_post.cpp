@@ -4,10 +4,11 @@
 #include "platform/async/user_action.h"
 #include "studio/events/collaboration_events.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/social/discussions_tab_parts.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +87,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions acti
       m_cancel(actions.cancel),
       m_submit(actions.submit) {
   setObjectName(QStringLiteral("newPostDialog"));
+  const Theme& theme = themeOf(m_ref);
   m_cancel->disconnect();
   connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_submit, &QPushButton::clicked, this, &_NewPostDialog::_submit);
@@ -102,7 +104,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions acti
   m_error->hide();
   column->addWidget(m_error);
   auto* note = discussionText(QStringLiteral("Posts are reviewed before appearing publicly."), content(),
-                              QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+                              QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   note->setWordWrap(true);
   column->addWidget(note);
 
@@ -120,7 +122,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions acti
 
   m_tags = new QLineEdit;
   QuorvantaDialog::inputDecoration(m_tags, QStringLiteral("Tags"), QStringLiteral("fantasy, worldbuilding, writing-tips"),
-                                   materialIcon(QStringLiteral("sell"), QuorvantaColors::softInk, 18, IconStyle::outlined));
+                                   materialIcon(QStringLiteral("sell"), theme.softInk, 18, IconStyle::outlined));
   column->addWidget(labelled(QStringLiteral("Tags"), m_tags, content()));
   m_title->setFocus();
 }

@@ -2,9 +2,10 @@
 
 #include "platform/async/user_action.h"
 #include "studio/components/busy_ring.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,27 +24,33 @@ constexpr std::int64_t kDay = 24 * kHour;
 // The round tinted disc that stands in for the community section's avatar.
 class PlainAvatar : public QWidget {
  public:
-  explicit PlainAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
+  PlainAvatar(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
+    setFixedSize(32, 32);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = activeAccentColor;
+    QColor fill = theme.accent;
     fill.setAlphaF(0.10);
-    QColor edge = activeAccentColor;
+    QColor edge = theme.accent;
     edge.setAlphaF(0.20);
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
-QString tagCss() {
+QString tagCss(const Theme& theme) {
   return QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 2px 8px;"
                         " font-size: %3px; font-weight: 600;")
-      .arg(cssColor(accentInk(activeAccentColor)), cssColor(activeAccentColor, 0.10))
-      .arg(scaled(12));
+      .arg(cssColor(accentInk(theme.accent)), cssColor(theme.accent, 0.10))
+      .arg(theme.scaled(12));
 }
 
 }  // namespace
@@ -66,8 +73,10 @@ QString discussionAuthorName(const AuthorProfile* author) {
   return QStringLiteral("Anonymous");
 }
 
-QWidget* plainDiscussionAvatar(const std::optional<QString>&, const std::optional<QString>&, QWidget* parent) {
-  return new PlainAvatar(parent);
+DiscussionAvatarMaker plainDiscussionAvatar(std::shared_ptr<state::Ref> ref) {
+  return [ref = std::move(ref)](const std::optional<QString>&, const std::optional<QString>&, QWidget* parent) -> QWidget* {
+    return new PlainAvatar(ref, parent);
+  };
 }
 
 QLabel* discussionText(const QString& text, QWidget* parent, const QString& css) {
@@ -77,46 +86,47 @@ QLabel* discussionText(const QString& text, QWidget* parent, const QString& css)
   return label;
 }
 
-QFont discussionHeadingFont(int pixels) {
+QFont discussionHeadingFont(const Theme& theme, int pixels) {
   QFont heading(headingFontFamily());
-  heading.setPixelSize(scaled(pixels));
+  heading.setPixelSize(theme.scaled(pixels));
   heading.setBold(true);
   return heading;
 }
 
-QWidget* discussionHeaderBand(const QString& objectName, const QString& icon, const QString& title, QWidget* parent) {
+QWidget* discussionHeaderBand(const Theme& theme, const QString& objectName, const QString& icon, const QString& title,
+                              QWidget* parent) {
   auto* band = new QWidget(parent);
   band->setObjectName(objectName);
   band->setAttribute(Qt::WA_StyledBackground, true);
   band->setStyleSheet(QStringLiteral("#%1 { background: %2; border-bottom: 1px solid %3; }")
-                          .arg(objectName, cssColor(activeAccentColor, 0.04), cssColor(QuorvantaColors::ink, 0.10)));
+                          .arg(objectName, cssColor(theme.accent, 0.04), cssColor(theme.ink, 0.10)));
   auto* column = new QVBoxLayout(band);
   column->setContentsMargins(20, 14, 20, 14);
   column->setSpacing(8);
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   auto* picture = new QLabel(band);
-  picture->setPixmap(materialIconPixmap(icon, activeAccentColor, 24, IconStyle::outlined, band->devicePixelRatioF()));
+  picture->setPixmap(materialIconPixmap(icon, theme.accent, 24, IconStyle::outlined, band->devicePixelRatioF()));
   row->addWidget(picture);
   auto* heading = discussionText(title, band);
-  heading->setFont(discussionHeadingFont(22));
+  heading->setFont(discussionHeadingFont(theme, 22));
   row->addWidget(heading);
   row->addStretch(1);
   column->addLayout(row);
   return band;
 }
 
-QString discussionMutedCss(int size) {
-  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(size));
+QString discussionMutedCss(const Theme& theme, int size) {
+  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(size));
 }
 
-void addDiscussionByline(QBoxLayout* row, const AuthorProfile* author, const std::optional<Timestamp>& createdAt,
-                         Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent) {
+void addDiscussionByline(const Theme& theme, QBoxLayout* row, const AuthorProfile* author,
+                         const std::optional<Timestamp>& createdAt, Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent) {
   row->addWidget(avatar(author ? author->penName : std::nullopt, author ? author->avatarUrl : std::nullopt, parent));
   auto* name = discussionText(discussionAuthorName(author), parent, QStringLiteral("font-weight: 600;"));
   name->setObjectName(QStringLiteral("authorName"));
   row->addWidget(name);
-  auto* when = discussionText(_timeAgo(createdAt, now), parent, discussionMutedCss());
+  auto* when = discussionText(_timeAgo(createdAt, now), parent, discussionMutedCss(theme));
   when->setObjectName(QStringLiteral("timeAgo"));
   row->addWidget(when);
 }
@@ -128,9 +138,9 @@ QLabel* discussionParagraph(const QString& text, QWidget* parent, const QString&
   return label;
 }
 
-_VoteRow::_VoteRow(std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote, std::function<void()> onUp,
-                   std::function<void()> onDown, QWidget* parent)
-    : QWidget(parent), m_vote(vote) {
+_VoteRow::_VoteRow(std::shared_ptr<state::Ref> ref, std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote,
+                   std::function<void()> onUp, std::function<void()> onDown, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_vote(vote) {
   setObjectName(QStringLiteral("voteRow"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +184,8 @@ void _VoteRow::setVote(std::optional<std::int64_t> vote) {
 }
 
 void _VoteRow::restyle() {
-  const QColor muted = QuorvantaColors::softInk;
+  const Theme& theme = themeOf(m_ref);
+  const QColor muted = theme.softInk;
   const bool up = m_vote == 1;
   const bool down = m_vote == -1;
   const QColor upColor = up ? QColor::fromRgba(kUpColor) : muted;
@@ -185,13 +196,13 @@ void _VoteRow::restyle() {
   m_upButton->setProperty("filled", up);
   m_downButton->setProperty("filled", down);
   const QString count = QStringLiteral("color: %1; font-size: %2px; font-weight: 600;");
-  m_upCount->setStyleSheet(count.arg(cssColor(upColor)).arg(scaled(12)));
-  m_downCount->setStyleSheet(count.arg(cssColor(downColor)).arg(scaled(12)));
+  m_upCount->setStyleSheet(count.arg(cssColor(upColor)).arg(theme.scaled(12)));
+  m_downCount->setStyleSheet(count.arg(cssColor(downColor)).arg(theme.scaled(12)));
   m_upCount->setProperty("ink", upColor.rgba());
   m_downCount->setProperty("ink", downColor.rgba());
 }
 
-QPushButton* _TagChip(const QString& tag, std::function<void()> onTap, QWidget* parent) {
+QPushButton* _TagChip(const Theme& theme, const QString& tag, std::function<void()> onTap, QWidget* parent) {
   auto* chip = new QPushButton(parent);
   chip->setObjectName(QStringLiteral("tagChip"));
   // A push button would read "&" as a shortcut mark; the tag is shown exactly as written.
@@ -200,7 +211,7 @@ QPushButton* _TagChip(const QString& tag, std::function<void()> onTap, QWidget* 
   chip->setProperty("tag", tag);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setStyleSheet(QStringLiteral("QPushButton { %1 } QPushButton:focus { outline: 2px solid %2; }")
-                          .arg(tagCss(), cssColor(activeAccentColor)));
+                          .arg(tagCss(theme), cssColor(theme.accent)));
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QObject::connect(chip, &QPushButton::clicked, chip, [fn = std::move(onTap)] {
     if (fn) fn();
@@ -208,19 +219,19 @@ QPushButton* _TagChip(const QString& tag, std::function<void()> onTap, QWidget* 
   return chip;
 }
 
-QLabel* _TagBadge(const QString& tag, QWidget* parent) {
-  auto* badge = discussionText(QStringLiteral("#") + tag, parent, tagCss());
+QLabel* _TagBadge(const Theme& theme, const QString& tag, QWidget* parent) {
+  auto* badge = discussionText(QStringLiteral("#") + tag, parent, tagCss(theme));
   badge->setObjectName(QStringLiteral("tagBadge"));
   badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return badge;
 }
 
-QWidget* discussionLoading(QWidget* parent) {
+QWidget* discussionLoading(const Theme& theme, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("loadingState"));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 24, 0, 24);
-  column->addWidget(new BusyRing(activeAccentColor, 28, 3, box), 0, Qt::AlignCenter);
+  column->addWidget(new BusyRing(theme.accent, 28, 3, box), 0, Qt::AlignCenter);
   return box;
 }
 
@@ -233,7 +244,8 @@ QLabel* discussionError(const QString& prefix, const std::exception_ptr& error, 
   return label;
 }
 
-QWidget* discussionEmptyState(const QString& icon, const QColor& iconColor, const QString& text, QWidget* parent) {
+QWidget* discussionEmptyState(const Theme& theme, const QString& icon, const QColor& iconColor, const QString& text,
+                              QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("emptyState"));
   auto* column = new QVBoxLayout(box);
@@ -242,7 +254,7 @@ QWidget* discussionEmptyState(const QString& icon, const QColor& iconColor, cons
   auto* picture = new QLabel(box);
   picture->setPixmap(materialIconPixmap(icon, iconColor, 48, IconStyle::outlined, box->devicePixelRatioF()));
   column->addWidget(picture, 0, Qt::AlignCenter);
-  auto* line = discussionText(text, box, QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+  auto* line = discussionText(text, box, QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   line->setAlignment(Qt::AlignCenter);
   line->setWordWrap(true);
   column->addWidget(line);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -22,6 +23,11 @@ class QLabel;
 class QToolButton;
 
 namespace qv {
+
+struct Theme;
+namespace state {
+class Ref;
+}
 
 // "just now", "5m ago", "3h ago", "2d ago", "4w ago", "11mo ago", "2y ago"; "" without a time. A
 // time in the future reads "just now". Whole units, cut toward zero.
@@ -31,25 +37,26 @@ QString _timeAgo(const std::optional<Timestamp>& time, Timestamp now);
 QString discussionAuthorName(const AuthorProfile* author);
 
 // The round avatar of an author (pen name and picture address, either may be absent), 32 logical
-// pixels. The community section hands in its own; without one the circle is a plain tinted disc.
+// pixels. The community section hands in its own; without one the circle is a plain disc tinted
+// with the accent of the theme `ref` serves.
 using DiscussionAvatarMaker =
     std::function<QWidget*(const std::optional<QString>& penName, const std::optional<QString>& avatarUrl, QWidget* parent)>;
-QWidget* plainDiscussionAvatar(const std::optional<QString>& penName, const std::optional<QString>& avatarUrl,
-                               QWidget* parent);
+DiscussionAvatarMaker plainDiscussionAvatar(std::shared_ptr<state::Ref> ref);
 
 // The heading typeface, bold, at `pixels` (scaled): page titles and the open post's title.
-QFont discussionHeadingFont(int pixels);
+QFont discussionHeadingFont(const Theme& theme, int pixels);
 // A page's header: a light band with a bottom border holding the icon and the title in the heading
 // font. Its layout is a column, so a page can add rows under the title.
-QWidget* discussionHeaderBand(const QString& objectName, const QString& icon, const QString& title, QWidget* parent);
+QWidget* discussionHeaderBand(const Theme& theme, const QString& objectName, const QString& icon, const QString& title,
+                              QWidget* parent);
 
 // The style of the small muted lines: pen names under titles, times, counts.
-QString discussionMutedCss(int size = 12);
+QString discussionMutedCss(const Theme& theme, int size = 12);
 
 // The line that names who wrote a post or comment: avatar, pen name (or "Anonymous") and the time
 // since `createdAt`, added to `row`.
-void addDiscussionByline(QBoxLayout* row, const AuthorProfile* author, const std::optional<Timestamp>& createdAt,
-                         Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent);
+void addDiscussionByline(const Theme& theme, QBoxLayout* row, const AuthorProfile* author,
+                         const std::optional<Timestamp>& createdAt, Timestamp now, const DiscussionAvatarMaker& avatar, QWidget* parent);
 
 // A label that shows its text as it stands: titles, bodies, tags and names come from other authors.
 QLabel* discussionText(const QString& text, QWidget* parent, const QString& css = {});
@@ -66,8 +73,8 @@ class _VoteRow : public QWidget {
   static constexpr QRgb kUpColor = 0xFF2E7D32;
   static constexpr QRgb kDownColor = 0xFFC62828;
 
-  _VoteRow(std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote, std::function<void()> onUp,
-           std::function<void()> onDown, QWidget* parent = nullptr);
+  _VoteRow(std::shared_ptr<state::Ref> ref, std::int64_t up, std::int64_t down, std::optional<std::int64_t> vote,
+           std::function<void()> onUp, std::function<void()> onDown, QWidget* parent = nullptr);
   void setCounts(std::int64_t up, std::int64_t down);
   void setVote(std::optional<std::int64_t> vote);
   std::optional<std::int64_t> vote() const { return m_vote; }
@@ -79,6 +86,7 @@ class _VoteRow : public QWidget {
  private:
   void restyle();
 
+  std::shared_ptr<state::Ref> m_ref;
   QToolButton* m_upButton;
   QToolButton* m_downButton;
   QLabel* m_upCount;
@@ -87,14 +95,15 @@ class _VoteRow : public QWidget {
 };
 
 // "#" and the tag in the accent colour on a light tint; tappable when given an action.
-QPushButton* _TagChip(const QString& tag, std::function<void()> onTap, QWidget* parent);
+QPushButton* _TagChip(const Theme& theme, const QString& tag, std::function<void()> onTap, QWidget* parent);
 // The same look, not tappable.
-QLabel* _TagBadge(const QString& tag, QWidget* parent);
+QLabel* _TagBadge(const Theme& theme, const QString& tag, QWidget* parent);
 
 // A centred progress indicator; "Error: " (or `prefix`) and the error in red; an icon over a line.
-QWidget* discussionLoading(QWidget* parent);
+QWidget* discussionLoading(const Theme& theme, QWidget* parent);
 QLabel* discussionError(const QString& prefix, const std::exception_ptr& error, QWidget* parent);
-QWidget* discussionEmptyState(const QString& icon, const QColor& iconColor, const QString& text, QWidget* parent);
+QWidget* discussionEmptyState(const Theme& theme, const QString& icon, const QColor& iconColor, const QString& text,
+                              QWidget* parent);
 
 // A filled button whose label gives way to a small white progress ring while it is busy (and which
 // is disabled meanwhile).

@@ -8,7 +8,6 @@
 #include "studio/providers/discussion_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -60,26 +59,26 @@ QWidget* modActions(QObject* context, std::function<QCoro::Task<void>()> approve
   return box;
 }
 
-QWidget* card(QWidget* parent, const QString& name) {
+QWidget* card(const Theme& theme, QWidget* parent, const QString& name) {
   auto* c = new QWidget(parent);
   c->setObjectName(name);
   c->setAttribute(Qt::WA_StyledBackground, true);
   c->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 10px; }")
-                       .arg(name, cssColor(QuorvantaColors::ink, 0.08)));
+                       .arg(name, cssColor(theme.ink, 0.08)));
   return c;
 }
 
 QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp now, const DiscussionAvatarMaker& avatar,
                          QWidget* parent) {
   const Theme& theme = themeOf(ref);
-  auto* c = card(parent, QStringLiteral("pendingPostCard"));
+  auto* c = card(theme, parent, QStringLiteral("pendingPostCard"));
   c->setProperty("postId", post.id.toString());
   auto* column = new QVBoxLayout(c);
   column->setContentsMargins(16, 12, 12, 14);
   column->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  addDiscussionByline(top, post.author.get(), post.createdAt, now, avatar, c);
+  addDiscussionByline(theme, top, post.author.get(), post.createdAt, now, avatar, c);
   top->addStretch(1);
   auto shared = state::SharedRef(ref);
   const Uuid id = post.id;
@@ -97,7 +96,7 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
     auto* tags = new QWidget(c);
     auto* flow = new FlowLayout(tags, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const QString& tag : post.tags) flow->addWidget(_TagBadge(tag, tags));
+    for (const QString& tag : post.tags) flow->addWidget(_TagBadge(theme, tag, tags));
     column->addWidget(tags);
   }
   return c;
@@ -105,7 +104,8 @@ QWidget* pendingPostCard(state::Ref& ref, const DiscussionPost& post, Timestamp 
 
 QWidget* pendingCommentCard(state::Ref& ref, const DiscussionComment& comment, Timestamp now,
                             const DiscussionAvatarMaker& avatar, QWidget* parent) {
-  auto* c = card(parent, QStringLiteral("pendingCommentCard"));
+  const Theme& theme = themeOf(ref);
+  auto* c = card(theme, parent, QStringLiteral("pendingCommentCard"));
   c->setProperty("commentId", comment.id.toString());
   auto* row = new QHBoxLayout(c);
   row->setContentsMargins(16, 12, 12, 12);
@@ -119,7 +119,7 @@ QWidget* pendingCommentCard(state::Ref& ref, const DiscussionComment& comment, T
   auto* name = discussionText(discussionAuthorName(author), c, QStringLiteral("font-weight: 600;"));
   name->setObjectName(QStringLiteral("authorName"));
   line->addWidget(name);
-  line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, discussionMutedCss()));
+  line->addWidget(discussionText(_timeAgo(comment.createdAt, now), c, discussionMutedCss(theme)));
   line->addStretch(1);
   column->addLayout(line);
   auto* body = discussionParagraph(comment.body, c);
@@ -152,6 +152,7 @@ class QueueList : public QScrollArea {
 
  private:
   void render() {
+    const Theme& theme = themeOf(m_ref);
     const auto& queue = m_watcher->watch(m_provider);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -161,11 +162,11 @@ class QueueList : public QScrollArea {
       column->addWidget(discussionError(QStringLiteral("Error: "), queue.error, page));
       column->addStretch(1);
     } else if (!queue.value) {
-      column->addWidget(discussionLoading(page));
+      column->addWidget(discussionLoading(theme, page));
       column->addStretch(1);
     } else if (queue.value->empty()) {
       column->addStretch(1);
-      column->addWidget(discussionEmptyState(QStringLiteral("check_circle"), kQueueClear, m_empty, page));
+      column->addWidget(discussionEmptyState(theme, QStringLiteral("check_circle"), kQueueClear, m_empty, page));
       column->addStretch(1);
     } else {
       const Timestamp now = m_ref->read(clockProvider)->now();
@@ -205,12 +206,12 @@ QString moderationBodyPreview(const QString& body) {
 ModerationTab::ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar, QWidget* parent) : QWidget(parent) {
   const Theme& theme = themeOf(ref);
   setObjectName(QStringLiteral("moderationTab"));
-  if (!avatar) avatar = plainDiscussionAvatar;
+  if (!avatar) avatar = plainDiscussionAvatar(ref);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* header = discussionHeaderBand(QStringLiteral("moderationHeader"), QStringLiteral("shield"),
+  auto* header = discussionHeaderBand(theme, QStringLiteral("moderationHeader"), QStringLiteral("shield"),
                                       QStringLiteral("Moderation Queue"), this);
   auto* headerColumn = static_cast<QVBoxLayout*>(header->layout());
   headerColumn->setContentsMargins(20, 14, 20, 0);

@@ -17,7 +17,7 @@ namespace qv {
 class ModerationTab : public QWidget {
   Q_OBJECT
  public:
-  ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar = plainDiscussionAvatar, QWidget* parent = nullptr);
+  ModerationTab(state::SharedRef ref, DiscussionAvatarMaker avatar = {}, QWidget* parent = nullptr);
 
   QTabBar* tabBar() const { return m_tabs; }
   // The two queues' lists: posts, then comments.

@@ -12,7 +12,6 @@
 #include "studio/social/social_shared.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -42,29 +41,29 @@ QWidget* verticalDivider(QWidget* parent) {
 }
 
 // A centred faint icon over a text: the empty states of the directory.
-QWidget* emptyState(const QString& icon, const QString& text, QWidget* parent) {
+QWidget* emptyState(const Theme& theme, const QString& icon, const QString& text, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
   auto* picture = new QLabel(box);
-  picture->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 40, IconStyle::outlined));
+  picture->setPixmap(materialIconPixmap(icon, theme.softInk, 40, IconStyle::outlined));
   picture->setAlignment(Qt::AlignCenter);
   column->addWidget(picture);
   auto* label = new QLabel(text, box);
   label->setObjectName(QStringLiteral("emptyStateText"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  label->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   column->addWidget(label);
   column->addStretch(1);
   return box;
 }
 
-QWidget* centredSpinner(QWidget* parent, int size = 24) {
+QWidget* centredSpinner(const Theme& theme, QWidget* parent, int size = 24) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  column->addWidget(new BusyRing(activeAccentColor, size, 2.4, box), 0, Qt::AlignCenter);
+  column->addWidget(new BusyRing(theme.accent, size, 2.4, box), 0, Qt::AlignCenter);
   column->addStretch(1);
   return box;
 }
@@ -91,8 +90,8 @@ QToolButton* starButton(bool favorite, QColor outline, int size, QWidget* parent
   return star;
 }
 
-QColor faint() {
-  QColor c = QuorvantaColors::softInk;
+QColor faint(const Theme& theme) {
+  QColor c = theme.softInk;
   c.setAlphaF(0.6f);
   return c;
 }
@@ -166,6 +165,7 @@ QStringList _AuthorsTab::genres() {
 _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_opener(opener) {
   setObjectName(QStringLiteral("authorsTab"));
+  const Theme& theme = themeOf(m_ref);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -176,7 +176,7 @@ _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener
   auto* headerRow = new QHBoxLayout(m_header);
   headerRow->setContentsMargins(24, 16, 24, 12);
   auto* headerIcon = new QLabel(m_header);
-  headerIcon->setPixmap(materialIconPixmap(QStringLiteral("person_search"), activeAccentColor, 24));
+  headerIcon->setPixmap(materialIconPixmap(QStringLiteral("person_search"), theme.accent, 24));
   headerRow->addWidget(headerIcon);
   auto* title = new QLabel(QStringLiteral("Author Directory"), m_header);
   title->setObjectName(QStringLiteral("authorsTitle"));
@@ -199,7 +199,7 @@ _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener
   back->setObjectName(QStringLiteral("authorsBack"));
   back->setAutoRaise(true);
   back->setToolTip(QStringLiteral("Back"));
-  back->setIcon(materialIcon(QStringLiteral("arrow_back"), QuorvantaColors::ink, 20));
+  back->setIcon(materialIcon(QStringLiteral("arrow_back"), theme.ink, 20));
   connect(back, &QToolButton::clicked, this, [this] { select(std::nullopt); });
   barRow->addWidget(back);
   m_narrowName = new ElidedLabel(QString(), 1, m_narrowBar);
@@ -229,7 +229,7 @@ _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener
   m_search = new QLineEdit(m_left);
   m_search->setObjectName(QStringLiteral("authorSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search authors…"));
-  m_search->addAction(materialIcon(QStringLiteral("search"), QuorvantaColors::softInk, 18), QLineEdit::LeadingPosition);
+  m_search->addAction(materialIcon(QStringLiteral("search"), theme.softInk, 18), QLineEdit::LeadingPosition);
   left->addWidget(m_search);
   m_genre = new QComboBox(m_left);
   m_genre->setObjectName(QStringLiteral("genreFilter"));
@@ -245,7 +245,7 @@ _AuthorsTab::_AuthorsTab(state::Ref& ref, QWidget* helpButton, UrlOpener* opener
 
   m_detailStack = new QStackedWidget(this);
   m_detailStack->setObjectName(QStringLiteral("authorDetailArea"));
-  m_emptyDetail = emptyState(QStringLiteral("person"), QStringLiteral("Select an author to view their profile."), m_detailStack);
+  m_emptyDetail = emptyState(theme, QStringLiteral("person"), QStringLiteral("Select an author to view their profile."), m_detailStack);
   m_detailStack->addWidget(m_emptyDetail);
   body->addWidget(m_detailStack, 1);
   m_dividerRight = verticalDivider(this);
@@ -317,7 +317,7 @@ void _AuthorsTab::_renderList() {
   if (authors.isLoading() && !authors.hasValue() && m_listSettled) return;
   QWidget* next = nullptr;
   if (authors.isLoading() && !authors.hasValue()) {
-    next = centredSpinner(m_listStack);
+    next = centredSpinner(theme, m_listStack);
   } else if (authors.hasError()) {
     auto* box = new QWidget(m_listStack);
     auto* boxColumn = new QVBoxLayout(box);
@@ -326,7 +326,7 @@ void _AuthorsTab::_renderList() {
     next = box;
   } else if (authors.value->empty()) {
     const bool searching = !m_search->text().isEmpty() || m_chosenGenre.has_value();
-    next = emptyState(QStringLiteral("people"),
+    next = emptyState(theme, QStringLiteral("people"),
                       searching ? QStringLiteral("No authors match your search.") : QStringLiteral("No public authors yet."),
                       m_listStack);
   } else {
@@ -342,7 +342,7 @@ void _AuthorsTab::_renderList() {
     for (const AuthorProfile& author : *authors.value) {
       const bool selected = m_selected && m_selected->id == author.id;
       const bool favorite = std::find(favoriteIds.begin(), favoriteIds.end(), author.id.toString()) != favoriteIds.end();
-      auto* row = new _SelectableRow(QStringLiteral("authorRow"), selected, [this, author] { select(author); }, rows);
+      auto* row = new _SelectableRow(theme, QStringLiteral("authorRow"), selected, [this, author] { select(author); }, rows);
       row->setProperty("authorId", author.id.toString());
       auto* rowLayout = new QHBoxLayout(row);
       rowLayout->setContentsMargins(10, 8, 6, 8);
@@ -363,7 +363,7 @@ void _AuthorsTab::_renderList() {
         texts->addWidget(genreLine);
       }
       rowLayout->addLayout(texts, 1);
-      auto* star = starButton(favorite, faint(), 18, row);
+      auto* star = starButton(favorite, faint(theme), 18, row);
       const Uuid id = author.id;
       connect(star, &QToolButton::clicked, this, [this, id] { toggleFavorite(id); });
       rowLayout->addWidget(star);

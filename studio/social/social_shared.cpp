@@ -3,9 +3,10 @@
 #include "platform/state/ref.h"
 #include "studio/components/avatar/avatar_circle.h"
 #include "studio/components/avatar/avatar_image_loader.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/url_opener.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -69,7 +70,9 @@ void openExternalLink(UrlOpener* opener, const QString& text) {
 
 _AvatarCircle::_AvatarCircle(state::Ref& ref, std::optional<QString> name, std::optional<QString> avatarUrl, int size,
                              QWidget* parent)
-    : QWidget(parent), m_loader(ref.read(avatarImageLoaderProvider)), m_initials(avatarInitials(name)), m_size(size) {
+    : QWidget(parent),
+      m_ref(ref.shared_from_this()),
+      m_loader(ref.read(avatarImageLoaderProvider)), m_initials(avatarInitials(name)), m_size(size) {
   setObjectName(QStringLiteral("avatarCircle"));
   setFixedSize(size, size);
   if (avatarUrl && !avatarUrl->isEmpty()) m_url = avatarUrl;
@@ -84,12 +87,13 @@ _AvatarCircle::_AvatarCircle(state::Ref& ref, std::optional<QString> name, std::
 }
 
 void _AvatarCircle::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(0.5, 0.5, m_size - 1.0, m_size - 1.0);
-  QColor fill = activeAccentColor;
+  QColor fill = theme.accent;
   fill.setAlphaF(0.10f);
-  QColor border = activeAccentColor;
+  QColor border = theme.accent;
   border.setAlphaF(0.20f);
   p.setPen(QPen(border, 1));
   p.setBrush(fill);
@@ -102,22 +106,22 @@ void _AvatarCircle::paintEvent(QPaintEvent*) {
   font.setBold(true);
   font.setPixelSize(std::max(1, int(m_size * 0.32 + 0.5)));
   p.setFont(font);
-  p.setPen(accentInk(activeAccentColor));
+  p.setPen(accentInk(theme.accent));
   p.drawText(rect(), Qt::AlignCenter, m_initials);
 }
 
-_SelectableRow::_SelectableRow(const QString& objectName, bool selected, std::function<void()> onSelect,
-                               QWidget* parent)
+_SelectableRow::_SelectableRow(const Theme& theme, const QString& objectName, bool selected,
+                               std::function<void()> onSelect, QWidget* parent)
     : QFrame(parent), m_onSelect(std::move(onSelect)) {
   setObjectName(objectName);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setProperty("selected", selected);
-  QColor tint = activeAccentColor;
+  QColor tint = theme.accent;
   tint.setAlphaF(0.07f);
   setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-left: 3px solid %3; }")
                     .arg(objectName, selected ? cssColor(tint) : QStringLiteral("transparent"),
-                         selected ? activeAccentColor.name() : QStringLiteral("transparent")));
+                         selected ? theme.accent.name() : QStringLiteral("transparent")));
 }
 
 void _SelectableRow::mouseReleaseEvent(QMouseEvent* event) {

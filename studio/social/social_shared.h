@@ -14,12 +14,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qv {
 
 class AvatarImageLoader;
+struct Theme;
 class UrlOpener;
 namespace state {
 class Ref;
@@ -57,6 +59,7 @@ class _AvatarCircle : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QPointer<AvatarImageLoader> m_loader;
   std::optional<QString> m_url;
   QString m_initials;
@@ -69,7 +72,8 @@ class _AvatarCircle : public QWidget {
 class _SelectableRow : public QFrame {
   Q_OBJECT
  public:
-  _SelectableRow(const QString& objectName, bool selected, std::function<void()> onSelect, QWidget* parent);
+  _SelectableRow(const Theme& theme, const QString& objectName, bool selected, std::function<void()> onSelect,
+                 QWidget* parent);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

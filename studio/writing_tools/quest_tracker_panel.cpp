@@ -3,9 +3,10 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QHBoxLayout>
@@ -63,13 +64,14 @@ QuestTrackerPanel::QuestTrackerPanel(state::Ref& ref, QWidget* parent) : QWidget
 
 void QuestTrackerPanel::render() {
   using namespace quest_tracker_panel_detail;
+  const Theme& theme = themeOf(m_watcher->ref());
   if (m_body) m_body->deleteLater();
   m_body = nullptr;
   const auto& board = m_watcher->watch(questBoardProvider);
   if (board.isLoading() && !board.hasValue()) {
     m_body = new QWidget(this);
     auto* center = new QVBoxLayout(m_body);
-    center->addWidget(new BusyRing(activeAccentColor, 28, 3, m_body), 0, Qt::AlignCenter);
+    center->addWidget(new BusyRing(theme.accent, 28, 3, m_body), 0, Qt::AlignCenter);
     m_column->addWidget(m_body);
     return;
   }

@@ -13,7 +13,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/theme/theme.h"
@@ -98,7 +97,7 @@ QString world_nodes_panel_detail::cardTypeIcon(WorldNodeType type) {
 
 // ---- card ----
 
-WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent, Clock* clock)
+WorldNodeCard::WorldNodeCard(const Theme& theme, const WorldNode& node, bool highlighted, QWidget* parent, Clock* clock)
     : QFrame(parent),
       m_look(std::make_unique<LookTransition>(clock, std::chrono::milliseconds(250),
                                               [this] { _cardDecorationBetween(this, m_look->share()); })) {
@@ -110,7 +109,7 @@ WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* p
   column->setSpacing(6);
   auto* top = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(cardTypeIcon(node.type), activeAccentColor, 18, IconStyle::round));
+  icon->setPixmap(materialIconPixmap(cardTypeIcon(node.type), theme.accent, 18, IconStyle::round));
   top->addWidget(icon);
   auto* name = plainLabel(QString(), this, QStringLiteral("worldNodeName"));
   QFont bold = name->font();
@@ -124,7 +123,7 @@ WorldNodeCard::WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* p
     auto* notes = plainLabel(text, this, QStringLiteral("worldNodeNotes"));
     notes->setWordWrap(true);
     notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 3 + 2);
-    notes->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.75)));
+    notes->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.75)));
     column->addWidget(notes);
   }
   if (node.tags && !node.tags->empty()) {
@@ -275,8 +274,8 @@ void WorldNodesPanel::render() {
     }
   int at = 0;
   for (const WorldNode& node : *nodes.value) {
-    auto* card = new WorldNodeCard(node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId, m_scroll->widget(),
-                                   m_ref->read(clockProvider));
+    auto* card = new WorldNodeCard(theme, node, m_focusWorldNodeId && node.id == *m_focusWorldNodeId,
+                                   m_scroll->widget(), m_ref->read(clockProvider));
     card->setProperty("nodeId", node.id.toString());
     m_cards->insertWidget(at++, card);
     m_cardKeys[node.id] = card;

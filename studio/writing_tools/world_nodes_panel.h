@@ -24,6 +24,7 @@ namespace qv {
 
 class Clock;
 class LookTransition;
+struct Theme;
 class TimerHandle;
 namespace state {
 class ProviderWatcher;
@@ -39,7 +40,8 @@ QList<QPair<QString, QString>> worldNodeFieldLines(const WorldNode& node);
 // A card of the list. With a clock, a change between the plain and the highlighted look takes 250 ms.
 class WorldNodeCard : public QFrame {
  public:
-  WorldNodeCard(const WorldNode& node, bool highlighted, QWidget* parent = nullptr, Clock* clock = nullptr);
+  WorldNodeCard(const Theme& theme, const WorldNode& node, bool highlighted, QWidget* parent = nullptr,
+                Clock* clock = nullptr);
   ~WorldNodeCard() override;
   void setHighlighted(bool highlighted);
   bool highlighted() const { return m_highlighted; }

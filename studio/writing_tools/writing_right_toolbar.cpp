@@ -14,7 +14,6 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/appearance_notifiers.h"
-#include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
@@ -55,7 +54,7 @@ const QString kToolKey = QStringLiteral("toolbar_active_tool");
 const QString kOpenKey = QStringLiteral("toolbar_panel_open");
 const QColor kSpellBadge = QColor::fromRgba(0xFFD32F2F);
 
-int scaled(double logical, double s) { return int(std::lround(logical * s)); }
+int atScale(double logical, double s) { return int(std::lround(logical * s)); }
 
 constexpr std::chrono::milliseconds kLookChange{160};
 
@@ -81,7 +80,7 @@ class RailButton : public QToolButton {
     m_scale = s;
     m_badge = std::move(badge);
     m_badgeColor = badgeColor;
-    setFixedSize(scaled(42, s), scaled(42, s));
+    setFixedSize(atScale(42, s), atScale(42, s));
     update();
   }
   bool active() const { return m_active; }
@@ -121,17 +120,17 @@ class RailButton : public QToolButton {
     const WritingToolIcon icon = writingToolIcon(m_tool);
     QColor color = theme.mist;
     color.setAlphaF(0.55 + 0.45 * look);
-    const int side = scaled(21, m_scale);
+    const int side = atScale(21, m_scale);
     p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2),
                  materialIconPixmap(icon.name, color, side, icon.style, devicePixelRatioF()));
     if (!m_badge.isEmpty()) {
       QFont f = font();
-      f.setPixelSize(std::max(8, scaled(9, m_scale)));
+      f.setPixelSize(std::max(8, atScale(9, m_scale)));
       f.setBold(true);
       p.setFont(f);
       const int textWidth = QFontMetrics(f).horizontalAdvance(m_badge);
-      const int h = scaled(14, m_scale);
-      const int w = std::max(h, textWidth + scaled(8, m_scale));
+      const int h = atScale(14, m_scale);
+      const int w = std::max(h, textWidth + atScale(8, m_scale));
       const QRect pill(width() - w, 0, w, h);
       p.setPen(Qt::NoPen);
       p.setBrush(m_badgeColor);
@@ -192,13 +191,13 @@ class CollapseToggle : public QWidget {
     const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int tabHeight = scaled(44, m_scale);
+    const int tabHeight = atScale(44, m_scale);
     const QRectF tab(0, (height() - tabHeight) / 2.0, width(), tabHeight);
     QColor fill = theme.interfaceBlue;
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(tab, 4, 4);
-    const int side = std::max(10, scaled(12, m_scale));
+    const int side = std::max(10, atScale(12, m_scale));
     const QPixmap chevron = materialIconPixmap(QStringLiteral("chevron_right"), theme.mist, side, IconStyle::round,
                                                devicePixelRatioF());
     p.translate(width() / 2.0, tab.center().y());
@@ -593,8 +592,9 @@ void WritingRightToolbar::_build() {
 }
 
 void WritingRightToolbar::_transition() {
-  if (m_watcher) m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
   if (m_watcher) {
+    m_watcher->watch(uiScaleProvider);  // a new display scale lays the rail and the panel out again
+    m_scale = themeOf(m_ref).scale;
     m_watcher->watch(aiSwitchProvider);
     m_watcher->watch(questsEnabledProvider);
   }
@@ -631,7 +631,7 @@ void WritingRightToolbar::_refreshRail() {
     entry->shell->setVisible(shown);
     const bool active = tool == m_activeTool && m_panelOpen;
     entry->button->setLook(active, s, badgeText(tool), badgeColor(tool));
-    entry->shell->setFixedSize(scaled(42, s), scaled(42, s));
+    entry->shell->setFixedSize(atScale(42, s), atScale(42, s));
     _applyRailShadow(entry->shell, entry->button->lookShare());
   }
 }
@@ -699,12 +699,12 @@ QWidget* WritingRightToolbar::panelContent() const {
 double WritingRightToolbar::panelScale() const {
   using namespace writing_right_toolbar_detail;
   if (!m_narrow) return m_scale;
-  const int room = window()->width() - scaled(28, m_scale) - scaled(50, m_scale) - kNarrowEditorRoom;
+  const int room = window()->width() - atScale(28, m_scale) - atScale(50, m_scale) - kNarrowEditorRoom;
   return std::clamp(double(room) / kPanelWidth, kSmallestPanelScale, m_scale);
 }
 
 int WritingRightToolbar::panelTargetWidth() const {
-  return panelVisible() ? writing_right_toolbar_detail::scaled(writing_right_toolbar_detail::kPanelWidth, panelScale()) : 0;
+  return panelVisible() ? writing_right_toolbar_detail::atScale(writing_right_toolbar_detail::kPanelWidth, panelScale()) : 0;
 }
 
 void WritingRightToolbar::showEvent(QShowEvent* event) {
@@ -723,21 +723,21 @@ bool WritingRightToolbar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int WritingRightToolbar::railTargetWidth() const {
-  return m_railCollapsed ? 0 : writing_right_toolbar_detail::scaled(50, m_scale);
+  return m_railCollapsed ? 0 : writing_right_toolbar_detail::atScale(50, m_scale);
 }
 
 void WritingRightToolbar::_refreshSizes() {
   using namespace writing_right_toolbar_detail;
   const double s = m_scale;
   m_narrow = isMobileScreen(this);
-  m_toggle->setFixedWidth(scaled(m_narrow ? 28 : 14, s));
+  m_toggle->setFixedWidth(atScale(m_narrow ? 28 : 14, s));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed, s);
   auto* area = static_cast<RailClipArea*>(m_panelArea);
   const double panel = panelScale();
-  area->innerWidth = scaled(kPanelWidth, panel);
+  area->innerWidth = atScale(kPanelWidth, panel);
   area->place();
   m_host->setScale(panel);
-  m_railArea->layout()->itemAt(0)->widget()->setFixedWidth(scaled(50, s));
+  m_railArea->layout()->itemAt(0)->widget()->setFixedWidth(atScale(50, s));
   m_panelWidth->animateTo(panelTargetWidth());
   m_railWidth->animateTo(railTargetWidth());
 }

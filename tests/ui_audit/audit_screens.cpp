@@ -77,6 +77,7 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/beat_details_dialog.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "tests/ui_audit/audit_studio.h"
@@ -268,7 +269,7 @@ const std::vector<DialogRow>& dialogRows() {
          return new ScriptCheckDialog({ScriptValidationIssue{QStringLiteral("emptyDialogue"),
                                                              QStringLiteral("A character cue has no dialogue."), {}}});
        }},
-      {"ScriptFindDialog", [](AuditStudio&) { return new ScriptFindDialog({}); }},
+      {"ScriptFindDialog", [](AuditStudio& s) { return new ScriptFindDialog(qv::themeOf(s.ref()), {}); }},
       {"ReviewReplyDialog", [](AuditStudio&) { return new ReviewReplyDialog(); }},
       {"BookPreviewScreen",
        [](AuditStudio& s) { return new BookPreviewScreen(s.ref(), s.data().book, s.data().draft); }},

@@ -415,14 +415,14 @@ void ComicElementPainter::paintArtwork(QPainter& painter, const ComicElementData
   auto it = m_scaled.find(key);
   if (it == m_scaled.end()) {
     if (m_scaled.size() > 512) m_scaled.clear();
-    QImage scaled(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    QPainter into(&scaled);
+    QImage resized(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    resized.fill(Qt::transparent);
+    QPainter into(&resized);
     into.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    into.drawImage(QRectF(QPointF(0, 0), QSizeF(scaled.size())), image, source);
+    into.drawImage(QRectF(QPointF(0, 0), QSizeF(resized.size())), image, source);
     into.end();
-    if (upright) scaled.setDevicePixelRatio(ratio);
-    it = m_scaled.insert(key, scaled);
+    if (upright) resized.setDevicePixelRatio(ratio);
+    it = m_scaled.insert(key, resized);
   }
   painter.save();
   if (upright) {

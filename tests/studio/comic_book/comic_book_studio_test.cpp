@@ -2,6 +2,7 @@
 // reading order panel, and a save that does not rebuild the studio, against the comic store behind the
 // server double.
 
+#include "platform/state/container.h"
 #include "studio/comic_book/comic_book_studio.h"
 #include "studio/comic_book/comic_page_rail.h"
 #include "studio/comic_book/comic_reading_order_panel.h"
@@ -225,7 +226,9 @@ TEST(ComicPageRail, TilesFollowSortOrderAndEveryDropRenumbers) {
   }
   std::vector<ComicBookSpread> reordered;
   std::optional<Uuid> chosen;
-  ComicPageRail rail({[&](const ComicBookSpread& s) { chosen = s.id; }, {},
+  state::Container container;
+  ComicPageRail rail(container.ref().shared_from_this(),
+                     {[&](const ComicBookSpread& s) { chosen = s.id; }, {},
                       [&](std::vector<ComicBookSpread> list) { reordered = std::move(list); }});
   rail.resize(168, 600);
   rail.show();
@@ -360,7 +363,8 @@ TEST(ComicReadingOrderPanel, ListsByReadingOrderAndRenumbersAcrossThePage) {
   EXPECT_EQ(panelsMoved.panels[1].readingOrder, 1);
 
   std::optional<ComicPageData> changed;
-  ComicReadingOrderPanel view([&](ComicPageData p) { changed = std::move(p); });
+  state::Container container;
+  ComicReadingOrderPanel view(container.ref().shared_from_this(), [&](ComicPageData p) { changed = std::move(p); });
   view.resize(300, 500);
   view.show();
   view.setPage(page);

@@ -5,7 +5,9 @@
 #include "platform/async/fake_clock.h"
 #include "platform/async/user_action.h"
 #include "platform/json/json.h"
+#include "platform/state/container.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/screenplay_beat_board.h"
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 #include "studio/screenplay/script_editor_controller.h"
@@ -41,6 +43,10 @@ using qvtest::pumpUntil;
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, 4)); }
 
+// The panels read the served theme through a Ref; a container without the preference store serves the
+// classic one.
+std::shared_ptr<state::Ref> refOf(state::Container& container) { return container.ref().shared_from_this(); }
+
 // ---- outline ----
 
 TEST(ScriptOutline, RowsNumberTheOpenersAndEnableOnlyPossibleMoves) {
@@ -59,9 +65,10 @@ TEST(ScriptOutline, RowsNumberTheOpenersAndEnableOnlyPossibleMoves) {
        {"ACT ONE", "(untitled)", "  "},
        {{false, true}, {true, true}, {true, false}}},
   };
+  state::Container container;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptOutline outline(scriptOf(c.blocks), std::nullopt, {}, {});
+    ScriptOutline outline(refOf(container), scriptOf(c.blocks), std::nullopt, {}, {});
     const auto rows = outline.rows();
     ASSERT_EQ(rows.size(), c.texts.size());
     EXPECT_TRUE(outline.emptyLabel()->isHidden());
@@ -74,7 +81,7 @@ TEST(ScriptOutline, RowsNumberTheOpenersAndEnableOnlyPossibleMoves) {
       EXPECT_EQ(rows[i]->downButton()->toolTip(), "Move scene down");
     }
   }
-  ScriptOutline none(scriptOf({el("a", T::action, "Only action.")}), std::nullopt, {}, {});
+  ScriptOutline none(refOf(container), scriptOf({el("a", T::action, "Only action.")}), std::nullopt, {}, {});
   EXPECT_TRUE(none.rows().isEmpty());
   EXPECT_FALSE(none.emptyLabel()->isHidden());
   EXPECT_EQ(none.emptyLabel()->text(), "Scene headings appear here.");
@@ -90,8 +97,9 @@ TEST(ScriptOutline, MovesGoToTheHostAndTheScriptFollows) {
   std::vector<std::pair<QString, int>> moves;
   QStringList selected;
   ScriptOutline* outline = nullptr;
+  state::Container container;
   ScriptOutline panel(
-      controller.document(), QStringLiteral("h2"), [&](const QString& id) { selected << id; },
+      refOf(container), controller.document(), QStringLiteral("h2"), [&](const QString& id) { selected << id; },
       [&](const QString& id, int to) {
         moves.emplace_back(id, to);
         controller.moveScene(id, to);
@@ -122,6 +130,7 @@ TEST(ScriptOutline, MovesGoToTheHostAndTheScriptFollows) {
 // ---- beat board ----
 
 struct BoardHost {
+  state::Container container;
   std::vector<std::pair<QString, S>> statuses;
   QStringList selected;
   std::vector<ScreenplayBeat> edited;
@@ -131,7 +140,7 @@ struct BoardHost {
   }
   std::unique_ptr<ScreenplayBeatBoard> board(ScriptDocument document, std::optional<QString> selectedId = {}) {
     return std::make_unique<ScreenplayBeatBoard>(
-        std::move(document), std::move(selectedId), [this](const QString& id) { selected << id; },
+        refOf(container), std::move(document), std::move(selectedId), [this](const QString& id) { selected << id; },
         [this](const QString& id, S status) { statuses.emplace_back(id, status); },
         [this](ScreenplayBeat beat) { return recordEdit(&edited, std::move(beat)); });
   }
@@ -281,7 +290,8 @@ TEST(SeasonBoard, CardsShowTheEpisodesAndHighlightTheOpenOne) {
   ScreenplayEpisode second = episode("S1E2", "rewriting", std::nullopt);
   second.logline = QStringLiteral("   ");
   std::vector<ScreenplayEpisode> opened;
-  SeasonBoard board({first, second}, second.id, [&](const ScreenplayEpisode& e) { opened.push_back(e); });
+  state::Container container;
+  SeasonBoard board(refOf(container), {first, second}, second.id, [&](const ScreenplayEpisode& e) { opened.push_back(e); });
   board.resize(360, 500);
   board.show();
   const auto cards = board.cards();
@@ -310,6 +320,34 @@ TEST(SeasonBoard, CardsShowTheEpisodesAndHighlightTheOpenOne) {
   EXPECT_EQ(board.emptyLabel()->text(), "No episodes yet.");
 }
 
+// ---- the served theme ----
+
+TEST(ScreenplayPanels, BuildInTheThemeTheContainerServesAndFollowItOnRebuild) {
+  Theme served = Theme::classic();
+  served.accent = QColor::fromRgba(0xFF0EA5E9);
+  served.mist = QColor::fromRgba(0xFF7A8B99);
+  state::Container container({themeProvider.overrideWith([&](state::Ref&) { return served; })});
+  const ScriptDocument script =
+      scriptOf({el("h1", T::sceneHeading, "INT. HOLD"), el("h2", T::sceneHeading, "EXT. DECK")});
+  ScriptOutline outline(refOf(container), script, QStringLiteral("h2"), {}, {});
+  ScreenplayEpisode open = episode("S1E1", "Locked", 1);
+  SeasonBoard board(refOf(container), {open}, open.id, {});
+  const auto numberInk = [&](int row) {
+    return outline.rows()[row]->numberLabel()->palette().color(QPalette::WindowText);
+  };
+  EXPECT_EQ(numberInk(1), served.accent) << "the selected scene";
+  EXPECT_EQ(numberInk(0), served.mist);
+  EXPECT_TRUE(board.cards()[0]->styleSheet().contains(cssColor(served.accent, 0.55))) << "the open episode";
+
+  // Another accent: what is built again after it takes it.
+  served.accent = QColor::fromRgba(0xFFE11D48);
+  container.invalidate(themeProvider);
+  outline.setDocument(script, QStringLiteral("h1"));
+  board.setEpisodes({open}, open.id);
+  EXPECT_EQ(numberInk(0), served.accent);
+  EXPECT_TRUE(board.cards()[0]->styleSheet().contains(cssColor(served.accent, 0.55)));
+}
+
 // ---- series bible ----
 
 QCoro::Task<void> storeEntry(Client* client, FakeClock* clock, SeriesBibleEntryDraft draft) {
@@ -335,7 +373,8 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
   const Uuid projectId = Uuid::mint();
   const auto reported = std::make_shared<QStringList>();
   const UserErrorReporterScope reporter([reported](QObject*, const QString& message) { *reported << message; });
-  SeriesBiblePanel panel(projectId, {}, [&](SeriesBibleEntryDraft draft) {
+  state::Container container;
+  SeriesBiblePanel panel(refOf(container), projectId, {}, [&](SeriesBibleEntryDraft draft) {
     return storeEntry(&client, &clock, std::move(draft));
   });
   EXPECT_EQ(panel.kindField()->currentText(), "character");
@@ -385,7 +424,8 @@ TEST(SeriesBiblePanel, AddsTrimmedEntriesAndShowsAFailureUntilTheNextSave) {
 }
 
 TEST(SeriesBiblePanel, ListsEntriesAsCards) {
-  SeriesBiblePanel panel(Uuid::mint(), {}, {});
+  state::Container container;
+  SeriesBiblePanel panel(refOf(container), Uuid::mint(), {}, {});
   EXPECT_FALSE(panel.emptyLabel()->isHidden());
   const ScreenplayBibleEntry keeper = bibleEntry("character", "Ida Vell", "   ", true);
   const ScreenplayBibleEntry rule = bibleEntry("rule", "No radios", "  The storm kills them.", false);

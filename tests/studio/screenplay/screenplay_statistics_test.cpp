@@ -1,6 +1,7 @@
 #include "studio/screenplay/screenplay_statistics.h"
 
 #include "studio/screenplay/screenplay_statistics_bar.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/screenplay/script_samples.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,9 @@ TEST(ScreenplayStatistics, CountsScenesCuesDialogueWordsAndPages) {
 }
 
 TEST(ScreenplayStatisticsBar, ShowsTheFiveCountsInOrderAndFollowsTheScript) {
-  ScreenplayStatisticsBar bar(typedScript({{T::sceneHeading, QStringLiteral("EXT. PIER - DAY")},
-                                        {T::character, QStringLiteral("ODO")},
-                                        {T::dialogue, QStringLiteral("Fair winds.")}}));
+  ScreenplayStatisticsBar bar(Theme::classic(), typedScript({{T::sceneHeading, QStringLiteral("EXT. PIER - DAY")},
+                                                          {T::character, QStringLiteral("ODO")},
+                                                          {T::dialogue, QStringLiteral("Fair winds.")}}));
   EXPECT_EQ(bar.texts(), (QStringList{"1 Scenes", "1 Characters", "1 Dialogue", "1 Est. pages", "7 Words"}));
   bar.setDocument(typedScript({}));
   EXPECT_EQ(bar.texts(), (QStringList{"0 Scenes", "0 Characters", "0 Dialogue", "0 Est. pages", "0 Words"}));

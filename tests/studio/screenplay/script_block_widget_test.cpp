@@ -41,9 +41,10 @@ TEST(ScriptBlockWidget, PlacesAndCapitalisesByTheProfileLayout) {
       {stage(), T::action, "lights up", 0, Qt::AlignLeft, "lights up"},
       {screen(), T::act, "act one", 0, Qt::AlignLeft, "act one"},
   };
+  state::Container container;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.typed);
-    ScriptBlockWidget field({ScriptBlock(QStringLiteral("x"), k.type, QString::fromUtf8(k.typed)), &k.rules}, {});
+    ScriptBlockWidget field(container.ref().shared_from_this(), {ScriptBlock(QStringLiteral("x"), k.type, QString::fromUtf8(k.typed)), &k.rules}, {});
     EXPECT_EQ(field.layout()->contentsMargins().left(), k.indentPixels);
     EXPECT_EQ(field.textField()->toPlainText(), QString::fromUtf8(k.shown));
     EXPECT_EQ(field.textField()->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
@@ -53,7 +54,9 @@ TEST(ScriptBlockWidget, PlacesAndCapitalisesByTheProfileLayout) {
 
 TEST(ScriptBlockWidget, FollowsTheBlockAndSendsItsTextBack) {
   QStringList sent;
-  ScriptBlockWidget field({ScriptBlock(QStringLiteral("x"), T::dialogue, QStringLiteral("hello")), &screen()},
+  state::Container container;
+  ScriptBlockWidget field(container.ref().shared_from_this(),
+                          {ScriptBlock(QStringLiteral("x"), T::dialogue, QStringLiteral("hello")), &screen()},
                           {.onTextChanged = [&](const QString& t) { sent << t; }});
   QTextCursor cursor = field.textField()->textCursor();
   cursor.setPosition(2);
@@ -92,7 +95,9 @@ TEST(ScriptBlockWidget, CompletionsOfferLongerNamesThatStartWithTheText) {
   }
 
   QString picked;
-  ScriptBlockWidget field({ScriptBlock(QStringLiteral("x"), T::character, QStringLiteral("MA")), &screen(), true,
+  state::Container container;
+  ScriptBlockWidget field(container.ref().shared_from_this(),
+                          {ScriptBlock(QStringLiteral("x"), T::character, QStringLiteral("MA")), &screen(), true,
                            true, people, places},
                           {.onSuggestionPicked = [&](const QString& name) { picked = name; }});
   EXPECT_EQ(field.shownSuggestions(), (QStringList{"Mayor", "MARSHAL"}));

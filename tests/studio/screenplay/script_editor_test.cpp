@@ -2,6 +2,7 @@
 
 #include "export/screenplay/script_profile_rules.h"
 #include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/screenplay/script_block_widget.h"
@@ -59,7 +60,7 @@ struct EditorHarness {
     window.resize(size);
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
-    editor = new ScriptEditor(controller, clock, {[this] { ++changes; }, [this] { ++saves; }}, &window);
+    editor = new ScriptEditor(container.ref().shared_from_this(), controller, clock, {[this] { ++changes; }, [this] { ++saves; }}, &window);
     column->addWidget(editor);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -86,6 +87,7 @@ struct EditorHarness {
     return nullptr;
   }
 
+  state::Container container;
   QWidget window;
   FakeClock clock{Timestamp::fromMicros(1'700'000'000'000'001)};
   ScriptEditorController controller;

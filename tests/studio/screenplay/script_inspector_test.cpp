@@ -1,6 +1,7 @@
 #include "studio/screenplay/script_inspector.h"
 
 #include "platform/json/json.h"
+#include "platform/state/container.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,7 +36,8 @@ TEST(ScriptInspector, FieldsFollowTheElementAndKeepWhatIsTyped) {
   Json meta = Json::parse(R"({"timing": 90, "synopsis": "Rain"})");
   ScriptBlock block(QStringLiteral("b7"), ScriptElementType::sceneHeading, QStringLiteral("EXT. YARD"), meta);
   std::vector<Json> sent;
-  ScriptInspector inspector(block, [&](const Json& m) { sent.push_back(m); });
+  state::Container container;
+  ScriptInspector inspector(container.ref().shared_from_this(), block, [&](const Json& m) { sent.push_back(m); });
   // The element's kind in the author's words, not its stored name.
   const auto* kind = inspector.findChild<QLabel*>(QStringLiteral("scriptInspectorType"));
   ASSERT_NE(kind, nullptr);

@@ -4,8 +4,9 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/events/app_event_bus.h"
 #include "studio/events/manuscript_events.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 #include "studio/writing_tools/goals_panel.h"
 #include "tests/studio/writing_tools/rail_fixture.h"
 #include "tests/support/studio_look_scope.h"
@@ -128,10 +129,11 @@ TEST(GoalsPanel, FiguresAreLightAndLargeOnTheDarkCardsUnderTheStudiosStyleSheet)
     figures.emplace_back(metric, panel->findChild<QLabel*>(QString::fromLatin1(metric)));
   ASSERT_EQ(figures.size(), 5u);
   std::vector<std::tuple<QString, double, int>> seen;
+  const QColor card = themeOf(f.ref()).interfaceSecondary;
   for (const auto& [name, label] : figures) {
     ASSERT_TRUE(label) << name.toStdString();
     label->ensurePolished();
-    seen.emplace_back(name, contrastRatio(label->palette().color(QPalette::WindowText), QuorvantaColors::interfaceSecondary),
+    seen.emplace_back(name, contrastRatio(label->palette().color(QPalette::WindowText), card),
                       QFontInfo(label->font()).pixelSize());
   }
   for (const auto& [name, contrast, pixels] : seen) {

@@ -314,7 +314,7 @@ TEST(DiscussionsTab, StartsFromTheFeedsKeptFilterAndNarrowShowsThePostAlone) {
 TEST(DiscussionsTab, ListShowsLoadingErrorAndEmptyStates) {
   PageFixture f;
   f.feed = "[]";
-  f.page = new DiscussionsTab(f.container.ref(), plainDiscussionAvatar, &f.window);
+  f.page = new DiscussionsTab(f.container.ref(), plainDiscussionAvatar(f.container.ref().shared_from_this()), &f.window);
   f.page->resize(f.window.size());
   f.window.show();
   const auto texts = [&] {
