@@ -72,7 +72,8 @@ MindMapContent mindMap(int count) {
 
 void BM_MindMapDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
-  MindMapWidget widget(mindMap(1000), {});
+  state::Container container;
+  MindMapWidget widget(container.ref(), mindMap(1000), {});
   widget.resize(1280, 800);
   widget.show();
   QApplication::processEvents();
