@@ -96,7 +96,8 @@ ResearchBoardContent board(int count) {
 void BM_BoardDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
   ResearchBoardContent content = board(1000);
-  ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
+  state::Container container;
+  ResearchBoardCanvas canvas(container.ref(), content, QStringLiteral("board"), {}, {0xFF2196F3u});
   canvas.resize(1280, 800);
   canvas.show();
   QApplication::processEvents();
