@@ -110,7 +110,8 @@ void BM_PlotCanvasDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
   FakeClock clock;
   MemoryPreferences prefs;
-  plotting::PlotCanvasView view(plotting::PlotViewHandlers{}, &prefs, clock);
+  state::Container container;
+  plotting::PlotCanvasView view(plotting::PlotViewHandlers{}, container.ref(), &prefs, clock);
   view.resize(1600, 1000);
   view.canvasState().setViewportSize(QSizeF(1600, 1000));
   view.showPlot(qvbench::largePlot(), plotting::StructureTemplate::threeAct, std::nullopt);
