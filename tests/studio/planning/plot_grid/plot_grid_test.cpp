@@ -10,8 +10,8 @@
 #include "studio/planning/plot_grid/plot_grid_view.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
 #include "platform/state/container.h"
-#include "studio/providers/theme_provider.h"
-#include "studio/theme/theme.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "tests/support/await_task.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/plot_server.h"
 
@@ -232,10 +232,12 @@ TEST(PlotGridView, GridRowsUseTheThreadColourAndAtLeastTheMinimumHeight) {
   Json list = f.threads.threads();
   list.push_back(toJson(threadRecord(2, "Romance", QStringLiteral("bad"))));
   f.threads.setThreads(list);
+  // A thread without a colour of its own takes the accent the author chose.
+  await(f.ref().notifier(accentColorProvider).setColor(0xFFE11D48));
   f.open();
   ASSERT_TRUE(f.shows(PlotGridView::Body::grid));
   EXPECT_EQ(f.view->canvas()->threadColor(0).rgba(), 0xFF4E86C6u);
-  EXPECT_EQ(f.view->canvas()->threadColor(1), themeOf(f.ref()).accent);
+  EXPECT_EQ(f.view->canvas()->threadColor(1).rgba(), 0xFFE11D48u);
   EXPECT_EQ(f.view->canvas()->rowHeight(0), 74);
   EXPECT_EQ(f.view->canvas()->cellRect(0, 0), QRect(170, 74, 190, 74));
 }
