@@ -2,6 +2,7 @@
 // 1,000 connections at fit-to-view (target under 16 ms), and one drag step of a 20-element
 // selection with its group frames and guides (under 4 ms).
 
+#include "platform/state/container.h"
 #include "studio/planning/research_board/research_board_canvas.h"
 
 #include <QApplication>
@@ -50,7 +51,8 @@ ResearchBoardContent largeBoard() {
 void BM_PaintFrameAtFit1000(benchmark::State& state) {
   qvbench::targetMs(state, 16);
   ResearchBoardContent content = largeBoard();
-  ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
+  state::Container container;
+  ResearchBoardCanvas canvas(container.ref(), content, QStringLiteral("board"), {}, {0xFF2196F3u});
   canvas.resize(1280, 800);
   canvas.state().fitToView();
   QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
@@ -62,7 +64,8 @@ BENCHMARK(BM_PaintFrameAtFit1000)->Unit(benchmark::kMillisecond);
 void BM_DragStep20Selected(benchmark::State& state) {
   qvbench::targetMs(state, 4);
   ResearchBoardContent content = largeBoard();
-  ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
+  state::Container container;
+  ResearchBoardCanvas canvas(container.ref(), content, QStringLiteral("board"), {}, {0xFF2196F3u});
   ResearchBoardCanvasState& board = canvas.state();
   board.snapToGrid = true;
   for (int i = 0; i < 20; ++i) board.tapElement(QStringLiteral("note-%1-%2").arg(i).arg(i % 19), i > 0);

@@ -72,7 +72,8 @@ MindMapContent mindMap(int count) {
 
 void BM_MindMapDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
-  MindMapWidget widget(mindMap(1000), {});
+  state::Container container;
+  MindMapWidget widget(container.ref(), mindMap(1000), {});
   widget.resize(1280, 800);
   widget.show();
   QApplication::processEvents();
@@ -95,7 +96,8 @@ ResearchBoardContent board(int count) {
 void BM_BoardDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
   ResearchBoardContent content = board(1000);
-  ResearchBoardCanvas canvas(content, QStringLiteral("board"), {}, {0xFF2196F3u});
+  state::Container container;
+  ResearchBoardCanvas canvas(container.ref(), content, QStringLiteral("board"), {}, {0xFF2196F3u});
   canvas.resize(1280, 800);
   canvas.show();
   QApplication::processEvents();
@@ -108,7 +110,8 @@ void BM_PlotCanvasDragStep1000(benchmark::State& state) {
   qvbench::targetMs(state, 8);
   FakeClock clock;
   MemoryPreferences prefs;
-  plotting::PlotCanvasView view(plotting::PlotViewHandlers{}, &prefs, clock);
+  state::Container container;
+  plotting::PlotCanvasView view(plotting::PlotViewHandlers{}, container.ref(), &prefs, clock);
   view.resize(1600, 1000);
   view.canvasState().setViewportSize(QSizeF(1600, 1000));
   view.showPlot(qvbench::largePlot(), plotting::StructureTemplate::threeAct, std::nullopt);

@@ -3,6 +3,7 @@
 // 2,000-node canvas (under 16 ms), and a PNG capture at twice the resolution plus the Mermaid text of
 // a 500-node map (under 500 ms together).
 
+#include "platform/state/container.h"
 #include "studio/planning/mind_map/mind_map_canvas_state.h"
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
@@ -52,7 +53,8 @@ BENCHMARK(BM_ExpandWithSeparation2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintCanvas2000(benchmark::State& state) {
   qvbench::targetMs(state, 16);
-  qv::MindMapWidget widget(tree(2000), {});
+  qv::state::Container container;
+  qv::MindMapWidget widget(container.ref(), tree(2000), {});
   widget.resize(1280, 800);
   widget.fitToView();
   QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
@@ -63,7 +65,8 @@ BENCHMARK(BM_PaintCanvas2000)->Unit(benchmark::kMillisecond);
 void BM_PngAndMermaid500(benchmark::State& state) {
   qvbench::targetMs(state, 500);
   const qv::MindMapContent content = tree(500);
-  qv::MindMapWidget widget(content, {});
+  qv::state::Container container;
+  qv::MindMapWidget widget(container.ref(), content, {});
   widget.resize(1280, 800);
   for (auto _ : state) {
     const QImage image = widget.capture(2);

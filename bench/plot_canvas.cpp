@@ -4,6 +4,7 @@
 
 #include "platform/async/fake_clock.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
 #include "studio/planning/plotting/plot_canvas_view.h"
 
 #include <QApplication>
@@ -48,9 +49,10 @@ qv::Plot largePlot() {
 }
 
 struct Canvas {
+  qv::state::Container container;
   qv::FakeClock clock;
   qv::MemoryPreferences prefs;
-  qv::plotting::PlotCanvasView view{qv::plotting::PlotViewHandlers{}, &prefs, clock};
+  qv::plotting::PlotCanvasView view{qv::plotting::PlotViewHandlers{}, container.ref(), &prefs, clock};
   explicit Canvas(QSize size) {
     view.resize(size);
     view.canvasState().setViewportSize(QSizeF(size));

@@ -85,7 +85,8 @@ void buildAndPaint(qv::PlotGridCanvas& canvas, const GridData& data, QImage& fra
 void BM_PlotGridBuildAndPaintOneFrame(benchmark::State& state) {
   qvbench::targetMs(state, 16);
   const GridData data;
-  qv::PlotGridCanvas canvas;
+  qv::state::Container container;
+  qv::PlotGridCanvas canvas(container.ref());
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) buildAndPaint(canvas, data, frame);
 }
@@ -96,8 +97,9 @@ void BM_PlotGridFirstBuildAndPaint(benchmark::State& state) {
   qvbench::targetMs(state, 16);
   const GridData data;
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  qv::state::Container container;
   for (auto _ : state) {
-    qv::PlotGridCanvas canvas;
+    qv::PlotGridCanvas canvas(container.ref());
     buildAndPaint(canvas, data, frame);
   }
 }

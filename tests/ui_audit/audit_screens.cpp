@@ -78,6 +78,7 @@
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "studio/screenplay/beat_details_dialog.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "tests/ui_audit/audit_studio.h"
@@ -198,12 +199,12 @@ const std::vector<DialogRow>& dialogRows() {
                                  QStringLiteral("Rename"));
        }},
       {"ActLabelPickerDialog",
-       [](AuditStudio&) {
-         return new plotting::ActLabelPickerDialog(QStringLiteral("Act I"),
+       [](AuditStudio& s) {
+         return new plotting::ActLabelPickerDialog(s.ref().shared_from_this(), QStringLiteral("Act I"),
                                          {QStringLiteral("Act I"), QStringLiteral("Act II"), QStringLiteral("Act III")});
        }},
       {"ExistingChaptersDialog",
-       [](AuditStudio&) { return new plotting::ExistingChaptersDialog(3, QStringLiteral("First Draft")); }},
+       [](AuditStudio& s) { return new plotting::ExistingChaptersDialog(themeOf(s.ref()), 3, QStringLiteral("First Draft")); }},
       {"NewMindMapDialog", [](AuditStudio& s) { return new NewMindMapDialog(s.ref(), s.data().project.id); }},
       {"NewResearchBoardDialog",
        [](AuditStudio& s) { return new NewResearchBoardDialog(s.ref(), s.data().project.id); }},
@@ -393,7 +394,7 @@ const std::vector<DialogRow>& dialogRows() {
          return new plotting::EditSceneDialog(s.ref(), s.data().project.id, scene, [] {});
        }},
       {"MovePartDialog",
-       [](AuditStudio&) { return new plotting::MovePartDialog({}, std::nullopt, QColor(0x63, 0x66, 0xF1)); }},
+       [](AuditStudio& s) { return new plotting::MovePartDialog(themeOf(s.ref()), {}, std::nullopt); }},
       {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
       {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
       {"DocxImportDialog", [](AuditStudio& s) { return new DocxImportDialog(s.ref()); }},

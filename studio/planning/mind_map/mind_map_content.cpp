@@ -2,7 +2,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,16 +74,16 @@ QString mindMapNodeColorName(MindMapNodeColor color) {
   return QStringLiteral("primary");
 }
 
-QColor mindMapNodeColorValue(MindMapNodeColor color) {
+QColor mindMapNodeColorValue(const Theme& theme, MindMapNodeColor color) {
   switch (color) {
-    case MindMapNodeColor::primary: return QuorvantaColors::interfaceBlue;
+    case MindMapNodeColor::primary: return theme.interfaceBlue;
     case MindMapNodeColor::sage: return QColor::fromRgba(0xFF6F8A7A);
     case MindMapNodeColor::gold: return QColor::fromRgba(0xFFC89D4A);
-    case MindMapNodeColor::teal: return QuorvantaColors::info;
+    case MindMapNodeColor::teal: return theme.info;
     case MindMapNodeColor::red: return QColor::fromRgba(0xFF8A4A4A);
     case MindMapNodeColor::grey: return QColor::fromRgba(0xFF9698B4);
   }
-  return QuorvantaColors::interfaceBlue;
+  return theme.interfaceBlue;
 }
 
 MindMapNodeColor mindMapNodeColorFromName(const QString& name) {
@@ -97,8 +97,9 @@ MindMapNodeColor mindMapNodeColorFromLegacyArgb(std::int64_t argb) {
   const double red = double((argb >> 16) & 0xFF), green = double((argb >> 8) & 0xFF), blue = double(argb & 0xFF);
   MindMapNodeColor best = MindMapNodeColor::primary;
   double bestDistance = std::numeric_limits<double>::infinity();
+  // Measured against the classic palette, so a stored map reads the same whichever palette is in use.
   for (const MindMapNodeColor color : kMindMapNodeColors) {
-    const QColor value = mindMapNodeColorValue(color);
+    const QColor value = mindMapNodeColorValue(Theme::classic(), color);
     const double dr = value.redF() * 255 - red, dg = value.greenF() * 255 - green, db = value.blueF() * 255 - blue;
     const double distance = dr * dr + dg * dg + db * db;
     if (distance < bestDistance) {

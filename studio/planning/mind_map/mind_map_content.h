@@ -18,6 +18,8 @@
 
 namespace qv {
 
+struct Theme;
+
 enum class MindMapNodeColor { primary, sage, gold, teal, red, grey };
 
 inline constexpr std::array<MindMapNodeColor, 6> kMindMapNodeColors = {
@@ -26,11 +28,12 @@ inline constexpr std::array<MindMapNodeColor, 6> kMindMapNodeColors = {
 
 // The stored member name ("primary", "sage", ...).
 QString mindMapNodeColorName(MindMapNodeColor color);
-// The display colour; primary and teal follow the active palette.
-QColor mindMapNodeColorValue(MindMapNodeColor color);
+// The display colour; primary and teal follow the theme's palette.
+QColor mindMapNodeColorValue(const Theme& theme, MindMapNodeColor color);
 // The member of that name, primary for any other text.
 MindMapNodeColor mindMapNodeColorFromName(const QString& name);
-// The member nearest an ARGB value of the older stored form (alpha ignored; ties go to the earlier member).
+// The member nearest an ARGB value of the older stored form, measured in the classic palette (alpha
+// ignored; ties go to the earlier member).
 MindMapNodeColor mindMapNodeColorFromLegacyArgb(std::int64_t argb);
 
 struct MindMapNode {

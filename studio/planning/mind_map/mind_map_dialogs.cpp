@@ -5,7 +5,6 @@
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -29,8 +28,8 @@ namespace {
 // A small drawing of a pattern built with a dot as its root text, fitted into the card's upper part.
 class PatternPreview : public QWidget {
  public:
-  PatternPreview(const MindMapPatternTemplate& pattern, QWidget* parent)
-      : QWidget(parent), m_content(pattern.build(QStringLiteral("●"))) {
+  PatternPreview(std::shared_ptr<state::Ref> ref, const MindMapPatternTemplate& pattern, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_content(pattern.build(QStringLiteral("●"))) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setMinimumHeight(60);
   }
@@ -38,6 +37,7 @@ class PatternPreview : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (m_content.nodes.empty()) return;
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     double minX = m_content.nodes[0].position.x(), maxX = minX, minY = m_content.nodes[0].position.y(), maxY = minY;
@@ -54,7 +54,7 @@ class PatternPreview : public QWidget {
       return QPointF((w - extentX * scale) / 2 - minX * scale + pos.x() * scale,
                      (h - extentY * scale) / 2 - minY * scale + pos.y() * scale);
     };
-    p.setPen(QPen(QuorvantaColors::mist, 1.2));
+    p.setPen(QPen(theme.mist, 1.2));
     for (const MindMapLink& link : m_content.links) {
       const MindMapNode* from = m_content.nodeById(link.fromNodeId);
       const MindMapNode* to = m_content.nodeById(link.toNodeId);
@@ -64,7 +64,7 @@ class PatternPreview : public QWidget {
       const double radius = i == 0 ? 6 : 4;
       const QPointF centre = at(m_content.nodes[i].position);
       p.setPen(Qt::NoPen);
-      p.setBrush(mindMapNodeColorValue(m_content.nodes[i].colorKey));
+      p.setBrush(mindMapNodeColorValue(theme, m_content.nodes[i].colorKey));
       p.drawEllipse(centre, radius, radius);
       p.setBrush(Qt::NoBrush);
       p.setPen(QPen(QColor(255, 255, 255, 140), 1.2));
@@ -73,6 +73,7 @@ class PatternPreview : public QWidget {
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   MindMapContent m_content;
 };
 
@@ -108,7 +109,7 @@ NewMindMapDialog::NewMindMapDialog(state::Ref& ref, Uuid projectId, QWidget* par
   for (int i = 0; i < int(patterns.size()); ++i) {
     const MindMapPatternTemplate& pattern = patterns[std::size_t(i)];
     auto* card = canvasStartCard(
-        body, [&pattern](QWidget* inCard) { return new PatternPreview(pattern, inCard); }, 1, pattern.name,
+        body, [this, &pattern](QWidget* inCard) { return new PatternPreview(m_ref, pattern, inCard); }, 1, pattern.name,
         pattern.description, 126);
     card->setObjectName(QStringLiteral("pattern_") + pattern.id);
     connect(card, &QPushButton::clicked, this, [this, i] { selectPattern(i); });

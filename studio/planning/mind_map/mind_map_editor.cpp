@@ -183,7 +183,7 @@ void MindMapEditor::buildCanvas() {
     return self->createOutlineNote(std::move(title), std::move(content));
   };
   // The canvas edits the session's content in place through its own copy and reports it back.
-  m_canvas = new MindMapWidget(m_session->content(), std::move(callbacks), m_body);
+  m_canvas = new MindMapWidget(*m_ref, m_session->content(), std::move(callbacks), m_body);
   m_stack->addWidget(m_canvas);
   m_stack->setCurrentWidget(m_canvas);
 }

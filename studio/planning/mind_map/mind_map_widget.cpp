@@ -6,7 +6,8 @@
 #include "studio/components/hairline_painter.h"
 #include "studio/planning/mind_map/mind_map_export.h"
 #include "studio/planning/mind_map/mind_map_layout.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -82,8 +83,9 @@ void fillButton(QToolButton* button, const QColor& fill) {
 
 }  // namespace
 
-MindMapWidget::MindMapWidget(MindMapContent content, Callbacks callbacks, QWidget* parent)
+MindMapWidget::MindMapWidget(state::Ref& ref, MindMapContent content, Callbacks callbacks, QWidget* parent)
     : QWidget(parent),
+      m_ref(ref.shared_from_this()),
       m_state(std::move(content),
               [this](const MindMapContent& changed) {
                 if (m_callbacks.onChanged) m_callbacks.onChanged(changed);
@@ -239,7 +241,7 @@ QImage MindMapWidget::capture(double pixelRatio) const {
   if (width() <= 0 || height() <= 0) return {};
   QImage image(size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(pixelRatio);
-  image.fill(QuorvantaColors::midnight);
+  image.fill(themeOf(m_ref).midnight);
   // Children (menu, zoom bar, find box, the inline field) are left out.
   const_cast<MindMapWidget*>(this)->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
   return image;
@@ -387,7 +389,7 @@ void MindMapWidget::moveDrawnBoxes(const QSet<QString>& moving) {
   m_drawnIndexRevision = m_state.revision();
 }
 
-void MindMapWidget::paintGrid(QPainter& p, const QRectF& area) const {
+void MindMapWidget::paintGrid(QPainter& p, const QColor& background, const QRectF& area) const {
   // Grid every 50 units, over the canvas only.
   const MindMapDetail detail = mindMapDetailAt(m_view.scale);
   const double gridLeft = std::max(0.0, std::floor(area.left() / 50) * 50);
@@ -399,7 +401,7 @@ void MindMapWidget::paintGrid(QPainter& p, const QRectF& area) const {
   if (detail.pixelGrid) {
     // A line under a pixel wide only tints the pixels it crosses: filling one pixel column or row
     // with the colour it leaves on the background shows the same and needs no blending.
-    const QColor line = blendOver(Qt::white, 13.0 / 255 * detail.gridCoverage, QuorvantaColors::midnight);
+    const QColor line = blendOver(Qt::white, 13.0 / 255 * detail.gridCoverage, background);
     const auto device = [this](double canvas, double offset) { return int(std::floor(canvas * m_view.scale + offset)); };
     const double tx = m_view.translation.x(), ty = m_view.translation.y();
     p.save();
@@ -420,10 +422,11 @@ void MindMapWidget::paintGrid(QPainter& p, const QRectF& area) const {
 }
 
 void MindMapWidget::paintEvent(QPaintEvent* event) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   // The background and grid come from the backdrop's image; they change with the view only.
-  m_backdrop.paint(p, m_view, size(), QuorvantaColors::midnight, mindMapDetailAt(m_view.scale).pixelGrid ? 1 : 0,
-                   [this](QPainter& grid, const QRectF& area) { paintGrid(grid, area); });
+  m_backdrop.paint(p, m_view, size(), theme.midnight, mindMapDetailAt(m_view.scale).pixelGrid ? 1 : 0,
+                   [this, &theme](QPainter& grid, const QRectF& area) { paintGrid(grid, theme.midnight, area); });
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(m_view.translation);
   p.scale(m_view.scale, m_view.scale);
@@ -511,13 +514,13 @@ void MindMapWidget::paintEvent(QPaintEvent* event) {
       p.setBrush(shadow);
       p.drawRoundedRect(box.translated(0, 2), 8, 8);
     }
-    const QColor fill = mindMapNodeColorValue(node.colorKey);
+    const QColor fill = mindMapNodeColorValue(theme, node.colorKey);
     p.setBrush(fill);
     p.setPen(border.alpha() ? QPen(border, borderWidth) : Qt::NoPen);
     p.setRenderHint(QPainter::Antialiasing, detail.smoothBoxes || selected || grouped);
     p.drawRoundedRect(box, 8, 8);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor ink = mindMapFillIsDark(fill) ? QColor(Qt::white) : QuorvantaColors::inkBlack;
+    const QColor ink = mindMapFillIsDark(fill) ? QColor(Qt::white) : theme.inkBlack;
     QRectF textArea = box.adjusted(16, 8, -16, -8);
     p.setPen(ink);
     if (node.hasEntityLink()) {
@@ -550,7 +553,7 @@ void MindMapWidget::paintEvent(QPaintEvent* event) {
     }
     if (m_state.hasChildren(node.id)) {
       const QRectF badge = collapseBadgeRect(node);
-      QColor pill = QuorvantaColors::midnight;
+      QColor pill = theme.midnight;
       pill.setAlphaF(0.7);
       p.setBrush(pill);
       p.setPen(detail.badgeText ? QPen(QColor(0x9E, 0x9E, 0x9E), 0.8) : QPen(Qt::NoPen));
@@ -583,11 +586,12 @@ void MindMapWidget::paintEvent(QPaintEvent* event) {
 // ---- overlays ----
 
 void MindMapWidget::sync() {
+  const Theme& theme = themeOf(m_ref);
   const MindMapNode* selected = m_state.selectedNode();
   const bool hasSelection = selected != nullptr;
   const bool hasKids = hasSelection && m_state.hasChildren(selected->id);
-  const QColor deepSlate = QuorvantaColors::deepSlate;
-  fillButton(m_buttons["add_node"], QuorvantaColors::interfaceBlue);
+  const QColor deepSlate = theme.deepSlate;
+  fillButton(m_buttons["add_node"], theme.interfaceBlue);
   m_buttons["add_node"]->setToolTip(QStringLiteral("Add node"));
   fillButton(m_buttons["auto_layout"], deepSlate);
   m_buttons["auto_layout"]->setToolTip(QStringLiteral("Auto-layout"));
@@ -621,7 +625,7 @@ void MindMapWidget::sync() {
   for (const auto& [color, swatch] : m_swatches) {
     const bool current = hasSelection && selected->colorKey == color;
     swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 12px; border: %2; }")
-                              .arg(mindMapNodeColorValue(color).name(QColor::HexArgb),
+                              .arg(mindMapNodeColorValue(theme, color).name(QColor::HexArgb),
                                    current ? QStringLiteral("2px solid white") : QStringLiteral("none")));
   }
   QStringList hints;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -29,6 +30,10 @@ class QLineEdit;
 class QToolButton;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class MindMapWidget : public QWidget {
   Q_OBJECT
@@ -44,7 +49,7 @@ class MindMapWidget : public QWidget {
     std::function<QCoro::Task<bool>(QWidget* anchor, QString title, QString message)> confirmDelete;
   };
 
-  MindMapWidget(MindMapContent content, Callbacks callbacks, QWidget* parent = nullptr);
+  MindMapWidget(state::Ref& ref, MindMapContent content, Callbacks callbacks, QWidget* parent = nullptr);
 
   MindMapCanvasState& state() { return m_state; }
   const MindMapView& view() const { return m_view; }
@@ -107,13 +112,14 @@ class MindMapWidget : public QWidget {
   void runSearch(const QString& text);
   void focusResult(const std::optional<QString>& id);
   void setView(const MindMapView& view);
-  void paintGrid(QPainter& p, const QRectF& area) const;
+  void paintGrid(QPainter& p, const QColor& background, const QRectF& area) const;
   // Repaints what the nodes being dragged cover, with their links and shadows.
   void updateDragged();
   CanvasGestures makeGestures();
   void tapPressed(Qt::KeyboardModifiers modifiers);
   bool handleShortcut(QKeyEvent* event);
 
+  std::shared_ptr<state::Ref> m_ref;
   MindMapCanvasState m_state;
   Callbacks m_callbacks;
   // Node texts laid out once and drawn as prepared glyph runs; a paint keeps the entries it used.

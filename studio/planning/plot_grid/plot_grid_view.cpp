@@ -12,7 +12,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/theme.h"
 
@@ -61,7 +60,7 @@ using namespace plot_grid_view;
 
 // ---- canvas ----
 
-PlotGridCanvas::PlotGridCanvas(QWidget* parent) : QWidget(parent) {
+PlotGridCanvas::PlotGridCanvas(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
   setObjectName(QStringLiteral("plotGridCanvas"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -75,8 +74,8 @@ void PlotGridCanvas::setGrid(std::vector<_SceneCol> columns, std::vector<PlotThr
   m_threads = std::move(threads);
   m_cells = std::move(cells);
   m_colors.clear();
-  for (const PlotThread& thread : m_threads)
-    m_colors.push_back(plot_grid::parseColor(thread.color).value_or(activeAccentColor));
+  const QColor accent = themeOf(m_ref).accent;
+  for (const PlotThread& thread : m_threads) m_colors.push_back(plot_grid::parseColor(thread.color).value_or(accent));
   const QFont noteFont = font();
   const QFont nameFont = boldFont(font());
   auto keep = [](std::unique_ptr<WordWrap>& wrap, const QFont& font) {
@@ -150,10 +149,11 @@ QRect PlotGridCanvas::cellRect(int row, int column) const {
 QColor PlotGridCanvas::threadColor(int row) const { return m_colors.at(std::size_t(row)); }
 
 void PlotGridCanvas::paintEvent(QPaintEvent* event) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   const QRect dirty = event->rect();
   p.fillRect(dirty, Qt::white);
-  const QColor border = tinted(QuorvantaColors::softInk, 0.25);
+  const QColor border = tinted(theme.softInk, 0.25);
   const QFont noteFont = font();
   const QFont nameFont = boldFont(font());
   QFont smallFont = font();
@@ -182,7 +182,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
   if (dirty.top() < headerHeight()) {
     const QRect corner = cellRect(-1, -1);
     drawLines({QStringLiteral("THREADS")}, boldFont(smallFont), corner.adjusted(kPadding, 0, -kPadding, 0),
-              QuorvantaColors::softInk);
+              theme.softInk);
     drawBorders(corner);
     for (int c = firstColumn; c <= lastColumn; ++c) {
       const QRect r = cellRect(-1, c);
@@ -194,10 +194,10 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
       const int line2 = QFontMetrics(smallFont).lineSpacing();
       const int top = r.top() + (r.height() - line1 - line2) / 2;
       p.setFont(nameFont);
-      p.setPen(QuorvantaColors::ink);
+      p.setPen(theme.ink);
       p.drawText(QRect(text.left(), top, text.width(), line1), Qt::AlignLeft | Qt::AlignVCenter, title);
       p.setFont(smallFont);
-      p.setPen(QuorvantaColors::softInk);
+      p.setPen(theme.softInk);
       p.drawText(QRect(text.left(), top + line1, text.width(), line2), Qt::AlignLeft | Qt::AlignVCenter, chapter);
       drawBorders(r);
     }
@@ -205,7 +205,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
 
   // Rows.
   int y = headerHeight();
-  const QPixmap plus = materialIconPixmap(QStringLiteral("add"), tinted(QuorvantaColors::softInk, 0.35), 18);
+  const QPixmap plus = materialIconPixmap(QStringLiteral("add"), tinted(theme.softInk, 0.35), 18);
   for (int row = 0; row < int(m_threads.size()); ++row) {
     const int height = m_rowHeights[std::size_t(row)];
     if (y > dirty.bottom()) break;
@@ -217,7 +217,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
       p.fillRect(QRect(own.left() + kPadding, own.center().y() - 12, kBarWidth, 24), color);
       const QRect nameArea = own.adjusted(kPadding + kBarWidth + 8, 0, -kPadding, 0);
       drawLines(m_nameWrap->lines(thread.name, kNameWidth, plot_grid::kThreadNameMaxLines), nameFont, nameArea,
-                QuorvantaColors::ink);
+                theme.ink);
       drawBorders(own);
       for (int c = firstColumn; c <= lastColumn; ++c) {
         const QRect r(columnX(c), y, plot_grid::kSceneColumnWidth, height);
@@ -226,7 +226,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
           p.fillRect(r, tinted(color, 0.05));
           const QRect area = r.adjusted(kPadding, 0, -kPadding, 0);
           drawLines(m_noteWrap->lines(found->note, kNoteWidth, plot_grid::kNoteMaxLines), noteFont, area,
-                    QuorvantaColors::ink);
+                    theme.ink);
         } else {
           p.drawPixmap(r.left() + kPadding, r.center().y() - 9, plus);
         }
@@ -238,7 +238,7 @@ void PlotGridCanvas::paintEvent(QPaintEvent* event) {
 
   // The focused cell, while the grid has the keyboard.
   if (hasFocus() && !m_threads.empty()) {
-    QPen pen(activeAccentColor, 2);
+    QPen pen(theme.accent, 2);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(cellRect(m_focus.first, m_focus.second).adjusted(1, 1, -2, -2));
@@ -334,7 +334,7 @@ PlotGridView::PlotGridView(state::Ref& ref, Uuid draftId, QWidget* parent)
   m_scroll = new QScrollArea;
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(false);
-  m_canvas = new PlotGridCanvas;
+  m_canvas = new PlotGridCanvas(*m_ref);
   m_scroll->setWidget(m_canvas);
   m_stack->addWidget(m_scroll);
   layout->addWidget(m_stack, 1);

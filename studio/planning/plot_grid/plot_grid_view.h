@@ -39,7 +39,7 @@ class Ref;
 class PlotGridCanvas : public QWidget {
   Q_OBJECT
  public:
-  explicit PlotGridCanvas(QWidget* parent = nullptr);
+  explicit PlotGridCanvas(state::Ref& ref, QWidget* parent = nullptr);
   ~PlotGridCanvas() override;
 
   void setGrid(std::vector<_SceneCol> columns, std::vector<PlotThread> threads, QHash<plot_grid::CellKey, PlotThreadCell> cells);
@@ -49,7 +49,7 @@ class PlotGridCanvas : public QWidget {
   int headerHeight() const { return plot_grid::kMinRowHeight; }
   // The rectangle of a cell; column -1 is the thread's own cell, row -1 the header.
   QRect cellRect(int row, int column) const;
-  // The colour a thread's row is drawn in.
+  // The colour a thread's row is drawn in: its own, else the accent the grid was set with.
   QColor threadColor(int row) const;
   // The cell holding the focus: (row, column), column -1 for the thread cell.
   std::pair<int, int> focusedCell() const { return m_focus; }
@@ -67,6 +67,7 @@ class PlotGridCanvas : public QWidget {
   void activate(int row, int column);
   int columnX(int column) const;
 
+  std::shared_ptr<state::Ref> m_ref;
   std::vector<_SceneCol> m_columns;
   std::vector<PlotThread> m_threads;
   QHash<plot_grid::CellKey, PlotThreadCell> m_cells;

@@ -11,7 +11,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -48,24 +47,24 @@ QScrollArea* scrollingList(QWidget* rowsHolder, int maxHeight) {
   return area;
 }
 
-QWidget* centredSpinner() {
+QWidget* centredSpinner(const Theme& theme) {
   auto* holder = new QWidget;
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 32, 0, 32);
-  layout->addWidget(new BusyRing(activeAccentColor, 28, 3.0, holder), 0, Qt::AlignCenter);
+  layout->addWidget(new BusyRing(theme.accent, 28, 3.0, holder), 0, Qt::AlignCenter);
   return holder;
 }
 
 }  // namespace
 
-SelectableRow::SelectableRow(bool selected, const QString& icon, const QString& title,
+SelectableRow::SelectableRow(const Theme& theme, bool selected, const QString& icon, const QString& title,
                              const std::optional<QString>& subtitle, QWidget* parent)
     : QPushButton(parent), m_selected(selected), m_title(title), m_subtitle(subtitle) {
   setObjectName(QStringLiteral("selectableRow"));
   setProperty("selected", selected);
   setCursor(Qt::PointingHandCursor);
-  const QColor accent = activeAccentColor;
-  const QColor ink = QuorvantaColors::ink;
+  const QColor accent = theme.accent;
+  const QColor ink = theme.ink;
   setStyleSheet(QStringLiteral("QPushButton#selectableRow { text-align: left; border-radius: 10px; background: %1;"
                                " border: %2px solid %3; }"
                                "QPushButton#selectableRow:focus { border: 2px solid %4; }")
@@ -75,7 +74,7 @@ SelectableRow::SelectableRow(bool selected, const QString& icon, const QString& 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 12, 10);
   auto* iconLabel = new QLabel(this);
-  iconLabel->setPixmap(materialIconPixmap(icon, selected ? accent : QuorvantaColors::softInk, 20));
+  iconLabel->setPixmap(materialIconPixmap(icon, selected ? accent : theme.softInk, 20));
   row->addWidget(iconLabel);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -87,7 +86,7 @@ SelectableRow::SelectableRow(bool selected, const QString& icon, const QString& 
   if (subtitle) {
     auto* second = new QLabel(*subtitle, this);
     second->setTextFormat(Qt::PlainText);
-    second->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+    second->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(theme.softInk)));
     texts->addWidget(second);
   }
   row->addLayout(texts, 1);
@@ -269,7 +268,7 @@ void CopyPlotToBookDialog::render() {
     if (m_books.hasError()) {
       message(userFailureText(QStringLiteral("Could not load books: "), m_books.error));
     } else if (!m_books.hasValue() || m_books.isLoading()) {
-      column->addWidget(centredSpinner());
+      column->addWidget(centredSpinner(theme));
     } else if (m_books.value->empty()) {
       message(QStringLiteral("No books found in this project."));
     } else {
@@ -279,7 +278,7 @@ void CopyPlotToBookDialog::render() {
       for (const Book& book : *m_books.value) {
         std::optional<QString> second;
         if (book.subtitle && !book.subtitle->isEmpty()) second = book.subtitle;
-        auto* row = new SelectableRow(m_selectedBook && m_selectedBook->id == book.id, QStringLiteral("menu_book"),
+        auto* row = new SelectableRow(theme, m_selectedBook && m_selectedBook->id == book.id, QStringLiteral("menu_book"),
                                       book.title, second);
         connect(row, &QPushButton::clicked, this, [this, book] { chooseBook(book); });
         rows->addWidget(row);
@@ -296,19 +295,19 @@ void CopyPlotToBookDialog::render() {
     column->addWidget(chip, 0, Qt::AlignLeft);
     column->addWidget(new QLabel(QStringLiteral("Choose a draft to copy chapters and scenes into:"), m_body));
     QVBoxLayout* rows = rowsHolder(220);
-    auto* fresh = new SelectableRow(m_createNew, QStringLiteral("add"), QStringLiteral("New Draft…"), std::nullopt);
+    auto* fresh = new SelectableRow(theme, m_createNew, QStringLiteral("add"), QStringLiteral("New Draft…"), std::nullopt);
     connect(fresh, &QPushButton::clicked, this, &CopyPlotToBookDialog::chooseNewDraft);
     rows->addWidget(fresh);
     m_rows.push_back(fresh);
     if (m_drafts.hasError()) {
       message(userFailureText(QStringLiteral("Could not load drafts: "), m_drafts.error));
     } else if (!m_drafts.hasValue() || m_drafts.isLoading()) {
-      column->addWidget(centredSpinner());
+      column->addWidget(centredSpinner(theme));
     } else {
       for (const Draft& draft : *m_drafts.value) {
         QString second = QStringLiteral("v") + QString::number(draft.version);
         if (draft.isActive) second += QStringLiteral(" · Active");
-        auto* row = new SelectableRow(!m_createNew && m_selectedDraft && m_selectedDraft->id == draft.id,
+        auto* row = new SelectableRow(theme, !m_createNew && m_selectedDraft && m_selectedDraft->id == draft.id,
                                       QStringLiteral("history_edu"), draft.name, second);
         connect(row, &QPushButton::clicked, this, [this, draft] { chooseDraft(draft); });
         rows->addWidget(row);

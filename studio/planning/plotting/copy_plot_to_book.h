@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace qv {
 class Client;
+struct Theme;
 namespace state {
 class Ref;
 }
@@ -39,8 +40,8 @@ namespace qv::plotting {
 class SelectableRow : public QPushButton {
   Q_OBJECT
  public:
-  SelectableRow(bool selected, const QString& icon, const QString& title, const std::optional<QString>& subtitle,
-                QWidget* parent = nullptr);
+  SelectableRow(const Theme& theme, bool selected, const QString& icon, const QString& title,
+                const std::optional<QString>& subtitle, QWidget* parent = nullptr);
   QString title() const { return m_title; }
   std::optional<QString> subtitle() const { return m_subtitle; }
   bool isChosen() const { return m_selected; }

@@ -8,7 +8,6 @@
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -55,20 +54,20 @@ QString rgba(const QColor& c, double alpha = 1.0) {
 }
 
 // The dialog's fields share the look of its single-line fields: the light editorial surface and ink.
-QString areaSheet() {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+QString areaSheet(const Theme& theme) {
+  const QuorvantaTheme look = QuorvantaTheme::lightEditorial(theme);
   return QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:6px 10px;}"
                         "QPlainTextEdit:focus{border:2px solid %4;padding:5px 9px;}")
-      .arg(rgba(theme.surface), rgba(theme.ink), rgba(theme.ink, 0.12), rgba(theme.primary));
+      .arg(rgba(look.surface), rgba(look.ink), rgba(look.ink, 0.12), rgba(look.primary));
 }
 
-QString pickerSheet() {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+QString pickerSheet(const Theme& theme) {
+  const QuorvantaTheme look = QuorvantaTheme::lightEditorial(theme);
   return QStringLiteral("QFrame#worldNodeBox{background:%1;border:1px solid %2;border-radius:8px;}"
                         "QFrame#worldNodeBox QLineEdit{background:transparent;color:%3;border:none;padding:6px 4px;}"
                         "QFrame#worldNodeBox QListWidget{background:transparent;color:%3;border:none;}"
                         "QFrame#worldNodeBox QLabel{color:%4;}")
-      .arg(rgba(theme.surface), rgba(theme.ink, 0.12), rgba(theme.ink), rgba(theme.ink, 0.6));
+      .arg(rgba(look.surface), rgba(look.ink, 0.12), rgba(look.ink), rgba(look.ink, 0.6));
 }
 
 QPixmap dotPixmap(const QColor& color, int size) {
@@ -83,7 +82,7 @@ QPixmap dotPixmap(const QColor& color, int size) {
   return pm;
 }
 
-QLabel* sectionLabel(const QString& text) {
+QLabel* sectionLabel(const Theme& theme, const QString& text) {
   auto* label = new QLabel;
   label->setTextFormat(Qt::PlainText);
   label->setText(text.toUpper());
@@ -93,17 +92,17 @@ QLabel* sectionLabel(const QString& text) {
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   label->setFont(f);
   QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, QuorvantaColors::softInk);
+  pal.setColor(QPalette::WindowText, theme.softInk);
   label->setPalette(pal);
   return label;
 }
 
-QWidget* labelled(const QString& label, QWidget* control) {
+QWidget* labelled(const Theme& theme, const QString& label, QWidget* control) {
   auto* box = new QWidget;
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
-  v->addWidget(sectionLabel(label));
+  v->addWidget(sectionLabel(theme, label));
   v->addWidget(control);
   control->setAccessibleName(label);
   return box;
@@ -117,12 +116,12 @@ QLineEdit* lineField(const QString& label, const QString& hint, const QString& i
 }
 
 // A filled text box that grows with its text up to `maxLines` lines, then scrolls.
-QPlainTextEdit* areaField(const QString& hint, const QString& text, int maxLines) {
+QPlainTextEdit* areaField(const Theme& theme, const QString& hint, const QString& text, int maxLines) {
   auto* edit = new QPlainTextEdit;
   edit->setPlaceholderText(hint);
   edit->setPlainText(text);
   edit->setTabChangesFocus(true);
-  edit->setStyleSheet(areaSheet());
+  edit->setStyleSheet(areaSheet(theme));
   auto fit = [edit, maxLines] {
     const double line = QFontMetricsF(edit->font()).lineSpacing();
     const int lines = std::clamp(int(edit->document()->size().height()), 1, maxLines);
@@ -139,9 +138,9 @@ std::optional<QString> trimmedOrNone(const QString& text) {
   return t;
 }
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip) {
+QToolButton* iconButton(const Theme& theme, const QString& icon, const QString& tooltip) {
   auto* b = new QToolButton;
-  b->setIcon(materialIcon(icon, QuorvantaColors::softInk, 18));
+  b->setIcon(materialIcon(icon, theme.softInk, 18));
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
   if (!tooltip.isEmpty()) b->setToolTip(tooltip);
@@ -211,7 +210,7 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
 
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("worldNodeBox"));
-  box->setStyleSheet(pickerSheet());
+  box->setStyleSheet(pickerSheet(theme));
   auto* boxColumn = new QVBoxLayout(box);
   boxColumn->setContentsMargins(4, 4, 4, 4);
   boxColumn->setSpacing(0);
@@ -228,13 +227,13 @@ WorldNodePicker::WorldNodePicker(state::Ref& ref, Uuid projectId, WorldNodeType 
     render();
   });
   row->addWidget(m_search, 1);
-  m_clear = iconButton(QStringLiteral("clear"), QStringLiteral("Clear selection"));
+  m_clear = iconButton(theme, QStringLiteral("clear"), QStringLiteral("Clear selection"));
   connect(m_clear, &QToolButton::clicked, this, &WorldNodePicker::clear);
   row->addWidget(m_clear);
-  m_refresh = iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh ") + typeName() + QStringLiteral("s"));
+  m_refresh = iconButton(theme, QStringLiteral("refresh"), QStringLiteral("Refresh ") + typeName() + QStringLiteral("s"));
   connect(m_refresh, &QToolButton::clicked, this, &WorldNodePicker::refresh);
   row->addWidget(m_refresh);
-  m_toggle = iconButton(QStringLiteral("expand_more"), QString());
+  m_toggle = iconButton(theme, QStringLiteral("expand_more"), QString());
   m_toggle->setAccessibleName(label + QStringLiteral(" list"));
   connect(m_toggle, &QToolButton::clicked, this, &WorldNodePicker::toggle);
   row->addWidget(m_toggle);
@@ -354,6 +353,7 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
     : EntityDialog(ref, QStringLiteral("Edit Scene ") + QString::number(scene.sceneNumber), kDialogWidth, parent),
       m_scene(std::move(scene)),
       m_onDelete(std::move(onDelete)) {
+  const Theme& theme = themeOf(ref);
   setObjectName(QStringLiteral("editSceneDialog"));
   // Many fields are typed here: a stray click outside must not throw them away.
   setDismissible(false);
@@ -361,42 +361,42 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
   m_status = start.status;
 
   m_title = lineField(QStringLiteral("Title"), QStringLiteral("Scene title"), QStringLiteral("title"), start.title);
-  form()->addWidget(labelled(QStringLiteral("Title"), m_title));
-  m_summary = areaField(QStringLiteral("Scene summary (optional)"), start.summary, 3);
-  form()->addWidget(labelled(QStringLiteral("Summary"), m_summary));
+  form()->addWidget(labelled(theme, QStringLiteral("Title"), m_title));
+  m_summary = areaField(theme, QStringLiteral("Scene summary (optional)"), start.summary, 3);
+  form()->addWidget(labelled(theme, QStringLiteral("Summary"), m_summary));
   m_pov = new WorldNodePicker(ref, projectId, WorldNodeType::character, QStringLiteral("POV Character"),
                               QStringLiteral("person"), start.povName, nodes);
-  form()->addWidget(labelled(QStringLiteral("POV Character"), m_pov));
+  form()->addWidget(labelled(theme, QStringLiteral("POV Character"), m_pov));
   m_location = new WorldNodePicker(ref, projectId, WorldNodeType::location, QStringLiteral("Location"),
                                    QStringLiteral("place"), start.locationName, nodes);
-  form()->addWidget(labelled(QStringLiteral("Location"), m_location));
+  form()->addWidget(labelled(theme, QStringLiteral("Location"), m_location));
 
   m_statusChoice = new QComboBox;
-  for (const QString& s : sceneStatuses()) m_statusChoice->addItem(QIcon(dotPixmap(statusColor(s), 8)), statusLabel(s), s);
+  for (const QString& s : sceneStatuses()) m_statusChoice->addItem(QIcon(dotPixmap(statusColor(theme, s), 8)), statusLabel(s), s);
   m_statusChoice->setCurrentIndex(int(sceneStatuses().indexOf(statusMenuValue(m_status))));
   m_statusChoice->setIconSize(QSize(8, 8));
   // A stored status outside the five shows as Outlined but is kept unless the author picks one.
   connect(m_statusChoice, &QComboBox::activated, this, [this](int index) {
     if (index >= 0) m_status = m_statusChoice->itemData(index).toString();
   });
-  form()->addWidget(labelled(QStringLiteral("Status"), m_statusChoice));
+  form()->addWidget(labelled(theme, QStringLiteral("Status"), m_statusChoice));
 
   m_sceneType = lineField(QStringLiteral("Scene Type"), QStringLiteral("e.g., Action, Dialog, Flashback"),
                           QStringLiteral("theater_comedy"), start.sceneType);
-  form()->addWidget(labelled(QStringLiteral("Scene Type"), m_sceneType));
-  form()->addWidget(sectionLabel(QStringLiteral("Goal, Motivation & Conflict")));
-  m_goal = areaField(QStringLiteral("What does the character want?"), start.goal, 2);
-  form()->addWidget(labelled(QStringLiteral("Goal"), m_goal));
-  m_conflict = areaField(QStringLiteral("What opposes them?"), start.conflict, 2);
-  form()->addWidget(labelled(QStringLiteral("Conflict"), m_conflict));
-  m_outcome = areaField(QStringLiteral("What is the result?"), start.outcome, 2);
-  form()->addWidget(labelled(QStringLiteral("Outcome"), m_outcome));
+  form()->addWidget(labelled(theme, QStringLiteral("Scene Type"), m_sceneType));
+  form()->addWidget(sectionLabel(theme, QStringLiteral("Goal, Motivation & Conflict")));
+  m_goal = areaField(theme, QStringLiteral("What does the character want?"), start.goal, 2);
+  form()->addWidget(labelled(theme, QStringLiteral("Goal"), m_goal));
+  m_conflict = areaField(theme, QStringLiteral("What opposes them?"), start.conflict, 2);
+  form()->addWidget(labelled(theme, QStringLiteral("Conflict"), m_conflict));
+  m_outcome = areaField(theme, QStringLiteral("What is the result?"), start.outcome, 2);
+  form()->addWidget(labelled(theme, QStringLiteral("Outcome"), m_outcome));
   m_target = lineField(QStringLiteral("Target Word Count"), QStringLiteral("e.g., 2500"), QStringLiteral("numbers"),
                        start.targetWordCount);
   m_target->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  form()->addWidget(labelled(QStringLiteral("Target Word Count"), m_target));
-  m_notes = areaField(QStringLiteral("Additional notes (optional)"), start.notes, 3);
-  form()->addWidget(labelled(QStringLiteral("Notes"), m_notes));
+  form()->addWidget(labelled(theme, QStringLiteral("Target Word Count"), m_target));
+  m_notes = areaField(theme, QStringLiteral("Additional notes (optional)"), start.notes, 3);
+  form()->addWidget(labelled(theme, QStringLiteral("Notes"), m_notes));
 
   addActions(QStringLiteral("Save"), true, CancelResult::none, false);
   m_delete = new QPushButton(QStringLiteral("Delete"));

@@ -103,7 +103,7 @@ void GridSceneChip::setScene(const PlotScene& scene, const QColor& color, bool s
   scene_ = scene;
   hasScene_ = true;
   if (changed) {
-    dot_->setColor(statusColor(scene.status));
+    dot_->setColor(statusColor(themeOf(ref_), scene.status));
     title_->setText(scene.title);
     setToolTip(scene.title);
     setAccessibleName(scene.title);

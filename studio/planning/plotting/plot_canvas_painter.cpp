@@ -5,7 +5,7 @@
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/planning/plotting/plot_view_pieces.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,10 +36,9 @@ void drawIcon(QPainter& p, const QRectF& target, const QPixmap& pixmap) {
   p.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
-// A card's face: the board's colour lightened by `light`, almost opaque, so the lines behind a card
+// A card's face: the board's colour `m` lightened by `light`, almost opaque, so the lines behind a card
 // show only faintly through it.
-QColor frosted(double light) {
-  const QColor m = QuorvantaColors::midnight;
+QColor frosted(const QColor& m, double light) {
   auto mix = [light](float c) { return float(c + (1 - c) * light); };
   return QColor::fromRgbF(mix(m.redF()), mix(m.greenF()), mix(m.blueF()), 0.92f);
 }
@@ -138,11 +137,12 @@ const QPixmap& CanvasPainter::icon(const QString& name, const QColor& color) {
 }
 
 void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::vector<PlotBook>& books,
-                          const CanvasHover& hover, QSizeF size, const QColor& accent, const QRect& exposed) {
+                          const CanvasHover& hover, QSizeF size, const Theme& theme, const QRect& exposed) {
+  const QColor& accent = theme.accent;
   const CanvasTransform& t = state.transform();
   QRectF visible(t.toCanvas(QPointF(0, 0)), t.toCanvas(QPointF(size.width(), size.height())));
   if (exposed.isValid()) visible = visible.intersected(t.toCanvas(QRectF(exposed)));
-  drawBackdrop(p, t, size);
+  drawBackdrop(p, theme, t, size);
   p.save();
   p.translate(t.translation);
   p.scale(t.scale, t.scale);
@@ -192,34 +192,34 @@ void CanvasPainter::paint(QPainter& p, const CanvasViewState& state, const std::
     if (m_detailed) addCardOutline(n.scene ? sceneOutlines : chapterOutlines, QRectF(n.at, box), 1, true);
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(frosted(0.06));
+  p.setBrush(frosted(theme.midnight, 0.06));
   p.drawPath(chapterCards);
   p.setBrush(QColor::fromRgbF(1, 1, 1, 0.14f));
   p.drawPath(chapterOutlines);
   for (const Shown& n : shown) {
     if (n.scene) continue;
     drawChapter(p, *n.chapter, n.at, n.first, canvasBookLabel(*n.chapter, books), n.hover,
-                hover.portChapterId == n.chapter->id.toString() ? hover.port : 0.0, accent);
+                hover.portChapterId == n.chapter->id.toString() ? hover.port : 0.0, theme);
   }
   p.setPen(Qt::NoPen);
-  p.setBrush(frosted(0.05));
+  p.setBrush(frosted(theme.midnight, 0.05));
   p.drawPath(sceneCards);
   p.setBrush(QColor::fromRgbF(1, 1, 1, 0.12f));
   p.drawPath(sceneOutlines);
   for (const Shown& n : shown) {
     if (!n.scene) continue;
-    drawScene(p, *n.scene, n.at, open && open->id == n.scene->id, n.hover, accent);
+    drawScene(p, *n.scene, n.at, open && open->id == n.scene->id, n.hover, theme);
   }
   p.restore();
 }
 
-void CanvasPainter::drawBackdrop(QPainter& p, const CanvasView& t, QSizeF size) {
+void CanvasPainter::drawBackdrop(QPainter& p, const Theme& theme, const CanvasView& t, QSizeF size) {
   // The background and grid change only with the pan, the zoom and the viewport, not with a drag.
-  m_backdrop.paint(p, t, size, QuorvantaColors::midnight, QuorvantaColors::surface2.rgba(),
-                   [this](QPainter& grid, const QRectF& area) { drawGrid(grid, area); });
+  m_backdrop.paint(p, t, size, theme.midnight, theme.surface2.rgba(),
+                   [this, &theme](QPainter& grid, const QRectF& area) { drawGrid(grid, theme.surface2, area); });
 }
 
-void CanvasPainter::drawGrid(QPainter& p, const QRectF& visible) {
+void CanvasPainter::drawGrid(QPainter& p, const QColor& line, const QRectF& visible) {
   const QRectF area = visible.intersected(QRectF(0, 0, canvas::surfaceWidth, canvas::surfaceHeight));
   if (area.isEmpty()) return;
   QVector<QLineF> lines;
@@ -228,7 +228,7 @@ void CanvasPainter::drawGrid(QPainter& p, const QRectF& visible) {
     lines.append(QLineF(x, area.top(), x, area.bottom()));
   for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
     lines.append(QLineF(area.left(), y, area.right(), y));
-  p.setPen(QPen(QuorvantaColors::surface2, 1));
+  p.setPen(QPen(line, 1));
   p.drawLines(lines);
 }
 
@@ -271,11 +271,12 @@ void CanvasPainter::drawEdges(QPainter& p, const CanvasViewState& state, const Q
 
 void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF at, bool isFirst,
                                 const std::optional<QString>& bookLabel, double hover, double port,
-                                const QColor& accent) {
+                                const Theme& theme) {
+  const QColor& accent = theme.accent;
   const QRectF box(at, QSizeF(canvas::chapterWidth, canvas::chapterHeight));
   if (hover > 0) {  // resting cards were filled together
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.14 + 0.16 * hover)), 1));
-    p.setBrush(frosted(0.06 + 0.04 * hover));
+    p.setBrush(frosted(theme.midnight, 0.06 + 0.04 * hover));
     p.drawRoundedRect(box, kRadius, kRadius);
   }
   if (!m_detailed) return;  // ports and texts would be specks
@@ -322,20 +323,21 @@ void CanvasPainter::drawChapter(QPainter& p, const PlotChapter& chapter, QPointF
   p.drawText(QRectF(at.x() + kChapterPad, at.y() + 148, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
              canvasSceneCountText(chapter));
 
-  drawPorts(p, box, isFirst, port, accent);
+  drawPorts(p, box, isFirst, port, theme);
 }
 
-void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const QColor& accent) {
+void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const Theme& theme) {
+  const QColor& accent = theme.accent;
   const QPointF at = box.topLeft();
   const double midY = at.y() + canvas::chapterHeight / 2;
   if (!isFirst) {
     p.setPen(QPen(accent, 1.5));
-    p.setBrush(QuorvantaColors::midnight);
+    p.setBrush(theme.midnight);
     p.drawEllipse(QPointF(at.x(), midY), portRadius, portRadius);
   }
   const QPointF out(box.right(), midY);
   p.setPen(QPen(accent, 1.5));
-  p.setBrush(port > 0 ? QColor::fromRgbF(1, 1, 1, float(port)) : QColor(QuorvantaColors::midnight));
+  p.setBrush(port > 0 ? QColor::fromRgbF(1, 1, 1, float(port)) : theme.midnight);
   p.drawEllipse(out, portRadius, portRadius);
   if (port > 0) {
     p.setPen(QPen(withAlpha(accent, port), 1.5));
@@ -345,7 +347,8 @@ void CanvasPainter::drawPorts(QPainter& p, const QRectF& box, bool isFirst, doub
 }
 
 void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, bool selected, double hover,
-                              const QColor& accent) {
+                              const Theme& theme) {
+  const QColor& accent = theme.accent;
   const QRectF box(at, QSizeF(canvas::sceneWidth, canvas::sceneHeight));
   if (selected) {
     p.setPen(QPen(accent, 1.5));
@@ -353,14 +356,14 @@ void CanvasPainter::drawScene(QPainter& p, const PlotScene& scene, QPointF at, b
     p.drawRoundedRect(box, kRadius, kRadius);
   } else if (hover > 0) {  // resting cards were filled together
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(0.12 + 0.16 * hover)), 1));
-    p.setBrush(frosted(0.05 + 0.04 * hover));
+    p.setBrush(frosted(theme.midnight, 0.05 + 0.04 * hover));
     p.drawRoundedRect(box, kRadius, kRadius);
   }
 
   if (!m_detailed) return;
   const double headerY = at.y() + kScenePad;
   p.setPen(Qt::NoPen);
-  p.setBrush(statusColor(scene.status));
+  p.setBrush(statusColor(theme, scene.status));
   p.drawEllipse(QPointF(at.x() + kScenePad + 3, headerY + 9), 3, 3);
   const QFont small = pixelFont(11, true);
   p.setFont(small);

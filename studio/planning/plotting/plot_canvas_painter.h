@@ -19,6 +19,10 @@
 
 class QPainter;
 
+namespace qv {
+struct Theme;
+}
+
 namespace qv::plotting {
 
 class CanvasViewState;
@@ -45,19 +49,19 @@ struct CanvasHover {
 
 class CanvasPainter {
  public:
-  // Paints a viewport of `size` with the state's transform; `books` give the chapters' book chips.
-  // With `exposed` (viewport pixels) only what reaches into it is drawn.
+  // Paints a viewport of `size` with the state's transform in `theme`; `books` give the chapters'
+  // book chips. With `exposed` (viewport pixels) only what reaches into it is drawn.
   void paint(QPainter& painter, const CanvasViewState& state, const std::vector<PlotBook>& books,
-             const CanvasHover& hover, QSizeF size, const QColor& accent, const QRect& exposed = QRect());
+             const CanvasHover& hover, QSizeF size, const Theme& theme, const QRect& exposed = QRect());
 
  private:
-  void drawBackdrop(QPainter& p, const CanvasView& t, QSizeF size);
-  void drawGrid(QPainter& p, const QRectF& visible);
+  void drawBackdrop(QPainter& p, const Theme& theme, const CanvasView& t, QSizeF size);
+  void drawGrid(QPainter& p, const QColor& line, const QRectF& visible);
   void drawEdges(QPainter& p, const CanvasViewState& state, const QRectF& visible, const QColor& accent);
   void drawChapter(QPainter& p, const PlotChapter& chapter, QPointF at, bool isFirst,
-                   const std::optional<QString>& bookLabel, double hover, double port, const QColor& accent);
-  void drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const QColor& accent);
-  void drawScene(QPainter& p, const PlotScene& scene, QPointF at, bool selected, double hover, const QColor& accent);
+                   const std::optional<QString>& bookLabel, double hover, double port, const Theme& theme);
+  void drawPorts(QPainter& p, const QRectF& box, bool isFirst, double port, const Theme& theme);
+  void drawScene(QPainter& p, const PlotScene& scene, QPointF at, bool selected, double hover, const Theme& theme);
   const QStringList& titleLines(const QString& text, const QFont& font, double width);
   const QPixmap& icon(const QString& name, const QColor& color);
 

@@ -8,7 +8,8 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/preferences_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QMouseEvent>
@@ -218,8 +219,9 @@ CanvasControls::CanvasControls(std::function<void()> zoomIn, std::function<void(
   adjustSize();
 }
 
-PlotCanvasView::PlotCanvasView(PlotViewHandlers handlers, Preferences* preferences, Clock& clock, QWidget* parent)
-    : PlotView(parent), m_handlers(std::move(handlers)), m_clock(clock), m_state(preferences, clock) {
+PlotCanvasView::PlotCanvasView(PlotViewHandlers handlers, state::Ref& ref, Preferences* preferences, Clock& clock,
+                               QWidget* parent)
+    : PlotView(parent), m_ref(ref.shared_from_this()), m_handlers(std::move(handlers)), m_clock(clock), m_state(preferences, clock) {
   setObjectName(QStringLiteral("plotCanvasView"));
   m_surface = new CanvasSurface(this);
   SceneInspectorActions actions;
@@ -238,7 +240,7 @@ PlotCanvasView::PlotCanvasView(PlotViewHandlers handlers, Preferences* preferenc
     if (m_state.overlayScene() && m_handlers.updateSceneStatus)
       m_handlers.updateSceneStatus(*m_state.overlayScene(), status);
   };
-  m_overlay = new CanvasSceneOverlay(std::move(actions), this);
+  m_overlay = new CanvasSceneOverlay(m_ref, std::move(actions), this);
   m_overlay->hide();
   m_controls = new CanvasControls(
       [this] {
@@ -257,7 +259,7 @@ PlotCanvasView::PlotCanvasView(PlotViewHandlers handlers, Preferences* preferenc
 }
 
 PlotCanvasView::PlotCanvasView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent)
-    : PlotCanvasView(std::move(handlers), ref.read(preferencesProvider), *ref.read(clockProvider), parent) {}
+    : PlotCanvasView(std::move(handlers), ref, ref.read(preferencesProvider), *ref.read(clockProvider), parent) {}
 
 // The state's destructor writes a pending position save.
 PlotCanvasView::~PlotCanvasView() = default;
@@ -320,7 +322,7 @@ void PlotCanvasView::resizeEvent(QResizeEvent* event) {
 }
 
 void PlotCanvasView::paintCanvas(QPainter& painter, QSizeF size, const QRect& exposed) {
-  m_painter.paint(painter, m_state, m_books, m_hover, size, activeAccentColor, exposed);
+  m_painter.paint(painter, m_state, m_books, m_hover, size, themeOf(m_ref), exposed);
 }
 
 std::optional<PlotChapter> PlotCanvasView::chapterById(const QString& id) const {

@@ -47,7 +47,8 @@ class PlotCanvasView : public PlotView {
  public:
   // Positions are read from and written to `preferences` (may be null); hover fades and the save delay
   // run on `clock`. Both must outlive the view.
-  PlotCanvasView(PlotViewHandlers handlers, Preferences* preferences, Clock& clock, QWidget* parent = nullptr);
+  PlotCanvasView(PlotViewHandlers handlers, state::Ref& ref, Preferences* preferences, Clock& clock,
+                 QWidget* parent = nullptr);
   // The same with the preferences and clock of the app's providers.
   PlotCanvasView(PlotViewHandlers handlers, state::Ref& ref, QWidget* parent = nullptr);
   ~PlotCanvasView() override;
@@ -93,6 +94,7 @@ class PlotCanvasView : public PlotView {
   std::optional<PlotChapter> chapterById(const QString& id) const;
   std::optional<PlotScene> sceneById(const QString& id) const;
 
+  std::shared_ptr<state::Ref> m_ref;
   PlotViewHandlers m_handlers;
   Clock& m_clock;
   CanvasViewState m_state;

@@ -239,7 +239,7 @@ void SceneIndexCard::setScene(const PlotScene& scene, bool selected, const QColo
   accent_ = accent;
   hasScene_ = true;
   if (faceChanged) {
-    dot_->setColor(statusColor(scene.status));
+    dot_->setColor(statusColor(themeOf(ref_), scene.status));
     number_->setText(QStringLiteral("Scene %1").arg(scene.sceneNumber));
     beat_->setVisible(scene.beatTag.has_value());
     if (scene.beatTag) beat_->setTag(*scene.beatTag, accent);

@@ -2,8 +2,9 @@
 
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -37,10 +38,10 @@ void focusSoon(QWidget* widget) {
   });
 }
 
-QFrame* divider() {
+QFrame* divider(const Theme& theme) {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.1)));
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.1)));
   return line;
 }
 
@@ -71,11 +72,11 @@ std::optional<T> answerAs(const std::optional<QVariant>& answer) {
 
 }  // namespace
 
-void paintFilledButton(QPushButton* button, const QColor& color) {
+void paintFilledButton(const Theme& theme, QPushButton* button, const QColor& color) {
   button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                                        " padding: 14px 24px; font-weight: 700; }"
                                        "QPushButton:focus { border: 2px solid %2; }")
-                            .arg(cssColor(color), cssColor(QuorvantaColors::ink)));
+                            .arg(cssColor(color), cssColor(theme.ink)));
 }
 
 // ---- text prompt
@@ -110,7 +111,7 @@ QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, QString label
 
 // ---- new chapter
 
-NewChapterDialog::NewChapterDialog(const QStringList& actLabels, QWidget* parent)
+NewChapterDialog::NewChapterDialog(const Theme& theme, const QStringList& actLabels, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("New Chapter"), new QWidget, cancelAnd(QStringLiteral("Create")), 450, parent) {
   setObjectName(QStringLiteral("plotNewChapterDialog"));
   auto* layout = new QVBoxLayout(content());
@@ -124,7 +125,7 @@ NewChapterDialog::NewChapterDialog(const QStringList& actLabels, QWidget* parent
     m_act = new QComboBox;
     m_act->setObjectName(QStringLiteral("plotActLabelChoice"));
     m_act->addItem(QStringLiteral("None"));
-    m_act->setItemData(0, QColor(QuorvantaColors::ink.red(), QuorvantaColors::ink.green(), QuorvantaColors::ink.blue(), 102),
+    m_act->setItemData(0, QColor(theme.ink.red(), theme.ink.green(), theme.ink.blue(), 102),
                        Qt::ForegroundRole);
     for (const QString& label : actLabels) m_act->addItem(label, label);
     layout->addWidget(labelledChoice(QStringLiteral("Act label"), m_act));
@@ -149,16 +150,17 @@ void NewChapterDialog::submit() {
   closeWith(QVariant::fromValue(data));
 }
 
-QCoro::Task<std::optional<NewChapterData>> NewChapterDialog::show(QWidget* anchor, QStringList actLabels) {
+QCoro::Task<std::optional<NewChapterData>> NewChapterDialog::show(QWidget* anchor, state::SharedRef ref,
+                                                                   QStringList actLabels) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new NewChapterDialog(actLabels));
+  auto shown = showOverlayDialog(anchor, new NewChapterDialog(themeOf(ref), actLabels));
   co_return answerAs<NewChapterData>(co_await std::move(shown));
 }
 
 // ---- move to part
 
-MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::optional<Uuid>& currentPartId,
-                               const QColor& accent, QWidget* parent)
+MovePartDialog::MovePartDialog(const Theme& theme, const std::vector<PlotPart>& parts,
+                               const std::optional<Uuid>& currentPartId, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("Move to Part"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false)}, 420,
                       parent) {
@@ -166,7 +168,8 @@ MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::op
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  const QColor ink = QuorvantaColors::ink;
+  const QColor accent = theme.accent;
+  const QColor ink = theme.ink;
   auto add = [&](QPushButton* row, MovePartChoice choice) {
     connect(row, &QPushButton::clicked, this, [this, choice] {
       if (!isFinished()) closeWith(QVariant::fromValue(choice));
@@ -179,25 +182,26 @@ MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::op
   for (const PlotPart& part : parts)
     add(optionRow(QStringLiteral("segment"), part.title, currentPartId && *currentPartId == part.id, accent, ink, false),
         MovePartChoice{part.id, false});
-  layout->addWidget(divider());
+  layout->addWidget(divider(theme));
   add(optionRow(QStringLiteral("add"), QStringLiteral("Create new part…"), false, accent, accentInk(accent), false),
       MovePartChoice{std::nullopt, true});
   connect(actionOf(this, "secondary"), &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
 }
 
-QCoro::Task<std::optional<MovePartChoice>> MovePartDialog::show(QWidget* anchor, QColor accent,
+QCoro::Task<std::optional<MovePartChoice>> MovePartDialog::show(QWidget* anchor, state::SharedRef ref,
                                                                 std::optional<Uuid> currentPartId,
                                                                 std::vector<PlotPart> parts) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new MovePartDialog(parts, currentPartId, accent));
+  auto shown = showOverlayDialog(anchor, new MovePartDialog(themeOf(ref), parts, currentPartId));
   co_return answerAs<MovePartChoice>(co_await std::move(shown));
 }
 
 // ---- act label picker
 
-ActLabelPickerDialog::ActLabelPickerDialog(const std::optional<QString>& currentLabel, const QStringList& labels,
-                                           QWidget* parent)
+ActLabelPickerDialog::ActLabelPickerDialog(std::shared_ptr<state::Ref> ref, const std::optional<QString>& currentLabel,
+                                           const QStringList& labels, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("Set Act Label"), new QWidget, cancelAnd(QStringLiteral("Save")), 360, parent),
+      m_ref(std::move(ref)),
       m_labels(labels),
       m_selected(currentLabel) {
   setObjectName(QStringLiteral("plotActLabelPicker"));
@@ -216,6 +220,7 @@ void ActLabelPickerDialog::choose(const QString& label) {
 }
 
 void ActLabelPickerDialog::renderSelection() {
+  const Theme& theme = themeOf(m_ref);
   // The rows are few; drawing them again keeps the selected look in one place.
   QLayout* old = content()->layout();
   if (old) {
@@ -229,17 +234,17 @@ void ActLabelPickerDialog::renderSelection() {
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
-  const QColor accent = activeAccentColor;
+  const QColor accent = theme.accent;
   for (const QString& label : m_labels) {
-    QPushButton* row = optionRow({}, label, m_selected && *m_selected == label, accent, QuorvantaColors::ink, false);
+    QPushButton* row = optionRow({}, label, m_selected && *m_selected == label, accent, theme.ink, false);
     if (row->property("selected").toBool()) row->setIcon(materialIcon(QStringLiteral("check_circle"), accent, 18));
     connect(row, &QPushButton::clicked, this, [this, label] { choose(label); });
     m_options.push_back(row);
     layout->addWidget(row);
   }
-  layout->addWidget(divider());
+  layout->addWidget(divider(theme));
   const bool none = !m_selected || m_selected->isEmpty();
-  QColor muted = QuorvantaColors::ink;
+  QColor muted = theme.ink;
   muted.setAlphaF(0.72);  // set apart from the labels, still readable
   QPushButton* noneRow = optionRow({}, QStringLiteral("None"), none, kNoneGrey, muted, false);
   connect(noneRow, &QPushButton::clicked, this, [this] { choose(QString()); });
@@ -247,10 +252,10 @@ void ActLabelPickerDialog::renderSelection() {
   layout->addWidget(noneRow);
 }
 
-QCoro::Task<std::optional<QString>> ActLabelPickerDialog::show(QWidget* anchor, std::optional<QString> currentLabel,
-                                                               QStringList labels) {
+QCoro::Task<std::optional<QString>> ActLabelPickerDialog::show(QWidget* anchor, state::SharedRef ref,
+                                                               std::optional<QString> currentLabel, QStringList labels) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new ActLabelPickerDialog(currentLabel, labels));
+  auto shown = showOverlayDialog(anchor, new ActLabelPickerDialog(ref, currentLabel, labels));
   const auto answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
@@ -258,7 +263,7 @@ QCoro::Task<std::optional<QString>> ActLabelPickerDialog::show(QWidget* anchor, 
 
 // ---- existing chapters
 
-ExistingChaptersDialog::ExistingChaptersDialog(int count, const QString& draftName, QWidget* parent)
+ExistingChaptersDialog::ExistingChaptersDialog(const Theme& theme, int count, const QString& draftName, QWidget* parent)
     : QuorvantaDialog(QStringLiteral("Draft Has Existing Chapters"), new QLabel,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             new QPushButton(QStringLiteral("Append")),
@@ -273,14 +278,14 @@ ExistingChaptersDialog::ExistingChaptersDialog(int count, const QString& draftNa
                          .arg(draftName)
                          .arg(count)
                          .arg(count == 1 ? QStringLiteral("chapter") : QStringLiteral("chapters")));
-  m_message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::ink, 0.7)));
+  m_message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.7)));
   m_cancel = actionOf(this, "secondary");
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->text() == u"Append") m_append = b;
     if (b->text() == u"Replace") m_replace = b;
   }
-  paintFilledButton(m_append, activeAccentColor);
-  paintFilledButton(m_replace, kDanger);
+  paintFilledButton(theme, m_append, theme.accent);
+  paintFilledButton(theme, m_replace, kDanger);
   m_replace->setProperty("danger", true);
   connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_append, &QPushButton::clicked, this, [this] {
@@ -291,9 +296,10 @@ ExistingChaptersDialog::ExistingChaptersDialog(int count, const QString& draftNa
   });
 }
 
-QCoro::Task<std::optional<bool>> promptExistingChapters(QWidget* anchor, int count, QString draftName) {
+QCoro::Task<std::optional<bool>> promptExistingChapters(QWidget* anchor, state::SharedRef ref, int count,
+                                                        QString draftName) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new ExistingChaptersDialog(count, draftName));
+  auto shown = showOverlayDialog(anchor, new ExistingChaptersDialog(themeOf(ref), count, draftName));
   const auto answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toBool();

@@ -6,6 +6,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/plot.h"
 #endif
+#include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
 #include <QMetaType>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,7 @@ class QLabel;
 
 namespace qv {
 class EntityTextField;
+struct Theme;
 }
 
 namespace qv::plotting {
@@ -57,8 +60,8 @@ struct NewChapterData {
 class NewChapterDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit NewChapterDialog(const QStringList& actLabels, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<NewChapterData>> show(QWidget* anchor, QStringList actLabels);
+  NewChapterDialog(const Theme& theme, const QStringList& actLabels, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<NewChapterData>> show(QWidget* anchor, state::SharedRef ref, QStringList actLabels);
 
   EntityTextField* titleField() const { return m_title; }
   QComboBox* actChoice() const { return m_act; }  // null without act labels
@@ -82,9 +85,9 @@ struct MovePartChoice {
 class MovePartDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  MovePartDialog(const std::vector<PlotPart>& parts, const std::optional<Uuid>& currentPartId, const QColor& accent,
+  MovePartDialog(const Theme& theme, const std::vector<PlotPart>& parts, const std::optional<Uuid>& currentPartId,
                  QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<MovePartChoice>> show(QWidget* anchor, QColor accent,
+  static QCoro::Task<std::optional<MovePartChoice>> show(QWidget* anchor, state::SharedRef ref,
                                                          std::optional<Uuid> currentPartId, std::vector<PlotPart> parts);
   // The option rows in order (the divider is not one).
   const std::vector<QPushButton*>& options() const { return m_options; }
@@ -98,9 +101,10 @@ class MovePartDialog : public QuorvantaDialog {
 class ActLabelPickerDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  ActLabelPickerDialog(const std::optional<QString>& currentLabel, const QStringList& labels, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, std::optional<QString> currentLabel,
-                                                  QStringList labels);
+  ActLabelPickerDialog(std::shared_ptr<state::Ref> ref, const std::optional<QString>& currentLabel,
+                       const QStringList& labels, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<QString>> show(QWidget* anchor, state::SharedRef ref,
+                                                  std::optional<QString> currentLabel, QStringList labels);
 
   // The label rows in order, then "None".
   const std::vector<QPushButton*>& options() const { return m_options; }
@@ -112,6 +116,7 @@ class ActLabelPickerDialog : public QuorvantaDialog {
  private:
   void renderSelection();
 
+  std::shared_ptr<state::Ref> m_ref;
   QStringList m_labels;
   std::optional<QString> m_selected;
   std::vector<QPushButton*> m_options;
@@ -123,7 +128,7 @@ class ActLabelPickerDialog : public QuorvantaDialog {
 class ExistingChaptersDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  ExistingChaptersDialog(int count, const QString& draftName, QWidget* parent = nullptr);
+  ExistingChaptersDialog(const Theme& theme, int count, const QString& draftName, QWidget* parent = nullptr);
   QLabel* message() const { return m_message; }
   QPushButton* cancelButton() const { return m_cancel; }
   QPushButton* appendButton() const { return m_append; }
@@ -136,10 +141,12 @@ class ExistingChaptersDialog : public QuorvantaDialog {
   QPushButton* m_replace = nullptr;
 };
 
-QCoro::Task<std::optional<bool>> promptExistingChapters(QWidget* anchor, int count, QString draftName);
+QCoro::Task<std::optional<bool>> promptExistingChapters(QWidget* anchor, state::SharedRef ref, int count,
+                                                        QString draftName);
 
-// The filled look of a button in `color` with bold white text (Append, Replace).
-void paintFilledButton(QPushButton* button, const QColor& color);
+// The filled look of a button in `color` with bold white text (Append, Replace), outlined in the
+// theme's ink when focused.
+void paintFilledButton(const Theme& theme, QPushButton* button, const QColor& color);
 
 }  // namespace qv::plotting
 

@@ -201,7 +201,7 @@ void OutlineSceneRow::setScene(const PlotScene& scene, bool selected, const QCol
   accent_ = accent;
   hasScene_ = true;
   if (faceChanged) {
-    dot_->setColor(statusColor(scene.status));
+    dot_->setColor(statusColor(themeOf(ref_), scene.status));
     title_->setText(scene.title);
     summary_->setVisible(scene.summary.has_value());
     summary_->setText(scene.summary.value_or(QString()));

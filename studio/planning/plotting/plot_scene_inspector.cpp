@@ -3,7 +3,8 @@
 #include "studio/planning/plotting/plot_status_widgets.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -211,7 +212,7 @@ QFrame* divider(const Look& look) {
 }
 
 // The content of both looks, top to bottom, as the difference between them asks.
-QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspectorActions& actions) {
+QWidget* buildContent(const Theme& theme, const PlotScene& scene, const Look& look, const SceneInspectorActions& actions) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("inspectorContent"));
   auto* v = new QVBoxLayout(content);
@@ -241,7 +242,7 @@ QWidget* buildContent(const PlotScene& scene, const Look& look, const SceneInspe
   v->addWidget(title);
 
   const double cardWidth = kCardWidth;
-  auto* status = new StatusDropdown(QuorvantaColors::current(), scene.status, actions.statusChanged,
+  auto* status = new StatusDropdown(theme, scene.status, actions.statusChanged,
                                     look.dark ? StatusDropdown::Look::dark : StatusDropdown::Look::light);
   status->setObjectName(QStringLiteral("inspectorStatus"));
 
@@ -364,8 +365,9 @@ void replaceContent(QScrollArea* scroll, QWidget* content) {
 
 }  // namespace
 
-SceneInspectorPanel::SceneInspectorPanel(PlotViewHandlers handlers, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_handlers(std::move(handlers)), m_onClose(std::move(onClose)) {
+SceneInspectorPanel::SceneInspectorPanel(std::shared_ptr<state::Ref> ref, PlotViewHandlers handlers,
+                                         std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_handlers(std::move(handlers)), m_onClose(std::move(onClose)) {
   setObjectName(QStringLiteral("sceneInspectorPanel"));
   setFixedWidth(kPanelWidth);
   setAutoFillBackground(true);
@@ -400,12 +402,12 @@ void SceneInspectorPanel::showScene(const std::optional<PlotScene>& scene) {
   actions.remove = [this, s] {
     if (m_handlers.deleteScene) m_handlers.deleteScene(s);
   };
-  replaceContent(m_scroll, buildContent(s, Look{false, activeAccentColor}, actions));
+  replaceContent(m_scroll, buildContent(themeOf(m_ref), s, Look{false, themeOf(m_ref).accent}, actions));
   show();
 }
 
-CanvasSceneOverlay::CanvasSceneOverlay(SceneInspectorActions actions, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_maxHeight(kCardMaxHeight) {
+CanvasSceneOverlay::CanvasSceneOverlay(std::shared_ptr<state::Ref> ref, SceneInspectorActions actions, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_actions(std::move(actions)), m_maxHeight(kCardMaxHeight) {
   setObjectName(QStringLiteral("canvasSceneOverlay"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("QWidget#canvasSceneOverlay{background:rgba(18,22,32,235);border:1px solid "
@@ -419,7 +421,7 @@ CanvasSceneOverlay::CanvasSceneOverlay(SceneInspectorActions actions, QWidget* p
 
 void CanvasSceneOverlay::showScene(const PlotScene& scene) {
   m_scene = scene;
-  replaceContent(m_scroll, buildContent(scene, Look{true, activeAccentColor}, m_actions));
+  replaceContent(m_scroll, buildContent(themeOf(m_ref), scene, Look{true, themeOf(m_ref).accent}, m_actions));
   fit();
 }
 

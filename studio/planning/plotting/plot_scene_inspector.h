@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "client/protocol/definitions/plot.h"
@@ -13,6 +14,10 @@
 
 class QScrollArea;
 class QVBoxLayout;
+
+namespace qv::state {
+class Ref;
+}
 
 namespace qv::plotting {
 
@@ -27,12 +32,14 @@ struct SceneInspectorActions {
 // The side panel, 380 wide at the editor's right edge.
 class SceneInspectorPanel : public QWidget {
  public:
-  SceneInspectorPanel(PlotViewHandlers handlers, std::function<void()> onClose, QWidget* parent = nullptr);
+  SceneInspectorPanel(std::shared_ptr<state::Ref> ref, PlotViewHandlers handlers, std::function<void()> onClose,
+                      QWidget* parent = nullptr);
   // Shows the scene (hidden without one); called again with the reloaded record after every change.
   void showScene(const std::optional<PlotScene>& scene);
   const std::optional<PlotScene>& scene() const { return m_scene; }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   PlotViewHandlers m_handlers;
   std::function<void()> m_onClose;
   std::optional<PlotScene> m_scene;
@@ -42,7 +49,7 @@ class SceneInspectorPanel : public QWidget {
 // The dark floating card of the canvas, 306 wide and at most 460 high (its column scrolls beyond).
 class CanvasSceneOverlay : public QWidget {
  public:
-  explicit CanvasSceneOverlay(SceneInspectorActions actions, QWidget* parent = nullptr);
+  CanvasSceneOverlay(std::shared_ptr<state::Ref> ref, SceneInspectorActions actions, QWidget* parent = nullptr);
   void showScene(const PlotScene& scene);
   // Keeps the card inside a viewport lower than its content.
   void setMaxHeight(int height);
@@ -51,6 +58,7 @@ class CanvasSceneOverlay : public QWidget {
  private:
   void fit();
 
+  std::shared_ptr<state::Ref> m_ref;
   SceneInspectorActions m_actions;
   std::optional<PlotScene> m_scene;
   QScrollArea* m_scroll;

@@ -77,7 +77,7 @@ void StatusChip::setStatus(const QString& status) {
   if (set_ && status == status_) return;
   set_ = true;
   status_ = status;
-  color_ = statusColor(status);
+  color_ = statusColor(themeOf(ref_), status);
   text_ = statusLabel(status);
   updateGeometry();
   update();
@@ -132,7 +132,7 @@ void StatusDropdown::render() {
   const QString shown = shownStatus();
   for (QAction* action : menu()->actions()) action->setChecked(action->data().toString() == shown);
   setText(statusLabel(shown) + QStringLiteral("  ▾"));
-  const QColor color = statusColor(shown);
+  const QColor color = statusColor(theme_, shown);
   const bool dark = look_ == Look::dark;
   setStyleSheet(
       QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px;"

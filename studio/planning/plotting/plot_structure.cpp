@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/number_text.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 namespace qv::plotting {
 
@@ -145,10 +145,10 @@ const QStringList& sceneStatuses() {
   return statuses;
 }
 
-QColor statusColor(const QString& status) {
+QColor statusColor(const Theme& theme, const QString& status) {
   const QString s = status.toLower();
-  if (s == u"outline" || s == u"outlined" || s == u"planned") return QuorvantaColors::mist;
-  if (s == u"drafted" || s == u"draft") return QuorvantaColors::info;
+  if (s == u"outline" || s == u"outlined" || s == u"planned") return theme.mist;
+  if (s == u"drafted" || s == u"draft") return theme.info;
   if (s == u"revised" || s == u"revising") return QColor::fromRgba(0xFFB88A3B);
   if (s == u"final" || s == u"complete" || s == u"completed") return QColor::fromRgba(0xFF5C8A64);
   return QColor::fromRgba(0xFF9698B4);

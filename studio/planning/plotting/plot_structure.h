@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/protocol/definitions/plot.h"
+#include "studio/theme/theme.h"
 
 namespace qv::plotting {
 
@@ -38,8 +39,8 @@ std::vector<ActGroup> groupIntoActs(const std::vector<PlotChapter>& chapters, St
 
 // The five statuses the status menus offer, in menu order.
 const QStringList& sceneStatuses();
-// Matched lower-cased; palette colours follow the active palette.
-QColor statusColor(const QString& status);
+// Matched lower-cased; planned and drafted take their colours from the theme's palette.
+QColor statusColor(const Theme& theme, const QString& status);
 // The entry a status menu shows selected: the status when it is one of the five exactly as written, else
 // "outlined" (older or differently capitalised values stay in the record until one is picked).
 QString statusMenuValue(const QString& status);

@@ -27,7 +27,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -95,32 +94,32 @@ PlotView* makeView(PlottingView view, PlotViewHandlers handlers, state::Ref& ref
   return new CorkboardView(std::move(handlers), ref, parent);
 }
 
-QPushButton* outlinedButton(const QString& label, const QString& icon, QWidget* parent) {
-  auto* button = new QPushButton(materialIcon(icon, QuorvantaColors::ink, 16, IconStyle::outlined), label, parent);
+QPushButton* outlinedButton(const Theme& theme, const QString& label, const QString& icon, QWidget* parent) {
+  auto* button = new QPushButton(materialIcon(icon, theme.ink, 16, IconStyle::outlined), label, parent);
   button->setObjectName(QStringLiteral("plotHeaderButton"));
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px;"
                                        " padding: 8px 12px; color: %2; }"
                                        "QPushButton:disabled { color: %3; }"
                                        "QPushButton:focus { border: 2px solid %4; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.15), cssColor(QuorvantaColors::ink),
-                                 cssColor(QuorvantaColors::ink, 0.35), cssColor(activeAccentColor)));
+                            .arg(cssColor(theme.ink, 0.15), cssColor(theme.ink), cssColor(theme.ink, 0.35),
+                                 cssColor(theme.accent)));
   return button;
 }
 
-QLabel* statPill(const QString& label, const QString& value, QWidget* parent) {
+QLabel* statPill(const Theme& theme, const QString& label, const QString& value, QWidget* parent) {
   auto* pill = new QLabel(parent);
   pill->setObjectName(QStringLiteral("statPill"));
   pill->setTextFormat(Qt::RichText);
   pill->setText(QStringLiteral("<span style='font-size:10px; font-weight:700; letter-spacing:1px; color:%1'>%2"
                                "&nbsp;&nbsp;</span><span style='font-size:14px; font-weight:700'>%3</span>")
-                    .arg(cssColor(QuorvantaColors::softInk), label.toHtmlEscaped(), value.toHtmlEscaped()));
+                    .arg(cssColor(theme.softInk), label.toHtmlEscaped(), value.toHtmlEscaped()));
   pill->setAccessibleName(label + QStringLiteral("  ") + value);
   pill->setContentsMargins(0, 0, 16, 0);
   return pill;
 }
 
-QWidget* statusLegend(const QString& status, int count, QWidget* parent) {
+QWidget* statusLegend(const Theme& theme, const QString& status, int count, QWidget* parent) {
   auto* legend = new QWidget(parent);
   legend->setObjectName(QStringLiteral("statusLegend"));
   auto* row = new QHBoxLayout(legend);
@@ -128,7 +127,7 @@ QWidget* statusLegend(const QString& status, int count, QWidget* parent) {
   row->setSpacing(6);
   auto* dot = new QLabel(legend);
   dot->setFixedSize(8, 8);
-  dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(statusColor(status))));
+  dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(statusColor(theme, status))));
   row->addWidget(dot);
   auto* text = new QLabel(statusLabel(status) + QStringLiteral(" · ") + QString::number(count), legend);
   text->setTextFormat(Qt::PlainText);
@@ -195,20 +194,21 @@ PlotStats plotStats(const std::vector<const PlotChapter*>& allChapters) {
 
 // ---- toolbar controls
 
-TemplateSelector::TemplateSelector(StructureTemplate current, std::function<void(StructureTemplate)> onSelected,
-                                   QWidget* parent)
-    : QToolButton(parent), m_current(current), m_onSelected(std::move(onSelected)) {
+TemplateSelector::TemplateSelector(std::shared_ptr<state::Ref> ref, StructureTemplate current,
+                                   std::function<void(StructureTemplate)> onSelected, QWidget* parent)
+    : QToolButton(parent), m_ref(std::move(ref)), m_current(current), m_onSelected(std::move(onSelected)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("templateSelector"));
   setToolTip(QStringLiteral("Structure template"));
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  setIcon(materialIcon(QStringLiteral("architecture"), QuorvantaColors::ink, 16));
+  setIcon(materialIcon(QStringLiteral("architecture"), theme.ink, 16));
   setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 8px;"
                                " padding: 6px 10px; }"
                                "QToolButton:focus { border: 2px solid %2; }"
                                // The face draws its own expand mark.
                                "QToolButton::menu-indicator { image: none; width: 0; }")
-                    .arg(cssColor(QuorvantaColors::ink, 0.15), cssColor(activeAccentColor)));
+                    .arg(cssColor(theme.ink, 0.15), cssColor(theme.accent)));
   m_menu = new QMenu(this);
   setMenu(m_menu);
   rebuildMenu();
@@ -226,6 +226,7 @@ void TemplateSelector::choose(StructureTemplate t) {
 }
 
 void TemplateSelector::rebuildMenu() {
+  const Theme& theme = themeOf(m_ref);
   setText(templateDisplayName(m_current) + QStringLiteral("  \u25BE"));
   m_menu->clear();
   for (StructureTemplate t : allStructureTemplates()) {
@@ -237,19 +238,19 @@ void TemplateSelector::rebuildMenu() {
     // A menu row, not the studio's filled button: transparent, tinted under the pointer.
     entry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 6px; padding: 0; }"
                                         "QPushButton:hover { background: %1; }")
-                             .arg(cssColor(activeAccentColor, 0.10)));
+                             .arg(cssColor(theme.accent, 0.10)));
     auto* layout = new QHBoxLayout(entry);
     layout->setContentsMargins(10, 8, 10, 8);
     auto* check = new QLabel(entry);
     check->setFixedWidth(20);
-    if (t == m_current) check->setPixmap(materialIconPixmap(QStringLiteral("check"), activeAccentColor, 16));
+    if (t == m_current) check->setPixmap(materialIconPixmap(QStringLiteral("check"), theme.accent, 16));
     layout->addWidget(check, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(templateDisplayName(t), entry);
     name->setStyleSheet(t == m_current ? QStringLiteral("font-weight: 700;") : QString());
     auto* description = new QLabel(templateDescription(t), entry);
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(cssColor(QuorvantaColors::softInk)));
+    description->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(cssColor(theme.softInk)));
     texts->addWidget(name);
     texts->addWidget(description);
     layout->addLayout(texts, 1);
@@ -263,8 +264,9 @@ void TemplateSelector::rebuildMenu() {
   }
 }
 
-ViewSwitcher::ViewSwitcher(PlottingView current, std::function<void(PlottingView)> onSelect, QWidget* parent)
-    : QWidget(parent) {
+ViewSwitcher::ViewSwitcher(std::shared_ptr<state::Ref> ref, PlottingView current,
+                           std::function<void(PlottingView)> onSelect, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)) {
   setObjectName(QStringLiteral("viewSwitcher"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#viewSwitcher { background: white; border-radius: 8px; }"));
@@ -285,17 +287,18 @@ ViewSwitcher::ViewSwitcher(PlottingView current, std::function<void(PlottingView
 }
 
 void ViewSwitcher::setCurrent(PlottingView current) {
+  const Theme& theme = themeOf(m_ref);
   for (PlottingView view : allPlottingViews()) {
     QPushButton* tab = m_tabs[std::size_t(view)];
     const bool on = view == current;
-    const QColor color = on ? accentInk(activeAccentColor) : QuorvantaColors::softInk;
+    const QColor color = on ? accentInk(theme.accent) : theme.softInk;
     tab->setProperty("current", on);
     tab->setIcon(materialIcon(tab->property("iconName").toString(), color, 16));
     tab->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 6px 10px; color: %1;"
                                       " background: %2; font-weight: %3; }"
                                       "QPushButton:focus { border: 2px solid %4; }")
-                           .arg(cssColor(color), on ? cssColor(activeAccentColor, 0.12) : QStringLiteral("transparent"),
-                                on ? QStringLiteral("700") : QStringLiteral("500"), cssColor(activeAccentColor)));
+                           .arg(cssColor(color), on ? cssColor(theme.accent, 0.12) : QStringLiteral("transparent"),
+                                on ? QStringLiteral("700") : QStringLiteral("500"), cssColor(theme.accent)));
   }
 }
 
@@ -363,7 +366,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   auto* addChapter = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 16), QStringLiteral("Add Chapter"),
                                      m_empty);
   addChapter->setObjectName(QStringLiteral("plotEmptyAddChapter"));
-  paintFilledButton(addChapter, theme.accent);
+  paintFilledButton(theme, addChapter, theme.accent);
   connect(addChapter, &QPushButton::clicked, this, [this] { fire(createChapter(std::nullopt)); });
   emptyColumn->addWidget(addChapter, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
@@ -374,7 +377,7 @@ PlottingEditor::PlottingEditor(state::Ref& ref, Uuid projectId, Plot plot, std::
   m_views->setObjectName(QStringLiteral("plotViewStack"));
   m_areaStack->addWidget(m_views);
 
-  auto* inspector = new SceneInspectorPanel(viewHandlers(), [this] { clearSelection(); }, this);
+  auto* inspector = new SceneInspectorPanel(m_ref, viewHandlers(), [this] { clearSelection(); }, this);
   m_inspector = inspector;
   outer->addWidget(m_inspector);
 
@@ -399,14 +402,14 @@ void PlottingEditor::fillStandardAsks() {
       return promptForText(self.data(), label, title, initial, submit);
     };
   if (!m_asks.newChapter)
-    m_asks.newChapter = [self](QStringList labels) { return NewChapterDialog::show(self.data(), labels); };
+    m_asks.newChapter = [self, ref](QStringList labels) { return NewChapterDialog::show(self.data(), ref, labels); };
   if (!m_asks.actLabel)
-    m_asks.actLabel = [self](std::optional<QString> current, QStringList labels) {
-      return ActLabelPickerDialog::show(self.data(), current, labels);
+    m_asks.actLabel = [self, ref](std::optional<QString> current, QStringList labels) {
+      return ActLabelPickerDialog::show(self.data(), ref, current, labels);
     };
   if (!m_asks.movePart)
-    m_asks.movePart = [self](std::optional<Uuid> current, std::vector<PlotPart> parts) {
-      return MovePartDialog::show(self.data(), activeAccentColor, current, std::move(parts));
+    m_asks.movePart = [self, ref](std::optional<Uuid> current, std::vector<PlotPart> parts) {
+      return MovePartDialog::show(self.data(), ref, current, std::move(parts));
     };
   if (!m_asks.confirmDelete)
     m_asks.confirmDelete = [self](QString title, QString message) {
@@ -423,7 +426,9 @@ void PlottingEditor::fillStandardAsks() {
   if (!m_asks.pickDraft)
     m_asks.pickDraft = [self, ref, projectId]() { return CopyPlotToBookDialog::show(self.data(), *ref, projectId); };
   if (!m_asks.existingChapters)
-    m_asks.existingChapters = [self](int count, QString name) { return promptExistingChapters(self.data(), count, name); };
+    m_asks.existingChapters = [self, ref](int count, QString name) {
+      return promptExistingChapters(self.data(), ref, count, name);
+    };
   if (!m_asks.captureThumbnail)
     m_asks.captureThumbnail = [ref](Uuid plotId, QWidget* area, std::function<void(QString)> onStored) {
       std::shared_ptr<ThumbnailService> service;
@@ -508,7 +513,7 @@ void PlottingEditor::buildHeader(QWidget* into) {
   texts->addWidget(actions);
 
   auto add = [&](const QString& label, const QString& icon, std::function<void()> onClick) {
-    QPushButton* button = outlinedButton(label, icon, actions);
+    QPushButton* button = outlinedButton(theme, label, icon, actions);
     connect(button, &QPushButton::clicked, this, std::move(onClick));
     m_headerButtons.push_back(button);
     row->addWidget(button);
@@ -545,10 +550,10 @@ void PlottingEditor::buildToolbar(QWidget* into) {
   bar->setObjectName(QStringLiteral("plotToolbar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(24, 4, 24, 12);
-  m_templateSelector = new TemplateSelector(m_template, [this](StructureTemplate t) { fire(updateTemplate(t)); }, bar);
+  m_templateSelector = new TemplateSelector(m_ref, m_template, [this](StructureTemplate t) { fire(updateTemplate(t)); }, bar);
   row->addWidget(m_templateSelector);
   row->addStretch(1);
-  m_viewSwitcher = new ViewSwitcher(m_view, [this](PlottingView v) { chooseView(v); }, bar);
+  m_viewSwitcher = new ViewSwitcher(m_ref, m_view, [this](PlottingView v) { chooseView(v); }, bar);
   row->addWidget(m_viewSwitcher);
   // Where the picker and the view tabs do not both fit whole on one line, the tabs go below it.
   new ResizeWatcher(bar, [bar, row, picker = m_templateSelector, views = m_viewSwitcher] {
@@ -704,21 +709,22 @@ void PlottingEditor::refresh() {
 }
 
 void PlottingEditor::refreshStats(const PlotStats& stats) {
+  const Theme& theme = themeOf(m_ref);
   QLayout* row = m_stats->layout();
   while (QLayoutItem* item = row->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  row->addWidget(statPill(QStringLiteral("Chapters"), QString::number(stats.chapters), m_stats));
-  row->addWidget(statPill(QStringLiteral("Scenes"), QString::number(stats.scenes), m_stats));
+  row->addWidget(statPill(theme, QStringLiteral("Chapters"), QString::number(stats.chapters), m_stats));
+  row->addWidget(statPill(theme, QStringLiteral("Scenes"), QString::number(stats.scenes), m_stats));
   if (stats.target >= 1)
-    row->addWidget(statPill(QStringLiteral("Target"), fmt(stats.target) + QStringLiteral(" words"), m_stats));
+    row->addWidget(statPill(theme, QStringLiteral("Target"), fmt(stats.target) + QStringLiteral(" words"), m_stats));
   static_cast<QHBoxLayout*>(row)->addStretch(1);
   bool first = true;
   for (const auto& [status, count] : stats.statuses) {
     if (!first) static_cast<QHBoxLayout*>(row)->addSpacing(12);
     first = false;
-    row->addWidget(statusLegend(status, count, m_stats));
+    row->addWidget(statusLegend(theme, status, count, m_stats));
   }
 }
 

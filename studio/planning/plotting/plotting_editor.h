@@ -83,8 +83,8 @@ struct PlottingEditorAsks {
 class TemplateSelector : public QToolButton {
   Q_OBJECT
  public:
-  TemplateSelector(StructureTemplate current, std::function<void(StructureTemplate)> onSelected,
-                   QWidget* parent = nullptr);
+  TemplateSelector(std::shared_ptr<state::Ref> ref, StructureTemplate current,
+                   std::function<void(StructureTemplate)> onSelected, QWidget* parent = nullptr);
   void setCurrent(StructureTemplate current);
   StructureTemplate current() const { return m_current; }
   // What a tap on the entry does.
@@ -94,6 +94,7 @@ class TemplateSelector : public QToolButton {
  private:
   void rebuildMenu();
 
+  std::shared_ptr<state::Ref> m_ref;
   StructureTemplate m_current;
   std::function<void(StructureTemplate)> m_onSelected;
   QMenu* m_menu;
@@ -103,11 +104,13 @@ class TemplateSelector : public QToolButton {
 class ViewSwitcher : public QWidget {
   Q_OBJECT
  public:
-  ViewSwitcher(PlottingView current, std::function<void(PlottingView)> onSelect, QWidget* parent = nullptr);
+  ViewSwitcher(std::shared_ptr<state::Ref> ref, PlottingView current, std::function<void(PlottingView)> onSelect,
+               QWidget* parent = nullptr);
   void setCurrent(PlottingView current);
   QPushButton* tab(PlottingView view) const { return m_tabs[std::size_t(view)]; }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   std::array<QPushButton*, 4> m_tabs{};
 };
 

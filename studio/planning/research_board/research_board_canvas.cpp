@@ -12,7 +12,8 @@
 #include "studio/components/markdown/markdown_note_body.h"
 #include "studio/planning/research_board/research_board_note_view.h"
 #include "studio/services/url_opener.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -79,9 +80,9 @@ QString entityKindSymbol(const std::optional<WorkspaceTabKind>& kind) {
 
 }  // namespace
 
-ResearchBoardCanvas::ResearchBoardCanvas(ResearchBoardContent& content, QString boardId, Callbacks callbacks,
-                                         std::vector<QRgb> groupColors, QWidget* parent)
-    : QWidget(parent), m_content(content), m_callbacks(std::move(callbacks)), m_gestures(makeGestures()) {
+ResearchBoardCanvas::ResearchBoardCanvas(state::Ref& ref, ResearchBoardContent& content, QString boardId,
+                                         Callbacks callbacks, std::vector<QRgb> groupColors, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_content(content), m_callbacks(std::move(callbacks)), m_gestures(makeGestures()) {
   BoardViewport& viewport = *this;
   m_state = std::make_unique<ResearchBoardCanvasState>(content, viewport, std::move(groupColors));
   m_state->boardId = std::move(boardId);
@@ -312,13 +313,14 @@ QString ResearchBoardCanvas::elementAt(const QPointF& viewportPoint) const {
 }
 
 void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   const QSizeF scene(kBoardSceneExtent, kBoardSceneExtent);
   // Lines closer than a few pixels only tint the background; leaving them out keeps zoomed-out
   // frames fast. The background and grid come from the backdrop's image, drawn again only when the
   // view changes.
   const bool grid = kBoardGridStep * m_transform.m11() >= 8;
-  m_backdrop.paint(p, CanvasView::fromTransform(m_transform), size(), QuorvantaColors::midnight, grid ? 1 : 0,
+  m_backdrop.paint(p, CanvasView::fromTransform(m_transform), size(), theme.midnight, grid ? 1 : 0,
                    [&](QPainter& painter, const QRectF& area) {
                      if (!grid) return;
                      painter.setRenderHint(QPainter::Antialiasing);
@@ -352,7 +354,7 @@ void ResearchBoardCanvas::paintEvent(QPaintEvent* event) {
       m_pendingSizes.insert(e.id, layout.size);
       continue;
     }
-    paintCard(p, e, layout);
+    paintCard(p, theme, e, layout);
     m_pendingSizes.insert(e.id, layout.size);
   }
   if (!m_state->guides().empty()) GuidePainter::paint(p, m_state->guides(), scene);
@@ -519,7 +521,7 @@ void ResearchBoardCanvas::paintShape(QPainter& p, const CanvasElement& e) {
   p.restore();
 }
 
-void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const CardLayout& layout) {
+void ResearchBoardCanvas::paintCard(QPainter& p, const Theme& theme, const CanvasElement& e, const CardLayout& layout) {
   const bool selected = m_state->isSelectedForDisplay(e);
   const bool source = m_state->connectingFromId() == e.id;
   const QRectF box(QPointF(0, 0), layout.size);
@@ -542,7 +544,7 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
   p.fillPath(shape.translated(0, 4), QColor(0, 0, 0, 51));
   // The frosted backdrop: the fine lines behind a card (the grid, connections passing under it) blur
   // away into the board's own colour, so only the card's face reads.
-  QColor frost = QuorvantaColors::midnight;
+  QColor frost = theme.midnight;
   frost.setAlphaF(0.85f);
   p.fillPath(shape, frost);
   p.fillPath(shape, QColor(255, 255, 255, 26));
@@ -589,7 +591,7 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
           y += 72;
         }
       } else if (!layout.placeholder.isNull()) {
-        p.setPen(QPen(QuorvantaColors::mist, 1.5));
+        p.setPen(QPen(theme.mist, 1.5));
         p.drawRoundedRect(layout.placeholder, 6, 6);
         QFont font;
         font.setPixelSize(11);
@@ -610,7 +612,7 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
       p.drawText(QRectF(kCardPadding, y + 4, 16, 20), Qt::AlignVCenter, entityKindSymbol(tabKind));
       p.drawText(QRectF(kCardPadding + 24, y + 4, inner - 42, 20), Qt::AlignVCenter,
                  QFontMetricsF(font).elidedText(title, Qt::ElideRight, inner - 42));
-      p.setPen(QuorvantaColors::mist);
+      p.setPen(theme.mist);
       p.drawText(QRectF(kCardPadding + inner - 12, y + 4, 12, 20), Qt::AlignVCenter, QStringLiteral("↗"));
       y += 28;
       break;
@@ -621,7 +623,7 @@ void ResearchBoardCanvas::paintCard(QPainter& p, const CanvasElement& e, const C
         QFont font;
         font.setPixelSize(13);
         p.setFont(font);
-        p.setPen(QuorvantaColors::mist);
+        p.setPen(theme.mist);
         p.drawText(QRectF(kCardPadding, y, inner, 18), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Empty note"));
       } else {
         QTextDocument& document = noteDocument(e, inner);

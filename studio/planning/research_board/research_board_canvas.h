@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -33,6 +34,11 @@ namespace qv {
 
 class AvatarImageLoader;
 class ResearchBoardNoteView;
+struct Theme;
+
+namespace state {
+class Ref;
+}
 
 class ResearchBoardCanvas : public QWidget, private BoardViewport {
   Q_OBJECT
@@ -60,7 +66,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
     AvatarImageLoader* images = nullptr;  // web pictures; none shows none
   };
 
-  ResearchBoardCanvas(ResearchBoardContent& content, QString boardId, Callbacks callbacks,
+  ResearchBoardCanvas(state::Ref& ref, ResearchBoardContent& content, QString boardId, Callbacks callbacks,
                       std::vector<QRgb> groupColors, QWidget* parent = nullptr);
   ~ResearchBoardCanvas() override;
 
@@ -124,7 +130,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
     QRectF placeholder;    // an empty image card's drop area, in card coordinates
   };
   CardLayout layoutCard(const CanvasElement& element) const;
-  void paintCard(QPainter& p, const CanvasElement& element, const CardLayout& layout);
+  void paintCard(QPainter& p, const Theme& theme, const CanvasElement& element, const CardLayout& layout);
   void paintDistantCard(QPainter& p, const CanvasElement& element, const CardLayout& layout, bool selected,
                         bool source);
   void paintShape(QPainter& p, const CanvasElement& element);
@@ -176,6 +182,7 @@ class ResearchBoardCanvas : public QWidget, private BoardViewport {
   mutable std::vector<QSizeF> m_indexedCardSizes;
   mutable IndexState m_indexState = IndexState::stale;
 
+  std::shared_ptr<state::Ref> m_ref;
   ResearchBoardContent& m_content;
   Callbacks m_callbacks;
   QTransform m_transform;

@@ -4,7 +4,6 @@
 #include "studio/planning/research_board/research_board_actions.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -52,14 +51,14 @@ TemplatePreviewShapes templatePreviewShapes(const ResearchBoardContent& content,
 
 namespace {
 
-QColor primaryColor() { return activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue; }
+QColor primaryColor(const Theme& theme) { return theme.accent.isValid() ? theme.accent : theme.interfaceBlue; }
 
 // A template's layout in miniature, built anew from the template so it always matches what Create
 // would store.
 class TemplatePreview : public QWidget {
  public:
-  TemplatePreview(const ResearchBoardTemplate& board, QWidget* parent)
-      : QWidget(parent), m_content(board.build()) {
+  TemplatePreview(std::shared_ptr<state::Ref> ref, const ResearchBoardTemplate& board, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_content(board.build()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(56);
   }
@@ -70,9 +69,10 @@ class TemplatePreview : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor color = m_selected ? primaryColor() : QuorvantaColors::softInk;
+    QColor color = m_selected ? primaryColor(theme) : theme.softInk;
     const TemplatePreviewShapes shapes = templatePreviewShapes(m_content, QSizeF(size()));
     if (shapes.blankOutline) {
       color.setAlphaF(0.15);
@@ -93,6 +93,7 @@ class TemplatePreview : public QWidget {
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   ResearchBoardContent m_content;
   bool m_selected = false;
 };
@@ -137,7 +138,7 @@ NewResearchBoardDialog::NewResearchBoardDialog(state::Ref& ref, Uuid projectId, 
     const ResearchBoardTemplate& board = templates[std::size_t(i)];
     QLabel* name = nullptr;
     auto* card = canvasStartCard(
-        body, [&board](QWidget* inCard) { return new TemplatePreview(board, inCard); }, 0, board.name,
+        body, [this, &board](QWidget* inCard) { return new TemplatePreview(m_ref, board, inCard); }, 0, board.name,
         board.description, 102, &name);
     card->setObjectName(QStringLiteral("template_") + board.id);
     name->setObjectName(QStringLiteral("templateName"));
@@ -158,7 +159,7 @@ const ResearchBoardTemplate& NewResearchBoardDialog::selectedTemplate() const {
 void NewResearchBoardDialog::selectTemplate(int index) {
   const Theme& theme = themeOf(m_ref);
   m_selected = index;
-  const QColor primary = primaryColor();
+  const QColor primary = primaryColor(theme);
   for (int i = 0; i < int(m_cards.size()); ++i) {
     const bool on = i == index;
     QPushButton* card = m_cards[std::size_t(i)];

@@ -16,7 +16,6 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/services/thumbnail_service.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QApplication>
@@ -53,9 +52,9 @@ bool isPictureName(const QString& name) {
   return false;
 }
 
-std::vector<QRgb> boardGroupColors() {
-  const QColor primary = activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue;
-  return {primary.rgba(), 0xFF6F8A7Au, QuorvantaColors::info.rgba(), 0xFFB88A3Bu, 0xFF8A4A4Au, 0xFF9C27B0u, 0xFF009688u};
+std::vector<QRgb> boardGroupColors(const Theme& theme) {
+  const QColor primary = theme.accent.isValid() ? theme.accent : theme.interfaceBlue;
+  return {primary.rgba(), 0xFF6F8A7Au, theme.info.rgba(), 0xFFB88A3Bu, 0xFF8A4A4Au, 0xFF9C27B0u, 0xFF009688u};
 }
 
 }  // namespace
@@ -262,8 +261,8 @@ void ResearchBoardEditor::buildCanvas() {
     if (self) self->notify(text);
   };
   callbacks.images = m_hooks.images ? m_hooks.images : m_ref->read(avatarImageLoaderProvider);
-  m_canvas = new ResearchBoardCanvas(m_session->content(), m_session->record().id.toString(), std::move(callbacks),
-                                     boardGroupColors(), m_body);
+  m_canvas = new ResearchBoardCanvas(*m_ref, m_session->content(), m_session->record().id.toString(),
+                                     std::move(callbacks), boardGroupColors(themeOf(m_ref)), m_body);
   m_canvas->setSnapToGrid(m_snapToGrid);
   m_canvas->setSearchQuery(m_search ? m_search->text() : QString());
   m_stack->addWidget(m_canvas);

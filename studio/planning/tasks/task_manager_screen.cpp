@@ -16,7 +16,6 @@
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
@@ -136,8 +135,10 @@ std::optional<TaskChip> taskDueChip(const Task& task, const Timestamp& now) {
 
 // Card -----------------------------------------------------------------------------------------------
 
-TaskCard::TaskCard(Task task, Timestamp now, bool placeholder, std::function<void(const Task&)> onOpen, QWidget* parent)
-    : QFrame(parent), m_task(std::move(task)), m_placeholder(placeholder), m_onOpen(std::move(onOpen)) {
+TaskCard::TaskCard(std::shared_ptr<state::Ref> ref, Task task, Timestamp now, bool placeholder,
+                   std::function<void(const Task&)> onOpen, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)), m_task(std::move(task)), m_placeholder(placeholder), m_onOpen(std::move(onOpen)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("taskCard"));
   setAttribute(Qt::WA_StyledBackground, true);
   setCursor(Qt::PointingHandCursor);
@@ -160,14 +161,14 @@ TaskCard::TaskCard(Task task, Timestamp now, bool placeholder, std::function<voi
   m_title = new QLabel(m_task.title, body);
   m_title->setTextFormat(Qt::PlainText);
   m_title->setWordWrap(true);
-  m_title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(QuorvantaColors::inkBlack.name()));
+  m_title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme.inkBlack.name()));
   m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
   column->addWidget(m_title);
   const QString preview = _plainText(m_task.description);
   m_preview = new QLabel(preview, body);
   m_preview->setTextFormat(Qt::PlainText);
   m_preview->setWordWrap(true);
-  m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name()));
+  m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(theme.softInk.name()));
   m_preview->setMaximumHeight(m_preview->fontMetrics().lineSpacing() * 2 + 2);
   m_preview->setVisible(!preview.isEmpty());
   column->addWidget(m_preview);
@@ -180,9 +181,9 @@ TaskCard::TaskCard(Task task, Timestamp now, bool placeholder, std::function<voi
   flow->addWidget(chip(priorityText, priority, QString(), m_chips, meta));
   if (const auto due = taskDueChip(m_task, now))
     flow->addWidget(chip(due->text, due->color, QStringLiteral("calendar_today"), m_chips, meta));
-  if (m_task.team) flow->addWidget(chip(m_task.team->name, QuorvantaColors::softInk, QStringLiteral("group"), m_chips, meta));
+  if (m_task.team) flow->addWidget(chip(m_task.team->name, theme.softInk, QStringLiteral("group"), m_chips, meta));
   if (m_task.assignedToProfile && m_task.assignedToProfile->penName)
-    flow->addWidget(chip(*m_task.assignedToProfile->penName, QuorvantaColors::info, QStringLiteral("person"), m_chips, meta));
+    flow->addWidget(chip(*m_task.assignedToProfile->penName, theme.info, QStringLiteral("person"), m_chips, meta));
   column->addWidget(meta);
   row->addWidget(body, 1);
   if (m_placeholder) {
@@ -194,7 +195,8 @@ TaskCard::TaskCard(Task task, Timestamp now, bool placeholder, std::function<voi
 }
 
 void TaskCard::renderHover() {
-  const QColor border = m_hovered ? taskPriorityColor(m_task.priority) : QuorvantaColors::softInk;
+  const Theme& theme = themeOf(m_ref);
+  const QColor border = m_hovered ? taskPriorityColor(m_task.priority) : theme.softInk;
   setStyleSheet(QStringLiteral("QFrame#taskCard { background: white; border-radius: 8px; border: 1px solid %1; }")
                     .arg(rgba(border, m_hovered ? 0.35 : 0.09)));
 }
@@ -278,10 +280,11 @@ void TaskCard::mouseReleaseEvent(QMouseEvent* event) {
 
 // Column ---------------------------------------------------------------------------------------------
 
-KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks, Timestamp now,
-                           std::function<void(const Task&, QString)> onDrop, std::function<void(const Task&)> onOpen,
-                           QWidget* parent)
-    : QFrame(parent), m_info(info), m_tasks(std::move(tasks)), m_onDrop(std::move(onDrop)) {
+KanbanColumn::KanbanColumn(std::shared_ptr<state::Ref> ref, const KanbanColumnInfo& info, std::vector<Task> tasks,
+                           Timestamp now, std::function<void(const Task&, QString)> onDrop,
+                           std::function<void(const Task&)> onOpen, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)), m_info(info), m_tasks(std::move(tasks)), m_onDrop(std::move(onDrop)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("kanbanColumn"));
   setAttribute(Qt::WA_StyledBackground, true);
   setAcceptDrops(true);
@@ -301,7 +304,7 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
   badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(rgba(color, 0.12)));
   headerRow->addWidget(badge);
   auto* label = new QLabel(QString::fromLatin1(m_info.label), header);
-  label->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(QuorvantaColors::inkBlack.name()));
+  label->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme.inkBlack.name()));
   headerRow->addWidget(label, 1);
   m_count = new QLabel(QString::number(m_tasks.size()), header);
   m_count->setObjectName(QStringLiteral("columnCount"));
@@ -317,13 +320,13 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(empty);
     icon->setAlignment(Qt::AlignCenter);
-    QColor faint = QuorvantaColors::softInk;
+    QColor faint = theme.softInk;
     faint.setAlphaF(0.4);
     icon->setPixmap(materialIconPixmap(QStringLiteral("inbox"), faint, 28));
     emptyColumn->addWidget(icon);
     auto* text = new QLabel(QStringLiteral("No tasks here"), empty);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QuorvantaColors::ink, 0.72)));  // reads on the column
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(theme.ink, 0.72)));  // reads on the column
     emptyColumn->addWidget(text);
     emptyColumn->addStretch(1);
     column->addWidget(empty, 1);
@@ -337,7 +340,7 @@ KanbanColumn::KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(8);
-    for (const Task& task : m_tasks) cards->addWidget(new TaskCard(task, now, false, onOpen, list));
+    for (const Task& task : m_tasks) cards->addWidget(new TaskCard(m_ref, task, now, false, onOpen, list));
     cards->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
@@ -354,12 +357,13 @@ void KanbanColumn::setHover(bool hovered, bool accepted) {
 }
 
 void KanbanColumn::renderHighlight() {
+  const Theme& theme = themeOf(m_ref);
   const QColor color = QColor::fromRgba(m_info.color);
   const bool lit = m_highlighted || m_hovered;
   setStyleSheet(lit ? QStringLiteral("QFrame#kanbanColumn { background: %1; border: 2px solid %2; border-radius: 12px; }")
                           .arg(rgba(color, 0.07), rgba(color, 0.35))
                     : QStringLiteral("QFrame#kanbanColumn { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                          .arg(rgba(QuorvantaColors::softInk, 0.03), rgba(QuorvantaColors::softInk, 0.08)));
+                          .arg(rgba(theme.softInk, 0.03), rgba(theme.softInk, 0.08)));
 }
 
 void KanbanColumn::dragEnterEvent(QDragEnterEvent* event) {
@@ -515,7 +519,7 @@ void TaskManagerScreen::buildBoard(const std::vector<Task>& tasks) {
     for (std::size_t i = 0; i < infos.size(); ++i) {
       std::vector<Task> own;
       for (const Task* task : split[i]) own.push_back(*task);
-      auto* column = new KanbanColumn(infos[i], std::move(own), now, onDrop, onOpen, m_board);
+      auto* column = new KanbanColumn(m_ref, infos[i], std::move(own), now, onDrop, onOpen, m_board);
       m_columns.push_back(column);
       row->addWidget(column, 1, Qt::AlignTop);
       column->setMinimumHeight(320);
@@ -535,7 +539,7 @@ void TaskManagerScreen::buildBoard(const std::vector<Task>& tasks) {
                      QString::fromLatin1(infos[i].label));
       std::vector<Task> own;
       for (const Task* task : split[i]) own.push_back(*task);
-      auto* column = new KanbanColumn(infos[i], std::move(own), now, onDrop, onOpen, m_pages);
+      auto* column = new KanbanColumn(m_ref, infos[i], std::move(own), now, onDrop, onOpen, m_pages);
       m_columns.push_back(column);
       m_pages->addWidget(column);
     }

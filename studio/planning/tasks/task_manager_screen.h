@@ -64,7 +64,7 @@ class KanbanColumn : public QFrame {
   Q_OBJECT
  public:
   // `now` decides which due dates are past.
-  KanbanColumn(const KanbanColumnInfo& info, std::vector<Task> tasks, Timestamp now,
+  KanbanColumn(std::shared_ptr<state::Ref> ref, const KanbanColumnInfo& info, std::vector<Task> tasks, Timestamp now,
                std::function<void(const Task&, QString)> onDrop, std::function<void(const Task&)> onOpen,
                QWidget* parent = nullptr);
 
@@ -87,6 +87,7 @@ class KanbanColumn : public QFrame {
   void setHover(bool hovered, bool accepted);
   void renderHighlight();
 
+  std::shared_ptr<state::Ref> m_ref;
   KanbanColumnInfo m_info;
   std::vector<Task> m_tasks;
   std::function<void(const Task&, QString)> m_onDrop;
@@ -99,8 +100,8 @@ class KanbanColumn : public QFrame {
 class TaskCard : public QFrame {
   Q_OBJECT
  public:
-  TaskCard(Task task, Timestamp now, bool placeholder, std::function<void(const Task&)> onOpen,
-           QWidget* parent = nullptr);
+  TaskCard(std::shared_ptr<state::Ref> ref, Task task, Timestamp now, bool placeholder,
+           std::function<void(const Task&)> onOpen, QWidget* parent = nullptr);
   const Task& task() const { return m_task; }
   QLabel* titleLabel() const { return m_title; }
   QLabel* previewLabel() const { return m_preview; }
@@ -121,6 +122,7 @@ class TaskCard : public QFrame {
  private:
   void renderHover();
 
+  std::shared_ptr<state::Ref> m_ref;
   Task m_task;
   bool m_placeholder;
   std::function<void(const Task&)> m_onOpen;

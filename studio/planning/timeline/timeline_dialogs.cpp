@@ -13,7 +13,6 @@
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -174,16 +173,16 @@ TimelinePickers TimelinePickers::studio() {
 
 // Form pieces --------------------------------------------------------------------------------------
 
-TimelineDateField::TimelineDateField(Kind kind, const QString& label, QWidget* parent)
+TimelineDateField::TimelineDateField(const Theme& theme, Kind kind, const QString& label, QWidget* parent)
     : QPushButton(parent), m_kind(kind), m_label(label) {
   setObjectName(kind == Kind::date ? QStringLiteral("timelineDateField") : QStringLiteral("timelineTimeField"));
   setIcon(materialIcon(kind == Kind::date ? QStringLiteral("calendar_today") : QStringLiteral("schedule"),
-                       accentInk(activeAccentColor), 18));
+                       accentInk(theme.accent), 18));
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid rgba(0,0,0,40); "
                                "border-radius: 8px; background: transparent; color: %1; }")
-                    .arg(cssColor(QuorvantaColors::ink)));
+                    .arg(cssColor(theme.ink)));
 }
 
 void TimelineDateField::setValue(const QDateTime& value) {
@@ -192,18 +191,20 @@ void TimelineDateField::setValue(const QDateTime& value) {
   setText(m_label + QStringLiteral("\n") + m_valueText);
 }
 
-TimelineCoordinateModeSelector::TimelineCoordinateModeSelector(TimelineCoordinateMode mode,
+TimelineCoordinateModeSelector::TimelineCoordinateModeSelector(std::shared_ptr<state::Ref> ref,
+                                                               TimelineCoordinateMode mode,
                                                                std::function<void(TimelineCoordinateMode)> onChanged,
                                                                QWidget* parent)
-    : QWidget(parent), m_mode(mode), m_onChanged(std::move(onChanged)) {
+    : QWidget(parent), m_ref(std::move(ref)), m_mode(mode), m_onChanged(std::move(onChanged)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("timelineModeSelector"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   m_timestamp = new QPushButton(QStringLiteral("Timestamp"), this);
   m_numeric = new QPushButton(QStringLiteral("Numeric"), this);
-  m_timestamp->setIcon(materialIcon(QStringLiteral("calendar_today"), QuorvantaColors::inkBlack, 16));
-  m_numeric->setIcon(materialIcon(QStringLiteral("numbers"), QuorvantaColors::inkBlack, 16));
+  m_timestamp->setIcon(materialIcon(QStringLiteral("calendar_today"), theme.inkBlack, 16));
+  m_numeric->setIcon(materialIcon(QStringLiteral("numbers"), theme.inkBlack, 16));
   for (auto [button, value] : {std::pair{m_timestamp, TimelineCoordinateMode::timestamp},
                                std::pair{m_numeric, TimelineCoordinateMode::numeric}}) {
     button->setCheckable(true);
@@ -228,16 +229,17 @@ void TimelineCoordinateModeSelector::choose(TimelineCoordinateMode mode) {
 }
 
 void TimelineCoordinateModeSelector::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool enabled = bool(m_onChanged);
-  const QColor accent = activeAccentColor;
-  const QColor selectedText = timelineRelativeLuminance(accent) > 0.5 ? QuorvantaColors::inkBlack : QColor(Qt::white);
+  const QColor accent = theme.accent;
+  const QColor selectedText = timelineRelativeLuminance(accent) > 0.5 ? theme.inkBlack : QColor(Qt::white);
   for (QPushButton* button : {m_timestamp, m_numeric}) {
     const bool selected = button == segment(m_mode);
     button->setChecked(selected);
     button->setEnabled(enabled);
     QColor fill = accent;
     if (!enabled) fill.setAlphaF(0.38f);
-    QColor text = selected ? selectedText : QuorvantaColors::inkBlack;
+    QColor text = selected ? selectedText : theme.inkBlack;
     if (!selected && !enabled) text.setAlphaF(0.4f);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 12px; border: 1px solid rgba(0,0,0,50); "
                                          "background: %1; color: %2; }")
@@ -264,7 +266,7 @@ TimelineFormDialog::TimelineFormDialog(state::Ref& ref, const QString& title, co
   form()->addWidget(caption(QStringLiteral("Coordinate mode"), this));
   std::function<void(TimelineCoordinateMode)> onChanged;
   if (!modeLocked) onChanged = [this](TimelineCoordinateMode next) { setCoordinateMode(next); };
-  m_mode = new TimelineCoordinateModeSelector(mode, onChanged, this);
+  m_mode = new TimelineCoordinateModeSelector(sharedRef(), mode, onChanged, this);
   form()->addWidget(m_mode);
   m_extras = new QVBoxLayout;
   m_extras->setContentsMargins(0, 0, 0, 0);
@@ -273,10 +275,10 @@ TimelineFormDialog::TimelineFormDialog(state::Ref& ref, const QString& title, co
   m_timestampFields = new QWidget(this);
   auto* stamps = new QVBoxLayout(m_timestampFields);
   stamps->setContentsMargins(0, 0, 0, 0);
-  m_startDate = new TimelineDateField(TimelineDateField::Kind::date, QStringLiteral("Start date"), m_timestampFields);
-  m_endDate = new TimelineDateField(TimelineDateField::Kind::date, QStringLiteral("End date"), m_timestampFields);
-  m_startTime = new TimelineDateField(TimelineDateField::Kind::time, QStringLiteral("Start time"), m_timestampFields);
-  m_endTime = new TimelineDateField(TimelineDateField::Kind::time, QStringLiteral("End time"), m_timestampFields);
+  m_startDate = new TimelineDateField(theme, TimelineDateField::Kind::date, QStringLiteral("Start date"), m_timestampFields);
+  m_endDate = new TimelineDateField(theme, TimelineDateField::Kind::date, QStringLiteral("End date"), m_timestampFields);
+  m_startTime = new TimelineDateField(theme, TimelineDateField::Kind::time, QStringLiteral("Start time"), m_timestampFields);
+  m_endTime = new TimelineDateField(theme, TimelineDateField::Kind::time, QStringLiteral("End time"), m_timestampFields);
   stamps->addWidget(row(m_timestampFields, {m_startDate, m_endDate}));
   stamps->addWidget(row(m_timestampFields, {m_startTime, m_endTime}));
   connect(m_startDate, &QPushButton::clicked, this, [this] { startPick(this, "picking a date", pickDate(Which::start)); });
@@ -472,8 +474,8 @@ QCoro::Task<std::optional<TimelineSettingsResult>> EditTimelineSettingsDialog::s
 
 // Searchable link lists ----------------------------------------------------------------------------
 
-TimelineLinkList::TimelineLinkList(const QString& heading, const QString& hint, const QString& searchKey,
-                                   std::vector<Uuid> selected, QWidget* parent)
+TimelineLinkList::TimelineLinkList(const Theme& theme, const QString& heading, const QString& hint,
+                                   const QString& searchKey, std::vector<Uuid> selected, QWidget* parent)
     : QWidget(parent), m_selected(std::move(selected)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -482,7 +484,7 @@ TimelineLinkList::TimelineLinkList(const QString& heading, const QString& hint, 
   m_search->setObjectName(searchKey);
   m_search->setPlaceholderText(hint);
   m_search->setClearButtonEnabled(true);
-  m_search->addAction(materialIcon(QStringLiteral("search"), QuorvantaColors::inkBlack, 16), QLineEdit::LeadingPosition);
+  m_search->addAction(materialIcon(QStringLiteral("search"), theme.inkBlack, 16), QLineEdit::LeadingPosition);
   column->addWidget(m_search);
   m_rows = new QVBoxLayout;
   m_rows->setSpacing(0);
@@ -656,9 +658,9 @@ EditTimelineEventDialog::EditTimelineEventDialog(state::Ref& ref, EditTimelineEv
   if (event && event->worldNodeLinks)
     for (const auto& link : *event->worldNodeLinks)
       if (std::find(nodes.begin(), nodes.end(), link.worldNodeId) == nodes.end()) nodes.push_back(link.worldNodeId);
-  m_scenes = new TimelineLinkList(QStringLiteral("Scenes"), QStringLiteral("Search scenes"), QStringLiteral("scene-search"),
+  m_scenes = new TimelineLinkList(themeOf(ref), QStringLiteral("Scenes"), QStringLiteral("Search scenes"), QStringLiteral("scene-search"),
                                   scenes, this);
-  m_worldNodes = new TimelineLinkList(QStringLiteral("World nodes"), QStringLiteral("Search world nodes"),
+  m_worldNodes = new TimelineLinkList(themeOf(ref), QStringLiteral("World nodes"), QStringLiteral("Search world nodes"),
                                       QStringLiteral("world-node-search"), nodes, this);
   form()->addWidget(m_scenes);
   form()->addWidget(m_worldNodes);
@@ -840,7 +842,8 @@ namespace {
 // A filled circle in the swatch's colour; the chosen one with an ink ring and a white tick.
 class LaneSwatch : public QPushButton {
  public:
-  LaneSwatch(QString colorText, QWidget* parent) : QPushButton(parent), m_colorText(std::move(colorText)) {
+  LaneSwatch(std::shared_ptr<state::Ref> ref, QString colorText, QWidget* parent)
+      : QPushButton(parent), m_ref(std::move(ref)), m_colorText(std::move(colorText)) {
     setFixedSize(32, 32);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -850,6 +853,7 @@ class LaneSwatch : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
@@ -858,20 +862,21 @@ class LaneSwatch : public QPushButton {
     p.drawEllipse(r);
     if (isChecked()) {
       p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(QuorvantaColors::inkBlack, 2.5));
+      p.setPen(QPen(theme.inkBlack, 2.5));
       p.drawEllipse(r);
       p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       const QPointF c = r.center();
       p.drawPolyline(QPolygonF{c + QPointF(-6, 0), c + QPointF(-2, 4), c + QPointF(6, -4)});
     }
     if (hasFocus()) {
-      p.setPen(QPen(activeAccentColor, 1.5, Qt::DashLine));
+      p.setPen(QPen(theme.accent, 1.5, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QString m_colorText;
 };
 
@@ -890,7 +895,7 @@ EditTimelineLaneDialog::EditTimelineLaneDialog(state::Ref& ref, const QString& n
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setSpacing(10);
   for (const QString& text : timelineLanePalette()) {
-    auto* swatch = new LaneSwatch(text, swatches);
+    auto* swatch = new LaneSwatch(sharedRef(), text, swatches);
     connect(swatch, &QPushButton::clicked, this, [this, text] {
       m_color = text;
       render();

@@ -34,6 +34,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+struct Theme;
+
 namespace state {
 class ProviderWatcher;
 }
@@ -68,7 +70,7 @@ class TimelineDateField : public QPushButton {
   Q_OBJECT
  public:
   enum class Kind { date, time };
-  TimelineDateField(Kind kind, const QString& label, QWidget* parent = nullptr);
+  TimelineDateField(const Theme& theme, Kind kind, const QString& label, QWidget* parent = nullptr);
   void setValue(const QDateTime& value);
   QString valueText() const { return m_valueText; }
 
@@ -82,14 +84,15 @@ class TimelineDateField : public QPushButton {
 class TimelineCoordinateModeSelector : public QWidget {
   Q_OBJECT
  public:
-  TimelineCoordinateModeSelector(TimelineCoordinateMode mode, std::function<void(TimelineCoordinateMode)> onChanged,
-                                 QWidget* parent = nullptr);
+  TimelineCoordinateModeSelector(std::shared_ptr<state::Ref> ref, TimelineCoordinateMode mode,
+                                 std::function<void(TimelineCoordinateMode)> onChanged, QWidget* parent = nullptr);
   TimelineCoordinateMode mode() const { return m_mode; }
   QPushButton* segment(TimelineCoordinateMode mode) const;
   void choose(TimelineCoordinateMode mode);
 
  private:
   void render();
+  std::shared_ptr<state::Ref> m_ref;
   TimelineCoordinateMode m_mode;
   std::function<void(TimelineCoordinateMode)> m_onChanged;
   QPushButton* m_timestamp;
@@ -204,8 +207,8 @@ struct EditTimelineEventOptions {
 class TimelineLinkList : public QWidget {
   Q_OBJECT
  public:
-  TimelineLinkList(const QString& heading, const QString& hint, const QString& searchKey, std::vector<Uuid> selected,
-                   QWidget* parent = nullptr);
+  TimelineLinkList(const Theme& theme, const QString& heading, const QString& hint, const QString& searchKey,
+                   std::vector<Uuid> selected, QWidget* parent = nullptr);
   void setItems(std::vector<std::pair<Uuid, QString>> items);
   void setMessage(const QString& text);  // in place of the rows (loading, a failure)
   void setQuery(const QString& query);

@@ -1,6 +1,6 @@
 #include "studio/planning/timeline/timeline_painter.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -46,13 +46,14 @@ void _paintText(QPainter& painter, const QString& text, QPointF offset, const QC
   painter.drawText(QPointF(offset.x(), offset.y() + metrics.ascent()), shown);
 }
 
-void _drawAxisIndicator(QPainter& painter, const TimelineAxisIndicator& indicator, bool major, const QColor& accent) {
+void _drawAxisIndicator(QPainter& painter, const Theme& theme, const TimelineAxisIndicator& indicator, bool major,
+                        const QColor& accent) {
   const double h = major ? 20 : 12;
-  QPen pen(major ? accent : withOpacity(QuorvantaColors::inkBlack, 0.35), major ? 2.5 : 1.5);
+  QPen pen(major ? accent : withOpacity(theme.inkBlack, 0.35), major ? 2.5 : 1.5);
   painter.setPen(pen);
   painter.drawLine(QPointF(indicator.x, kAxisY - h / 2), QPointF(indicator.x, kAxisY + h / 2));
   if (!indicator.labelVisible) return;
-  _paintText(painter, indicator.label, QPointF(indicator.x, kLabelTop), QuorvantaColors::inkBlack, major ? 700 : 500,
+  _paintText(painter, indicator.label, QPointF(indicator.x, kLabelTop), theme.inkBlack, major ? 700 : 500,
              major ? 12 : 10, true);
 }
 
@@ -64,8 +65,8 @@ double timelineRelativeLuminance(const QColor& color) {
   return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-QColor timelineContrastingTextColor(const QColor& background) {
-  return timelineRelativeLuminance(background) > 0.179 ? QuorvantaColors::inkBlack : QColor(Qt::white);
+QColor timelineContrastingTextColor(const Theme& theme, const QColor& background) {
+  return timelineRelativeLuminance(background) > 0.179 ? theme.inkBlack : QColor(Qt::white);
 }
 
 QRectF TimelinePainter::_displayRect(const TimelineResolvedEvent& event) const {
@@ -94,7 +95,8 @@ std::optional<QRectF> TimelinePainter::dragArea() const {
   return (rect | title).adjusted(-8, -8, 8, 8);
 }
 
-void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::optional<QRectF>& exposed) const {
+void TimelinePainter::paint(QPainter& painter, const Theme& theme, const QSizeF& size,
+                            const std::optional<QRectF>& exposed) const {
   using namespace timeline_geometry;
   using namespace timeline_painter;
   if (!layout) return;
@@ -107,10 +109,10 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::op
   axisPen.setCapStyle(Qt::RoundCap);
   painter.setPen(axisPen);
   painter.drawLine(QPointF(kAxisLeft, kAxisY), QPointF(axisRight, kAxisY));
-  _drawAxisIndicator(painter, layout->startIndicator(), true, accentColor);
-  for (const TimelineAxisIndicator& tick : layout->ticks()) _drawAxisIndicator(painter, tick, false, accentColor);
+  _drawAxisIndicator(painter, theme, layout->startIndicator(), true, accentColor);
+  for (const TimelineAxisIndicator& tick : layout->ticks()) _drawAxisIndicator(painter, theme, tick, false, accentColor);
   if (!(layout->scale().end() == layout->scale().start()))
-    _drawAxisIndicator(painter, layout->endIndicator(), true, accentColor);
+    _drawAxisIndicator(painter, theme, layout->endIndicator(), true, accentColor);
 
   std::vector<int> shown;
   if (exposed) shown = layout->eventIndex().intersecting(*exposed);
@@ -171,7 +173,7 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::op
           at = resolveTimelineAdjacentLabelRect(rect, QSizeF(metrics.horizontalAdvance(shown), metrics.height()),
                                                 axisRight);
         }
-        _paintText(painter, event.event.title, at.topLeft(), QuorvantaColors::ink, 700, 11, false, maxWidth);
+        _paintText(painter, event.event.title, at.topLeft(), theme.ink, 700, 11, false, maxWidth);
       };
       if (event.hasStoredEnd) {
         QPainterPath bar;
@@ -186,7 +188,7 @@ void TimelinePainter::paint(QPainter& painter, const QSizeF& size, const std::op
         } else {
           _paintText(painter, event.event.title,
                      QPointF(rect.center().x(), rect.center().y() - metrics.height() / 2),
-                     timelineContrastingTextColor(fill), 700, 11, true, INFINITY);
+                     timelineContrastingTextColor(theme, fill), 700, 11, true, INFINITY);
         }
       } else {
         const double radius = rect.width() / 2;

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace qv {
 
+struct Theme;
+
 struct TimelinePainter {
   std::shared_ptr<const TimelineResolvedLayout> layout;
   QColor accentColor;
@@ -28,8 +30,9 @@ struct TimelinePainter {
   // timeline pans under them.
   double laneNameLeft = 20;
 
-  // Paints the timeline; with `exposed` (canvas units) only the events that reach into it.
-  void paint(QPainter& painter, const QSizeF& size, const std::optional<QRectF>& exposed = std::nullopt) const;
+  // Paints the timeline in `theme`'s inks; with `exposed` (canvas units) only the events that reach into it.
+  void paint(QPainter& painter, const Theme& theme, const QSizeF& size,
+             const std::optional<QRectF>& exposed = std::nullopt) const;
 
   bool isDragged(const TimelineResolvedEvent& event) const {
     return dragRange && dragEventId && *dragEventId == event.event.id;
@@ -49,7 +52,7 @@ struct TimelinePainter {
 
 // WCAG 2 relative luminance of an sRGB colour.
 double timelineRelativeLuminance(const QColor& color);
-// Ink black on colours lighter than 0.179, white on darker ones.
-QColor timelineContrastingTextColor(const QColor& background);
+// The theme's ink black on colours lighter than 0.179, white on darker ones.
+QColor timelineContrastingTextColor(const Theme& theme, const QColor& background);
 
 }  // namespace qv

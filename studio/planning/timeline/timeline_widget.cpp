@@ -87,23 +87,26 @@ QToolButton* zoomButton(const QString& icon, const QString& tip, QWidget* parent
 // for thumbnails and exports. The viewport beneath it takes the pointer.
 class TimelineCanvas : public QWidget {
  public:
-  explicit TimelineCanvas(TimelineWidget* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
+  TimelineCanvas(TimelineWidget* owner, std::shared_ptr<state::Ref> ref, QWidget* parent)
+      : QWidget(parent), m_owner(owner), m_ref(std::move(ref)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("timelineCanvas"));
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter painter(this);
     const double zoom = m_owner->zoom();
     painter.fillRect(rect(), Qt::white);
     painter.scale(zoom, zoom);
     const QRectF exposed(QRectF(event->rect()).topLeft() / zoom, QRectF(event->rect()).size() / zoom);
-    m_owner->painterState().paint(painter, m_owner->canvasSize(), exposed);
+    m_owner->painterState().paint(painter, theme, m_owner->canvasSize(), exposed);
   }
 
  private:
   TimelineWidget* m_owner;
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 TimelineWidget::TimelineWidget(state::Ref& ref, Timeline timeline, TimelineWidgetRequests requests, QWidget* parent)
@@ -116,7 +119,7 @@ TimelineWidget::TimelineWidget(state::Ref& ref, Timeline timeline, TimelineWidge
   m_clock = ref.read(clockProvider);
   installTimelineAccessibility();
   m_viewport = new TimelineViewport(this);
-  m_canvas = new TimelineCanvas(this, m_viewport);
+  m_canvas = new TimelineCanvas(this, m_ref, m_viewport);
   m_error = new QLabel(this);
   m_error->setObjectName(QStringLiteral("timelineError"));
   m_error->setTextFormat(Qt::PlainText);
@@ -222,7 +225,7 @@ QImage TimelineWidget::renderImage(double pixelRatio) const {
   painter.scale(pixelRatio, pixelRatio);
   TimelinePainter whole = m_painter;
   whole.laneNameLeft = 20;  // a picture of the whole timeline has its names at the start
-  whole.paint(painter, m_canvasSize);
+  whole.paint(painter, themeOf(m_ref), m_canvasSize);
   return image;
 }
 

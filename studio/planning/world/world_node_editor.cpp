@@ -24,7 +24,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QCheckBox>
@@ -106,22 +105,23 @@ std::optional<QString> valueOf(const StringMap& map, const QString& key) {
   return std::nullopt;
 }
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
+QLabel* sectionTitle(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600; letter-spacing: 1px;")
-                           .arg(QuorvantaColors::softInk.name()));
+                           .arg(theme.softInk.name()));
   return label;
 }
 
 // A section: its title in capitals with a thin rule to its right, and its content below.
-QWidget* section(const QString& title, QWidget* content, QWidget* parent, QLabel** titleLabel = nullptr) {
+QWidget* section(const Theme& theme, const QString& title, QWidget* content, QWidget* parent,
+                 QLabel** titleLabel = nullptr) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   auto* row = new QHBoxLayout;
-  QLabel* label = sectionTitle(title, box);
+  QLabel* label = sectionTitle(theme, title, box);
   if (titleLabel) *titleLabel = label;
   row->addWidget(label);
   auto* rule = new QFrame(box);
@@ -435,7 +435,7 @@ void WorldNodeEditor::buildLoadedView() {
   header->addWidget(badge);
   auto* titleColumn = new QVBoxLayout;
   titleColumn->setSpacing(2);
-  auto* typeCaption = sectionTitle(worldNodeTypeLabel(node.type), page);
+  auto* typeCaption = sectionTitle(theme, worldNodeTypeLabel(node.type), page);
   typeCaption->setObjectName(QStringLiteral("typeCaption"));
   titleColumn->addWidget(typeCaption);
   m_name = new QLineEdit(page);
@@ -464,7 +464,7 @@ void WorldNodeEditor::buildLoadedView() {
     auto* templateColumn = new QVBoxLayout(m_templateBox);
     templateColumn->setContentsMargins(0, 0, 0, 0);
     templateColumn->setSpacing(2);
-    templateColumn->addWidget(sectionTitle(QStringLiteral("Template"), m_templateBox));
+    templateColumn->addWidget(sectionTitle(theme, QStringLiteral("Template"), m_templateBox));
     m_templateChoice = new QComboBox(m_templateBox);
     m_templateChoice->setObjectName(QStringLiteral("templateChoice"));
     m_templateChoice->setAccessibleName(QStringLiteral("Template"));
@@ -514,7 +514,7 @@ void WorldNodeEditor::buildLoadedView() {
     m_fieldsColumn = new QVBoxLayout(fields);
     m_fieldsColumn->setContentsMargins(0, 0, 0, 0);
     m_fieldsColumn->setSpacing(10);
-    m_fieldsSection = section(QString(), fields, page, &m_fieldsTitle);
+    m_fieldsSection = section(theme, QString(), fields, page, &m_fieldsTitle);
     m_fieldsSection->setObjectName(QStringLiteral("templateFields"));
     column->addWidget(m_fieldsSection);
 
@@ -524,13 +524,13 @@ void WorldNodeEditor::buildLoadedView() {
       m_tagEditor->setTags(tags);
       _markDirty();
     });
-    column->addWidget(section(QStringLiteral("Tags"), m_tagEditor, page));
+    column->addWidget(section(theme, QStringLiteral("Tags"), m_tagEditor, page));
 
     // 3. The scenes that mention the node.
     m_scenesBox = new QWidget;
     m_scenesBox->setObjectName(QStringLiteral("appearsIn"));
     new FlowLayout(m_scenesBox, 8);
-    column->addWidget(section(QStringLiteral("Appears In"), m_scenesBox, page));
+    column->addWidget(section(theme, QStringLiteral("Appears In"), m_scenesBox, page));
 
     // 4. Notes: toolbar, divider and the spell-checked page in a bordered box.
     auto* notesBox = new QFrame;
@@ -556,7 +556,7 @@ void WorldNodeEditor::buildLoadedView() {
     notesColumn->addWidget(divider);
     notesColumn->addWidget(m_notes, 1);
     connect(m_notes, &RichTextEditor::deltaChanged, this, [this](const Delta&, ChangeSource) { _markDirty(); });
-    column->addWidget(section(QStringLiteral("Notes"), notesBox, page));
+    column->addWidget(section(theme, QStringLiteral("Notes"), notesBox, page));
   }
   column->addStretch(1);
 

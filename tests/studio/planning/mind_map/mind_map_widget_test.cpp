@@ -1,5 +1,6 @@
 #include "studio/planning/mind_map/mind_map_widget.h"
 
+#include "platform/state/container.h"
 #include "tests/support/await_task.h"
 
 #include <QLabel>
@@ -33,7 +34,7 @@ struct Canvas {
     };
     callbacks.onPickEntity = [this] { return picked(target); };
     callbacks.onOpenEntity = [this](const MindMapNode& node) { opened << node.id; };
-    widget = std::make_unique<MindMapWidget>(std::move(content), std::move(callbacks));
+    widget = std::make_unique<MindMapWidget>(container.ref(), std::move(content), std::move(callbacks));
     widget->resize(1000, 800);
     widget->show();
     EXPECT_TRUE(qvtest::pumpUntil([&] { return widget->view() == MindMapView::centred(QSizeF(1000, 800)); }));
@@ -45,6 +46,7 @@ struct Canvas {
     QTest::keyClick(widget.get(), Qt::Key(key), modifiers);
   }
 
+  state::Container container;
   int changes = 0;
   bool confirm = true;
   QStringList asked, opened;

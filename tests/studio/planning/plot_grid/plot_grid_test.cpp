@@ -9,7 +9,9 @@
 #include "studio/planning/plot_grid/plot_grid_model.h"
 #include "studio/planning/plot_grid/plot_grid_view.h"
 #include "studio/planning/plot_grid/plot_thread_provider.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "platform/state/container.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "tests/support/await_task.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 #include "tests/support/server_double/plot_server.h"
 
@@ -230,10 +232,12 @@ TEST(PlotGridView, GridRowsUseTheThreadColourAndAtLeastTheMinimumHeight) {
   Json list = f.threads.threads();
   list.push_back(toJson(threadRecord(2, "Romance", QStringLiteral("bad"))));
   f.threads.setThreads(list);
+  // A thread without a colour of its own takes the accent the author chose.
+  await(f.ref().notifier(accentColorProvider).setColor(0xFFE11D48));
   f.open();
   ASSERT_TRUE(f.shows(PlotGridView::Body::grid));
   EXPECT_EQ(f.view->canvas()->threadColor(0).rgba(), 0xFF4E86C6u);
-  EXPECT_EQ(f.view->canvas()->threadColor(1), activeAccentColor);
+  EXPECT_EQ(f.view->canvas()->threadColor(1).rgba(), 0xFFE11D48u);
   EXPECT_EQ(f.view->canvas()->rowHeight(0), 74);
   EXPECT_EQ(f.view->canvas()->cellRect(0, 0), QRect(170, 74, 190, 74));
 }
@@ -241,7 +245,8 @@ TEST(PlotGridView, GridRowsUseTheThreadColourAndAtLeastTheMinimumHeight) {
 // The canvas keeps word widths from one build to the next: a changed note or font must still set the
 // row's height anew.
 TEST(PlotGridView, ARebuildFollowsChangedNotesAndFont) {
-  PlotGridCanvas canvas;
+  state::Container container;
+  PlotGridCanvas canvas(container.ref());
   const PlotThread thread = threadRecord(1, "A-plot", std::nullopt);
   const std::vector<_SceneCol> columns{{sceneRecord(11, idOf(1), "One", 0), "C"}, {sceneRecord(12, idOf(1), "Two", 1), "C"}};
   const char* longNote = "The keeper hides the lantern before the storm reaches the bay and nobody sees it go dark";

@@ -152,7 +152,7 @@ TEST(PlotBeatGrid, ChipTapSelectsAndAReloadUpdatesTheChipInPlace) {
   sceneIn(grid.plot, 5).status = QStringLiteral("final");
   grid.view.showPlot(grid.plot, StructureTemplate::threeAct, idOf(305));
   EXPECT_EQ(grid.view.chipFor(idOf(305)), chip);
-  EXPECT_EQ(chip->dotColor(), statusColor(QStringLiteral("final")));
+  EXPECT_EQ(chip->dotColor(), statusColor(Theme::classic(), QStringLiteral("final")));
   EXPECT_TRUE(chip->isSelected());
 }
 

@@ -6,6 +6,7 @@
 #include "studio/planning/plotting/plot_status_widgets.h"
 
 #include "platform/async/fake_clock.h"
+#include "platform/state/container.h"
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "tests/studio/planning/plotting/plot_canvas_fixture.h"
 #include "tests/support/await_task.h"
@@ -74,6 +75,7 @@ Plot plotOf(std::vector<PlotChapter> chapters, std::vector<PlotBook> books = {})
 }
 
 struct CanvasViewTest : ::testing::Test {
+  state::Container container;
   FakeClock clock;
   CountingPreferences prefs;
   Calls calls;
@@ -90,7 +92,7 @@ struct CanvasViewTest : ::testing::Test {
     c1.title = QStringLiteral("Arrival");
     c2.title = QStringLiteral("Storm");
     plot = plotOf({c1, c2});
-    view = std::make_unique<PlotCanvasView>(recording(calls), &prefs, clock);
+    view = std::make_unique<PlotCanvasView>(recording(calls), container.ref(), &prefs, clock);
     calls.view = view.get();
     view->resize(1200, 800);
     view->show();

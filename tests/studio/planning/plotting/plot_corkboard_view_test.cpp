@@ -105,7 +105,7 @@ TEST(PlotCorkboard, CardsFollowSortOrderAndShowTheirFaces) {
   EXPECT_EQ(full->targetText(), QStringLiteral("2.5kw"));
   ASSERT_TRUE(full->beatTag());
   EXPECT_EQ(full->beatTag()->text(), QStringLiteral("Inciting incident"));  // as stored, not upper-cased
-  EXPECT_EQ(full->dotColor(), statusColor(QStringLiteral("drafted")));
+  EXPECT_EQ(full->dotColor(), statusColor(Theme::classic(), QStringLiteral("drafted")));
 
   // An empty summary and no beat tag hide both; 800 reads 800w.
   EXPECT_EQ(cards[0]->summaryText(), QString());
@@ -215,7 +215,7 @@ TEST(PlotCorkboard, AReloadUpdatesTheChangedCardAndKeepsEveryWidget) {
   EXPECT_EQ(board.view.area()->shownWidgets(), before);
   EXPECT_EQ(board.view.cardFor(idOf(303)), changed);
   EXPECT_EQ(board.view.cardFor(idOf(301)), other);
-  EXPECT_EQ(changed->dotColor(), statusColor(QStringLiteral("drafted")));
+  EXPECT_EQ(changed->dotColor(), statusColor(Theme::classic(), QStringLiteral("drafted")));
   EXPECT_TRUE(other->isSelected());
   EXPECT_FALSE(changed->isSelected());
 

@@ -75,7 +75,7 @@ TEST(PlotPrompt, StartsWithTheGivenTextAndDismissingAnswersNothing) {
 
 TEST(PlotNewChapterDialog, RefusesABlankTitleAndAnswersTitleAndActLabel) {
   DialogFixture f;
-  auto answer = start(NewChapterDialog::show(&f.window, {"Act I", "Act II", "Act III"}));
+  auto answer = start(NewChapterDialog::show(&f.window, f.ref(), {"Act I", "Act II", "Act III"}));
   auto* d = f.dialog<NewChapterDialog>();
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->actChoice(), nullptr);
@@ -105,7 +105,7 @@ TEST(PlotNewChapterDialog, RefusesABlankTitleAndAnswersTitleAndActLabel) {
 TEST(PlotNewChapterDialog, WithoutActLabelsEnterCreatesAndNoneMeansNoLabel) {
   {
     DialogFixture f;
-    auto answer = start(NewChapterDialog::show(&f.window, {}));
+    auto answer = start(NewChapterDialog::show(&f.window, f.ref(), {}));
     auto* d = f.dialog<NewChapterDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->actChoice(), nullptr);
@@ -116,7 +116,7 @@ TEST(PlotNewChapterDialog, WithoutActLabelsEnterCreatesAndNoneMeansNoLabel) {
   }
   {
     DialogFixture f;
-    auto answer = start(NewChapterDialog::show(&f.window, {"Departure", "Initiation", "Return"}));
+    auto answer = start(NewChapterDialog::show(&f.window, f.ref(), {"Departure", "Initiation", "Return"}));
     auto* d = f.dialog<NewChapterDialog>();
     ASSERT_NE(d, nullptr);
     DialogFixture::type(d->titleField()->edit(), "Landfall");
@@ -147,7 +147,7 @@ TEST(PlotMovePartDialog, OffersUngroupedThePartsAndANewPartAndAnswersTheTappedRo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogFixture f;
-    auto answer = start(MovePartDialog::show(&f.window, Qt::blue, c.current, {rising, falling}));
+    auto answer = start(MovePartDialog::show(&f.window, f.ref(), c.current, {rising, falling}));
     auto* d = f.dialog<MovePartDialog>();
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(d->options().size(), 4u);
@@ -171,7 +171,7 @@ TEST(PlotMovePartDialog, OffersUngroupedThePartsAndANewPartAndAnswersTheTappedRo
 
 TEST(PlotMovePartDialog, WithoutPartsOffersOnlyUngroupedAndANewPart) {
   DialogFixture f;
-  auto answer = start(MovePartDialog::show(&f.window, Qt::blue, std::nullopt, {}));
+  auto answer = start(MovePartDialog::show(&f.window, f.ref(), std::nullopt, {}));
   auto* d = f.dialog<MovePartDialog>();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->options().size(), 2u);
@@ -201,7 +201,7 @@ TEST(PlotActLabelPicker, SaveAnswersTheChoiceNoneTheEmptyTextAndAnUnknownLabelUn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogFixture f;
-    auto answer = start(ActLabelPickerDialog::show(&f.window, c.current, labels));
+    auto answer = start(ActLabelPickerDialog::show(&f.window, f.ref(), c.current, labels));
     auto* d = f.dialog<ActLabelPickerDialog>();
     ASSERT_NE(d, nullptr);
     auto marked = [&] {
@@ -243,7 +243,7 @@ TEST(PlotExistingChaptersQuestion, CountsChaptersAndAnswersCancelAppendReplace) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogFixture f;
-    auto answer = start(promptExistingChapters(&f.window, c.count, QStringLiteral("Second Pass")));
+    auto answer = start(promptExistingChapters(&f.window, f.ref(), c.count, QStringLiteral("Second Pass")));
     auto* d = f.dialog<ExistingChaptersDialog>();
     ASSERT_NE(d, nullptr);
     if (!c.message.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "studio/planning/plotting/plot_scene_inspector.h"
 #include "studio/planning/plotting/plot_status_widgets.h"
 
+#include "platform/state/container.h"
 #include "studio/planning/plotting/plot_structure.h"
 #include "studio/theme/theme.h"
 #include "tests/studio/planning/plotting/plot_canvas_fixture.h"
@@ -56,7 +57,8 @@ TEST(SceneInspector, SidePanelShowsEveryFieldWithItsPlaceholders) {
   scene.beatTag = QString();
   scene.targetWordCount = 1000;
   scene.linkedSceneId = Uuid::mint();
-  SceneInspectorPanel panel(PlotViewHandlers{}, {});
+  state::Container container;
+  SceneInspectorPanel panel(container.ref().shared_from_this(), PlotViewHandlers{}, {});
   panel.showScene(scene);
   EXPECT_FALSE(panel.isHidden());
   EXPECT_EQ(panel.width(), 380);
@@ -96,7 +98,8 @@ TEST(SceneInspector, SidePanelShowsEveryFieldWithItsPlaceholders) {
 TEST(SceneInspector, CanvasCardShowsOnlyWhatIsSet) {
   PlotScene scene = makeScene(2);
   scene.goal = QString();
-  CanvasSceneOverlay card({});
+  state::Container container;
+  CanvasSceneOverlay card(container.ref().shared_from_this(), {});
   card.showScene(scene);
   EXPECT_EQ(card.width(), 306);
   EXPECT_LE(card.height(), 460);
@@ -129,7 +132,8 @@ TEST(SceneInspector, WordTargetsReadAsShortCounts) {
   for (const auto& [n, text] : cases) {
     PlotScene scene = makeScene(1);
     scene.targetWordCount = n;
-    CanvasSceneOverlay card({});
+    state::Container container;
+    CanvasSceneOverlay card(container.ref().shared_from_this(), {});
     card.showScene(scene);
     EXPECT_EQ(label(&card, "inspectorTarget")->text(), text);
   }
@@ -141,7 +145,8 @@ TEST(SceneInspector, PanelActionsReachTheEditorWithTheScene) {
   h.editScene = [&](const PlotScene& s) { log.push_back("edit " + s.title); };
   h.deleteScene = [&](const PlotScene& s) { log.push_back("delete " + s.title); };
   h.updateSceneStatus = [&](const PlotScene& s, const QString& status) { log.push_back("status " + s.title + " " + status); };
-  SceneInspectorPanel panel(h, [&] { log.push_back("close"); });
+  state::Container container;
+  SceneInspectorPanel panel(container.ref().shared_from_this(), h, [&] { log.push_back("close"); });
   PlotScene scene = makeScene(1, 1, QStringLiteral("Harbour lights"));
   scene.status = QStringLiteral("Drafted");
   panel.showScene(scene);

@@ -2,7 +2,7 @@
 // the lists a plot is read through.
 
 #include "studio/planning/plotting/plot_structure.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -113,13 +113,17 @@ TEST(PlotActs, OneLabelSwitchesTheScopeToLabelledGroups) {
 }
 
 TEST(PlotStatus, ColoursIgnoreCaseAndLabelsCapitaliseTheFirstLetter) {
-  EXPECT_EQ(statusColor(QStringLiteral("Drafted")), QuorvantaColors::info);
-  EXPECT_EQ(statusColor(QStringLiteral("DRAFT")), QuorvantaColors::info);
-  EXPECT_EQ(statusColor(QStringLiteral("planned")), QuorvantaColors::mist);
-  EXPECT_EQ(statusColor(QStringLiteral("Revising")), QColor::fromRgba(0xFFB88A3B));
-  EXPECT_EQ(statusColor(QStringLiteral("completed")), QColor::fromRgba(0xFF5C8A64));
-  EXPECT_EQ(statusColor(QStringLiteral("In progress")), QColor::fromRgba(0xFF9698B4));
-  EXPECT_EQ(statusColor(QString()), QColor::fromRgba(0xFF9698B4));
+  // The palette's two roles come from the theme given, not from a fixed palette.
+  Theme theme = Theme::classic();
+  theme.info = QColor::fromRgba(0xFF123456);
+  theme.mist = QColor::fromRgba(0xFF654321);
+  EXPECT_EQ(statusColor(theme, QStringLiteral("Drafted")), theme.info);
+  EXPECT_EQ(statusColor(theme, QStringLiteral("DRAFT")), theme.info);
+  EXPECT_EQ(statusColor(theme, QStringLiteral("planned")), theme.mist);
+  EXPECT_EQ(statusColor(theme, QStringLiteral("Revising")), QColor::fromRgba(0xFFB88A3B));
+  EXPECT_EQ(statusColor(theme, QStringLiteral("completed")), QColor::fromRgba(0xFF5C8A64));
+  EXPECT_EQ(statusColor(theme, QStringLiteral("In progress")), QColor::fromRgba(0xFF9698B4));
+  EXPECT_EQ(statusColor(theme, QString()), QColor::fromRgba(0xFF9698B4));
   EXPECT_EQ(statusLabel(QString()), QStringLiteral("—"));
   EXPECT_EQ(statusLabel(QStringLiteral("drafted")), QStringLiteral("Drafted"));
   EXPECT_EQ(statusLabel(QStringLiteral("in PROGRESS")), QStringLiteral("In PROGRESS"));

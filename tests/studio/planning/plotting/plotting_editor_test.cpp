@@ -447,7 +447,7 @@ TEST(PlottingEditor, SwitchingViewsShowsTheSameScenesWithTheLatestChanges) {
   ASSERT_TRUE(pumpUntil([&] { return row->statusText() == QStringLiteral("Final"); }));
   e->chooseView(PlottingView::corkboard);
   EXPECT_EQ(corkboard->cardFor(ownScene().id), card);
-  EXPECT_EQ(card->dotColor(), statusColor(QStringLiteral("final")));
+  EXPECT_EQ(card->dotColor(), statusColor(Theme::classic(), QStringLiteral("final")));
 
   // Selecting a scene shows it selected in the view that comes up.
   e->selectScene(ownScene().id);

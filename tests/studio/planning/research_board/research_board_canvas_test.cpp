@@ -1,6 +1,8 @@
 #include "studio/planning/research_board/research_board_canvas.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "platform/state/container.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/shown_frame.h"
 
@@ -22,6 +24,7 @@ QCoro::Task<std::optional<QString>> answer(std::optional<QString> value) { co_re
 QCoro::Task<bool> yes(bool value) { co_return value; }
 
 struct Canvas {
+  state::Container container;
   ResearchBoardContent content;
   int changes = 0;
   QStringList menus, questions;
@@ -44,7 +47,7 @@ struct Canvas {
       questions << title;
       return yes(confirm);
     };
-    canvas = std::make_unique<ResearchBoardCanvas>(content, QStringLiteral("board"), callbacks,
+    canvas = std::make_unique<ResearchBoardCanvas>(container.ref(), content, QStringLiteral("board"), callbacks,
                                                    std::vector<QRgb>{0xFF3366CCu});
     canvas->resize(1000, 700);
     canvas->show();
@@ -280,7 +283,7 @@ TEST(ResearchBoardCanvas, FarOutGroupFramesLookAsTheExactPaintDoes) {
     c.canvas->render(&ours, QPoint(), QRegion(), {});
     const auto exact = [&](bool outlines) {
       QImage image(c.canvas->size(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(QuorvantaColors::midnight);
+      image.fill(themeOf(c.container.ref()).midnight);
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing);
       p.setTransform(c.canvas->viewTransform());

@@ -2,7 +2,8 @@
 
 #include "studio/components/task_date_field.h"
 #include "studio/planning/tasks/task_manager_screen.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/planning/tasks/planning_fixture.h"
 
 #include <QApplication>
@@ -200,7 +201,7 @@ TEST(TaskBoard, CardsShowThePreviewAndTheirChipsInOrder) {
   };
   EXPECT_EQ(cards[0]->previewLabel()->text(), "Notes for Research");
   EXPECT_EQ(chipTexts(cards[0]), (QStringList{"High", "Harbour Writers", "M. Quill"}));
-  EXPECT_EQ(cards[0]->chips()[2]->property("chipColor").value<QColor>(), QuorvantaColors::info);
+  EXPECT_EQ(cards[0]->chips()[2]->property("chipColor").value<QColor>(), themeOf(f.ref()).info);
   EXPECT_FALSE(cards[1]->previewLabel()->isVisibleTo(cards[1])) << "not a rich-text list: no preview";
   EXPECT_EQ(chipTexts(cards[1]), QStringList{""}) << "an empty priority chip and nothing else";
 }
