@@ -1,6 +1,7 @@
 // The page canvas: where pages and elements stand, what a drag on an element does, how colours and
 // text are read, and the widget under real mouse events.
 
+#include "platform/state/container.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/services/http_get_service.h"
@@ -192,6 +193,7 @@ struct CanvasHarness {
   CanvasView view;
   std::vector<std::pair<PictureBookPageElement, bool>> changes;
   QStringList selections;
+  state::Container container;  // serves the classic theme the canvas paints in
   std::unique_ptr<PictureBookCanvas> canvas;
 
   explicit CanvasHarness(std::vector<PictureBookPageElement> elements, IllustrationImages* images = nullptr,
@@ -217,7 +219,7 @@ struct CanvasHarness {
     };
     callbacks.view = [this] { return view; };
     callbacks.setView = [this](const CanvasView& next) { view = next; };
-    canvas = std::make_unique<PictureBookCanvas>(images, std::move(callbacks));
+    canvas = std::make_unique<PictureBookCanvas>(container.ref().shared_from_this(), images, std::move(callbacks));
     canvas->resize(664, 664);  // the content exactly: no centring offset
     this->assets = std::move(assets);
     refresh();
