@@ -77,6 +77,7 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "studio/providers/app_session.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screenplay/beat_details_dialog.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "tests/ui_audit/audit_studio.h"
@@ -361,7 +362,7 @@ const std::vector<DialogRow>& dialogRows() {
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
       {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
       {"CoverBookChooserSheet",
-       [](AuditStudio& s) { return new CoverBookChooserSheet({s.data().book, s.data().book}, true); }},
+       [](AuditStudio& s) { return new CoverBookChooserSheet(themeOf(s.ref()), {s.data().book, s.data().book}, true); }},
       {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
       {"StoryAssistReviewDialog",
        [](AuditStudio&) {
