@@ -330,7 +330,7 @@ void ScreenplayRightToolbar::showActiveView(bool animate) {
 
 void ScreenplayRightToolbar::render() {
   const Theme& theme = themeOf(m_ref);
-  m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
+  m_scale = uiScaleMultiplier(m_watcher->watch(uiScaleProvider));
   const double s = m_scale;
   m_toggle->setFixedWidth(toggleWidth());
   static_cast<srt::CollapseToggle*>(m_toggle)->setCollapsed(m_collapsed);

@@ -593,7 +593,7 @@ void WritingRightToolbar::_build() {
 }
 
 void WritingRightToolbar::_transition() {
-  if (m_watcher) m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
+  if (m_watcher) m_scale = uiScaleMultiplier(m_watcher->watch(uiScaleProvider));
   if (m_watcher) {
     m_watcher->watch(aiSwitchProvider);
     m_watcher->watch(questsEnabledProvider);
