@@ -5,6 +5,7 @@
 
 #include "bench/bench_targets.h"
 #include "bench/widgets_main.h"
+#include "platform/state/container.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
@@ -111,8 +112,10 @@ void BM_CanvasFrameWithImagesCached(benchmark::State& state) {
   const Book book = sixteenSpreads();
   qv::IllustrationImages images(std::make_shared<FourPictures>());
   qv::CanvasView view;
-  qv::PictureBookCanvas canvas(&images, {.onChanged = {}, .onSelectPage = {}, .onSelectElement = {},
-                                         .view = [&] { return view; }, .setView = {}});
+  qv::state::Container container;  // serves the classic theme
+  qv::PictureBookCanvas canvas(container.ref().shared_from_this(), &images,
+                               {.onChanged = {}, .onSelectPage = {}, .onSelectElement = {},
+                                .view = [&] { return view; }, .setView = {}});
   canvas.resize(1600, 1000);
   canvas.setContent(book.document, book.spreads[3], book.assets, book.spreads[3].pages->front().id,
                     book.spreads[3].pages->front().elements->front().id, true);
@@ -139,7 +142,8 @@ BENCHMARK(BM_CanvasFrameWithImagesCached)->Unit(benchmark::kMillisecond);
 void BM_RailOfSixteenSpreads(benchmark::State& state) {
   const Book book = sixteenSpreads();
   qv::IllustrationImages images(std::make_shared<FourPictures>());
-  qv::SpreadThumbnailRail rail(&images, {});
+  qv::state::Container container;  // serves the classic theme
+  qv::SpreadThumbnailRail rail(container.ref().shared_from_this(), &images, {});
   rail.resize(224, 1000);
   QImage frame(224, 1000, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {

@@ -16,7 +16,6 @@
 #include "studio/components/book_cover_image.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/collaboration/book_collaborator_role_color.h"
-#include "studio/components/collaboration/collaboration_colors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/components/dialogs/task_details_dialog.h"
@@ -31,7 +30,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
@@ -92,43 +90,43 @@ QLabel* iconLabel(const QString& icon, const QColor& color, int size, QWidget* p
 
 namespace {
 
-QLabel* pill(const QString& text, const QColor& color, double tint, QWidget* parent) {
+QLabel* pill(const Theme& theme, const QString& text, const QColor& color, double tint, QWidget* parent) {
   auto* label = plainLabel(text, parent,
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px;"
                                           " padding: 1px 8px; font-size: %4px; font-weight: 600;")
                                .arg(cssColor(color), cssColor(color, tint), cssColor(color, 0.20))
-                               .arg(scaled(11)));
+                               .arg(theme.scaled(11)));
   label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return label;
 }
 
-QLabel* ownerBadge(QWidget* parent) {
-  auto* badge = pill(QStringLiteral("Owner"), QColor::fromRgba(0xFFD97706u), 0.08, parent);
+QLabel* ownerBadge(const Theme& theme, QWidget* parent) {
+  auto* badge = pill(theme, QStringLiteral("Owner"), QColor::fromRgba(0xFFD97706u), 0.08, parent);
   badge->setObjectName(QStringLiteral("ownerBadge"));
   return badge;
 }
 
 }  // namespace
 
-QLabel* roleBadge(TeamMemberRole role, QWidget* parent) {
+QLabel* roleBadge(const Theme& theme, TeamMemberRole role, QWidget* parent) {
   const bool admin = role == TeamMemberRole::admin;
-  auto* badge = pill(admin ? QStringLiteral("Admin") : QStringLiteral("Member"),
-                     admin ? QColor::fromRgba(0xFF7C3AEDu) : CollaborationColors{}.softInk, 0.08, parent);
+  auto* badge = pill(theme, admin ? QStringLiteral("Admin") : QStringLiteral("Member"),
+                     admin ? QColor::fromRgba(0xFF7C3AEDu) : theme.softInk, 0.08, parent);
   badge->setObjectName(QStringLiteral("roleBadge"));
   return badge;
 }
 
-QWidget* sectionCaptionRow(const QString& icon, const QString& title, QWidget* parent, QWidget* trailing) {
+QWidget* sectionCaptionRow(const Theme& theme, const QString& icon, const QString& title, QWidget* parent, QWidget* trailing) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  const QColor soft = CollaborationColors{}.softInk;
+  const QColor soft = theme.softInk;
   layout->addWidget(iconLabel(icon, soft, 18, row, IconStyle::outlined));
   auto* caption = plainLabel(title.toUpper(), row,
                              QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1.2px;")
                                  .arg(cssColor(soft))
-                                 .arg(scaled(12)));
+                                 .arg(theme.scaled(12)));
   caption->setObjectName(QStringLiteral("sectionCaption"));
   layout->addWidget(caption);
   auto* rule = new QFrame(row);
@@ -141,11 +139,11 @@ QWidget* sectionCaptionRow(const QString& icon, const QString& title, QWidget* p
 
 namespace {
 
-QLabel* smallCaption(const QString& text, QWidget* parent) {
+QLabel* smallCaption(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = plainLabel(text, parent,
                            QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
-                               .arg(cssColor(CollaborationColors{}.softInk))
-                               .arg(scaled(11)));
+                               .arg(cssColor(theme.softInk))
+                               .arg(theme.scaled(11)));
   label->setObjectName(QStringLiteral("listCaption"));
   return label;
 }
@@ -154,16 +152,16 @@ QString cardSheet(const QString& name, const QColor& border) {
   return QStringLiteral("#%1 { background: white; border-radius: 10px; border: 1px solid %2; }").arg(name, cssColor(border));
 }
 
-void styleCard(QFrame* frame, const QString& name, QColor border) {
+void styleCard(const Theme& theme, QFrame* frame, const QString& name, QColor border) {
   frame->setObjectName(name);
-  if (!border.isValid()) border = QColor(CollaborationColors{}.softInk.red(), CollaborationColors{}.softInk.green(),
-                                         CollaborationColors{}.softInk.blue(), 40);
+  if (!border.isValid()) border = QColor(theme.softInk.red(), theme.softInk.green(),
+                                         theme.softInk.blue(), 40);
   frame->setStyleSheet(cardSheet(name, border));
 }
 
-QFrame* card(const QString& name, QWidget* parent, QColor border) {
+QFrame* card(const Theme& theme, const QString& name, QWidget* parent, QColor border) {
   auto* frame = new QFrame(parent);
-  styleCard(frame, name, border);
+  styleCard(theme, frame, name, border);
   return frame;
 }
 
@@ -171,15 +169,15 @@ QFrame* card(const QString& name, QWidget* parent, QColor border) {
 
 namespace {
 
-QWidget* emptyState(const QString& icon, const QString& text, QWidget* parent) {
+QWidget* emptyState(const Theme& theme, const QString& icon, const QString& text, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("emptyState"));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 24, 0, 24);
-  const QColor soft = CollaborationColors{}.softInk;
+  const QColor soft = theme.softInk;
   auto* picture = iconLabel(icon, QColor(soft.red(), soft.green(), soft.blue(), 90), 48, box, IconStyle::outlined);
   column->addWidget(picture, 0, Qt::AlignHCenter);
-  auto* label = plainLabel(text, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(soft)).arg(scaled(13)));
+  auto* label = plainLabel(text, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(soft)).arg(theme.scaled(13)));
   label->setObjectName(QStringLiteral("emptyText"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
@@ -189,26 +187,26 @@ QWidget* emptyState(const QString& icon, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QLabel* errorState(const QString& prefix, const std::exception_ptr& error, QWidget* parent) {
+QLabel* errorState(const Theme& theme, const QString& prefix, const std::exception_ptr& error, QWidget* parent) {
   auto* label = plainLabel(prefix + withoutCodeNames(describeException(error)), parent,
-                           QStringLiteral("color: #C62828; font-size: %1px;").arg(scaled(13)));
+                           QStringLiteral("color: #C62828; font-size: %1px;").arg(theme.scaled(13)));
   label->setObjectName(QStringLiteral("errorState"));
   label->setWordWrap(true);
   return label;
 }
 
-QWidget* loadingState(QWidget* parent) {
+QWidget* loadingState(const Theme& theme, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("loadingState"));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 12, 0, 12);
-  row->addWidget(new BusyRing(activeAccentColor, 22, 2.5, box), 0, Qt::AlignCenter);
+  row->addWidget(new BusyRing(theme.accent, 22, 2.5, box), 0, Qt::AlignCenter);
   return box;
 }
 
-QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, QColor color) {
+QPushButton* outlinedButton(const Theme& theme, const QString& text, const QString& icon, QWidget* parent, QColor color) {
   auto* button = new QPushButton(text, parent);
-  if (!color.isValid()) color = activeAccentColor;
+  if (!color.isValid()) color = theme.accent;
   // Dark enough to read on the page and on a card.
   color = readableOn(color, kPageSurface);
   if (!icon.isEmpty()) button->setIcon(materialIcon(icon, color, 16));
@@ -220,27 +218,27 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
   return button;
 }
 
-QPushButton* filledButton(const QString& text, QWidget* parent, const QString& icon) {
-  const QColor face = readableOn(activeAccentColor, Qt::white);
+QPushButton* filledButton(const Theme& theme, const QString& text, QWidget* parent, const QString& icon) {
+  const QColor face = readableOn(theme.accent, Qt::white);
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   if (!icon.isEmpty()) button->setIcon(materialIcon(icon, Qt::white, 16));
   button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
                                        " padding: 6px 14px; font-weight: 600; }"
                                        "QPushButton:disabled { background: %2; } QPushButton:focus { border: 2px solid %3; }")
-                            .arg(cssColor(face), cssColor(face, 0.5), cssColor(QuorvantaColors::ink)));
+                            .arg(cssColor(face), cssColor(face, 0.5), cssColor(theme.ink)));
   return button;
 }
 
 namespace {
 
-QPushButton* textButton(const QString& text, QWidget* parent) {
+QPushButton* textButton(const Theme& theme, const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: 600; }"
                                        "QPushButton:focus { border: 1px solid %1; border-radius: 6px; }")
-                            .arg(cssColor(readableOn(activeAccentColor, kPageSurface))));
+                            .arg(cssColor(readableOn(theme.accent, kPageSurface))));
   return button;
 }
 
@@ -429,7 +427,7 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
   const Theme& theme = themeOf(ref);
   QColor border = theme.accent;
   border.setAlphaF(0.25f);
-  QFrame* frame = card(QStringLiteral("teamInviteCard"), parent, border);
+  QFrame* frame = card(theme, QStringLiteral("teamInviteCard"), parent, border);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -442,12 +440,12 @@ QWidget* teamInviteCard(const state::SharedRef& ref, const TeamMember& invite, Q
   if (invite.team && invite.team->owner && invite.team->owner->penName) inviter = *invite.team->owner->penName;
   const QString role = invite.role == TeamMemberRole::admin ? QStringLiteral("Admin") : QStringLiteral("Member");
   auto* by = elidedLabel(QStringLiteral("Invited by %1 · %2").arg(inviter, role), frame,
-                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
+                         QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
   by->setObjectName(QStringLiteral("invitedBy"));
   text->addWidget(by);
   row->addLayout(text, 1);
-  auto* decline = textButton(QStringLiteral("Decline"), frame);
-  auto* accept = filledButton(QStringLiteral("Accept"), frame, {});
+  auto* decline = textButton(theme, QStringLiteral("Decline"), frame);
+  auto* accept = filledButton(theme, QStringLiteral("Accept"), frame, {});
   row->addWidget(decline);
   row->addWidget(accept);
   const Uuid id = invite.id;
@@ -473,10 +471,11 @@ class TeamCard : public QFrame {
 };
 
 // What a team's card shows, as a key: a card made for one key looks the same for any team with it.
-QString teamCardKey(const Team& team, bool owned, std::optional<TeamMemberRole> role) {
+QString teamCardKey(const Theme& theme, const Team& team, bool owned, std::optional<TeamMemberRole> role) {
   return QStringList{team.id.toString(), team.name, team.description.value_or(QString()), teamMemberLine(team),
                      owned ? QStringLiteral("owned") : role == TeamMemberRole::admin ? QStringLiteral("admin") : QStringLiteral("member"),
-                     QString::number(activeAccentColor.rgba()), QString::number(scaled(100))}
+                     QString::number(theme.accent.rgba()), QString::number(theme.ink.rgba()), QString::number(theme.softInk.rgba()),
+                     QString::number(theme.scaled(100))}
       .join(QChar(0x1F));
 }
 
@@ -484,7 +483,7 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
                   QWidget* parent) {
   const Theme& theme = themeOf(ref);
   auto* frame = new TeamCard(team, parent);
-  styleCard(frame, QStringLiteral("teamCard"), {});
+  styleCard(theme, frame, QStringLiteral("teamCard"), {});
   frame->setProperty("teamName", team.name);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
@@ -502,23 +501,23 @@ QWidget* teamCard(const state::SharedRef& ref, const Team& team, bool owned, std
   name->setObjectName(QStringLiteral("teamName"));
   nameRow->addWidget(name);
   if (owned) {
-    nameRow->addWidget(ownerBadge(frame));
+    nameRow->addWidget(ownerBadge(theme, frame));
   } else if (role) {
-    nameRow->addWidget(roleBadge(*role, frame));
+    nameRow->addWidget(roleBadge(theme, *role, frame));
   }
   nameRow->addStretch(1);
   text->addLayout(nameRow);
-  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12));
+  const QString soft = QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12));
   if (team.description && !team.description->isEmpty()) text->addWidget(elidedLabel(*team.description, frame, soft));
   auto* membersRow = new QHBoxLayout;
   membersRow->setSpacing(4);
-  membersRow->addWidget(iconLabel(QStringLiteral("person"), CollaborationColors{}.softInk, 14, frame, IconStyle::outlined));
+  membersRow->addWidget(iconLabel(QStringLiteral("person"), theme.softInk, 14, frame, IconStyle::outlined));
   auto* line = plainLabel(teamMemberLine(team), frame, soft);
   line->setObjectName(QStringLiteral("memberLine"));
   membersRow->addWidget(line, 1);
   text->addLayout(membersRow);
   row->addLayout(text, 1);
-  auto* open = outlinedButton(owned ? QStringLiteral("Manage") : QStringLiteral("View"), QString(), frame, {});
+  auto* open = outlinedButton(theme, owned ? QStringLiteral("Manage") : QStringLiteral("View"), QString(), frame, {});
   open->setObjectName(owned ? QStringLiteral("manageButton") : QStringLiteral("viewButton"));
   row->addWidget(open);
   QObject::connect(open, &QPushButton::clicked, frame, [frame, ref, owned] {
@@ -539,7 +538,8 @@ class TeamsList : public LiveList {
 
  private:
   QWidget* keptTeamCard(const Team& team, bool owned, std::optional<TeamMemberRole> role, QWidget* body) {
-    auto* card = static_cast<TeamCard*>(kept(teamCardKey(team, owned, role), [&] { return teamCard(m_ref, team, owned, role, body); }));
+    const Theme& theme = themeOf(m_ref);
+    auto* card = static_cast<TeamCard*>(kept(teamCardKey(theme, team, owned, role), [&] { return teamCard(m_ref, team, owned, role, body); }));
     card->setTeam(team);
     return card;
   }
@@ -549,13 +549,13 @@ class TeamsList : public LiveList {
     const Theme& theme = themeOf(m_ref);
     const auto& owned = m_watcher->watch(teamsIOwnProvider);
     const auto& memberships = m_watcher->watch(myTeamMembershipsProvider);
-    auto* create = outlinedButton(QStringLiteral("Create Team"), QStringLiteral("add"), body, {});
+    auto* create = outlinedButton(theme, QStringLiteral("Create Team"), QStringLiteral("add"), body, {});
     create->setObjectName(QStringLiteral("createTeamButton"));
     const state::SharedRef ref = m_ref;
     connect(create, &QPushButton::clicked, this, [this, ref] { showCreateTeamDialog(this, ref); });
-    column->addWidget(sectionCaptionRow(QStringLiteral("groups"), QStringLiteral("Teams"), body, create));
+    column->addWidget(sectionCaptionRow(theme, QStringLiteral("groups"), QStringLiteral("Teams"), body, create));
     auto* intro = plainLabel(QStringLiteral("Collaborate with a group of authors across projects."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
 
@@ -565,19 +565,19 @@ class TeamsList : public LiveList {
       for (const TeamMember& m : *memberships.value) (m.acceptedAt ? joined : pending).push_back(&m);
     }
     if (!pending.empty()) {
-      column->addWidget(smallCaption(QStringLiteral("PENDING INVITES"), body));
+      column->addWidget(smallCaption(theme, QStringLiteral("PENDING INVITES"), body));
       for (const TeamMember* m : pending) column->addWidget(teamInviteCard(ref, *m, body));
     }
     if (owned.isLoading()) {
-      column->addWidget(loadingState(body));
+      column->addWidget(loadingState(theme, body));
     } else if (owned.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), owned.error, body));
+      column->addWidget(errorState(theme, QStringLiteral("Error: "), owned.error, body));
     } else if (owned.value && !owned.value->empty()) {
-      column->addWidget(smallCaption(QStringLiteral("MY TEAMS"), body));
+      column->addWidget(smallCaption(theme, QStringLiteral("MY TEAMS"), body));
       for (const Team& team : *owned.value) column->addWidget(keptTeamCard(team, true, std::nullopt, body));
     }
     if (!joined.empty()) {
-      column->addWidget(smallCaption(QStringLiteral("TEAMS I'VE JOINED"), body));
+      column->addWidget(smallCaption(theme, QStringLiteral("TEAMS I'VE JOINED"), body));
       for (const TeamMember* m : joined) {
         // A membership the server sent without its team has nothing to open; it is left out.
         if (!m->team) continue;
@@ -585,7 +585,7 @@ class TeamsList : public LiveList {
       }
     }
     if (owned.hasData() && memberships.hasData() && owned.value->empty() && memberships.value->empty()) {
-      column->addWidget(emptyState(QStringLiteral("groups"),
+      column->addWidget(emptyState(theme, QStringLiteral("groups"),
                                    QStringLiteral("You haven't created or joined any teams yet.\n"
                                                   "Create a team to collaborate with other authors."),
                                    body));
@@ -720,7 +720,7 @@ class TeamTaskRow : public QFrame {
       p.drawRoundedRect(QRectF(rect()), 6, 6);
       p.setOpacity(t);
       const QPixmap chevron =
-          materialIconPixmap(QStringLiteral("chevron_right"), CollaborationColors{}.softInk, 16, IconStyle::filled, devicePixelRatioF());
+          materialIconPixmap(QStringLiteral("chevron_right"), theme.softInk, 16, IconStyle::filled, devicePixelRatioF());
       p.drawPixmap(width() - 24, (height() - 16) / 2, chevron);
       p.setOpacity(1);
     }
@@ -821,7 +821,7 @@ class TeamTaskRow : public QFrame {
     p.setFont(m.smallFont);
     p.setPen(sheetColor(m_statusColor));
     drawText(p, chip.adjusted(kChipPadding, 0, -kChipPadding, 0), m_status, m.chipIndent);
-    p.setPen(sheetColor(CollaborationColors{}.softInk));
+    p.setPen(sheetColor(theme.softInk));
     int x = chip.right() + 1 + kMetaGap;
     if (!m_assignee.isEmpty()) {
       drawText(p, QRect(x, metaY, m.assigneeWidth, m.metaHeight), m_assignee);
@@ -860,7 +860,7 @@ QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QStr
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  if (!accent.isValid()) accent = CollaborationColors{}.softInk;
+  if (!accent.isValid()) accent = theme.softInk;
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
   header->addWidget(iconLabel(icon, QColor(accent.red(), accent.green(), accent.blue(), 178), 16, box, IconStyle::outlined));
@@ -868,13 +868,13 @@ QWidget* taskColumn(const state::SharedRef& ref, const QString& name, const QStr
                                QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
                                    .arg(cssColor(accent, 0.7))
                                    .arg(theme.scaled(11))));
-  auto* count = pill(QString::number(tasks.size()), accent, 0.12, box);
+  auto* count = pill(theme, QString::number(tasks.size()), accent, 0.12, box);
   count->setObjectName(QStringLiteral("taskCount"));
   header->addWidget(count);
   header->addStretch(1);
   column->addLayout(header);
   if (tasks.empty()) {
-    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
+    auto* empty = plainLabel(emptyText, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
     empty->setObjectName(QStringLiteral("emptyColumn"));
     column->addWidget(empty);
   }
@@ -932,11 +932,11 @@ class TeamTasksCard : public LiveList {
     column->addWidget(divider);
     const auto& tasks = m_watcher->watch(teamTasksProvider(m_team.id));
     if (tasks.isLoading()) {
-      column->addWidget(loadingState(body));
+      column->addWidget(loadingState(theme, body));
       return;
     }
     if (tasks.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error loading tasks: "), tasks.error, body));
+      column->addWidget(errorState(theme, QStringLiteral("Error loading tasks: "), tasks.error, body));
       return;
     }
     const std::optional<AuthorProfile> me = m_ref->read(appContextAuthorReaderProvider)();
@@ -994,9 +994,9 @@ class TeamTasksList : public LiveList {
     }
     setVisible(!teams.empty());
     if (teams.empty()) return;
-    column->addWidget(sectionCaptionRow(QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), body, nullptr));
+    column->addWidget(sectionCaptionRow(theme, QStringLiteral("task_alt"), QStringLiteral("Team Tasks"), body, nullptr));
     auto* intro = plainLabel(QStringLiteral("Tasks assigned to your teams and to you personally."), body,
-                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(13)));
+                             QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(13)));
     intro->setWordWrap(true);
     column->addWidget(intro);
     for (const Team* team : teams) column->addWidget(new TeamTasksCard(m_ref, *team, body));
@@ -1026,13 +1026,13 @@ QString roleIcon(BookCollaboratorRole role) {
   return {};
 }
 
-QWidget* subSectionHeader(const QString& title, const QString& description, const QString& icon, QWidget* parent) {
+QWidget* subSectionHeader(const Theme& theme, const QString& title, const QString& description, const QString& icon, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(sectionCaptionRow(icon, title, box, nullptr));
-  auto* text = plainLabel(description, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(13)));
+  column->addWidget(sectionCaptionRow(theme, icon, title, box, nullptr));
+  auto* text = plainLabel(description, box, QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(13)));
   text->setWordWrap(true);
   column->addWidget(text);
   return box;
@@ -1095,7 +1095,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
   row->addWidget(tag);
   auto* close = new QToolButton(chip);
   close->setObjectName(QStringLiteral("removeCollaborator"));
-  close->setIcon(materialIcon(QStringLiteral("close"), CollaborationColors{}.softInk, 12));
+  close->setIcon(materialIcon(QStringLiteral("close"), theme.softInk, 12));
   close->setToolTip(QStringLiteral("Remove"));
   close->setAutoRaise(true);
   close->setCursor(Qt::PointingHandCursor);
@@ -1108,7 +1108,7 @@ QWidget* collaboratorChip(const state::SharedRef& ref, const BookCollaborator& c
 
 QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* parent) {
   const Theme& theme = themeOf(ref);
-  QFrame* frame = card(QStringLiteral("sharedByMeCard"), parent, {});
+  QFrame* frame = card(theme, QStringLiteral("sharedByMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -1120,7 +1120,7 @@ QWidget* sharedByMeCard(const state::SharedRef& ref, const Book& book, QWidget* 
   column->addWidget(title);
   if (book.project) {
     column->addWidget(plainLabel(book.project->name, frame,
-                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12))));
+                                 QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12))));
   }
   auto* chips = new QWidget(frame);
   auto* flow = new FlowLayout(chips, 8, 8);
@@ -1140,15 +1140,16 @@ class MySharingList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
-    column->addWidget(subSectionHeader(QStringLiteral("Books I'm Sharing"), QStringLiteral("Books you own that other people have access to."),
+    const Theme& theme = themeOf(m_ref);
+    column->addWidget(subSectionHeader(theme, QStringLiteral("Books I'm Sharing"), QStringLiteral("Books you own that other people have access to."),
                                        QStringLiteral("share"), body));
     const auto& books = m_watcher->watch(mySharedBooksProvider);
     if (books.isLoading()) {
-      column->addWidget(loadingState(body));
+      column->addWidget(loadingState(theme, body));
     } else if (books.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), books.error, body));
+      column->addWidget(errorState(theme, QStringLiteral("Error: "), books.error, body));
     } else if (books.value->empty()) {
-      column->addWidget(emptyState(QStringLiteral("person_add"),
+      column->addWidget(emptyState(theme, QStringLiteral("person_add"),
                                    QStringLiteral("You haven't shared any books yet.\nInvite collaborators from a book's details page."),
                                    body));
     } else {
@@ -1180,13 +1181,13 @@ QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref
   ref->invalidate(sharedWithMeProvider);
 }
 
-QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
+QLabel* rolePill(const Theme& theme, BookCollaboratorRole role, QWidget* parent) {
   const QColor color = BookCollaboratorRoleExt::color(role);
   auto* label = plainLabel(BookCollaboratorRoleExt::name(role), parent,
                            QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
                                           " font-size: %4px; font-weight: 600;")
                                .arg(cssColor(color), cssColor(color, 0.10), cssColor(color, 0.25))
-                               .arg(scaled(11)));
+                               .arg(theme.scaled(11)));
   label->setObjectName(QStringLiteral("rolePill"));
   label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return label;
@@ -1194,7 +1195,7 @@ QLabel* rolePill(BookCollaboratorRole role, QWidget* parent) {
 
 QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c, QWidget* parent) {
   const Theme& theme = themeOf(ref);
-  QFrame* frame = card(QStringLiteral("sharedWithMeCard"), parent, {});
+  QFrame* frame = card(theme, QStringLiteral("sharedWithMeCard"), parent, {});
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -1207,13 +1208,13 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   column->addWidget(title);
   if (c.book && c.book->project && c.book->project->author && c.book->project->author->penName) {
     auto* by = plainLabel(QStringLiteral("by ") + *c.book->project->author->penName, frame,
-                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(theme.scaled(12)));
+                          QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
     by->setObjectName(QStringLiteral("bookAuthor"));
     column->addWidget(by);
   }
   auto* pills = new QHBoxLayout;
   pills->setSpacing(6);
-  pills->addWidget(rolePill(c.role, frame));
+  pills->addWidget(rolePill(theme, c.role, frame));
   if (!c.acceptedAt) {
     auto* pending = plainLabel(QStringLiteral("Invite Pending"), frame,
                                QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; padding: 1px 8px;"
@@ -1229,14 +1230,14 @@ QWidget* sharedWithMeCard(const state::SharedRef& ref, const BookCollaborator& c
   auto* actions = new QVBoxLayout;
   actions->setSpacing(6);
   if (!c.acceptedAt) {
-    auto* accept = filledButton(QStringLiteral("Accept"), frame, {});
+    auto* accept = filledButton(theme, QStringLiteral("Accept"), frame, {});
     actions->addWidget(accept);
     QObject::connect(accept, &QPushButton::clicked, frame, [frame, ref, c] {
       startUserAction(frame, QStringLiteral("accepting the invitation"), acceptSharedBook(ref, c));
     });
   } else {
-    auto* open = filledButton(QStringLiteral("Open"), frame, QStringLiteral("edit"));
-    auto* leave = outlinedButton(QStringLiteral("Leave"), QString(), frame, {});
+    auto* open = filledButton(theme, QStringLiteral("Open"), frame, QStringLiteral("edit"));
+    auto* leave = outlinedButton(theme, QStringLiteral("Leave"), QString(), frame, {});
     actions->addWidget(open);
     actions->addWidget(leave);
     QObject::connect(open, &QPushButton::clicked, frame, [ref, c] {
@@ -1261,15 +1262,16 @@ class SharedWithMeList : public LiveList {
 
  protected:
   void render(QVBoxLayout* column, QWidget* body) override {
-    column->addWidget(subSectionHeader(QStringLiteral("Shared with Me"), QStringLiteral("Books other authors have invited you to collaborate on."),
+    const Theme& theme = themeOf(m_ref);
+    column->addWidget(subSectionHeader(theme, QStringLiteral("Shared with Me"), QStringLiteral("Books other authors have invited you to collaborate on."),
                                        QStringLiteral("inbox"), body));
     const auto& shared = m_watcher->watch(sharedWithMeProvider);
     if (shared.isLoading()) {
-      column->addWidget(loadingState(body));
+      column->addWidget(loadingState(theme, body));
     } else if (shared.hasError()) {
-      column->addWidget(errorState(QStringLiteral("Error: "), shared.error, body));
+      column->addWidget(errorState(theme, QStringLiteral("Error: "), shared.error, body));
     } else if (shared.value->empty()) {
-      column->addWidget(emptyState(QStringLiteral("mail"), QStringLiteral("No books have been shared with you yet."), body));
+      column->addWidget(emptyState(theme, QStringLiteral("mail"), QStringLiteral("No books have been shared with you yet."), body));
     } else {
       for (const BookCollaborator& c : *shared.value) column->addWidget(sharedWithMeCard(m_ref, c, body));
     }

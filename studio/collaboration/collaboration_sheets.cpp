@@ -10,12 +10,10 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/collaboration/collaboration_texts.h"
 #include "studio/components/busy_ring.h"
-#include "studio/components/collaboration/collaboration_colors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/team_provider.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
@@ -40,21 +38,21 @@ using namespace collaboration;
 
 namespace {
 
-QString softCss(int size = 12) {
-  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(CollaborationColors{}.softInk)).arg(scaled(size));
+QString softCss(const Theme& theme, int size = 12) {
+  return QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(size));
 }
 
-QString boldCss(int size = 14) {
-  return QStringLiteral("color: %1; font-size: %2px; font-weight: 700;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(size));
+QString boldCss(const Theme& theme, int size = 14) {
+  return QStringLiteral("color: %1; font-size: %2px; font-weight: 700;").arg(cssColor(theme.ink)).arg(theme.scaled(size));
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* fieldLabel(const Theme& theme, const QString& text, QWidget* parent) {
   return plainLabel(text, parent,
-                    QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cssColor(QuorvantaColors::ink)).arg(scaled(12)));
+                    QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cssColor(theme.ink)).arg(theme.scaled(12)));
 }
 
 // The role drop-down of the invite dialog and the member rows: "Admin", then "Member".
-QComboBox* roleDropdown(TeamMemberRole role, QWidget* parent) {
+QComboBox* roleDropdown(const Theme& theme, TeamMemberRole role, QWidget* parent) {
   auto* box = new QComboBox(parent);
   box->setObjectName(QStringLiteral("roleDropdown"));
   box->addItem(QStringLiteral("Admin"), int(TeamMemberRole::admin));
@@ -62,7 +60,7 @@ QComboBox* roleDropdown(TeamMemberRole role, QWidget* parent) {
   box->setCurrentIndex(role == TeamMemberRole::admin ? 0 : 1);
   box->setStyleSheet(QStringLiteral("QComboBox { background: white; border: 1px solid %1; border-radius: 6px; padding: 2px 8px; }"
                                     "QComboBox:focus { border: 2px solid %2; }")
-                         .arg(cssColor(QuorvantaColors::ink, 0.12), cssColor(activeAccentColor)));
+                         .arg(cssColor(theme.ink, 0.12), cssColor(theme.accent)));
   return box;
 }
 
@@ -75,16 +73,16 @@ QWidget* divider(QWidget* parent) {
   return line;
 }
 
-QWidget* sheetLabel(const QString& icon, const QString& text, QWidget* parent) {
+QWidget* sheetLabel(const Theme& theme, const QString& icon, const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 6, 0, 2);
   layout->setSpacing(6);
-  layout->addWidget(iconLabel(icon, CollaborationColors{}.softInk, 14, row, IconStyle::outlined));
+  layout->addWidget(iconLabel(icon, theme.softInk, 14, row, IconStyle::outlined));
   auto* label = plainLabel(text.toUpper(), row,
                            QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1px;")
-                               .arg(cssColor(CollaborationColors{}.softInk))
-                               .arg(scaled(11)));
+                               .arg(cssColor(theme.softInk))
+                               .arg(theme.scaled(11)));
   label->setObjectName(QStringLiteral("sheetLabel"));
   layout->addWidget(label);
   layout->addStretch(1);
@@ -148,15 +146,15 @@ QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const
   row->addWidget(avatar);
   auto* text = new QVBoxLayout;
   text->setSpacing(1);
-  auto* nameLabel = elidedLabel(name, tile, boldCss(13));
+  auto* nameLabel = elidedLabel(name, tile, boldCss(theme, 13));
   nameLabel->setObjectName(QStringLiteral("memberName"));
   text->addWidget(nameLabel);
-  auto* state = plainLabel(teamMemberStateLine(member), tile, softCss(11));
+  auto* state = plainLabel(teamMemberStateLine(member), tile, softCss(theme, 11));
   state->setObjectName(QStringLiteral("memberState"));
   text->addWidget(state);
   row->addLayout(text, 1);
   if (manage) {
-    QComboBox* box = roleDropdown(member.role, tile);
+    QComboBox* box = roleDropdown(theme, member.role, tile);
     row->addWidget(box);
     const Uuid id = member.id;
     const TeamMemberRole stored = member.role;
@@ -168,12 +166,12 @@ QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const
       startUserAction(box, QStringLiteral("changing the role"), changeRole(box, ref, id, stored, picked, name, teamName));
     });
   } else {
-    row->addWidget(roleBadge(member.role, tile));
+    row->addWidget(roleBadge(theme, member.role, tile));
   }
   if (removable) {
     auto* remove = new QToolButton(tile);
     remove->setObjectName(QStringLiteral("removeMember"));
-    remove->setIcon(materialIcon(QStringLiteral("close"), CollaborationColors{}.softInk, 14));
+    remove->setIcon(materialIcon(QStringLiteral("close"), theme.softInk, 14));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAutoRaise(true);
     row->addWidget(remove);
@@ -203,13 +201,14 @@ class AddProjectRow : public QWidget {
  public:
   AddProjectRow(state::SharedRef ref, Uuid teamId, QString teamName, QWidget* parent)
       : QWidget(parent), m_ref(std::move(ref)), m_teamId(teamId), m_teamName(std::move(teamName)) {
+    const Theme& theme = themeOf(m_ref);
     setObjectName(QStringLiteral("addProjectRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 0);
     m_choice = new QComboBox(this);
     m_choice->setObjectName(QStringLiteral("projectChoice"));
     row->addWidget(m_choice, 1);
-    m_share = filledButton(QStringLiteral("Share"), this, {});
+    m_share = filledButton(theme, QStringLiteral("Share"), this, {});
     m_share->setObjectName(QStringLiteral("shareProject"));
     row->addWidget(m_share);
     connect(m_share, &QPushButton::clicked, this, [this] { share(); });
@@ -316,15 +315,15 @@ class TeamProjectsList : public QWidget {
       for (const Project& p : *shared.value) names[p.id] = p.name;
     if (m_add) m_add->hide();
     if (links.isLoading()) {
-      m_tiles->addWidget(loadingState(this));
+      m_tiles->addWidget(loadingState(theme, this));
       return;
     }
     if (links.hasError()) {
-      m_tiles->addWidget(errorState(QStringLiteral("Error: "), links.error, this));
+      m_tiles->addWidget(errorState(theme, QStringLiteral("Error: "), links.error, this));
       return;
     }
     if (links.value->empty()) {
-      auto* none = plainLabel(QStringLiteral("No projects shared yet."), this, softCss(13));
+      auto* none = plainLabel(QStringLiteral("No projects shared yet."), this, softCss(theme, 13));
       none->setObjectName(QStringLiteral("noProjects"));
       m_tiles->addWidget(none);
     }
@@ -337,14 +336,14 @@ class TeamProjectsList : public QWidget {
       tile->setObjectName(QStringLiteral("teamProjectTile"));
       auto* row = new QHBoxLayout(tile);
       row->setContentsMargins(0, 2, 0, 2);
-      row->addWidget(iconLabel(QStringLiteral("folder"), CollaborationColors{}.softInk, 16, tile, IconStyle::outlined));
+      row->addWidget(iconLabel(QStringLiteral("folder"), theme.softInk, 16, tile, IconStyle::outlined));
       auto* label = elidedLabel(name, tile, QStringLiteral("color: %1;").arg(cssColor(theme.ink)));
       label->setObjectName(QStringLiteral("projectName"));
       row->addWidget(label, 1);
       if (m_manage) {
         auto* remove = new QToolButton(tile);
         remove->setObjectName(QStringLiteral("removeProject"));
-        remove->setIcon(materialIcon(QStringLiteral("close"), CollaborationColors{}.softInk, 14));
+        remove->setIcon(materialIcon(QStringLiteral("close"), theme.softInk, 14));
         remove->setToolTip(QStringLiteral("Remove from team"));
         remove->setAutoRaise(true);
         row->addWidget(remove);
@@ -400,19 +399,19 @@ QCoro::Task<void> endTeam(QPointer<TeamSheet> sheet, state::SharedRef ref, Team 
   if (sheet) sheet->closeWithoutResult();
 }
 
-QWidget* sheetTitleRow(TeamSheet* sheet, const Team& team, QWidget* extra) {
+QWidget* sheetTitleRow(const Theme& theme, TeamSheet* sheet, const Team& team, QWidget* extra) {
   auto* row = new QWidget(sheet->body());
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* text = new QVBoxLayout;
-  auto* name = elidedLabel(team.name, row, boldCss(18));
+  auto* name = elidedLabel(team.name, row, boldCss(theme, 18));
   name->setObjectName(QStringLiteral("sheetTeamName"));
   text->addWidget(name);
   layout->addLayout(text, 1);
   if (extra) layout->addWidget(extra);
   auto* close = new QToolButton(row);
   close->setObjectName(QStringLiteral("closeSheet"));
-  close->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::ink, 18));
+  close->setIcon(materialIcon(QStringLiteral("close"), theme.ink, 18));
   close->setToolTip(QStringLiteral("Close"));
   close->setAutoRaise(true);
   layout->addWidget(close);
@@ -425,27 +424,28 @@ QWidget* sheetTitleRow(TeamSheet* sheet, const Team& team, QWidget* extra) {
 // --- sheets of a team ---
 
 TeamViewSheet::TeamViewSheet(state::SharedRef ref, const Team& team, QWidget* parent) : TeamSheet(0.65, 0.35, 0.90, parent) {
+    const Theme& theme = themeOf(ref);
     setObjectName(QStringLiteral("teamViewSheet"));
     auto* column = static_cast<QVBoxLayout*>(m_body->layout());
-    auto* title = sheetTitleRow(this, team, nullptr);
+    auto* title = sheetTitleRow(theme, this, team, nullptr);
     column->addWidget(title);
     const QString owner = team.owner && team.owner->penName ? *team.owner->penName : QStringLiteral("Unknown");
-    auto* ownedBy = plainLabel(QStringLiteral("Owned by ") + owner, m_body, softCss(12));
+    auto* ownedBy = plainLabel(QStringLiteral("Owned by ") + owner, m_body, softCss(theme, 12));
     ownedBy->setObjectName(QStringLiteral("ownedBy"));
     column->addWidget(ownedBy);
     if (team.description && !team.description->isEmpty()) {
-      auto* description = plainLabel(*team.description, m_body, softCss(13));
+      auto* description = plainLabel(*team.description, m_body, softCss(theme, 13));
       description->setWordWrap(true);
       column->addWidget(description);
     }
     column->addWidget(divider(m_body));
-    column->addWidget(sheetLabel(QStringLiteral("group"), QStringLiteral("Members"), m_body));
+    column->addWidget(sheetLabel(theme, QStringLiteral("group"), QStringLiteral("Members"), m_body));
     if (team.members)
       for (const TeamMember& m : *team.members) column->addWidget(memberTile(ref, m, team, false, false, m_body));
-    column->addWidget(sheetLabel(QStringLiteral("folder_shared"), QStringLiteral("Shared Projects"), m_body));
+    column->addWidget(sheetLabel(theme, QStringLiteral("folder_shared"), QStringLiteral("Shared Projects"), m_body));
     column->addWidget(new TeamProjectsList(ref, team, false, m_body));
     column->addWidget(divider(m_body));
-    auto* leave = outlinedButton(QStringLiteral("Leave Team"), QStringLiteral("logout"), m_body, {});
+    auto* leave = outlinedButton(theme, QStringLiteral("Leave Team"), QStringLiteral("logout"), m_body, {});
     leave->setObjectName(QStringLiteral("leaveTeam"));
     column->addWidget(leave, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -496,18 +496,18 @@ void TeamManageSheet::render() {
       auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::edit, m_team.get());
       startUserAction(this, QStringLiteral("editing the team"), showOverlayDialog(this, dialog));
     });
-    column->addWidget(sheetTitleRow(this, *m_team, edit));
+    column->addWidget(sheetTitleRow(theme, this, *m_team, edit));
     if (m_team->description && !m_team->description->isEmpty()) {
-      auto* description = plainLabel(*m_team->description, m_body, softCss(13));
+      auto* description = plainLabel(*m_team->description, m_body, softCss(theme, 13));
       description->setObjectName(QStringLiteral("sheetDescription"));
       description->setWordWrap(true);
       column->addWidget(description);
     }
     column->addWidget(divider(m_body));
-    column->addWidget(sheetLabel(QStringLiteral("group"), QStringLiteral("Members"), m_body));
+    column->addWidget(sheetLabel(theme, QStringLiteral("group"), QStringLiteral("Members"), m_body));
     const std::vector<TeamMember> members = m_team->members.value_or(std::vector<TeamMember>{});
     if (members.empty()) {
-      auto* none = plainLabel(QStringLiteral("No members yet. Invite someone below."), m_body, softCss(13));
+      auto* none = plainLabel(QStringLiteral("No members yet. Invite someone below."), m_body, softCss(theme, 13));
       none->setObjectName(QStringLiteral("noMembers"));
       column->addWidget(none);
     }
@@ -515,18 +515,18 @@ void TeamManageSheet::render() {
       const bool removable = m.acceptedAt || !(m.profileId && *m.profileId == m_team->ownerId);
       column->addWidget(memberTile(m_ref, m, *m_team, true, removable, m_body));
     }
-    column->addWidget(sheetLabel(QStringLiteral("person_add"), QStringLiteral("Invite Member"), m_body));
-    auto* invite = outlinedButton(QStringLiteral("Invite Member"), QStringLiteral("person_add"), m_body, {});
+    column->addWidget(sheetLabel(theme, QStringLiteral("person_add"), QStringLiteral("Invite Member"), m_body));
+    auto* invite = outlinedButton(theme, QStringLiteral("Invite Member"), QStringLiteral("person_add"), m_body, {});
     invite->setObjectName(QStringLiteral("inviteMember"));
     column->addWidget(invite, 0, Qt::AlignLeft);
     connect(invite, &QPushButton::clicked, this, [this, ref] {
       auto* dialog = new TeamFormDialog(ref, TeamFormDialog::Kind::invite, m_team.get());
       startUserAction(this, QStringLiteral("inviting a member"), showOverlayDialog(this, dialog));
     });
-    column->addWidget(sheetLabel(QStringLiteral("folder_shared"), QStringLiteral("Shared Projects"), m_body));
+    column->addWidget(sheetLabel(theme, QStringLiteral("folder_shared"), QStringLiteral("Shared Projects"), m_body));
     column->addWidget(new TeamProjectsList(m_ref, *m_team, true, m_body));
     column->addWidget(divider(m_body));
-    auto* remove = outlinedButton(QStringLiteral("Delete Team"), QStringLiteral("delete"), m_body, QColor::fromRgba(0xFF8A4A4Au));
+    auto* remove = outlinedButton(theme, QStringLiteral("Delete Team"), QStringLiteral("delete"), m_body, QColor::fromRgba(0xFF8A4A4Au));
     remove->setObjectName(QStringLiteral("deleteTeam"));
     column->addWidget(remove, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -558,24 +558,24 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
   m_error = plainLabel(QString(), content(), QStringLiteral("color: #C62828; font-size: %1px;").arg(theme.scaled(12)));
   m_error->setObjectName(QStringLiteral("fieldError"));
   m_error->hide();
-  const QColor iconColor = CollaborationColors{}.softInk;
+  const QColor iconColor = theme.softInk;
   if (kind == Kind::invite) {
     m_identifier = new QLineEdit(content());
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     inputDecoration(m_identifier, QStringLiteral("Email or pen name"), QStringLiteral("Their email address or exact pen name"),
                     materialIcon(QStringLiteral("person_add"), iconColor, 18));
-    column->addWidget(fieldLabel(QStringLiteral("Email or pen name"), content()));
+    column->addWidget(fieldLabel(theme, QStringLiteral("Email or pen name"), content()));
     column->addWidget(m_identifier);
     column->addWidget(m_error);
     auto* note = plainLabel(QStringLiteral("Not on Quorvanta yet? Invite them by email and they'll join this team automatically "
                                            "when they sign up."),
-                            content(), softCss(12));
+                            content(), softCss(theme, 12));
     note->setWordWrap(true);
     column->addWidget(note);
     auto* roleRow = new QHBoxLayout;
     roleRow->addWidget(iconLabel(QStringLiteral("badge"), iconColor, 18, content(), IconStyle::outlined));
     roleRow->addWidget(plainLabel(QStringLiteral("Role"), content()));
-    m_role = roleDropdown(TeamMemberRole::member, content());
+    m_role = roleDropdown(theme, TeamMemberRole::member, content());
     m_role->setAccessibleName(QStringLiteral("Role"));
     roleRow->addWidget(m_role, 1);
     column->addLayout(roleRow);
@@ -586,14 +586,14 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
     m_name->setObjectName(QStringLiteral("nameField"));
     inputDecoration(m_name, QStringLiteral("Team Name"), create ? QStringLiteral("e.g. The Fantasy Writers Guild") : QString(),
                     materialIcon(QStringLiteral("groups"), iconColor, 18));
-    column->addWidget(fieldLabel(QStringLiteral("Team Name"), content()));
+    column->addWidget(fieldLabel(theme, QStringLiteral("Team Name"), content()));
     column->addWidget(m_name);
     column->addWidget(m_error);
     m_description = new QLineEdit(content());
     m_description->setObjectName(QStringLiteral("descriptionField"));
     inputDecoration(m_description, QStringLiteral("Description (optional)"), create ? QStringLiteral("What is this team for?") : QString(),
                     materialIcon(QStringLiteral("notes"), iconColor, 18));
-    column->addWidget(fieldLabel(QStringLiteral("Description (optional)"), content()));
+    column->addWidget(fieldLabel(theme, QStringLiteral("Description (optional)"), content()));
     column->addWidget(m_description);
     if (team && !create) {
       m_name->setText(team->name);

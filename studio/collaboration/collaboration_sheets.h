@@ -29,6 +29,7 @@ class ProviderWatcher;
 }  // namespace state
 
 struct Team;
+struct Theme;
 enum class TeamMemberRole;
 
 namespace collaboration {
@@ -36,12 +37,12 @@ namespace collaboration {
 QLabel* plainLabel(const QString& text, QWidget* parent, const QString& css = {});
 QLabel* elidedLabel(const QString& text, QWidget* parent, const QString& css = {});
 QLabel* iconLabel(const QString& icon, const QColor& color, int size, QWidget* parent, IconStyle style);
-QLabel* roleBadge(TeamMemberRole role, QWidget* parent);
-QWidget* sectionCaptionRow(const QString& icon, const QString& title, QWidget* parent, QWidget* trailing);
-QLabel* errorState(const QString& prefix, const std::exception_ptr& error, QWidget* parent);
-QWidget* loadingState(QWidget* parent);
-QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, QColor color);
-QPushButton* filledButton(const QString& text, QWidget* parent, const QString& icon);
+QLabel* roleBadge(const Theme& theme, TeamMemberRole role, QWidget* parent);
+QWidget* sectionCaptionRow(const Theme& theme, const QString& icon, const QString& title, QWidget* parent, QWidget* trailing);
+QLabel* errorState(const Theme& theme, const QString& prefix, const std::exception_ptr& error, QWidget* parent);
+QWidget* loadingState(const Theme& theme, QWidget* parent);
+QPushButton* outlinedButton(const Theme& theme, const QString& text, const QString& icon, QWidget* parent, QColor color);
+QPushButton* filledButton(const Theme& theme, const QString& text, QWidget* parent, const QString& icon);
 void clearLayout(QLayout* layout);
 
 }  // namespace collaboration

@@ -32,7 +32,6 @@
 #include "studio/services/root_bundle_font_loader.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -106,13 +105,13 @@ QString pageTitle(const FrontMatterPage& page) {
   return page.title && !page.title->isEmpty() ? *page.title : frontMatterPageTypeLabel(page.pageType);
 }
 
-QComboBox* dropdown(const QString& name, QWidget* parent) {
+QComboBox* dropdown(const Theme& theme, const QString& name, QWidget* parent) {
   auto* box = new QComboBox(parent);
   box->setObjectName(name);
   box->setStyleSheet(QStringLiteral("QComboBox { background: rgba(255, 255, 255, 0.5); border: 1px solid rgba(0, 0, 0, 0.08);"
                                     " border-radius: 8px; padding: 8px 16px; color: %1; }"
                                     "QComboBox QAbstractItemView { background: #EDEEF8; }")
-                         .arg(cssColor(QuorvantaColors::inkBlack)));
+                         .arg(cssColor(theme.inkBlack)));
   return box;
 }
 
@@ -124,10 +123,10 @@ QVBoxLayout* columnIn(QWidget* holder, int spacing) {
   return column;
 }
 
-QWidget* selector(const QString& label, QComboBox* box, QWidget* parent) {
+QWidget* selector(const Theme& theme, const QString& label, QComboBox* box, QWidget* parent) {
   auto* holder = new QWidget(parent);
   QVBoxLayout* column = columnIn(holder, 6);
-  column->addWidget(dialogFieldLabel(label, holder));
+  column->addWidget(dialogFieldLabel(theme, label, holder));
   column->addWidget(box);
   return holder;
 }
@@ -201,8 +200,8 @@ QCoro::Task<QByteArray> digitalCover(std::shared_ptr<HttpGetService> http, Book 
 }
 
 // A compact line with a checkbox in front: no icon, the text as given.
-CheckRow* switchLine(const QString& name, const QString& title, const QString& subtitle, QWidget* parent) {
-  auto* row = new CheckRow(QString(), title, subtitle, parent);
+CheckRow* switchLine(const Theme& theme, const QString& name, const QString& title, const QString& subtitle, QWidget* parent) {
+  auto* row = new CheckRow(theme, QString(), title, subtitle, parent);
   row->setObjectName(name);
   row->iconLabel()->hide();
   row->box()->setChecked(false);
@@ -295,25 +294,25 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
   form->setSpacing(14);
   column->addWidget(m_form);
 
-  m_bookChoice = dropdown(QStringLiteral("exportBook"), m_form);
+  m_bookChoice = dropdown(theme, QStringLiteral("exportBook"), m_form);
   connect(m_bookChoice, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < int(m_books.size())) chooseBook(m_books[std::size_t(index)]);
   });
-  form->addWidget(selector(QStringLiteral("Book"), m_bookChoice, m_form));
-  m_draftChoice = dropdown(QStringLiteral("exportDraft"), m_form);
+  form->addWidget(selector(theme, QStringLiteral("Book"), m_bookChoice, m_form));
+  m_draftChoice = dropdown(theme, QStringLiteral("exportDraft"), m_form);
   connect(m_draftChoice, &QComboBox::activated, this, [this](int index) {
     const std::vector<Draft> drafts = m_book && m_book->drafts ? *m_book->drafts : std::vector<Draft>{};
     if (index >= 0 && index < int(drafts.size())) m_draft = drafts[std::size_t(index)];
     render();
   });
-  form->addWidget(selector(QStringLiteral("Draft"), m_draftChoice, m_form));
-  m_targetChoice = dropdown(QStringLiteral("exportTarget"), m_form);
+  form->addWidget(selector(theme, QStringLiteral("Draft"), m_draftChoice, m_form));
+  m_targetChoice = dropdown(theme, QStringLiteral("exportTarget"), m_form);
   m_targetChoice->setPlaceholderText(QStringLiteral("Select publishing target"));
   for (PublishingTarget t : kTargets) m_targetChoice->addItem(publishingTargetLabel(t));
   connect(m_targetChoice, &QComboBox::activated, this, [this](int index) {
     if (index >= 0 && index < int(kTargets.size())) chooseTarget(kTargets[std::size_t(index)]);
   });
-  form->addWidget(selector(QStringLiteral("Publishing Target"), m_targetChoice, m_form));
+  form->addWidget(selector(theme, QStringLiteral("Publishing Target"), m_targetChoice, m_form));
   if (kind == BookExportKind::pdf) {
     // A switch line's checkbox sets its flag; a cleared box counts as off.
     const auto bindSwitch = [this](CheckRow* row, bool BookExportDialog::*flag) {
@@ -325,15 +324,15 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     };
     auto* outputs = new QWidget(m_form);
     QVBoxLayout* outputColumn = columnIn(outputs, 8);
-    m_outputChoice = dropdown(QStringLiteral("prose-pdf-output"), outputs);
+    m_outputChoice = dropdown(theme, QStringLiteral("prose-pdf-output"), outputs);
     m_outputChoice->setPlaceholderText(QStringLiteral("Select PDF output"));
     connect(m_outputChoice, &QComboBox::activated, this, [this](int index) {
       const std::vector<ProsePdfOutput> offered = outputsFor(m_target);
       if (index >= 0 && index < int(offered.size())) m_output = offered[std::size_t(index)];
       render();
     });
-    outputColumn->addWidget(selector(QStringLiteral("Output"), m_outputChoice, outputs));
-    m_digitalCoverRow = switchLine(QStringLiteral("include-digital-cover"), QStringLiteral("Include digital cover page"),
+    outputColumn->addWidget(selector(theme, QStringLiteral("Output"), m_outputChoice, outputs));
+    m_digitalCoverRow = switchLine(theme, QStringLiteral("include-digital-cover"), QStringLiteral("Include digital cover page"),
                                    QStringLiteral("Off by default; enable only when the recipient requests it."), outputs);
     bindSwitch(m_digitalCoverRow, &BookExportDialog::m_digitalCover);
     outputColumn->addWidget(m_digitalCoverRow);
@@ -341,15 +340,15 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
 
     auto* trim = new QWidget(m_form);
     QVBoxLayout* trimColumn = columnIn(trim, 10);
-    m_pageSizeChoice = dropdown(QStringLiteral("exportTrimSize"), trim);
+    m_pageSizeChoice = dropdown(theme, QStringLiteral("exportTrimSize"), trim);
     m_pageSizeChoice->setPlaceholderText(QStringLiteral("Select trim size"));
     for (TrimSize size : kTrimSizes) m_pageSizeChoice->addItem(trimSizeLabel(size));
     connect(m_pageSizeChoice, &QComboBox::activated, this, [this](int index) {
       if (index >= 0 && index < int(kTrimSizes.size())) m_pageSize = kTrimSizes[std::size_t(index)];
       render();
     });
-    trimColumn->addWidget(selector(QStringLiteral("Trim Size"), m_pageSizeChoice, trim));
-    m_printLayoutRow = switchLine(QStringLiteral("print-layout"),
+    trimColumn->addWidget(selector(theme, QStringLiteral("Trim Size"), m_pageSizeChoice, trim));
+    m_printLayoutRow = switchLine(theme, QStringLiteral("print-layout"),
                                   QStringLiteral("Print-book layout (gutter margins, running headers, outer page numbers, "
                                                  "roman front matter)"),
                                   QString(), trim);
@@ -362,7 +361,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     form->addWidget(trim);
   }
   if (kind == BookExportKind::docx) {
-    m_pageSizeChoice = dropdown(QStringLiteral("exportPageSize"), m_form);
+    m_pageSizeChoice = dropdown(theme, QStringLiteral("exportPageSize"), m_form);
     m_pageSizeChoice->setPlaceholderText(QStringLiteral("Select page size"));
     m_pageSizeChoice->addItem(QStringLiteral("US Letter"));
     m_pageSizeChoice->addItem(QStringLiteral("A4"));
@@ -370,22 +369,22 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
       m_pageSize = index == 1 ? TrimSize::a4 : TrimSize::letter;
       render();
     });
-    form->addWidget(selector(QStringLiteral("Page Size"), m_pageSizeChoice, m_form));
+    form->addWidget(selector(theme, QStringLiteral("Page Size"), m_pageSizeChoice, m_form));
   }
-  m_themeChoice = dropdown(QStringLiteral("exportTheme"), m_form);
+  m_themeChoice = dropdown(theme, QStringLiteral("exportTheme"), m_form);
   m_themeChoice->setPlaceholderText(QStringLiteral("Select a formatting theme"));
   connect(m_themeChoice, &QComboBox::activated, this, [this](int index) {
     const QVariant key = m_themeChoice->itemData(index);
     if (key.isValid()) m_themeKey = key.toString();
     render();
   });
-  form->addWidget(selector(QStringLiteral("Formatting Theme"), m_themeChoice, m_form));
+  form->addWidget(selector(theme, QStringLiteral("Formatting Theme"), m_themeChoice, m_form));
 
   m_matter = new QWidget(m_form);
   auto* matter = new QVBoxLayout(m_matter);
   matter->setContentsMargins(0, 6, 0, 0);
   matter->setSpacing(4);
-  matter->addWidget(new DialogSectionLabel(QStringLiteral("FRONT MATTER"), m_matter));
+  matter->addWidget(new DialogSectionLabel(theme, QStringLiteral("FRONT MATTER"), m_matter));
   m_pagesRing = new BusyRing(theme.accent, 18, 2, m_matter);
   matter->addWidget(m_pagesRing, 0, Qt::AlignLeft);
   m_noPages = new QLabel(QStringLiteral("No front matter pages configured for this book."), m_matter);
@@ -418,7 +417,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Ac
     form->addWidget(m_note);
   }
 
-  m_progress = new ImportProgressView(content(), QStringLiteral("Exporting…"));
+  m_progress = new ImportProgressView(theme, content(), QStringLiteral("Exporting…"));
   m_progress->hide();
   column->addWidget(m_progress);
 
@@ -566,7 +565,7 @@ void BookExportDialog::renderPages() {
   for (const FrontMatterPage& page : m_pages) {
     const QString id = page.id.toString();
     const bool on = m_included.count(id) > 0;
-    auto* row = new CheckRow(pageIcon(page.pageType), pageTitle(page), QString(), m_matter);
+    auto* row = new CheckRow(theme, pageIcon(page.pageType), pageTitle(page), QString(), m_matter);
     row->box()->setChecked(on);
     QColor iconColor = theme.softInk;
     iconColor.setAlphaF(on ? 0.6f : 0.3f);

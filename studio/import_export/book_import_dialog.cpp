@@ -11,7 +11,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -44,9 +43,9 @@ QString kindLabel(SectionKind kind) {
   return {};
 }
 
-QColor kindColor(SectionKind kind) {
+QColor kindColor(const Theme& theme, SectionKind kind) {
   switch (kind) {
-    case SectionKind::chapter: return activeAccentColor;
+    case SectionKind::chapter: return theme.accent;
     case SectionKind::scene: return QColor::fromRgba(0xFF5C8A64u);
     case SectionKind::ignore: return QColor::fromRgba(0xFF9698B4u);
   }
@@ -59,37 +58,37 @@ int kindIndex(SectionKind kind) {
   return 0;
 }
 
-void paintKindChoice(QComboBox* choice, SectionKind kind) {
-  const QColor color = kindColor(kind);
+void paintKindChoice(const Theme& theme, QComboBox* choice, SectionKind kind) {
+  const QColor color = kindColor(theme, kind);
   choice->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                                        " padding: 2px 8px; font-weight: 700; font-size: %4px; }")
                             .arg(cssColor(color), cssColor(color, 0.10), cssColor(color, 0.35))
-                            .arg(scaled(12)));
+                            .arg(theme.scaled(12)));
 }
 
-QLabel* wordCountLabel(int words, QWidget* parent) {
+QLabel* wordCountLabel(const Theme& theme, int words, QWidget* parent) {
   auto* label = new QLabel(compactCount(words) + u'w', parent);
   label->setObjectName(QStringLiteral("importSectionWords"));
   label->setStyleSheet(QStringLiteral("QLabel#importSectionWords { color: %1; font-size: %2px; }")
-                           .arg(cssColor(QuorvantaColors::softInk, 0.7))
-                           .arg(scaled(11)));
+                           .arg(cssColor(theme.softInk, 0.7))
+                           .arg(theme.scaled(11)));
   return label;
 }
 
-QWidget* divider(QWidget* parent) {
+QWidget* divider(const Theme& theme, QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setObjectName(QStringLiteral("importDivider"));
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("QFrame#importDivider { background: %1; }").arg(cssColor(QuorvantaColors::ink, 0.08)));
+  line->setStyleSheet(QStringLiteral("QFrame#importDivider { background: %1; }").arg(cssColor(theme.ink, 0.08)));
   return line;
 }
 
-QWidget* labelledRow(const QString& label, QWidget* field, QWidget* parent) {
+QWidget* labelledRow(const Theme& theme, const QString& label, QWidget* field, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  QLabel* caption = dialogFieldLabel(label, row);
+  QLabel* caption = dialogFieldLabel(theme, label, row);
   caption->setFixedWidth(kLabelColumn);
   layout->addWidget(caption);
   layout->addWidget(field, 1);
@@ -120,6 +119,7 @@ BookImportDialog::BookImportDialog(state::SharedRef ref, QString title, ImportFo
   connect(m_cancel, &QPushButton::clicked, this, &OverlayDialog::closeWithoutResult);
   connect(m_import, &QPushButton::clicked, this, &BookImportDialog::startImport);
 
+  const Theme& theme = themeOf(m_ref);
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -129,7 +129,7 @@ BookImportDialog::BookImportDialog(state::SharedRef ref, QString title, ImportFo
   m_pickColumn->setSpacing(16);
   m_errorBox = new ImportErrorBox(m_pickView);
   column->addWidget(m_pickView);
-  m_progress = new ImportProgressView(content());
+  m_progress = new ImportProgressView(theme, content());
   m_progress->hide();
   column->addWidget(m_progress);
   refresh();
@@ -181,7 +181,7 @@ void BookImportDialog::buildConfigureView() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
 
-  m_sectionsLabel = new DialogSectionLabel(QString(), m_configure);
+  m_sectionsLabel = new DialogSectionLabel(theme, QString(), m_configure);
   column->addWidget(m_sectionsLabel);
 
   auto* list = new QWidget;
@@ -191,7 +191,7 @@ void BookImportDialog::buildConfigureView() {
   rows->setSpacing(0);
   for (std::size_t i = 0; i < m_sections.size(); ++i) {
     const ImportSection& section = m_sections[i];
-    if (i > 0) rows->addWidget(divider(list));
+    if (i > 0) rows->addWidget(divider(theme, list));
     auto* row = new QWidget(list);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
@@ -201,7 +201,7 @@ void BookImportDialog::buildConfigureView() {
     kind->setAccessibleName(QStringLiteral("Kind of %1").arg(section.title));
     for (SectionKind k : kKinds) {
       kind->addItem(kindLabel(k));
-      kind->setItemData(kind->count() - 1, kindColor(k), Qt::ForegroundRole);
+      kind->setItemData(kind->count() - 1, kindColor(theme, k), Qt::ForegroundRole);
     }
     connect(kind, &QComboBox::activated, this, [this, i](int index) {
       if (index >= 0 && index < int(kKinds.size())) setKind(i, kKinds[std::size_t(index)]);
@@ -210,7 +210,7 @@ void BookImportDialog::buildConfigureView() {
     auto* title = new ElidedLabel(section.title, 1, row);
     title->setObjectName(QStringLiteral("importSectionTitle"));
     line->addWidget(title, 1);
-    if (section.wordCount > 0) line->addWidget(wordCountLabel(section.wordCount, row));
+    if (section.wordCount > 0) line->addWidget(wordCountLabel(theme, section.wordCount, row));
     rows->addWidget(row);
     m_kindChoices.push_back(kind);
     m_titles.push_back(title);
@@ -227,13 +227,13 @@ void BookImportDialog::buildConfigureView() {
   column->addWidget(scroll);
 
   column->addSpacing(6);
-  column->addWidget(new DialogSectionLabel(QStringLiteral("DESTINATION"), m_configure));
+  column->addWidget(new DialogSectionLabel(theme, QStringLiteral("DESTINATION"), m_configure));
 
   m_bookChoice = new QComboBox(m_configure);
   m_bookChoice->setObjectName(QStringLiteral("importBookChoice"));
   m_bookChoice->setAccessibleName(QStringLiteral("Book"));
   connect(m_bookChoice, &QComboBox::activated, this, &BookImportDialog::chooseBook);
-  column->addWidget(labelledRow(QStringLiteral("Book"), m_bookChoice, m_configure));
+  column->addWidget(labelledRow(theme, QStringLiteral("Book"), m_bookChoice, m_configure));
   m_bookTitle = new QLineEdit(QStringLiteral("My Book"), m_configure);
   m_bookTitle->setObjectName(QStringLiteral("importBookTitle"));
   QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book title"), QStringLiteral("Book title"),
@@ -244,7 +244,7 @@ void BookImportDialog::buildConfigureView() {
   m_draftChoice->setObjectName(QStringLiteral("importDraftChoice"));
   m_draftChoice->setAccessibleName(QStringLiteral("Draft"));
   connect(m_draftChoice, &QComboBox::activated, this, &BookImportDialog::chooseDraft);
-  column->addWidget(labelledRow(QStringLiteral("Draft"), m_draftChoice, m_configure));
+  column->addWidget(labelledRow(theme, QStringLiteral("Draft"), m_draftChoice, m_configure));
   m_draftName = new QLineEdit(QStringLiteral("Draft 1"), m_configure);
   m_draftName->setObjectName(QStringLiteral("importDraftName"));
   QuorvantaDialog::inputDecoration(m_draftName, QStringLiteral("Draft name"), QStringLiteral("Draft name (e.g. Draft 1)"),
@@ -317,7 +317,7 @@ void BookImportDialog::renderConfigure() {
   for (std::size_t i = 0; i < m_sections.size(); ++i) {
     const SectionKind kind = m_sections[i].kind;
     if (m_kindChoices[i]->currentIndex() != kindIndex(kind)) m_kindChoices[i]->setCurrentIndex(kindIndex(kind));
-    paintKindChoice(m_kindChoices[i], kind);
+    paintKindChoice(theme, m_kindChoices[i], kind);
     m_titles[i]->setStyleSheet(kind == SectionKind::ignore
                                    ? QStringLiteral("color: %1;").arg(cssColor(theme.ink, 0.38))
                                    : QString());

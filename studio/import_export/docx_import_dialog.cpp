@@ -4,6 +4,8 @@
 #include "studio/components/file_pick.h"
 #include "studio/import_export/import_export_looks.h"
 #include "studio/import_export/import_loading.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,12 +16,13 @@ namespace qv {
 DocxImportDialog::DocxImportDialog(state::SharedRef ref, QWidget* parent)
     : BookImportDialog(std::move(ref), QStringLiteral("Import Word Document"), ImportFormat::word, makeActions(), parent) {
   setObjectName(QStringLiteral("docxImportDialog"));
+  const Theme& theme = themeOf(sharedRef());
   auto* intro = new QLabel(QStringLiteral("Select a Microsoft Word document (.docx). Heading 1 paragraphs become "
                                           "chapters; Heading 2+ paragraphs become scenes."));
   intro->setWordWrap(true);
   intro->setProperty("textRole", QStringLiteral("bodyMedium"));
   pickColumn()->addWidget(intro);
-  m_choose = outlinedPickButton(QStringLiteral("description"), QStringLiteral("Choose .docx File"), nullptr);
+  m_choose = outlinedPickButton(theme, QStringLiteral("description"), QStringLiteral("Choose .docx File"), nullptr);
   m_choose->setObjectName(QStringLiteral("chooseDocx"));
   pickColumn()->addWidget(m_choose, 0, Qt::AlignHCenter);
   finishPickView();

@@ -4,9 +4,9 @@
 #include "studio/components/elided_label.h"
 #include "studio/events/app_event.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@ const QColor kErrorColor = QColor::fromRgba(0xFF8A4A4Au);
 }  // namespace
 }  // namespace import_export_looks
 
-DialogSectionLabel::DialogSectionLabel(const QString& text, QWidget* parent) : QWidget(parent) {
+DialogSectionLabel::DialogSectionLabel(const Theme& theme, const QString& text, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(10);
@@ -33,12 +33,12 @@ DialogSectionLabel::DialogSectionLabel(const QString& text, QWidget* parent) : Q
   m_label->setObjectName(QStringLiteral("dialogSectionLabel"));
   m_label->setTextFormat(Qt::PlainText);
   m_label->setStyleSheet(QStringLiteral("QLabel#dialogSectionLabel { color: %1; font-size: %2px; font-weight: 800; }")
-                             .arg(cssColor(QuorvantaColors::softInk))
-                             .arg(scaled(11)));
+                             .arg(cssColor(theme.softInk))
+                             .arg(theme.scaled(11)));
   auto* rule = new QFrame(this);
   rule->setObjectName(QStringLiteral("dialogSectionRule"));
   rule->setFixedHeight(1);
-  rule->setStyleSheet(QStringLiteral("QFrame#dialogSectionRule { background: %1; }").arg(cssColor(QuorvantaColors::ink, 0.12)));
+  rule->setStyleSheet(QStringLiteral("QFrame#dialogSectionRule { background: %1; }").arg(cssColor(theme.ink, 0.12)));
   row->addWidget(m_label);
   row->addWidget(rule, 1, Qt::AlignVCenter);
 }
@@ -46,19 +46,19 @@ DialogSectionLabel::DialogSectionLabel(const QString& text, QWidget* parent) : Q
 void DialogSectionLabel::setText(const QString& text) { m_label->setText(text); }
 QString DialogSectionLabel::text() const { return m_label->text(); }
 
-QLabel* dialogFieldLabel(const QString& text, QWidget* parent) {
+QLabel* dialogFieldLabel(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QStringLiteral("dialogFieldLabel"));
   label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("QLabel#dialogFieldLabel { color: %1; font-size: %2px; font-weight: 600; }")
-                           .arg(cssColor(QuorvantaColors::softInk))
-                           .arg(scaled(13)));
+                           .arg(cssColor(theme.softInk))
+                           .arg(theme.scaled(13)));
   return label;
 }
 
-QPushButton* outlinedPickButton(const QString& icon, const QString& label, QWidget* parent) {
+QPushButton* outlinedPickButton(const Theme& theme, const QString& icon, const QString& label, QWidget* parent) {
   // The accent as the label's ink, darkened where it would be too faint on the dialog's ground.
-  const QColor ink = readableOn(activeAccentColor, QuorvantaTheme().dialogBackground);
+  const QColor ink = readableOn(theme.accent, QuorvantaTheme().dialogBackground);
   auto* button = new QPushButton(materialIcon(icon, ink, 18, IconStyle::outlined), label, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(
@@ -66,7 +66,7 @@ QPushButton* outlinedPickButton(const QString& icon, const QString& label, QWidg
                      " border-radius: 8px; padding: 9px 16px; font-weight: 600; }"
                      "QPushButton:hover { background: %3; }"
                      "QPushButton:focus { border: 2px solid %1; }")
-          .arg(cssColor(ink), cssColor(ink, 0.6), cssColor(activeAccentColor, 0.08)));
+          .arg(cssColor(ink), cssColor(ink, 0.6), cssColor(theme.accent, 0.08)));
   return button;
 }
 
@@ -99,14 +99,14 @@ void ImportErrorBox::setMessage(const std::optional<QString>& message) {
 
 QString ImportErrorBox::message() const { return isHidden() ? QString() : m_text->text(); }
 
-ImportProgressView::ImportProgressView(QWidget* parent, QString idleText)
+ImportProgressView::ImportProgressView(const Theme& theme, QWidget* parent, QString idleText)
     : QWidget(parent), m_idleText(std::move(idleText)) {
   setObjectName(QStringLiteral("importProgressView"));
   setFixedHeight(140);
   auto* column = new QVBoxLayout(this);
   column->setSpacing(14);
   column->addStretch(1);
-  m_ring = new BusyRing(activeAccentColor, 24, 2.5, this);
+  m_ring = new BusyRing(theme.accent, 24, 2.5, this);
   column->addWidget(m_ring, 0, Qt::AlignHCenter);
   m_status = new QLabel(m_idleText, this);
   m_status->setObjectName(QStringLiteral("importStatus"));
@@ -124,7 +124,7 @@ void ImportProgressView::setStatus(const std::optional<QString>& status) {
 
 QString ImportProgressView::status() const { return m_status->text(); }
 
-CheckRow::CheckRow(const QString& icon, const QString& label, const QString& subtitle, QWidget* parent) : QFrame(parent) {
+CheckRow::CheckRow(const Theme& theme, const QString& icon, const QString& label, const QString& subtitle, QWidget* parent) : QFrame(parent) {
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
@@ -134,7 +134,7 @@ CheckRow::CheckRow(const QString& icon, const QString& label, const QString& sub
   m_box->setAccessibleName(label);
   row->addWidget(m_box);
   m_icon = new QLabel(this);
-  m_icon->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 18, IconStyle::outlined, devicePixelRatioF()));
+  m_icon->setPixmap(materialIconPixmap(icon, theme.softInk, 18, IconStyle::outlined, devicePixelRatioF()));
   row->addWidget(m_icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
@@ -144,7 +144,7 @@ CheckRow::CheckRow(const QString& icon, const QString& label, const QString& sub
   texts->addWidget(m_label);
   if (!subtitle.isEmpty()) {
     auto* sub = new ElidedLabel(subtitle, 1, this);
-    sub->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(QuorvantaColors::softInk)).arg(scaled(12)));
+    sub->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
     texts->addWidget(sub);
   }
   row->addLayout(texts, 1);

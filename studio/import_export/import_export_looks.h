@@ -15,11 +15,12 @@ class QPushButton;
 namespace qv {
 
 class BusyRing;
+struct Theme;
 
 // Small heavy capitals followed by a thin rule across the rest of the row.
 class DialogSectionLabel : public QWidget {
  public:
-  explicit DialogSectionLabel(const QString& text, QWidget* parent = nullptr);
+  DialogSectionLabel(const Theme& theme, const QString& text, QWidget* parent = nullptr);
   void setText(const QString& text);
   QString text() const;
 
@@ -28,10 +29,10 @@ class DialogSectionLabel : public QWidget {
 };
 
 // A form field's caption in small bold soft type.
-QLabel* dialogFieldLabel(const QString& text, QWidget* parent);
+QLabel* dialogFieldLabel(const Theme& theme, const QString& text, QWidget* parent);
 
 // A centred outlined button with an icon, as the pick views offer.
-QPushButton* outlinedPickButton(const QString& icon, const QString& label, QWidget* parent);
+QPushButton* outlinedPickButton(const Theme& theme, const QString& icon, const QString& label, QWidget* parent);
 
 // The message under the pick controls: a rounded box tinted with the error colour, with an error icon
 // and the message wrapping over as many lines as it needs. Hidden while there is no message.
@@ -48,7 +49,7 @@ class ImportErrorBox : public QFrame {
 // A small spinner above the status line ("Importing…" while there is none), centred in 140 pixels.
 class ImportProgressView : public QWidget {
  public:
-  explicit ImportProgressView(QWidget* parent = nullptr, QString idleText = QStringLiteral("Importing…"));
+  explicit ImportProgressView(const Theme& theme, QWidget* parent = nullptr, QString idleText = QStringLiteral("Importing…"));
   void setStatus(const std::optional<QString>& status);
   QString status() const;
 
@@ -62,7 +63,7 @@ class ImportProgressView : public QWidget {
 // box flips it.
 class CheckRow : public QFrame {
  public:
-  CheckRow(const QString& icon, const QString& label, const QString& subtitle, QWidget* parent = nullptr);
+  CheckRow(const Theme& theme, const QString& icon, const QString& label, const QString& subtitle, QWidget* parent = nullptr);
   QCheckBox* box() const { return m_box; }
   QLabel* iconLabel() const { return m_icon; }
   QLabel* label() const { return m_label; }

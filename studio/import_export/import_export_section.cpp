@@ -83,7 +83,7 @@ ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButt
 
   const QColor info = theme.info;
   const auto group = [&](const QString& label) {
-    column->addWidget(new DialogSectionLabel(label, m_page));
+    column->addWidget(new DialogSectionLabel(theme, label, m_page));
     auto* holder = new QWidget(m_page);
     auto* flow = new FlowLayout(holder, kGap - 2 * kShadow, kGap - 2 * kShadow);
     column->addWidget(holder);

@@ -4,6 +4,8 @@
 #include "studio/components/file_pick.h"
 #include "studio/import_export/import_export_looks.h"
 #include "studio/import_export/import_loading.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@ namespace qv {
 MarkdownImportDialog::MarkdownImportDialog(state::SharedRef ref, QWidget* parent)
     : BookImportDialog(std::move(ref), QStringLiteral("Import Markdown"), ImportFormat::markdown, makeActions(), parent) {
   setObjectName(QStringLiteral("markdownImportDialog"));
+  const Theme& theme = themeOf(sharedRef());
   auto* intro = new QLabel(QStringLiteral("Pick a single .md file, multiple files, or a folder containing .md files."));
   intro->setWordWrap(true);
   intro->setProperty("textRole", QStringLiteral("bodyMedium"));
@@ -24,11 +27,11 @@ MarkdownImportDialog::MarkdownImportDialog(state::SharedRef ref, QWidget* parent
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   row->addStretch(1);
-  m_single = outlinedPickButton(QStringLiteral("insert_drive_file"), QStringLiteral("Single File"), buttons);
+  m_single = outlinedPickButton(theme, QStringLiteral("insert_drive_file"), QStringLiteral("Single File"), buttons);
   m_single->setObjectName(QStringLiteral("pickMarkdownFile"));
-  m_multiple = outlinedPickButton(QStringLiteral("file_copy"), QStringLiteral("Multiple Files"), buttons);
+  m_multiple = outlinedPickButton(theme, QStringLiteral("file_copy"), QStringLiteral("Multiple Files"), buttons);
   m_multiple->setObjectName(QStringLiteral("pickMarkdownFiles"));
-  m_folder = outlinedPickButton(QStringLiteral("folder_open"), QStringLiteral("Pick Folder"), buttons);
+  m_folder = outlinedPickButton(theme, QStringLiteral("folder_open"), QStringLiteral("Pick Folder"), buttons);
   m_folder->setObjectName(QStringLiteral("pickMarkdownFolder"));
   for (QPushButton* b : {m_single, m_multiple, m_folder}) row->addWidget(b);
   row->addStretch(1);

@@ -3,7 +3,6 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QHBoxLayout>

@@ -16,8 +16,9 @@
 #include "studio/import_export/import_export_looks.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -38,13 +39,13 @@ namespace {
 constexpr int kWidth = 520;
 constexpr int kMaxBodyHeight = 420;
 
-QWidget* entry(const QString& icon, const QString& title, const QString& text, QWidget* parent) {
+QWidget* entry(const Theme& theme, const QString& icon, const QString& title, const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
   auto* picture = new QLabel(row);
-  picture->setPixmap(materialIconPixmap(icon, activeAccentColor, 20, IconStyle::outlined, row->devicePixelRatioF()));
+  picture->setPixmap(materialIconPixmap(icon, theme.accent, 20, IconStyle::outlined, row->devicePixelRatioF()));
   line->addWidget(picture, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -95,6 +96,7 @@ ProjectExportDialog::ProjectExportDialog(state::SharedRef ref, std::optional<Pro
       m_cancel(actions.cancel),
       m_export(actions.primary) {
   using namespace project_export_dialog;
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("projectExportDialog"));
   setDismissible(false);
   m_cancel->disconnect();
@@ -115,15 +117,15 @@ ProjectExportDialog::ProjectExportDialog(state::SharedRef ref, std::optional<Pro
   m_intro->setTextFormat(Qt::PlainText);
   m_intro->setWordWrap(true);
   idle->addWidget(m_intro);
-  idle->addWidget(entry(QStringLiteral("menu_book"), QStringLiteral("Books"),
+  idle->addWidget(entry(theme, QStringLiteral("menu_book"), QStringLiteral("Books"),
                         QStringLiteral("Each chapter is one Markdown file with its scenes in order (all drafts included)."), m_idle));
-  idle->addWidget(entry(QStringLiteral("public"), QStringLiteral("World building"),
+  idle->addWidget(entry(theme, QStringLiteral("public"), QStringLiteral("World building"),
                         QStringLiteral("The node tree is preserved as nested folders, each node a Markdown file."), m_idle));
-  idle->addWidget(entry(QStringLiteral("account_tree"), QStringLiteral("Planning"),
+  idle->addWidget(entry(theme, QStringLiteral("account_tree"), QStringLiteral("Planning"),
                         QStringLiteral("Mind maps, timelines and research boards export as Mermaid (.mmd); plots and notes as Markdown."),
                         m_idle));
   column->addWidget(m_idle);
-  m_progress = new ImportProgressView(content(), QStringLiteral("Exporting…"));
+  m_progress = new ImportProgressView(theme, content(), QStringLiteral("Exporting…"));
   m_progress->hide();
   column->addWidget(m_progress);
   m_watcher = new state::ProviderWatcher(*m_ref, this, [this] { render(); });

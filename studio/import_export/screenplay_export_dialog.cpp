@@ -12,6 +12,8 @@
 #include "platform/json/json.h"
 #include "studio/import_export/import_export_looks.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -63,7 +65,8 @@ ScriptDocument screenplayExportScript(const ScreenplayDocument& document) {
   return ScriptDocument(scriptFormatProfileFromText(document.profile), std::move(blocks));
 }
 
-ScreenplayExportDialog::ScreenplayExportDialog(std::shared_ptr<ScreenplayExporter> exporter, ScreenplayDocument document,
+ScreenplayExportDialog::ScreenplayExportDialog(const Theme& theme, std::shared_ptr<ScreenplayExporter> exporter,
+                                               ScreenplayDocument document,
                                                SaveExport onSaveExport, QWidget* parent)
     : QDialog(parent),
       m_exporter(std::move(exporter)),
@@ -81,7 +84,7 @@ ScreenplayExportDialog::ScreenplayExportDialog(std::shared_ptr<ScreenplayExporte
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setSpacing(8);
-  column->addWidget(dialogFieldLabel(QStringLiteral("Format"), body));
+  column->addWidget(dialogFieldLabel(theme, QStringLiteral("Format"), body));
   m_formatChoice = new QComboBox(body);
   m_formatChoice->setObjectName(QStringLiteral("screenplayExportFormat"));
   for (const auto& [label, value] : kFormats) m_formatChoice->addItem(QString::fromLatin1(label), QString::fromLatin1(value));
@@ -215,11 +218,11 @@ QCoro::Task<void> ScreenplayExportDialog::_export(QPointer<ScreenplayExportDialo
   if (self->isVisible()) self->render();
 }
 
-QCoro::Task<void> ScreenplayExportDialog::show(QWidget* anchor, std::shared_ptr<ScreenplayExporter> exporter,
+QCoro::Task<void> ScreenplayExportDialog::show(QWidget* anchor, Theme theme, std::shared_ptr<ScreenplayExporter> exporter,
                                                ScreenplayDocument document, SaveExport onSaveExport) {
   if (!anchor) co_return;
   QPointer<ScreenplayExportDialog> dialog =
-      new ScreenplayExportDialog(std::move(exporter), std::move(document), std::move(onSaveExport), anchor->window());
+      new ScreenplayExportDialog(theme, std::move(exporter), std::move(document), std::move(onSaveExport), anchor->window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   co_await qCoro(dialog.data(), &QDialog::finished);
@@ -228,7 +231,7 @@ QCoro::Task<void> ScreenplayExportDialog::show(QWidget* anchor, std::shared_ptr<
 QCoro::Task<void> openScreenplayExport(QWidget* anchor, state::SharedRef ref, ScreenplayDocument document,
                                        ScreenplayExportDialog::SaveExport saveExport) {
   auto exporter = std::make_shared<EndpointScreenplayExporter>(ref->read(serverClientProvider));
-  return ScreenplayExportDialog::show(anchor, std::move(exporter), std::move(document), std::move(saveExport));
+  return ScreenplayExportDialog::show(anchor, themeOf(ref), std::move(exporter), std::move(document), std::move(saveExport));
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "export/screenplay/script_document.h"
 #include "platform/state/shared_ref.h"
+#include "studio/theme/theme.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -55,11 +56,11 @@ class ScreenplayExportDialog : public QDialog {
   // Saves the payload (text, or Base64 for "docx" and "pdf") with the format as its extension.
   using SaveExport = std::function<QCoro::Task<void>(QString payload, QString format)>;
 
-  ScreenplayExportDialog(std::shared_ptr<ScreenplayExporter> exporter, ScreenplayDocument document,
+  ScreenplayExportDialog(const Theme& theme, std::shared_ptr<ScreenplayExporter> exporter, ScreenplayDocument document,
                          SaveExport onSaveExport, QWidget* parent = nullptr);
 
   // Opens the dialog over `anchor`'s window and completes when it closes.
-  static QCoro::Task<void> show(QWidget* anchor, std::shared_ptr<ScreenplayExporter> exporter,
+  static QCoro::Task<void> show(QWidget* anchor, Theme theme, std::shared_ptr<ScreenplayExporter> exporter,
                                 ScreenplayDocument document, SaveExport onSaveExport);
 
   const QString& format() const { return m_format; }

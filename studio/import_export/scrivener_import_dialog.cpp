@@ -11,7 +11,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -32,17 +31,17 @@ constexpr int kWidth = 520;
 constexpr int kMaxBodyHeight = 520;
 constexpr int kMaxChapterListHeight = 180;
 
-QLabel* iconLabel(const QString& icon, QWidget* parent) {
+QLabel* iconLabel(const Theme& theme, const QString& icon, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 18, IconStyle::outlined, parent->devicePixelRatioF()));
+  label->setPixmap(materialIconPixmap(icon, theme.softInk, 18, IconStyle::outlined, parent->devicePixelRatioF()));
   return label;
 }
 
-QWidget* divider(QWidget* parent) {
+QWidget* divider(const Theme& theme, QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setObjectName(QStringLiteral("importDivider"));
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("QFrame#importDivider { background: %1; }").arg(cssColor(QuorvantaColors::ink, 0.08)));
+  line->setStyleSheet(QStringLiteral("QFrame#importDivider { background: %1; }").arg(cssColor(theme.ink, 0.08)));
   return line;
 }
 
@@ -90,9 +89,9 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actio
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch(1);
-  m_pickFolder = outlinedPickButton(QStringLiteral("folder_open"), QStringLiteral("Pick .scriv Folder"), m_pickView);
+  m_pickFolder = outlinedPickButton(theme, QStringLiteral("folder_open"), QStringLiteral("Pick .scriv Folder"), m_pickView);
   m_pickFolder->setObjectName(QStringLiteral("pickScrivFolder"));
-  m_pickZip = outlinedPickButton(QStringLiteral("folder_zip"), QStringLiteral("Choose ZIP File"), m_pickView);
+  m_pickZip = outlinedPickButton(theme, QStringLiteral("folder_zip"), QStringLiteral("Choose ZIP File"), m_pickView);
   m_pickZip->setObjectName(QStringLiteral("pickScrivZip"));
   buttons->addWidget(m_pickFolder);
   buttons->addWidget(m_pickZip);
@@ -118,7 +117,7 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actio
   connect(m_bookTitle, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);
   connect(m_draftName, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);
 
-  m_progress = new ImportProgressView(content());
+  m_progress = new ImportProgressView(theme, content());
   m_progress->hide();
   column->addWidget(m_progress);
   refresh();
@@ -170,15 +169,15 @@ void ScrivenerImportDialog::buildPreview() {
   auto* column = new QVBoxLayout(m_preview);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(dialogFieldLabel(QStringLiteral("Book Title"), m_preview));
+  column->addWidget(dialogFieldLabel(theme, QStringLiteral("Book Title"), m_preview));
   column->addWidget(m_bookTitle);
   m_bookTitle->show();
   column->addSpacing(4);
-  column->addWidget(dialogFieldLabel(QStringLiteral("Draft Name"), m_preview));
+  column->addWidget(dialogFieldLabel(theme, QStringLiteral("Draft Name"), m_preview));
   column->addWidget(m_draftName);
   m_draftName->show();
   column->addSpacing(6);
-  column->addWidget(new DialogSectionLabel(QStringLiteral("PREVIEW"), m_preview));
+  column->addWidget(new DialogSectionLabel(theme, QStringLiteral("PREVIEW"), m_preview));
 
   auto* list = new QWidget;
   auto* rows = new QVBoxLayout(list);
@@ -186,12 +185,12 @@ void ScrivenerImportDialog::buildPreview() {
   rows->setSpacing(0);
   for (std::size_t i = 0; i < m_project->chapters.size(); ++i) {
     const ScrivenerChapter& chapter = m_project->chapters[i];
-    if (i > 0) rows->addWidget(divider(list));
+    if (i > 0) rows->addWidget(divider(theme, list));
     auto* row = new QWidget(list);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(10);
-    line->addWidget(iconLabel(QStringLiteral("list"), row));
+    line->addWidget(iconLabel(theme, QStringLiteral("list"), row));
     line->addWidget(new ElidedLabel(chapter.title, 1, row), 1);
     auto* scenes = new QLabel(countOf(int(chapter.scenes.size()), QStringLiteral("scene")), row);
     scenes->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(cssColor(theme.softInk)).arg(theme.scaled(12)));
@@ -217,9 +216,9 @@ void ScrivenerImportDialog::buildPreview() {
   const int research = int(m_project->research.size());
   if (pages > 0 || research > 0) {
     column->addSpacing(6);
-    column->addWidget(new DialogSectionLabel(QStringLiteral("ALSO IMPORT"), m_preview));
+    column->addWidget(new DialogSectionLabel(theme, QStringLiteral("ALSO IMPORT"), m_preview));
     if (pages > 0) {
-      auto* row = new CheckRow(QStringLiteral("auto_stories"), QStringLiteral("Front matter"),
+      auto* row = new CheckRow(theme, QStringLiteral("auto_stories"), QStringLiteral("Front matter"),
                                       countOf(pages, QStringLiteral("page")) + QStringLiteral(" (title page, copyright, …)"),
                                       m_preview);
       m_frontMatter = row->box();
@@ -227,7 +226,7 @@ void ScrivenerImportDialog::buildPreview() {
       column->addWidget(row);
     }
     if (research > 0) {
-      auto* row = new CheckRow(QStringLiteral("grid_view"), QStringLiteral("Research"),
+      auto* row = new CheckRow(theme, QStringLiteral("grid_view"), QStringLiteral("Research"),
                                       countOf(research, QStringLiteral("document")) +
                                           QStringLiteral(" as notes on a new research board"),
                                       m_preview);

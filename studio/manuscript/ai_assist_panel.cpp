@@ -21,7 +21,6 @@
 #include "studio/services/local_llm_service.h"
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -44,11 +43,11 @@ const QColor kError = QColor::fromRgba(0xFF8A4A4A);
 const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 const QString kToolKey = QStringLiteral("ai_generate");
 
-QString tinted(bool selected) {
+QString tinted(const Theme& theme, bool selected) {
   return selected ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }")
-                        .arg(cssColor(activeAccentColor, 0.2), cssColor(activeAccentColor, 0.6))
+                        .arg(cssColor(theme.accent, 0.2), cssColor(theme.accent, 0.6))
                   : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }")
-                        .arg(cssColor(QuorvantaColors::interfaceSecondary), cssColor(QColor(Qt::white), 0.08));
+                        .arg(cssColor(theme.interfaceSecondary), cssColor(QColor(Qt::white), 0.08));
 }
 
 }  // namespace
@@ -215,11 +214,11 @@ void AiAssistPanel::render() {
   using ai_assist_panel::tinted;
   const AiGenMode& mode = _mode();
   for (std::size_t i = 0; i < m_modeTiles.size(); ++i) {
-    m_modeTiles[i]->setStyleSheet(tinted(aiGenModes()[i].key == m_modeKey));
+    m_modeTiles[i]->setStyleSheet(tinted(theme, aiGenModes()[i].key == m_modeKey));
     m_modeTiles[i]->setProperty("selected", aiGenModes()[i].key == m_modeKey);
   }
   for (QPushButton* chip : m_toneChips) {
-    chip->setStyleSheet(tinted(chip->text() == m_tone));
+    chip->setStyleSheet(tinted(theme, chip->text() == m_tone));
     chip->setProperty("selected", chip->text() == m_tone);
   }
   m_description->setText(mode.description);

@@ -13,7 +13,6 @@
 #include "studio/providers/manuscript_stores.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -62,12 +61,12 @@ void showError(QWidget* anchor, const std::exception_ptr& error) {
 // The quote block: a clickable strip with an accent bar when the thread can jump, inert otherwise.
 class QuoteBlock : public QFrame {
  public:
-  QuoteBlock(const QString& quote, std::function<void()> onJump, QWidget* parent = nullptr)
+  QuoteBlock(const Theme& theme, const QString& quote, std::function<void()> onJump, QWidget* parent = nullptr)
       : QFrame(parent), m_onJump(std::move(onJump)) {
     setObjectName(QStringLiteral("commentQuote"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QFrame#commentQuote { border-left: 3px solid %1; background: %2; }")
-                      .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.08)));
+                      .arg(cssColor(theme.accent), cssColor(theme.accent, 0.08)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 6, 4);
     QLabel* text = wrapped(QLatin1Char('"') + quote + QLatin1Char('"'));
@@ -80,7 +79,7 @@ class QuoteBlock : public QFrame {
     if (m_onJump) {
       auto* locate = new QLabel;
       locate->setObjectName(QStringLiteral("commentLocate"));
-      locate->setPixmap(materialIcon(QStringLiteral("my_location"), QuorvantaColors::mist, 14, IconStyle::round).pixmap(14, 14));
+      locate->setPixmap(materialIcon(QStringLiteral("my_location"), theme.mist, 14, IconStyle::round).pixmap(14, 14));
       row->addWidget(locate, 0, Qt::AlignTop);
       setCursor(Qt::PointingHandCursor);
     }
@@ -137,8 +136,8 @@ std::vector<CommentThreadData> commentThreads(const std::vector<SceneComment>& c
 
 // ---- action button ----
 
-ActionButton::ActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
-                           std::optional<QColor> color, QWidget* parent)
+ActionButton::ActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap, const QColor& color,
+                           QWidget* parent)
     : QToolButton(parent) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
@@ -146,7 +145,7 @@ ActionButton::ActionButton(const QString& icon, const QString& tooltip, std::fun
   setCursor(Qt::PointingHandCursor);
   setIconSize(QSize(16, 16));
   setFixedSize(26, 26);
-  setIcon(materialIcon(icon, color.value_or(QuorvantaColors::mist), 16, IconStyle::round));
+  setIcon(materialIcon(icon, color, 16, IconStyle::round));
   connect(this, &QToolButton::clicked, this, [onTap = std::move(onTap)] {
     if (onTap) onTap();
   });
@@ -343,6 +342,7 @@ QCoro::Task<void> CommentsPanel::_delete(QPointer<CommentsPanel> self, SceneComm
 // ---- thread ----
 
 CommentThreadView::CommentThreadView(CommentsPanel* panel, QWidget* parent) : QFrame(parent), m_panel(panel) {
+  const Theme& theme = themeOf(m_panel->m_ref);
   setObjectName(QStringLiteral("commentThread"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 10, 12, 10);
@@ -361,7 +361,7 @@ CommentThreadView::CommentThreadView(CommentsPanel* panel, QWidget* parent) : QF
   box->addWidget(m_replyField);
   auto* sendRow = new QHBoxLayout;
   sendRow->addStretch(1);
-  m_sendBusy = new BusyRing(activeAccentColor, 14, 2.0);
+  m_sendBusy = new BusyRing(theme.accent, 14, 2.0);
   m_sendBusy->hide();
   sendRow->addWidget(m_sendBusy);
   m_send = new QPushButton(QStringLiteral("Send"));
@@ -379,6 +379,7 @@ void CommentThreadView::setThread(const CommentThreadData& data) {
 }
 
 void CommentThreadView::rebuildContent() {
+  const Theme& theme = themeOf(m_panel->m_ref);
   // The old pieces leave the view at once (they are deleted later: one may hold the pressed button).
   const auto discard = [](QWidget* w) {
     w->hide();
@@ -402,20 +403,20 @@ void CommentThreadView::rebuildContent() {
   _cardDecoration(this);
   if (resolved) {
     setStyleSheet(QStringLiteral("QFrame#commentThread { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                      .arg(cssColor(QuorvantaColors::interfaceSecondary, 0.5), cssColor(QColor(Qt::white), 0.04)));
+                      .arg(cssColor(theme.interfaceSecondary, 0.5), cssColor(QColor(Qt::white), 0.04)));
   }
   setProperty("resolved", resolved);
 
   if (c.anchorQuote && !c.anchorQuote->isEmpty()) {
     std::function<void()> onJump;
     if (m_data.canJump) onJump = [this] { jump(); };
-    m_quote = new comments_panel::QuoteBlock(*c.anchorQuote, onJump);
+    m_quote = new comments_panel::QuoteBlock(theme, *c.anchorQuote, onJump);
     m_content->addWidget(m_quote);
   }
   QLabel* body = comments_panel::wrapped(c.body);
   body->setObjectName(QStringLiteral("commentBody"));
   body->setStyleSheet(QStringLiteral("color: %1;")
-                          .arg(cssColor(resolved ? QuorvantaColors::mist : QuorvantaColors::ink, resolved ? 0.6 : 1.0)));
+                          .arg(cssColor(resolved ? theme.mist : theme.ink, resolved ? 0.6 : 1.0)));
   m_content->addWidget(body);
 
   const Timestamp now = m_panel->now();
@@ -423,9 +424,10 @@ void CommentThreadView::rebuildContent() {
   QLabel* author =
       plainLabel(comments_panel::penName(c) + QStringLiteral(" \u00B7 ") + _formatAge(now, c.createdAt), nullptr);
   author->setObjectName(QStringLiteral("commentAuthor"));
-  author->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+  author->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.7)));
   row->addWidget(author, 1);
-  if (!resolved) row->addWidget(new ActionButton(QStringLiteral("reply"), QStringLiteral("Reply"), [this] { toggleReplying(); }));
+  if (!resolved)
+    row->addWidget(new ActionButton(QStringLiteral("reply"), QStringLiteral("Reply"), [this] { toggleReplying(); }, theme.mist));
   const SceneComment comment = c;
   QPointer<CommentsPanel> panel = m_panel;
   if (resolved) {
@@ -434,7 +436,7 @@ void CommentThreadView::rebuildContent() {
                                     comments_panel::kGreen));
   } else {
     row->addWidget(new ActionButton(QStringLiteral("check_circle_outline"), QStringLiteral("Resolve"),
-                                    [panel, comment] { if (panel) panel->toggleResolve(comment); }));
+                                    [panel, comment] { if (panel) panel->toggleResolve(comment); }, theme.mist));
   }
   row->addWidget(new ActionButton(QStringLiteral("delete_outline"), QStringLiteral("Delete"),
                                   [panel, comment] { if (panel) panel->confirmDelete(comment); }, comments_panel::kRed));
@@ -458,7 +460,7 @@ void CommentThreadView::rebuildContent() {
     QLabel* replyAuthor =
         plainLabel(comments_panel::penName(reply) + QStringLiteral(" \u00B7 ") + _formatAge(now, reply.createdAt), nullptr);
     replyAuthor->setObjectName(QStringLiteral("commentAuthor"));
-    replyAuthor->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+    replyAuthor->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.7)));
     texts->addWidget(replyAuthor);
     line->addLayout(texts, 1);
     line->addWidget(new ActionButton(QStringLiteral("delete_outline"), QStringLiteral("Delete reply"),

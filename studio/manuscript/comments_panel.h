@@ -56,13 +56,13 @@ struct CommentThreadData {
 // time. Replies whose first comment is not listed are left out.
 std::vector<CommentThreadData> commentThreads(const std::vector<SceneComment>& comments, bool showResolved);
 
-// A small icon button under a tooltip; without a colour the icon is drawn muted.
+// A small icon button under a tooltip, its icon drawn in `color` (the theme's mist for a muted one).
 class ActionButton : public QToolButton {
   Q_OBJECT
 
  public:
-  ActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
-               std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
+  ActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap, const QColor& color,
+               QWidget* parent = nullptr);
 };
 
 class CommentThreadView;

@@ -198,7 +198,7 @@ void DocumentEditor::_build() {
   toolbarStrip->setFixedHeight(48);
   auto* toolbarRow = new QHBoxLayout(toolbarStrip);
   toolbarRow->setContentsMargins(4, 3, 8, 3);
-  m_toolbar = new FormattingToolbar(toolbarStrip);
+  m_toolbar = new FormattingToolbar(theme, toolbarStrip);
   m_throwaway = new RichTextEditor(this);
   m_throwaway->hide();
   m_toolbar->setOnFootnote([this] {
@@ -456,7 +456,7 @@ void DocumentEditor::_rebuildPage() {
     block.title->setText(scene.title);
     block.title->setVisible(m_state->isChapterMode() && m_showSceneNames);
     block.failure->setVisible(m_state->loadFailed(scene.id));
-    applySceneEditorLook(editor, m_state->config().readOnly, _isNarrow());
+    applySceneEditorLook(themeOf(m_ref), editor, m_state->config().readOnly, _isNarrow());
     if (m_column->indexOf(block.widget) != index) {
       m_column->removeWidget(block.widget);
       m_column->insertWidget(index, block.widget);
@@ -471,7 +471,7 @@ void DocumentEditor::_configureEditor(const Uuid& sceneId, RichTextEditor& edito
   editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   editor.setFrameShape(QFrame::NoFrame);
   editor.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  applySceneEditorLook(editor, m_state->config().readOnly, _isNarrow());
+  applySceneEditorLook(themeOf(m_ref), editor, m_state->config().readOnly, _isNarrow());
   const auto seams = m_ref->read(manuscriptEditorSeamsProvider);
   QPointer<DocumentEditorState> state = m_state;
   editor.setCustomStyleBuilder(sceneEditorStyleBuilder(seams, [state, ref = m_ref, seams] {

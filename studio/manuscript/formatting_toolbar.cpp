@@ -4,7 +4,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/theme/assets_directory.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -67,13 +67,14 @@ QStringList fontSizeChoices() {
           QStringLiteral("32"), QStringLiteral("36")};
 }
 
-FormattingToolbar::FormattingToolbar(QWidget* parent) : QWidget(parent) {
+FormattingToolbar::FormattingToolbar(const Theme& theme, QWidget* parent)
+    : QWidget(parent), m_iconColor(theme.softInk.isValid() ? theme.softInk : QColor(0x55, 0x55, 0x55)) {
   setObjectName(QStringLiteral("formattingToolbar"));
   setFixedHeight(42);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  const QColor iconColor = QuorvantaColors::softInk.isValid() ? QuorvantaColors::softInk : QColor(0x55, 0x55, 0x55);
+  const QColor iconColor = m_iconColor;
 
   m_left = new QToolButton(this);
   m_left->setIcon(materialIcon(QStringLiteral("chevron_left"), iconColor, 18));
@@ -205,8 +206,7 @@ QToolButton* FormattingToolbar::_addToggle(QHBoxLayout* row, const QString& key,
   button->setCheckable(true);
   button->setToolTip(tip);
   button->setFocusPolicy(Qt::TabFocus);
-  const QColor iconColor = QuorvantaColors::softInk.isValid() ? QuorvantaColors::softInk : QColor(0x55, 0x55, 0x55);
-  button->setIcon(materialIcon(icon, iconColor, 20));
+  button->setIcon(materialIcon(icon, m_iconColor, 20));
   connect(button, &QToolButton::clicked, this, [this, key] { _toggle(key); });
   row->addWidget(button);
   m_buttons[key] = button;

@@ -6,6 +6,7 @@
 
 #include "platform/richtext/rich_text_editor.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -22,6 +23,8 @@ class QToolButton;
 
 namespace qv {
 
+struct Theme;
+
 // Families of the fonts that ship among the assets, in the order the picker offers them.
 QStringList bundledFontFamilies();
 // Point sizes the size picker offers.
@@ -31,7 +34,7 @@ class FormattingToolbar : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FormattingToolbar(QWidget* parent = nullptr);
+  explicit FormattingToolbar(const Theme& theme, QWidget* parent = nullptr);
 
   void bind(RichTextEditor* editor);
   RichTextEditor* boundEditor() const { return m_editor; }
@@ -62,6 +65,7 @@ class FormattingToolbar : public QWidget {
   QPointer<RichTextEditor> m_editor;
   QMetaObject::Connection m_selectionConnection;
   QMetaObject::Connection m_changeConnection;
+  QColor m_iconColor;  // the buttons' icons
   bool m_readOnly = false;
   bool m_refreshing = false;
   QScrollArea* m_scroll = nullptr;

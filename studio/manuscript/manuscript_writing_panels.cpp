@@ -54,8 +54,8 @@ void contributeManuscriptWritingPanels(WritingPanelBuilders& builders) {
                           if (panel) panel->setEditorRef(next.editorRef);  // converts the scene again
                         }};
   };
-  builders[WritingTool::style] = [](state::Ref&, const WritingPanelInputs& in, QWidget* parent) {
-    QPointer<StylePanel> panel = new StylePanel(in.editorRef, parent);
+  builders[WritingTool::style] = [](state::Ref& ref, const WritingPanelInputs& in, QWidget* parent) {
+    QPointer<StylePanel> panel = new StylePanel(ref, in.editorRef, parent);
     return WritingPanel{panel, [panel](const WritingPanelInputs& next) {
                           if (panel) panel->setEditorRef(next.editorRef);
                         }};

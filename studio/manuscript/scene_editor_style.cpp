@@ -3,7 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_attributes.h"
 #include "studio/manuscript/manuscript_editor_seams.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QPalette>
 #include <QTextDocument>
@@ -54,7 +54,7 @@ const Attributes* attributesAt(const Delta& document, int offset) {
 }  // namespace
 }  // namespace scene_editor_style
 
-void applySceneEditorLook(RichTextEditor& editor, bool readOnly, bool narrow) {
+void applySceneEditorLook(const Theme& theme, RichTextEditor& editor, bool readOnly, bool narrow) {
   QFont font(QStringLiteral("Merriweather"));
   font.setStyleHint(QFont::Serif);
   font.setPointSizeF(12.0);  // 16 logical pixels
@@ -65,7 +65,7 @@ void applySceneEditorLook(RichTextEditor& editor, bool readOnly, bool narrow) {
   editor.setLineHeight(1.8);
   const qreal margin = narrow ? 12 : 18;
   if (editor.document()->documentMargin() != margin) editor.document()->setDocumentMargin(margin);
-  QColor text = QuorvantaColors::storm.isValid() ? QuorvantaColors::storm : QColor(0x2B, 0x2D, 0x42);
+  QColor text = theme.storm.isValid() ? theme.storm : QColor(0x2B, 0x2D, 0x42);
   text.setAlphaF(readOnly ? 0.5f : 1.0f);
   QPalette palette = editor.palette();
   if (palette.color(QPalette::Text) != text) {

@@ -15,13 +15,14 @@
 namespace qv {
 
 struct ManuscriptEditorSeams;
+struct Theme;
 
 inline constexpr QRgb kMentionColor = 0xFF4F46E5;
 inline constexpr QRgb kFootnoteColor = 0xFF6366F1;
 
 // Merriweather 16 at 1.8 lines, 12 (narrow window) or 18 around the text, in the manuscript colour
 // (at half opacity in read-only mode).
-void applySceneEditorLook(RichTextEditor& editor, bool readOnly, bool narrow);
+void applySceneEditorLook(const Theme& theme, RichTextEditor& editor, bool readOnly, bool narrow);
 
 RichTextEditor::CustomStyleBuilder sceneEditorStyleBuilder(std::shared_ptr<const ManuscriptEditorSeams> seams,
                                                            std::function<bool()> linksVisible);

@@ -10,9 +10,10 @@
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,15 +49,15 @@ QString flatten(QString text) {
 // Draws a result: the label above the text with the match bold and coloured, at most three lines.
 class ResultDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  ResultDelegate(std::shared_ptr<state::Ref> ref, QObject* parent) : QStyledItemDelegate(parent), m_ref(std::move(ref)) {}
 
-  static QString html(const QModelIndex& index) {
+  static QString html(const Theme& theme, const QModelIndex& index) {
     const bool current = index.data(SearchResultsModel::CurrentRole).toBool();
     const QString matchStyle = current ? QStringLiteral("color:%1;font-weight:bold;").arg(kIndigo.name())
                                        : QStringLiteral("color:%1;font-weight:bold;background:%2;")
                                              .arg(kAmber.name(), cssColor(kAmber, 0.15));
     return QStringLiteral("<div style=\"color:%1;font-size:small;\">%2</div><div>%3<span style=\"%4\">%5</span>%6</div>")
-        .arg(current ? kIndigo.name() : cssColor(QuorvantaColors::mist, 0.7),
+        .arg(current ? kIndigo.name() : cssColor(theme.mist, 0.7),
              index.data(SearchResultsModel::LabelRole).toString().toHtmlEscaped(),
              index.data(SearchResultsModel::BeforeRole).toString().toHtmlEscaped(), matchStyle,
              index.data(SearchResultsModel::MatchRole).toString().toHtmlEscaped(),
@@ -64,23 +65,24 @@ class ResultDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Theme& theme = themeOf(m_ref);
     const bool current = index.data(SearchResultsModel::CurrentRole).toBool();
     const QRect card = option.rect.adjusted(0, 3, -2, -3);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(current ? QPen(kIndigo, 1.5) : QPen(QColor(255, 255, 255, 20)));
-    QColor fill = current ? kIndigo : QuorvantaColors::interfaceSecondary;
+    QColor fill = current ? kIndigo : theme.interfaceSecondary;
     if (current) fill.setAlphaF(0.12);
     painter->setBrush(fill);
     painter->drawRoundedRect(card, 10, 10);
     QTextDocument doc;
     doc.setDefaultFont(option.font);
     doc.setTextWidth(card.width() - 16);
-    doc.setHtml(html(index));
+    doc.setHtml(html(theme, index));
     painter->translate(card.topLeft() + QPoint(8, 6));
     const QRect clip(0, 0, card.width() - 16, card.height() - 12);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, QuorvantaColors::ink);
+    context.palette.setColor(QPalette::Text, theme.ink);
     context.clip = clip;
     painter->setClipRect(clip);
     doc.documentLayout()->draw(painter, context);
@@ -91,6 +93,9 @@ class ResultDelegate : public QStyledItemDelegate {
     const int line = option.fontMetrics.lineSpacing();
     return {200, line * 4 + 20};  // the label and at most three lines of text
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 }  // namespace
@@ -163,6 +168,7 @@ SearchResultRow searchResultRow(const ManuscriptMatch& m, const SceneEntry& entr
 SearchPanel::SearchPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRef> editorRef,
                          std::optional<Uuid> sceneId, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_editorRef(std::move(editorRef)), m_sceneId(sceneId) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("searchPanel"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 12, 12, 12);
@@ -171,7 +177,7 @@ SearchPanel::SearchPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRe
   m_query = new QLineEdit;
   m_query->setObjectName(QStringLiteral("searchQuery"));
   m_query->setPlaceholderText(QStringLiteral("Search manuscript..."));
-  m_query->addAction(materialIcon(QStringLiteral("search"), QuorvantaColors::mist, 18, IconStyle::round),
+  m_query->addAction(materialIcon(QStringLiteral("search"), theme.mist, 18, IconStyle::round),
                      QLineEdit::LeadingPosition);
   auto* fieldRow = new QHBoxLayout;
   fieldRow->setSpacing(2);
@@ -180,7 +186,7 @@ SearchPanel::SearchPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRe
   m_clear->setObjectName(QStringLiteral("searchClear"));
   m_clear->setToolTip(QStringLiteral("Clear"));
   m_clear->setAutoRaise(true);
-  m_clear->setIcon(materialIcon(QStringLiteral("clear"), QuorvantaColors::mist, 16, IconStyle::round));
+  m_clear->setIcon(materialIcon(QStringLiteral("clear"), theme.mist, 16, IconStyle::round));
   m_clear->hide();
   connect(m_clear, &QToolButton::clicked, this, [this] {
     m_query->clear();
@@ -197,23 +203,24 @@ SearchPanel::SearchPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRe
   m_case->setCheckable(true);
   m_case->setCursor(Qt::PointingHandCursor);
   connect(m_case, &QToolButton::toggled, this, [this](bool on) {
+    const Theme& theme = themeOf(m_ref);
     m_caseSensitive = on;
-    m_case->setStyleSheet(on ? QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px;").arg(cssColor(activeAccentColor))
-                             : QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+    m_case->setStyleSheet(on ? QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px;").arg(cssColor(theme.accent))
+                             : QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.6)));
     _runSearch();
   });
-  m_case->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(QuorvantaColors::mist, 0.6)));
+  m_case->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.mist, 0.6)));
   row->addWidget(m_case);
   row->addStretch(1);
-  m_ring = new BusyRing(activeAccentColor, 16, 2.0);
+  m_ring = new BusyRing(theme.accent, 16, 2.0);
   row->addWidget(m_ring);
   m_counter = plainLabel(QString(), nullptr, QStringLiteral("searchCounter"));
   row->addWidget(m_counter);
-  auto navButton = [](const QString& icon, const QString& tooltip) {
+  auto navButton = [&theme](const QString& icon, const QString& tooltip) {
     auto* b = new QToolButton;
     b->setToolTip(tooltip);
     b->setAutoRaise(true);
-    b->setIcon(materialIcon(icon, QuorvantaColors::mist, 18, IconStyle::round));
+    b->setIcon(materialIcon(icon, theme.mist, 18, IconStyle::round));
     return b;
   };
   m_prev = navButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("Previous"));
@@ -232,7 +239,7 @@ SearchPanel::SearchPanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRe
   m_list = new QListView;
   m_list->setObjectName(QStringLiteral("searchResults"));
   m_list->setModel(m_model);
-  m_list->setItemDelegate(new search_panel::ResultDelegate(m_list));
+  m_list->setItemDelegate(new search_panel::ResultDelegate(m_ref, m_list));
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setUniformItemSizes(true);
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -12,7 +12,6 @@
 #include "studio/services/spell_check_providers.h"
 #include "studio/services/spell_check_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -33,12 +32,12 @@ namespace {
 const QColor kGreen = QColor::fromRgba(0xFF5C8A64);
 const QColor kRed = QColor::fromRgba(0xFFE05252);
 
-QPushButton* smallButton(const QString& label) {
+QPushButton* smallButton(const Theme& theme, const QString& label) {
   auto* button = new QPushButton(label);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
                                        " padding: 1px 8px; font-size: small; }")
-                            .arg(cssColor(QuorvantaColors::mist), cssColor(QColor(Qt::white), 0.05),
+                            .arg(cssColor(theme.mist), cssColor(QColor(Qt::white), 0.05),
                                  cssColor(QColor(Qt::white), 0.10)));
   return button;
 }
@@ -244,8 +243,8 @@ SpellErrorCard::SpellErrorCard(state::Ref& ref, QWidget* parent) : QFrame(parent
   m_wordLabel = plainLabel(QString(), nullptr, QStringLiteral("spellErrorWord"));
   m_wordLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(spellcheck_panel::kRed)));
   top->addWidget(m_wordLabel, 1);
-  m_ignore = spellcheck_panel::smallButton(QStringLiteral("Ignore"));
-  m_learn = spellcheck_panel::smallButton(QStringLiteral("Learn"));
+  m_ignore = spellcheck_panel::smallButton(theme, QStringLiteral("Ignore"));
+  m_learn = spellcheck_panel::smallButton(theme, QStringLiteral("Learn"));
   connect(m_ignore, &QPushButton::clicked, this, [this] { emit ignoreRequested(m_word); });
   connect(m_learn, &QPushButton::clicked, this, [this] { emit learnRequested(m_word); });
   top->addWidget(m_ignore);

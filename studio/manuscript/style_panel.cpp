@@ -5,9 +5,11 @@
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/manuscript/document_editor_ref.h"
 #include "studio/manuscript/document_editor_state.h"
+#include "platform/state/ref.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,11 +31,11 @@ const QColor kAmber = QColor::fromRgba(0xFFB88A3B);
 
 QString rounded(double value) { return QString::number(std::llround(value)); }  // halves away from zero
 
-QFrame* tile(const StyleTile& t) {
+QFrame* tile(const Theme& theme, const StyleTile& t) {
   auto* frame = new QFrame;
   frame->setObjectName(QStringLiteral("styleTile"));
   frame->setAttribute(Qt::WA_StyledBackground, true);
-  const QColor tint = t.warning ? kAmber : QuorvantaColors::interfaceSecondary;
+  const QColor tint = t.warning ? kAmber : theme.interfaceSecondary;
   frame->setStyleSheet(QStringLiteral("QFrame#styleTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(cssColor(tint, t.warning ? 0.15 : 1.0), cssColor(t.warning ? kAmber : QColor(Qt::white), 0.2)));
   frame->setProperty("warning", t.warning);
@@ -42,15 +44,15 @@ QFrame* tile(const StyleTile& t) {
   column->setContentsMargins(10, 8, 10, 8);
   column->setSpacing(2);
   QLabel* label = plainLabel(t.label.toUpper(), nullptr);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(theme.mist, 0.7)));
   column->addWidget(label);
   auto* row = new QHBoxLayout;
   QLabel* value = plainLabel(t.value, nullptr, QStringLiteral("styleTileValue"));
-  value->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(t.warning ? kAmber : QuorvantaColors::ink)));
+  value->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(t.warning ? kAmber : theme.ink)));
   row->addWidget(value);
   if (!t.note.isEmpty()) {
     QLabel* note = plainLabel(t.note, nullptr);
-    note->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(QuorvantaColors::mist, 0.7)));
+    note->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(theme.mist, 0.7)));
     row->addWidget(note);
   }
   row->addStretch(1);
@@ -58,12 +60,12 @@ QFrame* tile(const StyleTile& t) {
   return frame;
 }
 
-QPushButton* pill(const QString& text) {
+QPushButton* pill(const Theme& theme, const QString& text) {
   auto* b = new QPushButton(text);
   b->setObjectName(QStringLiteral("styleItem"));
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; }")
-                       .arg(cssColor(activeAccentColor), cssColor(activeAccentColor, 0.15)));
+                       .arg(cssColor(theme.accent), cssColor(theme.accent, 0.15)));
   return b;
 }
 
@@ -116,8 +118,8 @@ std::optional<std::pair<int, int>> styleJumpRange(const QString& text, QString i
   return std::make_pair(int(at), int(item.size()));
 }
 
-StylePanel::StylePanel(std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
-    : QWidget(parent), m_editorRef(std::move(editorRef)) {
+StylePanel::StylePanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_editorRef(std::move(editorRef)) {
   setObjectName(QStringLiteral("stylePanel"));
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(12, 12, 12, 12);
@@ -156,6 +158,7 @@ QStringList StylePanel::items() const {
 }
 
 void StylePanel::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   while (QLayoutItem* item = m_layout->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
@@ -164,7 +167,7 @@ void StylePanel::rebuild() {
   m_refresh = nullptr;
   m_content = nullptr;
   if (!m_stats) {
-    m_layout->addWidget(new BusyRing(activeAccentColor, 24, 2.5), 1, Qt::AlignCenter);
+    m_layout->addWidget(new BusyRing(theme.accent, 24, 2.5), 1, Qt::AlignCenter);
     return;
   }
   const TextStats& s = *m_stats;
@@ -192,7 +195,7 @@ void StylePanel::rebuild() {
   m_refresh->setObjectName(QStringLiteral("styleRefresh"));
   m_refresh->setToolTip(QStringLiteral("Re-analyze scene"));
   m_refresh->setAutoRaise(true);
-  m_refresh->setIcon(materialIcon(QStringLiteral("refresh"), activeAccentColor, 20, IconStyle::round));
+  m_refresh->setIcon(materialIcon(QStringLiteral("refresh"), theme.accent, 20, IconStyle::round));
   connect(m_refresh, &QToolButton::clicked, this, [this] {
     // After the click has finished: the analysis replaces this button.
     QTimer::singleShot(0, this, [this] { _analyze(); });
@@ -202,7 +205,7 @@ void StylePanel::rebuild() {
 
   auto* tiles = new QWidget;
   auto* tileFlow = new FlowLayout(tiles, 8);
-  for (const StyleTile& t : styleTiles(s)) tileFlow->addWidget(style_panel::tile(t));
+  for (const StyleTile& t : styleTiles(s)) tileFlow->addWidget(style_panel::tile(theme, t));
   column->addWidget(tiles);
 
   const auto pills = [&](const QString& title, const std::vector<WordFrequency>& list, bool countAlways) {
@@ -213,7 +216,7 @@ void StylePanel::rebuild() {
     for (const WordFrequency& w : list) {
       const QString text =
           countAlways || w.count != 1 ? w.word + QStringLiteral(" \u00D7") + QString::number(w.count) : w.word;
-      QPushButton* b = style_panel::pill(text);
+      QPushButton* b = style_panel::pill(theme, text);
       const QString word = w.word;
       connect(b, &QPushButton::clicked, this, [this, word] { _jumpTo(word); });
       flow->addWidget(b);

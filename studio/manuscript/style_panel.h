@@ -21,6 +21,9 @@ class QVBoxLayout;
 namespace qv {
 
 class DocumentEditorRef;
+namespace state {
+class Ref;
+}
 
 struct StyleTile {
   QString label, value, note;
@@ -38,7 +41,7 @@ class StylePanel : public QWidget {
   Q_OBJECT
 
  public:
-  StylePanel(std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent = nullptr);
+  StylePanel(state::Ref& ref, std::shared_ptr<const DocumentEditorRef> editorRef, QWidget* parent = nullptr);
 
   void setEditorRef(std::shared_ptr<const DocumentEditorRef> editorRef) { m_editorRef = std::move(editorRef); }
 
@@ -56,6 +59,7 @@ class StylePanel : public QWidget {
   QString _text() const;
   void rebuild();
 
+  std::shared_ptr<state::Ref> m_ref;
   std::shared_ptr<const DocumentEditorRef> m_editorRef;
   std::optional<TextStats> m_stats;
   QVBoxLayout* m_layout = nullptr;

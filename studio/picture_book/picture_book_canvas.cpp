@@ -3,9 +3,10 @@
 #include "platform/json/json.h"
 #include "studio/components/canvas/canvas_detail.h"
 #include "studio/components/illustrations/illustration_images.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -70,8 +71,10 @@ CanvasLimits PictureBookCanvas::limits() {
   return limits;
 }
 
-PictureBookCanvas::PictureBookCanvas(IllustrationImages* images, Callbacks callbacks, QWidget* parent)
+PictureBookCanvas::PictureBookCanvas(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                                     QWidget* parent)
     : QWidget(parent),
+      m_ref(std::move(ref)),
       m_images(images),
       m_callbacks(std::move(callbacks)),
       m_gestures(CanvasGestureConfig{.limits = limits(), .wheelPans = true}, {}) {
@@ -178,11 +181,12 @@ void PictureBookCanvas::select(const PictureBookCanvasLayout::Hit& hit) {
 // Drawing ---------------------------------------------------------------------------------------------
 
 void PictureBookCanvas::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
   if (!m_spread) return;
   if (m_layout->pages().empty()) {
-    painter.setPen(QuorvantaColors::softInk);
+    painter.setPen(theme.softInk);
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Add a page to begin laying out this spread."));
     return;
   }
@@ -192,17 +196,18 @@ void PictureBookCanvas::paintEvent(QPaintEvent*) {
   painter.setTransform(v.transform());
   const double deviceScale = v.scale * devicePixelRatioF();
   for (const QRectF& gap : m_layout->gaps()) painter.fillRect(gap, withAlpha(Qt::black, 0.22));
-  for (const Layout::Page& page : m_layout->pages()) drawPage(painter, page, deviceScale);
+  for (const Layout::Page& page : m_layout->pages()) drawPage(painter, theme, page, deviceScale);
   if (hasFocus()) {
     painter.resetTransform();
-    painter.setPen(QPen(QuorvantaTheme::lightEditorial(activeAccentColor).primary, 2));
+    painter.setPen(QPen(QuorvantaTheme::lightEditorial(theme).primary, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
 }
 
-void PictureBookCanvas::drawPage(QPainter& painter, const PictureBookCanvasLayout::Page& page, double scale) const {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+void PictureBookCanvas::drawPage(QPainter& painter, const Theme& served, const PictureBookCanvasLayout::Page& page,
+                                 double scale) const {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   // A soft shadow below the page: black at 18 % spread over a few widening rings, 10 down.
   if (canvas_detail::offsetShows(10, scale)) {
     painter.setPen(Qt::NoPen);
@@ -215,7 +220,7 @@ void PictureBookCanvas::drawPage(QPainter& painter, const PictureBookCanvasLayou
   painter.fillRect(page.rect, Layout::_parseColor(page.record->backgroundColor));
   painter.save();
   painter.setClipRect(page.rect, Qt::IntersectClip);
-  for (const Layout::Element& element : page.elements) drawElement(painter, element, scale);
+  for (const Layout::Element& element : page.elements) drawElement(painter, served, element, scale);
   if (page.guide) {
     const QColor tertiary = theme.secondary;
     QPen outline(withAlpha(tertiary, 0.65), 1);
@@ -233,9 +238,9 @@ void PictureBookCanvas::drawPage(QPainter& painter, const PictureBookCanvasLayou
   }
 }
 
-void PictureBookCanvas::drawElement(QPainter& painter, const PictureBookCanvasLayout::Element& element,
+void PictureBookCanvas::drawElement(QPainter& painter, const Theme& served, const PictureBookCanvasLayout::Element& element,
                                     double scale) const {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   const PictureBookElementData& data = element.data;
   painter.save();
   painter.translate(element.box.center());
@@ -259,7 +264,7 @@ void PictureBookCanvas::drawElement(QPainter& painter, const PictureBookCanvasLa
       painter.drawText(inset, Qt::AlignCenter | Qt::TextWordWrap,
                        QStringLiteral("Missing illustration\n") + data.assetId.value_or(QString()));
     } else {
-      drawImage(painter, element, box, scale);
+      drawImage(painter, served, element, box, scale);
     }
   } else {
     const double size = std::clamp(data.fontSize(), 4.0, 200.0);
@@ -304,8 +309,8 @@ void PictureBookCanvas::drawElement(QPainter& painter, const PictureBookCanvasLa
   painter.restore();
 }
 
-void PictureBookCanvas::drawImage(QPainter& painter, const PictureBookCanvasLayout::Element& element, QRectF box,
-                                  double scale) const {
+void PictureBookCanvas::drawImage(QPainter& painter, const Theme& theme, const PictureBookCanvasLayout::Element& element,
+                                  QRectF box, double scale) const {
   const IllustrationAsset* asset = _assetFor(element.data);
   const NormalizedCrop crop = element.data.crop.value_or(NormalizedCrop{}).clamp();
   const QSizeF stretched(box.width() / crop.width, box.height() / crop.height);
@@ -313,15 +318,15 @@ void PictureBookCanvas::drawImage(QPainter& painter, const PictureBookCanvasLayo
   const QImage image = m_images ? m_images->image(asset->storagePath, wanted) : QImage();
   if (image.isNull()) {
     if (!m_images || m_images->failed(asset->storagePath)) {
-      painter.fillRect(box, QuorvantaColors::mist.lighter(130));
-      painter.setPen(QuorvantaColors::ink);
+      painter.fillRect(box, theme.mist.lighter(130));
+      painter.setPen(theme.ink);
       QFont font = painter.font();
       font.setPixelSize(12);
       painter.setFont(font);
       painter.drawText(box.adjusted(Layout::kTextInset, Layout::kTextInset, -Layout::kTextInset, -Layout::kTextInset),
                        Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Could not load ") + asset->originalFileName);
     } else {
-      painter.fillRect(box, withAlpha(QuorvantaColors::mist, 0.35));
+      painter.fillRect(box, withAlpha(theme.mist, 0.35));
     }
     return;
   }

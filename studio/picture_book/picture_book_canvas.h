@@ -26,6 +26,10 @@
 namespace qv {
 
 class IllustrationImages;
+struct Theme;
+namespace state {
+class Ref;
+}
 
 class PictureBookCanvas : public QWidget {
   Q_OBJECT
@@ -40,7 +44,8 @@ class PictureBookCanvas : public QWidget {
     std::function<void(const CanvasView&)> setView;
   };
 
-  PictureBookCanvas(IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
+  PictureBookCanvas(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                    QWidget* parent = nullptr);
   ~PictureBookCanvas() override;
 
   // What to draw; a spread of none draws nothing.
@@ -70,10 +75,13 @@ class PictureBookCanvas : public QWidget {
   CanvasView view() const;
   void takeView(const CanvasView& view);
   void select(const PictureBookCanvasLayout::Hit& hit);
-  void drawPage(QPainter& painter, const PictureBookCanvasLayout::Page& page, double scale) const;
-  void drawElement(QPainter& painter, const PictureBookCanvasLayout::Element& element, double scale) const;
-  void drawImage(QPainter& painter, const PictureBookCanvasLayout::Element& element, QRectF box, double scale) const;
+  void drawPage(QPainter& painter, const Theme& theme, const PictureBookCanvasLayout::Page& page, double scale) const;
+  void drawElement(QPainter& painter, const Theme& theme, const PictureBookCanvasLayout::Element& element,
+                   double scale) const;
+  void drawImage(QPainter& painter, const Theme& theme, const PictureBookCanvasLayout::Element& element, QRectF box,
+                 double scale) const;
 
+  std::shared_ptr<state::Ref> m_ref;
   IllustrationImages* m_images;
   Callbacks m_callbacks;
   CanvasGestures m_gestures;

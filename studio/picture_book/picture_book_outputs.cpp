@@ -12,7 +12,7 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -223,8 +223,8 @@ QCoro::Task<void> showPictureBookAudit(std::shared_ptr<PictureBookOutputStudio> 
 
 // The menus ------------------------------------------------------------------------------------------
 
-PictureBookOutputMenu::PictureBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
-                                             const QStringList& labels, QWidget* parent)
+PictureBookOutputMenu::PictureBookOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon,
+                                             bool ringWhenBusy, const QStringList& labels, QWidget* parent)
     : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 18, parent) {
   setFixedSize(34, 34);
   setIconSize(QSize(18, 18));
@@ -233,21 +233,21 @@ PictureBookOutputMenu::PictureBookOutputMenu(const QString& tooltip, const QStri
   const QList<QAction*> entries = outputs()->actions();
   const QStringList icons{QStringLiteral("picture_as_pdf"), QStringLiteral("menu_book"), QStringLiteral("book")};
   for (int i = 0; i < entries.size() && i < icons.size(); ++i)
-    entries[i]->setIcon(materialIcon(icons[i], activeAccentColor, 18));
+    entries[i]->setIcon(materialIcon(icons[i], theme.accent, 18));
   connect(this, &FixedLayoutOutputMenu::picked, this,
           [this](int entry) { emit chosen(PictureBookOutputFormat(entry)); });
 }
 
-PictureBookPreviewMenu::PictureBookPreviewMenu(QWidget* parent)
-    : PictureBookOutputMenu(QStringLiteral("Preview picture book"), QStringLiteral("preview"), false,
+PictureBookPreviewMenu::PictureBookPreviewMenu(const Theme& theme, QWidget* parent)
+    : PictureBookOutputMenu(theme, QStringLiteral("Preview picture book"), QStringLiteral("preview"), false,
                             {QStringLiteral("Preview PDF"), QStringLiteral("Preview EPUB"),
                              QStringLiteral("Preview print cover PDF")},
                             parent) {
   setObjectName(QStringLiteral("pictureBookPreviewMenu"));
 }
 
-PictureBookExportMenu::PictureBookExportMenu(QWidget* parent)
-    : PictureBookOutputMenu(QStringLiteral("Export picture book"), QStringLiteral("share"), true,
+PictureBookExportMenu::PictureBookExportMenu(const Theme& theme, QWidget* parent)
+    : PictureBookOutputMenu(theme, QStringLiteral("Export picture book"), QStringLiteral("share"), true,
                             {QStringLiteral("Print PDF"), QStringLiteral("Fixed-layout EPUB"),
                              QStringLiteral("Print cover PDF")},
                             parent) {

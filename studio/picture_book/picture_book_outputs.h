@@ -23,6 +23,7 @@ namespace qv {
 
 class PictureBookStudioState;
 struct PictureBookPreflightIssue;
+struct Theme;
 
 // The menu choice.
 enum class PictureBookOutputFormat { pdf, epub, printCoverPdf };
@@ -37,22 +38,22 @@ class PictureBookOutputMenu : public FixedLayoutOutputMenu {
   void chosen(PictureBookOutputFormat format);
 
  protected:
-  PictureBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy, const QStringList& labels,
-                        QWidget* parent);
+  PictureBookOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                        const QStringList& labels, QWidget* parent);
 };
 
 // "Preview picture book": "Preview PDF", "Preview EPUB", "Preview print cover PDF".
 class PictureBookPreviewMenu : public PictureBookOutputMenu {
   Q_OBJECT
  public:
-  explicit PictureBookPreviewMenu(QWidget* parent = nullptr);
+  explicit PictureBookPreviewMenu(const Theme& theme, QWidget* parent = nullptr);
 };
 
 // "Export picture book": "Print PDF", "Fixed-layout EPUB", "Print cover PDF"; a ring while busy.
 class PictureBookExportMenu : public PictureBookOutputMenu {
   Q_OBJECT
  public:
-  explicit PictureBookExportMenu(QWidget* parent = nullptr);
+  explicit PictureBookExportMenu(const Theme& theme, QWidget* parent = nullptr);
 };
 
 // The open picture-book studio as its output flows see it.

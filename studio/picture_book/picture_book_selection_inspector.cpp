@@ -4,8 +4,9 @@
 #include "export/fixed_layout/picture_book_element_data.h"
 #include "platform/core/errors.h"
 #include "platform/json/json.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -144,8 +145,9 @@ struct PictureBookSelectionInspector::Controls {
   QLabel* layer = nullptr;
 };
 
-PictureBookSelectionInspector::PictureBookSelectionInspector(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_callbacks(std::move(callbacks)) {
+PictureBookSelectionInspector::PictureBookSelectionInspector(std::shared_ptr<state::Ref> ref, Callbacks callbacks,
+                                                             QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_callbacks(std::move(callbacks)) {
   setObjectName(QStringLiteral("pictureBookSelectionInspector"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -215,6 +217,7 @@ void PictureBookSelectionInspector::changeFrame(double x, double y, double width
 }
 
 void PictureBookSelectionInspector::rebuild() {
+  const Theme& theme = themeOf(m_ref);
   if (m_content) {
     m_content->hide();
     m_content->deleteLater();  // a control of it may be sending the signal that led here
@@ -361,7 +364,7 @@ void PictureBookSelectionInspector::rebuild() {
   column->addWidget(c.layer);
   auto* layers = new QHBoxLayout();
   auto button = [&](const QString& label, const QString& icon, std::function<void()>* call) {
-    auto* b = new QPushButton(materialIcon(icon, QuorvantaColors::ink, 16), label, m_content);
+    auto* b = new QPushButton(materialIcon(icon, theme.ink, 16), label, m_content);
     connect(b, &QPushButton::clicked, this, [call] {
       if (*call) (*call)();
     });

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -21,6 +22,10 @@ class QSlider;
 class QVBoxLayout;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 // A label and its readout over a slider of 10,000 steps between the minimum and the maximum.
 class InspectorSlider : public QWidget {
@@ -67,7 +72,7 @@ class PictureBookSelectionInspector : public QWidget {
     std::function<void()> onRemove;
   };
 
-  explicit PictureBookSelectionInspector(Callbacks callbacks, QWidget* parent = nullptr);
+  PictureBookSelectionInspector(std::shared_ptr<state::Ref> ref, Callbacks callbacks, QWidget* parent = nullptr);
   ~PictureBookSelectionInspector() override;
 
   // The selected element, or none. The same element again keeps the typed texts and the controls.
@@ -85,6 +90,7 @@ class PictureBookSelectionInspector : public QWidget {
   void refresh();
   void changeFrame(double x, double y, double width, double height, double rotation, bool startsGesture);
 
+  std::shared_ptr<state::Ref> m_ref;
   Callbacks m_callbacks;
   std::optional<PictureBookPageElement> m_element;
   QVBoxLayout* m_column = nullptr;

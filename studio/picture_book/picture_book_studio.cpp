@@ -27,9 +27,10 @@
 #include "studio/picture_book/picture_book_story_assist.h"
 #include "studio/picture_book/spread_thumbnail_rail.h"
 #include "studio/providers/picture_book_providers.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -180,8 +181,9 @@ using namespace picture_book_studio;
 LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDocument document,
                                                  PictureBookSpreads spreads, std::vector<IllustrationAsset> assets,
                                                  QString tabId, WorkspaceEditorRegistry* editors, QWidget* parent)
-    : QWidget(parent), m_tabId(std::move(tabId)), m_editors(editors) {
+    : QWidget(parent), m_ref(ref.shared_from_this()), m_tabId(std::move(tabId)), m_editors(editors) {
   setObjectName(QStringLiteral("loadedPictureBookStudio"));
+  const Theme& theme = themeOf(m_ref);
   const auto opener = ref.read(workspaceTabOpenerProvider);
   PictureBookPageSelection* selection = opener ? opener->pictureBookPageSelection(document.id) : nullptr;
   PictureBookStudioQuestions questions;
@@ -288,8 +290,8 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   spreadMenu->setPopupMode(QToolButton::InstantPopup);
   divider();
   for (PictureBookOutputMenu* menu :
-       {static_cast<PictureBookOutputMenu*>(new PictureBookPreviewMenu(toolbar)),
-        static_cast<PictureBookOutputMenu*>(new PictureBookExportMenu(toolbar))}) {
+       {static_cast<PictureBookOutputMenu*>(new PictureBookPreviewMenu(theme, toolbar)),
+        static_cast<PictureBookOutputMenu*>(new PictureBookExportMenu(theme, toolbar))}) {
     const bool allowExport = qobject_cast<PictureBookExportMenu*>(menu) != nullptr;
     connect(menu, &PictureBookOutputMenu::chosen, this,
             [this, allowExport](PictureBookOutputFormat format) { m_outputs->start(format, allowExport); });
@@ -313,7 +315,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   SpreadThumbnailRail::Callbacks railing;
   railing.onSelectSpread = [s](const PictureBookSpread& spread) { s->_selectSpread(spread); };
   railing.onAddSpread = [s] { s->_addSpread(1); };
-  m_rail = new SpreadThumbnailRail(m_images, std::move(railing), this);
+  m_rail = new SpreadThumbnailRail(m_ref, m_images, std::move(railing), this);
   m_rail->setFixedWidth(224);
   body->addWidget(m_rail);
   auto* line = new QFrame(this);
@@ -330,7 +332,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   callbacks.onSelectElement = [s](std::optional<Uuid> elementId) { s->selectElement(elementId); };
   callbacks.view = [s] { return s->canvasView(); };
   callbacks.setView = [s](const CanvasView& view) { s->setCanvasView(view); };
-  m_canvas = new PictureBookCanvas(m_images, std::move(callbacks), m_canvasArea);
+  m_canvas = new PictureBookCanvas(m_ref, m_images, std::move(callbacks), m_canvasArea);
   canvas->setContentsMargins(0, 0, 0, 0);
   canvas->addWidget(m_canvas, 1);
   connect(m_state, &PictureBookStudioState::viewChanged, m_canvas, qOverload<>(&QWidget::update));
@@ -358,7 +360,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   inspecting.onForward = [s] { s->_moveLayer(1); };
   inspecting.onBackward = [s] { s->_moveLayer(-1); };
   inspecting.onRemove = [s] { startUserAction(s, QStringLiteral("removing the element"), s->_deleteSelectedElement()); };
-  m_inspector = new PictureBookSelectionInspector(std::move(inspecting), this);
+  m_inspector = new PictureBookSelectionInspector(m_ref, std::move(inspecting), this);
   IllustrationAssetBrowser::Callbacks browsing;
   browsing.onUpload = [s] { startUserAction(s, QStringLiteral("uploading the illustration"), s->_uploadIllustration()); };
   browsing.onInsert = [s](const IllustrationAsset& asset) { s->_insertIllustration(asset); };
@@ -405,7 +407,7 @@ QToolButton* LoadedPictureBookStudio::addTool(QWidget* row, const QString& icon,
   auto* button = new QToolButton(row);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
-  button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 18));
+  button->setIcon(materialIcon(icon, themeOf(m_ref).inkBlack, 18));
   button->setFixedSize(34, 34);
   button->setAutoRaise(true);
   if (run) connect(button, &QToolButton::clicked, button, std::move(run));
@@ -425,6 +427,7 @@ void LoadedPictureBookStudio::takeReload(PictureBookDocument document, PictureBo
 }
 
 void LoadedPictureBookStudio::render() {
+  const Theme& theme = themeOf(m_ref);
   const PictureBookStudioState& s = *m_state;
   m_title->setText(s.document().title);
   m_status->setText(s.statusLine());
@@ -446,7 +449,7 @@ void LoadedPictureBookStudio::render() {
     if (auto* b = toolButton(QString::fromLatin1(label))) {
       b->setToolTip(guides ? QStringLiteral("Hide safe-area guides") : QStringLiteral("Show guides"));
       b->setAccessibleName(b->toolTip());
-      b->setIcon(materialIcon(guides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"), QuorvantaColors::inkBlack, 18));
+      b->setIcon(materialIcon(guides ? QStringLiteral("grid_on") : QStringLiteral("grid_off"), theme.inkBlack, 18));
     }
 
   QHash<QString, IllustrationAsset> assets;

@@ -62,6 +62,7 @@ class LoadedPictureBookStudio : public QWidget {
   void render();
   QToolButton* addTool(QWidget* row, const QString& icon, const QString& tooltip, std::function<void()> run);
 
+  std::shared_ptr<state::Ref> m_ref;
   QString m_tabId;
   WorkspaceEditorRegistry* m_editors;
   PictureBookStudioState* m_state;

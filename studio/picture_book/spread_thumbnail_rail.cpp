@@ -5,9 +5,10 @@
 #include "studio/components/activatable_tile.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/illustrations/illustration_images.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,7 +52,8 @@ std::vector<const PictureBookPageElement*> layered(const PictureBookPage& page) 
 // The miniature of a spread: its first three pages, or empty placeholders.
 class Preview : public QWidget {
  public:
-  Preview(IllustrationImages* images, QWidget* parent) : QWidget(parent), m_images(images) {
+  Preview(std::shared_ptr<state::Ref> ref, IllustrationImages* images, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_images(images) {
     setFixedSize(int(kPreviewWidth), int(kPreviewHeight));
   }
   void setSpread(const PictureBookSpread* spread, int count, bool selected,
@@ -72,7 +74,8 @@ class Preview : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+    const Theme& served = themeOf(m_ref);
+    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
     const int k = shown();
     const double width = (kPreviewWidth - kPageGap * (k - 1)) / k;
     const bool real = m_spread && m_spread->pages && !m_spread->pages->empty();
@@ -89,7 +92,7 @@ class Preview : public QWidget {
       const std::optional<QColor> fill = page ? SpreadThumbnailRail::_thumbnailColor(page->backgroundColor) : std::nullopt;
       painter.fillRect(box, fill.value_or(kHighest));
       const auto elements = page ? layered(*page) : std::vector<const PictureBookPageElement*>{};
-      for (const PictureBookPageElement* e : elements) drawElement(painter, *e, box);
+      for (const PictureBookPageElement* e : elements) drawElement(painter, served, *e, box);
       painter.restore();
       if (elements.empty()) {
         const QPixmap icon = materialIconPixmap(QStringLiteral("description"), faded(kOnSurface, 0.35), 12,
@@ -103,7 +106,7 @@ class Preview : public QWidget {
   }
 
  private:
-  void drawElement(QPainter& painter, const PictureBookPageElement& record, const QRectF& page) const {
+  void drawElement(QPainter& painter, const Theme& theme, const PictureBookPageElement& record, const QRectF& page) const {
     PictureBookElementData data;
     try {
       data = PictureBookElementData::fromRecord(record);
@@ -131,7 +134,7 @@ class Preview : public QWidget {
     const QImage image =
         m_images ? m_images->image(asset->storagePath, (stretched * devicePixelRatioF()).toSize()) : QImage();
     if (image.isNull()) {
-      painter.fillRect(box, faded(QuorvantaColors::mist, 0.35));
+      painter.fillRect(box, faded(theme.mist, 0.35));
       return;
     }
     painter.save();
@@ -142,6 +145,7 @@ class Preview : public QWidget {
     painter.restore();
   }
 
+  std::shared_ptr<state::Ref> m_ref;
   IllustrationImages* m_images;
   const PictureBookSpread* m_spread = nullptr;
   int m_count = 1;
@@ -156,12 +160,12 @@ using namespace spread_thumbnail_rail;
 
 class SpreadThumbnailRail::Tile : public ActivatableTile {
  public:
-  Tile(IllustrationImages* images, std::function<void()> clicked, QWidget* parent)
-      : ActivatableTile(std::move(clicked), parent) {
+  Tile(std::shared_ptr<state::Ref> ref, IllustrationImages* images, std::function<void()> clicked, QWidget* parent)
+      : ActivatableTile(std::move(clicked), parent), m_ref(ref) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
-    m_preview = new Preview(images, this);
+    m_preview = new Preview(std::move(ref), images, this);
     column->addWidget(m_preview);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
@@ -194,21 +198,23 @@ class SpreadThumbnailRail::Tile : public ActivatableTile {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(themeOf(m_ref));
     QColor fill = m_selected ? theme.primary.lighter(185) : kLow;
     painter.setPen(hasFocus() ? QPen(theme.primary, 2) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
   }
  private:
+  std::shared_ptr<state::Ref> m_ref;
   Preview* m_preview = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_count = nullptr;
   bool m_selected = false;
 };
 
-SpreadThumbnailRail::SpreadThumbnailRail(IllustrationImages* images, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_images(images), m_callbacks(std::move(callbacks)) {
+SpreadThumbnailRail::SpreadThumbnailRail(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                                         QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_images(images), m_callbacks(std::move(callbacks)) {
   setObjectName(QStringLiteral("spreadThumbnailRail"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#spreadThumbnailRail { background: %1; }").arg(kLowest.name()));
@@ -239,7 +245,7 @@ SpreadThumbnailRail::SpreadThumbnailRail(IllustrationImages* images, Callbacks c
   }, false);
   add->setParent(this);
   add->setObjectName(QStringLiteral("railAddSpread"));
-  add->setIcon(materialIcon(QStringLiteral("add"), QuorvantaColors::ink, 16));
+  add->setIcon(materialIcon(QStringLiteral("add"), themeOf(m_ref).ink, 16));
   column->addWidget(add);
 }
 
@@ -275,7 +281,7 @@ void SpreadThumbnailRail::setContent(std::vector<PictureBookSpread> spreads, std
   }
   while (m_tiles.size() < m_spreads.size()) {
     const std::size_t index = m_tiles.size();
-    auto* tile = new Tile(m_images, [this, index] {
+    auto* tile = new Tile(m_ref, m_images, [this, index] {
       if (index < m_spreads.size() && m_callbacks.onSelectSpread) m_callbacks.onSelectSpread(m_spreads[index]);
     }, m_list->parentWidget());
     m_list->insertWidget(int(index), tile);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ class QVBoxLayout;
 namespace qv {
 
 class IllustrationImages;
+namespace state {
+class Ref;
+}
 
 class SpreadThumbnailRail : public QWidget {
   Q_OBJECT
@@ -33,7 +37,8 @@ class SpreadThumbnailRail : public QWidget {
     std::function<void()> onAddSpread;
   };
 
-  SpreadThumbnailRail(IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
+  SpreadThumbnailRail(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                      QWidget* parent = nullptr);
   ~SpreadThumbnailRail() override;
 
   void setContent(std::vector<PictureBookSpread> spreads, std::optional<Uuid> selectedSpread,
@@ -53,6 +58,7 @@ class SpreadThumbnailRail : public QWidget {
 
  private:
   class Tile;
+  std::shared_ptr<state::Ref> m_ref;
   IllustrationImages* m_images;
   Callbacks m_callbacks;
   QVBoxLayout* m_list = nullptr;

@@ -11,7 +11,7 @@ const state::Provider<Theme> themeProvider(
         const QuorvantaPalette& palette = ref.watch(themePaletteProvider);
         const Argb accent = ref.watch(accentColorProvider);
         const UiScale scale = ref.watch(uiScaleProvider);
-        return Theme::of(palette, accent, uiScaleFactorOf(scale));
+        return Theme::of(palette, accent, uiScaleMultiplier(scale));
       } catch (const state::UnimplementedError&) {
         return Theme::classic();
       }

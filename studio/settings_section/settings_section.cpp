@@ -69,7 +69,7 @@ QWidget* sectionCard(const Theme& theme, const QString& title, const QString& de
   auto* heading = new QLabel(title, card);
   heading->setObjectName(QStringLiteral("settingsCardTitle"));
   heading->setTextFormat(Qt::PlainText);
-  heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;").arg(theme.scaled(16)).arg(cssColor(QuorvantaTheme::lightEditorial(QColor()).ink)));
+  heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;").arg(theme.scaled(16)).arg(cssColor(theme.ink)));
   column->addWidget(heading);
   auto* text = new QLabel(description, card);
   text->setObjectName(QStringLiteral("settingsCardDescription"));

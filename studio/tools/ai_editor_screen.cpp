@@ -14,7 +14,6 @@
 #include "studio/services/local_llm_service.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
@@ -140,9 +139,9 @@ QString AiEditorScreen::_typeLabel(const QString& type) {
   return type.left(1).toUpper() + type.mid(1);
 }
 
-QColor AiEditorScreen::typeColor(const QString& type) {
+QColor AiEditorScreen::typeColor(const Theme& theme, const QString& type) {
   using namespace ai_editor_screen;
-  if (type == QStringLiteral("clarity")) return QuorvantaColors::info;
+  if (type == QStringLiteral("clarity")) return theme.info;
   if (type == QStringLiteral("pacing")) return kAmber;
   if (type == QStringLiteral("dialogue")) return QColor::fromRgba(0xFF6F8A7Au);
   if (type == QStringLiteral("style")) return QColor::fromRgba(0xFF7A5EA8u);
@@ -559,7 +558,7 @@ void AiEditorScreen::renderOutput() {
                               .arg(cssColor(theme.ink, 0.1), s->applied ? cssColor(theme.ink, 0.04) : QStringLiteral("transparent")));
       auto* inner = new QVBoxLayout(card);
       auto* top = new QHBoxLayout;
-      const QColor color = typeColor(s->type);
+      const QColor color = typeColor(theme, s->type);
       top->addWidget(pill(_typeLabel(s->type).toUpper(), color, card));
       auto* dot = new QLabel(card);
       dot->setFixedSize(10, 10);

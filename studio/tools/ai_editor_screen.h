@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+struct Theme;
 namespace state {
 class ProviderWatcher;
 }
@@ -47,7 +48,7 @@ class AiEditorScreen : public QWidget {
   static const QStringList& focusAreaNames();
   // "show_vs_tell" -> "Show vs Tell"; else the first character upper-cased.
   static QString _typeLabel(const QString& type);
-  static QColor typeColor(const QString& type);
+  static QColor typeColor(const Theme& theme, const QString& type);
   static QColor severityColor(const QString& severity);
   // The pieces between runs of white space of the trimmed text (0 for blank text).
   static int _wordCount(const QString& text);

@@ -21,7 +21,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
@@ -59,8 +58,9 @@ const QString kToolKey = QStringLiteral("cover_art");
 // The tool's indigo, deep enough for white text on it and for text on white.
 const QColor kAccent = QColor::fromRgba(0xFF4F46E5u);
 
-QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
-  return toolIconButton(icon, tip, parent, color);
+// Drawn in the theme's soft ink unless given a colour.
+QToolButton* iconButton(const Theme& theme, const QString& icon, const QString& tip, QWidget* parent, QColor color = {}) {
+  return toolIconButton(icon, tip, parent, color.isValid() ? color : theme.softInk);
 }
 
 QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* parent, std::function<void()> onClick) {
@@ -74,13 +74,13 @@ QPushButton* outlinedButton(const QString& text, const QString& icon, QWidget* p
   return b;
 }
 
-QPushButton* filledButton(const QString& text, QWidget* parent) {
+QPushButton* filledButton(const Theme& theme, const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                                   " padding: 8px 14px; font-weight: 600; }"
                                   "QPushButton:disabled { background: %2; }"
                                   "QPushButton:focus { border: 2px solid %3; }")
-                       .arg(cssColor(kAccent), cssColor(kAccent, 0.45), cssColor(QuorvantaColors::ink)));
+                       .arg(cssColor(kAccent), cssColor(kAccent, 0.45), cssColor(theme.ink)));
   return b;
 }
 
@@ -125,7 +125,8 @@ QString joinDot(const QStringList& parts) { return parts.join(QStringLiteral(" \
 }  // namespace cover_art_generator_screen
 
 
-CoverBookChooserSheet::CoverBookChooserSheet(const std::vector<Book>& books, bool back, QWidget* parent) : OverlayDialog(parent) {
+CoverBookChooserSheet::CoverBookChooserSheet(const Theme& theme, const std::vector<Book>& books, bool back, QWidget* parent)
+    : OverlayDialog(parent) {
   using namespace cover_art_generator_screen;
   setObjectName(QStringLiteral("coverBookChooser"));
   auto* outer = new QVBoxLayout(this);
@@ -140,7 +141,7 @@ CoverBookChooserSheet::CoverBookChooserSheet(const std::vector<Book>& books, boo
   auto* column = new QVBoxLayout(m_sheet);
   column->setContentsMargins(24, 20, 24, 20);
   QLabel* title = plainLabel(back ? QStringLiteral("Set as Back Cover") : QStringLiteral("Set as Front Cover"), m_sheet, false);
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   column->addWidget(title);
   column->addWidget(plainLabel(QStringLiteral("Select a book to apply this cover to."), m_sheet));
   for (const Book& book : books) {
@@ -324,7 +325,7 @@ void CoverArtGeneratorScreen::buildControls() {
 
   column->addWidget(new ToolPlatformDropdown(*m_ref, kToolKey, true, QMargins(0, 8, 0, 0), page));
   column->addSpacing(8);
-  m_generate = filledButton(QString(), page);
+  m_generate = filledButton(theme, QString(), page);
   m_generate->setObjectName(QStringLiteral("generateCoverButton"));
   m_generate->setMinimumHeight(40);
   connect(m_generate, &QPushButton::clicked, this, [this] { generate(); });
@@ -472,7 +473,7 @@ void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
     return;
   }
   if (m_error) {
-    auto* retry = filledButton(QStringLiteral("Try Again"), m_body);
+    auto* retry = filledButton(theme, QStringLiteral("Try Again"), m_body);
     retry->setObjectName(QStringLiteral("tryAgainButton"));
     connect(retry, &QPushButton::clicked, this, [this] { generate(); });
     addCentredMessage(column, m_body, QStringLiteral("error_outline"), grey, {QStringLiteral("Generation failed"), *m_error}, retry);
@@ -491,7 +492,8 @@ void CoverArtGeneratorScreen::renderOutput(QVBoxLayout* column) {
 
 QPushButton* CoverArtGeneratorScreen::applyButton(const QString& text, bool back, bool busy, std::optional<Book> book) {
   using namespace cover_art_generator_screen;
-  QPushButton* b = filledButton(text, m_body);
+  const Theme& theme = themeOf(m_ref);
+  QPushButton* b = filledButton(theme, text, m_body);
   b->setObjectName(back ? QStringLiteral("setBackCoverButton") : QStringLiteral("setFrontCoverButton"));
   b->setEnabled(!busy);
   b->setIcon(busy ? QIcon() : materialIcon(QStringLiteral("menu_book"), Qt::white, 18));
@@ -511,7 +513,7 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
   const bool hasBooks = !books().empty();
   auto* header = new QHBoxLayout;
   if (small) {
-    QToolButton* configure = iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
+    QToolButton* configure = iconButton(theme, QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
     connect(configure, &QToolButton::clicked, this, [this] { showControlsView(); });
     header->addWidget(configure);
   }
@@ -528,7 +530,7 @@ void CoverArtGeneratorScreen::renderImage(QVBoxLayout* column) {
   if (small) {
     const std::pair<const char*, const char*> icons[] = {{"refresh", "Regenerate"}, {"history", "History"}, {"download", "Download"}};
     for (const auto& [icon, tip] : icons) {
-      QToolButton* b = iconButton(QString::fromLatin1(icon), QString::fromLatin1(tip), m_body);
+      QToolButton* b = iconButton(theme, QString::fromLatin1(icon), QString::fromLatin1(tip), m_body);
       const QString which = QString::fromLatin1(tip);
       connect(b, &QToolButton::clicked, this, [this, which] {
         if (which == QStringLiteral("Regenerate")) generate();
@@ -626,43 +628,45 @@ QWidget* CoverArtGeneratorScreen::promptPanel(bool& open, const QString& title, 
 
 void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
   using namespace cover_art_generator_screen;
+  const Theme& theme = themeOf(m_ref);
   const bool small = narrow();
   auto* header = new QHBoxLayout;
   if (small) {
-    QToolButton* configure = iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
+    QToolButton* configure = iconButton(theme, QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
     connect(configure, &QToolButton::clicked, this, [this] { showControlsView(); });
     header->addWidget(configure);
   }
   QLabel* title = plainLabel(QStringLiteral("Generation History"), m_body, false);
   title->setObjectName(QStringLiteral("coverHistoryTitle"));
-  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(scaled(small ? 16 : 18)));
+  title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(small ? 16 : 18)));
   header->addWidget(title, 1);
   if (small) {
-    QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), m_body);
+    QToolButton* close = iconButton(theme, QStringLiteral("close"), QStringLiteral("Close"), m_body);
     connect(close, &QToolButton::clicked, this, [this] { closeHistory(); });
     header->addWidget(close);
   } else {
     header->addWidget(outlinedButton(QStringLiteral("Close"), QStringLiteral("close"), m_body, [this] { closeHistory(); }));
   }
   column->addLayout(header);
-  column->addWidget(toolDivider(themeOf(m_ref), Qt::Horizontal, m_body));
+  column->addWidget(toolDivider(theme, Qt::Horizontal, m_body));
   column->addSpacing(8);
   if (m_historyLoading) {
-    addCentredMessage(column, m_body, {}, QuorvantaColors::softInk, {});
+    addCentredMessage(column, m_body, {}, theme.softInk, {});
     return;
   }
   if (m_history.empty()) {
-    addCentredMessage(column, m_body, QStringLiteral("history"), QuorvantaColors::softInk, {QStringLiteral("No history yet")});
+    addCentredMessage(column, m_body, QStringLiteral("history"), theme.softInk, {QStringLiteral("No history yet")});
     return;
   }
   column->setSpacing(12);
   for (const CoverArtGeneratorHistory& entry : m_history) {
     auto* tile = new HoverTile(QStringLiteral("coverHistoryTile"), small, m_body);
-    const auto look = [tile](bool lifted) {
+    const auto look = [this, tile](bool lifted) {
+      const Theme& theme = themeOf(m_ref);
       tile->setStyleSheet(lifted ? QStringLiteral("#coverHistoryTile { background: white; border-radius: 10px; border: 1px solid %1; }")
                                        .arg(cssColor(kAccent, 0.2))
                                  : QStringLiteral("#coverHistoryTile { background: %1; border-radius: 10px; border: 1px solid %2; }")
-                                       .arg(cssColor(QuorvantaColors::ink, 0.03), cssColor(QuorvantaColors::ink, 0.08)));
+                                       .arg(cssColor(theme.ink, 0.03), cssColor(theme.ink, 0.08)));
     };
     look(false);
     tile->onLifted = look;
@@ -683,7 +687,7 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
       QLabel* badge = plainLabel(QStringLiteral("Back Cover"), tile, false);
       badge->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; padding: 1px 6px; font-size: %3px;")
                                .arg(cssColor(kAccent), cssColor(kAccent, 0.4))
-                               .arg(scaled(11)));
+                               .arg(theme.scaled(11)));
       first->addWidget(badge, 0, Qt::AlignTop);
     }
     text->addLayout(first);
@@ -692,7 +696,7 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
       if (entry.penName && !entry.penName->isEmpty()) bookLine += QStringLiteral(" by ") + *entry.penName;
       auto* bookRow = new QHBoxLayout;
       auto* icon = new QLabel(tile);
-      icon->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), QuorvantaColors::softInk, 14));
+      icon->setPixmap(materialIconPixmap(QStringLiteral("menu_book"), theme.softInk, 14));
       bookRow->addWidget(icon);
       QLabel* b = plainLabel(bookLine, tile, false);
       b->setObjectName(QStringLiteral("coverHistoryBook"));
@@ -702,14 +706,14 @@ void CoverArtGeneratorScreen::renderHistory(QVBoxLayout* column) {
     text->addWidget(plainLabel(joinDot({entry.colorPalette, entry.imageSize}), tile));
     QLabel* date = plainLabel(historyDate(entry.createdAt), tile);
     date->setObjectName(QStringLiteral("coverHistoryDate"));
-    date->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(11)).arg(cssColor(QuorvantaColors::softInk)));
+    date->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(theme.scaled(11)).arg(cssColor(theme.softInk)));
     text->addWidget(date);
     row->addLayout(text, 1);
     row->addWidget(tile->actions(), 0, Qt::AlignTop);
-    QToolButton* restoreButton = iconButton(QStringLiteral("restore"), QStringLiteral("Restore image & settings"), tile, kAccent);
+    QToolButton* restoreButton = iconButton(theme, QStringLiteral("restore"), QStringLiteral("Restore image & settings"), tile, kAccent);
     connect(restoreButton, &QToolButton::clicked, this, [this, entry] { restore(entry); });
     tile->addAction(restoreButton);
-    QToolButton* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete"), tile);
+    QToolButton* remove = iconButton(theme, QStringLiteral("delete_outline"), QStringLiteral("Delete"), tile);
     connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
     tile->addAction(remove);
     column->addWidget(tile);
@@ -913,7 +917,7 @@ QCoro::Task<void> CoverArtGeneratorScreen::_handleSetCover(QPointer<CoverArtGene
   using namespace cover_art_generator_screen;
   if (!book) {
     if (books.empty()) co_return;
-    QCoro::Task<std::optional<QVariant>> asking = showOverlayDialog(self, new CoverBookChooserSheet(books, back));
+    QCoro::Task<std::optional<QVariant>> asking = showOverlayDialog(self, new CoverBookChooserSheet(themeOf(self->m_ref), books, back));
     const std::optional<QVariant> chosen = co_await std::move(asking);
     if (!self || !chosen) co_return;
     for (const Book& b : books)

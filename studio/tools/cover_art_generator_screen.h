@@ -33,6 +33,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+struct Theme;
 namespace state {
 class ProviderWatcher;
 }
@@ -41,7 +42,7 @@ class ProviderWatcher;
 class CoverBookChooserSheet : public OverlayDialog {
   Q_OBJECT
  public:
-  CoverBookChooserSheet(const std::vector<Book>& books, bool back, QWidget* parent = nullptr);
+  CoverBookChooserSheet(const Theme& theme, const std::vector<Book>& books, bool back, QWidget* parent = nullptr);
   void fitTo(const QSize& window) override;
 
  protected:

@@ -19,7 +19,6 @@
 #include "studio/services/text_clipboard.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 #include "studio/tools/tool_screen_parts.h"
@@ -74,8 +73,9 @@ QStringList decodeResults(const QString& text) {
 }
 
 
-QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent, QColor color = QuorvantaColors::softInk) {
-  return toolIconButton(icon, tip, parent, color);
+// Drawn in the theme's soft ink unless given a colour.
+QToolButton* iconButton(const Theme& theme, const QString& icon, const QString& tip, QWidget* parent, QColor color = {}) {
+  return toolIconButton(icon, tip, parent, color.isValid() ? color : theme.softInk);
 }
 
 }  // namespace
@@ -290,9 +290,10 @@ void NameGeneratorScreen::render() {
 }
 
 QHBoxLayout* NameGeneratorScreen::panelHeader() {
+  const Theme& theme = themeOf(m_ref);
   auto* header = new QHBoxLayout;
   if (narrow()) {
-    QToolButton* configure = name_generator_screen::iconButton(QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
+    QToolButton* configure = name_generator_screen::iconButton(theme, QStringLiteral("tune"), QStringLiteral("Configure"), m_body);
     connect(configure, &QToolButton::clicked, this, [this] {
       m_showControls = true;
       render();
@@ -320,7 +321,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
   header->addLayout(titles, 1);
   if (!m_results.isEmpty()) {
     if (small) {
-      QToolButton* all = iconButton(QStringLiteral("copy_all"), QStringLiteral("Copy all"), m_body);
+      QToolButton* all = iconButton(theme, QStringLiteral("copy_all"), QStringLiteral("Copy all"), m_body);
       connect(all, &QToolButton::clicked, this, [this] { copyAll(); });
       header->addWidget(all);
     } else {
@@ -328,7 +329,7 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
     }
   }
   if (small) {
-    QToolButton* history = iconButton(QStringLiteral("history"), QStringLiteral("History"), m_body,
+    QToolButton* history = iconButton(theme, QStringLiteral("history"), QStringLiteral("History"), m_body,
                                       m_showHistory ? theme.info : theme.softInk);
     connect(history, &QToolButton::clicked, this, [this] { toggleHistory(); });
     header->addWidget(history);
@@ -378,16 +379,16 @@ void NameGeneratorScreen::renderResults(QVBoxLayout* column) {
     row->addLayout(text, 1);
     row->addWidget(tile->actions());
     if (addable) {
-      QToolButton* add = iconButton(QStringLiteral("account_tree"), QStringLiteral("Add to World Builder"), tile);
+      QToolButton* add = iconButton(theme, QStringLiteral("account_tree"), QStringLiteral("Add to World Builder"), tile);
       connect(add, &QToolButton::clicked, this, [this, entry] { addToWorld(entry); });
       tile->addAction(add);
     }
-    QToolButton* save = iconButton(isSaved ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
+    QToolButton* save = iconButton(theme, isSaved ? QStringLiteral("bookmark") : QStringLiteral("bookmark_border"),
                                    isSaved ? QStringLiteral("Unsave") : QStringLiteral("Save"), tile,
                                    isSaved ? theme.info : theme.softInk);
     connect(save, &QToolButton::clicked, this, [this, entry] { toggleSaved(entry); });
     tile->addAction(save);
-    QToolButton* copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy name"), tile);
+    QToolButton* copy = iconButton(theme, QStringLiteral("content_copy"), QStringLiteral("Copy name"), tile);
     connect(copy, &QToolButton::clicked, this, [this, entry] { copyName(entry); });
     tile->addAction(copy);
     column->addWidget(tile);
@@ -405,7 +406,7 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
   title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme.scaled(18)));
   header->addWidget(title, 1);
   if (small) {
-    QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), m_body);
+    QToolButton* close = iconButton(theme, QStringLiteral("close"), QStringLiteral("Close"), m_body);
     connect(close, &QToolButton::clicked, this, [this] { closeHistory(); });
     header->addWidget(close);
   } else {
@@ -437,19 +438,19 @@ void NameGeneratorScreen::renderHistory(QVBoxLayout* column) {
     text->addWidget(sub);
     row->addLayout(text, 1);
     row->addWidget(tile->actions());
-    QToolButton* restoreButton = iconButton(QStringLiteral("restore"), QStringLiteral("Restore results"), tile, theme.info);
+    QToolButton* restoreButton = iconButton(theme, QStringLiteral("restore"), QStringLiteral("Restore results"), tile, theme.info);
     connect(restoreButton, &QToolButton::clicked, this, [this, entry] { restore(entry); });
     tile->addAction(restoreButton);
     const QString key = entry.id.toString();
     const bool expanded = m_expanded.contains(key);
-    QToolButton* expand = iconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+    QToolButton* expand = iconButton(theme, expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                      expanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"), tile);
     connect(expand, &QToolButton::clicked, this, [this, key] {
       if (!m_expanded.remove(key)) m_expanded.insert(key);
       render();
     });
     tile->addAction(expand);
-    QToolButton* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete"), tile);
+    QToolButton* remove = iconButton(theme, QStringLiteral("delete_outline"), QStringLiteral("Delete"), tile);
     connect(remove, &QToolButton::clicked, this, [this, entry] { deleteEntry(entry); });
     tile->addAction(remove);
     tileColumn->addLayout(row);

@@ -363,7 +363,7 @@ const std::vector<DialogRow>& dialogRows() {
       {"InviteCollaboratorDialog", [](AuditStudio& s) { return new InviteCollaboratorDialog(s.ref(), s.data().book); }},
       {"CharacterPickerSheet", [](AuditStudio& s) { return new CharacterPickerSheet(s.ref(), s.data().project.id); }},
       {"CoverBookChooserSheet",
-       [](AuditStudio& s) { return new CoverBookChooserSheet({s.data().book, s.data().book}, true); }},
+       [](AuditStudio& s) { return new CoverBookChooserSheet(themeOf(s.ref()), {s.data().book, s.data().book}, true); }},
       {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
       {"StoryAssistReviewDialog",
        [](AuditStudio&) {

@@ -219,7 +219,7 @@ void EditorRightToolbar::rebuildButtons() {
 void EditorRightToolbar::render() {
   const Theme& theme = themeOf(m_ref);
   using namespace editor_right_toolbar_detail;
-  m_scale = uiScaleFactorOf(m_watcher->watch(uiScaleProvider));
+  m_scale = uiScaleMultiplier(m_watcher->watch(uiScaleProvider));
   const double s = m_scale;
   m_toggle->setFixedWidth(scaled(20, s));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed);

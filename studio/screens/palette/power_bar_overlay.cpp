@@ -4,8 +4,9 @@
 #include "platform/state/ref.h"
 #include "studio/components/highlight_fade.h"
 #include "studio/screens/palette/palette_command_runner.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -39,14 +40,15 @@ constexpr int kPaletteRowIconSize = 20;
 // A row: icon, title over subtitle (each elided to one line) and the badge chip at the right end.
 class ResultTileDelegate : public QStyledItemDelegate {
  public:
-  ResultTileDelegate(const HighlightFade& highlight, QObject* parent)
-      : QStyledItemDelegate(parent), m_highlight(highlight) {}
+  ResultTileDelegate(std::shared_ptr<state::Ref> ref, const HighlightFade& highlight, QObject* parent)
+      : QStyledItemDelegate(parent), m_ref(std::move(ref)), m_highlight(highlight) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, PowerBarOverlay::kRowHeight};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const Theme& theme = themeOf(m_ref);
     const auto badge = PowerBarBadge(index.data(kResultRole).toInt());
-    const QColor badgeColour = QColor::fromRgba(badgeColor(badge, QuorvantaColors::info.rgba()));
+    const QColor badgeColour = QColor::fromRgba(badgeColor(badge, theme.info.rgba()));
     const bool selected = option.state & QStyle::State_Selected;
     const QRect r = option.rect;
     p->save();
@@ -64,7 +66,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
     // Every size here in pixels: the style sheet sets the row's font in pixels, so it has no point
     // size to scale from.
     QFont badgeFont = option.font;
-    badgeFont.setPixelSize(scaled(10));
+    badgeFont.setPixelSize(theme.scaled(10));
     badgeFont.setBold(true);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(label) + 16;
     const QRect chip(r.right() - 16 - badgeWidth, r.center().y() - 10, badgeWidth, 20);
@@ -79,7 +81,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
     const int textLeft = r.left() + 48;
     const int textWidth = chip.left() - 12 - textLeft;
     QFont titleFont = option.font;
-    titleFont.setPixelSize(scaled(14));
+    titleFont.setPixelSize(theme.scaled(14));
     titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
     p->setFont(titleFont);
     p->setPen(Qt::white);
@@ -87,7 +89,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
     p->drawText(QRect(textLeft, r.top() + 8, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     QFont subFont = option.font;
-    subFont.setPixelSize(scaled(12));
+    subFont.setPixelSize(theme.scaled(12));
     p->setFont(subFont);
     p->setPen(QColor(255, 255, 255, 150));
     p->drawText(QRect(textLeft, r.top() + 28, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
@@ -96,6 +98,7 @@ class ResultTileDelegate : public QStyledItemDelegate {
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   const HighlightFade& m_highlight;
 };
 
@@ -109,7 +112,7 @@ PowerBarOverlay::PowerBarOverlay(QWidget* home, PowerBarServices services)
   m_card = new QFrame(this);
   m_card->setObjectName(QStringLiteral("powerBarCard"));
   m_card->setStyleSheet(QStringLiteral("#powerBarCard { background: %1; border-radius: 16px; }")
-                            .arg(QuorvantaColors::interfaceBlue.name(QColor::HexArgb)));
+                            .arg(themeOf(m_services.ref).interfaceBlue.name(QColor::HexArgb)));
   auto* shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setBlurRadius(40);
   shadow->setOffset(0, 16);
@@ -157,7 +160,7 @@ PowerBarOverlay::PowerBarOverlay(QWidget* home, PowerBarServices services)
 
   m_list = new QListWidget(m_card);
   m_highlight = new HighlightFade(std::chrono::milliseconds(60), this);
-  m_list->setItemDelegate(new ResultTileDelegate(*m_highlight, m_list));
+  m_list->setItemDelegate(new ResultTileDelegate(m_services.ref, *m_highlight, m_list));
   connect(m_highlight, &HighlightFade::changed, m_list->viewport(), qOverload<>(&QWidget::update));
   m_list->setUniformItemSizes(true);
   m_list->setFrameShape(QFrame::NoFrame);

@@ -11,11 +11,12 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/components/window_buttons.h"
 #include "studio/providers/author_profile_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/screens/sign_in/force_password_change_dialog.h"
 #include "studio/screens/startup_screens.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/breakpoints.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -133,7 +134,7 @@ void SignUpRedirectController::navigateTo(EmailFlowStep step) {
 
 // --- form panel ---
 
-SignInFormPanel::SignInFormPanel(Client& client, SignInManager& session, UrlOpener& opener,
+SignInFormPanel::SignInFormPanel(const Theme& theme, Client& client, SignInManager& session, UrlOpener& opener,
                                  std::function<void(std::exception_ptr)> onError, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("signInFormPanel"));
@@ -154,7 +155,7 @@ SignInFormPanel::SignInFormPanel(Client& client, SignInManager& session, UrlOpen
   centred->setContentsMargins(44, 40, 44, 40);
   centred->addStretch(1);
   m_pages = new QStackedWidget(content);
-  m_pages->addWidget(buildLoginPage());
+  m_pages->addWidget(buildLoginPage(theme));
   m_pages->addWidget(buildResetRequestPage());
   m_pages->addWidget(buildResetVerifyPage());
   m_pages->addWidget(buildResetCompletePage());
@@ -166,7 +167,7 @@ SignInFormPanel::SignInFormPanel(Client& client, SignInManager& session, UrlOpen
   render();
 }
 
-QWidget* SignInFormPanel::buildLoginPage() {
+QWidget* SignInFormPanel::buildLoginPage(const Theme& theme) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +203,7 @@ QWidget* SignInFormPanel::buildLoginPage() {
   column->addSpacing(16);
   auto* row = new QHBoxLayout;
   // The question and the link read as one sentence, a space apart.
-  row->setSpacing(scaled(4));
+  row->setSpacing(theme.scaled(4));
   row->addWidget(formText(QStringLiteral("New to Quorvanta?"), "small", page));
   m_createAccount = textButton(QStringLiteral("Create an account"), page);
   row->addWidget(m_createAccount);
@@ -410,7 +411,7 @@ void SignInScreen::ensureFormPage() {
   m_branding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // takes what the form leaves
   row->addWidget(m_branding, 1);
   m_formPanel = new SignInFormPanel(
-      m_client, m_session, m_opener,
+      themeOf(m_ref), m_client, m_session, m_opener,
       [this](std::exception_ptr error) {
         QString text = describeException(error);
         try {

@@ -18,6 +18,7 @@ namespace qv {
 class Client;
 class PasswordField;
 class SignInManager;
+struct Theme;
 class UrlOpener;
 class WindowButtons;
 namespace state {
@@ -44,7 +45,7 @@ class SignUpRedirectController : public EmailSignInController {
 class SignInFormPanel : public QWidget {
   Q_OBJECT
  public:
-  SignInFormPanel(Client& client, SignInManager& session, UrlOpener& opener,
+  SignInFormPanel(const Theme& theme, Client& client, SignInManager& session, UrlOpener& opener,
                   std::function<void(std::exception_ptr)> onError, QWidget* parent = nullptr);
 
   EmailSignInController& controller() const { return *_controller; }
@@ -62,7 +63,7 @@ class SignInFormPanel : public QWidget {
 
  private:
   void render();
-  QWidget* buildLoginPage();
+  QWidget* buildLoginPage(const Theme& theme);
   QWidget* buildResetRequestPage();
   QWidget* buildResetVerifyPage();
   QWidget* buildResetCompletePage();

@@ -20,7 +20,7 @@ QString uiScaleLabel(UiScale scale) {
   return QStringLiteral("Normal");
 }
 
-double uiScaleFactorOf(UiScale scale) {
+double uiScaleMultiplier(UiScale scale) {
   switch (scale) {
     case UiScale::smaller: return 0.9;
     case UiScale::larger: return 1.15;

@@ -5,6 +5,7 @@
 #include "studio/import_export/screenplay_export_dialog.h"
 
 #include "platform/core/errors.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/qstring_print.h"
 
@@ -81,7 +82,7 @@ TEST(ScreenplayExportDialog, PreflightLinesFollowTheScript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScreenplayExportDialog d(exporter, c.document, saver(saved));
+    ScreenplayExportDialog d(Theme::classic(), exporter, c.document, saver(saved));
     EXPECT_EQ(d.checksLine()->text(), c.checks);
     EXPECT_EQ(d.titlePageLine()->text(), c.titlePage);
     EXPECT_EQ(d.revisionLine()->isHidden(), c.revision.isEmpty());
@@ -89,7 +90,7 @@ TEST(ScreenplayExportDialog, PreflightLinesFollowTheScript) {
       EXPECT_EQ(d.revisionLine()->text(), c.revision);
     }
   }
-  ScreenplayExportDialog empty(exporter, script({}), saver(saved));
+  ScreenplayExportDialog empty(Theme::classic(), exporter, script({}), saver(saved));
   EXPECT_EQ(empty.preflightLine()->text(), "Preflight · FDX · Estimated length: 1 page");
   EXPECT_TRUE(empty.primaryButton()->isEnabled());
   EXPECT_EQ(empty.primaryButton()->text(), "Export");
@@ -99,7 +100,7 @@ TEST(ScreenplayExportDialog, FinalDraftWarningsWaitForExportAnywayUntilTheFormat
   auto exporter = std::make_shared<FakeExporter>();
   auto saved = std::make_shared<Saved>();
   ScreenplayDocument stageOnly = script({block("sceneHeading", "INT. DOCK - NIGHT"), block("songLyric", "La la")});
-  ScreenplayExportDialog d(exporter, stageOnly, saver(saved));
+  ScreenplayExportDialog d(Theme::classic(), exporter, stageOnly, saver(saved));
   ASSERT_FALSE(d.warningsText()->isHidden()) << "a lyric has no place in a Final Draft screenplay";
   EXPECT_FALSE(d.primaryButton()->isEnabled());
   d.exportAnywayButton()->click();
@@ -115,7 +116,7 @@ TEST(ScreenplayExportDialog, EachFormatMakesItsPayloadAndAFailureCanBeTriedAgain
   auto saved = std::make_shared<Saved>();
   const ScreenplayDocument document = script({block("sceneHeading", "INT. DOCK - NIGHT"), block("action", "Rain.")});
   for (const char* format : {"fdx", "fountain", "markdown", "docx", "pdf"}) {
-    ScreenplayExportDialog d(exporter, document, saver(saved));
+    ScreenplayExportDialog d(Theme::classic(), exporter, document, saver(saved));
     d.QWidget::show();
     d.setFormat(QString::fromLatin1(format));
     d.primaryButton()->click();
@@ -128,7 +129,7 @@ TEST(ScreenplayExportDialog, EachFormatMakesItsPayloadAndAFailureCanBeTriedAgain
   EXPECT_TRUE(saved->payloads[3].startsWith("docx: UEsDB")) << "Base64 of a ZIP package";
 
   exporter->fail = true;
-  ScreenplayExportDialog d(exporter, document, saver(saved));
+  ScreenplayExportDialog d(Theme::classic(), exporter, document, saver(saved));
   d.QWidget::show();
   d.primaryButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return d.error().has_value() && !d.exporting(); }));

@@ -131,7 +131,7 @@ TEST(StylePanel, JumpsToTheFirstCaseInsensitiveOccurrenceEvenInsideAWord) {
 TEST(StylePanel, AnalysesOnceAfterItsFirstFrameAndAgainOnRequest) {
   PanelHostFixture f;
   auto ref = f.open(storedText(QStringLiteral("She will bring the ring. Quickly, quietly, she ran.")));
-  auto* panel = new StylePanel(ref, f.window.get());
+  auto* panel = new StylePanel(f.ref(), ref, f.window.get());
   EXPECT_FALSE(panel->stats().has_value());  // the spinner first
   ASSERT_TRUE(pumpUntil([&] { return panel->stats().has_value(); }));
   EXPECT_EQ(panel->stats()->wordCount, 9);
@@ -148,7 +148,7 @@ TEST(StylePanel, AnalysesOnceAfterItsFirstFrameAndAgainOnRequest) {
   EXPECT_EQ(f.selection().end(), 14);
 
   PanelHostFixture digits;
-  auto* none = new StylePanel(digits.open(storedText(QStringLiteral("12, 34 -- 56!"))), digits.window.get());
+  auto* none = new StylePanel(digits.ref(), digits.open(storedText(QStringLiteral("12, 34 -- 56!"))), digits.window.get());
   ASSERT_TRUE(pumpUntil([&] { return none->stats().has_value(); }));
   EXPECT_EQ(none->message(), "Write something in this scene to see style stats.");
 }

@@ -1,9 +1,12 @@
 // The page canvas: where pages and elements stand, what a drag on an element does, how colours and
 // text are read, and the widget under real mouse events.
 
+#include "platform/state/container.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/picture_book/picture_book_canvas.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QBuffer>
@@ -192,11 +195,12 @@ struct CanvasHarness {
   CanvasView view;
   std::vector<std::pair<PictureBookPageElement, bool>> changes;
   QStringList selections;
+  state::Container container;  // serves the theme the canvas paints in: the classic one unless overridden
   std::unique_ptr<PictureBookCanvas> canvas;
 
   explicit CanvasHarness(std::vector<PictureBookPageElement> elements, IllustrationImages* images = nullptr,
-                         QHash<QString, IllustrationAsset> assets = {})
-      : spread(spreadOf(1, std::move(elements))) {
+                         QHash<QString, IllustrationAsset> assets = {}, std::vector<state::Override> overrides = {})
+      : spread(spreadOf(1, std::move(elements))), container(std::move(overrides)) {
     PictureBookCanvas::Callbacks callbacks;
     callbacks.onChanged = [this](const PictureBookPageElement& changed, bool first) {
       changes.emplace_back(changed, first);
@@ -217,7 +221,7 @@ struct CanvasHarness {
     };
     callbacks.view = [this] { return view; };
     callbacks.setView = [this](const CanvasView& next) { view = next; };
-    canvas = std::make_unique<PictureBookCanvas>(images, std::move(callbacks));
+    canvas = std::make_unique<PictureBookCanvas>(container.ref().shared_from_this(), images, std::move(callbacks));
     canvas->resize(664, 664);  // the content exactly: no centring offset
     this->assets = std::move(assets);
     refresh();
@@ -237,6 +241,29 @@ struct CanvasHarness {
   }
   QHash<QString, IllustrationAsset> assets;
 };
+
+// The canvas reads the theme the container serves each time it paints, not the colour slots: its focus
+// frame takes the served accent, and a new theme shows at the next paint.
+TEST(PictureBookCanvas, PaintsItsFocusFrameInTheAccentServedAtEachPaint) {
+  auto accent = std::make_shared<QColor>(QColor::fromRgb(0xC0, 0x3A, 0x2B));
+  CanvasHarness h({}, nullptr, {}, {themeProvider.overrideWith([accent](state::Ref&) {
+                    Theme theme = Theme::classic();
+                    theme.accent = *accent;
+                    return theme;
+                  })});
+  h.canvas->setFocus();
+  ASSERT_TRUE(pumpUntil([&] { return h.canvas->hasFocus(); }));
+  // The frame's two-pixel line runs down the left edge, clear of the page.
+  const auto frameAt = [&] { return h.canvas->grab().toImage().pixelColor(0, 40); };
+  EXPECT_EQ(frameAt(), *accent);
+
+  *accent = QColor::fromRgb(0x1F, 0x7A, 0x4D);
+  h.container.ref().invalidate(themeProvider);
+  EXPECT_EQ(frameAt(), *accent) << "the next paint reads the theme again";
+  h.canvas->clearFocus();
+  ASSERT_TRUE(pumpUntil([&] { return !h.canvas->hasFocus(); }));
+  EXPECT_NE(frameAt(), *accent) << "no frame without the focus";
+}
 
 TEST(PictureBookCanvas, AnUnselectedElementDraggedByItsCornerMovesAndADragIsOneGesture) {
   CanvasHarness h({elementOf(kElement, QStringLiteral(R"({"x":0.1,"y":0.1,"width":0.5,"height":0.5})"))});

@@ -19,6 +19,7 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
@@ -524,8 +525,8 @@ TEST_F(OutputsFixture, APrintCoverWithWarningsIsWrittenAtTheWrapSizeAndConfirmed
 }
 
 TEST(PictureBookOutputMenusTest, OfferTheThreeOutputsAndRestWhileBusy) {
-  PictureBookExportMenu exportMenu;
-  PictureBookPreviewMenu previewMenu;
+  PictureBookExportMenu exportMenu(Theme::classic());
+  PictureBookPreviewMenu previewMenu(Theme::classic());
   EXPECT_EQ(exportMenu.toolTip(), QStringLiteral("Export picture book"));
   EXPECT_EQ(previewMenu.toolTip(), QStringLiteral("Preview picture book"));
   EXPECT_EQ(exportMenu.size(), QSize(34, 34));

@@ -2,6 +2,7 @@
 // controls send.
 
 #include "export/fixed_layout/picture_book_element_data.h"
+#include "platform/state/container.h"
 #include "studio/picture_book/picture_book_selection_inspector.h"
 
 #include <QComboBox>
@@ -35,6 +36,7 @@ struct Panel {
   std::vector<std::pair<PictureBookPageElement, bool>> changes;
   QStringList texts;
   QStringList calls;
+  state::Container container;  // serves the classic theme
   std::unique_ptr<PictureBookSelectionInspector> inspector;
 
   Panel() {
@@ -49,7 +51,7 @@ struct Panel {
     callbacks.onForward = [this] { calls << QStringLiteral("forward"); };
     callbacks.onBackward = [this] { calls << QStringLiteral("backward"); };
     callbacks.onRemove = [this] { calls << QStringLiteral("remove"); };
-    inspector = std::make_unique<PictureBookSelectionInspector>(std::move(callbacks));
+    inspector = std::make_unique<PictureBookSelectionInspector>(container.ref().shared_from_this(), std::move(callbacks));
     inspector->resize(320, 900);
     inspector->show();
   }

@@ -2,6 +2,8 @@
 
 #include "studio/picture_book/spread_thumbnail_rail.h"
 
+#include "platform/state/container.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -53,7 +55,8 @@ TEST(SpreadThumbnailRail, TilesNameTheirSpreadAndPagesAndShowUpToThree) {
   std::vector<PictureBookSpread> spreads;
   for (const Case& c : cases) spreads.push_back(spreadOf(std::int64_t(spreads.size()), QString::fromLatin1(c.layout), c.pages));
   std::reverse(spreads.begin(), spreads.end());  // listed by sortOrder whatever the order given
-  SpreadThumbnailRail rail(nullptr, {});
+  state::Container container;  // serves the classic theme
+  SpreadThumbnailRail rail(container.ref().shared_from_this(), nullptr, {});
   rail.setContent(spreads, std::nullopt, {});
   ASSERT_EQ(rail.tileCount(), 6);
   for (int i = 0; i < 6; ++i) {
@@ -93,7 +96,8 @@ TEST(SpreadThumbnailRail, MiniaturesDrawTextAsBarsAndGoneArtAsErrors) {
               QStringLiteral(R"({"color":"green"})")),
       element(QStringLiteral("image"), QStringLiteral(R"({"x":0,"y":0.7,"width":1,"height":0.3})"),
               QStringLiteral(R"({"assetId":"gone"})"))};
-  SpreadThumbnailRail rail(nullptr, {});
+  state::Container container;  // serves the classic theme
+  SpreadThumbnailRail rail(container.ref().shared_from_this(), nullptr, {});
   rail.setContent({spreadOf(0, QStringLiteral("single"), 1, elements, QStringLiteral("#0000FF"))}, std::nullopt, {});
   rail.resize(224, 300);
   rail.show();
@@ -109,8 +113,10 @@ TEST(SpreadThumbnailRail, MiniaturesDrawTextAsBarsAndGoneArtAsErrors) {
 TEST(SpreadThumbnailRail, ClickingATileSelectsItsSpread) {
   std::vector<Uuid> picked;
   int added = 0;
-  SpreadThumbnailRail rail(nullptr, {.onSelectSpread = [&](const PictureBookSpread& s) { picked.push_back(s.id); },
-                                     .onAddSpread = [&] { ++added; }});
+  state::Container container;  // serves the classic theme
+  SpreadThumbnailRail rail(container.ref().shared_from_this(), nullptr,
+                           {.onSelectSpread = [&](const PictureBookSpread& s) { picked.push_back(s.id); },
+                            .onAddSpread = [&] { ++added; }});
   std::vector<PictureBookSpread> spreads;
   for (int i = 0; i < 3; ++i) spreads.push_back(spreadOf(i, QStringLiteral("single"), 1));
   rail.setContent(spreads, spreads[1].id, {});

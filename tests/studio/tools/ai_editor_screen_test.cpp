@@ -4,6 +4,7 @@
 #include "studio/tools/ai_editor_screen.h"
 
 #include "studio/components/settings/tool_platform_dropdown.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/tools/tools_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -52,8 +53,8 @@ TEST(AiEditorScreen, CountsWordsAndLabelsTypes) {
   EXPECT_EQ(AiEditorScreen::_typeLabel("show_vs_tell"), "Show vs Tell");
   EXPECT_EQ(AiEditorScreen::_typeLabel("grammar"), "Grammar");
   EXPECT_EQ(AiEditorScreen::_typeLabel("worldBuilding"), "WorldBuilding");
-  EXPECT_EQ(AiEditorScreen::typeColor("pacing"), QColor::fromRgba(0xFFB88A3Bu));
-  EXPECT_EQ(AiEditorScreen::typeColor("unknown"), QColor::fromRgba(0xFF9698B4u));
+  EXPECT_EQ(AiEditorScreen::typeColor(Theme::classic(), "pacing"), QColor::fromRgba(0xFFB88A3Bu));
+  EXPECT_EQ(AiEditorScreen::typeColor(Theme::classic(), "unknown"), QColor::fromRgba(0xFF9698B4u));
   EXPECT_EQ(AiEditorScreen::severityColor("significant"), QColor::fromRgba(0xFF8A4A4Au));
   EXPECT_EQ(AiEditorScreen::severityColor("odd"), QColor::fromRgba(0xFF9698B4u));
   EXPECT_EQ(AiEditorScreen::statsSubtitle(std::nullopt), "Instant on-device style stats.");
