@@ -82,11 +82,11 @@ void paintFilledButton(QPushButton* button, const QColor& color) {
 
 PromptDialog::PromptDialog(const QString& title, const QString& label, const QString& initialValue,
                            const QString& submitLabel, QWidget* parent)
-    : QuorvantaDialog(title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
+    : QuorvantaDialog(QuorvantaColors::current(), title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
   setObjectName(QStringLiteral("plotPromptDialog"));
   m_field = qobject_cast<QLineEdit*>(content());
   m_field->setText(initialValue);
-  QuorvantaDialog::inputDecoration(m_field, label);
+  QuorvantaDialog::inputDecoration(theme(), m_field, label);
   m_submit = actionOf(this, "primary");
   m_cancel = actionOf(this, "secondary");
   connect(m_submit, &QPushButton::clicked, this, &PromptDialog::submit);
@@ -111,12 +111,12 @@ QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, QString label
 // ---- new chapter
 
 NewChapterDialog::NewChapterDialog(const QStringList& actLabels, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New Chapter"), new QWidget, cancelAnd(QStringLiteral("Create")), 450, parent) {
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("New Chapter"), new QWidget, cancelAnd(QStringLiteral("Create")), 450, parent) {
   setObjectName(QStringLiteral("plotNewChapterDialog"));
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(0);
-  m_title = new EntityTextField(QStringLiteral("Chapter title"), {}, {});
+  m_title = new EntityTextField(theme(), QStringLiteral("Chapter title"), {}, {});
   m_title->setRule(requiredText(QStringLiteral("Please enter a title")));
   layout->addWidget(m_title);
   if (!actLabels.isEmpty()) {
@@ -159,7 +159,7 @@ QCoro::Task<std::optional<NewChapterData>> NewChapterDialog::show(QWidget* ancho
 
 MovePartDialog::MovePartDialog(const std::vector<PlotPart>& parts, const std::optional<Uuid>& currentPartId,
                                const QColor& accent, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Move to Part"), new QWidget,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Move to Part"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false)}, 420,
                       parent) {
   setObjectName(QStringLiteral("plotMovePartDialog"));
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<MovePartChoice>> MovePartDialog::show(QWidget* anchor,
 
 ActLabelPickerDialog::ActLabelPickerDialog(const std::optional<QString>& currentLabel, const QStringList& labels,
                                            QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Set Act Label"), new QWidget, cancelAnd(QStringLiteral("Save")), 360, parent),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Set Act Label"), new QWidget, cancelAnd(QStringLiteral("Save")), 360, parent),
       m_labels(labels),
       m_selected(currentLabel) {
   setObjectName(QStringLiteral("plotActLabelPicker"));
@@ -259,7 +259,7 @@ QCoro::Task<std::optional<QString>> ActLabelPickerDialog::show(QWidget* anchor, 
 // ---- existing chapters
 
 ExistingChaptersDialog::ExistingChaptersDialog(int count, const QString& draftName, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Draft Has Existing Chapters"), new QLabel,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Draft Has Existing Chapters"), new QLabel,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             new QPushButton(QStringLiteral("Append")),
                                             new QPushButton(QStringLiteral("Replace"))},
