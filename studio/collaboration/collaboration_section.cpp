@@ -1054,7 +1054,7 @@ QCoro::Task<void> removeCollaborator(QPointer<QWidget> anchor, state::SharedRef 
     name = *collaborator.inviteEmail;
   }
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Remove collaborator?"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Remove collaborator?"),
                                                      name + QStringLiteral(" will lose access to \"%1\".").arg(bookTitle),
                                                      QStringLiteral("Remove"));
   if (!yes) co_return;
@@ -1170,7 +1170,7 @@ QCoro::Task<void> acceptSharedBook(state::SharedRef ref, BookCollaborator collab
 QCoro::Task<void> leaveSharedBook(QPointer<QWidget> anchor, state::SharedRef ref, BookCollaborator collaboration) {
   const QString title = collaboration.book ? collaboration.book->title : QString();
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Leave Book"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Leave Book"),
                                                      QStringLiteral("Remove yourself from \"%1\"?").arg(title), QStringLiteral("Leave"));
   if (!yes) co_return;
   try {

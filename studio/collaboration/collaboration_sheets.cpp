@@ -111,7 +111,7 @@ QCoro::Task<void> changeRole(QPointer<QComboBox> box, state::SharedRef ref, Uuid
 QCoro::Task<void> removeMember(QPointer<QWidget> anchor, state::SharedRef ref, TeamMember member, QString teamName) {
   const QString name = member.profile && member.profile->penName ? *member.profile->penName : QStringLiteral("this member");
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Remove member"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Remove member"),
                                                      QStringLiteral("Remove \"%1\" from %2?").arg(name, teamName),
                                                      QStringLiteral("Remove"));
   if (!yes) co_return;
@@ -185,7 +185,7 @@ QWidget* memberTile(const state::SharedRef& ref, const TeamMember& member, const
 QCoro::Task<void> removeProject(QPointer<QWidget> anchor, state::SharedRef ref, Uuid linkId, Uuid teamId, QString projectName,
                                 QString teamName) {
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Remove project from team?"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Remove project from team?"),
                                                      QStringLiteral("Team members will no longer have access to this project."),
                                                      QStringLiteral("Remove"));
   if (!yes) co_return;
@@ -379,10 +379,10 @@ class TeamProjectsList : public QWidget {
 QCoro::Task<void> endTeam(QPointer<TeamSheet> sheet, state::SharedRef ref, Team team, bool owner) {
   if (!sheet) co_return;
   const QString quoted = QStringLiteral("\"%1\"").arg(team.name);
-  const bool yes = owner ? co_await ConfirmDeleteDialog::run(sheet, QStringLiteral("Delete Team"),
+  const bool yes = owner ? co_await ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Delete Team"),
                                                              QStringLiteral("Permanently delete %1? All members will lose access to shared projects.").arg(quoted),
                                                              QStringLiteral("Delete"))
-                         : co_await ConfirmDeleteDialog::run(sheet, QStringLiteral("Leave Team"),
+                         : co_await ConfirmDeleteDialog::run(themeOf(ref), sheet, QStringLiteral("Leave Team"),
                                                              QStringLiteral("Leave %1? You will lose access to shared projects.").arg(quoted),
                                                              QStringLiteral("Leave"));
   if (!yes || !sheet) co_return;
@@ -538,7 +538,7 @@ void TeamManageSheet::render() {
 // --- dialogs ---
 
 TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team, QWidget* parent)
-    : QuorvantaDialog(kind == Kind::create ? QStringLiteral("Create Team")
+    : QuorvantaDialog(*ref, kind == Kind::create ? QStringLiteral("Create Team")
                       : kind == Kind::edit ? QStringLiteral("Edit Team")
                                            : QStringLiteral("Invite Member"),
                       new QWidget, std::vector<QWidget*>{}, 450, parent),
@@ -562,7 +562,7 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
   if (kind == Kind::invite) {
     m_identifier = new QLineEdit(content());
     m_identifier->setObjectName(QStringLiteral("identifierField"));
-    inputDecoration(m_identifier, QStringLiteral("Email or pen name"), QStringLiteral("Their email address or exact pen name"),
+    inputDecoration(*m_ref, m_identifier, QStringLiteral("Email or pen name"), QStringLiteral("Their email address or exact pen name"),
                     materialIcon(QStringLiteral("person_add"), iconColor, 18));
     column->addWidget(fieldLabel(theme, QStringLiteral("Email or pen name"), content()));
     column->addWidget(m_identifier);
@@ -584,14 +584,14 @@ TeamFormDialog::TeamFormDialog(state::SharedRef ref, Kind kind, const Team* team
     const bool create = kind == Kind::create;
     m_name = new QLineEdit(content());
     m_name->setObjectName(QStringLiteral("nameField"));
-    inputDecoration(m_name, QStringLiteral("Team Name"), create ? QStringLiteral("e.g. The Fantasy Writers Guild") : QString(),
+    inputDecoration(*m_ref, m_name, QStringLiteral("Team Name"), create ? QStringLiteral("e.g. The Fantasy Writers Guild") : QString(),
                     materialIcon(QStringLiteral("groups"), iconColor, 18));
     column->addWidget(fieldLabel(theme, QStringLiteral("Team Name"), content()));
     column->addWidget(m_name);
     column->addWidget(m_error);
     m_description = new QLineEdit(content());
     m_description->setObjectName(QStringLiteral("descriptionField"));
-    inputDecoration(m_description, QStringLiteral("Description (optional)"), create ? QStringLiteral("What is this team for?") : QString(),
+    inputDecoration(*m_ref, m_description, QStringLiteral("Description (optional)"), create ? QStringLiteral("What is this team for?") : QString(),
                     materialIcon(QStringLiteral("notes"), iconColor, 18));
     column->addWidget(fieldLabel(theme, QStringLiteral("Description (optional)"), content()));
     column->addWidget(m_description);

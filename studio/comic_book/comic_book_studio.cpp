@@ -134,12 +134,12 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
   const state::SharedRef shared(ref);
 
   ComicBookStudioQuestions questions;
-  questions.confirmRemoval = [anchor](QString title, QString message) -> QCoro::Task<bool> {
+  questions.confirmRemoval = [anchor, shared](QString title, QString message) -> QCoro::Task<bool> {
     if (!anchor) return []() -> QCoro::Task<bool> { co_return false; }();
-    return ConfirmDeleteDialog::run(anchor, std::move(title), std::move(message));
+    return ConfirmDeleteDialog::run(themeOf(shared), anchor, std::move(title), std::move(message));
   };
-  questions.resolveConflict = [anchor] {
-    return askLayoutConflict(anchor,
+  questions.resolveConflict = [anchor, shared] {
+    return askLayoutConflict(themeOf(shared), anchor,
                              QStringLiteral("Another editor saved this comic. Reload their version, or keep your local "
                                             "layout and overwrite it."),
                              QStringLiteral("comicConflictDialog"));
@@ -152,12 +152,15 @@ LoadedComicBookStudio::LoadedComicBookStudio(state::Ref& ref, ComicBookDocument 
     QTimer::singleShot(0, window, [window, text] { SnackBarHost::showMessage(window, text); });
   };
   questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
-  questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
-  questions.resolveAssetInUse = [anchor](int count, bool canReplace) {
-    return askIllustrationInUse(anchor, illustrationInUseText(count, QStringLiteral("comic")), canReplace);
+  questions.askAltText = [anchor, shared](IllustrationAsset asset) {
+    return askIllustrationAltText(themeOf(shared), anchor, std::move(asset));
   };
-  questions.chooseReplacement = [anchor](std::vector<IllustrationAsset> candidates) {
-    return chooseReplacementIllustration(anchor, std::move(candidates));
+  questions.resolveAssetInUse = [anchor, shared](int count, bool canReplace) {
+    return askIllustrationInUse(themeOf(shared), anchor, illustrationInUseText(count, QStringLiteral("comic")),
+                                canReplace);
+  };
+  questions.chooseReplacement = [anchor, shared](std::vector<IllustrationAsset> candidates) {
+    return chooseReplacementIllustration(themeOf(shared), anchor, std::move(candidates));
   };
   if (parts->storyAssist)
     questions.storyAssist = [anchor, shared, assist = parts->storyAssist](ComicStoryAssistRequest request,

@@ -6,6 +6,7 @@
 #include "studio/components/title_bar/frame_sources.h"
 #include "studio/help/help_topic_view.h"
 #include "studio/help/help_topics.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ QCoro::Task<void> showDocumentation(QWidget* anchor, std::shared_ptr<state::Ref>
 }
 
 HelpTopicDialog::HelpTopicDialog(const HelpTopic& topic, bool aiEnabled, QWidget* parent)
-    : QuorvantaDialog(topic.title, new QWidget, std::nullopt, kWidth, parent), m_topicId(topic.id) {
+    : QuorvantaDialog(QuorvantaColors::current(), topic.title, new QWidget, std::nullopt, kWidth, parent), m_topicId(topic.id) {
   setObjectName(QStringLiteral("helpTopicDialog"));
   setWindowTitle(topic.title);
   m_column = new QVBoxLayout(content());

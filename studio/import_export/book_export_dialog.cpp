@@ -266,7 +266,7 @@ BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, QW
     : BookExportDialog(std::move(ref), kind, makeActions(kind), parent) {}
 
 BookExportDialog::BookExportDialog(state::SharedRef ref, BookExportKind kind, Actions actions, QWidget* parent)
-    : QuorvantaDialog(book_export_dialog::textsFor(kind).title, new QWidget,
+    : QuorvantaDialog(*ref, book_export_dialog::textsFor(kind).title, new QWidget,
                       std::vector<QWidget*>{actions.cancel, actions.primary}, book_export_dialog::kWidth, parent),
       m_ref(std::move(ref)),
       m_kind(kind),

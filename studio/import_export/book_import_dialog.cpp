@@ -105,7 +105,7 @@ BookImportDialog::Actions BookImportDialog::makeActions() {
 
 BookImportDialog::BookImportDialog(state::SharedRef ref, QString title, ImportFormat format, Actions actions,
                                    QWidget* parent)
-    : QuorvantaDialog(std::move(title), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
+    : QuorvantaDialog(*ref, std::move(title), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
                       book_import_dialog::kWidth, parent),
       m_ref(std::move(ref)),
       m_format(format),
@@ -236,7 +236,7 @@ void BookImportDialog::buildConfigureView() {
   column->addWidget(labelledRow(theme, QStringLiteral("Book"), m_bookChoice, m_configure));
   m_bookTitle = new QLineEdit(QStringLiteral("My Book"), m_configure);
   m_bookTitle->setObjectName(QStringLiteral("importBookTitle"));
-  QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book title"), QStringLiteral("Book title"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_bookTitle, QStringLiteral("Book title"), QStringLiteral("Book title"),
                                    materialIcon(QStringLiteral("menu_book"), theme.softInk, 20, IconStyle::outlined));
   column->addWidget(m_bookTitle);
 
@@ -247,7 +247,7 @@ void BookImportDialog::buildConfigureView() {
   column->addWidget(labelledRow(theme, QStringLiteral("Draft"), m_draftChoice, m_configure));
   m_draftName = new QLineEdit(QStringLiteral("Draft 1"), m_configure);
   m_draftName->setObjectName(QStringLiteral("importDraftName"));
-  QuorvantaDialog::inputDecoration(m_draftName, QStringLiteral("Draft name"), QStringLiteral("Draft name (e.g. Draft 1)"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_draftName, QStringLiteral("Draft name"), QStringLiteral("Draft name (e.g. Draft 1)"),
                                    materialIcon(QStringLiteral("history"), theme.softInk, 20, IconStyle::outlined));
   column->addWidget(m_draftName);
 

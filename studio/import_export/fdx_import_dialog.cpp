@@ -4,6 +4,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/overlay_dialog.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ FdxImportDialog::FdxImportDialog(OnImport onImport, QString xml, QWidget* parent
     : FdxImportDialog(std::move(onImport), std::move(xml), makeActions(), parent) {}
 
 FdxImportDialog::FdxImportDialog(OnImport onImport, QString xml, Actions actions, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Import FDX"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Import FDX"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.import},
                       fdx_import_dialog::kWidth, parent),
       m_onImport(std::move(onImport)),
       m_xml(std::move(xml)),

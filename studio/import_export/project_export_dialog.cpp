@@ -89,7 +89,7 @@ ProjectExportDialog::ProjectExportDialog(state::SharedRef ref, std::optional<Pro
 
 ProjectExportDialog::ProjectExportDialog(state::SharedRef ref, std::optional<Project> project, Actions actions,
                                          QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Export Project Folder"), new QWidget,
+    : QuorvantaDialog(*ref, QStringLiteral("Export Project Folder"), new QWidget,
                       std::vector<QWidget*>{actions.cancel, actions.primary}, project_export_dialog::kWidth, parent),
       m_ref(std::move(ref)),
       m_given(std::move(project)),

@@ -57,7 +57,7 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, QWidget* pare
     : ScrivenerImportDialog(std::move(ref), makeActions(), parent) {}
 
 ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actions, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Import from Scrivener"), new QWidget,
+    : QuorvantaDialog(*ref, QStringLiteral("Import from Scrivener"), new QWidget,
                       std::vector<QWidget*>{actions.cancel, actions.import}, scrivener_import_dialog::kWidth, parent),
       m_ref(std::move(ref)),
       m_cancel(actions.cancel),
@@ -107,12 +107,12 @@ ScrivenerImportDialog::ScrivenerImportDialog(state::SharedRef ref, Actions actio
   m_bookTitle = new QLineEdit(content());
   m_bookTitle->hide();
   m_bookTitle->setObjectName(QStringLiteral("scrivenerBookTitle"));
-  QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book Title"), QStringLiteral("Enter a title for the imported book"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_bookTitle, QStringLiteral("Book Title"), QStringLiteral("Enter a title for the imported book"),
                                    materialIcon(QStringLiteral("menu_book"), theme.softInk, 20, IconStyle::outlined));
   m_draftName = new QLineEdit(QStringLiteral("Draft 1"), content());
   m_draftName->hide();
   m_draftName->setObjectName(QStringLiteral("scrivenerDraftName"));
-  QuorvantaDialog::inputDecoration(m_draftName, QStringLiteral("Draft Name"), QStringLiteral("e.g. Draft 1"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_draftName, QStringLiteral("Draft Name"), QStringLiteral("e.g. Draft 1"),
                                    materialIcon(QStringLiteral("history"), theme.softInk, 20, IconStyle::outlined));
   connect(m_bookTitle, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);
   connect(m_draftName, &QLineEdit::textChanged, this, &ScrivenerImportDialog::refresh);

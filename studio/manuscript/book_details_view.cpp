@@ -2,6 +2,7 @@
 #include "platform/text/font_size.h"
 #include "platform/text/number_text.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -436,7 +437,7 @@ QCoro::Task<void> CollaboratorRow::_remove(QPointer<CollaboratorRow> self, std::
   if (!self) co_return;
   QPointer<QWidget> window = self->window();
   const QString name = book_details_view::collaboratorDisplayName(collaborator, QStringLiteral("This collaborator"));
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref),
       self, QStringLiteral("Remove collaborator?"),
       name + QStringLiteral(" will lose access to ") + book_details_view::quoted(bookTitle) + QLatin1Char('.'),
       QStringLiteral("Remove"));
@@ -465,7 +466,7 @@ QWidget* inviteBody() {
   column->setContentsMargins(0, 0, 0, 0);
   identifier = new QLineEdit;
   identifier->setObjectName(QStringLiteral("inviteIdentifier"));
-  QuorvantaDialog::inputDecoration(identifier, QStringLiteral("Email or pen name"),
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), identifier, QStringLiteral("Email or pen name"),
                                    QStringLiteral("Their email address or exact pen name"),
                                    studioIcon(QStringLiteral("person_add")));
   column->addWidget(identifier);
@@ -500,7 +501,7 @@ QWidget* inviteBody() {
 }  // namespace book_details_view
 
 InviteCollaboratorDialog::InviteCollaboratorDialog(state::Ref& ref, Book book, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Share ") + book_details_view::quoted(book.title),
+    : QuorvantaDialog(ref, QStringLiteral("Share ") + book_details_view::quoted(book.title),
                       book_details_view::inviteBody(),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Send Invite"), [] {}, true)},

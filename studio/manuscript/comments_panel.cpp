@@ -329,7 +329,7 @@ void CommentsPanel::confirmDelete(const SceneComment& comment) {
 
 QCoro::Task<void> CommentsPanel::_delete(QPointer<CommentsPanel> self, SceneComment comment) {
   if (!self) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(self, QStringLiteral("Delete comment?"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(self->m_ref), self, QStringLiteral("Delete comment?"),
                                                      QStringLiteral("This comment will be permanently removed."));
   if (!yes || !self) co_return;
   try {

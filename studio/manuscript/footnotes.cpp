@@ -5,6 +5,7 @@
 #include "platform/richtext/rich_text_attributes.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,7 +55,7 @@ QCoro::Task<std::optional<QString>> promptFootnoteText(QWidget* anchor, QString 
   });
   cancel->setObjectName(QStringLiteral("footnoteCancel"));
   save->setObjectName(QStringLiteral("footnoteSave"));
-  dialog = new QuorvantaDialog(QStringLiteral("Footnote"), body, std::vector<QWidget*>{cancel, save});
+  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Footnote"), body, std::vector<QWidget*>{cancel, save});
   dialog->setObjectName(QStringLiteral("footnoteDialog"));
   QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
   const std::optional<QVariant> result = co_await showOverlayDialog(anchor, dialog);
@@ -108,7 +109,7 @@ void showFootnote(QWidget* anchor, const QString& text) {
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {});
   close->setObjectName(QStringLiteral("footnoteClose"));
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Footnote"), body, std::vector<QWidget*>{close});
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Footnote"), body, std::vector<QWidget*>{close});
   dialog->setObjectName(QStringLiteral("footnoteView"));
   QPointer<QuorvantaDialog> guard = dialog;
   QObject::connect(close, &QPushButton::clicked, dialog, [guard] {

@@ -1,6 +1,7 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "platform/text/font_size.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -50,7 +51,7 @@ QCoro::Task<bool> ask(QWidget* anchor, QString title, QString message, QString c
   auto* confirm = QuorvantaDialog::actionButton(confirmLabel, [] {}, true);
   auto* text = plainLabel(message);
   text->setWordWrap(true);
-  auto* dialog = new QuorvantaDialog(title, text, std::vector<QWidget*>{cancel, confirm}, 450);
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), title, text, std::vector<QWidget*>{cancel, confirm}, 450);
   QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &OverlayDialog::closeWithoutResult);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
@@ -59,11 +60,11 @@ QCoro::Task<bool> ask(QWidget* anchor, QString title, QString message, QString c
 
 QCoro::Task<std::optional<QString>> askName(QWidget* anchor) {
   auto* field = new QLineEdit;
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Snapshot name"), QStringLiteral("e.g., Before the rewrite"));
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Snapshot name"), QStringLiteral("e.g., Before the rewrite"));
   field->setObjectName(QStringLiteral("snapshotName"));
   auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false);
   auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true);
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Take Snapshot"), field, std::vector<QWidget*>{cancel, save}, 450);
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Take Snapshot"), field, std::vector<QWidget*>{cancel, save}, 450);
   QPointer<QLineEdit> guard(field);
   QObject::connect(save, &QPushButton::clicked, dialog, [dialog] { dialog->closeWith(true); });
   QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog] { dialog->closeWith(true); });
@@ -250,7 +251,7 @@ void RevisionsPanel::confirmDelete(const SceneRevision& revision) {
 
 QCoro::Task<void> RevisionsPanel::_confirmDelete(QPointer<RevisionsPanel> self, SceneRevision revision) {
   if (!self) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(self->m_ref),
       self, QStringLiteral("Delete snapshot?"),
       revisions_panel::quoted(revision.title) + QStringLiteral(" will be permanently removed."));
   if (!yes || !self) co_return;

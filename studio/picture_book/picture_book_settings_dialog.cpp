@@ -1,4 +1,5 @@
 #include "studio/picture_book/picture_book_settings_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include "export/fixed_layout/picture_book_element_data.h"
 
@@ -60,7 +61,7 @@ std::optional<PictureBookDocument> PictureBookSettingsDialog::validated(const Pi
 }
 
 PictureBookSettingsDialog::PictureBookSettingsDialog(PictureBookDocument document, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Picture book settings"), new QWidget(),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Picture book settings"), new QWidget(),
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Apply"), {}),
@@ -75,7 +76,7 @@ PictureBookSettingsDialog::PictureBookSettingsDialog(PictureBookDocument documen
   auto make = [&](const QString& label, const QString& text, const QString& hint = {}) {
     auto* edit = new QLineEdit(text, content());
     edit->setObjectName(label);
-    QuorvantaDialog::inputDecoration(edit, label, hint);
+    QuorvantaDialog::inputDecoration(theme(), edit, label, hint);
     return edit;
   };
   QLineEdit* title = make(QStringLiteral("Title"), start.title);

@@ -49,13 +49,13 @@ namespace {
 
 QCoro::Task<bool> confirmElementDelete(QPointer<QWidget> anchor) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete page element?"),
+  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete page element?"),
                                               QStringLiteral("This element will be removed from the page."));
 }
 
 QCoro::Task<bool> confirmPageDelete(QPointer<QWidget> anchor, bool hasElements) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete this page?"),
+  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete this page?"),
                                               hasElements
                                                   ? QStringLiteral("Every illustration and text block on it will be removed.")
                                                   : QStringLiteral("This page will be removed from the storybook."),
@@ -75,13 +75,13 @@ QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickImage(QPointer<QW
 
 QCoro::Task<bool> confirmAssetDelete(QPointer<QWidget> anchor, IllustrationAsset asset) {
   if (!anchor) co_return false;
-  co_return co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete illustration?"),
+  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, QStringLiteral("Delete illustration?"),
                                               asset.originalFileName + QStringLiteral(" will be removed from this project."));
 }
 
 QCoro::Task<std::optional<QString>> resolveAssetInUse(QPointer<QWidget> anchor, IllustrationAsset asset, int placements,
                                                       bool canReplace) {
-  co_return co_await askIllustrationInUse(anchor, illustrationPlacementsText(placements, asset.originalFileName),
+  co_return co_await askIllustrationInUse(QuorvantaColors::current(), anchor, illustrationPlacementsText(placements, asset.originalFileName),
                                           canReplace,
                                           {.remove = QStringLiteral("Remove placements"),
                                            .replace = QStringLiteral("Replace placements"),
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QString>> resolveAssetInUse(QPointer<QWidget> anchor, 
 
 QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(QPointer<QWidget> anchor,
                                                                 std::vector<IllustrationAsset> candidates) {
-  const std::optional<Uuid> chosen = co_await chooseReplacementIllustration(anchor, candidates, true);
+  const std::optional<Uuid> chosen = co_await chooseReplacementIllustration(QuorvantaColors::current(), anchor, candidates, true);
   if (!chosen) co_return std::nullopt;
   for (const IllustrationAsset& asset : candidates)
     if (asset.id == *chosen) co_return asset;
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<IllustrationAsset>> chooseReplacement(QPointer<QWidget
 }
 
 QCoro::Task<std::optional<QString>> askConflict(QPointer<QWidget> anchor) {
-  return askLayoutConflict(anchor,
+  return askLayoutConflict(QuorvantaColors::current(), anchor,
                            QStringLiteral("Another editor saved this picture book. Reload their version, or keep your "
                                           "local layout and overwrite it."),
                            QStringLiteral("pictureBookConflictDialog"));
@@ -193,7 +193,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   questions.resolveConflict = [anchor] { return askConflict(anchor); };
   questions.pickImage = [anchor, picker = ref.read(filePickerProvider)] { return pickImage(anchor, picker); };
   questions.confirmAssetDelete = [anchor](IllustrationAsset asset) { return confirmAssetDelete(anchor, std::move(asset)); };
-  questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(anchor, std::move(asset)); };
+  questions.askAltText = [anchor](IllustrationAsset asset) { return askIllustrationAltText(QuorvantaColors::current(), anchor, std::move(asset)); };
   questions.resolveAssetInUse = [anchor](IllustrationAsset asset, int placements, bool canReplace) {
     return resolveAssetInUse(anchor, std::move(asset), placements, canReplace);
   };

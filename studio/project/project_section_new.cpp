@@ -614,7 +614,7 @@ QCoro::Task<void> ProjectSectionNew::_delete(Project project) {
   QPointer<ProjectSectionNew> self(this);
   const std::shared_ptr<state::Ref> ref = m_ref;
   QWidget* anchor = shownCardFor(project.id);
-  const bool confirmed = co_await ConfirmDeleteDialog::run(
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(ref),
       anchor ? anchor : this, QStringLiteral("Delete Project"),
       QStringLiteral("Are you sure you want to delete \"") + project.name +
           QStringLiteral("\"? This action cannot be undone."));

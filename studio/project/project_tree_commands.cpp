@@ -20,6 +20,7 @@
 #include "studio/providers/project_tree_lists.h"
 #include "studio/theme/material_icons.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -138,7 +139,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
                                  std::function<QCoro::Task<void>()> action) {
   if (!tree) co_return;
   QPointer<SnackBarHost> host = SnackBarHost::of(tree);
-  const bool confirmed = co_await ConfirmDeleteDialog::run(tree, title, message);
+  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), tree, title, message);
   if (!confirmed) co_return;
   try {
     co_await action();
@@ -151,7 +152,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
 QCoro::Task<void> confirmThenRunReported(TreePtr tree, QString title, QString message,
                                          std::function<QCoro::Task<void>()> action) {
   if (!tree) co_return;
-  const bool confirmed = co_await ConfirmDeleteDialog::run(tree, title, message);
+  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), tree, title, message);
   if (!confirmed || !tree) co_return;
   co_await action();
 }

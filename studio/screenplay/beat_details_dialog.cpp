@@ -1,4 +1,5 @@
 #include "studio/screenplay/beat_details_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,7 @@ namespace qv {
 
 BeatDetailsDialog::BeatDetailsDialog(const QString& tag, const QString& summary, QLineEdit* tagField,
                                      QPlainTextEdit* summaryField, QWidget* content)
-    : QuorvantaDialog(QStringLiteral("Edit beat details"), content,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Edit beat details"), content,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true)}),
       m_tag(tagField),
@@ -33,7 +34,7 @@ BeatDetailsDialog* BeatDetailsDialog::make(const QString& tag, const QString& su
   auto* column = new QVBoxLayout(content);
   auto* tagField = new QLineEdit(content);
   tagField->setObjectName(QStringLiteral("beatTagField"));
-  QuorvantaDialog::inputDecoration(tagField, QStringLiteral("Beat tag"));
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), tagField, QStringLiteral("Beat tag"));
   column->addWidget(tagField);
   column->addWidget(new QLabel(QStringLiteral("Summary"), content));
   auto* summaryField = new QPlainTextEdit(content);

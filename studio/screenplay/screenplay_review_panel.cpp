@@ -406,7 +406,7 @@ int ReviewThreadRow::indent() const { return m_indent; }
 // ---- reply dialog ----
 
 ReviewReplyDialog::ReviewReplyDialog(QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Reply to comment"), new QWidget,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Reply to comment"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Reply"), [] {}, true),
@@ -449,7 +449,7 @@ QCoro::Task<std::optional<QString>> ReviewReplyDialog::show(QWidget* anchor) {
 
 ReviewRevisionDialog::ReviewRevisionDialog(std::shared_ptr<state::Ref> ref, const CreativeRevision& revision,
                                            QWidget* parent)
-    : QuorvantaDialog(revision.title, new QWidget,
+    : QuorvantaDialog(*ref, revision.title, new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Copy payload"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, true),

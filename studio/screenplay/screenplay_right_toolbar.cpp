@@ -204,7 +204,7 @@ ScreenplayRightToolbar::ScreenplayRightToolbar(state::Ref& ref, Panels panels, S
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("screenplayToolbarRailArea"));
-  m_buttons = RailColumn::fill(m_railArea,
+  m_buttons = RailColumn::fill(m_ref, m_railArea,
                                {.column = QMargins(0, 8, 0, 12), .list = QMargins(4, 0, 4, 0), .listSpacing = 4}, false)
                   ->list();
   m_buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "studio/screenplay/screenplay_title_page_dialog.h"
 
 #include "platform/richtext/document_text.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,7 @@ QLineEdit* textField(QVBoxLayout* column, const QString& name, const QString& la
                      const std::optional<QString>& value) {
   auto* field = new QLineEdit(value.value_or(QString()));
   field->setObjectName(name);
-  QuorvantaDialog::inputDecoration(field, label);
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, label);
   column->addWidget(field);
   return field;
 }
@@ -28,7 +29,7 @@ QString trimmed(const QLineEdit* field) { return trimForCounts(field->text()).to
 using namespace screenplay_title_page_dialog;
 
 ScreenplayTitlePageDialog::ScreenplayTitlePageDialog(const ScreenplayTitlePageData& initial, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Title page"), new QWidget,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Title page"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true),

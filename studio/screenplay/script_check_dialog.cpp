@@ -1,6 +1,7 @@
 #include "studio/screenplay/script_check_dialog.h"
 
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,7 +16,7 @@ QString ScriptCheckDialog::titleFor(std::size_t findings) {
 }
 
 ScriptCheckDialog::ScriptCheckDialog(std::vector<ScriptValidationIssue> issues, QWidget* parent)
-    : QuorvantaDialog(titleFor(issues.size()), new QWidget,
+    : QuorvantaDialog(QuorvantaColors::current(), titleFor(issues.size()), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false)}, 560,
                       parent) {
   setObjectName(QStringLiteral("scriptCheckDialog"));

@@ -586,7 +586,7 @@ void ScriptEditor::_deleteFocusedElement() {
 
 QCoro::Task<void> ScriptEditor::_confirmDelete(QString id) {
   QPointer<ScriptEditor> self(this);
-  const bool confirmed = co_await ConfirmDeleteDialog::run(this, QStringLiteral("Delete screenplay element?"),
+  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), this, QStringLiteral("Delete screenplay element?"),
                                                            QStringLiteral("This element will be removed from the screenplay."));
   if (!self || !confirmed) co_return;
   // The element that was focused when the command was given, wherever the focus is now.

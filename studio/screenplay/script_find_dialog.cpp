@@ -40,7 +40,7 @@ std::vector<std::size_t> ScriptFindDialog::matches(const std::vector<ScriptBlock
 }
 
 ScriptFindDialog::ScriptFindDialog(const Theme& theme, std::vector<ScriptBlock> blocks, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Find in script"), new QWidget,
+    : QuorvantaDialog(theme, QStringLiteral("Find in script"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false)}, 520,
                       parent),
       m_blocks(std::move(blocks)) {
@@ -49,7 +49,7 @@ ScriptFindDialog::ScriptFindDialog(const Theme& theme, std::vector<ScriptBlock> 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   m_search = new QLineEdit(content());
-  QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search text"), {},
+  QuorvantaDialog::inputDecoration(theme, m_search, QStringLiteral("Search text"), {},
                                    materialIcon(QStringLiteral("search"), theme.softInk, 18));
   column->addWidget(m_search);
   m_results = new QListWidget(content());

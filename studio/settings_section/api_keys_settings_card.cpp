@@ -274,7 +274,7 @@ class ApiKeyRowBase : public QWidget {
   static QCoro::Task<void> removeTask(QPointer<ApiKeyRowBase> self, state::SharedRef ref, AiPlatform platform, QString title,
                                       QString text, bool clearMessage) {
     if (!self) co_return;
-    const bool yes = co_await ConfirmDeleteDialog::run(self, title, text, QStringLiteral("Remove"));
+    const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), self, title, text, QStringLiteral("Remove"));
     if (!yes || !self) co_return;
     if (clearMessage) self->setMessage(std::nullopt);
     self->setBusy(true);

@@ -10,6 +10,7 @@
 #include "studio/settings_section/backup_card_style.h"
 #include "studio/settings_section/backup_schedule_texts.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QFrame>
@@ -25,13 +26,13 @@
 namespace qv {
 
 BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New folder"), new QLineEdit,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("New folder"), new QLineEdit,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Create"), [] {}, true)},
                       400, parent) {
   auto* field = static_cast<QLineEdit*>(content());
   field->setObjectName(QStringLiteral("backupFolderName"));
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
+  QuorvantaDialog::inputDecoration(theme(), field, QStringLiteral("Folder name"), QStringLiteral("Folder name"));
   for (QPushButton* b : findChildren<QPushButton*>()) {
     if (b->property("actionKind").toString() == u"primary")
       connect(b, &QPushButton::clicked, this, [this, field] { closeWith(field->text().trimmed()); });
@@ -51,7 +52,7 @@ QCoro::Task<std::optional<QString>> askBackupFolderName(QWidget* anchor) {
 }
 
 BackupFolderPickerDialog::BackupFolderPickerDialog(state::Ref& ref, Uuid connectionId, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Choose a destination folder"), new QWidget,
+    : QuorvantaDialog(ref, QStringLiteral("Choose a destination folder"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Use root folder"), [] {}, true)},
                       420 + 48, parent),

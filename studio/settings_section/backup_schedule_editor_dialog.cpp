@@ -71,7 +71,7 @@ using namespace backup_schedule_editor_dialog;
 BackupScheduleEditorDialog::BackupScheduleEditorDialog(state::Ref& ref,
                                                        std::vector<CloudStorageConnectionStatus> accounts,
                                                        std::optional<BackupSchedule> schedule, QWidget* parent)
-    : QuorvantaDialog(schedule ? QStringLiteral("Edit backup schedule") : QStringLiteral("New backup schedule"),
+    : QuorvantaDialog(ref, schedule ? QStringLiteral("Edit backup schedule") : QStringLiteral("New backup schedule"),
                       new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {}, true)},

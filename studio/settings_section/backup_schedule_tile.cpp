@@ -170,7 +170,7 @@ QCoro::Task<void> BackupScheduleTile::runNowFlow(QPointer<BackupScheduleTile> ti
 }
 
 QCoro::Task<void> BackupScheduleTile::deleteFlow(QPointer<BackupScheduleTile> tile, state::SharedRef ref, Uuid scheduleId) {
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref),
       tile, QStringLiteral("Delete backup schedule?"),
       QStringLiteral("The schedule and its run history are removed. Files already backed up are not deleted."));
   if (!yes || !tile) co_return;

@@ -274,7 +274,7 @@ QCoro::Task<void> BackupSettingsCard::connectFlow(QPointer<BackupSettingsCard> c
 QCoro::Task<void> BackupSettingsCard::disconnectFlow(QPointer<BackupSettingsCard> card, state::SharedRef ref,
                                                      CloudStorageConnectionStatus account) {
   const QString name = cloudStorageDisplayName(account.provider);
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref),
       card, QStringLiteral("Disconnect ") + name + QStringLiteral("?"),
       QStringLiteral("Any backup schedules using this account will also be removed. Files already backed up are not "
                      "deleted."),

@@ -137,7 +137,7 @@ _CreateBlogView::_CreateBlogView(state::Ref& ref, QWidget* parent) : QWidget(par
   column->addWidget(line);
   m_title = new QLineEdit(card);
   m_title->setObjectName(QStringLiteral("blogTitleField"));
-  QuorvantaDialog::inputDecoration(m_title, QStringLiteral("Blog Title"), QStringLiteral("My Writing Journey"));
+  QuorvantaDialog::inputDecoration(ref, m_title, QStringLiteral("Blog Title"), QStringLiteral("My Writing Journey"));
   column->addWidget(plain(QStringLiteral("Blog Title"), card));
   column->addWidget(m_title);
   column->addWidget(plain(QStringLiteral("Description (optional)"), card));
@@ -218,14 +218,14 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
   titleColumn->addWidget(plain(QStringLiteral("Blog Title"), card));
   m_title = new QLineEdit(m_blog.title, card);
   m_title->setObjectName(QStringLiteral("blogTitleField"));
-  QuorvantaDialog::inputDecoration(m_title, QStringLiteral("Blog Title"), QStringLiteral("My Writing Journey"));
+  QuorvantaDialog::inputDecoration(ref, m_title, QStringLiteral("Blog Title"), QStringLiteral("My Writing Journey"));
   titleColumn->addWidget(m_title);
   fields->addLayout(titleColumn, 1);
   auto* slugColumn = new QVBoxLayout;
   slugColumn->addWidget(plain(QStringLiteral("URL Slug"), card));
   m_slug = new QLineEdit(m_blog.slug, card);
   m_slug->setObjectName(QStringLiteral("blogSlugField"));
-  QuorvantaDialog::inputDecoration(m_slug, QStringLiteral("URL Slug"), QStringLiteral("my-writing-journey"));
+  QuorvantaDialog::inputDecoration(ref, m_slug, QStringLiteral("URL Slug"), QStringLiteral("my-writing-journey"));
   slugColumn->addWidget(m_slug);
   fields->addLayout(slugColumn, 1);
   cardColumn->addLayout(fields);
@@ -338,7 +338,7 @@ QCoro::Task<void> _BlogManagementView::_newPost(QPointer<_BlogManagementView> se
 
 QCoro::Task<void> _BlogManagementView::_delete(QPointer<QWidget> anchor, state::SharedRef ref, BlogPost post) {
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref),
       anchor, QStringLiteral("Delete Post"),
       QStringLiteral("Delete \"%1\"? This cannot be undone.").arg(post.title));
   if (!yes) co_return;

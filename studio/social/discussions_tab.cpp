@@ -440,7 +440,7 @@ DiscussionsTab::DiscussionsTab(state::SharedRef ref, DiscussionAvatarMaker avata
   searchRow->setSpacing(8);
   m_search = new QLineEdit(searchBar);
   m_search->setObjectName(QStringLiteral("discussionSearch"));
-  QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search posts…"), QStringLiteral("Search posts…"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_search, QStringLiteral("Search posts…"), QStringLiteral("Search posts…"),
                                    materialIcon(QStringLiteral("search"), theme.softInk, 18));
   searchRow->addWidget(m_search, 1);
   m_postButton = new QPushButton(materialIcon(QStringLiteral("edit"), Qt::white, 16), QStringLiteral("Post"), searchBar);

@@ -80,7 +80,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, QWidget* par
     : _NewPostDialog(std::move(ref), authorId, makeActions(), parent) {}
 
 _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions actions, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New Post"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.submit},
+    : QuorvantaDialog(*ref, QStringLiteral("New Post"), new QWidget, std::vector<QWidget*>{actions.cancel, actions.submit},
                       kWidth, parent),
       m_ref(std::move(ref)),
       m_authorId(authorId),
@@ -109,7 +109,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions acti
   column->addWidget(note);
 
   m_title = new QLineEdit;
-  QuorvantaDialog::inputDecoration(m_title, QStringLiteral("Title"), QStringLiteral("What's your post about?"));
+  QuorvantaDialog::inputDecoration(*m_ref, m_title, QStringLiteral("Title"), QStringLiteral("What's your post about?"));
   column->addWidget(labelled(QStringLiteral("Title"), m_title, content()));
 
   m_body = new QPlainTextEdit;
@@ -121,7 +121,7 @@ _NewPostDialog::_NewPostDialog(state::SharedRef ref, Uuid authorId, Actions acti
   column->addWidget(labelled(QStringLiteral("Body"), m_body, content()));
 
   m_tags = new QLineEdit;
-  QuorvantaDialog::inputDecoration(m_tags, QStringLiteral("Tags"), QStringLiteral("fantasy, worldbuilding, writing-tips"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_tags, QStringLiteral("Tags"), QStringLiteral("fantasy, worldbuilding, writing-tips"),
                                    materialIcon(QStringLiteral("sell"), theme.softInk, 18, IconStyle::outlined));
   column->addWidget(labelled(QStringLiteral("Tags"), m_tags, content()));
   m_title->setFocus();

@@ -890,7 +890,7 @@ void CoverArtGeneratorScreen::deleteEntry(const CoverArtGeneratorHistory& entry)
 }
 
 QCoro::Task<void> CoverArtGeneratorScreen::_deleteHistory(QPointer<CoverArtGeneratorScreen> self, CoverArtGeneratorHistory entry) {
-  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(self, QStringLiteral("Delete history entry?"),
+  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(themeOf(self->m_ref), self, QStringLiteral("Delete history entry?"),
                                                       QStringLiteral("This generated-cover history entry will be permanently removed."));
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !self) co_return;

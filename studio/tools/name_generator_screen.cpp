@@ -581,7 +581,7 @@ void NameGeneratorScreen::deleteEntry(const NameGeneratorHistory& entry) {
 }
 
 QCoro::Task<void> NameGeneratorScreen::_delete(QPointer<NameGeneratorScreen> self, NameGeneratorHistory entry) {
-  const bool confirmed = co_await ConfirmDeleteDialog::run(
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(self->m_ref),
       self, QStringLiteral("Delete history entry?"),
       QStringLiteral("This generated-name history entry will be permanently removed."));
   if (!confirmed || !self) co_return;

@@ -1,6 +1,7 @@
 #include "studio/writing_tools/goals_panel.h"
 #include "platform/text/font_size.h"
 #include "studio/providers/theme_provider.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/clock.h"
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* anchor, QDate initial, QDate
     if (dialog) dialog->closeWith(QVariant(calendar->selectedDate()));
   });
   ok->setObjectName(QStringLiteral("deadlineDateOk"));
-  dialog = new QuorvantaDialog(QStringLiteral("Target completion date"), body, std::vector<QWidget*>{cancel, ok}, 380);
+  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Target completion date"), body, std::vector<QWidget*>{cancel, ok}, 380);
   dialog->setObjectName(QStringLiteral("deadlineDateDialog"));
   const auto result = co_await showOverlayDialog(anchor, dialog);
   if (!result || !result->canConvert<QDate>()) co_return std::nullopt;
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* anchor, QDate initial, QDate
 QCoro::Task<std::optional<std::int64_t>> askTarget(QWidget* anchor, std::int64_t initial) {
   auto* field = new QLineEdit;
   field->setObjectName(QStringLiteral("deadlineTargetField"));
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Target word count"), QStringLiteral("e.g. 80000"));
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Target word count"), QStringLiteral("e.g. 80000"));
   field->setText(QString::number(initial));
   QPointer<QuorvantaDialog> dialog;
   auto save = [&dialog, field] {
@@ -108,7 +109,7 @@ QCoro::Task<std::optional<std::int64_t>> askTarget(QWidget* anchor, std::int64_t
   auto* saveButton = QuorvantaDialog::actionButton(QStringLiteral("Save"), save);
   saveButton->setObjectName(QStringLiteral("deadlineTargetSave"));
   QObject::connect(field, &QLineEdit::returnPressed, field, save);
-  dialog = new QuorvantaDialog(QStringLiteral("Target word count"), field, std::vector<QWidget*>{cancel, saveButton}, 360);
+  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Target word count"), field, std::vector<QWidget*>{cancel, saveButton}, 360);
   dialog->setObjectName(QStringLiteral("deadlineTargetDialog"));
   field->setFocus();
   const auto result = co_await showOverlayDialog(anchor, dialog);

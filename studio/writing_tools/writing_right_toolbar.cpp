@@ -562,8 +562,8 @@ void WritingRightToolbar::_build() {
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("writingToolbarRailArea"));
-  RailColumn* column =
-      RailColumn::fill(m_railArea, {.column = QMargins(0, 8, 0, 12), .columnSpacing = 6, .listSpacing = 6}, false);
+  RailColumn* column = RailColumn::fill(
+      m_ref, m_railArea, {.column = QMargins(0, 8, 0, 12), .columnSpacing = 6, .listSpacing = 6}, false);
   column->setObjectName(QStringLiteral("writingToolbarRailColumn"));
   QVBoxLayout* columnLayout = column->columnLayout();
   QVBoxLayout* listLayout = column->list();

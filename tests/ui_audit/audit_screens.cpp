@@ -32,6 +32,7 @@
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "studio/settings_section/backup_schedule_editor_dialog.h"
 #include "studio/social/discussions_tab_new_post.h"
@@ -124,8 +125,8 @@ Team auditTeam() {
 const std::vector<DialogRow>& dialogRows() {
   static const std::vector<DialogRow> rows{
       {"ConfirmDeleteDialog",
-       [](AuditStudio&) {
-         return new ConfirmDeleteDialog(QStringLiteral("Delete chapter"),
+       [](AuditStudio& s) {
+         return new ConfirmDeleteDialog(themeOf(s.ref()), QStringLiteral("Delete chapter"),
                                         QStringLiteral("Delete “Chapter 1” and its scenes? This cannot be undone."));
        }},
       {"CoverComposerDialog",

@@ -13,6 +13,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/task_providers.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ QWidget* conflictBody(const QString& text) {
 }  // namespace
 
 SyncConflictDialog::SyncConflictDialog(const QString& text, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Sync Conflict"), conflictBody(text),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Sync Conflict"), conflictBody(text),
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Use server version"), [] {}, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Keep my offline changes"), [] {}, true)},

@@ -2,6 +2,7 @@
 
 #include "studio/components/markdown_view.h"
 #include "studio/components/banners/update_banner_content.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QPushButton>
 
@@ -25,7 +26,7 @@ MarkdownView* releaseNotesView(const QString& releaseNotes, UrlOpener& opener, i
 
 ReleaseNotesDialog::ReleaseNotesDialog(const QString& version, const QString& releaseNotes, UrlOpener& opener,
                                        int maxContentWidth, QWidget* parent)
-    : QuorvantaDialog(releaseNotesTitle(version), releaseNotesView(releaseNotes, opener, maxContentWidth),
+    : QuorvantaDialog(QuorvantaColors::current(), releaseNotesTitle(version), releaseNotesView(releaseNotes, opener, maxContentWidth),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {})},
                       maxContentWidth + kBodyPadding, parent) {
   setObjectName(QStringLiteral("releaseNotesDialog"));

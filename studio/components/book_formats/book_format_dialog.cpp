@@ -53,7 +53,7 @@ BookFormatDialog::BookFormatDialog(state::Ref& ref, Book book, QWidget* parent)
                        parent) {}
 
 BookFormatDialog::BookFormatDialog(state::Ref& ref, Book book, Parts parts, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Formatting Theme — ") + book.title, parts.content,
+    : QuorvantaDialog(ref, QStringLiteral("Formatting Theme — ") + book.title, parts.content,
                       std::vector<QWidget*>{parts.cancel, parts.assign}, 520, parent),
       m_ref(ref.shared_from_this()),
       m_book(std::move(book)),
@@ -194,7 +194,7 @@ void BookFormatDialog::_delete(const BookFormat& format) {
 }
 
 QCoro::Task<void> BookFormatDialog::runDelete(QPointer<BookFormatDialog> self, state::SharedRef ref, BookFormat format) {
-  const bool confirmed = co_await ConfirmDeleteDialog::run(
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(ref),
       self, QStringLiteral("Delete formatting theme?"),
       QStringLiteral("\"%1\" will be permanently removed.").arg(format.name), QStringLiteral("Delete"));
   if (!confirmed || !self) co_return;

@@ -54,7 +54,7 @@ QString sharedFormatSummary(const BookFormat& format) {
 }
 
 SharedFormatsGallery::SharedFormatsGallery(state::Ref& ref, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Shared Formatting Themes"), new QWidget,
+    : QuorvantaDialog(ref, QStringLiteral("Shared Formatting Themes"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Done"), [] {}, false)}, 680,
                       parent),
       m_ref(ref.shared_from_this()) {
@@ -67,7 +67,7 @@ SharedFormatsGallery::SharedFormatsGallery(state::Ref& ref, QWidget* parent)
   auto* searchRow = new QHBoxLayout;
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("sharedFormatsSearch"));
-  QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
+  QuorvantaDialog::inputDecoration(ref, m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
                                    materialIcon(QStringLiteral("search"), themeOf(m_ref).softInk, 18));
   connect(m_search, &QLineEdit::returnPressed, this, [this] { _search(); });
   searchRow->addWidget(m_search, 1);

@@ -3,6 +3,7 @@
 #include "platform/async/user_action.h"
 #include "studio/components/elided_label.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +30,11 @@ QPushButton* actionOfKind(QWidget* dialog, const char* kind) {
 }  // namespace
 
 CanvasNameDialog::CanvasNameDialog(Texts texts, QWidget* parent)
-    : QuorvantaDialog(texts.title, new QWidget, actionPair(texts.primary), texts.width, parent), m_texts(std::move(texts)) {
+    : QuorvantaDialog(QuorvantaColors::current(), texts.title, new QWidget, actionPair(texts.primary), texts.width, parent), m_texts(std::move(texts)) {
   m_layout = new QVBoxLayout(content());
   m_name = new QLineEdit(content());
   m_name->setObjectName(m_texts.fieldName);
-  QuorvantaDialog::inputDecoration(m_name, m_texts.fieldLabel, m_texts.fieldHint);
+  QuorvantaDialog::inputDecoration(theme(), m_name, m_texts.fieldLabel, m_texts.fieldHint);
   if (m_texts.currentName) m_name->setText(m_texts.currentName());
   m_error = new QLabel(content());
   m_error->setObjectName(m_texts.errorName);

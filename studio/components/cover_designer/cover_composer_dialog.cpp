@@ -13,6 +13,7 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,7 +140,7 @@ QSize CoverComposerDialog::contentSize(int screenHeight) { return {1260, std::cl
 
 CoverComposerDialog::CoverComposerDialog(CoverComposerDialogInput input, std::function<QString()> newId,
                                          QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Cover Designer"), new QWidget, actionsFor(this, input.initialComposition.has_value()),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Cover Designer"), new QWidget, actionsFor(this, input.initialComposition.has_value()),
                       1320, parent),
       m_input(std::move(input)),
       m_result(std::make_shared<std::optional<CoverComposerEditResult>>()) {
@@ -201,7 +202,7 @@ CoverComposerDialog::Field* CoverComposerDialog::addField(QVBoxLayout* into, con
   auto* caption = new QLabel(label);
   field->edit = new QLineEdit;
   field->edit->setObjectName(key);
-  QuorvantaDialog::inputDecoration(field->edit, label);
+  QuorvantaDialog::inputDecoration(theme(), field->edit, label);
   field->error = new QLabel;
   field->error->setProperty("textRole", QStringLiteral("error"));
   field->error->hide();
@@ -524,7 +525,7 @@ void CoverComposerDialog::showTemplates(bool shown) {
 QCoro::Task<void> CoverComposerDialog::applyTemplateSelection(CoverTemplateSelection selection) {
   const QPointer<CoverComposerDialog> self(this);
   if (!m_controller->isUntouchedStarter()) {
-    QCoro::Task<bool> asking = ConfirmDeleteDialog::ask(
+    QCoro::Task<bool> asking = ConfirmDeleteDialog::ask(theme(),
         this, QStringLiteral("Replace cover design?"),
         QStringLiteral("This will replace all visual elements and surface colors on your cover. You can undo this "
                        "change."),
@@ -696,7 +697,7 @@ void CoverComposerDialog::apply() {
 
 QCoro::Task<void> CoverComposerDialog::removeCover() {
   const QPointer<CoverComposerDialog> self(this);
-  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(
+  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(theme(),
       this, QStringLiteral("Remove this print cover?"),
       QStringLiteral("The saved composition will be removed. Existing generated cover images remain available until "
                      "you save a replacement."),

@@ -6,6 +6,7 @@
 #include "studio/components/cover_designer/cover_number_fields.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/material_icons.h"
 
@@ -353,7 +354,7 @@ CoverElementInspector::Field* CoverElementInspector::addTextField(
   column->addWidget(new QLabel(label));
   field->edit = new QLineEdit(value);
   field->edit->setObjectName(key);
-  QuorvantaDialog::inputDecoration(field->edit, label);
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field->edit, label);
   field->error = coverFieldErrorLabel();
   field->check = std::move(check);
   column->addWidget(field->edit);

@@ -4,6 +4,7 @@
 #include "studio/components/cover_designer/cover_composer_controller.h"
 #include "studio/components/cover_designer/cover_number_text.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QLabel>
@@ -48,7 +49,7 @@ CoverNumberField::CoverNumberField(CoverComposerController* controller, QString 
   m_edit = new QLineEdit(m_shown, this);
   if (!key.isEmpty()) m_edit->setObjectName(key);
   m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QuorvantaDialog::inputDecoration(m_edit, label);
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), m_edit, label);
   column->addWidget(m_edit);
   m_error = coverFieldErrorLabel();
   m_error->setParent(this);

@@ -28,7 +28,7 @@ QString textOf(const std::exception& error) {
 }  // namespace cover_operation_dialog
 
 CoverOperationDialog::CoverOperationDialog(const QString& title, Operation operation, QWidget* parent)
-    : QuorvantaDialog(title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
+    : QuorvantaDialog(QuorvantaColors::current(), title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
   auto* layout = new QVBoxLayout(content());
   auto* working = new QHBoxLayout;
   working->setSpacing(12);

@@ -123,7 +123,7 @@ std::optional<std::int64_t> readCreativeTarget(const QString& text) {
 }
 
 CreativeProgressTargetsDialog::CreativeProgressTargetsDialog(const CreativeProgressSnapshot& snapshot, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Progress targets"), new QWidget, std::nullopt, 420, parent),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Progress targets"), new QWidget, std::nullopt, 420, parent),
       m_unitKind(snapshot.unitKind),
       m_result(std::make_shared<std::optional<CreativeTargetValues>>()) {
   setObjectName(QStringLiteral("creativeProgressTargetsDialog"));
@@ -139,7 +139,7 @@ CreativeProgressTargetsDialog::CreativeProgressTargetsDialog(const CreativeProgr
   };
   column->addWidget(new QLabel(QStringLiteral("Word target"), content()));
   m_word = numberField(snapshot.wordTarget, QStringLiteral("creative-progress-word-target"));
-  QuorvantaDialog::inputDecoration(m_word, QStringLiteral("Word target"));
+  QuorvantaDialog::inputDecoration(theme(), m_word, QStringLiteral("Word target"));
   column->addWidget(m_word);
   if (snapshot.documentType == CreativeDocumentType::comicBook) {
     column->addWidget(new QLabel(QStringLiteral("Unit"), content()));
@@ -177,7 +177,7 @@ void CreativeProgressTargetsDialog::setUnitKind(CreativeUnitKind kind) {
   // The unit kind's member name followed by " target".
   const QString label = creativeUnitWord(kind) + QStringLiteral(" target");
   m_unitLabel->setText(label);
-  QuorvantaDialog::inputDecoration(m_unit, label);
+  QuorvantaDialog::inputDecoration(theme(), m_unit, label);
 }
 
 CreativeTargetValues CreativeProgressTargetsDialog::values() const {

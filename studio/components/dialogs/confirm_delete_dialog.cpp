@@ -17,9 +17,9 @@ QLabel* confirmMessageLabel(const QString& message) {
 
 }  // namespace
 
-ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& message, const QString& confirmLabel,
-                                         QWidget* parent, bool destructive)
-    : QuorvantaDialog(title, confirmMessageLabel(message),
+ConfirmDeleteDialog::ConfirmDeleteDialog(const Theme& theme, const QString& title, const QString& message,
+                                         const QString& confirmLabel, QWidget* parent, bool destructive)
+    : QuorvantaDialog(theme, title, confirmMessageLabel(message),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(confirmLabel, [] {}, true)},
                       450, parent) {
@@ -42,9 +42,10 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const QString& title, const QString& me
 
 namespace {
 
-QCoro::Task<bool> askWith(QWidget* anchor, QString title, QString message, QString confirmLabel, bool destructive) {
+QCoro::Task<bool> askWith(Theme theme, QWidget* anchor, QString title, QString message, QString confirmLabel,
+                          bool destructive) {
   if (!anchor) co_return false;
-  auto* dialog = new ConfirmDeleteDialog(title, message, confirmLabel, nullptr, destructive);
+  auto* dialog = new ConfirmDeleteDialog(theme, title, message, confirmLabel, nullptr, destructive);
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
   co_return answer.has_value() && answer->toBool();
@@ -52,21 +53,24 @@ QCoro::Task<bool> askWith(QWidget* anchor, QString title, QString message, QStri
 
 }  // namespace
 
-QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, QString title, QString message, QString confirmLabel) {
-  return askWith(anchor, std::move(title), std::move(message), std::move(confirmLabel), true);
+QCoro::Task<bool> ConfirmDeleteDialog::run(Theme theme, QWidget* anchor, QString title, QString message,
+                                           QString confirmLabel) {
+  return askWith(std::move(theme), anchor, std::move(title), std::move(message), std::move(confirmLabel), true);
 }
 
-QCoro::Task<bool> ConfirmDeleteDialog::ask(QWidget* anchor, QString title, QString message, QString confirmLabel) {
-  return askWith(anchor, std::move(title), std::move(message), std::move(confirmLabel), false);
+QCoro::Task<bool> ConfirmDeleteDialog::ask(Theme theme, QWidget* anchor, QString title, QString message,
+                                           QString confirmLabel) {
+  return askWith(std::move(theme), anchor, std::move(title), std::move(message), std::move(confirmLabel), false);
 }
 
 }  // namespace qv
 
 namespace qv {
 
-QCoro::Task<bool> ConfirmDeleteDialog::run(QWidget* anchor, std::function<QCoro::Task<void>()> action, QString title,
-                                           QString message, QString confirmLabel) {
-  QCoro::Task<bool> asking = run(anchor, std::move(title), std::move(message), std::move(confirmLabel));
+QCoro::Task<bool> ConfirmDeleteDialog::run(Theme theme, QWidget* anchor, std::function<QCoro::Task<void>()> action,
+                                           QString title, QString message, QString confirmLabel) {
+  QCoro::Task<bool> asking =
+      run(std::move(theme), anchor, std::move(title), std::move(message), std::move(confirmLabel));
   if (!co_await std::move(asking)) co_return false;
   if (action) co_await action();
   co_return true;

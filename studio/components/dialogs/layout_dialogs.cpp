@@ -46,20 +46,23 @@ QCoro::Task<std::optional<QString>> textAnswer(QPointer<QWidget> anchor, Quorvan
 
 using namespace layout_dialogs;
 
-QCoro::Task<std::optional<QString>> askLayoutConflict(QPointer<QWidget> anchor, QString message, QString objectName) {
+QCoro::Task<std::optional<QString>> askLayoutConflict(Theme theme, QPointer<QWidget> anchor, QString message,
+                                                      QString objectName) {
   if (!anchor) co_return std::nullopt;
   const auto slot = std::make_shared<QPointer<QuorvantaDialog>>();
   std::vector<QWidget*> actions{
       QuorvantaDialog::actionButton(QStringLiteral("Cancel"), answer(slot, std::nullopt), false),
       QuorvantaDialog::actionButton(QStringLiteral("Reload latest"), answer(slot, QStringLiteral("reload")), false),
       QuorvantaDialog::actionButton(QStringLiteral("Keep my changes"), answer(slot, QStringLiteral("overwrite")))};
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Resolve editing conflict"), plainText(message), actions, 460);
+  auto* dialog =
+      new QuorvantaDialog(theme, QStringLiteral("Resolve editing conflict"), plainText(message), actions, 460);
   dialog->setObjectName(objectName);
   *slot = dialog;
   co_return co_await textAnswer(anchor, dialog);
 }
 
-QCoro::Task<std::optional<QString>> askIllustrationAltText(QPointer<QWidget> anchor, IllustrationAsset asset) {
+QCoro::Task<std::optional<QString>> askIllustrationAltText(Theme theme, QPointer<QWidget> anchor,
+                                                           IllustrationAsset asset) {
   if (!anchor) co_return std::nullopt;
   auto* field = new QPlainTextEdit();
   field->setObjectName(QStringLiteral("illustrationAltText"));
@@ -75,7 +78,7 @@ QCoro::Task<std::optional<QString>> askIllustrationAltText(QPointer<QWidget> anc
                                 QuorvantaDialog::actionButton(QStringLiteral("Save alt text"), [slot, text] {
                                   if (*slot && text) (*slot)->closeWith(text->toPlainText());
                                 })};
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Illustration alt text"), field, actions, 460);
+  auto* dialog = new QuorvantaDialog(theme, QStringLiteral("Illustration alt text"), field, actions, 460);
   dialog->setObjectName(QStringLiteral("illustrationAltTextDialog"));
   *slot = dialog;
   field->setFocus();
@@ -96,8 +99,8 @@ QString illustrationPlacementsText(int count, const QString& fileName) {
       .arg(fileName);
 }
 
-QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> anchor, QString message, bool canReplace,
-                                                         IllustrationInUseButtons buttons) {
+QCoro::Task<std::optional<QString>> askIllustrationInUse(Theme theme, QPointer<QWidget> anchor, QString message,
+                                                         bool canReplace, IllustrationInUseButtons buttons) {
   if (!anchor) co_return std::nullopt;
   const auto slot = std::make_shared<QPointer<QuorvantaDialog>>();
   std::vector<QWidget*> actions{
@@ -109,13 +112,13 @@ QCoro::Task<std::optional<QString>> askIllustrationInUse(QPointer<QWidget> ancho
     replace->setEnabled(canReplace);
     actions.push_back(replace);
   }
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Illustration is in use"), plainText(message), actions, 520);
+  auto* dialog = new QuorvantaDialog(theme, QStringLiteral("Illustration is in use"), plainText(message), actions, 520);
   dialog->setObjectName(QStringLiteral("illustrationInUseDialog"));
   *slot = dialog;
   co_return co_await textAnswer(anchor, dialog);
 }
 
-QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(QPointer<QWidget> anchor,
+QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(Theme theme, QPointer<QWidget> anchor,
                                                                std::vector<IllustrationAsset> candidates,
                                                                bool withPixelSize) {
   if (!anchor) co_return std::nullopt;
@@ -132,7 +135,7 @@ QCoro::Task<std::optional<Uuid>> chooseReplacementIllustration(QPointer<QWidget>
     option->setParent(list);
     column->addWidget(option);
   }
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Choose replacement"), list, std::nullopt, 420);
+  auto* dialog = new QuorvantaDialog(theme, QStringLiteral("Choose replacement"), list, std::nullopt, 420);
   dialog->setObjectName(QStringLiteral("chooseReplacementDialog"));
   *slot = dialog;
   const std::optional<QString> chosen = co_await textAnswer(anchor, dialog);

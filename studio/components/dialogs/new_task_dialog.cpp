@@ -92,7 +92,7 @@ QWidget* taskDescriptionArea(state::Ref& ref, const QStringList& toolbarKeys, Ri
 
 NewTaskDialog::NewTaskDialog(state::Ref& ref, QWidget* parent) : EntityDialog(ref, QStringLiteral("New Task"), 700, parent) {
   setObjectName(QStringLiteral("newTaskDialog"));
-  m_title = addField(QStringLiteral("Task Title"), QString(), entityFieldIcon(QStringLiteral("task_alt")), QString(), false);
+  m_title = addField(QStringLiteral("Task Title"), QString(), entityFieldIcon(theme(), QStringLiteral("task_alt")), QString(), false);
   // A title of blanks only is no title.
   m_title->setRule([](const QString& text) -> std::optional<QString> {
     if (text.trimmed().isEmpty()) return QStringLiteral("Required");

@@ -42,7 +42,7 @@ using namespace planning_name_dialogs;
 NewNoteDialog::NewNoteDialog(state::Ref& ref, Uuid projectId, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("New Note"), 450, parent), m_projectId(projectId) {
   m_name = addField(QStringLiteral("Note Name"), QStringLiteral("e.g., Research Snippets"),
-                    entityFieldIcon(QStringLiteral("sticky_note_2")));
+                    entityFieldIcon(theme(), QStringLiteral("sticky_note_2")));
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Create"), false);
   focusOnOpen(m_name->edit());
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<Note>> NewNoteDialog::show(QWidget* anchor, state::Sha
 RenameNoteDialog::RenameNoteDialog(state::Ref& ref, Note note, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("Rename Note"), 450, parent), m_note(std::move(note)) {
   m_name = addField(QStringLiteral("Note Name"), QStringLiteral("e.g., Research Snippets"),
-                    entityFieldIcon(QStringLiteral("sticky_note_2")), m_note.name);
+                    entityFieldIcon(theme(), QStringLiteral("sticky_note_2")), m_note.name);
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Rename"), false, CancelResult::falseValue);
   focusOnOpen(m_name->edit());
@@ -96,7 +96,7 @@ QCoro::Task<std::optional<bool>> RenameNoteDialog::show(QWidget* anchor, state::
 NewPlanningFolderDialog::NewPlanningFolderDialog(state::Ref& ref, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("New Folder"), 450, parent) {
   m_name = addField(QStringLiteral("Folder Name"), QStringLiteral("e.g., Act One"),
-                    entityFieldIcon(QStringLiteral("create_new_folder")));
+                    entityFieldIcon(theme(), QStringLiteral("create_new_folder")));
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Create Folder"), true);
   focusOnOpen(m_name->edit());
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<QString>> NewPlanningFolderDialog::show(QWidget* ancho
 RenamePlanningFolderDialog::RenamePlanningFolderDialog(state::Ref& ref, PlanningFolder folder, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("Rename Folder"), 450, parent), m_folder(std::move(folder)) {
   m_name = addField(QStringLiteral("Folder Name"), QStringLiteral("e.g., Act One"),
-                    entityFieldIcon(QStringLiteral("folder")), m_folder.name);
+                    entityFieldIcon(theme(), QStringLiteral("folder")), m_folder.name);
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Rename"), false, CancelResult::falseValue);
   focusOnOpen(m_name->edit());

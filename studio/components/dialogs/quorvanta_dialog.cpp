@@ -1,8 +1,9 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
 #include "studio/components/busy_ring.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -27,11 +28,11 @@ constexpr qreal kCardRadius = 16;
 // whatever style sheet is (or is not) in force.
 class DialogSurface : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit DialogSurface(QuorvantaDialog* dialog) : QWidget(dialog), m_dialog(dialog) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(m_dialog->theme());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor border = theme.onSurface;
@@ -40,6 +41,9 @@ class DialogSurface : public QWidget {
     painter.setBrush(theme.dialogBackground);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
   }
+
+ private:
+  QuorvantaDialog* m_dialog;
 };
 
 constexpr int kWindowVerticalMargin = 80;
@@ -47,9 +51,23 @@ constexpr int kBodyReserve = 300;
 constexpr int kBodyMinimumLimit = 200;
 }  // namespace
 
-QuorvantaDialog::QuorvantaDialog(QString title, QWidget* content, std::optional<std::vector<QWidget*>> actions,
-                                 int width, QWidget* parent)
-    : OverlayDialog(parent), m_preferredWidth(width), m_content(content) {
+QuorvantaDialog::QuorvantaDialog(state::Ref& ref, QString title, QWidget* content,
+                                 std::optional<std::vector<QWidget*>> actions, int width, QWidget* parent)
+    : QuorvantaDialog(ref.shared_from_this(), Theme::classic(), std::move(title), content, std::move(actions), width,
+                      parent) {}
+
+QuorvantaDialog::QuorvantaDialog(const Theme& theme, QString title, QWidget* content,
+                                 std::optional<std::vector<QWidget*>> actions, int width, QWidget* parent)
+    : QuorvantaDialog(nullptr, theme, std::move(title), content, std::move(actions), width, parent) {}
+
+QuorvantaDialog::QuorvantaDialog(std::shared_ptr<state::Ref> ref, const Theme& fixedTheme, QString title,
+                                 QWidget* content, std::optional<std::vector<QWidget*>> actions, int width,
+                                 QWidget* parent)
+    : OverlayDialog(parent),
+      m_ref(std::move(ref)),
+      m_fixedTheme(fixedTheme),
+      m_preferredWidth(width),
+      m_content(content) {
   setObjectName(QStringLiteral("quorvantaDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(this);
@@ -141,21 +159,21 @@ QPushButton* QuorvantaDialog::actionButton(const QString& label, std::function<v
 
 namespace {
 
-QString themedFieldSheet() {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+QString themedFieldSheet(const Theme& served) {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                         " padding: %4px %5px; }"
                         "QLineEdit:focus { border: 2px solid %6; padding: %7px %8px; }")
       .arg(cssColor(theme.surface), cssColor(theme.ink), cssColor(theme.ink, 0.12))
-      .arg(scaled(13))
-      .arg(scaled(15))
+      .arg(served.scaled(13))
+      .arg(served.scaled(15))
       .arg(cssColor(theme.primary))
-      .arg(scaled(12))
-      .arg(scaled(14));
+      .arg(served.scaled(12))
+      .arg(served.scaled(14));
 }
 
 // Keeps a decorated field on the theme of the moment: a new accent or scale restyles the application,
-// which reaches every widget as a style change.
+// which reaches every widget as a style change. Without a Ref the field keeps the theme it was given.
 class ThemedFieldFollower : public QObject {
  public:
   explicit ThemedFieldFollower(QLineEdit* field) : QObject(field) {
@@ -163,29 +181,52 @@ class ThemedFieldFollower : public QObject {
     field->installEventFilter(this);
   }
 
+  void follow(std::shared_ptr<state::Ref> ref, const Theme& fixedTheme) {
+    m_ref = std::move(ref);
+    m_fixedTheme = fixedTheme;
+  }
+  const Theme& theme() const { return m_ref ? themeOf(m_ref) : m_fixedTheme; }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::StyleChange) {
       auto* field = static_cast<QLineEdit*>(watched);
-      const QString sheet = themedFieldSheet();
+      const QString sheet = themedFieldSheet(theme());
       if (field->styleSheet() != sheet) field->setStyleSheet(sheet);  // equal sheets end the echo
     }
     return false;
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
+  Theme m_fixedTheme;
 };
 
-}  // namespace
-
-void QuorvantaDialog::inputDecoration(QLineEdit* field, const QString& label, const QString& hintText,
-                                      const QIcon& prefixIcon) {
+void decorateField(std::shared_ptr<state::Ref> ref, const Theme& fixedTheme, QLineEdit* field, const QString& label,
+                   const QString& hintText, const QIcon& prefixIcon) {
   field->setAccessibleName(label);
   field->setPlaceholderText(hintText.isEmpty() ? label : hintText);
   field->setToolTip(label);
   if (!prefixIcon.isNull()) field->addAction(prefixIcon, QLineEdit::LeadingPosition);
-  field->setStyleSheet(themedFieldSheet());
-  if (!field->findChild<QObject*>(QStringLiteral("themedFieldFollower"), Qt::FindDirectChildrenOnly)) {
-    new ThemedFieldFollower(field);
-  }
+  // The follower is the field's only child of that name, so the cast is sound.
+  QObject* existing = field->findChild<QObject*>(QStringLiteral("themedFieldFollower"), Qt::FindDirectChildrenOnly);
+  auto* follower = existing ? static_cast<ThemedFieldFollower*>(existing) : new ThemedFieldFollower(field);
+  follower->follow(std::move(ref), fixedTheme);
+  field->setStyleSheet(themedFieldSheet(follower->theme()));
 }
+
+}  // namespace
+
+void QuorvantaDialog::inputDecoration(state::Ref& ref, QLineEdit* field, const QString& label, const QString& hintText,
+                                      const QIcon& prefixIcon) {
+  decorateField(ref.shared_from_this(), Theme::classic(), field, label, hintText, prefixIcon);
+}
+
+void QuorvantaDialog::inputDecoration(const Theme& theme, QLineEdit* field, const QString& label,
+                                      const QString& hintText, const QIcon& prefixIcon) {
+  decorateField(nullptr, theme, field, label, hintText, prefixIcon);
+}
+
+const Theme& QuorvantaDialog::theme() const { return m_ref ? themeOf(m_ref) : m_fixedTheme; }
 
 void QuorvantaDialog::setTitleIcon(const QPixmap& icon) {
   m_titleIcon->setPixmap(icon);

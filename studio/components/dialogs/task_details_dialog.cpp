@@ -43,7 +43,7 @@ TaskDetailsDialog::TaskDetailsDialog(state::Ref& ref, Task task, QWidget* parent
       m_teamId(m_task.teamId),
       m_assigneeId(m_task.assignedToProfileId) {
   setObjectName(QStringLiteral("taskDetailsDialog"));
-  m_title = addField(QStringLiteral("Title"), QString(), entityFieldIcon(QStringLiteral("title")), m_task.title, false);
+  m_title = addField(QStringLiteral("Title"), QString(), entityFieldIcon(theme(), QStringLiteral("title")), m_task.title, false);
 
   m_priority = new QComboBox(this);
   m_priority->setObjectName(QStringLiteral("taskPriority"));

@@ -4,11 +4,8 @@
 #include "studio/components/editor_right_toolbar/rail_animation.h"
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
 #include "platform/state/clock_provider.h"
-#include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
-#include "studio/settings/appearance/ui_scale.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -20,7 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace qv {
 
@@ -30,12 +26,11 @@ namespace {
 constexpr std::chrono::milliseconds kSlide{220};
 const QColor kSecondaryText = QColor::fromRgba(0xFF9698B4);
 
-int scaled(double logical, double s) { return int(std::lround(logical * s)); }
-
 // The strip that flips the rail: a chevron pointing left while the rail is collapsed.
 class CollapseToggle : public QWidget {
  public:
-  CollapseToggle(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap)) {
+  CollapseToggle(std::shared_ptr<state::Ref> ref, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("editorToolbarCollapseToggle"));
     setCursor(Qt::PointingHandCursor);
   }
@@ -46,11 +41,12 @@ class CollapseToggle : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
-    p.fillRect(rect(), QuorvantaColors::interfaceBlue);
+    p.fillRect(rect(), theme.interfaceBlue);
     const QPixmap chevron = materialIconPixmap(m_collapsed ? QStringLiteral("chevron_left")
                                                            : QStringLiteral("chevron_right"),
-                                               QuorvantaColors::mist, 18, IconStyle::round, devicePixelRatioF());
+                                               theme.mist, 18, IconStyle::round, devicePixelRatioF());
     p.drawPixmap(QPoint((width() - 18) / 2, (height() - 18) / 2), chevron);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -58,16 +54,17 @@ class CollapseToggle : public QWidget {
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   std::function<void()> m_onTap;
   bool m_collapsed = false;
 };
 
-QString darkLook() {
-  const QString mist = cssColor(QuorvantaColors::mist);
+QString darkLook(const Theme& theme) {
+  const QString mist = cssColor(theme.mist);
   const QString secondary = cssColor(kSecondaryText);
   const QString outline = cssColor(kSecondaryText, 0.45);
-  const QString low = cssColor(QuorvantaColors::interfaceSecondary);
-  const QString high = cssColor(QuorvantaColors::surface3);
+  const QString low = cssColor(theme.interfaceSecondary);
+  const QString high = cssColor(theme.surface3);
   return QStringLiteral(
              "#editorToolbarPanel { background: %1; border-left: 1px solid %5; }"
              "#editorToolbarPanel QLabel, #editorToolbarPanel QCheckBox, #editorToolbarPanel QRadioButton {"
@@ -82,7 +79,7 @@ QString darkLook() {
              "#editorToolbarPanel QFrame[frameShape=\"4\"], #editorToolbarPanel QFrame[frameShape=\"5\"] { color: %5; }"
              "#editorToolbarPanel QListView, #editorToolbarPanel QTreeView { background: transparent; color: %2; }"
              "#editorToolbarPanel QGroupBox { background: %4; color: %2; border: none; }")
-      .arg(cssColor(QuorvantaColors::interfaceBlue), mist, secondary, low, high, outline, cssColor(activeAccentColor));
+      .arg(cssColor(theme.interfaceBlue), mist, secondary, low, high, outline, cssColor(theme.accent));
 }
 
 }  // namespace
@@ -101,7 +98,7 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  auto* toggle = new CollapseToggle([this] { toggleRail(); }, this);
+  auto* toggle = new CollapseToggle(m_ref, [this] { toggleRail(); }, this);
   m_toggle = toggle;
   row->addWidget(m_toggle);
 
@@ -112,7 +109,7 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
   m_panelFrame = new QWidget(area);
   m_panelFrame->setObjectName(QStringLiteral("editorToolbarPanel"));
   m_panelFrame->setAttribute(Qt::WA_StyledBackground, true);
-  m_panelFrame->setStyleSheet(darkLook());
+  m_panelFrame->setStyleSheet(darkLook(theme));
   area->inner = m_panelFrame;
   auto* frame = new QVBoxLayout(m_panelFrame);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +143,7 @@ EditorRightToolbar::EditorRightToolbar(state::Ref& ref, std::vector<EditorRightT
 
   m_railArea = new QWidget(this);
   m_railArea->setObjectName(QStringLiteral("editorToolbarRailArea"));
-  m_buttons = RailColumn::fill(m_railArea, {.column = QMargins(0, 0, 0, 12)}, true)->list();
+  m_buttons = RailColumn::fill(m_ref, m_railArea, {.column = QMargins(0, 0, 0, 12)}, true)->list();
   m_buttons->addStretch(1);
   row->addWidget(m_railArea);
 
@@ -172,11 +169,11 @@ QString EditorRightToolbar::shownPanelId() const {
 }
 
 int EditorRightToolbar::panelTargetWidth() const {
-  return panelVisible() ? editor_right_toolbar_detail::scaled(320, m_scale) : 0;
+  return panelVisible() ? themeOf(m_ref).scaled(320) : 0;
 }
 
 int EditorRightToolbar::railTargetWidth() const {
-  return m_railCollapsed ? 0 : editor_right_toolbar_detail::scaled(50, m_scale);
+  return m_railCollapsed ? 0 : themeOf(m_ref).scaled(50);
 }
 
 void EditorRightToolbar::selectPanel(const QString& id) {
@@ -217,22 +214,22 @@ void EditorRightToolbar::rebuildButtons() {
 }
 
 void EditorRightToolbar::render() {
-  const Theme& theme = themeOf(m_ref);
+  // Watched, so a change of scale lays the rail out again.
+  const Theme& theme = m_watcher->watch(themeProvider);
   using namespace editor_right_toolbar_detail;
-  m_scale = uiScaleMultiplier(m_watcher->watch(uiScaleProvider));
-  const double s = m_scale;
-  m_toggle->setFixedWidth(scaled(20, s));
+  m_scale = theme.scale;
+  m_toggle->setFixedWidth(theme.scaled(20));
   static_cast<CollapseToggle*>(m_toggle)->setCollapsed(m_railCollapsed);
-  static_cast<RailClipArea*>(m_panelArea)->innerWidth = scaled(320, s);
-  m_panelFrame->setGeometry(0, 0, scaled(320, s), m_panelArea->height());
-  m_header->setFixedHeight(scaled(48, s));
+  static_cast<RailClipArea*>(m_panelArea)->innerWidth = theme.scaled(320);
+  m_panelFrame->setGeometry(0, 0, theme.scaled(320), m_panelArea->height());
+  m_header->setFixedHeight(theme.scaled(48));
 
   const QString shown = shownPanelId();
   for (std::size_t i = 0; i < m_panels.size() && i < m_buttonList.size(); ++i) {
     const auto& panel = m_panels[i];
     QToolButton* button = m_buttonList[i];
     const bool active = panel.id == m_activePanelId && m_panelOpen;
-    button->setFixedSize(scaled(50, s), scaled(48, s));
+    button->setFixedSize(theme.scaled(50), theme.scaled(48));
     button->setIcon(materialIcon(panel.icon, active ? QColor(Qt::white) : theme.mist, 22, IconStyle::round));
     button->setIconSize(QSize(22, 22));
     button->setProperty("active", active);

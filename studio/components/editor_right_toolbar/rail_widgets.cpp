@@ -1,6 +1,7 @@
 #include "studio/components/editor_right_toolbar/rail_widgets.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,15 +16,17 @@ void RailClipArea::place() {
 
 void RailClipArea::resizeEvent(QResizeEvent*) { place(); }
 
-RailColumn* RailColumn::fill(QWidget* railArea, const Spacing& spacing, bool edgeLine) {
+RailColumn* RailColumn::fill(std::shared_ptr<state::Ref> ref, QWidget* railArea, const Spacing& spacing,
+                             bool edgeLine) {
   auto* clip = new QVBoxLayout(railArea);
   clip->setContentsMargins(0, 0, 0, 0);
-  auto* column = new RailColumn(spacing, edgeLine, railArea);
+  auto* column = new RailColumn(std::move(ref), spacing, edgeLine, railArea);
   clip->addWidget(column);
   return column;
 }
 
-RailColumn::RailColumn(const Spacing& spacing, bool edgeLine, QWidget* parent) : QWidget(parent), m_edgeLine(edgeLine) {
+RailColumn::RailColumn(std::shared_ptr<state::Ref> ref, const Spacing& spacing, bool edgeLine, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_edgeLine(edgeLine) {
   m_columnLayout = new QVBoxLayout(this);
   m_columnLayout->setContentsMargins(spacing.column);
   m_columnLayout->setSpacing(spacing.columnSpacing);
@@ -41,12 +44,13 @@ RailColumn::RailColumn(const Spacing& spacing, bool edgeLine, QWidget* parent) :
 }
 
 void RailColumn::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-  gradient.setColorAt(1, QuorvantaColors::storm);
+  gradient.setColorAt(0, theme.interfaceBlue);
+  gradient.setColorAt(1, theme.storm);
   p.fillRect(rect(), gradient);
-  if (m_edgeLine) p.fillRect(QRect(0, 0, 1, height()), QuorvantaColors::deepSlate);
+  if (m_edgeLine) p.fillRect(QRect(0, 0, 1, height()), theme.deepSlate);
 }
 
 }  // namespace qv

@@ -7,9 +7,15 @@
 #include <QMargins>
 #include <QWidget>
 
+#include <memory>
+
 class QVBoxLayout;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}  // namespace state
 
 // Children outside the area's width are clipped: the panel keeps its full width inside.
 class RailClipArea : public QWidget {
@@ -34,9 +40,9 @@ class RailColumn : public QWidget {
     int listSpacing = 0;
   };
 
-  // Fills `railArea` with a column; the buttons go into list(), anything pinned below it into
-  // columnLayout().
-  static RailColumn* fill(QWidget* railArea, const Spacing& spacing, bool edgeLine);
+  // Fills `railArea` with a column painted in the theme `ref` serves; the buttons go into list(),
+  // anything pinned below it into columnLayout().
+  static RailColumn* fill(std::shared_ptr<state::Ref> ref, QWidget* railArea, const Spacing& spacing, bool edgeLine);
 
   QVBoxLayout* columnLayout() const { return m_columnLayout; }
   QVBoxLayout* list() const { return m_list; }
@@ -45,8 +51,9 @@ class RailColumn : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  RailColumn(const Spacing& spacing, bool edgeLine, QWidget* parent);
+  RailColumn(std::shared_ptr<state::Ref> ref, const Spacing& spacing, bool edgeLine, QWidget* parent);
 
+  std::shared_ptr<state::Ref> m_ref;
   bool m_edgeLine;
   QVBoxLayout* m_columnLayout = nullptr;
   QVBoxLayout* m_list = nullptr;

@@ -130,7 +130,7 @@ QImage CoverProof::picture() const {
 FixedLayoutPublicationMetadataDialog::FixedLayoutPublicationMetadataDialog(FixedLayoutPublicationMetadata metadata,
                                                                            std::vector<IllustrationAsset> assets,
                                                                            AvatarImageLoader* loader, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Publication settings"), new QWidget,
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Publication settings"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Apply"), [this] { apply(); })},
@@ -148,8 +148,8 @@ FixedLayoutPublicationMetadataDialog::FixedLayoutPublicationMetadataDialog(Fixed
 
   auto* form = new QVBoxLayout(content());
   form->setSpacing(12);
-  const auto field = [](const QString& label, const QString& hint, const QString& key, const QString& text) {
-    auto* f = new EntityTextField(label, hint, QIcon(), text);
+  const auto field = [this](const QString& label, const QString& hint, const QString& key, const QString& text) {
+    auto* f = new EntityTextField(theme(), label, hint, QIcon(), text);
     f->edit()->setObjectName(key);
     return f;
   };

@@ -150,7 +150,7 @@ QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<F
     onward->setObjectName(QStringLiteral("exportIssuesOnward"));
     actions.push_back(onward);
   }
-  auto* dialog = new QuorvantaDialog(title, list, actions, width);
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), title, list, actions, width);
   dialog->setObjectName(QStringLiteral("exportIssuesDialog"));
   *frame = dialog;
   return showOverlayDialog(anchor, dialog);
@@ -259,7 +259,7 @@ QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBook
     }
     column->addWidget(findingList(rows, false, [](QVariant) { return std::function<void()>(); }));
   }
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
   dialog->setObjectName(QStringLiteral("accessibilityAuditDialog"));
   *frame = dialog;
   QCoro::Task<std::optional<QVariant>> showing = showOverlayDialog(anchor, dialog);

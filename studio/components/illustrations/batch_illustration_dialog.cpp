@@ -73,7 +73,7 @@ BatchIllustrationDialog::BatchIllustrationDialog(state::SharedRef ref, Uuid proj
                                                  std::vector<BatchIllustrationPage> pages,
                                                  std::vector<IllustrationAsset> referenceAssets,
                                                  IllustrationImages* images, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Generate all page illustrations"), new QWidget(),
+    : QuorvantaDialog(*ref, QStringLiteral("Generate all page illustrations"), new QWidget(),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Done"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Generate all"), [] {})},
                       640, parent),

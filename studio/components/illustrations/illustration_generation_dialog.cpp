@@ -47,7 +47,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
                                                            std::vector<IllustrationAsset> referenceAssets,
                                                            QString initialAspectRatio, IllustrationImages* images,
                                                            QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Generate illustration"), new QWidget(),
+    : QuorvantaDialog(*ref, QStringLiteral("Generate illustration"), new QWidget(),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Generate"), [] {})},
                       560, parent),

@@ -77,7 +77,7 @@ using reference_lists::toJson;
 // The shared frame -------------------------------------------------------------------------------
 
 ReferenceEditorDialog::ReferenceEditorDialog(QString title, state::SharedRef ref, Uuid projectId, QWidget* parent)
-    : QuorvantaDialog(std::move(title), new QWidget(),
+    : QuorvantaDialog(*ref, std::move(title), new QWidget(),
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Save"), [] {})},
                       kWidth, parent),
@@ -100,7 +100,7 @@ QLineEdit* ReferenceEditorDialog::addLine(QVBoxLayout* column, const QString& la
   column->addWidget(caption);
   auto* edit = new QLineEdit(value, content());
   edit->setObjectName(label);
-  QuorvantaDialog::inputDecoration(edit, label, hint);
+  QuorvantaDialog::inputDecoration(*m_ref, edit, label, hint);
   caption->setBuddy(edit);
   column->addWidget(edit);
   return edit;
@@ -181,12 +181,12 @@ void CharacterSheetEditorDialog::addTrait(const std::optional<VisualTrait>& trai
   row->setContentsMargins(0, 0, 0, 0);
   input.kind = new QLineEdit(trait ? trait->kind : QString(), input.row);
   input.kind->setObjectName(QStringLiteral("traitKind"));
-  QuorvantaDialog::inputDecoration(input.kind, QStringLiteral("Kind"), QStringLiteral("Hair / Eyes / Build"));
+  QuorvantaDialog::inputDecoration(*m_ref, input.kind, QStringLiteral("Kind"), QStringLiteral("Hair / Eyes / Build"));
   // The hint stays whole: the field is never narrower than it.
   input.kind->setMinimumWidth(input.kind->fontMetrics().horizontalAdvance(input.kind->placeholderText()) + 48);
   input.value = new QLineEdit(trait ? trait->value : QString(), input.row);
   input.value->setObjectName(QStringLiteral("traitValue"));
-  QuorvantaDialog::inputDecoration(input.value, QStringLiteral("Description"), QStringLiteral("auburn-orange fur"));
+  QuorvantaDialog::inputDecoration(*m_ref, input.value, QStringLiteral("Description"), QStringLiteral("auburn-orange fur"));
   input.remove = new QToolButton(input.row);
   input.remove->setToolTip(QStringLiteral("Remove trait"));
   input.remove->setAccessibleName(QStringLiteral("Remove trait"));

@@ -80,7 +80,7 @@ QCoro::Task<void> editBible(QPointer<ReferenceListTab> self, state::SharedRef re
 QCoro::Task<void> deleteSheet(QPointer<ReferenceListTab> self, state::SharedRef ref, Uuid projectId,
                               CharacterSheet sheet) {
   if (!self) co_return;
-  const bool confirmed = co_await ConfirmDeleteDialog::run(
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(ref),
       self, QStringLiteral("Delete character sheet"),
       QStringLiteral("Delete \"") + sheet.name + QStringLiteral("\" and its visual traits?"));
   if (!confirmed || !self) co_return;
@@ -94,7 +94,7 @@ QCoro::Task<void> deleteSheet(QPointer<ReferenceListTab> self, state::SharedRef 
 
 QCoro::Task<void> deleteBible(QPointer<ReferenceListTab> self, state::SharedRef ref, Uuid projectId, StyleBible bible) {
   if (!self) co_return;
-  const bool confirmed = co_await ConfirmDeleteDialog::run(self, QStringLiteral("Delete style bible"),
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(ref), self, QStringLiteral("Delete style bible"),
                                                            QStringLiteral("Delete \"") + bible.name + QStringLiteral("\"?"));
   if (!confirmed || !self) co_return;
   try {

@@ -13,6 +13,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,7 +115,7 @@ QWidget* buildDialogBody() {
   column->addWidget(intro);
   auto* field = new QLineEdit(body);
   field->setObjectName(QStringLiteral("impersonateSearchField"));
-  QuorvantaDialog::inputDecoration(field, QStringLiteral("Search by pen name or email"), {},
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, QStringLiteral("Search by pen name or email"), {},
                                    materialIcon(QStringLiteral("search"), kImpersonationRowIconColor, 20));
   column->addWidget(field);
   auto* area = new QStackedWidget(body);
@@ -147,7 +148,7 @@ QWidget* buildDialogBody() {
 }  // namespace
 
 ImpersonateAuthorDialog::ImpersonateAuthorDialog(state::Ref& ref)
-    : QuorvantaDialog(QStringLiteral("Impersonate Author"),
+    : QuorvantaDialog(ref, QStringLiteral("Impersonate Author"),
                       buildDialogBody(), std::nullopt, 500),
       m_ref(ref.shared_from_this()) {
   m_field = content()->findChild<QLineEdit*>(QStringLiteral("impersonateSearchField"));

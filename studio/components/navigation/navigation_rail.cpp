@@ -16,7 +16,6 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/navigation_providers.h"
 #include "studio/providers/preferences_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,16 +47,20 @@ void clearRailLayout(QVBoxLayout* layout) {
 // The rail's body: the vertical gradient from the interface blue at the top to storm at the bottom.
 class RailGradientBody : public QWidget {
  public:
-  using QWidget::QWidget;
+  RailGradientBody(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QuorvantaColors::interfaceBlue);
-    gradient.setColorAt(1, QuorvantaColors::storm);
+    gradient.setColorAt(0, theme.interfaceBlue);
+    gradient.setColorAt(1, theme.storm);
     p.fillRect(rect(), gradient);
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 QLabel* railText(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
@@ -87,7 +90,7 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  m_body = new RailGradientBody(this);
+  m_body = new RailGradientBody(m_ref, this);
   outer->addWidget(new InnerShadowContainer(m_body, 0, theme.interfaceBlue,
                                             QColor::fromRgba(0x77000000), 8, 2, QPointF(-6, 2), this));
   m_column = new QVBoxLayout(m_body);
@@ -145,7 +148,7 @@ QuorvantaNavigationRail::QuorvantaNavigationRail(state::Ref& ref, Mode mode, Quo
   column->addWidget(m_version);
 
   if (mode == Mode::rail) {
-    m_toggle = new CollapseToggleButton(this);
+    m_toggle = new CollapseToggleButton(m_ref, this);
     m_toggle->setObjectName(QStringLiteral("collapseToggle"));
     outer->addWidget(m_toggle);
     m_widthAnimation = new QVariantAnimation(this);
@@ -217,7 +220,7 @@ void QuorvantaNavigationRail::rebuildSections(const std::vector<RailEntry>& entr
   m_subKey.clear();
   m_sectionKey.clear();
   for (const RailEntry& entry : entries) {
-    auto* button = new RailItemButton(entry.icon, entry.label, false, m_body);
+    auto* button = new RailItemButton(m_ref, entry.icon, entry.label, false, m_body);
     button->setProperty("railLabel", entry.label);
     const QuorvantaSection section = entry.section;
     connect(button, &QToolButton::clicked, this, [this, section] { tapSection(section); });
@@ -255,7 +258,7 @@ void QuorvantaNavigationRail::placeSubMenu(bool moderator, bool collapsed) {
     subColumn->setContentsMargins(0, 0, 0, 4);
     subColumn->setSpacing(2);
     for (const SubRailEntry& sub : entries) {
-      auto* subButton = new RailItemButton(sub.icon, sub.label, true, m_subMenu);
+      auto* subButton = new RailItemButton(m_ref, sub.icon, sub.label, true, m_subMenu);
       subButton->setProperty("railLabel", sub.label);
       const SocialSubSection page = sub.subSection;
       connect(subButton, &QToolButton::clicked, this, [this, page] {

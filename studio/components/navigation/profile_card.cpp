@@ -22,7 +22,6 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/presence_provider.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +64,7 @@ namespace {
 // The own presence: a 10 px dot with a 2 px ring in the rail's colour.
 class ProfilePresenceDot : public QWidget {
  public:
-  explicit ProfilePresenceDot(QWidget* parent) : QWidget(parent) {
+  ProfilePresenceDot(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setFixedSize(10, 10);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -77,21 +76,23 @@ class ProfilePresenceDot : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QuorvantaColors::midnight, 2));
+    p.setPen(QPen(theme.midnight, 2));
     p.setBrush(m_color);
     p.drawEllipse(QRectF(1, 1, 8, 8));
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QColor m_color;
 };
 
 // The menu arrow: points down, and turns half a turn to point up while the menu is open.
 class ProfileMenuArrow : public QWidget {
  public:
-  explicit ProfileMenuArrow(QWidget* parent) : QWidget(parent) {
+  ProfileMenuArrow(std::shared_ptr<state::Ref> ref, QWidget* parent) : QWidget(parent), m_ref(std::move(ref)) {
     setFixedSize(18, 18);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -103,15 +104,17 @@ class ProfileMenuArrow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(m_turn);
-    p.drawPixmap(QPointF(-9, -9), materialIconPixmap(QStringLiteral("keyboard_arrow_down"), QuorvantaColors::mist, 18,
+    p.drawPixmap(QPointF(-9, -9), materialIconPixmap(QStringLiteral("keyboard_arrow_down"), theme.mist, 18,
                                                      IconStyle::filled, devicePixelRatioF()));
   }
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   double m_turn = 0;
 };
 
@@ -179,7 +182,7 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   m_avatarBox->setFixedSize(40, 40);
   m_avatar = new AvatarCircle(ref.read(avatarImageLoaderProvider), 20, AvatarCircle::Placeholder::landscape,
                               QColor(0xFF7A8C80), m_avatarBox);
-  auto* dot = new ProfilePresenceDot(m_avatarBox);
+  auto* dot = new ProfilePresenceDot(m_ref, m_avatarBox);
   dot->move(40 - 10, 40 - 10);
   m_dot = dot;
   row->addWidget(m_avatarBox);
@@ -204,7 +207,7 @@ ProfileCard::ProfileCard(state::Ref& ref, QWidget* parent) : QWidget(parent), m_
   texts->addWidget(m_name);
   texts->addWidget(m_role);
   row->addLayout(texts, 1);
-  m_arrow = new ProfileMenuArrow(this);
+  m_arrow = new ProfileMenuArrow(m_ref, this);
   m_arrow->setObjectName(QStringLiteral("profileMenuArrow"));
   row->addWidget(m_arrow);
   AboveToolTip::attach(this, 400);

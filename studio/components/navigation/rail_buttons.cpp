@@ -2,8 +2,9 @@
 
 #include "studio/components/navigation/above_tooltip.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QEnterEvent>
 #include <cmath>
@@ -52,14 +53,15 @@ void drawRailIconBlend(QPainter& p, const QString& name, const QColor& rest, con
 
 }  // namespace
 
-RailItemButton::RailItemButton(const QString& iconName, const QString& label, bool subEntry, QWidget* parent)
-    : QToolButton(parent), m_iconName(iconName), m_label(label), m_sub(subEntry), m_look(new QVariantAnimation(this)) {
+RailItemButton::RailItemButton(std::shared_ptr<state::Ref> ref, const QString& iconName, const QString& label,
+                               bool subEntry, QWidget* parent)
+    : QToolButton(parent), m_ref(std::move(ref)), m_iconName(iconName), m_label(label), m_sub(subEntry), m_look(new QVariantAnimation(this)) {
   setText(label);
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setFixedHeight(scaled(subEntry ? 36 : 44));
+  setFixedHeight(themeOf(m_ref).scaled(subEntry ? 36 : 44));
   setMinimumWidth(0);
   m_now = target();
   m_from = m_now;
@@ -125,18 +127,19 @@ void RailItemButton::leaveEvent(QEvent* event) {
 }
 
 void RailItemButton::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool selected = m_now.selected >= 0.5;
   if (m_sub) {
-    paintSubEntry(p, selected);
+    paintSubEntry(p, theme, selected);
   } else {
-    paintSection(p, selected);
+    paintSection(p, theme, selected);
   }
 }
 
-void RailItemButton::paintSection(QPainter& p, bool selected) {
-  const QColor primary = activeAccentColor;
+void RailItemButton::paintSection(QPainter& p, const Theme& theme, bool selected) {
+  const QColor primary = theme.accent;
   const double look = m_now.selected;
   const double radius = m_now.radius;
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -150,36 +153,36 @@ void RailItemButton::paintSection(QPainter& p, bool selected) {
   const qreal ratio = devicePixelRatioF();
   // Icon only while collapsed, or while the width animation has not yet made room for the label.
   if (m_collapsed || width() < 60) {
-    const int side = scaled(22);
-    drawRailIconBlend(p, m_iconName, QuorvantaColors::mist, primary, look, side,
+    const int side = theme.scaled(22);
+    drawRailIconBlend(p, m_iconName, theme.mist, primary, look, side,
                       QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
     return;
   }
   double x = 2;
-  const double barHeight = scaled(28) * look;
+  const double barHeight = theme.scaled(28) * look;
   if (barHeight > 0) {
     p.setPen(Qt::NoPen);
     p.setBrush(primary);
     p.drawRoundedRect(QRectF(x, (height() - barHeight) / 2.0, 3, barHeight), 1.5, 1.5);
   }
-  x += 3 + scaled(12);
-  const int side = scaled(21);
-  drawRailIconBlend(p, m_iconName, QuorvantaColors::mist, primary, look, side, QPointF(x, (height() - side) / 2.0),
+  x += 3 + theme.scaled(12);
+  const int side = theme.scaled(21);
+  drawRailIconBlend(p, m_iconName, theme.mist, primary, look, side, QPointF(x, (height() - side) / 2.0),
                     ratio);
-  x += side + scaled(12);
+  x += side + theme.scaled(12);
   QFont font = this->font();
   font.setPixelSize(15);
   font.setWeight(selected ? QFont::DemiBold : QFont::Medium);
   p.setFont(font);
-  p.setPen(railMixColor(QuorvantaColors::mist, kRailCream, look));
+  p.setPen(railMixColor(theme.mist, kRailCream, look));
   const QRectF textBox(x, 0, std::max(0.0, width() - x - 6), height());
   p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(font).elidedText(m_label, Qt::ElideRight, int(textBox.width())));
 }
 
-void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
-  const QColor primary = activeAccentColor;
-  const QColor muted = railAlpha(QuorvantaColors::mist, 0.85);  // muted, still readable on the rail
+void RailItemButton::paintSubEntry(QPainter& p, const Theme& theme, bool selected) {
+  const QColor primary = theme.accent;
+  const QColor muted = railAlpha(theme.mist, 0.85);  // muted, still readable on the rail
   const double look = m_now.selected;
   const qreal ratio = devicePixelRatioF();
   const double radius = m_now.radius;
@@ -190,7 +193,7 @@ void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box, radius, radius);
     }
-    const int side = scaled(18);
+    const int side = theme.scaled(18);
     drawRailIconBlend(p, m_iconName, muted, primary, look, side,
                       QPointF((width() - side) / 2.0, (height() - side) / 2.0), ratio);
     return;
@@ -201,17 +204,17 @@ void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
                             look));
     p.drawRoundedRect(box, radius, radius);
   }
-  double x = scaled(28);
+  double x = theme.scaled(28);
   if (look > 0) {
-    const double barHeight = scaled(20) * look;
+    const double barHeight = theme.scaled(20) * look;
     p.setPen(Qt::NoPen);
     p.setBrush(primary);
     p.drawRoundedRect(QRectF(x, (height() - barHeight) / 2.0, 2, barHeight), 1, 1);
   }
-  x += 2 + scaled(10);
-  const int side = scaled(16);
+  x += 2 + theme.scaled(10);
+  const int side = theme.scaled(16);
   drawRailIconBlend(p, m_iconName, muted, primary, look, side, QPointF(x, (height() - side) / 2.0), ratio);
-  x += side + scaled(8);
+  x += side + theme.scaled(8);
   QFont font = this->font();
   font.setPixelSize(13);
   font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
@@ -222,11 +225,11 @@ void RailItemButton::paintSubEntry(QPainter& p, bool selected) {
              QFontMetrics(font).elidedText(m_label, Qt::ElideRight, int(textBox.width())));
 }
 
-CollapseToggleButton::CollapseToggleButton(QWidget* parent)
-    : QToolButton(parent), m_animation(new QVariantAnimation(this)) {
+CollapseToggleButton::CollapseToggleButton(std::shared_ptr<state::Ref> ref, QWidget* parent)
+    : QToolButton(parent), m_ref(std::move(ref)), m_animation(new QVariantAnimation(this)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
-  setFixedWidth(scaled(14));
+  setFixedWidth(themeOf(m_ref).scaled(14));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   AboveToolTip::attach(this, 400);
   m_animation->setDuration(220);
@@ -253,10 +256,11 @@ void CollapseToggleButton::setCollapsed(bool collapsed) {
 }
 
 void CollapseToggleButton::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), QuorvantaColors::interfaceBlue);
-  const double tabHeight = scaled(40);
+  p.fillRect(rect(), theme.interfaceBlue);
+  const double tabHeight = theme.scaled(40);
   const QRectF tab(0, (height() - tabHeight) / 2.0, width(), tabHeight);
   const double r = std::min(6.0, width() / 2.0);
   QPainterPath path;
@@ -267,12 +271,12 @@ void CollapseToggleButton::paintEvent(QPaintEvent*) {
   path.quadTo(tab.bottomRight(), QPointF(tab.right() - r, tab.bottom()));
   path.lineTo(tab.bottomLeft());
   path.closeSubpath();
-  p.fillPath(path, underMouse() ? QuorvantaColors::storm : QuorvantaColors::interfaceSecondary);
-  const int side = scaled(13);
+  p.fillPath(path, underMouse() ? theme.storm : theme.interfaceSecondary);
+  const int side = theme.scaled(13);
   p.translate(tab.center());
   p.rotate(m_turn);
   p.drawPixmap(QPointF(-side / 2.0, -side / 2.0),
-               materialIconPixmap(QStringLiteral("chevron_left"), QuorvantaColors::mist, side, IconStyle::filled,
+               materialIconPixmap(QStringLiteral("chevron_left"), theme.mist, side, IconStyle::filled,
                                   devicePixelRatioF()));
 }
 

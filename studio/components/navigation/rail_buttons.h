@@ -5,9 +5,16 @@
 
 #include <QToolButton>
 
+#include <memory>
+
 class QVariantAnimation;
 
 namespace qv {
+
+struct Theme;
+namespace state {
+class Ref;
+}  // namespace state
 
 // A section item (or, with `subEntry`, a community sub-menu entry): a Material icon and its label,
 // drawn as the rail's selected or resting look. Checked means selected. Selection, hover and the
@@ -16,7 +23,8 @@ namespace qv {
 class RailItemButton : public QToolButton {
   Q_OBJECT
  public:
-  RailItemButton(const QString& iconName, const QString& label, bool subEntry, QWidget* parent = nullptr);
+  RailItemButton(std::shared_ptr<state::Ref> ref, const QString& iconName, const QString& label, bool subEntry,
+                 QWidget* parent = nullptr);
 
   void setCollapsed(bool collapsed);
   bool isCollapsed() const { return m_collapsed; }
@@ -36,8 +44,8 @@ class RailItemButton : public QToolButton {
   void leaveEvent(QEvent* event) override;
 
  private:
-  void paintSection(class QPainter& p, bool selected);
-  void paintSubEntry(class QPainter& p, bool selected);
+  void paintSection(class QPainter& p, const Theme& theme, bool selected);
+  void paintSubEntry(class QPainter& p, const Theme& theme, bool selected);
   void glideToTarget();
 
   struct Look {
@@ -48,6 +56,7 @@ class RailItemButton : public QToolButton {
   };
   Look target() const;
 
+  std::shared_ptr<state::Ref> m_ref;
   QString m_iconName;
   QString m_label;
   bool m_sub;
@@ -63,7 +72,7 @@ class RailItemButton : public QToolButton {
 class CollapseToggleButton : public QToolButton {
   Q_OBJECT
  public:
-  explicit CollapseToggleButton(QWidget* parent = nullptr);
+  explicit CollapseToggleButton(std::shared_ptr<state::Ref> ref, QWidget* parent = nullptr);
   void setCollapsed(bool collapsed);
   // 0 while pointing left (expanded), 180 while pointing right (collapsed).
   double chevronTurn() const { return m_turn; }
@@ -72,6 +81,7 @@ class CollapseToggleButton : public QToolButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QVariantAnimation* m_animation;
   bool m_collapsed = false;
   double m_turn = 0.0;

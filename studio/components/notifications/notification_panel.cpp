@@ -12,6 +12,7 @@
 #include "platform/state/clock_provider.h"
 #include "studio/providers/notification_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QEnterEvent>
 #include <QFrame>
@@ -29,7 +30,7 @@
 namespace qv {
 
 QCoro::Task<bool> askDeleteConfirmation(QWidget* parent, DeleteConfirmation request) {
-  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(parent, request.title, request.message, request.confirmLabel);
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), parent, request.title, request.message, request.confirmLabel);
   const bool confirmed = co_await std::move(ask);
   co_return confirmed;
 }

@@ -215,7 +215,7 @@ QWidget* SetupWizardDialog::buildPenName() {
       QStringLiteral("This is the name readers and collaborators will see. You can change it later in Settings."), page));
   m_penName = new QLineEdit(page);
   m_penName->setObjectName(QStringLiteral("setupWizardPenName"));
-  QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen name"), QStringLiteral("e.g., Mara Quillfeather"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_penName, QStringLiteral("Pen name"), QStringLiteral("e.g., Mara Quillfeather"),
                                    materialIcon(QStringLiteral("person"), theme.softInk, 18));
   if (const auto profile = profileInUse(*m_ref)) m_penName->setText(profile->penName.value_or(QString()));
   connect(m_penName, &QLineEdit::returnPressed, this, [this] { _next(); });
@@ -252,7 +252,7 @@ QWidget* SetupWizardDialog::buildProject() {
                                      page));
   m_projectName = new QLineEdit(page);
   m_projectName->setObjectName(QStringLiteral("setupWizardProjectName"));
-  QuorvantaDialog::inputDecoration(m_projectName, QStringLiteral("Project name"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_projectName, QStringLiteral("Project name"),
                                    QStringLiteral("e.g., The Chronicles of Arvia"),
                                    materialIcon(QStringLiteral("menu_book"), theme.softInk, 18));
   connect(m_projectName, &QLineEdit::returnPressed, this, [this] { _next(); });
@@ -268,7 +268,7 @@ QWidget* SetupWizardDialog::buildBook() {
   page->layout()->addWidget(m_bookIntro);
   m_bookTitle = new QLineEdit(page);
   m_bookTitle->setObjectName(QStringLiteral("setupWizardBookTitle"));
-  QuorvantaDialog::inputDecoration(m_bookTitle, QStringLiteral("Book title"), QStringLiteral("e.g., The Awakening"),
+  QuorvantaDialog::inputDecoration(*m_ref, m_bookTitle, QStringLiteral("Book title"), QStringLiteral("e.g., The Awakening"),
                                    materialIcon(QStringLiteral("book"), theme.softInk, 18));
   connect(m_bookTitle, &QLineEdit::returnPressed, this, [this] { _next(); });
   m_bookError = errorLine(page);

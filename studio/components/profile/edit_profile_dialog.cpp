@@ -2,6 +2,7 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -80,7 +81,7 @@ QCoro::Task<std::optional<QString>> defaultPickImage(QWidget* parent) {
 }
 
 QCoro::Task<bool> defaultConfirmDelete(QWidget* parent, QString title, QString message) {
-  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(parent, title, message);
+  QCoro::Task<bool> ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), parent, title, message);
   const bool confirmed = co_await std::move(ask);
   co_return confirmed;
 }
@@ -180,7 +181,7 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
 
 EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profile, ProfileSaveCallback save,
                                      ProfileDialogPlatform platform, QWidget* parent, Frame frame)
-    : QuorvantaDialog(QStringLiteral("Edit Profile"), frame.content, std::vector<QWidget*>{frame.actions}, 560, parent),
+    : QuorvantaDialog(ref, QStringLiteral("Edit Profile"), frame.content, std::vector<QWidget*>{frame.actions}, 560, parent),
       m_ref(ref.shared_from_this()),
       m_saveCallback(std::move(save)),
       m_platform(std::move(platform)),
@@ -239,7 +240,7 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   pageColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
   auto* form = new QFormLayout();
   m_penName = new QLineEdit(profile.penName.value_or(QString()), page);
-  QuorvantaDialog::inputDecoration(m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"),
+  QuorvantaDialog::inputDecoration(ref, m_penName, QStringLiteral("Pen Name"), QStringLiteral("Your author name"),
                                    materialIcon(QStringLiteral("person"), theme.softInk, 18, IconStyle::outlined));
   form->addRow(QStringLiteral("Pen Name"), m_penName);
   m_bio = new QPlainTextEdit(profile.bio.value_or(QString()), page);
@@ -251,7 +252,7 @@ EditProfileDialog::EditProfileDialog(state::Ref& ref, const AuthorProfile& profi
   m_bio->setMaximumHeight(line * 4 + 12);
   form->addRow(QStringLiteral("Bio"), m_bio);
   m_website = new QLineEdit(profile.websiteUrl.value_or(QString()), page);
-  QuorvantaDialog::inputDecoration(m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"),
+  QuorvantaDialog::inputDecoration(ref, m_website, QStringLiteral("Website"), QStringLiteral("https://example.com"),
                                    materialIcon(QStringLiteral("language"), theme.softInk, 18));
   m_website->setInputMethodHints(Qt::ImhUrlCharactersOnly);
   form->addRow(QStringLiteral("Website"), m_website);

@@ -95,7 +95,7 @@ QWidget* swatch(Argb color, QWidget* parent) {
 
 QCoro::Task<void> deleteSchemeAfterAsking(QPointer<QWidget> anchor, state::SharedRef ref, CustomColorScheme scheme) {
   if (!anchor) co_return;
-  const bool yes = co_await ConfirmDeleteDialog::run(anchor, QStringLiteral("Delete color scheme?"),
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref), anchor, QStringLiteral("Delete color scheme?"),
                                                     QLatin1Char('"') + scheme.name + QStringLiteral("\" will be permanently removed."),
                                                     QStringLiteral("Delete"));
   if (!yes) co_return;

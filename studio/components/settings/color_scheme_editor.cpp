@@ -109,7 +109,7 @@ QCoro::Task<void> ColorSchemeEditor::show(QWidget* anchor, state::SharedRef ref,
 }
 
 ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomColorScheme> existing)
-    : QuorvantaDialog(existing ? QStringLiteral("Edit Color Scheme") : QStringLiteral("Create Color Scheme"), new QWidget,
+    : QuorvantaDialog(*ref, existing ? QStringLiteral("Edit Color Scheme") : QStringLiteral("Create Color Scheme"), new QWidget,
                       std::vector<QWidget*>{}, 520),
       m_ref(std::move(ref)),
       m_existing(std::move(existing)),
@@ -122,7 +122,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
 
   m_name = new QLineEdit(body);
   m_name->setObjectName(QStringLiteral("schemeNameField"));
-  inputDecoration(m_name, QStringLiteral("Name"), QStringLiteral("My color scheme"),
+  inputDecoration(*m_ref, m_name, QStringLiteral("Name"), QStringLiteral("My color scheme"),
                   materialIcon(QStringLiteral("palette"), themeOf(m_ref).softInk, 18));
   if (m_existing) m_name->setText(m_existing->name);
   column->addWidget(m_name);

@@ -38,7 +38,7 @@ QCoro::Task<void> SharedSchemesGallery::show(QWidget* anchor, state::SharedRef r
 }
 
 SharedSchemesGallery::SharedSchemesGallery(state::SharedRef ref)
-    : QuorvantaDialog(QStringLiteral("Shared Color Schemes"), new QWidget, std::vector<QWidget*>{}, 680),
+    : QuorvantaDialog(*ref, QStringLiteral("Shared Color Schemes"), new QWidget, std::vector<QWidget*>{}, 680),
       m_ref(std::move(ref)) {
   const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("sharedSchemesGallery"));
@@ -48,7 +48,7 @@ SharedSchemesGallery::SharedSchemesGallery(state::SharedRef ref)
   auto* row = new QHBoxLayout;
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("schemeSearchField"));
-  inputDecoration(m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
+  inputDecoration(*m_ref, m_search, QStringLiteral("Search"), QStringLiteral("Search by name"),
                   materialIcon(QStringLiteral("search"), theme.softInk, 18));
   row->addWidget(m_search, 1);
   m_searchButton = new QPushButton(QStringLiteral("Search"), content());

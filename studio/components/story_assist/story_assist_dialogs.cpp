@@ -452,7 +452,7 @@ void StoryAssistReviewDialog::showSource(const ProposalSourceRef& ref) {
   position->setMaximumHeight(position->fontMetrics().lineSpacing() * 8 + 2);
   column->addWidget(position);
   QPushButton* close = QuorvantaDialog::actionButton(QStringLiteral("Close"), [] {}, false);
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Source reference"), content, std::vector<QWidget*>{close}, 360);
+  auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Source reference"), content, std::vector<QWidget*>{close}, 360);
   dialog->setObjectName(QStringLiteral("storyAssistSourceReference"));
   connect(close, &QPushButton::clicked, dialog, &OverlayDialog::closeWithoutResult);
   startUserAction(this, QStringLiteral("showing the source"), showOverlayDialog(this, dialog));

@@ -4,8 +4,9 @@
 #include "studio/components/title_bar/bell_panel_layer.h"
 #include "studio/components/title_bar/title_bar_texts.h"
 #include "studio/providers/notification_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 
@@ -33,13 +34,14 @@ NotificationBell::NotificationBell(state::Ref& ref, TitleBarServices services, Q
 QString NotificationBell::badgeText() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
 
 void NotificationBell::render() {
+  const Theme& theme = themeOf(m_watcher->ref());
   const auto& list = m_watcher->watch(notificationsProvider);
   const auto count = unreadNotificationCount(list.hasData() ? list.valueOrNull() : nullptr);
   const QString text = unreadBadgeText(count);
   // Dimmed while nothing is unread, full brightness otherwise.
-  QColor ink = QuorvantaColors::mist;
+  QColor ink = theme.mist;
   ink.setAlphaF(count > 0 ? 1.0 : 0.7);
-  const int side = scaled(20);
+  const int side = theme.scaled(20);
   // An outlined bell while nothing is unread, a filled one otherwise.
   setIcon(count > 0 ? materialIcon(QStringLiteral("notifications"), ink, side)
                     : materialIcon(QStringLiteral("notifications_none"), ink, side, IconStyle::outlined));

@@ -2,7 +2,6 @@
 
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include "platform/async/user_action.h"
@@ -29,12 +28,15 @@ namespace {
 // drop-down arrow at its right end.
 class ProjectSelectorBox : public QComboBox {
  public:
-  using QComboBox::QComboBox;
+  ProjectSelectorBox(std::shared_ptr<state::Ref> ref, QWidget* parent) : QComboBox(parent), m_ref(std::move(ref)) {}
 
-  QSize minimumSizeHint() const override { return {scaled(120), QComboBox::minimumSizeHint().height()}; }
+  QSize minimumSizeHint() const override {
+    return {themeOf(m_ref).scaled(120), QComboBox::minimumSizeHint().height()};
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QStylePainter painter(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
@@ -43,11 +45,14 @@ class ProjectSelectorBox : public QComboBox {
     const int iconRoom = opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4;
     opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, field.width() - iconRoom - 2));
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
-    const int side = scaled(18);
-    const QPointF at(width() - side - scaled(4), (height() - side) / 2.0);
+    const int side = theme.scaled(18);
+    const QPointF at(width() - side - theme.scaled(4), (height() - side) / 2.0);
     painter.drawPixmap(at, materialIconPixmap(QStringLiteral("arrow_drop_down"), QColor::fromRgba(0xFFF2EBDD), side,
                                               IconStyle::filled, devicePixelRatioF()));
   }
+
+ private:
+  std::shared_ptr<state::Ref> m_ref;
 };
 
 }  // namespace
@@ -71,7 +76,7 @@ ProjectSelector::ProjectSelector(state::Ref& ref, QWidget* parent) : QWidget(par
   m_watcher = new state::ProviderWatcher(ref, this, [this] { render(); });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  m_combo = new project_selector::ProjectSelectorBox(this);
+  m_combo = new project_selector::ProjectSelectorBox(ref.shared_from_this(), this);
   m_combo->setIconSize(QSize(16, 16));
   // A compact box with a faint white fill and border; the open list on the interface blue.
   m_combo->setFixedHeight(theme.scaled(28));

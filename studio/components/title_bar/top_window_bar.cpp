@@ -27,7 +27,6 @@
 #include "studio/providers/team_provider.h"
 #include "studio/services/discussion_poll_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
 
@@ -64,16 +63,16 @@ QLabel* barLabel(const QString& text, QWidget* parent, int pixelSize) {
 }
 
 // The help pill's content: a question mark in a circle beside a drop-down arrow.
-QIcon helpPillIcon() {
-  const int mark = scaled(19);
-  const int arrow = scaled(20);
+QIcon helpPillIcon(const Theme& theme) {
+  const int mark = theme.scaled(19);
+  const int arrow = theme.scaled(20);
   QIcon icon;
   for (const qreal ratio : {1.0, 2.0}) {
     QPixmap pixmap(QSize(mark + arrow, arrow) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    const QColor ink = QuorvantaColors::mist;
+    const QColor ink = theme.mist;
     p.drawPixmap(QPointF(0, (arrow - mark) / 2.0),
                  materialIconPixmap(QStringLiteral("help_outline"), ink, mark, IconStyle::outlined, ratio));
     p.drawPixmap(QPointF(mark, 0), materialIconPixmap(QStringLiteral("arrow_drop_down"), ink, arrow, IconStyle::filled, ratio));
@@ -87,15 +86,16 @@ QIcon helpPillIcon() {
 
 TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* parent)
     : QWidget(parent), m_ref(ref.shared_from_this()), m_services(std::move(services)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("topWindowBar"));
-  setFixedHeight(scaled(44));
+  setFixedHeight(theme.scaled(44));
   setAttribute(Qt::WA_StyledBackground, false);
   m_state = ref.read(topWindowBarStateProvider);
   m_clock = ref.read(clockProvider);
   connect(m_state.get(), &TopWindowBarState::changed, this, &TopWindowBar::render);
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(scaled(8), 0, 0, 0);
+  row->setContentsMargins(theme.scaled(8), 0, 0, 0);
   row->setSpacing(0);
   // Each group that may give way in a narrow window is one widget holding its own gaps, so that
   // fitting the bar only shows or hides whole groups (see fitToWidth).
@@ -110,7 +110,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto* logo = new QLabel(this);
   // From the assets directory, so the logo shows whatever the working directory is.
   logo->setObjectName(QStringLiteral("brandLogo"));
-  logo->setPixmap(logoPixmap(scaled(38), scaled(24)));
+  logo->setPixmap(logoPixmap(theme.scaled(38), theme.scaled(24)));
   row->addWidget(logo);
   auto [brandName, brandNameRow] = groupRow(QStringLiteral("brandNameGroup"), {}, 0);
   auto* name = barLabel(QStringLiteral("Quorvanta"), brandName, 20);
@@ -132,7 +132,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   studioFont.setPixelSize(10);
   studioFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
   studio->setFont(studioFont);
-  studio->setStyleSheet(QStringLiteral("color:%1;").arg(readableOn(activeAccentColor, QuorvantaColors::midnight).name()));
+  studio->setStyleSheet(QStringLiteral("color:%1;").arg(readableOn(theme.accent, theme.midnight).name()));
   studioRow->addWidget(studio);
   row->addWidget(studioGroup);
   m_brandStudio = studioGroup;
@@ -151,7 +151,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   m_checkIcon = new QLabel(status);
   m_checkIcon->setObjectName(QStringLiteral("saveCheckIcon"));
   m_saveLabel = barLabel(QString(), status, 13);
-  m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QuorvantaColors::mist.name()));
+  m_saveLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme.mist.name()));
   m_saveLabel->setObjectName(QStringLiteral("saveAgeLabel"));
   m_caching = new QWidget(status);
   m_caching->setObjectName(QStringLiteral("cachingMarker"));
@@ -167,7 +167,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   cachingRow->addWidget(m_cachingRing);
   QLabel* cachingWord = barLabel(QStringLiteral("Caching"), m_caching, 11);
   cachingWord->setStyleSheet(
-      QStringLiteral("color:%1;").arg(readableOn(QColor::fromRgba(0xFF9698B4), QuorvantaColors::midnight).name()));
+      QStringLiteral("color:%1;").arg(readableOn(QColor::fromRgba(0xFF9698B4), theme.midnight).name()));
   cachingRow->addWidget(cachingWord);
   m_offline = new QWidget(status);
   m_offline->setObjectName(QStringLiteral("offlineLabel"));
@@ -199,7 +199,7 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   auto [goal, goalRow] = groupRow(QStringLiteral("goalRingGroup"), QMargins(20, 0, 20, 0), 0);
   m_goalGroup = goal;
   // The daily-goal ring: an 18 px circle track with a green arc for the share of the goal.
-  m_ring = new BusyRing(QColor::fromRgb(0x9D, 0xBB, 0x90), scaled(18), 2, goal);
+  m_ring = new BusyRing(QColor::fromRgb(0x9D, 0xBB, 0x90), theme.scaled(18), 2, goal);
   m_ring->setTrack(QColor(255, 255, 255, 30));
   m_ring->setProgress(0.0);
   m_ring->setObjectName(QStringLiteral("goalRing"));
@@ -215,8 +215,8 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
   help->setObjectName(QStringLiteral("helpButton"));
   help->setToolTip(QStringLiteral("Help"));
   help->setCursor(Qt::PointingHandCursor);
-  help->setIcon(helpPillIcon());
-  help->setIconSize(QSize(scaled(19) + scaled(20), scaled(20)));
+  help->setIcon(helpPillIcon(theme));
+  help->setIconSize(QSize(theme.scaled(19) + theme.scaled(20), theme.scaled(20)));
   help->setStyleSheet(QStringLiteral("QToolButton#helpButton { background: rgba(255,255,255,0.04); border: 1px solid "
                                      "rgba(255,255,255,0.08); border-radius: 8px; padding: 2px 4px; }"
                                      "QToolButton#helpButton:hover { background: rgba(255,255,255,0.08); }"));
@@ -226,9 +226,9 @@ TopWindowBar::TopWindowBar(state::Ref& ref, TitleBarServices services, QWidget* 
                                      "QMenu::item { color: %2; padding: 0 20px 0 12px; min-height: 48px; }"
                                      "QMenu::item:selected { background: rgba(255,255,255,0.06); }"
                                      "QMenu::icon { padding-left: 12px; }")
-                          .arg(QuorvantaColors::interfaceSecondary.name(), QuorvantaColors::mist.name()));
-  auto helpItem = [menu](const QString& icon, const QString& text) {
-    QAction* action = menu->addAction(materialIcon(icon, QuorvantaColors::mist, 18, IconStyle::outlined), text);
+                          .arg(theme.interfaceSecondary.name(), theme.mist.name()));
+  auto helpItem = [menu, &theme](const QString& icon, const QString& text) {
+    QAction* action = menu->addAction(materialIcon(icon, theme.mist, 18, IconStyle::outlined), text);
     return action;
   };
   connect(helpItem(QStringLiteral("menu_book"), QStringLiteral("Documentation")), &QAction::triggered, this, [this] {

@@ -8,6 +8,7 @@
 #include "studio/planning/mind_map/mind_map_actions.h"
 #include "studio/planning/mind_map/mind_map_auto_save_provider.h"
 #include "studio/planning/mind_map/mind_map_export.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 
 #include <QBuffer>
@@ -244,7 +245,7 @@ QCoro::Task<void> MindMapEditor::exportAsMermaid() {
 QCoro::Task<void> MindMapEditor::deleteMindMap() {
   const MindMap record = m_session->record();
   QPointer<MindMapEditor> self(this);
-  auto ask = ConfirmDeleteDialog::run(this, QStringLiteral("Delete Mind Map"),
+  auto ask = ConfirmDeleteDialog::run(themeOf(m_ref), this, QStringLiteral("Delete Mind Map"),
                                       QStringLiteral("Are you sure you want to delete \"%1\"? This cannot be undone.")
                                           .arg(record.name));
   const bool confirmed = co_await std::move(ask);

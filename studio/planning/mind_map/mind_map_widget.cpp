@@ -287,7 +287,7 @@ QCoro::Task<void> MindMapWidget::deleteNode(QString id) {
     auto ask = m_callbacks.confirmDelete(this, prompt->title, prompt->message);
     confirmed = co_await std::move(ask);
   } else {
-    auto ask = ConfirmDeleteDialog::run(this, prompt->title, prompt->message);
+    auto ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), this, prompt->title, prompt->message);
     confirmed = co_await std::move(ask);
   }
   if (!self || !confirmed) co_return;

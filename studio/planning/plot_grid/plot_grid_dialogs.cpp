@@ -1,4 +1,5 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
+#include "studio/theme/quorvanta_colors.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ QWidget* body(QWidget* field) {
 QLineEdit* lineField(const QString& text, const QString& hint) {
   auto* field = new QLineEdit(text);
   field->setObjectName(QStringLiteral("dialogField"));
-  QuorvantaDialog::inputDecoration(field, hint, hint);
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, hint, hint);
   return field;
 }
 
@@ -46,7 +47,7 @@ void focusSoon(QWidget* field) {
 using namespace plot_grid_dialogs;
 
 _NameDialog::_NameDialog(const QString& text, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New plot thread"),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("New plot thread"),
                       body(lineField(text, QStringLiteral("e.g. A-plot, Romance, Mystery"))),
                       std::vector<QWidget*>{button(QStringLiteral("Cancel"), false), button(QStringLiteral("Create"), true)},
                       420, parent) {
@@ -68,7 +69,7 @@ QCoro::Task<std::optional<QString>> _NameDialog::ask(QWidget* anchor, QString te
 }
 
 _EditThreadDialog::_EditThreadDialog(const QString& name, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Edit thread"), body(lineField(name, QStringLiteral("Thread name"))),
+    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Edit thread"), body(lineField(name, QStringLiteral("Thread name"))),
                       std::vector<QWidget*>{button(QStringLiteral("Delete"), false), button(QStringLiteral("Cancel"), false),
                                             button(QStringLiteral("Save"), true)},
                       420, parent) {
@@ -112,7 +113,7 @@ QCoro::Task<std::optional<_ThreadEditResult>> _EditThreadDialog::ask(QWidget* an
 }
 
 _EditCellDialog::_EditCellDialog(const QString& title, const QString& note, QWidget* parent)
-    : QuorvantaDialog(title, body(noteField(note)),
+    : QuorvantaDialog(QuorvantaColors::current(), title, body(noteField(note)),
                       std::vector<QWidget*>{button(QStringLiteral("Cancel"), false), button(QStringLiteral("Save"), true)},
                       460, parent) {
   setObjectName(QStringLiteral("editCellDialog"));

@@ -484,7 +484,7 @@ QCoro::Task<void> PlotGridView::editThreadFlow(QPointer<PlotGridView> self, std:
     const std::optional<_ThreadEditResult> result = co_await std::move(asked);
     if (!self || !result) co_return;
     if (result->remove) {
-      auto confirm = ConfirmDeleteDialog::run(self, QStringLiteral("Delete plot thread?"),
+      auto confirm = ConfirmDeleteDialog::run(themeOf(ref), self, QStringLiteral("Delete plot thread?"),
                                               plot_grid::deleteThreadMessage(thread.name));
       const bool confirmed = co_await std::move(confirm);
       if (!confirmed || !self) co_return;

@@ -101,7 +101,7 @@ SelectableRow::SelectableRow(const Theme& theme, bool selected, const QString& i
 
 CopyPlotToBookDialog::CopyPlotToBookDialog(state::Ref& ref, Uuid projectId,
                                            std::shared_ptr<std::optional<Draft>> result, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Copy to Book"), new QWidget,
+    : QuorvantaDialog(ref, QStringLiteral("Copy to Book"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Back"), [] {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Next"), [] {}, true),
@@ -317,7 +317,7 @@ void CopyPlotToBookDialog::render() {
     if (m_createNew) {
       m_name = new QLineEdit(m_body);
       m_name->setObjectName(QStringLiteral("copyDraftName"));
-      QuorvantaDialog::inputDecoration(m_name, QStringLiteral("Draft name"), QStringLiteral("e.g. Second Draft"),
+      QuorvantaDialog::inputDecoration(*m_ref, m_name, QStringLiteral("Draft name"), QStringLiteral("e.g. Second Draft"),
                                        materialIcon(QStringLiteral("edit"), theme.softInk, 18));
       m_name->setText(m_draftName);
       m_name->setEnabled(!m_busy);

@@ -110,7 +110,7 @@ QWidget* labelled(const Theme& theme, const QString& label, QWidget* control) {
 
 QLineEdit* lineField(const QString& label, const QString& hint, const QString& icon, const QString& text) {
   auto* edit = new QLineEdit;
-  QuorvantaDialog::inputDecoration(edit, label, hint, entityFieldIcon(icon));
+  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), edit, label, hint, entityFieldIcon(QuorvantaColors::current(), icon));
   edit->setText(text);
   return edit;
 }

@@ -83,11 +83,11 @@ void paintFilledButton(const Theme& theme, QPushButton* button, const QColor& co
 
 PromptDialog::PromptDialog(const QString& title, const QString& label, const QString& initialValue,
                            const QString& submitLabel, QWidget* parent)
-    : QuorvantaDialog(title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
+    : QuorvantaDialog(QuorvantaColors::current(), title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
   setObjectName(QStringLiteral("plotPromptDialog"));
   m_field = qobject_cast<QLineEdit*>(content());
   m_field->setText(initialValue);
-  QuorvantaDialog::inputDecoration(m_field, label);
+  QuorvantaDialog::inputDecoration(theme(), m_field, label);
   m_submit = actionOf(this, "primary");
   m_cancel = actionOf(this, "secondary");
   connect(m_submit, &QPushButton::clicked, this, &PromptDialog::submit);
@@ -112,12 +112,12 @@ QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, QString label
 // ---- new chapter
 
 NewChapterDialog::NewChapterDialog(const Theme& theme, const QStringList& actLabels, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("New Chapter"), new QWidget, cancelAnd(QStringLiteral("Create")), 450, parent) {
+    : QuorvantaDialog(theme, QStringLiteral("New Chapter"), new QWidget, cancelAnd(QStringLiteral("Create")), 450, parent) {
   setObjectName(QStringLiteral("plotNewChapterDialog"));
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(0);
-  m_title = new EntityTextField(QStringLiteral("Chapter title"), {}, {});
+  m_title = new EntityTextField(theme(), QStringLiteral("Chapter title"), {}, {});
   m_title->setRule(requiredText(QStringLiteral("Please enter a title")));
   layout->addWidget(m_title);
   if (!actLabels.isEmpty()) {
@@ -161,7 +161,7 @@ QCoro::Task<std::optional<NewChapterData>> NewChapterDialog::show(QWidget* ancho
 
 MovePartDialog::MovePartDialog(const Theme& theme, const std::vector<PlotPart>& parts,
                                const std::optional<Uuid>& currentPartId, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Move to Part"), new QWidget,
+    : QuorvantaDialog(theme, QStringLiteral("Move to Part"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false)}, 420,
                       parent) {
   setObjectName(QStringLiteral("plotMovePartDialog"));
@@ -200,7 +200,7 @@ QCoro::Task<std::optional<MovePartChoice>> MovePartDialog::show(QWidget* anchor,
 
 ActLabelPickerDialog::ActLabelPickerDialog(std::shared_ptr<state::Ref> ref, const std::optional<QString>& currentLabel,
                                            const QStringList& labels, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Set Act Label"), new QWidget, cancelAnd(QStringLiteral("Save")), 360, parent),
+    : QuorvantaDialog(*ref, QStringLiteral("Set Act Label"), new QWidget, cancelAnd(QStringLiteral("Save")), 360, parent),
       m_ref(std::move(ref)),
       m_labels(labels),
       m_selected(currentLabel) {
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<QString>> ActLabelPickerDialog::show(QWidget* anchor, 
 // ---- existing chapters
 
 ExistingChaptersDialog::ExistingChaptersDialog(const Theme& theme, int count, const QString& draftName, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Draft Has Existing Chapters"), new QLabel,
+    : QuorvantaDialog(theme, QStringLiteral("Draft Has Existing Chapters"), new QLabel,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false),
                                             new QPushButton(QStringLiteral("Append")),
                                             new QPushButton(QStringLiteral("Replace"))},

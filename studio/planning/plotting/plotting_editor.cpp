@@ -412,8 +412,8 @@ void PlottingEditor::fillStandardAsks() {
       return MovePartDialog::show(self.data(), ref, current, std::move(parts));
     };
   if (!m_asks.confirmDelete)
-    m_asks.confirmDelete = [self](QString title, QString message) {
-      return ConfirmDeleteDialog::run(self.data(), title, message);
+    m_asks.confirmDelete = [self, ref](QString title, QString message) {
+      return ConfirmDeleteDialog::run(themeOf(ref), self.data(), title, message);
     };
   if (!m_asks.renamePlot)
     m_asks.renamePlot = [self, ref, projectId](Plot plot) {

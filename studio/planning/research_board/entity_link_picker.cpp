@@ -171,14 +171,14 @@ QString kindSymbol(const QString& kind) {
 }  // namespace
 
 EntityLinkPickerDialog::EntityLinkPickerDialog(state::Ref& ref, QWidget* parent)
-    : QuorvantaDialog(QStringLiteral("Link to Project Entity"), new QWidget,
+    : QuorvantaDialog(ref, QStringLiteral("Link to Project Entity"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [] {}, false)}, 460,
                       parent),
       m_ref(ref.shared_from_this()) {
   auto* layout = new QVBoxLayout(content());
   m_search = new QLineEdit(content());
   m_search->setObjectName(QStringLiteral("entitySearch"));
-  QuorvantaDialog::inputDecoration(m_search, QStringLiteral("Search..."), QStringLiteral("Search..."));
+  QuorvantaDialog::inputDecoration(ref, m_search, QStringLiteral("Search..."), QStringLiteral("Search..."));
   layout->addWidget(m_search);
   m_list = new QListWidget(content());
   m_list->setMinimumHeight(400);

@@ -1088,7 +1088,7 @@ QCoro::Task<void> ResearchBoardCanvas::confirmAndDeleteSelection() {
     auto ask = m_callbacks.confirmDelete(this, question->title, question->message);
     yes = co_await std::move(ask);
   } else {
-    auto ask = ConfirmDeleteDialog::run(this, question->title, question->message);
+    auto ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), this, question->title, question->message);
     yes = co_await std::move(ask);
   }
   if (!self || !yes) co_return;

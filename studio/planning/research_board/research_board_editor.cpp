@@ -346,7 +346,7 @@ QCoro::Task<void> ResearchBoardEditor::deleteBoard() {
     auto ask = m_hooks.confirmDelete(this, title, message);
     confirmed = co_await std::move(ask);
   } else {
-    auto ask = ConfirmDeleteDialog::run(this, title, message);
+    auto ask = ConfirmDeleteDialog::run(themeOf(m_ref), this, title, message);
     confirmed = co_await std::move(ask);
   }
   if (!self || !confirmed) co_return;

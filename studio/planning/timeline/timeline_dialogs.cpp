@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QDate>> studioPickDate(QWidget* anchor, QDate initial,
   auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"), [&dialog, calendar] {
     dialog->closeWith(calendar->selectedDate());
   });
-  dialog = new QuorvantaDialog(QStringLiteral("Select date"), calendar, std::vector<QWidget*>{cancel, ok}, 360);
+  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Select date"), calendar, std::vector<QWidget*>{cancel, ok}, 360);
   QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog](QDate d) { dialog->closeWith(d); });
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QTime>> studioPickTime(QWidget* anchor, QTime initial)
   QuorvantaDialog* dialog = nullptr;
   auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [&dialog] { dialog->closeWithoutResult(); }, false);
   auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"), [&dialog, edit] { dialog->closeWith(edit->time()); });
-  dialog = new QuorvantaDialog(QStringLiteral("Select time"), edit, std::vector<QWidget*>{cancel, ok}, 300);
+  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Select time"), edit, std::vector<QWidget*>{cancel, ok}, 300);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
   co_return answer->toTime();
@@ -289,10 +289,10 @@ TimelineFormDialog::TimelineFormDialog(state::Ref& ref, const QString& title, co
   m_numericFields = new QWidget(this);
   auto* numbers = new QVBoxLayout(m_numericFields);
   numbers->setContentsMargins(0, 0, 0, 0);
-  m_startValue = new EntityTextField(QStringLiteral("Start value"), {}, {}, QStringLiteral("0"), m_numericFields);
-  m_endValue = new EntityTextField(QStringLiteral("End value"), {}, {}, QStringLiteral("100"), m_numericFields);
-  m_prefix = new EntityTextField(QStringLiteral("Prefix"), QStringLiteral("e.g., Year"), {}, {}, m_numericFields);
-  m_suffix = new EntityTextField(QStringLiteral("Suffix"), QStringLiteral("e.g., CE"), {}, {}, m_numericFields);
+  m_startValue = new EntityTextField(theme, QStringLiteral("Start value"), {}, {}, QStringLiteral("0"), m_numericFields);
+  m_endValue = new EntityTextField(theme, QStringLiteral("End value"), {}, {}, QStringLiteral("100"), m_numericFields);
+  m_prefix = new EntityTextField(theme, QStringLiteral("Prefix"), QStringLiteral("e.g., Year"), {}, {}, m_numericFields);
+  m_suffix = new EntityTextField(theme, QStringLiteral("Suffix"), QStringLiteral("e.g., CE"), {}, {}, m_numericFields);
   m_startValue->setRule(validateTimelineNumber);
   m_endValue->setRule([this](const QString& text) { return validateTimelineEndValue(text, m_startValue->text()); });
   numbers->addWidget(row(m_numericFields, {m_startValue, m_endValue}));
@@ -594,9 +594,9 @@ EditTimelineEventDialog::EditTimelineEventDialog(state::Ref& ref, EditTimelineEv
     std::optional<double> start = event ? event->startValue : std::nullopt;
     if (!start) start = m_options.prefillValue;
     if (!start) start = m_options.timelineStartValue;
-    m_startValue = new EntityTextField(QStringLiteral("Start value"), {}, {}, formatTimelineEventNumber(start), this);
+    m_startValue = new EntityTextField(theme(), QStringLiteral("Start value"), {}, {}, formatTimelineEventNumber(start), this);
     m_hasEnd = event && event->endValue;
-    m_endValue = new EntityTextField(QStringLiteral("End value"), {}, {},
+    m_endValue = new EntityTextField(theme(), QStringLiteral("End value"), {}, {},
                                      formatTimelineEventNumber(event ? event->endValue : std::nullopt), this);
     const QString bounds = QStringLiteral("%1 and %2").arg(formatTimelineEventNumber(m_options.timelineStartValue),
                                                              formatTimelineEventNumber(m_options.timelineEndValue));

@@ -15,6 +15,7 @@
 #include "studio/providers/timeline_scale.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QFileDialog>
@@ -36,7 +37,7 @@ namespace timeline_editor {
 namespace {
 
 QCoro::Task<bool> confirmDelete(QWidget* anchor, QString title, QString message) {
-  co_return co_await ConfirmDeleteDialog::run(anchor, std::move(title), std::move(message));
+  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, std::move(title), std::move(message));
 }
 
 QCoro::Task<std::optional<QString>> nativeSavePath(QWidget* anchor, QString title, QString fileName, QString extension) {

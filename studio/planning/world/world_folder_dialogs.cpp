@@ -25,7 +25,7 @@ QCoro::Task<QVariant> saveRenamed(std::shared_ptr<state::Ref> ref, WorldNode fol
 NewWorldFolderDialog::NewWorldFolderDialog(state::Ref& ref, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("New Folder"), 450, parent) {
   m_name = addField(QStringLiteral("Folder Name"), QStringLiteral("e.g., Main Characters"),
-                    entityFieldIcon(QStringLiteral("create_new_folder")));
+                    entityFieldIcon(theme(), QStringLiteral("create_new_folder")));
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Create Folder"), true);
   focusOnOpen(m_name->edit());
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> NewWorldFolderDialog::show(QWidget* anchor, 
 RenameWorldFolderDialog::RenameWorldFolderDialog(state::Ref& ref, WorldNode folder, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("Rename Folder"), 450, parent), m_folder(std::move(folder)) {
   m_name = addField(QStringLiteral("Folder Name"), QStringLiteral("e.g., Main Characters"),
-                    entityFieldIcon(QStringLiteral("folder")), m_folder.name);
+                    entityFieldIcon(theme(), QStringLiteral("folder")), m_folder.name);
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Rename"), false, CancelResult::falseValue);
   focusOnOpen(m_name->edit());

@@ -633,7 +633,7 @@ void WorldNodeEditor::renderTemplateFields() {
     m_fieldsColumn->addWidget(caption);
     auto* line = new QLineEdit(stored, holder);
     line->setObjectName(prefix + name);
-    QuorvantaDialog::inputDecoration(line, field.label);
+    QuorvantaDialog::inputDecoration(*m_ref, line, field.label);
     if (field.fieldType == QStringLiteral("number")) line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(line, &QLineEdit::textEdited, this, [this, name](const QString& text) { setFieldValue(name, text); });
     m_fieldsColumn->addWidget(line);

@@ -5,6 +5,7 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/planning/world/world_node_type_style.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/providers/world_node_store.h"
 #include "studio/theme/material_icons.h"
 
@@ -66,7 +67,7 @@ using namespace world_template_manager;
 TemplateEditorDialog::TemplateEditorDialog(state::Ref& ref, Uuid projectId,
                                            std::optional<WorldNodeTemplate> nodeTemplate,
                                            std::optional<WorldNodeType> initialType, QWidget* parent)
-    : QuorvantaDialog(nodeTemplate ? QStringLiteral("Edit Template") : QStringLiteral("Create Template"), new QWidget,
+    : QuorvantaDialog(ref, nodeTemplate ? QStringLiteral("Edit Template") : QStringLiteral("Create Template"), new QWidget,
                       std::vector<QWidget*>{QuorvantaDialog::actionButton(QStringLiteral("Cancel"), {}, false),
                                             QuorvantaDialog::actionButton(QStringLiteral("Save"), {})},
                       700, parent),
@@ -84,7 +85,7 @@ TemplateEditorDialog::TemplateEditorDialog(state::Ref& ref, Uuid projectId,
   column->addWidget(caption(QStringLiteral("Template Name"), body));
   m_name = new QLineEdit(m_template ? m_template->name : QString(), body);
   m_name->setObjectName(QStringLiteral("templateName"));
-  QuorvantaDialog::inputDecoration(m_name, QStringLiteral("Template Name"));
+  QuorvantaDialog::inputDecoration(ref, m_name, QStringLiteral("Template Name"));
   column->addWidget(m_name);
   m_nameError = new QLabel(body);
   m_nameError->setObjectName(QStringLiteral("fieldError"));
@@ -179,7 +180,7 @@ void TemplateEditorDialog::rebuildFieldCards() {
     auto* row = new QHBoxLayout;
     auto* label = new QLineEdit(field.label, card);
     label->setObjectName(QStringLiteral("fieldLabel"));
-    QuorvantaDialog::inputDecoration(label, QStringLiteral("Label"));
+    QuorvantaDialog::inputDecoration(*m_ref, label, QStringLiteral("Label"));
     connect(label, &QLineEdit::textEdited, this, [this, i](const QString& text) { m_fields[std::size_t(i)].label = text; });
     row->addWidget(label, 1);
     auto* type = new QComboBox(card);
@@ -206,7 +207,7 @@ void TemplateEditorDialog::rebuildFieldCards() {
     column->addLayout(row);
     auto* internal = new QLineEdit(field.name, card);
     internal->setObjectName(QStringLiteral("fieldInternalName"));
-    QuorvantaDialog::inputDecoration(internal, QStringLiteral("Internal Name"), QStringLiteral("e.g. eye_color"));
+    QuorvantaDialog::inputDecoration(*m_ref, internal, QStringLiteral("Internal Name"), QStringLiteral("e.g. eye_color"));
     connect(internal, &QLineEdit::textEdited, this,
             [this, i](const QString& text) { m_fields[std::size_t(i)].name = internalName(text); });
     column->addWidget(internal);
@@ -295,7 +296,7 @@ QWidget* managerActions(bool filtered) {
 
 WorldNodeTemplateManager::WorldNodeTemplateManager(state::Ref& ref, Uuid projectId,
                                                    std::optional<WorldNodeType> nodeType, QWidget* parent)
-    : QuorvantaDialog(titleFor(nodeType), new QWidget,
+    : QuorvantaDialog(ref, titleFor(nodeType), new QWidget,
                       std::vector<QWidget*>{world_template_manager::managerActions(nodeType.has_value())}, 800, parent),
       m_ref(ref.shared_from_this()),
       m_projectId(projectId),
@@ -415,7 +416,7 @@ void WorldNodeTemplateManager::remove(const WorldNodeTemplate& nodeTemplate) {
 
 QCoro::Task<void> WorldNodeTemplateManager::_remove(QPointer<WorldNodeTemplateManager> self,
                                                     std::shared_ptr<state::Ref> ref, WorldNodeTemplate nodeTemplate) {
-  const bool yes = co_await ConfirmDeleteDialog::run(
+  const bool yes = co_await ConfirmDeleteDialog::run(themeOf(ref),
       self, QStringLiteral("Delete Template"),
       QStringLiteral("Are you sure you want to delete \"") + nodeTemplate.name + QStringLiteral("\"?"));
   if (!yes || !self) co_return;

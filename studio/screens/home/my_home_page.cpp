@@ -412,7 +412,7 @@ QCoro::Task<bool> MyHomePage::confirmLeavingWorkspace() {
   auto* discard = QuorvantaDialog::actionButton(QStringLiteral("Discard"), choose(LeaveChoice::discard), false);
   discard->setProperty("buttonKind", "error");
   auto* save = QuorvantaDialog::actionButton(QStringLiteral("Save"), choose(LeaveChoice::save));
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
+  auto* dialog = new QuorvantaDialog(*m_ref, QStringLiteral("Unsaved Changes"), text, std::vector<QWidget*>{cancel, discard, save});
   *holder = dialog;
   dialog->setObjectName(QStringLiteral("unsavedChangesDialog"));
   const std::optional<QVariant> result = co_await showOverlayDialog(this, dialog);

@@ -203,7 +203,7 @@ TEST(QuestCelebrationHost, TheCardStaysAboveADialogOpenedAfterIt) {
   w.window.show();
   w.bus.publish(completion("Over the dialog"));
   ASSERT_TRUE(w.host->cardVisible());
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Rename chapter"), new QLabel(QStringLiteral("A dialog")));
+  auto* dialog = new QuorvantaDialog(w.container.ref(), QStringLiteral("Rename chapter"), new QLabel(QStringLiteral("A dialog")));
   DialogHost* dialogs = DialogHost::of(&w.window);
   dialogs->push(dialog);
   const auto above = [&] {

@@ -33,7 +33,7 @@ std::optional<std::int64_t> DailyGoalSettingsDialog::parseGoal(const QString& te
 DailyGoalSettingsDialog::DailyGoalSettingsDialog(state::Ref& ref, std::int64_t currentGoal, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("Daily Word Goal"), 450, parent), m_current(currentGoal) {
   setObjectName(QStringLiteral("dailyGoalDialog"));
-  m_goal = addField(QStringLiteral("Word Goal"), QStringLiteral("e.g. 1000"), entityFieldIcon(QStringLiteral("edit_note")),
+  m_goal = addField(QStringLiteral("Word Goal"), QStringLiteral("e.g. 1000"), entityFieldIcon(theme(), QStringLiteral("edit_note")),
                     QString::number(currentGoal));
   m_goal->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_goal->setRule([](const QString& text) -> std::optional<QString> {

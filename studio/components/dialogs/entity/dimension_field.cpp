@@ -12,8 +12,8 @@
 
 namespace qv {
 
-DimensionField::DimensionField(const QString& label, const QString& text, QWidget* parent)
-    : EntityTextField(label, QString(), QIcon(), text, parent) {
+DimensionField::DimensionField(const Theme& theme, const QString& label, const QString& text, QWidget* parent)
+    : EntityTextField(theme, label, QString(), QIcon(), text, parent) {
   edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhNoPredictiveText);
 }
 
@@ -21,8 +21,8 @@ std::optional<double> DimensionField::value() const { return parse(text()); }
 
 std::optional<double> DimensionField::parse(const QString& text) { return parseDecimalNumber(text); }
 
-PageSizeFields::PageSizeFields(QWidget* parent, QVBoxLayout* form, std::vector<PageSizePreset> presets,
-                               PageSizeTexts first, Format format)
+PageSizeFields::PageSizeFields(const Theme& theme, QWidget* parent, QVBoxLayout* form,
+                               std::vector<PageSizePreset> presets, PageSizeTexts first, Format format)
     : m_presets(std::move(presets)), m_format(std::move(format)) {
   m_preset = new QComboBox(parent);
   m_preset->setObjectName(QStringLiteral("page-size"));
@@ -36,10 +36,10 @@ PageSizeFields::PageSizeFields(QWidget* parent, QVBoxLayout* form, std::vector<P
     row->addWidget(right, 1);
     form->addLayout(row);
   };
-  m_width = new DimensionField(QStringLiteral("Width (inches)"), first.width, parent);
-  m_height = new DimensionField(QStringLiteral("Height (inches)"), first.height, parent);
-  m_bleed = new DimensionField(QStringLiteral("Bleed (inches)"), first.bleed, parent);
-  m_safeMargin = new DimensionField(QStringLiteral("Safe margin (inches)"), first.safeMargin, parent);
+  m_width = new DimensionField(theme, QStringLiteral("Width (inches)"), first.width, parent);
+  m_height = new DimensionField(theme, QStringLiteral("Height (inches)"), first.height, parent);
+  m_bleed = new DimensionField(theme, QStringLiteral("Bleed (inches)"), first.bleed, parent);
+  m_safeMargin = new DimensionField(theme, QStringLiteral("Safe margin (inches)"), first.safeMargin, parent);
   pair(m_width, m_height);
   pair(m_bleed, m_safeMargin);
   QObject::connect(m_preset, &QComboBox::activated, m_preset, [this](int index) { choose(index); });

@@ -21,7 +21,7 @@ namespace qv {
 class DimensionField : public EntityTextField {
   Q_OBJECT
  public:
-  DimensionField(const QString& label, const QString& text, QWidget* parent = nullptr);
+  DimensionField(const Theme& theme, const QString& label, const QString& text, QWidget* parent = nullptr);
 
   // The text read as a decimal number: blanks around it allowed, a sign, a fraction and an exponent
   // accepted; none for anything else, "nan" and "inf" included, and for a value too large for a double.
@@ -54,8 +54,8 @@ class PageSizeFields {
  public:
   using Format = std::function<QString(double inches)>;
 
-  PageSizeFields(QWidget* parent, QVBoxLayout* form, std::vector<PageSizePreset> presets, PageSizeTexts first,
-                 Format format);
+  PageSizeFields(const Theme& theme, QWidget* parent, QVBoxLayout* form, std::vector<PageSizePreset> presets,
+                 PageSizeTexts first, Format format);
 
   QComboBox* presetChoice() const { return m_preset; }
   DimensionField* width() const { return m_width; }

@@ -13,7 +13,6 @@
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QComboBox>
@@ -110,7 +109,8 @@ std::optional<std::int64_t> EditBookDialog::parseWholeNumber(const QString& text
 
 // Cover tile ----------------------------------------------------------------------------------------
 
-CoverUploadTile::CoverUploadTile(const QString& caption, QWidget* parent) : QWidget(parent) {
+CoverUploadTile::CoverUploadTile(state::Ref& ref, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_ref(ref.shared_from_this()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
@@ -124,7 +124,7 @@ CoverUploadTile::CoverUploadTile(const QString& caption, QWidget* parent) : QWid
   m_picture->setAccessibleName(caption);
   m_picture->installEventFilter(this);
   column->addWidget(m_picture);
-  new BusyRing(activeAccentColor, 22, 2, m_picture);
+  new BusyRing(themeOf(m_ref).accent, 22, 2, m_picture);
 }
 
 void CoverUploadTile::setState(std::optional<QString> address, bool uploading, bool clickable) {
@@ -159,6 +159,7 @@ bool CoverUploadTile::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::Paint: {
+      const Theme& theme = themeOf(m_ref);
       QPainter painter(m_picture);
       painter.setRenderHint(QPainter::Antialiasing);
       const QRect box = m_picture->rect();
@@ -172,8 +173,8 @@ bool CoverUploadTile::eventFilter(QObject* watched, QEvent* event) {
       if (!m_uploading) {
         if (!m_address) {
           painter.drawPixmap(box.center().x() - 12, box.center().y() - 22,
-                             materialIconPixmap(QStringLiteral("add_photo_alternate"), QuorvantaColors::softInk, 24));
-          painter.setPen(QuorvantaColors::softInk);
+                             materialIconPixmap(QStringLiteral("add_photo_alternate"), theme.softInk, 24));
+          painter.setPen(theme.softInk);
           painter.drawText(box.adjusted(0, 40, 0, 0), Qt::AlignCenter, QStringLiteral("Upload"));
         } else {
           const QRect strip(0, box.height() - 24, box.width(), 24);
@@ -183,7 +184,7 @@ bool CoverUploadTile::eventFilter(QObject* watched, QEvent* event) {
         }
       }
       if (m_picture->hasFocus()) {
-        painter.setPen(QPen(activeAccentColor, 2));
+        painter.setPen(QPen(theme.accent, 2));
         painter.drawRect(box.adjusted(1, 1, -1, -1));
       }
       return true;
@@ -237,8 +238,8 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
-    m_frontTile = new CoverUploadTile(QStringLiteral("Front Cover"), row);
-    m_backTile = new CoverUploadTile(QStringLiteral("Back Cover"), row);
+    m_frontTile = new CoverUploadTile(ref, QStringLiteral("Front Cover"), row);
+    m_backTile = new CoverUploadTile(ref, QStringLiteral("Back Cover"), row);
     for (CoverUploadTile* tile : {m_frontTile, m_backTile}) {
       tile->setProperty("loader", QVariant::fromValue(ref.read(avatarImageLoaderProvider)));
       h->addWidget(tile);
@@ -251,9 +252,9 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
     form()->addWidget(row);
   }
 
-  m_title = addField(QStringLiteral("Title"), QString(), entityFieldIcon(QStringLiteral("menu_book")), m_book.title, false);
+  m_title = addField(QStringLiteral("Title"), QString(), entityFieldIcon(theme, QStringLiteral("menu_book")), m_book.title, false);
   m_title->setRule(requiredText(QStringLiteral("Title is required")));
-  m_subtitle = addField(QStringLiteral("Subtitle (optional)"), QString(), entityFieldIcon(QStringLiteral("subtitles")),
+  m_subtitle = addField(QStringLiteral("Subtitle (optional)"), QString(), entityFieldIcon(theme, QStringLiteral("subtitles")),
                         m_book.subtitle.value_or(QString()), false);
 
   m_genre = new QComboBox;
@@ -277,9 +278,11 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
   disableWhileBusy(m_genre);
   disableWhileBusy(m_status);
 
-  m_target = new EntityTextField(QStringLiteral("Target Word Count"), QString(), entityFieldIcon(QStringLiteral("text_fields")),
+  m_target = new EntityTextField(theme, QStringLiteral("Target Word Count"), QString(),
+                                 entityFieldIcon(theme, QStringLiteral("text_fields")),
                                  m_book.targetWordCount ? QString::number(*m_book.targetWordCount) : QString());
-  m_year = new EntityTextField(QStringLiteral("Year Published"), QString(), entityFieldIcon(QStringLiteral("calendar_today")),
+  m_year = new EntityTextField(theme, QStringLiteral("Year Published"), QString(),
+                               entityFieldIcon(theme, QStringLiteral("calendar_today")),
                                m_book.yearPublished ? QString::number(*m_book.yearPublished) : QString());
   for (EntityTextField* number : {m_target, m_year}) {
     number->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -288,7 +291,7 @@ EditBookDialog::EditBookDialog(state::Ref& ref, Book book, bool narrow, ImagePic
     disableWhileBusy(number);
   }
   form()->addWidget(halves(m_target, m_year, content()));
-  m_isbn = addField(QStringLiteral("ISBN (optional)"), QString(), entityFieldIcon(QStringLiteral("qr_code")),
+  m_isbn = addField(QStringLiteral("ISBN (optional)"), QString(), entityFieldIcon(theme, QStringLiteral("qr_code")),
                     m_book.isbn.value_or(QString()), false);
   connect(m_subtitle->edit(), &QLineEdit::returnPressed, m_genre, [g = m_genre] { g->setFocus(); });
   connect(m_target->edit(), &QLineEdit::returnPressed, m_year->edit(), [e = m_year->edit()] { e->setFocus(); });
@@ -408,7 +411,8 @@ void EditBookDialog::deleteBook() {
 QCoro::Task<void> EditBookDialog::_delete(QPointer<EditBookDialog> self, Book book) {
   const QString message = QStringLiteral("Are you sure you want to delete \"") + book.title +
                           QStringLiteral("\"? This cannot be undone.");
-  QCoro::Task<bool> asking = ConfirmDeleteDialog::run(self, QStringLiteral("Delete Book"), message);
+  QCoro::Task<bool> asking =
+      ConfirmDeleteDialog::run(self ? self->theme() : Theme::classic(), self, QStringLiteral("Delete Book"), message);
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !self || self->isFinished() || self->isBusy()) co_return;
   self->runWrite(QStringLiteral("Error deleting book: "), _remove(self->sharedRef(), std::move(book)));

@@ -112,7 +112,7 @@ class EditBookDialog : public EntityDialog {
 class CoverUploadTile : public QWidget {
   Q_OBJECT
  public:
-  CoverUploadTile(const QString& caption, QWidget* parent = nullptr);
+  CoverUploadTile(state::Ref& ref, const QString& caption, QWidget* parent = nullptr);
   void setState(std::optional<QString> address, bool uploading, bool clickable);
   // "upload", "change" or "uploading": what the tile offers now.
   QString face() const;
@@ -125,6 +125,7 @@ class CoverUploadTile : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QWidget* m_picture;
   std::optional<QString> m_address;
   bool m_uploading = false;

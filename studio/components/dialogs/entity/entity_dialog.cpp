@@ -3,7 +3,7 @@
 #include "platform/async/user_action.h"
 #include "platform/state/ref.h"
 #include "studio/components/snack_bar_host.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -33,17 +33,17 @@ QLabel* fieldCaption(const QString& text, QWidget* parent) {
 }  // namespace
 }  // namespace entity_dialog
 
-EntityTextField::EntityTextField(const QString& label, const QString& hint, const QIcon& icon, const QString& text,
-                                 QWidget* parent)
+EntityTextField::EntityTextField(const Theme& theme, const QString& label, const QString& hint, const QIcon& icon,
+                                 const QString& text, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   column->addWidget(entity_dialog::fieldCaption(label, this));
   m_edit = new QLineEdit(text, this);
-  QuorvantaDialog::inputDecoration(m_edit, label, hint, icon);
+  QuorvantaDialog::inputDecoration(theme, m_edit, label, hint, icon);
   // Typed text in the palette's ink, whatever the field's sheet says.
-  m_edit->setStyleSheet(m_edit->styleSheet() + QStringLiteral(" QLineEdit { color: %1; }").arg(QuorvantaColors::inkBlack.name()));
+  m_edit->setStyleSheet(m_edit->styleSheet() + QStringLiteral(" QLineEdit { color: %1; }").arg(theme.inkBlack.name()));
   column->addWidget(m_edit);
   m_error = new QLabel(this);
   m_error->setObjectName(QStringLiteral("fieldError"));
@@ -94,7 +94,7 @@ EntityDialog::EntityDialog(state::Ref& ref, const QString& title, int width, QWi
     : EntityDialog(ref, title, width, parent, new QWidget) {}
 
 EntityDialog::EntityDialog(state::Ref& ref, const QString& title, int width, QWidget* parent, QWidget* actions)
-    : QuorvantaDialog(title, new QWidget, std::vector<QWidget*>{actions}, width, parent),
+    : QuorvantaDialog(ref, title, new QWidget, std::vector<QWidget*>{actions}, width, parent),
       m_ref(ref.shared_from_this()),
       m_actions(actions) {
   m_form = new QVBoxLayout(content());
@@ -150,7 +150,7 @@ QLabel* EntityDialog::addIntro(const QString& text) {
 
 EntityTextField* EntityDialog::addField(const QString& label, const QString& hint, const QIcon& icon,
                                         const QString& text, bool submits) {
-  auto* field = new EntityTextField(label, hint, icon, text, content());
+  auto* field = new EntityTextField(theme(), label, hint, icon, text, content());
   m_form->addWidget(field);
   if (!m_fields.empty()) {
     EntityTextField* previous = m_fields.back();

@@ -38,8 +38,8 @@ class EntityTextField : public QWidget {
   // `rule` gives the message for an unacceptable text, or nothing when the text is fine.
   using Rule = std::function<std::optional<QString>(const QString& text)>;
 
-  EntityTextField(const QString& label, const QString& hint, const QIcon& icon, const QString& text = {},
-                  QWidget* parent = nullptr);
+  EntityTextField(const Theme& theme, const QString& label, const QString& hint, const QIcon& icon,
+                  const QString& text = {}, QWidget* parent = nullptr);
 
   QLineEdit* edit() const { return m_edit; }
   QLabel* errorLabel() const { return m_error; }

@@ -4,7 +4,7 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -60,8 +60,8 @@ const QStringList& bookGenres() {
   return genres;
 }
 
-QIcon entityFieldIcon(const QString& name) {
-  return materialIcon(name, QuorvantaColors::softInk, 20, IconStyle::outlined);
+QIcon entityFieldIcon(const Theme& theme, const QString& name) {
+  return materialIcon(name, theme.softInk, 20, IconStyle::outlined);
 }
 
 // New Book ------------------------------------------------------------------------------------------
@@ -71,10 +71,10 @@ NewBookDialog::NewBookDialog(state::Ref& ref, Project project, QWidget* parent)
   setObjectName(QStringLiteral("newBookDialog"));
   // No key submits this form: Enter only moves on, and the author presses "Create".
   m_title = addField(QStringLiteral("Title"), QStringLiteral("e.g., The Chronicles of Arvia"),
-                     entityFieldIcon(QStringLiteral("menu_book")), {}, false);
+                     entityFieldIcon(theme(), QStringLiteral("menu_book")), {}, false);
   m_title->setRule(requiredText());
   m_subtitle = addField(QStringLiteral("Subtitle (optional)"), QStringLiteral("e.g., Book One: The Awakening"),
-                        entityFieldIcon(QStringLiteral("subtitles")), {}, false);
+                        entityFieldIcon(theme(), QStringLiteral("subtitles")), {}, false);
   m_genre = new QComboBox;
   m_genre->setObjectName(QStringLiteral("genreChoice"));
   m_genre->addItems(bookGenres());
@@ -107,7 +107,7 @@ NewDraftDialog::NewDraftDialog(state::Ref& ref, Uuid bookId, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("New Draft"), 450, parent), m_bookId(bookId) {
   setObjectName(QStringLiteral("newDraftDialog"));
   m_name = addField(QStringLiteral("Draft Name"), QStringLiteral("e.g. Second Draft"),
-                    entityFieldIcon(QStringLiteral("history_edu")));
+                    entityFieldIcon(theme(), QStringLiteral("history_edu")));
   m_name->setRule(requiredText());
   m_source = new QComboBox;
   m_source->setObjectName(QStringLiteral("sourceChoice"));
@@ -164,7 +164,7 @@ NewPartDialog::NewPartDialog(state::Ref& ref, Uuid draftId, QWidget* parent)
   setObjectName(QStringLiteral("newPartDialog"));
   addIntro(QStringLiteral("Group chapters under a Part or Volume. Chapters can be moved in and out of it later."));
   m_name = addField(QStringLiteral("Part Name"), QStringLiteral("e.g., Part One: The Gathering"),
-                    entityFieldIcon(QStringLiteral("bookmarks")));
+                    entityFieldIcon(theme(), QStringLiteral("bookmarks")));
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Create Part"), false);
   focusOnOpen(m_name->edit());
@@ -185,7 +185,7 @@ NewChapterDialog::NewChapterDialog(state::Ref& ref, Uuid draftId, QWidget* paren
   setObjectName(QStringLiteral("newChapterDialog"));
   addIntro(QStringLiteral("Give your new chapter a name. It will start with one empty scene."));
   m_name = addField(QStringLiteral("Chapter Name"), QStringLiteral("e.g., The Chronicles of Arvia"),
-                    entityFieldIcon(QStringLiteral("auto_stories")));
+                    entityFieldIcon(theme(), QStringLiteral("auto_stories")));
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Create Chapter"), false);
   focusOnOpen(m_name->edit());
@@ -209,7 +209,7 @@ NewSceneDialog::NewSceneDialog(state::Ref& ref, Uuid chapterId, QWidget* parent)
     : EntityDialog(ref, QStringLiteral("New Scene"), 450, parent), m_chapterId(chapterId) {
   setObjectName(QStringLiteral("newSceneDialog"));
   m_title = addField(QStringLiteral("Title"), QStringLiteral("e.g. The Turning Point"),
-                     entityFieldIcon(QStringLiteral("description")));
+                     entityFieldIcon(theme(), QStringLiteral("description")));
   m_title->setRule(requiredText());
   addActions(QStringLiteral("Create"), true);
   focusOnOpen(m_title->edit());

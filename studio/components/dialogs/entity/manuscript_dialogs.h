@@ -117,6 +117,6 @@ class NewSceneDialog : public EntityDialog {
 };
 
 // The dialogs' field icon: a Material icon in the muted ink, 20 pixels.
-QIcon entityFieldIcon(const QString& name);
+QIcon entityFieldIcon(const Theme& theme, const QString& name);
 
 }  // namespace qv

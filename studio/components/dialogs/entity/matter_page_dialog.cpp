@@ -12,7 +12,7 @@
 #include "studio/components/dialogs/entity/manuscript_dialogs.h"
 #include "platform/state/clock_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "studio/theme/theme.h"
 
 #include <QComboBox>
@@ -75,9 +75,10 @@ QString bodyFontFamily() {
   return family;
 }
 
-QToolButton* toolButton(QWidget* parent, const QString& icon, const QString& tip, std::function<void()> onPress) {
+QToolButton* toolButton(const Theme& theme, QWidget* parent, const QString& icon, const QString& tip,
+                        std::function<void()> onPress) {
   auto* button = new QToolButton(parent);
-  button->setIcon(materialIcon(icon, QuorvantaColors::inkBlack, 18));
+  button->setIcon(materialIcon(icon, theme.inkBlack, 18));
   button->setToolTip(tip);
   button->setAccessibleName(tip);
   button->setAutoRaise(true);
@@ -94,7 +95,7 @@ void toggle(RichTextEditor* editor, const char* key, const Json& on) {
 }
 
 // The formatting row over the body: type, emphasis, colour, layout, lists, quotes, indents, links.
-QWidget* buildToolbar(RichTextEditor* editor, QWidget* parent) {
+QWidget* buildToolbar(const Theme& theme, RichTextEditor* editor, QWidget* parent) {
   auto* bar = new QWidget(parent);
   bar->setObjectName(QStringLiteral("matterPageToolbar"));
   auto* row = new QHBoxLayout(bar);
@@ -122,15 +123,15 @@ QWidget* buildToolbar(RichTextEditor* editor, QWidget* parent) {
   });
   row->addWidget(size);
 
-  row->addWidget(toolButton(bar, QStringLiteral("format_bold"), QStringLiteral("Bold"), [editor] { toggle(editor, "bold", true); }));
-  row->addWidget(toolButton(bar, QStringLiteral("format_italic"), QStringLiteral("Italic"), [editor] { toggle(editor, "italic", true); }));
-  row->addWidget(toolButton(bar, QStringLiteral("format_underlined"), QStringLiteral("Underline"),
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_bold"), QStringLiteral("Bold"), [editor] { toggle(editor, "bold", true); }));
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_italic"), QStringLiteral("Italic"), [editor] { toggle(editor, "italic", true); }));
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_underlined"), QStringLiteral("Underline"),
                             [editor] { toggle(editor, "underline", true); }));
-  row->addWidget(toolButton(bar, QStringLiteral("strikethrough_s"), QStringLiteral("Strike-through"),
+  row->addWidget(toolButton(theme, bar, QStringLiteral("strikethrough_s"), QStringLiteral("Strike-through"),
                             [editor] { toggle(editor, "strike", true); }));
 
-  auto colourMenu = [editor, bar](const char* key, const QString& icon, const QString& tip) {
-    auto* button = toolButton(bar, icon, tip, [] {});
+  auto colourMenu = [editor, bar, &theme](const char* key, const QString& icon, const QString& tip) {
+    auto* button = toolButton(theme, bar, icon, tip, [] {});
     auto* menu = new QMenu(button);
     menu->addAction(QStringLiteral("Default"), editor, [editor, key] { editor->formatSelection(key, nullptr); });
     for (const char* hex : {"#000000", "#5C6B7A", "#B3261E", "#C77700", "#2E7D32", "#1565C0", "#6A1B9A", "#FFF59D"}) {
@@ -145,12 +146,12 @@ QWidget* buildToolbar(RichTextEditor* editor, QWidget* parent) {
   };
   row->addWidget(colourMenu("color", QStringLiteral("format_color_text"), QStringLiteral("Text colour")));
   row->addWidget(colourMenu("background", QStringLiteral("format_color_fill"), QStringLiteral("Background colour")));
-  row->addWidget(toolButton(bar, QStringLiteral("format_clear"), QStringLiteral("Clear formatting"), [editor] {
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_clear"), QStringLiteral("Clear formatting"), [editor] {
     for (const char* key : {"bold", "italic", "underline", "strike", "color", "background", "font", "size", "link"})
       editor->formatSelection(key, nullptr);
   }));
 
-  auto* align = toolButton(bar, QStringLiteral("format_align_left"), QStringLiteral("Alignment"), [] {});
+  auto* align = toolButton(theme, bar, QStringLiteral("format_align_left"), QStringLiteral("Alignment"), [] {});
   auto* alignMenu = new QMenu(align);
   alignMenu->addAction(QStringLiteral("Left"), editor, [editor] { editor->formatSelection("align", nullptr); });
   for (const char* a : {"center", "right", "justify"})
@@ -159,7 +160,7 @@ QWidget* buildToolbar(RichTextEditor* editor, QWidget* parent) {
   align->setPopupMode(QToolButton::InstantPopup);
   row->addWidget(align);
 
-  auto* heading = toolButton(bar, QStringLiteral("title"), QStringLiteral("Heading"), [] {});
+  auto* heading = toolButton(theme, bar, QStringLiteral("title"), QStringLiteral("Heading"), [] {});
   auto* headingMenu = new QMenu(heading);
   headingMenu->addAction(QStringLiteral("Normal"), editor, [editor] { editor->formatSelection("header", nullptr); });
   for (int level = 1; level <= 3; ++level)
@@ -169,26 +170,26 @@ QWidget* buildToolbar(RichTextEditor* editor, QWidget* parent) {
   heading->setPopupMode(QToolButton::InstantPopup);
   row->addWidget(heading);
 
-  row->addWidget(toolButton(bar, QStringLiteral("format_list_numbered"), QStringLiteral("Numbered list"),
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_list_numbered"), QStringLiteral("Numbered list"),
                             [editor] { toggle(editor, "list", Json("ordered")); }));
-  row->addWidget(toolButton(bar, QStringLiteral("format_list_bulleted"), QStringLiteral("Bulleted list"),
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_list_bulleted"), QStringLiteral("Bulleted list"),
                             [editor] { toggle(editor, "list", Json("bullet")); }));
-  row->addWidget(toolButton(bar, QStringLiteral("format_quote"), QStringLiteral("Quotation"),
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_quote"), QStringLiteral("Quotation"),
                             [editor] { toggle(editor, "blockquote", true); }));
   auto indentBy = [editor](int step) {
     const Json* current = editor->selectionAttributes().find("indent");
     const int level = std::max(0, (current && current->is_number() ? current->get<int>() : 0) + step);
     editor->formatSelection("indent", level == 0 ? Json(nullptr) : Json(level));
   };
-  row->addWidget(toolButton(bar, QStringLiteral("format_indent_increase"), QStringLiteral("Indent"), [indentBy] { indentBy(1); }));
-  row->addWidget(toolButton(bar, QStringLiteral("format_indent_decrease"), QStringLiteral("Outdent"), [indentBy] { indentBy(-1); }));
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_indent_increase"), QStringLiteral("Indent"), [indentBy] { indentBy(1); }));
+  row->addWidget(toolButton(theme, bar, QStringLiteral("format_indent_decrease"), QStringLiteral("Outdent"), [indentBy] { indentBy(-1); }));
 
   // A link is typed into a small field that opens beside the button; only web addresses are kept.
   auto* linkField = new QLineEdit(bar);
   linkField->setObjectName(QStringLiteral("linkAddress"));
   linkField->setPlaceholderText(QStringLiteral("https://"));
   linkField->hide();
-  row->addWidget(toolButton(bar, QStringLiteral("link"), QStringLiteral("Link"), [linkField] {
+  row->addWidget(toolButton(theme, bar, QStringLiteral("link"), QStringLiteral("Link"), [linkField] {
     linkField->setVisible(!linkField->isVisible());
     if (linkField->isVisible()) linkField->setFocus();
   }));
@@ -283,8 +284,8 @@ NewCustomPageDialog::NewCustomPageDialog(state::Ref& ref, Options options, QWidg
   disableWhileBusy(m_type);
   form()->addWidget(top);
 
-  m_title = new EntityTextField(QStringLiteral("Page Title (optional)"), matterPageTypeLabel(m_pageType),
-                                entityFieldIcon(QStringLiteral("edit_note")),
+  m_title = new EntityTextField(theme, QStringLiteral("Page Title (optional)"), matterPageTypeLabel(m_pageType),
+                                entityFieldIcon(theme, QStringLiteral("edit_note")),
                                 m_options.page ? m_options.page->title.value_or(QString()) : QString(), top);
   row->addWidget(m_title, 1);
   disableWhileBusy(m_title);
@@ -308,7 +309,7 @@ NewCustomPageDialog::NewCustomPageDialog(state::Ref& ref, Options options, QWidg
   palette.setColor(QPalette::Text, theme.storm);
   m_body->setPalette(palette);
   m_body->load(bodyFromContent(m_options.page ? m_options.page->content : std::nullopt));
-  m_toolbar = matter_page_dialog::buildToolbar(m_body, box);
+  m_toolbar = matter_page_dialog::buildToolbar(theme, m_body, box);
   boxColumn->addWidget(m_toolbar);
   auto* divider = new QFrame(box);
   divider->setFrameShape(QFrame::HLine);

@@ -14,11 +14,11 @@ NewPlotDialog::NewPlotDialog(state::Ref& ref, QWidget* parent)
   setObjectName(QStringLiteral("newPlotDialog"));
   // Enter in the name moves on to the description; only "Create Plot" creates.
   m_name = addField(QStringLiteral("Plot Name"), QStringLiteral("e.g., Three-Act Skeleton or Romance Subplot"),
-                    entityFieldIcon(QStringLiteral("schema")), {}, false);
+                    entityFieldIcon(theme(), QStringLiteral("schema")), {}, false);
   m_name->setRule(requiredText());
   m_description = addField(QStringLiteral("Description (optional)"),
                            QStringLiteral("Short description of what this plot tracks"),
-                           entityFieldIcon(QStringLiteral("notes")), {}, false);
+                           entityFieldIcon(theme(), QStringLiteral("notes")), {}, false);
   m_template = new QComboBox;
   m_template->setObjectName(QStringLiteral("templateChoice"));
   for (const auto& [key, label] : templates()) m_template->addItem(label, key);

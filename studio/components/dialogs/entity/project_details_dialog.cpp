@@ -13,7 +13,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -69,13 +68,14 @@ QLabel* chip(const QString& text, QWidget* parent) {
 // A card that opens its book when clicked anywhere.
 class BookCard : public QFrame {
  public:
-  BookCard(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick)) {
+  BookCard(const Theme& theme, std::function<void()> onClick, QWidget* parent)
+      : QFrame(parent), m_onClick(std::move(onClick)) {
     setObjectName(QStringLiteral("bookCard"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet(QStringLiteral("QFrame#bookCard { border: 1px solid rgba(0, 0, 0, 25); border-radius: 10px; }"
                                  "QFrame#bookCard:focus { border: 2px solid %1; }")
-                      .arg(activeAccentColor.name()));
+                      .arg(theme.accent.name()));
   }
 
  protected:
@@ -280,7 +280,7 @@ ProjectDetailsDialog::~ProjectDetailsDialog() = default;
 
 QWidget* ProjectDetailsDialog::bookRow(const Book& book, QWidget* parent) {
   using namespace project_details_dialog;
-  auto* card = new BookCard([this, book] {
+  auto* card = new BookCard(themeOf(m_ref), [this, book] {
     startUserAction(this, QStringLiteral("opening the book"), EditBookDialog::show(this, *m_ref, book));
   }, parent);
   auto* row = new QHBoxLayout(card);

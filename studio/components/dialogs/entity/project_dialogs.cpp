@@ -69,7 +69,7 @@ NewProjectDialog::NewProjectDialog(state::Ref& ref, QWidget* parent)
   setObjectName(QStringLiteral("newProjectDialog"));
   addIntro(QStringLiteral("Give your new creative project a name. You can add books and drafts later."));
   m_name = addField(QStringLiteral("Project Name"), QStringLiteral("e.g., The Chronicles of Arvia"),
-                    entityFieldIcon(QStringLiteral("menu_book")));
+                    entityFieldIcon(theme(), QStringLiteral("menu_book")));
   m_name->setRule(requiredText());
   m_type = project_dialogs::typeChoice(ProjectType::fiction);
   form()->addWidget(labelledChoice(QStringLiteral("Project Type"), m_type, content()));
@@ -91,7 +91,7 @@ EditProjectDialog::EditProjectDialog(state::Ref& ref, Project project, QWidget* 
     : EntityDialog(ref, QStringLiteral("Edit Project"), 450, parent), m_project(std::move(project)) {
   setObjectName(QStringLiteral("editProjectDialog"));
   addIntro(QStringLiteral("Update your project name and type."));
-  m_name = addField(QStringLiteral("Project Name"), QString(), entityFieldIcon(QStringLiteral("menu_book")),
+  m_name = addField(QStringLiteral("Project Name"), QString(), entityFieldIcon(theme(), QStringLiteral("menu_book")),
                     m_project.name);
   m_name->setRule(requiredText());
   m_type = project_dialogs::typeChoice(m_project.type);

@@ -69,7 +69,7 @@ OneFieldRenameDialog::OneFieldRenameDialog(state::Ref& ref, const Texts& texts, 
       m_id(id),
       m_current(std::move(current)),
       m_errorPrefix(texts.errorPrefix) {
-  m_name = addField(texts.label, texts.hint, entityFieldIcon(texts.icon), m_current);
+  m_name = addField(texts.label, texts.hint, entityFieldIcon(theme(), texts.icon), m_current);
   m_name->setRule(requiredText(texts.validation));
   addActions(QStringLiteral("Rename"), true);
   focusOnOpen(m_name->edit());

@@ -11,7 +11,7 @@ RenamePlotDialog::RenamePlotDialog(state::Ref& ref, Plot plot, Uuid projectId, Q
     : EntityDialog(ref, QStringLiteral("Rename Plot"), 450, parent), m_plot(std::move(plot)), m_projectId(projectId) {
   setObjectName(QStringLiteral("renamePlotDialog"));
   m_name = addField(QStringLiteral("Plot Name"), QStringLiteral("e.g., Main Story Arc"),
-                    entityFieldIcon(QStringLiteral("schema")), m_plot.name);
+                    entityFieldIcon(theme(), QStringLiteral("schema")), m_plot.name);
   m_name->setRule(requiredText());
   addActions(QStringLiteral("Rename"), false, CancelResult::falseValue);
   focusOnOpen(m_name->edit());

@@ -65,7 +65,8 @@ VisualBookDialog::VisualBookDialog(state::Ref& ref, const QString& title, int wi
   m_title->edit()->setObjectName(QStringLiteral("book-title"));
   // The caption above names the field; a grey copy of it inside would only be hard to read.
   m_title->edit()->setPlaceholderText(QString());
-  m_pageSize = std::make_unique<PageSizeFields>(content(), form(), std::move(presets), std::move(first), std::move(format));
+  m_pageSize = std::make_unique<PageSizeFields>(theme(), content(), form(), std::move(presets), std::move(first),
+                                                std::move(format));
   focusOnOpen(m_title->edit());
 }
 

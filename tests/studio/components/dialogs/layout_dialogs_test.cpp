@@ -4,6 +4,7 @@
 
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QPlainTextEdit>
@@ -39,7 +40,7 @@ TEST(LayoutDialogs, AltTextComesBackAsTypedAndCancelGivesNone) {
   std::optional<std::optional<QString>> out;
   [](QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* result) -> QCoro::Task<void> {
     *result = co_await std::move(t);
-  }(askIllustrationAltText(&asked.window, asset), &out);
+  }(askIllustrationAltText(Theme::classic(), &asked.window, asset), &out);
   auto* field = asked.dialog()->findChild<QPlainTextEdit*>(QStringLiteral("illustrationAltText"));
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->toPlainText(), QStringLiteral("A gull"));
@@ -52,7 +53,7 @@ TEST(LayoutDialogs, AltTextComesBackAsTypedAndCancelGivesNone) {
   out.reset();
   [](QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* result) -> QCoro::Task<void> {
     *result = co_await std::move(t);
-  }(askIllustrationAltText(&asked.window, asset), &out);
+  }(askIllustrationAltText(Theme::classic(), &asked.window, asset), &out);
   asked.button(QStringLiteral("Cancel"))->click();
   ASSERT_TRUE(pumpUntil([&] { return out.has_value(); }));
   EXPECT_FALSE(*out);
@@ -75,7 +76,7 @@ TEST(LayoutDialogs, ReplaceIsOfferedOnlyWhenThereIsAnotherIllustration) {
     std::optional<std::optional<QString>> out;
     [](QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* result) -> QCoro::Task<void> {
       *result = co_await std::move(t);
-    }(askIllustrationInUse(&asked.window, illustrationInUseText(1, QStringLiteral("comic")), c.canReplace, c.buttons),
+    }(askIllustrationInUse(Theme::classic(), &asked.window, illustrationInUseText(1, QStringLiteral("comic")), c.canReplace, c.buttons),
       &out);
     QPushButton* replace = asked.button(c.buttons.replace);
     ASSERT_EQ(replace != nullptr, c.replaceShown);
@@ -108,7 +109,7 @@ TEST(LayoutDialogs, AReplacementIsChosenByItsFileName) {
   std::optional<std::optional<Uuid>> out;
   [](QCoro::Task<std::optional<Uuid>> t, std::optional<std::optional<Uuid>>* result) -> QCoro::Task<void> {
     *result = co_await std::move(t);
-  }(chooseReplacementIllustration(&asked.window, {harbour, lighthouse}), &out);
+  }(chooseReplacementIllustration(Theme::classic(), &asked.window, {harbour, lighthouse}), &out);
   asked.button(QStringLiteral("lighthouse.png"))->click();
   ASSERT_TRUE(pumpUntil([&] { return out.has_value(); }));
   EXPECT_EQ(*out, lighthouse.id);

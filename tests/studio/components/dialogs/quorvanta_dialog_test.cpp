@@ -1,7 +1,12 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "studio/providers/appearance_notifiers.h"
+#include "studio/providers/preferences_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +37,14 @@ TEST(QuorvantaDialog, TheCardKeepsClearOfTheWindowEdges) {
   const Case cases[] = {{450, {400, 800}, 368}, {450, {1200, 800}, 450}, {1320, {1000, 800}, 968}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window.width());
-    QuorvantaDialog dialog(QStringLiteral("Rename"), new QLabel(QStringLiteral("Body")), std::nullopt, c.preferred);
+    QuorvantaDialog dialog(Theme::classic(), QStringLiteral("Rename"), new QLabel(QStringLiteral("Body")), std::nullopt, c.preferred);
     dialog.fitTo(c.window);
     EXPECT_EQ(dialog.width(), c.width);
   }
 }
 
 TEST(QuorvantaDialog, ALowWindowLimitsTheBodyTo200PixelsAndScrollsIt) {
-  QuorvantaDialog dialog(QStringLiteral("Export"), tallContent(1000), std::vector<QWidget*>{});
+  QuorvantaDialog dialog(Theme::classic(), QStringLiteral("Export"), tallContent(1000), std::vector<QWidget*>{});
   dialog.fitTo(QSize(800, 450));
   EXPECT_EQ(dialog.bodyArea()->maximumHeight(), 200);
   EXPECT_LE(dialog.height(), 370);
@@ -51,14 +56,14 @@ TEST(QuorvantaDialog, ALowWindowLimitsTheBodyTo200PixelsAndScrollsIt) {
 }
 
 TEST(QuorvantaDialog, ActionsAreOptionalAndTheCloseButtonClosesWithoutAResult) {
-  QuorvantaDialog bare(QStringLiteral("Help"), new QLabel(QStringLiteral("Body")));
+  QuorvantaDialog bare(Theme::classic(), QStringLiteral("Help"), new QLabel(QStringLiteral("Body")));
   EXPECT_FALSE(bare.hasActions());
 
   QWidget window;
   window.resize(800, 600);
   window.show();
   auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"));
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")),
+  auto* dialog = new QuorvantaDialog(Theme::classic(), QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")),
                                      std::vector<QWidget*>{ok});
   EXPECT_TRUE(dialog->hasActions());
   auto shown = showOverlayDialog(&window, dialog);
@@ -73,7 +78,7 @@ TEST(QuorvantaDialog, TheAwaitingCodeHearsOfEveryEnding) {
     auto window = std::make_unique<QWidget>();
     window->resize(800, 600);
     window->show();
-    auto* dialog = new QuorvantaDialog(QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")));
+    auto* dialog = new QuorvantaDialog(Theme::classic(), QStringLiteral("Confirm"), new QLabel(QStringLiteral("Sure?")));
     auto shown = showOverlayDialog(window.get(), dialog);
     if (ending == 0) dialog->closeWith(QVariant(7));
     if (ending == 1) dialog->closeWithoutResult();
@@ -94,7 +99,7 @@ TEST(QuorvantaDialog, TheBodyIsOpaqueOverThePageBehind) {
   QPalette loud = window.palette();
   loud.setColor(QPalette::Window, Qt::red);
   window.setPalette(loud);
-  auto* dialog = new QuorvantaDialog(QStringLiteral("Rename"), tallContent(120), std::vector<QWidget*>{});
+  auto* dialog = new QuorvantaDialog(Theme::classic(), QStringLiteral("Rename"), tallContent(120), std::vector<QWidget*>{});
   dialog->setParent(&window);
   dialog->fitTo(window.size());
   dialog->move(100, 100);
@@ -109,7 +114,7 @@ TEST(QuorvantaDialog, TheBodyIsOpaqueOverThePageBehind) {
   const QPoint inBody = dialog->bodyArea()->mapTo(&window, dialog->bodyArea()->rect().center());
   const QColor seen = shot.pixelColor(inBody * shot.devicePixelRatio());
   EXPECT_NE(seen, QColor(Qt::red)) << "the page shows through the dialog's body";
-  EXPECT_EQ(seen, QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground);
+  EXPECT_EQ(seen, QuorvantaTheme::lightEditorial(Theme::classic()).dialogBackground);
 }
 
 TEST(QuorvantaDialog, ActionButtonsIgnoreClicksWhileLoadingOrWithoutAnAction) {
@@ -139,29 +144,55 @@ TEST(QuorvantaDialog, ActionButtonsIgnoreClicksWhileLoadingOrWithoutAnAction) {
 
 TEST(QuorvantaDialog, InputDecorationNamesTheFieldAndPrefersTheHintAsPlaceholder) {
   QLineEdit labelled;
-  QuorvantaDialog::inputDecoration(&labelled, QStringLiteral("Title"));
+  QuorvantaDialog::inputDecoration(Theme::classic(), &labelled, QStringLiteral("Title"));
   EXPECT_EQ(labelled.accessibleName(), "Title");
   EXPECT_EQ(labelled.placeholderText(), "Title");
   QLineEdit hinted;
-  QuorvantaDialog::inputDecoration(&hinted, QStringLiteral("Title"), QStringLiteral("Chapter one"));
+  QuorvantaDialog::inputDecoration(Theme::classic(), &hinted, QStringLiteral("Title"), QStringLiteral("Chapter one"));
   EXPECT_EQ(hinted.placeholderText(), "Chapter one");
   EXPECT_FALSE(hinted.styleSheet().isEmpty()) << "the theme's field look, whatever the dialog's local style";
 }
 
 TEST(QuorvantaDialog, ADecoratedFieldFollowsANewAccentWhenTheApplicationRestyles) {
-  const QColor oldAccent = activeAccentColor;
+  MemoryPreferences prefs;
+  state::Container container{{preferencesProvider.overrideWithValue(&prefs)}};
   qApp->setStyleSheet(QStringLiteral("QWidget { }"));
   QLineEdit field;
-  QuorvantaDialog::inputDecoration(&field, QStringLiteral("Name"));
+  QuorvantaDialog::inputDecoration(container.ref(), &field, QStringLiteral("Name"));
   field.show();
   flushEvents();
   const QColor fresh = QColor::fromRgba(0xFFE11D48);
   EXPECT_FALSE(field.styleSheet().contains(cssColor(fresh)));
-  activeAccentColor = fresh;
+  await(container.notifier(accentColorProvider).setColor(fresh.rgba()));
+  ASSERT_EQ(themeOf(container.ref()).accent, fresh);
   qApp->setStyleSheet(QStringLiteral("QWidget { }\n"));
   EXPECT_TRUE(field.styleSheet().contains(cssColor(fresh)));
-  activeAccentColor = oldAccent;
   qApp->setStyleSheet(QString());
+}
+
+TEST(QuorvantaDialog, TheCardAndItsFieldsTakeTheThemeTheyAreGiven) {
+  // A field decorated without a Ref keeps the theme it was handed, whatever the application does.
+  Theme rose = Theme::classic();
+  rose.accent = QColor::fromRgba(0xFFE11D48);
+  rose.scale = 1.15;
+  QLineEdit field;
+  QuorvantaDialog::inputDecoration(rose, &field, QStringLiteral("Name"));
+  const QString sheet = field.styleSheet();
+  EXPECT_TRUE(sheet.contains(cssColor(rose.accent)));
+  EXPECT_TRUE(sheet.contains(QStringLiteral("padding: %1px %2px").arg(rose.scaled(13)).arg(rose.scaled(15))));
+  qApp->setStyleSheet(QStringLiteral("QWidget { }"));
+  EXPECT_EQ(field.styleSheet(), sheet);
+  qApp->setStyleSheet(QString());
+
+  // A dialog made with a Ref reads the theme the container serves now, not the one it was made under.
+  MemoryPreferences prefs;
+  state::Container container{{preferencesProvider.overrideWithValue(&prefs)}};
+  QuorvantaDialog served(container.ref(), QStringLiteral("Rename"), new QLabel(QStringLiteral("Body")));
+  EXPECT_EQ(served.theme(), themeOf(container.ref()));
+  await(container.notifier(accentColorProvider).setColor(rose.accent.rgba()));
+  EXPECT_EQ(served.theme().accent, rose.accent);
+  QuorvantaDialog fixed(rose, QStringLiteral("Rename"), new QLabel(QStringLiteral("Body")));
+  EXPECT_EQ(fixed.theme(), rose);
 }
 
 }  // namespace

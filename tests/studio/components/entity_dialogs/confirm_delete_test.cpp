@@ -3,6 +3,7 @@
 
 #include "platform/core/errors.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(ConfirmDeleteDialog, OnlyTheDeleteButtonSaysYes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConfirmFixture f;
-    auto answer = start(ConfirmDeleteDialog::run(&f.window, QStringLiteral("Delete Chapter"),
+    auto answer = start(ConfirmDeleteDialog::run(Theme::classic(), &f.window, QStringLiteral("Delete Chapter"),
                                                  QStringLiteral("The chapter goes for good.")));
     ConfirmDeleteDialog* d = f.dialog();
     ASSERT_NE(d, nullptr);
@@ -64,7 +65,7 @@ TEST(ConfirmDeleteDialog, RunStartsTheActionOnlyAfterAYesAndWithTheQuestionClose
     co_return;
   };
 
-  auto declined = start(ConfirmDeleteDialog::run(&f.window, action, QStringLiteral("Remove tag?"),
+  auto declined = start(ConfirmDeleteDialog::run(Theme::classic(), &f.window, action, QStringLiteral("Remove tag?"),
                                                  QStringLiteral("It leaves every scene."), QStringLiteral("Remove")));
   ConfirmDeleteDialog* d = f.dialog();
   ASSERT_NE(d, nullptr);
@@ -74,7 +75,7 @@ TEST(ConfirmDeleteDialog, RunStartsTheActionOnlyAfterAYesAndWithTheQuestionClose
   EXPECT_FALSE(declined.value());
   EXPECT_EQ(runs, 0);
 
-  auto confirmed = start(ConfirmDeleteDialog::run(&f.window, action, QStringLiteral("Remove tag?"),
+  auto confirmed = start(ConfirmDeleteDialog::run(Theme::classic(), &f.window, action, QStringLiteral("Remove tag?"),
                                                   QStringLiteral("It leaves every scene.")));
   f.dialog()->confirmButton()->click();
   ASSERT_TRUE(pumpUntil([&] { return confirmed.done(); }));
@@ -89,7 +90,7 @@ TEST(ConfirmDeleteDialog, AFailingActionReachesTheCaller) {
     throw Error(QStringLiteral("server trouble"));
     co_return;
   };
-  auto task = ConfirmDeleteDialog::run(&f.window, failing, QStringLiteral("Delete Book"), QStringLiteral("Sure?"));
+  auto task = ConfirmDeleteDialog::run(Theme::classic(), &f.window, failing, QStringLiteral("Delete Book"), QStringLiteral("Sure?"));
   ConfirmDeleteDialog* d = f.dialog();
   ASSERT_NE(d, nullptr);
   d->confirmButton()->click();

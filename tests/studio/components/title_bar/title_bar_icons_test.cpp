@@ -9,8 +9,9 @@
 #include "studio/components/notifications/notification_panel.h"
 #include "studio/components/title_bar/top_window_bar.h"
 #include "studio/components/window_buttons.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 #include "tests/support/required_asset.h"
 
@@ -85,10 +86,11 @@ TEST(TitleBarIcons, RailItemsFollowTheCollapsedLook) {
   rail.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rail));
   auto* settings = qobject_cast<RailItemButton*>(rail.itemButton(QStringLiteral("Settings")));
+  const Theme& theme = themeOf(f.container.ref());
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->iconName(), QStringLiteral("settings"));
   EXPECT_TRUE(settings->isChecked());
-  EXPECT_EQ(settings->height(), scaled(44));
+  EXPECT_EQ(settings->height(), theme.scaled(44));
   EXPECT_DOUBLE_EQ(settings->cornerRadius(), 4);
   EXPECT_TRUE(settings->toolTip().isEmpty());
   EXPECT_DOUBLE_EQ(rail.collapseToggle()->chevronTurn(), 0);
@@ -100,7 +102,7 @@ TEST(TitleBarIcons, RailItemsFollowTheCollapsedLook) {
   EXPECT_EQ(collapsed->toolTip(), QStringLiteral("Settings"));
   // The width and the chevron animate to their collapsed values.
   ASSERT_TRUE(pumpUntil([&] { return rail.collapseToggle()->chevronTurn() == 180.0; }));
-  ASSERT_TRUE(pumpUntil([&] { return collapsed->width() <= scaled(58); }));
+  ASSERT_TRUE(pumpUntil([&] { return collapsed->width() <= theme.scaled(58); }));
   rail.toggleCollapsed();  // leave the stored flag as it was
 }
 

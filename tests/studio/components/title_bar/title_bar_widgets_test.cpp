@@ -4,7 +4,8 @@
 #include "studio/components/title_bar/search_bar_controller.h"
 #include "studio/components/window_buttons.h"
 #include "studio/providers/navigation_providers.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
 
 #include <QLineEdit>
@@ -140,8 +141,9 @@ TEST(SearchBarView, TheOpenFieldShowsItsTextWholeAndAReplyOfUnlistedKindsAnEmpty
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   bar->_open();
-  ASSERT_TRUE(pumpUntil([&] { return bar->width() == scaled(300); }));
-  EXPECT_EQ(bar->height(), scaled(32));
+  const Theme& theme = themeOf(f.container.ref());
+  ASSERT_TRUE(pumpUntil([&] { return bar->width() == theme.scaled(300); }));
+  EXPECT_EQ(bar->height(), theme.scaled(32));
   // The text box is at least as tall as a line of its font: nothing is cut at the bottom.
   QLineEdit* field = bar->field();
   EXPECT_GE(field->height(), field->fontMetrics().height() + 2);
