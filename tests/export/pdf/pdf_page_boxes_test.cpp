@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 

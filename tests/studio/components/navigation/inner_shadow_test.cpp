@@ -63,6 +63,7 @@ TEST(GaussianBlur, AShapeMovedAcrossEmptyCanvasBlursTheSameWherever) {
 // Box passes summed afresh at every pixel (transparent beyond the edges, means rounded to the nearest):
 // the blur's running sums and its shortcuts over empty runs and bands of one colour must give these
 // pixels exactly. Three passes each way, as the blur takes them for `widths`.
+namespace {
 QImage naiveBoxBlur(QImage image, const std::vector<int>& widths) {
   const auto pass = [](QImage& img, int width, bool alongRows) {
     const QImage source = img;
@@ -86,6 +87,7 @@ QImage naiveBoxBlur(QImage image, const std::vector<int>& widths) {
   for (int width : widths) pass(image, width, false);
   return image;
 }
+}  // namespace
 
 TEST(GaussianBlur, BandsOfOneColourAndScatteredPixelsBlurAsSummedAfresh) {
   QImage image(90, 70, QImage::Format_ARGB32_Premultiplied);
