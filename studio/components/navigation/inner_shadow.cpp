@@ -30,7 +30,8 @@ std::vector<int> boxWidths(double sigma) {
 
 // One box blur along each row, in place, with running sums so that its cost does not grow with the
 // width; pixels beyond the edge count as transparent. A shadow's canvas is mostly transparent: where the
-// window holds nothing, the run up to the next visible pixel is cleared at once.
+// window holds nothing, the run up to the next visible pixel is cleared at once; where it slides along
+// one colour, the mean is copied on.
 void boxPassRows(QImage& image, int width) {
   const int radius = width / 2;
   if (radius <= 0) return;
@@ -70,7 +71,13 @@ void boxPassRows(QImage& image, int width) {
         }
       }
       if (x + radius < w) add(x + radius, 1);
-      row[x] = qRgba(means[size_t(r)], means[size_t(g)], means[size_t(b)], means[size_t(a)]);
+      const QRgb mean = qRgba(means[size_t(r)], means[size_t(g)], means[size_t(b)], means[size_t(a)]);
+      row[x] = mean;
+      // While the pixel entering the window at the next step equals the one leaving it at this one, the
+      // sums, and so the mean, stay as they are: along a band of one colour the pass only copies.
+      while (x - radius >= 0 && x + 1 + radius < w && line[size_t(x + 1 + radius)] == line[size_t(x - radius)]) {
+        row[++x] = mean;
+      }
       if (x - radius >= 0) add(x - radius, -1);
       ++x;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace qv;
 
@@ -56,6 +57,57 @@ TEST(GaussianBlur, AShapeMovedAcrossEmptyCanvasBlursTheSameWherever) {
       }
     }
     EXPECT_GT(visible, 20);
+  }
+}
+
+// Box passes summed afresh at every pixel (transparent beyond the edges, means rounded to the nearest):
+// the blur's running sums and its shortcuts over empty runs and bands of one colour must give these
+// pixels exactly. Three passes each way, as the blur takes them for `widths`.
+namespace {
+QImage naiveBoxBlur(QImage image, const std::vector<int>& widths) {
+  const auto pass = [](QImage& img, int width, bool alongRows) {
+    const QImage source = img;
+    const int radius = width / 2;
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        int sums[4] = {0, 0, 0, 0};
+        for (int d = -radius; d <= radius; ++d) {
+          const QPoint at = alongRows ? QPoint(x + d, y) : QPoint(x, y + d);
+          if (!source.rect().contains(at)) continue;
+          const QRgb p = source.pixel(at);
+          sums[0] += qRed(p), sums[1] += qGreen(p), sums[2] += qBlue(p), sums[3] += qAlpha(p);
+        }
+        const auto mean = [width](int sum) { return (2 * sum + width) / (2 * width); };
+        img.setPixel(x, y, qRgba(mean(sums[0]), mean(sums[1]), mean(sums[2]), mean(sums[3])));
+      }
+    }
+  };
+  for (int width : widths) pass(image, width, true);
+  for (int width : widths) pass(image, width, false);
+  return image;
+}
+}  // namespace
+
+TEST(GaussianBlur, BandsOfOneColourAndScatteredPixelsBlurAsSummedAfresh) {
+  QImage image(90, 70, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (int y = 10; y < 30; ++y) {
+    for (int x = 0; x < 90; ++x) image.setPixel(x, y, qRgba(40, 20, 10, 200));  // a band across, to both edges
+  }
+  for (int y = 0; y < 70; ++y) {
+    for (int x = 50; x < 64; ++x) image.setPixel(x, y, qRgba(0, 0, 90, 90));  // one down, crossing it
+  }
+  for (int i = 0; i < 40; ++i) image.setPixel((i * 37) % 90, (i * 53) % 70, qRgba(i, 2 * i, 255 - i, 255));
+  // The box widths the blur takes for these sigmas.
+  struct Case { double sigma; std::vector<int> widths; };
+  for (const Case& c : {Case{2.0, {3, 3, 5}}, Case{5.0, {9, 9, 11}}}) {
+    SCOPED_TRACE(c.sigma);
+    const QImage expected = naiveBoxBlur(image, c.widths);
+    const QImage blurred = gaussianBlur(image, c.sigma);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) ASSERT_EQ(blurred.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
   }
 }
 

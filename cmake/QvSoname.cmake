@@ -1,0 +1,21 @@
+# The name (SONAME) a shared library is loaded by at run time, read from the library a pkg-config module
+# links: `qv_soname(<out> <prefix> <library name>)` after `pkg_check_modules(<prefix> ...)`. For code that
+# opens the library on first use (platform/core/shared_library.h) instead of linking it.
+function(qv_soname out prefix name)
+  set(_file)
+  foreach(_candidate IN LISTS ${prefix}_LINK_LIBRARIES)
+    get_filename_component(_base ${_candidate} NAME)
+    if(_base MATCHES "^lib${name}\\.so")
+      set(_file ${_candidate})
+      break()
+    endif()
+  endforeach()
+  if(NOT _file)
+    message(FATAL_ERROR "Found no shared library lib${name}.so among ${${prefix}_LINK_LIBRARIES}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_file} OUTPUT_VARIABLE _dump ERROR_QUIET)
+  if(NOT _dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "Could not read the SONAME of ${_file} (objdump: ${CMAKE_OBJDUMP})")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
