@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/picture_book/picture_book_studio.h"
 
 #include "export/fixed_layout/plain_delta.h"

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/screenplay_review_panel.h"
 
 #include "client/protocol/screenplay_revision_token.h"

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/script_editor.h"
 
 #include "export/screenplay/screenplay_paginator.h"

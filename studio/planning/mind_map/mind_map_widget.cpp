@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include "platform/async/user_action.h"

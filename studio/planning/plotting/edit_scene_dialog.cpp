@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
 
 #include "platform/state/provider_watcher.h"

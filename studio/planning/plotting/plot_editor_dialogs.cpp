@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/plotting/plot_editor_dialogs.h"
 
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -117,7 +118,7 @@ NewChapterDialog::NewChapterDialog(const Theme& theme, const QStringList& actLab
   auto* layout = new QVBoxLayout(content());
   layout->setContentsMargins(0, 8, 0, 0);
   layout->setSpacing(0);
-  m_title = new EntityTextField(theme(), QStringLiteral("Chapter title"), {}, {});
+  m_title = new EntityTextField(theme, QStringLiteral("Chapter title"), {}, {});
   m_title->setRule(requiredText(QStringLiteral("Please enter a title")));
   layout->addWidget(m_title);
   if (!actLabels.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/research_board/research_board_canvas.h"
 
 #include "platform/async/next_turn.h"

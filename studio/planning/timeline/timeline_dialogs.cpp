@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 
 #include "platform/async/user_action.h"
