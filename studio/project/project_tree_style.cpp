@@ -1,6 +1,6 @@
 #include "studio/project/project_tree_style.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <algorithm>
 
@@ -77,7 +77,7 @@ TreeRowIcon planningCatIcon(WSPlanningCat cat) {
   return {};
 }
 
-TreeRowIcon treeRowIcon(const WSNode& node) {
+TreeRowIcon treeRowIcon(const Theme& theme, const WSNode& node) {
   const auto rgb = [](QRgb v) { return QColor::fromRgb(v); };
   switch (node.kind) {
     case WSKind::book: return {QStringLiteral("menu_book"), IconStyle::round, rgb(0x6366F1)};
@@ -99,8 +99,8 @@ TreeRowIcon treeRowIcon(const WSNode& node) {
     case WSKind::part: return {QStringLiteral("bookmarks"), IconStyle::round, rgb(0x818CF8)};
     case WSKind::chapter: return {QStringLiteral("article"), IconStyle::round, rgb(0x4FC9C0)};
     case WSKind::scene:
-      return node.isEmpty ? TreeRowIcon{QStringLiteral("insert_drive_file"), IconStyle::outlined, QuorvantaColors::mist}
-                          : TreeRowIcon{QStringLiteral("description"), IconStyle::round, QuorvantaColors::mist};
+      return node.isEmpty ? TreeRowIcon{QStringLiteral("insert_drive_file"), IconStyle::outlined, theme.mist}
+                          : TreeRowIcon{QStringLiteral("description"), IconStyle::round, theme.mist};
     case WSKind::world: return project_tree_style::worldIcon(node.worldNodeType);
     case WSKind::planningFolder: return {QStringLiteral("folder"), IconStyle::round, rgb(0x818CF8)};
     case WSKind::planningCat:

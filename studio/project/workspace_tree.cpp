@@ -255,7 +255,7 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     }
     row->addWidget(strip);
 
-    pane->model = new ProjectTreeItemModel(this);
+    pane->model = new ProjectTreeItemModel(m_ref, this);
     pane->model->setImageLoader(m_ref->read(avatarImageLoaderProvider));
     pane->view = new QTreeView(pane->expanded);
     pane->view->setObjectName(QStringLiteral("treeView_") + treeSectionName(section));
@@ -772,7 +772,8 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   auto* mime = new QMimeData;
   mime->setData(dragMimeType(), (treeSectionName(section) + QLatin1Char('\n') + key).toUtf8());
   // The chip that follows the pointer: the row's icon and title on the interface blue.
-  const auto icon = treeRowIcon(*node);
+  const Theme& theme = themeOf(m_ref);
+  const auto icon = treeRowIcon(theme, *node);
   QFont font = this->font();
   font.setPixelSize(13);
   const QFontMetrics metrics(font);
@@ -783,10 +784,10 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   {
     QPainter p(&chip);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = themeOf(m_ref).accent;  // the theme's primary colour
+    QColor border = theme.accent;  // the theme's primary colour
     border.setAlphaF(0.6f);
     p.setPen(QPen(border, 1));
-    p.setBrush(themeOf(m_ref).interfaceBlue);
+    p.setBrush(theme.interfaceBlue);
     p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 8, 8);
     p.drawPixmap(8, 5, materialIconPixmap(icon.name, icon.color, 18, icon.style, devicePixelRatioF()));
     p.setFont(font);
