@@ -12,8 +12,8 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
+#include "studio/project/project_tree_host.h"
 #include "studio/project/project_tree_item_model.h"
-#include "studio/project/workspace_tree.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
@@ -33,7 +33,7 @@ namespace qv {
 namespace project_tree_commands {
 namespace {
 
-using TreePtr = QPointer<WorkspaceTree>;
+using TreePtr = QPointer<ProjectTreeHost>;
 using RefPtr = std::shared_ptr<state::Ref>;
 
 TreeMenuEntry item(QString label, QString icon, std::function<void()> action) {
@@ -390,7 +390,7 @@ std::int64_t initialMatterSortOrder(const std::vector<FrontMatterPage>& pages, b
   return highest ? *highest + 1 : 0;
 }
 
-ProjectTreeCommands::ProjectTreeCommands(WorkspaceTree& tree) : m_tree(tree) {}
+ProjectTreeCommands::ProjectTreeCommands(ProjectTreeHost& tree) : m_tree(tree) {}
 
 QWidget* ProjectTreeCommands::anchor() const { return &m_tree; }
 

@@ -136,7 +136,7 @@ struct WorkspaceTree::Pane {
   ProjectTreeItemModel* model = nullptr;
 };
 
-WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : ProjectTreeHost(parent), m_ref(ref.shared_from_this()) {
   const Theme& theme = themeOf(m_ref);
   using namespace workspace_tree;
   setObjectName(QStringLiteral("workspaceTree"));
