@@ -61,8 +61,6 @@ TreeMenuEntry submenu(QString label, QString icon, std::vector<TreeMenuEntry> ch
 
 QString quoted(const QString& title) { return QLatin1Char('"') + title + QLatin1Char('"'); }
 
-std::shared_ptr<ProjectTreeServices> services(state::Ref& ref) { return ref.read(projectTreeServicesProvider); }
-
 void showSnack(QWidget* anchor, const QString& text) {
   if (anchor) SnackBarHost::showMessage(anchor, text, std::chrono::milliseconds(4000));
 }
@@ -201,24 +199,22 @@ QCoro::Task<void> newVisualBookFlow(TreePtr tree, RefPtr ref, Uuid projectId, bo
     co_await registeredKindFlow(tree, ref, projectId, kindName);
     co_return;
   }
-  const auto services = ref->read(projectTreeServicesProvider);
-  const auto made = picture ? co_await services->newPictureBook(tree, *ref, projectId)
-                            : co_await services->newComicBook(tree, *ref, projectId);
+  const auto made = picture ? co_await tree_services::newPictureBook(tree, *ref, projectId)
+                            : co_await tree_services::newComicBook(tree, *ref, projectId);
   if (!made || !tree) co_return;
   openCreatedTab(tree, picture ? WorkspaceTabKind::pictureBook : WorkspaceTabKind::comicBook, made->id, made->title);
 }
 
 QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid> parentId, std::int64_t sortOrder,
                                    bool folder, WorldNodeType preselected) {
-  const auto services = ref->read(projectTreeServicesProvider);
   QString name;
   WorldNodeType type = WorldNodeType::folder;
   if (folder) {
-    const auto answer = co_await services->askWorldFolderName(tree, *ref);
+    const auto answer = co_await tree_services::askWorldFolderName(tree, *ref);
     if (!answer) co_return;
     name = *answer;
   } else {
-    const auto answer = co_await services->askWorldNode(tree, *ref, preselected);
+    const auto answer = co_await tree_services::askWorldNode(tree, *ref, preselected);
     if (!answer) co_return;
     name = answer->name;
     type = answer->type;
@@ -236,7 +232,7 @@ QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid>
   node.sortOrder = sortOrder;
   node.createdAt = ref->read(clockProvider) ? ref->read(clockProvider)->now() : Timestamp();
   try {
-    co_await services->createWorldNode(*ref, node);
+    co_await tree_services::createWorldNode(*ref, node);
   } catch (...) {
     if (host) showSnack(host, failureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
@@ -249,7 +245,7 @@ QCoro::Task<void> addCustomPageFlow(TreePtr tree, RefPtr ref, NewCustomPageDialo
 QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, QString bookTitle) {
   QPointer<SnackBarHost> host = tree ? SnackBarHost::of(tree) : nullptr;
   try {
-    const Uuid page = co_await ref->read(projectTreeServicesProvider)->addPictureBookPage(*ref, bookId);
+    const Uuid page = co_await tree_services::addPictureBookPage(*ref, bookId);
     if (!tree) co_return;
     WSNode node;
     node.kind = WSKind::pictureBookPage;
@@ -264,16 +260,15 @@ QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, 
 
 QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, TreePlanningKind kind,
                                      std::optional<Uuid> folder) {
-  const auto services = ref->read(projectTreeServicesProvider);
   QPointer<SnackBarHost> host = tree ? SnackBarHost::of(tree) : nullptr;
   if (kind == TreePlanningKind::timeline) {
-    const auto answer = co_await services->askNewTimeline(tree, *ref);
+    const auto answer = co_await tree_services::askNewTimeline(tree, *ref);
     if (!answer || !tree) co_return;
     try {
       Clock* clock = ref->read(clockProvider);
       const Timeline timeline =
           newWorkspaceTimeline(folder, projectId, *answer, clock ? clock->now() : Timestamp());
-      co_await services->addTimeline(*ref, projectId, timeline);
+      co_await tree_services::addTimeline(*ref, projectId, timeline);
       openCreatedTab(tree, WorkspaceTabKind::timeline, timeline.id, timeline.name);
     } catch (...) {
       if (host) showSnack(host, failureText(QStringLiteral("Error creating timeline: "), std::current_exception()));
@@ -282,9 +277,9 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
   }
   if (kind == TreePlanningKind::plot) {
     try {
-      const auto made = co_await services->newPlanningItem(tree, *ref, kind, projectId);
+      const auto made = co_await tree_services::newPlanningItem(tree, *ref, kind, projectId);
       if (!made) co_return;
-      if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
+      if (folder) co_await tree_services::moveItemToFolder(*ref, kind, made->id, projectId, folder);
       openCreatedTab(tree, WorkspaceTabKind::plot, made->id, made->title);
     } catch (...) {
       if (host) showSnack(host, failureText(QStringLiteral("Error creating plot: "), std::current_exception()));
@@ -293,16 +288,15 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
   }
   // The dialog creates the map, board or note and reports its own failures; filing is a second write,
   // whose failure reaches the user action that started this flow.
-  const auto made = co_await services->newPlanningItem(tree, *ref, kind, projectId);
+  const auto made = co_await tree_services::newPlanningItem(tree, *ref, kind, projectId);
   if (!made) co_return;
-  if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
+  if (folder) co_await tree_services::moveItemToFolder(*ref, kind, made->id, projectId, folder);
   openCreatedTab(tree, tabKindOf(kind), made->id, made->title);
 }
 
 QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId, WSPlanningCat cat,
                                         std::optional<Uuid> parent) {
-  const auto services = ref->read(projectTreeServicesProvider);
-  const auto name = co_await services->askPlanningFolderName(tree, *ref);
+  const auto name = co_await tree_services::askPlanningFolderName(tree, *ref);
   if (!name || !tree) co_return;
   QPointer<SnackBarHost> host = SnackBarHost::of(tree);
   PlanningFolder folder{};
@@ -314,7 +308,7 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
   Clock* clock = ref->read(clockProvider);
   folder.createdAt = clock ? clock->now() : Timestamp();
   try {
-    co_await services->createPlanningFolder(*ref, folder);
+    co_await tree_services::createPlanningFolder(*ref, folder);
   } catch (...) {
     if (host) showSnack(host, failureText(QStringLiteral("Error creating folder: "), std::current_exception()));
   }
@@ -340,7 +334,7 @@ QCoro::Task<void> renamePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projec
   auto find = findPlanningFolder(ref, projectId, id);
   const std::optional<PlanningFolder> folder = co_await std::move(find);
   if (!folder || !tree) co_return;
-  auto rename = services(*ref)->renamePlanningFolder(tree, *ref, *folder);
+  auto rename = tree_services::renamePlanningFolder(tree, *ref, *folder);
   co_await std::move(rename);
 }
 
@@ -375,7 +369,7 @@ QCoro::Task<void> deletePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projec
                               : QStringLiteral("Delete ") + quoted(title) + QStringLiteral("? This cannot be undone.");
   const PlanningFolder doomed = *folder;
   auto confirm = confirmThenRun(tree, QStringLiteral("Delete Folder"), message,
-                                [ref, doomed] { return services(*ref)->deletePlanningFolder(*ref, doomed); });
+                                [ref, doomed] { return tree_services::deletePlanningFolder(*ref, doomed); });
   co_await std::move(confirm);
 }
 
@@ -431,7 +425,7 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
         for (const auto& book : *project->books)
           if (book.id == id) {
             startUserAction(tree, QStringLiteral("opening formatting theme"),
-                            services(*ref)->bookFormat(tree, *ref, book));
+                            tree_services::bookFormat(tree, *ref, book));
             return;
           }
       }));
@@ -566,12 +560,12 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       if (episode.sortOrder > 0)
         entries.push_back(item("Move Earlier", "arrow_upward", [tree, ref, projectId, episode] {
           startUserAction(tree, QStringLiteral("moving episode"),
-                          services(*ref)->moveEpisode(*ref, episode.id, projectId, episode.sortOrder - 1));
+                          tree_services::moveEpisode(*ref, episode.id, projectId, episode.sortOrder - 1));
         }));
       if (episode.sortOrder < count - 1)
         entries.push_back(item("Move Later", "arrow_downward", [tree, ref, projectId, episode] {
           startUserAction(tree, QStringLiteral("moving episode"),
-                          services(*ref)->moveEpisode(*ref, episode.id, projectId, episode.sortOrder + 1));
+                          tree_services::moveEpisode(*ref, episode.id, projectId, episode.sortOrder + 1));
         }));
       entries.push_back(divider());
       entries.push_back(item("Delete Episode", "delete", [this, n] { deleteNode(n); }));
@@ -594,12 +588,12 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       if (season.sortOrder > 0)
         entries.push_back(item("Move Earlier", "arrow_upward", [tree, ref, projectId, season] {
           startUserAction(tree, QStringLiteral("moving season"),
-                          services(*ref)->moveSeason(*ref, projectId, season.id, season.sortOrder - 1));
+                          tree_services::moveSeason(*ref, projectId, season.id, season.sortOrder - 1));
         }));
       if (season.sortOrder < count - 1)
         entries.push_back(item("Move Later", "arrow_downward", [tree, ref, projectId, season] {
           startUserAction(tree, QStringLiteral("moving season"),
-                          services(*ref)->moveSeason(*ref, projectId, season.id, season.sortOrder + 1));
+                          tree_services::moveSeason(*ref, projectId, season.id, season.sortOrder + 1));
         }));
       entries.push_back(divider());
       entries.push_back(item("Delete Season", "delete", [this, n] { deleteNode(n); }));
@@ -720,7 +714,7 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
     entries.push_back(item("Manage Templates", "tune", [this, tree, ref] {
       const auto project = currentProject();
       if (project)
-        startUserAction(tree, QStringLiteral("opening templates"), services(*ref)->openTemplateManager(tree, *ref, project->id));
+        startUserAction(tree, QStringLiteral("opening templates"), tree_services::openTemplateManager(tree, *ref, project->id));
     }));
     return entries;
   }
@@ -910,7 +904,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                                              QStringLiteral("This permanently deletes ") + node.season->name +
                                                  QStringLiteral(", every episode, and every screenplay it contains."),
                                              [ref, projectId, seasonId] {
-                                               return services(*ref)->deleteSeason(*ref, projectId, seasonId);
+                                               return tree_services::deleteSeason(*ref, projectId, seasonId);
                                              }));
       break;
     }
@@ -923,7 +917,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                                              QStringLiteral("This permanently deletes ") + node.episode->title +
                                                  QStringLiteral(" and its screenplay."),
                                              [ref, projectId, episodeId] {
-                                               return services(*ref)->deleteEpisode(*ref, episodeId, projectId);
+                                               return tree_services::deleteEpisode(*ref, episodeId, projectId);
                                              }));
       break;
     }
@@ -934,7 +928,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                          QStringLiteral("This removes ") + title + QStringLiteral(" and all of its illustrations and text blocks."),
                          [tree, ref, bookId, id]() -> QCoro::Task<void> {
                            return [](TreePtr tree, RefPtr ref, Uuid bookId, Uuid id) -> QCoro::Task<void> {
-                             const auto result = co_await services(*ref)->deletePictureBookPage(*ref, bookId, id);
+                             const auto result = co_await tree_services::deletePictureBookPage(*ref, bookId, id);
                              if (!result || !tree) co_return;
                              ref->read(workspaceTabOpenerProvider)->setPictureBookPage(bookId, *result);
                            }(tree, ref, bookId, id);
@@ -1046,7 +1040,7 @@ void ProjectTreeCommands::deleteCustomPage(const WSNode& node) {
   startConfirmDelete(QStringLiteral("Delete Custom Page"),
                      QStringLiteral("Delete ") + project_tree_commands::quoted(node.title) + QStringLiteral("? This cannot be undone."),
                      [ref, page, bookTitle] {
-                       return project_tree_commands::services(*ref)->deleteMatterPage(*ref, page, bookTitle);
+                       return tree_services::deleteMatterPage(*ref, page, bookTitle);
                      });
 }
 
@@ -1059,7 +1053,7 @@ void ProjectTreeCommands::previewBook(const Uuid& bookId) {
       const Draft draft = active != book.drafts->end() ? *active : book.drafts->front();
       const auto ref = m_tree.ref().shared_from_this();
       startUserAction(&m_tree, QStringLiteral("opening preview"),
-                      project_tree_commands::services(*ref)->previewBook(&m_tree, *ref, book, draft));
+                      tree_services::previewBook(&m_tree, *ref, book, draft));
       return;
     }
   project_tree_commands::showSnack(&m_tree, QStringLiteral("This book has no drafts to preview."));
@@ -1075,7 +1069,7 @@ void ProjectTreeCommands::deleteWorldNode(const WSNode& node) {
   const auto ref = m_tree.ref().shared_from_this();
   startConfirmDelete(QStringLiteral("Delete Node"),
                      QStringLiteral("Delete ") + project_tree_commands::quoted(node.title) + QStringLiteral("? This cannot be undone."),
-                     [ref, record] { return project_tree_commands::services(*ref)->deleteWorldNode(*ref, record); });
+                     [ref, record] { return tree_services::deleteWorldNode(*ref, record); });
 }
 
 void ProjectTreeCommands::renameWorldFolder(const WSNode& node) {
@@ -1086,7 +1080,7 @@ void ProjectTreeCommands::renameWorldFolder(const WSNode& node) {
   if (found == nodes.end()) return;
   const auto ref = m_tree.ref().shared_from_this();
   startUserAction(&m_tree, QStringLiteral("renaming folder"),
-                  project_tree_commands::services(*ref)->renameWorldFolder(&m_tree, *ref, *found));
+                  tree_services::renameWorldFolder(&m_tree, *ref, *found));
 }
 
 void ProjectTreeCommands::createPlanning(WSPlanningCat cat, std::optional<Uuid> folder) {
@@ -1118,7 +1112,7 @@ void ProjectTreeCommands::renamePlanning(const WSNode& node) {
   const auto kind = project_tree_commands::planningKindOf(node.kind);
   if (!kind || *kind == TreePlanningKind::timeline) return;
   startUserAction(&m_tree, QStringLiteral("renaming ") + project_tree_commands::kindNoun(*kind),
-                  project_tree_commands::services(*ref)->renamePlanningItem(&m_tree, *ref, *kind, *node.id, project->id));
+                  tree_services::renamePlanningItem(&m_tree, *ref, *kind, *node.id, project->id));
 }
 
 void ProjectTreeCommands::deletePlanning(const WSNode& node) {
@@ -1138,7 +1132,7 @@ void ProjectTreeCommands::deletePlanning(const WSNode& node) {
   const QString tabId = workspaceTabKindName(tabKindOf(*kind)) + QLatin1Char(':') + id.toString();
   auto closeThenDelete = [ref, tabId, kind = *kind, id, projectId]() -> QCoro::Task<void> {
     ref->read(workspaceTabOpenerProvider)->closeTab(tabId);
-    return services(*ref)->deletePlanningItem(*ref, kind, id, projectId);
+    return tree_services::deletePlanningItem(*ref, kind, id, projectId);
   };
   if (*kind == TreePlanningKind::researchBoard || *kind == TreePlanningKind::mindMap) {
     // Boards and maps go without a question (their editors ask); the tab closes first.
@@ -1186,13 +1180,13 @@ void ProjectTreeCommands::handleDrop(const WSNode& dragged, const WSNode& target
     if (found == folders.end() || !treeFolderMoveWrites(*found, destination, folders)) return;
     PlanningFolder moved = *found;
     moved.parentId = destination;
-    startUserAction(&m_tree, QStringLiteral("moving folder"), services(*ref)->updatePlanningFolder(*ref, moved));
+    startUserAction(&m_tree, QStringLiteral("moving folder"), tree_services::updatePlanningFolder(*ref, moved));
     return;
   }
   const auto kind = planningKindOf(dragged.kind);
   if (!kind) return;
   startUserAction(&m_tree, QStringLiteral("moving ") + kindNoun(*kind),
-                  services(*ref)->moveItemToFolder(*ref, *kind, *dragged.id, project->id, destination));
+                  tree_services::moveItemToFolder(*ref, *kind, *dragged.id, project->id, destination));
 }
 
 }  // namespace qv

@@ -4,7 +4,8 @@
 // function (called once by studio/app at start-up) adds its kind here with the dialog that makes one,
 // and the tree offers "New …" for it beside New Book in the books section, then opens the new item's
 // tab. A registration under "pictureBook" or "comicBook" answers the tree's own New Picture Book or
-// New Comic Book instead of the tree services' default, which says it is not available yet.
+// New Comic Book ahead of the picture or comic book steps registered with the tree
+// (project_tree_services.h).
 
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
