@@ -181,11 +181,19 @@ QCoro::Task<void> newEpisodeFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid 
   tree->openTab(node);
 }
 
+// What the author reads when the kind's feature is gone by the time its entry runs.
+QString kindUnavailableText(const TreeKind& kind) {
+  return (kind.unavailableAs.isEmpty() ? NotAvailableError::ofSingular(kind.newLabel)
+                                       : NotAvailableError::of(kind.unavailableAs))
+      .message();
+}
+
 // A kind a feature registered: its dialog makes the item, whose tab then opens. The kind is looked
 // up when the entry runs.
-QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName) {
+QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName,
+                                     QString unavailable = {}) {
   const TreeKind* kind = registeredTreeKind(kindName);
-  if (!kind) throw NotAvailableError::ofSingular(kindName);
+  if (!kind) throw NotAvailableError(unavailable);
   const WorkspaceTabKind tabKind = kind->tabKind;
   auto creating = kind->create(QPointer<QWidget>(tree.data()), ref, projectId);
   const std::optional<TreeCreatedItem> made = co_await std::move(creating);
@@ -751,9 +759,10 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
   // Then the kinds features registered; the two above that a feature answers keep their own entry.
   for (const TreeKind* kind : registeredTreeKinds()) {
     if (kind->kind == QLatin1String("pictureBook") || kind->kind == QLatin1String("comicBook")) continue;
-    entries.push_back(item(kind->newLabel, kind->icon, [this, tree, ref, name = kind->kind, doing = kind->doing] {
+    entries.push_back(item(kind->newLabel, kind->icon,
+                           [this, tree, ref, name = kind->kind, doing = kind->doing, gone = kindUnavailableText(*kind)] {
       if (const auto p = currentProject())
-        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name));
+        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name, gone));
     }));
   }
   return entries;

@@ -35,6 +35,9 @@ struct TreeKind {
   std::function<QCoro::Task<std::optional<TreeCreatedItem>>(QPointer<QWidget> anchor, std::shared_ptr<state::Ref> ref,
                                                             Uuid projectId)>
       create;
+  // What the kind's entry says once the kind is gone ("Almanacs" for "Almanacs are not available
+  // yet."); empty: the entry's label, as one thing.
+  QString unavailableAs{};
 };
 
 // Adds the kind, or replaces what was registered under its name.
