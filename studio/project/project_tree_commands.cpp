@@ -9,6 +9,7 @@
 #include "studio/components/dialogs/entity/rename_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
@@ -76,50 +77,19 @@ std::vector<T> currentList(state::Ref& ref, const auto& provider) {
   return value.value ? *value.value : std::vector<T>{};
 }
 
-std::optional<TreePlanningKind> planningKindOf(WSKind kind) {
-  switch (kind) {
-    case WSKind::mindMap: return TreePlanningKind::mindMap;
-    case WSKind::researchBoard: return TreePlanningKind::researchBoard;
-    case WSKind::timeline: return TreePlanningKind::timeline;
-    case WSKind::plot: return TreePlanningKind::plot;
-    case WSKind::note: return TreePlanningKind::note;
-    default: return std::nullopt;
-  }
-}
+std::optional<TreePlanningKind> planningKindOf(WSKind kind) { return treePlanningKindOf(kind); }
 
-QString kindNoun(TreePlanningKind kind) {
-  switch (kind) {
-    case TreePlanningKind::mindMap: return QStringLiteral("mind map");
-    case TreePlanningKind::researchBoard: return QStringLiteral("research board");
-    case TreePlanningKind::timeline: return QStringLiteral("timeline");
-    case TreePlanningKind::plot: return QStringLiteral("plot");
-    case TreePlanningKind::note: return QStringLiteral("note");
-  }
-  return {};
-}
+QString kindNoun(TreePlanningKind kind) { return planningKindLook(kind).noun; }
 
-WorkspaceTabKind tabKindOf(TreePlanningKind kind) {
-  switch (kind) {
-    case TreePlanningKind::mindMap: return WorkspaceTabKind::mindMap;
-    case TreePlanningKind::researchBoard: return WorkspaceTabKind::researchBoard;
-    case TreePlanningKind::timeline: return WorkspaceTabKind::timeline;
-    case TreePlanningKind::plot: return WorkspaceTabKind::plot;
-    case TreePlanningKind::note: return WorkspaceTabKind::note;
-  }
-  return WorkspaceTabKind::note;
-}
+WorkspaceTabKind tabKindOf(TreePlanningKind kind) { return planningKindLook(kind).tabKind; }
 
-TreePlanningKind planningKindOfCat(WSPlanningCat cat) { return *planningKindOf(planningItemKind(cat)); }
+TreePlanningKind planningKindOfCat(WSPlanningCat cat) { return planningKindOfCategory(cat); }
 
-QString createLabel(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("New Mind Map");
-    case WSPlanningCat::researchBoards: return QStringLiteral("New Research Board");
-    case WSPlanningCat::timelines: return QStringLiteral("New Timeline");
-    case WSPlanningCat::plots: return QStringLiteral("New Plot");
-    case WSPlanningCat::notes: return QStringLiteral("New Note");
-  }
-  return {};
+QString createLabel(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).newLabel; }
+
+bool renamable(WSKind kind) {
+  const auto planning = treePlanningKindOf(kind);
+  return !planning || planningKindLook(*planning).renamable;
 }
 
 void openCreatedTab(const TreePtr& tree, WorkspaceTabKind kind, const Uuid& id, const QString& title) {
@@ -637,7 +607,7 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
     case WSKind::note:
     case WSKind::timeline:
       entries.push_back(item("Open", "open_in_new", open));
-      if (n.kind != WSKind::timeline) entries.push_back(item("Rename", "edit", [this, n] { renamePlanning(n); }));
+      if (renamable(n.kind)) entries.push_back(item("Rename", "edit", [this, n] { renamePlanning(n); }));
       entries.push_back(divider());
       entries.push_back(item("Delete", "delete", [this, n] { deletePlanning(n); }));
       break;
@@ -825,18 +795,14 @@ void ProjectTreeCommands::deleteSelected() {
   if (!selected) return;
   const WSNode* node = m_tree.model(selected->section)->payload(selected->index);
   if (!node || !node->id) return;
+  if (treeNodeIsPlanningItem(node->kind)) return deletePlanning(*node);
   switch (node->kind) {
     case WSKind::book: deleteBook(*node); break;
     case WSKind::draft:
     case WSKind::chapter:
     case WSKind::scene: deleteNode(*node); break;
     case WSKind::world: deleteWorldNode(*node); break;
-    case WSKind::planningFolder:
-    case WSKind::mindMap:
-    case WSKind::researchBoard:
-    case WSKind::timeline:
-    case WSKind::plot:
-    case WSKind::note: deletePlanning(*node); break;
+    case WSKind::planningFolder: deletePlanning(*node); break;
     default: break;
   }
 }
@@ -855,6 +821,8 @@ void ProjectTreeCommands::renameNode(const WSNode& node) {
   const RefPtr ref = m_tree.ref().shared_from_this();
   if (!node.id) return;
   const Uuid id = *node.id;
+  // Each planning kind says itself whether it renames here.
+  if (treeNodeIsPlanningItem(node.kind)) return renamePlanning(node);
   switch (node.kind) {
     case WSKind::book:
       startUserAction(tree, QStringLiteral("renaming book"), ignoreResult(RenameBookDialog::show(tree, *ref, id, node.title)));
@@ -872,11 +840,7 @@ void ProjectTreeCommands::renameNode(const WSNode& node) {
     case WSKind::world:
       if (node.isFolder) renameWorldFolder(node);
       break;
-    case WSKind::planningFolder:
-    case WSKind::mindMap:
-    case WSKind::researchBoard:
-    case WSKind::plot:
-    case WSKind::note: renamePlanning(node); break;
+    case WSKind::planningFolder: renamePlanning(node); break;
     default: break;
   }
 }
@@ -1119,7 +1083,7 @@ void ProjectTreeCommands::renamePlanning(const WSNode& node) {
     return;
   }
   const auto kind = project_tree_commands::planningKindOf(node.kind);
-  if (!kind || *kind == TreePlanningKind::timeline) return;
+  if (!kind || !planningKindLook(*kind).renamable) return;
   startUserAction(&m_tree, QStringLiteral("renaming ") + project_tree_commands::kindNoun(*kind),
                   tree_services::renamePlanningItem(&m_tree, *ref, *kind, *node.id, project->id));
 }
@@ -1143,14 +1107,12 @@ void ProjectTreeCommands::deletePlanning(const WSNode& node) {
     ref->read(workspaceTabOpenerProvider)->closeTab(tabId);
     return tree_services::deletePlanningItem(*ref, kind, id, projectId);
   };
-  if (*kind == TreePlanningKind::researchBoard || *kind == TreePlanningKind::mindMap) {
+  const QString title = planningKindLook(*kind).deleteTitle;
+  if (title.isEmpty()) {
     // Boards and maps go without a question (their editors ask); the tab closes first.
     startUserAction(&m_tree, QStringLiteral("deleting ") + kindNoun(*kind), closeThenDelete());
     return;
   }
-  const QString title = *kind == TreePlanningKind::note   ? QStringLiteral("Delete Note")
-                        : *kind == TreePlanningKind::plot ? QStringLiteral("Delete Plot")
-                                                          : QStringLiteral("Delete Timeline");
   startConfirmDelete(title, message, closeThenDelete);
 }
 

@@ -1,6 +1,7 @@
 #include "studio/project/project_tree_model.h"
 
 #include "export/format/book_matter_pages.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
 
 #include <algorithm>
 #include <iterator>
@@ -227,54 +228,25 @@ std::optional<TreeSection> treeSectionFromName(const QString& name) {
   return std::nullopt;
 }
 
-QString planningCatName(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("mindMaps");
-    case WSPlanningCat::researchBoards: return QStringLiteral("researchBoards");
-    case WSPlanningCat::timelines: return QStringLiteral("timelines");
-    case WSPlanningCat::plots: return QStringLiteral("plots");
-    case WSPlanningCat::notes: return QStringLiteral("notes");
-  }
-  return {};
-}
+// The planning items' row kinds, their categories and the planning kinds stand in one order.
+static_assert(int(WSKind::note) - int(WSKind::mindMap) == int(WSPlanningCat::notes));
+static_assert(int(TreePlanningKind::note) == int(WSPlanningCat::notes));
 
-QString planningCatCaption(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("Mind Maps");
-    case WSPlanningCat::researchBoards: return QStringLiteral("Research Boards");
-    case WSPlanningCat::timelines: return QStringLiteral("Timelines");
-    case WSPlanningCat::plots: return QStringLiteral("Plots");
-    case WSPlanningCat::notes: return QStringLiteral("Notes");
-  }
-  return {};
-}
+TreePlanningKind planningKindOfCategory(WSPlanningCat cat) { return TreePlanningKind(int(cat)); }
+
+QString planningCatName(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).categoryName; }
+
+QString planningCatCaption(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).caption; }
 
 PlanningCategory planningFolderCategory(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return PlanningCategory::mindMap;
-    case WSPlanningCat::researchBoards: return PlanningCategory::researchBoard;
-    case WSPlanningCat::timelines: return PlanningCategory::timeline;
-    case WSPlanningCat::plots: return PlanningCategory::plot;
-    case WSPlanningCat::notes: return PlanningCategory::note;
-  }
-  return PlanningCategory::mindMap;
+  return planningKindLook(planningKindOfCategory(cat)).folderCategory;
 }
 
-WSKind planningItemKind(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return WSKind::mindMap;
-    case WSPlanningCat::researchBoards: return WSKind::researchBoard;
-    case WSPlanningCat::timelines: return WSKind::timeline;
-    case WSPlanningCat::plots: return WSKind::plot;
-    case WSPlanningCat::notes: return WSKind::note;
-  }
-  return WSKind::mindMap;
-}
+WSKind planningItemKind(WSPlanningCat cat) { return WSKind(int(WSKind::mindMap) + int(cat)); }
 
-bool treeNodeIsPlanningItem(WSKind kind) {
-  return kind == WSKind::mindMap || kind == WSKind::researchBoard || kind == WSKind::timeline ||
-         kind == WSKind::plot || kind == WSKind::note;
-}
+std::optional<TreePlanningKind> treePlanningKindOf(WSKind kind) { return treePlanningKindNamed(wsKindName(kind)); }
+
+bool treeNodeIsPlanningItem(WSKind kind) { return treePlanningKindOf(kind).has_value(); }
 
 TreeSection treeSectionOf(const WSNode& node) {
   if (node.kind == WSKind::world) return TreeSection::world;

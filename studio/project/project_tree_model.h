@@ -31,7 +31,8 @@
 
 namespace qv {
 
-// Declaration order matters: rules and tables go by these names.
+// Declaration order matters: rules and tables go by these names, and the planning items stand in
+// the order of their categories.
 enum class WSKind {
   book,
   pictureBook,
@@ -60,6 +61,7 @@ enum class WSKind {
 // The kind's member name ("scene", "comicBook"): what features register a row kind's menu entries by.
 QString wsKindName(WSKind kind);
 
+// In the order of the planning kinds (TreePlanningKind); their looks are planning_kind_looks.h.
 enum class WSPlanningCat { mindMaps, researchBoards, timelines, plots, notes };
 inline constexpr WSPlanningCat kPlanningCats[] = {WSPlanningCat::mindMaps, WSPlanningCat::researchBoards,
                                                   WSPlanningCat::timelines, WSPlanningCat::plots,
@@ -75,6 +77,10 @@ QString planningCatName(WSPlanningCat cat);     // "mindMaps" …
 QString planningCatCaption(WSPlanningCat cat);  // "Mind Maps" …
 PlanningCategory planningFolderCategory(WSPlanningCat cat);
 WSKind planningItemKind(WSPlanningCat cat);
+// The planning kind of a category (the same order), and of a row kind (none for a row of no planning
+// item).
+TreePlanningKind planningKindOfCategory(WSPlanningCat cat);
+std::optional<TreePlanningKind> treePlanningKindOf(WSKind kind);
 
 // The payload of every node below a section root.
 struct WSNode {

@@ -1,5 +1,6 @@
 #include "studio/project/project_tree_style.h"
 
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
 #include "studio/theme/theme.h"
 
 #include <algorithm>
@@ -66,15 +67,8 @@ QString pageIcon(FrontMatterPageType type, IconStyle& style) {
 }  // namespace project_tree_style
 
 TreeRowIcon planningCatIcon(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return {QStringLiteral("account_tree"), IconStyle::round, QColor::fromRgb(0xB98CEA)};
-    case WSPlanningCat::researchBoards:
-      return {QStringLiteral("dashboard_customize"), IconStyle::round, QColor::fromRgb(0x4FC9C0)};
-    case WSPlanningCat::timelines: return {QStringLiteral("history_edu"), IconStyle::round, QColor::fromRgb(0xE6B964)};
-    case WSPlanningCat::plots: return {QStringLiteral("timeline"), IconStyle::round, QColor::fromRgb(0x5BA4E6)};
-    case WSPlanningCat::notes: return {QStringLiteral("sticky_note_2"), IconStyle::round, QColor::fromRgb(0xE6D15B)};
-  }
-  return {};
+  const PlanningKindLook& look = planningKindLook(planningKindOfCategory(cat));
+  return {look.icon, look.iconStyle, QColor::fromRgb(look.color)};
 }
 
 TreeRowIcon treeRowIcon(const Theme& theme, const WSNode& node) {

@@ -1,6 +1,7 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 
 #include "platform/core/not_available.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
 #include "studio/components/workspace_tabs/planning_kind_registry.h"
 
 #include <type_traits>
@@ -51,27 +52,10 @@ QCoro::Task<Result> failWith(NotAvailableError error) {
   else co_return Result{};
 }
 
-// The kind as a list names it ("mind maps").
-QString kindPlural(TreePlanningKind kind) {
-  switch (kind) {
-    case TreePlanningKind::mindMap:
-      return QStringLiteral("mind maps");
-    case TreePlanningKind::researchBoard:
-      return QStringLiteral("research boards");
-    case TreePlanningKind::timeline:
-      return QStringLiteral("timelines");
-    case TreePlanningKind::plot:
-      return QStringLiteral("plots");
-    case TreePlanningKind::note:
-      return QStringLiteral("notes");
-  }
-  return QStringLiteral("planning items");
-}
-
 // "Mind maps are not available yet." for a kind nobody serves; with `doing`, "Renaming mind maps is
 // not available yet." for one step of a kind that is otherwise there.
 NotAvailableError kindNotAvailable(TreePlanningKind kind, const QString& doing = {}) {
-  const QString plural = kindPlural(kind);
+  const QString plural = planningKindLook(kind).plural;
   if (doing.isEmpty()) return NotAvailableError::of(plural.left(1).toUpper() + plural.mid(1));
   return NotAvailableError::ofSingular(doing + QLatin1Char(' ') + plural);
 }

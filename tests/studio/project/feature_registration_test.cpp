@@ -4,17 +4,24 @@
 
 #include "platform/async/user_action.h"
 #include "platform/core/not_available.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
 #include "studio/project/project_tree_commands.h"
 #include "studio/project/project_tree_item_model.h"
+#include "studio/project/project_tree_style.h"
 #include "studio/project/workspace_tree.h"
 #include "studio/providers/project_tree_lists.h"
 #include "studio/providers/project_update_rules.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/project/almanac_feature.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/studio/providers/manuscript_fixture.h"
 
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +162,61 @@ TEST(FeatureRegistration, AFeatureRegisteredFromItsOwnFilesIsOfferedEverywhereAn
   invalidateProvidersForProjectUpdate(w.m.ref(), notice);
   EXPECT_EQ(almanac.calls.size(), 4);
   EXPECT_EQ(w.opener->log.size(), 1) << "nothing more opened";
+}
+
+// A planning kind's look is what its feature registered: the tree's caption, key, icon, entries and
+// messages for that kind all read it, with no table of the tree edited.
+TEST(FeatureRegistration, ThePlanningTablesReadTheLookAKindRegistered) {
+  const PlanningKindLook studio = planningKindLook(TreePlanningKind::note);
+  struct Restore {
+    PlanningKindLook look;
+    ~Restore() { registerPlanningKindLook(look); }
+  } restore{studio};
+  PlanningKindLook jottings = studio;
+  jottings.categoryName = QStringLiteral("jottings");
+  jottings.caption = QStringLiteral("Jottings");
+  jottings.noun = QStringLiteral("jotting");
+  jottings.plural = QStringLiteral("jottings");
+  jottings.newLabel = QStringLiteral("New Jotting");
+  jottings.icon = QStringLiteral("edit_note");
+  jottings.color = 0x123456;
+  jottings.renamable = false;
+  registerPlanningKindLook(jottings);
+
+  Note note{};
+  note.id = Uuid::mint();
+  note.projectId = kProjectId;
+  note.name = QStringLiteral("Gull sightings");
+  ProjectTreeInputs inputs;
+  inputs.notes = {note};
+  const ProjectTreeNode root = buildPlanningRoot(inputs);
+  const auto category = std::find_if(root.children.begin(), root.children.end(),
+                                     [](const ProjectTreeNode& n) { return n.key == "cat:jottings"; });
+  ASSERT_NE(category, root.children.end());
+  ASSERT_TRUE(category->payload);
+  EXPECT_EQ(category->payload->title, "Jottings");
+  ASSERT_EQ(category->children.size(), 1u);
+  const WSNode row = *category->children[0].payload;
+  EXPECT_EQ(row.kind, WSKind::note);
+  const TreeRowIcon icon = treeRowIcon(Theme{}, row);
+  EXPECT_EQ(icon.name, "edit_note");
+  EXPECT_EQ(icon.color, QColor::fromRgb(0x123456));
+
+  TreeWindow w;
+  ASSERT_TRUE(w.shows(kSceneId));
+  const auto categoryMenu = w.tree->commands().menuEntriesFor(TreeSection::planning, QModelIndex(), *category->payload);
+  EXPECT_NE(entryOf(categoryMenu, "New Jotting"), nullptr);
+  const auto rowMenu = w.tree->commands().menuEntriesFor(TreeSection::planning, QModelIndex(), row);
+  EXPECT_NE(entryOf(rowMenu, "Delete"), nullptr);
+  EXPECT_EQ(entryOf(rowMenu, "Rename"), nullptr) << "the look says it renames elsewhere";
+
+  const PlanningKindsScope noSteps{true};
+  try {
+    qvtest::await(tree_services::newPlanningItem(nullptr, w.m.ref(), TreePlanningKind::note, kProjectId));
+    ADD_FAILURE() << "a kind with no steps made an item";
+  } catch (const NotAvailableError& e) {
+    EXPECT_EQ(e.message(), "Jottings are not available yet.");
+  }
 }
 
 }  // namespace
