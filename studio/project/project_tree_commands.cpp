@@ -611,11 +611,14 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       entries.push_back(divider());
       entries.push_back(item("Delete", "delete", [this, n] { deletePlanning(n); }));
       break;
+    case WSKind::registered:
+      if (n.isOpenable()) entries.push_back(item("Open", "open_in_new", open));
+      break;
   }
   // What features add to rows of this kind from their own folders.
   if (node.id) {
     const Uuid id = *node.id;
-    for (const TreeMenuAddition* added : registeredTreeMenuEntries(wsKindName(node.kind))) {
+    for (const TreeMenuAddition* added : registeredTreeMenuEntries(treeRowKindName(node))) {
       const auto run = added->run;
       const QString doing = added->doing;
       entries.push_back(item(added->label, added->icon, [tree, ref, run, doing, id] {

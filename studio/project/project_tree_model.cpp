@@ -2,6 +2,7 @@
 
 #include "export/format/book_matter_pages.h"
 #include "studio/components/workspace_tabs/planning_kind_looks.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 
 #include <algorithm>
 #include <iterator>
@@ -208,8 +209,9 @@ QString wsKindName(WSKind kind) {
   static const char* const names[] = {"book", "pictureBook", "pictureBookPage", "comicBook", "screenplayProject",
                                       "screenplayDocument", "screenplaySeason", "frontMatter", "backMatter",
                                       "customPage", "draft", "part", "chapter", "scene", "world", "planningCat",
-                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note"};
-  static_assert(std::size(names) == std::size_t(WSKind::note) + 1, "a name for every kind");
+                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note",
+                                      "registered"};
+  static_assert(std::size(names) == std::size_t(WSKind::registered) + 1, "a name for every kind");
   return QString::fromUtf8(names[int(kind)]);
 }
 
@@ -248,6 +250,10 @@ std::optional<TreePlanningKind> treePlanningKindOf(WSKind kind) { return treePla
 
 bool treeNodeIsPlanningItem(WSKind kind) { return treePlanningKindOf(kind).has_value(); }
 
+QString treeRowKindName(const WSNode& node) {
+  return node.kind == WSKind::registered ? node.registeredKind : wsKindName(node.kind);
+}
+
 TreeSection treeSectionOf(const WSNode& node) {
   if (node.kind == WSKind::world) return TreeSection::world;
   if (node.kind == WSKind::planningCat || node.kind == WSKind::planningFolder || treeNodeIsPlanningItem(node.kind))
@@ -269,11 +275,14 @@ std::optional<WorkspaceTab> WSNode::tab() const {
     case WSKind::world:
       if (!isFolder) tabKind = WorkspaceTabKind::worldNode;
       break;
-    case WSKind::mindMap: tabKind = WorkspaceTabKind::mindMap; break;
-    case WSKind::researchBoard: tabKind = WorkspaceTabKind::researchBoard; break;
-    case WSKind::timeline: tabKind = WorkspaceTabKind::timeline; break;
-    case WSKind::plot: tabKind = WorkspaceTabKind::plot; break;
-    case WSKind::note: tabKind = WorkspaceTabKind::note; break;
+    case WSKind::mindMap:
+    case WSKind::researchBoard:
+    case WSKind::timeline:
+    case WSKind::plot:
+    case WSKind::note: tabKind = planningKindLook(*treePlanningKindOf(kind)).tabKind; break;
+    case WSKind::registered:
+      if (const TreeKind* registered = registeredTreeKind(registeredKind)) tabKind = registered->tabKind;
+      break;
     default: break;
   }
   if (!tabKind) return std::nullopt;
@@ -301,6 +310,7 @@ bool WSNode::isOpenable() const {
     case WSKind::plot:
     case WSKind::note: return true;
     case WSKind::world: return !isFolder;
+    case WSKind::registered: return registeredTreeKind(registeredKind) != nullptr;
     default: return false;
   }
 }
@@ -408,6 +418,15 @@ ProjectTreeNode buildBooksRoot(const ProjectTreeInputs& inputs) {
     n.title = doc.title;
     r.children.push_back(node(idKey(doc.id), std::move(n)));
   }
+  for (const auto& [kind, items] : inputs.registeredRows)
+    for (const TreeCreatedItem& item : items) {
+      WSNode n;
+      n.kind = WSKind::registered;
+      n.registeredKind = kind;
+      n.id = item.id;
+      n.title = item.title;
+      r.children.push_back(node(kind + QLatin1Char(':') + idKey(item.id), std::move(n)));
+    }
   return r;
 }
 

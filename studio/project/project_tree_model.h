@@ -55,7 +55,8 @@ enum class WSKind {
   researchBoard,
   timeline,
   plot,
-  note
+  note,
+  registered  // a row of a kind a feature registered (tree_kind_registry.h), named by `registeredKind`
 };
 
 // The kind's member name ("scene", "comicBook"): what features register a row kind's menu entries by.
@@ -104,6 +105,7 @@ struct WSNode {
   std::optional<ScreenplayEpisode> episode;
   std::optional<Uuid> pictureBookId;
   std::optional<QString> pictureBookTitle;
+  QString registeredKind;  // the name of a registered kind ("almanac") for its rows
 
   // The tab this node opens; none for kinds that open nothing, nodes without an id and picture-book
   // pages (the tree opens those itself).
@@ -120,6 +122,8 @@ struct ProjectTreeNode {
 };
 
 bool treeNodeIsPlanningItem(WSKind kind);
+// The name a row's kind goes by: its registered kind's for a registered row, else wsKindName.
+QString treeRowKindName(const WSNode& node);
 TreeSection treeSectionOf(const WSNode& node);
 
 // Everything the three roots are built from. Lists without a value yet count as empty.
@@ -135,6 +139,7 @@ struct ProjectTreeInputs {
   std::vector<Plot> plots;
   std::vector<Note> notes;
   std::vector<PlanningFolder> planningFolders;
+  std::map<QString, std::vector<TreeCreatedItem>> registeredRows;  // by the registered kind's name
 };
 
 ProjectTreeNode buildBooksRoot(const ProjectTreeInputs& inputs);

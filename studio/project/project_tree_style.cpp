@@ -1,6 +1,7 @@
 #include "studio/project/project_tree_style.h"
 
 #include "studio/components/workspace_tabs/planning_kind_looks.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/theme/theme.h"
 
 #include <algorithm>
@@ -103,6 +104,10 @@ TreeRowIcon treeRowIcon(const Theme& theme, const WSNode& node) {
     case WSKind::timeline:
     case WSKind::plot:
     case WSKind::note: return planningCatIcon(node.planningCat.value_or(WSPlanningCat::mindMaps));
+    case WSKind::registered:
+      if (const TreeKind* kind = registeredTreeKind(node.registeredKind))
+        return {kind->icon, IconStyle::outlined, QColor::fromRgb(kind->color)};
+      return {QStringLiteral("help_outline"), IconStyle::outlined, rgb(0xC4C5DA)};
   }
   return {};
 }

@@ -21,6 +21,7 @@
 #include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
 #include "studio/theme/theme.h"
 
@@ -382,6 +383,10 @@ void WorkspaceTree::render() {
       const auto& spreads = m_watcher->watch(pictureBookSpreadsProvider(OptionalId(doc.id)));
       if (spreads.value) inputs.spreads[doc.id] = *spreads.value;
     }
+  // The rows of the kinds features registered; a kind still loading shows none yet.
+  for (const TreeKind* kind : registeredTreeKinds())
+    if (kind->rows)
+      if (auto rows = kind->rows(*m_watcher, project->id)) inputs.registeredRows[kind->kind] = std::move(*rows);
   const SceneWordCounts counts = m_watcher->watch(sceneWordCountOverridesProvider);
   inputs.wordCountOverride = [counts](const Uuid& id) { return counts.of(id); };
   if (!ready) {

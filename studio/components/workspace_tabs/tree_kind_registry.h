@@ -11,6 +11,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
 
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,10 @@
 class QWidget;
 
 namespace qv {
+
+namespace state {
+class ProviderWatcher;
+}
 
 struct TreeKind {
   QString kind;      // the kind's name ("almanac")
@@ -38,6 +43,12 @@ struct TreeKind {
   // What the kind's entry says once the kind is gone ("Almanacs" for "Almanacs are not available
   // yet."); empty: the entry's label, as one thing.
   QString unavailableAs{};
+  // The project's items of the kind, listed in the books section after the tree's own and opening in
+  // `tabKind`: read through `watcher`, so the tree is built again when they change; none while they
+  // load. Without it the kind shows no rows.
+  std::function<std::optional<std::vector<TreeCreatedItem>>(state::ProviderWatcher& watcher, Uuid projectId)>
+      rows{};
+  QRgb color = 0x818CF8;  // the colour of its rows' icon
 };
 
 // Adds the kind, or replaces what was registered under its name.

@@ -89,19 +89,24 @@ struct TreeWindow {
 };
 
 TEST(FeatureRegistration, AFeatureRegisteredFromItsOwnFilesIsOfferedEverywhereAndMissedWhenGone) {
-  TreeWindow w;
-  ASSERT_TRUE(w.shows(kSceneId));
-  AlmanacFeature almanac;
+  AlmanacFeature almanac;  // outlives the tree's state, which reads its list
+  const Uuid harbour = Uuid::mint(), tide = Uuid::mint();
+  almanac.shelf = {{harbour, QStringLiteral("Harbour Almanac")}};
   ProjectEntityUpdate notice;
   notice.entityType = QStringLiteral("almanac");
-  notice.entityId = Uuid::mint();
+  notice.entityId = tide;
   notice.projectId = kProjectId;
 
   // Before it registers nobody knows it.
-  EXPECT_EQ(paletteCommand("newAlmanac"), nullptr);
-  EXPECT_EQ(entryOf(w.booksPlus(), "New Almanac"), nullptr);
-  EXPECT_EQ(entryOf(w.sceneMenu(), "Add to Almanac"), nullptr);
-  EXPECT_EQ(projectUpdateRule("almanac").label, "Item");
+  {
+    TreeWindow before;
+    ASSERT_TRUE(before.shows(kSceneId));
+    EXPECT_EQ(paletteCommand("newAlmanac"), nullptr);
+    EXPECT_EQ(entryOf(before.booksPlus(), "New Almanac"), nullptr);
+    EXPECT_EQ(entryOf(before.sceneMenu(), "Add to Almanac"), nullptr);
+    EXPECT_FALSE(before.tree->model(TreeSection::books)->indexForKey("almanac:" + harbour.toString()).isValid());
+    EXPECT_EQ(projectUpdateRule("almanac").label, "Item");
+  }
 
   almanac.registerItself();
   struct Gone {
@@ -111,6 +116,8 @@ TEST(FeatureRegistration, AFeatureRegisteredFromItsOwnFilesIsOfferedEverywhereAn
       if (!done) feature.unregisterItself();
     }
   } gone{almanac};
+  TreeWindow w;
+  ASSERT_TRUE(w.shows(kSceneId));
 
   // The palette lists and runs its command.
   const PaletteCommand* listed = paletteCommand("newAlmanac");
@@ -139,11 +146,29 @@ TEST(FeatureRegistration, AFeatureRegisteredFromItsOwnFilesIsOfferedEverywhereAn
   sceneMenu.back().action();
   ASSERT_TRUE(pumpUntil([&] { return almanac.calls.size() == 3; }));
 
-  // A server notice of its kind refreshes its list.
+  // The tree lists its almanacs after the books, with its icon, its own entries and its tab.
+  auto* books = w.tree->model(TreeSection::books);
+  const QModelIndex row = books->indexForKey("almanac:" + harbour.toString());
+  ASSERT_TRUE(row.isValid());
+  EXPECT_EQ(row.row(), books->rowCount() - 1);
+  const WSNode almanacRow = *books->payload(row);
+  EXPECT_EQ(almanacRow.label(), "Harbour Almanac");
+  EXPECT_EQ(treeRowIcon(Theme{}, almanacRow).name, "event");
+  const auto rowMenu = w.tree->commands().menuEntriesFor(TreeSection::books, row, almanacRow);
+  QStringList rowLabels;
+  for (const auto& e : rowMenu) rowLabels << e.label;
+  EXPECT_EQ(rowLabels, QStringList({"Open", "Print Almanac"}));
+  rowMenu[0].action();
+  ASSERT_TRUE(pumpUntil([&] { return w.opener->log.size() == 2; }));
+  EXPECT_EQ(w.opener->log[1], "open note:" + harbour.toString() + " Harbour Almanac");
+
+  // A server notice of its kind refreshes its list, and the tree shows what it now holds.
   EXPECT_EQ(projectUpdateRule("almanac").label, "Almanac");
+  almanac.shelf.push_back({tide, QStringLiteral("Tide Almanac")});
   invalidateProvidersForProjectUpdate(w.m.ref(), notice);
   EXPECT_EQ(almanac.calls, (QStringList{"palette " + kProjectId.toString(), "tree " + kProjectId.toString(),
                                         "scene " + kSceneId.toString(), "refresh all"}));
+  EXPECT_TRUE(pumpUntil([&] { return books->indexForKey("almanac:" + tide.toString()).isValid(); }));
 
   // Gone, what was still on screen says so in the author's words, and a notice refreshes nothing.
   almanac.unregisterItself();
@@ -161,7 +186,7 @@ TEST(FeatureRegistration, AFeatureRegisteredFromItsOwnFilesIsOfferedEverywhereAn
   EXPECT_EQ(entryOf(w.sceneMenu(), "Add to Almanac"), nullptr);
   invalidateProvidersForProjectUpdate(w.m.ref(), notice);
   EXPECT_EQ(almanac.calls.size(), 4);
-  EXPECT_EQ(w.opener->log.size(), 1) << "nothing more opened";
+  EXPECT_EQ(w.opener->log.size(), 2) << "nothing more opened";
 }
 
 // A planning kind's look is what its feature registered: the tree's caption, key, icon, entries and
