@@ -4,6 +4,8 @@
 #include "studio/components/workspace_tabs/planning_kind_looks.h"
 #include "studio/components/workspace_tabs/planning_kind_registry.h"
 
+#include <QWidget>
+
 #include <type_traits>
 #include <utility>
 
