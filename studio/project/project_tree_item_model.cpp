@@ -260,7 +260,7 @@ QVariant ProjectTreeItemModel::data(const QModelIndex& index, int role) const {
           return node.kind == WSKind::book ? project_tree_item_model::picture(image, QSize(20, 26), 3)
                                            : project_tree_item_model::picture(image, QSize(24, 24), 4);
       }
-      return project_tree_item_model::badge(themeOf(m_ref), node);
+      return project_tree_item_model::badge(m_ref ? themeOf(m_ref) : Theme::classic(), node);
     }
     case Qt::ForegroundRole: {
       QColor color = selected && m_primary.isValid() ? m_primary : QColor::fromRgb(0xF2EBDD);

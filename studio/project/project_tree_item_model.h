@@ -25,7 +25,8 @@ class ProjectTreeItemModel : public QAbstractItemModel {
  public:
   static constexpr int KeyRole = Qt::UserRole + 1;
 
-  // The badges take their colours from the theme `ref` serves when they are drawn.
+  // The badges take their colours from the theme `ref` serves when they are drawn (without a ref, the
+  // classic theme).
   explicit ProjectTreeItemModel(std::shared_ptr<state::Ref> ref, QObject* parent = nullptr);
   ~ProjectTreeItemModel() override;
 
