@@ -38,7 +38,7 @@ void BM_PeakMemoryWithALargeProjectOpen(benchmark::State& state) {
     // The tree: 100 chapters of 20 scenes of 150 words.
     qv::ProjectTreeInputs inputs;
     inputs.project = qvbench::largeProject(100, 20, 150);
-    qv::ProjectTreeItemModel model;
+    qv::ProjectTreeItemModel model(nullptr);
     model.reset(qv::buildBooksRoot(inputs));
     QTreeView tree;
     tree.setModel(&model);

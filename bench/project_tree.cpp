@@ -24,7 +24,7 @@ void BM_RebuildAfterARenameWithOpenNodesKept(benchmark::State& state) {
   QSet<QString> open{treeBenchId(1).toString(), treeBenchId(2).toString()};
   for (const auto& chapter : *(*(*inputs.project->books)[0].drafts)[0].chapters) open.insert(chapter.id.toString());
   qv::TreeSignatureTracker tracker;
-  qv::ProjectTreeItemModel model;
+  qv::ProjectTreeItemModel model(nullptr);
   const auto first = qv::buildBooksRoot(inputs);
   tracker.update(qv::TreeSection::books, first, open);
   model.reset(first);

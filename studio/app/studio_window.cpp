@@ -1,7 +1,6 @@
 #include "studio/app/studio_window.h"
 
 #include "studio/app/studio_features.h"
-#include "studio/app/studio_tree_services.h"
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 #include "platform/prefs/preferences.h"
@@ -384,7 +383,7 @@ QCoro::Task<void> StudioWindow::start() {
                                            seams.spellUnderlinesEnabled = &spellUnderlinesSwitch;
                                          }),
                                          sharedBookViewBuilderOverride(), frontMatterWritesOverride(),
-                                         studioTreeServicesOverride(), screenplayWritesOverride(),
+                                         screenplayWritesOverride(),
                                          screenplayPanelSeamsOverride(&openScreenplayExport),
                                          researchBoardMakerOverride(), projectExportFlowOverride(),
                                          proseCoverWorkflowOverride(), cloudStorageSignInOverride(),

@@ -1,6 +1,8 @@
 #include "studio/manuscript/matter_page_writes.h"
 
+#include "platform/core/errors.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/providers/manuscript_stores.h"
 
 namespace qv {
@@ -17,11 +19,19 @@ class StoredMatterPageWrites final : public FrontMatterWrites {
   }
 };
 
+QCoro::Task<void> deleteMatterPage(state::SharedRef ref, FrontMatterPage page, QString bookTitle) {
+  auto deleting = FrontMatterActions::deletePage(ref, std::move(page), std::move(bookTitle));
+  const bool deleted = co_await std::move(deleting);
+  if (!deleted) throw Error(QStringLiteral("The server did not delete the page."));
+}
+
 }  // namespace
 
 state::Override frontMatterWritesOverride() {
   return frontMatterWritesProvider.overrideWith(
       [](state::Ref&) -> std::shared_ptr<FrontMatterWrites> { return std::make_shared<StoredMatterPageWrites>(); });
 }
+
+void registerMatterPageTreeSteps() { registerTreeMatterPageDeletion(deleteMatterPage); }
 
 }  // namespace qv

@@ -20,7 +20,6 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 
@@ -62,22 +61,23 @@ QLabel* elidedLabel(const QString& text, int width, QWidget* parent) {
   return label;
 }
 
-QWidget* statIcon(const QString& icon, const QString& label, QWidget* parent) {
+QWidget* statIcon(const Theme& theme, const QString& icon, const QString& label, QWidget* parent) {
   auto* stat = new QWidget(parent);
   stat->setObjectName(QStringLiteral("projectStat"));
   auto* row = new QHBoxLayout(stat);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   auto* glyph = new QLabel(stat);
-  glyph->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 14, IconStyle::outlined, parent->devicePixelRatioF()));
+  glyph->setPixmap(materialIconPixmap(icon, theme.softInk, 14, IconStyle::outlined, parent->devicePixelRatioF()));
   row->addWidget(glyph);
   auto* text = plainLabel(label, stat);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(QuorvantaColors::softInk)));
+  text->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(theme.softInk)));
   row->addWidget(text);
   return stat;
 }
 
-QWidget* pinnedItem(const Project& project, bool narrow, AvatarImageLoader* covers, QWidget* parent) {
+QWidget* pinnedItem(const Theme& theme, const Project& project, bool narrow, AvatarImageLoader* covers,
+                    QWidget* parent) {
   const PinnedProjectValues values = pinnedProjectValues(project);
   auto* item = new QFrame(parent);
   item->setObjectName(QStringLiteral("pinnedProject"));
@@ -101,7 +101,7 @@ QWidget* pinnedItem(const Project& project, bool narrow, AvatarImageLoader* cove
   texts->addWidget(name);
   if (!values.subtitle.isEmpty()) {
     auto* subtitle = elidedLabel(values.subtitle, kPinnedWidth - 90, item);
-    subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(QuorvantaColors::softInk)));
+    subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(theme.softInk)));
     texts->addWidget(subtitle);
   }
   row->addLayout(texts, 1);
@@ -117,16 +117,16 @@ QWidget* pinnedItem(const Project& project, bool narrow, AvatarImageLoader* cove
 
 // ---- search box ----
 
-ProjectSearchBox::ProjectSearchBox(QWidget* parent) : QFrame(parent) {
+ProjectSearchBox::ProjectSearchBox(const Theme& theme, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("projectSearchBox"));
   setFixedSize(200, 36);
   setStyleSheet(QStringLiteral("#projectSearchBox { background: white; border-radius: 8px; border: 1px solid %1; }")
-                    .arg(cssColor(QuorvantaColors::mist)));
+                    .arg(cssColor(theme.mist)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 0, 6, 0);
   row->setSpacing(4);
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("search"), QuorvantaColors::softInk, 16, IconStyle::filled,
+  icon->setPixmap(materialIconPixmap(QStringLiteral("search"), theme.softInk, 16, IconStyle::filled,
                                      devicePixelRatioF()));
   row->addWidget(icon);
   m_field = new QLineEdit(this);
@@ -137,7 +137,7 @@ ProjectSearchBox::ProjectSearchBox(QWidget* parent) : QFrame(parent) {
   m_clear = new QToolButton(this);
   m_clear->setAutoRaise(true);
   m_clear->setToolTip(QStringLiteral("Clear search"));
-  m_clear->setIcon(materialIcon(QStringLiteral("close"), QuorvantaColors::softInk, 14));
+  m_clear->setIcon(materialIcon(QStringLiteral("close"), theme.softInk, 14));
   m_clear->setIconSize(QSize(14, 14));
   m_clear->hide();
   row->addWidget(m_clear);
@@ -150,15 +150,15 @@ ProjectSearchBox::ProjectSearchBox(QWidget* parent) : QFrame(parent) {
 
 // ---- card ----
 
-ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, AvatarImageLoader* covers,
-                         Actions actions, QWidget* parent)
+ProjectCard::ProjectCard(const Theme& theme, Project project, ProjectCardStats stats, bool narrow,
+                         AvatarImageLoader* covers, Actions actions, QWidget* parent)
     : QFrame(parent), m_project(std::move(project)), m_stats(std::move(stats)), m_actions(std::move(actions)) {
   using namespace project_section_new;
   setObjectName(QStringLiteral("projectCard"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setStyleSheet(QStringLiteral("#projectCard { background: white; border-radius: 14px; border: 1px solid %1; }")
-                    .arg(cssColor(QuorvantaColors::mist)));
+                    .arg(cssColor(theme.mist)));
   if (!narrow) setFixedHeight(kCardHeight);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 12);
@@ -178,7 +178,7 @@ ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, A
   names->addWidget(name);
   auto* genres = plainLabel(m_stats.genresText, this);
   genres->setObjectName(QStringLiteral("projectCardGenres"));
-  genres->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(QuorvantaColors::softInk)));
+  genres->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(theme.softInk)));
   if (narrow) names->addWidget(genres);
   top->addLayout(names, 1);
   m_pin = new QToolButton(this);
@@ -187,7 +187,7 @@ ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, A
   m_pin->setCheckable(false);
   m_pin->setToolTip(m_project.isPinned ? QStringLiteral("Unpin project") : QStringLiteral("Pin project"));
   m_pin->setIcon(m_project.isPinned
-                     ? materialIcon(QStringLiteral("star"), activeAccentColor, 20, IconStyle::filled)
+                     ? materialIcon(QStringLiteral("star"), theme.accent, 20, IconStyle::filled)
                      : materialIcon(QStringLiteral("star_border"), QColor(Qt::gray), 20, IconStyle::filled));
   m_pin->setIconSize(QSize(20, 20));
   connect(m_pin, &QToolButton::clicked, this, [this] {
@@ -232,24 +232,24 @@ ProjectCard::ProjectCard(Project project, ProjectCardStats stats, bool narrow, A
   auto* statRow = new QWidget(this);
   QLayout* statsLayout = narrow ? static_cast<QLayout*>(new QHBoxLayout(statRow)) : new FlowLayout(statRow, 12);
   statsLayout->setContentsMargins(0, 0, 0, 0);
-  for (int i = 0; i < 3; ++i) statsLayout->addWidget(statIcon(icons[i], m_statLabels[i], statRow));
+  for (int i = 0; i < 3; ++i) statsLayout->addWidget(statIcon(theme, icons[i], m_statLabels[i], statRow));
   column->addWidget(statRow);
   column->addStretch(1);
 
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(QuorvantaColors::mist)));
+  divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.mist)));
   column->addWidget(divider);
   auto* footer = new QHBoxLayout;
   m_lastEdited = ProjectDetailsDialog::lastEditedText(m_project);
   auto* edited = plainLabel(QStringLiteral("Last edited ") + m_lastEdited, this);
-  edited->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(QuorvantaColors::softInk)));
+  edited->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(theme.softInk)));
   footer->addWidget(edited, 1);
   m_menuButton = new QToolButton(this);
   m_menuButton->setObjectName(QStringLiteral("projectCardMenu"));
   m_menuButton->setAutoRaise(true);
   m_menuButton->setToolTip(QStringLiteral("More"));
-  m_menuButton->setIcon(materialIcon(QStringLiteral("more_horiz"), QuorvantaColors::softInk, 18));
+  m_menuButton->setIcon(materialIcon(QStringLiteral("more_horiz"), theme.softInk, 18));
   m_menuButton->setPopupMode(QToolButton::InstantPopup);
   m_menu = new QMenu(m_menuButton);
   m_menu->addAction(QStringLiteral("Edit"), this, [this] {
@@ -310,7 +310,7 @@ ProjectSectionNew::ProjectSectionNew(state::Ref& ref, QWidget* helpButton, QWidg
   subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(theme.softInk)));
   m_help = helpButton ? helpButton : new QWidget(m_header);
   m_help->setParent(m_header);
-  m_search = new ProjectSearchBox(m_header);
+  m_search = new ProjectSearchBox(theme, m_header);
   connect(m_search, &ProjectSearchBox::searchTextChanged, this, &ProjectSectionNew::setQuery);
   m_newProject = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white, 18), QStringLiteral("New Project"), m_header);
   m_newProject->setProperty("actionKind", "primary");
@@ -520,7 +520,7 @@ void ProjectSectionNew::renderCards() {
   int index = 0;
   for (const Project& project : shown) {
     const ProjectCardStats stats = projectCardStats(project);
-    auto* card = new ProjectCard(project, stats, m_narrow, covers, cardActions(project, stats), m_cards);
+    auto* card = new ProjectCard(theme, project, stats, m_narrow, covers, cardActions(project, stats), m_cards);
     if (grid) grid->addWidget(card, index / 3, index % 3);
     else list->addWidget(card);
     ++index;
@@ -563,7 +563,7 @@ void ProjectSectionNew::renderPinned() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kPinnedGap);
     AvatarImageLoader* covers = m_ref->read(avatarImageLoaderProvider);
-    for (const Project& project : pinned) layout->addWidget(pinnedItem(project, m_narrow, covers, m_pinned));
+    for (const Project& project : pinned) layout->addWidget(pinnedItem(theme, project, m_narrow, covers, m_pinned));
   }
   m_pinnedSlot->addWidget(m_pinned);
   m_pinned->show();

@@ -34,12 +34,13 @@ class Ref;
 }  // namespace state
 
 class AvatarImageLoader;
+struct Theme;
 
 // The 200 × 36 search field; the clear icon shows only while there is text.
 class ProjectSearchBox : public QFrame {
   Q_OBJECT
  public:
-  explicit ProjectSearchBox(QWidget* parent = nullptr);
+  explicit ProjectSearchBox(const Theme& theme, QWidget* parent = nullptr);
   QLineEdit* field() const { return m_field; }
   QToolButton* clearButton() const { return m_clear; }
 
@@ -63,8 +64,8 @@ class ProjectCard : public QFrame {
     std::function<void()> remove;
   };
 
-  ProjectCard(Project project, ProjectCardStats stats, bool narrow, AvatarImageLoader* covers, Actions actions,
-              QWidget* parent = nullptr);
+  ProjectCard(const Theme& theme, Project project, ProjectCardStats stats, bool narrow, AvatarImageLoader* covers,
+              Actions actions, QWidget* parent = nullptr);
 
   const Project& project() const { return m_project; }
   const ProjectCardStats& stats() const { return m_stats; }

@@ -9,11 +9,12 @@
 #include "studio/components/dialogs/entity/rename_dialogs.h"
 #include "studio/components/dialogs/entity/screenplay_dialogs.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
+#include "studio/project/project_tree_host.h"
 #include "studio/project/project_tree_item_model.h"
-#include "studio/project/workspace_tree.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
@@ -34,7 +35,7 @@ namespace qv {
 namespace project_tree_commands {
 namespace {
 
-using TreePtr = QPointer<WorkspaceTree>;
+using TreePtr = QPointer<ProjectTreeHost>;
 using RefPtr = std::shared_ptr<state::Ref>;
 
 TreeMenuEntry item(QString label, QString icon, std::function<void()> action) {
@@ -62,8 +63,6 @@ TreeMenuEntry submenu(QString label, QString icon, std::vector<TreeMenuEntry> ch
 
 QString quoted(const QString& title) { return QLatin1Char('"') + title + QLatin1Char('"'); }
 
-std::shared_ptr<ProjectTreeServices> services(state::Ref& ref) { return ref.read(projectTreeServicesProvider); }
-
 void showSnack(QWidget* anchor, const QString& text) {
   if (anchor) SnackBarHost::showMessage(anchor, text, std::chrono::milliseconds(4000));
 }
@@ -79,50 +78,19 @@ std::vector<T> currentList(state::Ref& ref, const auto& provider) {
   return value.value ? *value.value : std::vector<T>{};
 }
 
-std::optional<TreePlanningKind> planningKindOf(WSKind kind) {
-  switch (kind) {
-    case WSKind::mindMap: return TreePlanningKind::mindMap;
-    case WSKind::researchBoard: return TreePlanningKind::researchBoard;
-    case WSKind::timeline: return TreePlanningKind::timeline;
-    case WSKind::plot: return TreePlanningKind::plot;
-    case WSKind::note: return TreePlanningKind::note;
-    default: return std::nullopt;
-  }
-}
+std::optional<TreePlanningKind> planningKindOf(WSKind kind) { return treePlanningKindOf(kind); }
 
-QString kindNoun(TreePlanningKind kind) {
-  switch (kind) {
-    case TreePlanningKind::mindMap: return QStringLiteral("mind map");
-    case TreePlanningKind::researchBoard: return QStringLiteral("research board");
-    case TreePlanningKind::timeline: return QStringLiteral("timeline");
-    case TreePlanningKind::plot: return QStringLiteral("plot");
-    case TreePlanningKind::note: return QStringLiteral("note");
-  }
-  return {};
-}
+QString kindNoun(TreePlanningKind kind) { return planningKindLook(kind).noun; }
 
-WorkspaceTabKind tabKindOf(TreePlanningKind kind) {
-  switch (kind) {
-    case TreePlanningKind::mindMap: return WorkspaceTabKind::mindMap;
-    case TreePlanningKind::researchBoard: return WorkspaceTabKind::researchBoard;
-    case TreePlanningKind::timeline: return WorkspaceTabKind::timeline;
-    case TreePlanningKind::plot: return WorkspaceTabKind::plot;
-    case TreePlanningKind::note: return WorkspaceTabKind::note;
-  }
-  return WorkspaceTabKind::note;
-}
+WorkspaceTabKind tabKindOf(TreePlanningKind kind) { return planningKindLook(kind).tabKind; }
 
-TreePlanningKind planningKindOfCat(WSPlanningCat cat) { return *planningKindOf(planningItemKind(cat)); }
+TreePlanningKind planningKindOfCat(WSPlanningCat cat) { return planningKindOfCategory(cat); }
 
-QString createLabel(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("New Mind Map");
-    case WSPlanningCat::researchBoards: return QStringLiteral("New Research Board");
-    case WSPlanningCat::timelines: return QStringLiteral("New Timeline");
-    case WSPlanningCat::plots: return QStringLiteral("New Plot");
-    case WSPlanningCat::notes: return QStringLiteral("New Note");
-  }
-  return {};
+QString createLabel(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).newLabel; }
+
+bool renamable(WSKind kind) {
+  const auto planning = treePlanningKindOf(kind);
+  return !planning || planningKindLook(*planning).renamable;
 }
 
 void openCreatedTab(const TreePtr& tree, WorkspaceTabKind kind, const Uuid& id, const QString& title) {
@@ -184,11 +152,19 @@ QCoro::Task<void> newEpisodeFlow(TreePtr tree, RefPtr ref, Uuid projectId, Uuid 
   tree->openTab(node);
 }
 
+// What the author reads when the kind's feature is gone by the time its entry runs.
+QString kindUnavailableText(const TreeKind& kind) {
+  return (kind.unavailableAs.isEmpty() ? NotAvailableError::ofSingular(kind.newLabel)
+                                       : NotAvailableError::of(kind.unavailableAs))
+      .message();
+}
+
 // A kind a feature registered: its dialog makes the item, whose tab then opens. The kind is looked
 // up when the entry runs.
-QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName) {
+QCoro::Task<void> registeredKindFlow(TreePtr tree, RefPtr ref, Uuid projectId, QString kindName,
+                                     QString unavailable = {}) {
   const TreeKind* kind = registeredTreeKind(kindName);
-  if (!kind) throw NotAvailableError::ofSingular(kindName);
+  if (!kind) throw NotAvailableError(unavailable);
   const WorkspaceTabKind tabKind = kind->tabKind;
   auto creating = kind->create(QPointer<QWidget>(tree.data()), ref, projectId);
   const std::optional<TreeCreatedItem> made = co_await std::move(creating);
@@ -202,24 +178,22 @@ QCoro::Task<void> newVisualBookFlow(TreePtr tree, RefPtr ref, Uuid projectId, bo
     co_await registeredKindFlow(tree, ref, projectId, kindName);
     co_return;
   }
-  const auto services = ref->read(projectTreeServicesProvider);
-  const auto made = picture ? co_await services->newPictureBook(tree, *ref, projectId)
-                            : co_await services->newComicBook(tree, *ref, projectId);
+  const auto made = picture ? co_await tree_services::newPictureBook(tree, *ref, projectId)
+                            : co_await tree_services::newComicBook(tree, *ref, projectId);
   if (!made || !tree) co_return;
   openCreatedTab(tree, picture ? WorkspaceTabKind::pictureBook : WorkspaceTabKind::comicBook, made->id, made->title);
 }
 
 QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid> parentId, std::int64_t sortOrder,
                                    bool folder, WorldNodeType preselected) {
-  const auto services = ref->read(projectTreeServicesProvider);
   QString name;
   WorldNodeType type = WorldNodeType::folder;
   if (folder) {
-    const auto answer = co_await services->askWorldFolderName(tree, *ref);
+    const auto answer = co_await tree_services::askWorldFolderName(tree, *ref);
     if (!answer) co_return;
     name = *answer;
   } else {
-    const auto answer = co_await services->askWorldNode(tree, *ref, preselected);
+    const auto answer = co_await tree_services::askWorldNode(tree, *ref, preselected);
     if (!answer) co_return;
     name = answer->name;
     type = answer->type;
@@ -237,7 +211,7 @@ QCoro::Task<void> addWorldNodeFlow(TreePtr tree, RefPtr ref, std::optional<Uuid>
   node.sortOrder = sortOrder;
   node.createdAt = ref->read(clockProvider) ? ref->read(clockProvider)->now() : Timestamp();
   try {
-    co_await services->createWorldNode(*ref, node);
+    co_await tree_services::createWorldNode(*ref, node);
   } catch (...) {
     if (host) showSnack(host, failureText(QStringLiteral("Error creating node: "), std::current_exception()));
   }
@@ -250,7 +224,7 @@ QCoro::Task<void> addCustomPageFlow(TreePtr tree, RefPtr ref, NewCustomPageDialo
 QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, QString bookTitle) {
   QPointer<SnackBarHost> host = tree ? SnackBarHost::of(tree) : nullptr;
   try {
-    const Uuid page = co_await ref->read(projectTreeServicesProvider)->addPictureBookPage(*ref, bookId);
+    const Uuid page = co_await tree_services::addPictureBookPage(*ref, bookId);
     if (!tree) co_return;
     WSNode node;
     node.kind = WSKind::pictureBookPage;
@@ -265,16 +239,15 @@ QCoro::Task<void> addPictureBookPageFlow(TreePtr tree, RefPtr ref, Uuid bookId, 
 
 QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, TreePlanningKind kind,
                                      std::optional<Uuid> folder) {
-  const auto services = ref->read(projectTreeServicesProvider);
   QPointer<SnackBarHost> host = tree ? SnackBarHost::of(tree) : nullptr;
   if (kind == TreePlanningKind::timeline) {
-    const auto answer = co_await services->askNewTimeline(tree, *ref);
+    const auto answer = co_await tree_services::askNewTimeline(tree, *ref);
     if (!answer || !tree) co_return;
     try {
       Clock* clock = ref->read(clockProvider);
       const Timeline timeline =
           newWorkspaceTimeline(folder, projectId, *answer, clock ? clock->now() : Timestamp());
-      co_await services->addTimeline(*ref, projectId, timeline);
+      co_await tree_services::addTimeline(*ref, projectId, timeline);
       openCreatedTab(tree, WorkspaceTabKind::timeline, timeline.id, timeline.name);
     } catch (...) {
       if (host) showSnack(host, failureText(QStringLiteral("Error creating timeline: "), std::current_exception()));
@@ -283,9 +256,9 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
   }
   if (kind == TreePlanningKind::plot) {
     try {
-      const auto made = co_await services->newPlanningItem(tree, *ref, kind, projectId);
+      const auto made = co_await tree_services::newPlanningItem(tree, *ref, kind, projectId);
       if (!made) co_return;
-      if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
+      if (folder) co_await tree_services::moveItemToFolder(*ref, kind, made->id, projectId, folder);
       openCreatedTab(tree, WorkspaceTabKind::plot, made->id, made->title);
     } catch (...) {
       if (host) showSnack(host, failureText(QStringLiteral("Error creating plot: "), std::current_exception()));
@@ -294,16 +267,15 @@ QCoro::Task<void> createPlanningFlow(TreePtr tree, RefPtr ref, Uuid projectId, T
   }
   // The dialog creates the map, board or note and reports its own failures; filing is a second write,
   // whose failure reaches the user action that started this flow.
-  const auto made = co_await services->newPlanningItem(tree, *ref, kind, projectId);
+  const auto made = co_await tree_services::newPlanningItem(tree, *ref, kind, projectId);
   if (!made) co_return;
-  if (folder) co_await services->moveItemToFolder(*ref, kind, made->id, projectId, folder);
+  if (folder) co_await tree_services::moveItemToFolder(*ref, kind, made->id, projectId, folder);
   openCreatedTab(tree, tabKindOf(kind), made->id, made->title);
 }
 
 QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId, WSPlanningCat cat,
                                         std::optional<Uuid> parent) {
-  const auto services = ref->read(projectTreeServicesProvider);
-  const auto name = co_await services->askPlanningFolderName(tree, *ref);
+  const auto name = co_await tree_services::askPlanningFolderName(tree, *ref);
   if (!name || !tree) co_return;
   QPointer<SnackBarHost> host = SnackBarHost::of(tree);
   PlanningFolder folder{};
@@ -315,7 +287,7 @@ QCoro::Task<void> addPlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projectId
   Clock* clock = ref->read(clockProvider);
   folder.createdAt = clock ? clock->now() : Timestamp();
   try {
-    co_await services->createPlanningFolder(*ref, folder);
+    co_await tree_services::createPlanningFolder(*ref, folder);
   } catch (...) {
     if (host) showSnack(host, failureText(QStringLiteral("Error creating folder: "), std::current_exception()));
   }
@@ -341,7 +313,7 @@ QCoro::Task<void> renamePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projec
   auto find = findPlanningFolder(ref, projectId, id);
   const std::optional<PlanningFolder> folder = co_await std::move(find);
   if (!folder || !tree) co_return;
-  auto rename = services(*ref)->renamePlanningFolder(tree, *ref, *folder);
+  auto rename = tree_services::renamePlanningFolder(tree, *ref, *folder);
   co_await std::move(rename);
 }
 
@@ -376,7 +348,7 @@ QCoro::Task<void> deletePlanningFolderFlow(TreePtr tree, RefPtr ref, Uuid projec
                               : QStringLiteral("Delete ") + quoted(title) + QStringLiteral("? This cannot be undone.");
   const PlanningFolder doomed = *folder;
   auto confirm = confirmThenRun(tree, QStringLiteral("Delete Folder"), message,
-                                [ref, doomed] { return services(*ref)->deletePlanningFolder(*ref, doomed); });
+                                [ref, doomed] { return tree_services::deletePlanningFolder(*ref, doomed); });
   co_await std::move(confirm);
 }
 
@@ -391,7 +363,7 @@ std::int64_t initialMatterSortOrder(const std::vector<FrontMatterPage>& pages, b
   return highest ? *highest + 1 : 0;
 }
 
-ProjectTreeCommands::ProjectTreeCommands(WorkspaceTree& tree) : m_tree(tree) {}
+ProjectTreeCommands::ProjectTreeCommands(ProjectTreeHost& tree) : m_tree(tree) {}
 
 QWidget* ProjectTreeCommands::anchor() const { return &m_tree; }
 
@@ -432,7 +404,7 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
         for (const auto& book : *project->books)
           if (book.id == id) {
             startUserAction(tree, QStringLiteral("opening formatting theme"),
-                            services(*ref)->bookFormat(tree, *ref, book));
+                            tree_services::bookFormat(tree, *ref, book));
             return;
           }
       }));
@@ -567,12 +539,12 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       if (episode.sortOrder > 0)
         entries.push_back(item("Move Earlier", "arrow_upward", [tree, ref, projectId, episode] {
           startUserAction(tree, QStringLiteral("moving episode"),
-                          services(*ref)->moveEpisode(*ref, episode.id, projectId, episode.sortOrder - 1));
+                          tree_services::moveEpisode(*ref, episode.id, projectId, episode.sortOrder - 1));
         }));
       if (episode.sortOrder < count - 1)
         entries.push_back(item("Move Later", "arrow_downward", [tree, ref, projectId, episode] {
           startUserAction(tree, QStringLiteral("moving episode"),
-                          services(*ref)->moveEpisode(*ref, episode.id, projectId, episode.sortOrder + 1));
+                          tree_services::moveEpisode(*ref, episode.id, projectId, episode.sortOrder + 1));
         }));
       entries.push_back(divider());
       entries.push_back(item("Delete Episode", "delete", [this, n] { deleteNode(n); }));
@@ -595,12 +567,12 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
       if (season.sortOrder > 0)
         entries.push_back(item("Move Earlier", "arrow_upward", [tree, ref, projectId, season] {
           startUserAction(tree, QStringLiteral("moving season"),
-                          services(*ref)->moveSeason(*ref, projectId, season.id, season.sortOrder - 1));
+                          tree_services::moveSeason(*ref, projectId, season.id, season.sortOrder - 1));
         }));
       if (season.sortOrder < count - 1)
         entries.push_back(item("Move Later", "arrow_downward", [tree, ref, projectId, season] {
           startUserAction(tree, QStringLiteral("moving season"),
-                          services(*ref)->moveSeason(*ref, projectId, season.id, season.sortOrder + 1));
+                          tree_services::moveSeason(*ref, projectId, season.id, season.sortOrder + 1));
         }));
       entries.push_back(divider());
       entries.push_back(item("Delete Season", "delete", [this, n] { deleteNode(n); }));
@@ -636,15 +608,18 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::menuEntriesFor(TreeSection secti
     case WSKind::note:
     case WSKind::timeline:
       entries.push_back(item("Open", "open_in_new", open));
-      if (n.kind != WSKind::timeline) entries.push_back(item("Rename", "edit", [this, n] { renamePlanning(n); }));
+      if (renamable(n.kind)) entries.push_back(item("Rename", "edit", [this, n] { renamePlanning(n); }));
       entries.push_back(divider());
       entries.push_back(item("Delete", "delete", [this, n] { deletePlanning(n); }));
+      break;
+    case WSKind::registered:
+      if (n.isOpenable()) entries.push_back(item("Open", "open_in_new", open));
       break;
   }
   // What features add to rows of this kind from their own folders.
   if (node.id) {
     const Uuid id = *node.id;
-    for (const TreeMenuAddition* added : registeredTreeMenuEntries(wsKindName(node.kind))) {
+    for (const TreeMenuAddition* added : registeredTreeMenuEntries(treeRowKindName(node))) {
       const auto run = added->run;
       const QString doing = added->doing;
       entries.push_back(item(added->label, added->icon, [tree, ref, run, doing, id] {
@@ -721,7 +696,7 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
     entries.push_back(item("Manage Templates", "tune", [this, tree, ref] {
       const auto project = currentProject();
       if (project)
-        startUserAction(tree, QStringLiteral("opening templates"), services(*ref)->openTemplateManager(tree, *ref, project->id));
+        startUserAction(tree, QStringLiteral("opening templates"), tree_services::openTemplateManager(tree, *ref, project->id));
     }));
     return entries;
   }
@@ -758,9 +733,10 @@ std::vector<TreeMenuEntry> ProjectTreeCommands::sectionCreateEntries(TreeSection
   // Then the kinds features registered; the two above that a feature answers keep their own entry.
   for (const TreeKind* kind : registeredTreeKinds()) {
     if (kind->kind == QLatin1String("pictureBook") || kind->kind == QLatin1String("comicBook")) continue;
-    entries.push_back(item(kind->newLabel, kind->icon, [this, tree, ref, name = kind->kind, doing = kind->doing] {
+    entries.push_back(item(kind->newLabel, kind->icon,
+                           [this, tree, ref, name = kind->kind, doing = kind->doing, gone = kindUnavailableText(*kind)] {
       if (const auto p = currentProject())
-        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name));
+        startUserAction(tree, doing, registeredKindFlow(tree, ref, p->id, name, gone));
     }));
   }
   return entries;
@@ -823,18 +799,14 @@ void ProjectTreeCommands::deleteSelected() {
   if (!selected) return;
   const WSNode* node = m_tree.model(selected->section)->payload(selected->index);
   if (!node || !node->id) return;
+  if (treeNodeIsPlanningItem(node->kind)) return deletePlanning(*node);
   switch (node->kind) {
     case WSKind::book: deleteBook(*node); break;
     case WSKind::draft:
     case WSKind::chapter:
     case WSKind::scene: deleteNode(*node); break;
     case WSKind::world: deleteWorldNode(*node); break;
-    case WSKind::planningFolder:
-    case WSKind::mindMap:
-    case WSKind::researchBoard:
-    case WSKind::timeline:
-    case WSKind::plot:
-    case WSKind::note: deletePlanning(*node); break;
+    case WSKind::planningFolder: deletePlanning(*node); break;
     default: break;
   }
 }
@@ -853,6 +825,8 @@ void ProjectTreeCommands::renameNode(const WSNode& node) {
   const RefPtr ref = m_tree.ref().shared_from_this();
   if (!node.id) return;
   const Uuid id = *node.id;
+  // Each planning kind says itself whether it renames here.
+  if (treeNodeIsPlanningItem(node.kind)) return renamePlanning(node);
   switch (node.kind) {
     case WSKind::book:
       startUserAction(tree, QStringLiteral("renaming book"), ignoreResult(RenameBookDialog::show(tree, *ref, id, node.title)));
@@ -870,11 +844,7 @@ void ProjectTreeCommands::renameNode(const WSNode& node) {
     case WSKind::world:
       if (node.isFolder) renameWorldFolder(node);
       break;
-    case WSKind::planningFolder:
-    case WSKind::mindMap:
-    case WSKind::researchBoard:
-    case WSKind::plot:
-    case WSKind::note: renamePlanning(node); break;
+    case WSKind::planningFolder: renamePlanning(node); break;
     default: break;
   }
 }
@@ -911,7 +881,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                                              QStringLiteral("This permanently deletes ") + node.season->name +
                                                  QStringLiteral(", every episode, and every screenplay it contains."),
                                              [ref, projectId, seasonId] {
-                                               return services(*ref)->deleteSeason(*ref, projectId, seasonId);
+                                               return tree_services::deleteSeason(*ref, projectId, seasonId);
                                              }));
       break;
     }
@@ -924,7 +894,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                                              QStringLiteral("This permanently deletes ") + node.episode->title +
                                                  QStringLiteral(" and its screenplay."),
                                              [ref, projectId, episodeId] {
-                                               return services(*ref)->deleteEpisode(*ref, episodeId, projectId);
+                                               return tree_services::deleteEpisode(*ref, episodeId, projectId);
                                              }));
       break;
     }
@@ -935,7 +905,7 @@ void ProjectTreeCommands::deleteNode(const WSNode& node) {
                          QStringLiteral("This removes ") + title + QStringLiteral(" and all of its illustrations and text blocks."),
                          [tree, ref, bookId, id]() -> QCoro::Task<void> {
                            return [](TreePtr tree, RefPtr ref, Uuid bookId, Uuid id) -> QCoro::Task<void> {
-                             const auto result = co_await services(*ref)->deletePictureBookPage(*ref, bookId, id);
+                             const auto result = co_await tree_services::deletePictureBookPage(*ref, bookId, id);
                              if (!result || !tree) co_return;
                              ref->read(workspaceTabOpenerProvider)->setPictureBookPage(bookId, *result);
                            }(tree, ref, bookId, id);
@@ -1047,7 +1017,7 @@ void ProjectTreeCommands::deleteCustomPage(const WSNode& node) {
   startConfirmDelete(QStringLiteral("Delete Custom Page"),
                      QStringLiteral("Delete ") + project_tree_commands::quoted(node.title) + QStringLiteral("? This cannot be undone."),
                      [ref, page, bookTitle] {
-                       return project_tree_commands::services(*ref)->deleteMatterPage(*ref, page, bookTitle);
+                       return tree_services::deleteMatterPage(*ref, page, bookTitle);
                      });
 }
 
@@ -1060,7 +1030,7 @@ void ProjectTreeCommands::previewBook(const Uuid& bookId) {
       const Draft draft = active != book.drafts->end() ? *active : book.drafts->front();
       const auto ref = m_tree.ref().shared_from_this();
       startUserAction(&m_tree, QStringLiteral("opening preview"),
-                      project_tree_commands::services(*ref)->previewBook(&m_tree, *ref, book, draft));
+                      tree_services::previewBook(&m_tree, *ref, book, draft));
       return;
     }
   project_tree_commands::showSnack(&m_tree, QStringLiteral("This book has no drafts to preview."));
@@ -1076,7 +1046,7 @@ void ProjectTreeCommands::deleteWorldNode(const WSNode& node) {
   const auto ref = m_tree.ref().shared_from_this();
   startConfirmDelete(QStringLiteral("Delete Node"),
                      QStringLiteral("Delete ") + project_tree_commands::quoted(node.title) + QStringLiteral("? This cannot be undone."),
-                     [ref, record] { return project_tree_commands::services(*ref)->deleteWorldNode(*ref, record); });
+                     [ref, record] { return tree_services::deleteWorldNode(*ref, record); });
 }
 
 void ProjectTreeCommands::renameWorldFolder(const WSNode& node) {
@@ -1087,7 +1057,7 @@ void ProjectTreeCommands::renameWorldFolder(const WSNode& node) {
   if (found == nodes.end()) return;
   const auto ref = m_tree.ref().shared_from_this();
   startUserAction(&m_tree, QStringLiteral("renaming folder"),
-                  project_tree_commands::services(*ref)->renameWorldFolder(&m_tree, *ref, *found));
+                  tree_services::renameWorldFolder(&m_tree, *ref, *found));
 }
 
 void ProjectTreeCommands::createPlanning(WSPlanningCat cat, std::optional<Uuid> folder) {
@@ -1117,9 +1087,9 @@ void ProjectTreeCommands::renamePlanning(const WSNode& node) {
     return;
   }
   const auto kind = project_tree_commands::planningKindOf(node.kind);
-  if (!kind || *kind == TreePlanningKind::timeline) return;
+  if (!kind || !planningKindLook(*kind).renamable) return;
   startUserAction(&m_tree, QStringLiteral("renaming ") + project_tree_commands::kindNoun(*kind),
-                  project_tree_commands::services(*ref)->renamePlanningItem(&m_tree, *ref, *kind, *node.id, project->id));
+                  tree_services::renamePlanningItem(&m_tree, *ref, *kind, *node.id, project->id));
 }
 
 void ProjectTreeCommands::deletePlanning(const WSNode& node) {
@@ -1139,16 +1109,14 @@ void ProjectTreeCommands::deletePlanning(const WSNode& node) {
   const QString tabId = workspaceTabKindName(tabKindOf(*kind)) + QLatin1Char(':') + id.toString();
   auto closeThenDelete = [ref, tabId, kind = *kind, id, projectId]() -> QCoro::Task<void> {
     ref->read(workspaceTabOpenerProvider)->closeTab(tabId);
-    return services(*ref)->deletePlanningItem(*ref, kind, id, projectId);
+    return tree_services::deletePlanningItem(*ref, kind, id, projectId);
   };
-  if (*kind == TreePlanningKind::researchBoard || *kind == TreePlanningKind::mindMap) {
+  const QString title = planningKindLook(*kind).deleteTitle;
+  if (title.isEmpty()) {
     // Boards and maps go without a question (their editors ask); the tab closes first.
     startUserAction(&m_tree, QStringLiteral("deleting ") + kindNoun(*kind), closeThenDelete());
     return;
   }
-  const QString title = *kind == TreePlanningKind::note   ? QStringLiteral("Delete Note")
-                        : *kind == TreePlanningKind::plot ? QStringLiteral("Delete Plot")
-                                                          : QStringLiteral("Delete Timeline");
   startConfirmDelete(title, message, closeThenDelete);
 }
 
@@ -1187,13 +1155,13 @@ void ProjectTreeCommands::handleDrop(const WSNode& dragged, const WSNode& target
     if (found == folders.end() || !treeFolderMoveWrites(*found, destination, folders)) return;
     PlanningFolder moved = *found;
     moved.parentId = destination;
-    startUserAction(&m_tree, QStringLiteral("moving folder"), services(*ref)->updatePlanningFolder(*ref, moved));
+    startUserAction(&m_tree, QStringLiteral("moving folder"), tree_services::updatePlanningFolder(*ref, moved));
     return;
   }
   const auto kind = planningKindOf(dragged.kind);
   if (!kind) return;
   startUserAction(&m_tree, QStringLiteral("moving ") + kindNoun(*kind),
-                  services(*ref)->moveItemToFolder(*ref, *kind, *dragged.id, project->id, destination));
+                  tree_services::moveItemToFolder(*ref, *kind, *dragged.id, project->id, destination));
 }
 
 }  // namespace qv

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace qv {
 
-class WorkspaceTree;
+class ProjectTreeHost;
 
 struct TreeMenuEntry {
   enum class Type { action, divider, submenu };
@@ -36,7 +36,7 @@ std::int64_t initialMatterSortOrder(const std::vector<FrontMatterPage>& pages, b
 
 class ProjectTreeCommands {
  public:
-  explicit ProjectTreeCommands(WorkspaceTree& tree);
+  explicit ProjectTreeCommands(ProjectTreeHost& tree);
 
   std::vector<TreeMenuEntry> menuEntriesFor(TreeSection section, const QModelIndex& index, const WSNode& node);
   // None for the Planning section, which has no "+" button.
@@ -78,7 +78,7 @@ class ProjectTreeCommands {
   std::optional<Project> currentProject() const;
   QWidget* anchor() const;
 
-  WorkspaceTree& m_tree;
+  ProjectTreeHost& m_tree;
 };
 
 }  // namespace qv

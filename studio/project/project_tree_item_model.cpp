@@ -3,6 +3,8 @@
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/cover_image_url.h"
 #include "studio/project/project_tree_style.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QFont>
 #include <QIcon>
@@ -24,8 +26,8 @@ bool sameLook(const WSNode& a, const WSNode& b) {
 }
 
 // The kind's icon on a rounded square of its colour at 5 %.
-QIcon badge(const WSNode& node) {
-  const auto icon = treeRowIcon(node);
+QIcon badge(const Theme& theme, const WSNode& node) {
+  const auto icon = treeRowIcon(theme, node);
   QPixmap pixmap(24, 24);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -88,7 +90,8 @@ int ProjectTreeItemModel::Item::row() const {
   return 0;
 }
 
-ProjectTreeItemModel::ProjectTreeItemModel(QObject* parent) : QAbstractItemModel(parent) {
+ProjectTreeItemModel::ProjectTreeItemModel(std::shared_ptr<state::Ref> ref, QObject* parent)
+    : QAbstractItemModel(parent), m_ref(std::move(ref)) {
   m_root.key = QStringLiteral("/");
 }
 
@@ -257,7 +260,7 @@ QVariant ProjectTreeItemModel::data(const QModelIndex& index, int role) const {
           return node.kind == WSKind::book ? project_tree_item_model::picture(image, QSize(20, 26), 3)
                                            : project_tree_item_model::picture(image, QSize(24, 24), 4);
       }
-      return project_tree_item_model::badge(node);
+      return project_tree_item_model::badge(m_ref ? themeOf(m_ref) : Theme::classic(), node);
     }
     case Qt::ForegroundRole: {
       QColor color = selected && m_primary.isValid() ? m_primary : QColor::fromRgb(0xF2EBDD);

@@ -15,6 +15,9 @@
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
 class AvatarImageLoader;
 
 class ProjectTreeItemModel : public QAbstractItemModel {
@@ -22,7 +25,9 @@ class ProjectTreeItemModel : public QAbstractItemModel {
  public:
   static constexpr int KeyRole = Qt::UserRole + 1;
 
-  explicit ProjectTreeItemModel(QObject* parent = nullptr);
+  // The badges take their colours from the theme `ref` serves when they are drawn (without a ref, the
+  // classic theme).
+  explicit ProjectTreeItemModel(std::shared_ptr<state::Ref> ref, QObject* parent = nullptr);
   ~ProjectTreeItemModel() override;
 
   void reset(const ProjectTreeNode& root);
@@ -67,6 +72,7 @@ class ProjectTreeItemModel : public QAbstractItemModel {
   void indexKeys(Item* item);
   void changedRowsWithId(const std::optional<Uuid>& id);
 
+  std::shared_ptr<state::Ref> m_ref;
   Item m_root;
   QHash<QString, Item*> m_byKey;
   std::optional<Uuid> m_selectedId;

@@ -1,6 +1,8 @@
 #include "studio/project/project_tree_model.h"
 
 #include "export/format/book_matter_pages.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 
 #include <algorithm>
 #include <iterator>
@@ -207,8 +209,9 @@ QString wsKindName(WSKind kind) {
   static const char* const names[] = {"book", "pictureBook", "pictureBookPage", "comicBook", "screenplayProject",
                                       "screenplayDocument", "screenplaySeason", "frontMatter", "backMatter",
                                       "customPage", "draft", "part", "chapter", "scene", "world", "planningCat",
-                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note"};
-  static_assert(std::size(names) == std::size_t(WSKind::note) + 1, "a name for every kind");
+                                      "planningFolder", "mindMap", "researchBoard", "timeline", "plot", "note",
+                                      "registered"};
+  static_assert(std::size(names) == std::size_t(WSKind::registered) + 1, "a name for every kind");
   return QString::fromUtf8(names[int(kind)]);
 }
 
@@ -227,53 +230,28 @@ std::optional<TreeSection> treeSectionFromName(const QString& name) {
   return std::nullopt;
 }
 
-QString planningCatName(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("mindMaps");
-    case WSPlanningCat::researchBoards: return QStringLiteral("researchBoards");
-    case WSPlanningCat::timelines: return QStringLiteral("timelines");
-    case WSPlanningCat::plots: return QStringLiteral("plots");
-    case WSPlanningCat::notes: return QStringLiteral("notes");
-  }
-  return {};
-}
+// The planning items' row kinds, their categories and the planning kinds stand in one order.
+static_assert(int(WSKind::note) - int(WSKind::mindMap) == int(WSPlanningCat::notes));
+static_assert(int(TreePlanningKind::note) == int(WSPlanningCat::notes));
 
-QString planningCatCaption(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return QStringLiteral("Mind Maps");
-    case WSPlanningCat::researchBoards: return QStringLiteral("Research Boards");
-    case WSPlanningCat::timelines: return QStringLiteral("Timelines");
-    case WSPlanningCat::plots: return QStringLiteral("Plots");
-    case WSPlanningCat::notes: return QStringLiteral("Notes");
-  }
-  return {};
-}
+TreePlanningKind planningKindOfCategory(WSPlanningCat cat) { return TreePlanningKind(int(cat)); }
+
+QString planningCatName(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).categoryName; }
+
+QString planningCatCaption(WSPlanningCat cat) { return planningKindLook(planningKindOfCategory(cat)).caption; }
 
 PlanningCategory planningFolderCategory(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return PlanningCategory::mindMap;
-    case WSPlanningCat::researchBoards: return PlanningCategory::researchBoard;
-    case WSPlanningCat::timelines: return PlanningCategory::timeline;
-    case WSPlanningCat::plots: return PlanningCategory::plot;
-    case WSPlanningCat::notes: return PlanningCategory::note;
-  }
-  return PlanningCategory::mindMap;
+  return planningKindLook(planningKindOfCategory(cat)).folderCategory;
 }
 
-WSKind planningItemKind(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return WSKind::mindMap;
-    case WSPlanningCat::researchBoards: return WSKind::researchBoard;
-    case WSPlanningCat::timelines: return WSKind::timeline;
-    case WSPlanningCat::plots: return WSKind::plot;
-    case WSPlanningCat::notes: return WSKind::note;
-  }
-  return WSKind::mindMap;
-}
+WSKind planningItemKind(WSPlanningCat cat) { return WSKind(int(WSKind::mindMap) + int(cat)); }
 
-bool treeNodeIsPlanningItem(WSKind kind) {
-  return kind == WSKind::mindMap || kind == WSKind::researchBoard || kind == WSKind::timeline ||
-         kind == WSKind::plot || kind == WSKind::note;
+std::optional<TreePlanningKind> treePlanningKindOf(WSKind kind) { return treePlanningKindNamed(wsKindName(kind)); }
+
+bool treeNodeIsPlanningItem(WSKind kind) { return treePlanningKindOf(kind).has_value(); }
+
+QString treeRowKindName(const WSNode& node) {
+  return node.kind == WSKind::registered ? node.registeredKind : wsKindName(node.kind);
 }
 
 TreeSection treeSectionOf(const WSNode& node) {
@@ -297,11 +275,14 @@ std::optional<WorkspaceTab> WSNode::tab() const {
     case WSKind::world:
       if (!isFolder) tabKind = WorkspaceTabKind::worldNode;
       break;
-    case WSKind::mindMap: tabKind = WorkspaceTabKind::mindMap; break;
-    case WSKind::researchBoard: tabKind = WorkspaceTabKind::researchBoard; break;
-    case WSKind::timeline: tabKind = WorkspaceTabKind::timeline; break;
-    case WSKind::plot: tabKind = WorkspaceTabKind::plot; break;
-    case WSKind::note: tabKind = WorkspaceTabKind::note; break;
+    case WSKind::mindMap:
+    case WSKind::researchBoard:
+    case WSKind::timeline:
+    case WSKind::plot:
+    case WSKind::note: tabKind = planningKindLook(*treePlanningKindOf(kind)).tabKind; break;
+    case WSKind::registered:
+      if (const TreeKind* registered = registeredTreeKind(registeredKind)) tabKind = registered->tabKind;
+      break;
     default: break;
   }
   if (!tabKind) return std::nullopt;
@@ -329,6 +310,7 @@ bool WSNode::isOpenable() const {
     case WSKind::plot:
     case WSKind::note: return true;
     case WSKind::world: return !isFolder;
+    case WSKind::registered: return registeredTreeKind(registeredKind) != nullptr;
     default: return false;
   }
 }
@@ -436,6 +418,15 @@ ProjectTreeNode buildBooksRoot(const ProjectTreeInputs& inputs) {
     n.title = doc.title;
     r.children.push_back(node(idKey(doc.id), std::move(n)));
   }
+  for (const auto& [kind, items] : inputs.registeredRows)
+    for (const TreeCreatedItem& item : items) {
+      WSNode n;
+      n.kind = WSKind::registered;
+      n.registeredKind = kind;
+      n.id = item.id;
+      n.title = item.title;
+      r.children.push_back(node(kind + QLatin1Char(':') + idKey(item.id), std::move(n)));
+    }
   return r;
 }
 

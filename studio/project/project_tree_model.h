@@ -31,7 +31,8 @@
 
 namespace qv {
 
-// Declaration order matters: rules and tables go by these names.
+// Declaration order matters: rules and tables go by these names, and the planning items stand in
+// the order of their categories.
 enum class WSKind {
   book,
   pictureBook,
@@ -54,12 +55,14 @@ enum class WSKind {
   researchBoard,
   timeline,
   plot,
-  note
+  note,
+  registered  // a row of a kind a feature registered (tree_kind_registry.h), named by `registeredKind`
 };
 
 // The kind's member name ("scene", "comicBook"): what features register a row kind's menu entries by.
 QString wsKindName(WSKind kind);
 
+// In the order of the planning kinds (TreePlanningKind); their looks are planning_kind_looks.h.
 enum class WSPlanningCat { mindMaps, researchBoards, timelines, plots, notes };
 inline constexpr WSPlanningCat kPlanningCats[] = {WSPlanningCat::mindMaps, WSPlanningCat::researchBoards,
                                                   WSPlanningCat::timelines, WSPlanningCat::plots,
@@ -75,6 +78,10 @@ QString planningCatName(WSPlanningCat cat);     // "mindMaps" …
 QString planningCatCaption(WSPlanningCat cat);  // "Mind Maps" …
 PlanningCategory planningFolderCategory(WSPlanningCat cat);
 WSKind planningItemKind(WSPlanningCat cat);
+// The planning kind of a category (the same order), and of a row kind (none for a row of no planning
+// item).
+TreePlanningKind planningKindOfCategory(WSPlanningCat cat);
+std::optional<TreePlanningKind> treePlanningKindOf(WSKind kind);
 
 // The payload of every node below a section root.
 struct WSNode {
@@ -98,6 +105,7 @@ struct WSNode {
   std::optional<ScreenplayEpisode> episode;
   std::optional<Uuid> pictureBookId;
   std::optional<QString> pictureBookTitle;
+  QString registeredKind;  // the name of a registered kind ("almanac") for its rows
 
   // The tab this node opens; none for kinds that open nothing, nodes without an id and picture-book
   // pages (the tree opens those itself).
@@ -114,6 +122,8 @@ struct ProjectTreeNode {
 };
 
 bool treeNodeIsPlanningItem(WSKind kind);
+// The name a row's kind goes by: its registered kind's for a registered row, else wsKindName.
+QString treeRowKindName(const WSNode& node);
 TreeSection treeSectionOf(const WSNode& node);
 
 // Everything the three roots are built from. Lists without a value yet count as empty.
@@ -129,6 +139,7 @@ struct ProjectTreeInputs {
   std::vector<Plot> plots;
   std::vector<Note> notes;
   std::vector<PlanningFolder> planningFolders;
+  std::map<QString, std::vector<TreeCreatedItem>> registeredRows;  // by the registered kind's name
 };
 
 ProjectTreeNode buildBooksRoot(const ProjectTreeInputs& inputs);

@@ -1,6 +1,8 @@
 #include "studio/project/project_tree_style.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/components/workspace_tabs/planning_kind_looks.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
+#include "studio/theme/theme.h"
 
 #include <algorithm>
 
@@ -66,18 +68,11 @@ QString pageIcon(FrontMatterPageType type, IconStyle& style) {
 }  // namespace project_tree_style
 
 TreeRowIcon planningCatIcon(WSPlanningCat cat) {
-  switch (cat) {
-    case WSPlanningCat::mindMaps: return {QStringLiteral("account_tree"), IconStyle::round, QColor::fromRgb(0xB98CEA)};
-    case WSPlanningCat::researchBoards:
-      return {QStringLiteral("dashboard_customize"), IconStyle::round, QColor::fromRgb(0x4FC9C0)};
-    case WSPlanningCat::timelines: return {QStringLiteral("history_edu"), IconStyle::round, QColor::fromRgb(0xE6B964)};
-    case WSPlanningCat::plots: return {QStringLiteral("timeline"), IconStyle::round, QColor::fromRgb(0x5BA4E6)};
-    case WSPlanningCat::notes: return {QStringLiteral("sticky_note_2"), IconStyle::round, QColor::fromRgb(0xE6D15B)};
-  }
-  return {};
+  const PlanningKindLook& look = planningKindLook(planningKindOfCategory(cat));
+  return {look.icon, look.iconStyle, QColor::fromRgb(look.color)};
 }
 
-TreeRowIcon treeRowIcon(const WSNode& node) {
+TreeRowIcon treeRowIcon(const Theme& theme, const WSNode& node) {
   const auto rgb = [](QRgb v) { return QColor::fromRgb(v); };
   switch (node.kind) {
     case WSKind::book: return {QStringLiteral("menu_book"), IconStyle::round, rgb(0x6366F1)};
@@ -99,8 +94,8 @@ TreeRowIcon treeRowIcon(const WSNode& node) {
     case WSKind::part: return {QStringLiteral("bookmarks"), IconStyle::round, rgb(0x818CF8)};
     case WSKind::chapter: return {QStringLiteral("article"), IconStyle::round, rgb(0x4FC9C0)};
     case WSKind::scene:
-      return node.isEmpty ? TreeRowIcon{QStringLiteral("insert_drive_file"), IconStyle::outlined, QuorvantaColors::mist}
-                          : TreeRowIcon{QStringLiteral("description"), IconStyle::round, QuorvantaColors::mist};
+      return node.isEmpty ? TreeRowIcon{QStringLiteral("insert_drive_file"), IconStyle::outlined, theme.mist}
+                          : TreeRowIcon{QStringLiteral("description"), IconStyle::round, theme.mist};
     case WSKind::world: return project_tree_style::worldIcon(node.worldNodeType);
     case WSKind::planningFolder: return {QStringLiteral("folder"), IconStyle::round, rgb(0x818CF8)};
     case WSKind::planningCat:
@@ -109,6 +104,10 @@ TreeRowIcon treeRowIcon(const WSNode& node) {
     case WSKind::timeline:
     case WSKind::plot:
     case WSKind::note: return planningCatIcon(node.planningCat.value_or(WSPlanningCat::mindMaps));
+    case WSKind::registered:
+      if (const TreeKind* kind = registeredTreeKind(node.registeredKind))
+        return {kind->icon, IconStyle::outlined, QColor::fromRgb(kind->color)};
+      return {QStringLiteral("help_outline"), IconStyle::outlined, rgb(0xC4C5DA)};
   }
   return {};
 }

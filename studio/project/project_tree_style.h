@@ -11,13 +11,15 @@
 
 namespace qv {
 
+struct Theme;
+
 struct TreeRowIcon {
   QString name;
   IconStyle style = IconStyle::round;
   QColor color;
 };
 
-TreeRowIcon treeRowIcon(const WSNode& node);
+TreeRowIcon treeRowIcon(const Theme& theme, const WSNode& node);
 TreeRowIcon planningCatIcon(WSPlanningCat cat);
 
 QString treeSectionCaption(TreeSection section, bool screenplayProject);  // "Books"/"Scripts", …

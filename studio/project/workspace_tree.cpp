@@ -21,6 +21,7 @@
 #include "studio/theme/readable_color.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
+#include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
 #include "studio/theme/theme.h"
 
@@ -136,7 +137,7 @@ struct WorkspaceTree::Pane {
   ProjectTreeItemModel* model = nullptr;
 };
 
-WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : QWidget(parent), m_ref(ref.shared_from_this()) {
+WorkspaceTree::WorkspaceTree(state::Ref& ref, QWidget* parent) : ProjectTreeHost(parent), m_ref(ref.shared_from_this()) {
   const Theme& theme = themeOf(m_ref);
   using namespace workspace_tree;
   setObjectName(QStringLiteral("workspaceTree"));
@@ -255,7 +256,7 @@ void WorkspaceTree::buildSectionStack(QWidget* parent) {
     }
     row->addWidget(strip);
 
-    pane->model = new ProjectTreeItemModel(this);
+    pane->model = new ProjectTreeItemModel(m_ref, this);
     pane->model->setImageLoader(m_ref->read(avatarImageLoaderProvider));
     pane->view = new QTreeView(pane->expanded);
     pane->view->setObjectName(QStringLiteral("treeView_") + treeSectionName(section));
@@ -382,6 +383,10 @@ void WorkspaceTree::render() {
       const auto& spreads = m_watcher->watch(pictureBookSpreadsProvider(OptionalId(doc.id)));
       if (spreads.value) inputs.spreads[doc.id] = *spreads.value;
     }
+  // The rows of the kinds features registered; a kind still loading shows none yet.
+  for (const TreeKind* kind : registeredTreeKinds())
+    if (kind->rows)
+      if (auto rows = kind->rows(*m_watcher, project->id)) inputs.registeredRows[kind->kind] = std::move(*rows);
   const SceneWordCounts counts = m_watcher->watch(sceneWordCountOverridesProvider);
   inputs.wordCountOverride = [counts](const Uuid& id) { return counts.of(id); };
   if (!ready) {
@@ -772,7 +777,8 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   auto* mime = new QMimeData;
   mime->setData(dragMimeType(), (treeSectionName(section) + QLatin1Char('\n') + key).toUtf8());
   // The chip that follows the pointer: the row's icon and title on the interface blue.
-  const auto icon = treeRowIcon(*node);
+  const Theme& theme = themeOf(m_ref);
+  const auto icon = treeRowIcon(theme, *node);
   QFont font = this->font();
   font.setPixelSize(13);
   const QFontMetrics metrics(font);
@@ -783,10 +789,10 @@ void WorkspaceTree::startDrag(TreeSection section, const QModelIndex& index) {
   {
     QPainter p(&chip);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = themeOf(m_ref).accent;  // the theme's primary colour
+    QColor border = theme.accent;  // the theme's primary colour
     border.setAlphaF(0.6f);
     p.setPen(QPen(border, 1));
-    p.setBrush(themeOf(m_ref).interfaceBlue);
+    p.setBrush(theme.interfaceBlue);
     p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 8, 8);
     p.drawPixmap(8, 5, materialIconPixmap(icon.name, icon.color, 18, icon.style, devicePixelRatioF()));
     p.setFont(font);

@@ -6,6 +6,7 @@
 // offer context menus. Open nodes, collapsed sections and pane sizes are kept per project.
 
 #include "platform/core/uuid.h"
+#include "studio/project/project_tree_host.h"
 #include "studio/project/project_tree_model.h"
 #include "studio/project/project_tree_structure.h"
 
@@ -37,16 +38,13 @@ class TimerHandle;
 class ProjectTreeItemModel;
 class ProjectTreeCommands;
 
-class WorkspaceTree : public QWidget {
+class WorkspaceTree : public ProjectTreeHost {
   Q_OBJECT
  public:
   explicit WorkspaceTree(state::Ref& ref, QWidget* parent = nullptr);
   ~WorkspaceTree() override;
 
-  struct VisibleNode {
-    TreeSection section;
-    QModelIndex index;
-  };
+  using VisibleNode = TreeVisibleNode;
 
   // What the keyboard, the menus and the tests work with.
   std::vector<VisibleNode> visibleNodes() const;
@@ -55,22 +53,22 @@ class WorkspaceTree : public QWidget {
   void tap(TreeSection section, const QModelIndex& index);
   void doubleTap(TreeSection section, const QModelIndex& index);
   void toggle(TreeSection section, const QModelIndex& index);
-  void openTab(const WSNode& node);
+  void openTab(const WSNode& node) override;
   void navigateBy(int step);
   void activateSelected();
   void toggleSection(TreeSection section);
   // The selected row when it is visible and has an id.
-  std::optional<VisibleNode> selectedVisibleNode() const;
+  std::optional<VisibleNode> selectedVisibleNode() const override;
 
   bool isSectionCollapsed(TreeSection section) const { return m_collapsed.contains(section); }
   int sectionWeight(TreeSection section) const { return m_weights[std::size_t(section)]; }
   const QSet<QString>& expandedKeys() const { return m_expandedKeys; }
   const ProjectTreeNode& root(TreeSection section) const { return m_roots[std::size_t(section)]; }
-  ProjectTreeItemModel* model(TreeSection section) const;
+  ProjectTreeItemModel* model(TreeSection section) const override;
   QTreeView* view(TreeSection section) const;
   QSplitter* splitter() const { return m_splitter; }
   ProjectTreeCommands& commands() { return *m_commands; }
-  state::Ref& ref() { return *m_ref; }
+  state::Ref& ref() override { return *m_ref; }
   // What a dragged row carries: its section's name and its key.
   static QString dragMimeType();
   // How many times each section's view was replaced (a new view); tests read it.

@@ -56,7 +56,6 @@ KNOWN_FILE_CIRCLES = [
     {"studio/events/app_event", "studio/events/app_event_bus"},
     {"studio/manuscript/document_editor_state", "studio/manuscript/manuscript_editor_seams"},
     {"studio/planning/timeline/timeline_accessibility", "studio/planning/timeline/timeline_widget"},
-    {"studio/project/project_tree_commands", "studio/project/workspace_tree"},
     {"studio/settings/appearance/palette_slot_accessors", "studio/settings/appearance/quorvanta_palette"},
     {"studio/workspace/tab_content_host", "studio/workspace/workspace_controller"},
 ]

@@ -2,9 +2,9 @@
 
 // What the project tree does with the items of a planning kind, brought by the kind's feature from
 // its own folder: each feature's register function (called once by studio/app at start-up) adds the
-// steps it serves (make, rename, delete, file into a folder), and the tree services' defaults run
-// them. A step nobody registered says it is not available yet ("Renaming timelines is not available
-// yet.").
+// steps it serves (make, rename, delete, file into a folder), and the tree runs them through
+// tree_services (project_tree_services.h). A step nobody registered says it is not available yet
+// ("Renaming timelines is not available yet.").
 
 #include "platform/state/shared_ref.h"
 #include "studio/components/workspace_tabs/tree_item_kinds.h"

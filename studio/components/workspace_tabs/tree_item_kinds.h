@@ -13,6 +13,7 @@ namespace qv {
 struct TreeCreatedItem {
   Uuid id;
   QString title;
+  bool operator==(const TreeCreatedItem&) const = default;
 };
 
 // The planning item kinds the tree files (the same order as its categories).

@@ -4,12 +4,14 @@
 // function (called once by studio/app at start-up) adds its kind here with the dialog that makes one,
 // and the tree offers "New …" for it beside New Book in the books section, then opens the new item's
 // tab. A registration under "pictureBook" or "comicBook" answers the tree's own New Picture Book or
-// New Comic Book instead of the tree services' default, which says it is not available yet.
+// New Comic Book ahead of the picture or comic book steps registered with the tree
+// (project_tree_services.h).
 
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/workspace_tab_kind.h"
 
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +25,10 @@ class QWidget;
 
 namespace qv {
 
+namespace state {
+class ProviderWatcher;
+}
+
 struct TreeKind {
   QString kind;      // the kind's name ("almanac")
   QString newLabel;  // the entry ("New Almanac")
@@ -34,6 +40,15 @@ struct TreeKind {
   std::function<QCoro::Task<std::optional<TreeCreatedItem>>(QPointer<QWidget> anchor, std::shared_ptr<state::Ref> ref,
                                                             Uuid projectId)>
       create;
+  // What the kind's entry says once the kind is gone ("Almanacs" for "Almanacs are not available
+  // yet."); empty: the entry's label, as one thing.
+  QString unavailableAs{};
+  // The project's items of the kind, listed in the books section after the tree's own and opening in
+  // `tabKind`: read through `watcher`, so the tree is built again when they change; none while they
+  // load. Without it the kind shows no rows.
+  std::function<std::optional<std::vector<TreeCreatedItem>>(state::ProviderWatcher& watcher, Uuid projectId)>
+      rows{};
+  QRgb color = 0x818CF8;  // the colour of its rows' icon
 };
 
 // Adds the kind, or replaces what was registered under its name.

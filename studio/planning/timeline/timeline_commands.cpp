@@ -4,6 +4,7 @@
 #include "platform/state/clock_provider.h"
 #include "studio/components/palette_commands/palette_command_registry.h"
 #include "studio/components/workspace_tabs/planning_kind_registry.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/timeline_provider.h"
 
@@ -34,6 +35,16 @@ QCoro::Task<void> moveToFolder(state::SharedRef ref, Uuid id, Uuid projectId, st
                                     });
 }
 
+// The tree's own New Timeline: the dialog asks, the tree builds the timeline in its folder.
+QCoro::Task<std::optional<NewTimelineResult>> askNew(TreeAnchor anchor, state::SharedRef ref) {
+  return NewTimelineDialog::show(anchor, ref);
+}
+
+QCoro::Task<void> add(state::SharedRef ref, Uuid projectId, Timeline timeline) {
+  auto adding = TimelineActions::addTimeline(ref, projectId, std::move(timeline));
+  co_await std::move(adding);
+}
+
 }  // namespace
 }  // namespace timeline_commands
 
@@ -43,6 +54,7 @@ void registerTimelineCommands() {
   steps.remove = timeline_commands::remove;
   steps.moveToFolder = timeline_commands::moveToFolder;
   registerPlanningKind(TreePlanningKind::timeline, std::move(steps));
+  registerTreeTimelines({timeline_commands::askNew, timeline_commands::add});
 }
 
 }  // namespace qv

@@ -2,7 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/state/container.h"
-#include "studio/app/studio_tree_services.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/project_export_flow.h"
 #include "studio/components/workspace_tabs/workspace_panels.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
@@ -146,8 +146,7 @@ TEST(StudioWiring, EverySeamWithALandedFeatureResolvesToItAndOnlyTheseWait) {
   resolved["workspace tree"] = bool(ref.read(workspaceTreeBuilderProvider));
   resolved["writing rail"] = bool(ref.read(writingRailBuilderProvider));
   resolved["shared book view"] = bool(ref.read(sharedBookViewBuilderProvider));
-  resolved["project tree services"] =
-      dynamic_cast<StudioTreeServices*>(ref.read(projectTreeServicesProvider).get()) != nullptr;
+  resolved["project tree services"] = treeAreasNotRegistered().isEmpty();
   resolved["project export"] = ref.read(projectExportFlowProvider) != nullptr;
 
   for (const auto& [seam, landed] : resolved) {

@@ -6,7 +6,8 @@
 #include "studio/project/corkboard_model.h"
 #include "studio/project/corkboard_tab_content.h"
 #include "studio/project/corkboard_view.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "studio/workspace/tab_content_host.h"
 #include "studio/workspace/workspace_controller.h"
 #include "tests/studio/providers/manuscript_fixture.h"
@@ -160,7 +161,7 @@ TEST(CorkboardView, ShowsChaptersWithTheirCountsAndScenesInSortOrder) {
   EXPECT_EQ(f.card(1).shownSynopsisText(), QStringLiteral("Nets at sunrise."));
   EXPECT_EQ(f.card(2).shownSynopsisText(), QStringLiteral("Add a synopsis…"));
   EXPECT_EQ(f.card(2).statusChip()->text().section(QLatin1Char(' '), 0, 0), QStringLiteral("Outline"));
-  EXPECT_EQ(f.card(4).chipColor(), QuorvantaColors::info);
+  EXPECT_EQ(f.card(4).chipColor(), themeOf(f.ref()).info);
   EXPECT_EQ(f.card(1).wordsText(), QStringLiteral("1000 words"));
   EXPECT_EQ(f.card(4).statusChip()->toolTip(), QStringLiteral("Set status"));
 }

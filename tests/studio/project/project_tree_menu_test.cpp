@@ -5,6 +5,7 @@
 #include "platform/state/shared_ref.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/components/workspace_tabs/planning_kind_registry.h"
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/workspace_tabs/tree_kind_registry.h"
 #include "studio/project/project_tree_filing.h"
@@ -31,8 +32,10 @@ using qv::TreeSection;
 using qv::WSKind;
 using qvtest::pumpUntil;
 
-// Every call the menus make to other areas, as "name args".
-struct RecordingServices : qv::ProjectTreeServices {
+// Every call the menus make to other areas, as "name args". It stands in for the areas' registered
+// steps while it is installed; the areas it does not serve say they are not available yet, and the
+// planning kinds keep the studio's rename.
+struct RecordingServices {
   QStringList log;
   std::optional<qv::TreeWorldNodeChoice> worldAnswer;
   std::optional<qv::NewTimelineResult> timelineAnswer;
@@ -40,52 +43,69 @@ struct RecordingServices : qv::ProjectTreeServices {
   bool failCreate = false;
   bool createNotThere = false;  // the create answers as an area not installed yet
 
-  QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> askWorldNode(QWidget*, qv::state::SharedRef,
-                                                                   qv::WorldNodeType type) override {
-    log << "askWorldNode " + QString::number(int(type));
-    co_return worldAnswer;
-  }
-  QCoro::Task<void> createWorldNode(qv::state::SharedRef, qv::WorldNode node) override {
-    log << QStringLiteral("createWorldNode %1 %2 %3 %4")
-               .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
-                    QString::number(node.sortOrder));
-    if (failCreate) throw qv::Error("the server is away");
-    if (createNotThere) throw qv::NotAvailableError::ofSingular("World building");
-    co_return;
-  }
-  QCoro::Task<std::optional<qv::TreeCreatedItem>> newPlanningItem(QWidget*, qv::state::SharedRef, qv::TreePlanningKind kind,
-                                                                  qv::Uuid) override {
-    log << "new " + QString::number(int(kind));
-    co_return created;
-  }
-  QCoro::Task<std::optional<qv::NewTimelineResult>> askNewTimeline(QWidget*, qv::state::SharedRef) override {
-    co_return timelineAnswer;
-  }
-  QCoro::Task<void> addTimeline(qv::state::SharedRef, qv::Uuid, qv::Timeline timeline) override {
-    log << "addTimeline " + timeline.name + " " + (timeline.folderId ? timeline.folderId->toString() : "root");
-    co_return;
-  }
-  QCoro::Task<void> moveItemToFolder(qv::state::SharedRef, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid,
-                                     std::optional<qv::Uuid> folder) override {
-    log << QStringLiteral("file %1 %2 %3").arg(QString::number(int(kind)), id.toString(),
-                                                folder ? folder->toString() : "root");
-    co_return;
-  }
-  QCoro::Task<void> deletePlanningItem(qv::state::SharedRef, qv::TreePlanningKind kind, qv::Uuid id, qv::Uuid) override {
-    log << "delete " + QString::number(int(kind)) + " " + id.toString();
-    co_return;
-  }
-  QCoro::Task<void> updatePlanningFolder(qv::state::SharedRef, qv::PlanningFolder folder) override {
-    log << "moveFolder " + folder.id.toString() + " " + (folder.parentId ? folder.parentId->toString() : "root");
-    co_return;
-  }
-  QCoro::Task<void> deletePlanningFolder(qv::state::SharedRef, qv::PlanningFolder folder) override {
-    log << "deleteFolder " + folder.id.toString();
-    co_return;
-  }
-  QCoro::Task<void> renamePlanningFolder(QWidget*, qv::state::SharedRef, qv::PlanningFolder folder) override {
-    log << "renameFolder " + folder.name;
-    co_return;
+  void install() {
+    qv::TreeWorldBuildingSteps world;
+    world.askNode = [this](qv::TreeAnchor, qv::state::SharedRef,
+                           qv::WorldNodeType type) -> QCoro::Task<std::optional<qv::TreeWorldNodeChoice>> {
+      log << "askWorldNode " + QString::number(int(type));
+      co_return worldAnswer;
+    };
+    world.createNode = [this](qv::state::SharedRef, qv::WorldNode node) -> QCoro::Task<void> {
+      log << QStringLiteral("createWorldNode %1 %2 %3 %4")
+                 .arg(node.name, QString::number(int(node.type)), node.parentId ? node.parentId->toString() : "top",
+                      QString::number(node.sortOrder));
+      if (failCreate) throw qv::Error("the server is away");
+      if (createNotThere) throw qv::NotAvailableError::ofSingular("World building");
+      co_return;
+    };
+    qv::registerTreeWorldBuilding(std::move(world));
+
+    qv::TreeTimelineSteps timelines;
+    timelines.askNew = [this](qv::TreeAnchor, qv::state::SharedRef) -> QCoro::Task<std::optional<qv::NewTimelineResult>> {
+      co_return timelineAnswer;
+    };
+    timelines.add = [this](qv::state::SharedRef, qv::Uuid, qv::Timeline timeline) -> QCoro::Task<void> {
+      log << "addTimeline " + timeline.name + " " + (timeline.folderId ? timeline.folderId->toString() : "root");
+      co_return;
+    };
+    qv::registerTreeTimelines(std::move(timelines));
+
+    for (const auto kind : {qv::TreePlanningKind::mindMap, qv::TreePlanningKind::researchBoard,
+                            qv::TreePlanningKind::timeline, qv::TreePlanningKind::plot, qv::TreePlanningKind::note}) {
+      const qv::PlanningKindSteps* studio = qv::registeredPlanningKind(kind);
+      qv::PlanningKindSteps steps = studio ? *studio : qv::PlanningKindSteps{};
+      steps.create = [this, kind](QPointer<QWidget>, qv::state::SharedRef,
+                                  qv::Uuid) -> QCoro::Task<std::optional<qv::TreeCreatedItem>> {
+        log << "new " + QString::number(int(kind));
+        co_return created;
+      };
+      steps.moveToFolder = [this, kind](qv::state::SharedRef, qv::Uuid id, qv::Uuid,
+                                        std::optional<qv::Uuid> folder) -> QCoro::Task<void> {
+        log << QStringLiteral("file %1 %2 %3").arg(QString::number(int(kind)), id.toString(),
+                                                    folder ? folder->toString() : "root");
+        co_return;
+      };
+      steps.remove = [this, kind](qv::state::SharedRef, qv::Uuid id, qv::Uuid) -> QCoro::Task<void> {
+        log << "delete " + QString::number(int(kind)) + " " + id.toString();
+        co_return;
+      };
+      qv::registerPlanningKind(kind, std::move(steps));
+    }
+
+    qv::TreePlanningFolderSteps folders;
+    folders.update = [this](qv::state::SharedRef, qv::PlanningFolder folder) -> QCoro::Task<void> {
+      log << "moveFolder " + folder.id.toString() + " " + (folder.parentId ? folder.parentId->toString() : "root");
+      co_return;
+    };
+    folders.remove = [this](qv::state::SharedRef, qv::PlanningFolder folder) -> QCoro::Task<void> {
+      log << "deleteFolder " + folder.id.toString();
+      co_return;
+    };
+    folders.rename = [this](qv::TreeAnchor, qv::state::SharedRef, qv::PlanningFolder folder) -> QCoro::Task<void> {
+      log << "renameFolder " + folder.name;
+      co_return;
+    };
+    qv::registerTreePlanningFolders(std::move(folders));
   }
 };
 
@@ -114,6 +134,9 @@ qv::Project twoPartProject() {
 
 // The tree over the server double's manuscript, inside a window for its dialogs and snack bars.
 struct MenuFixture {
+  // The studio's registrations come back when the fixture goes.
+  const qv::TreeServicesScope areas{true};
+  const qv::PlanningKindsScope planningKinds;
   qv::test::ManuscriptFixture m;
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
@@ -131,9 +154,9 @@ struct MenuFixture {
   qv::WorkspaceTree* tree = nullptr;
 
   explicit MenuFixture(const qv::Project& project = twoPartProject()) : m(project) {
+    services->install();
     m.extraOverrides = {
         qv::workspaceTabOpenerProvider.overrideWithValue(std::shared_ptr<qv::WorkspaceTabOpener>(opener)),
-        qv::projectTreeServicesProvider.overrideWithValue(std::shared_ptr<qv::ProjectTreeServices>(services)),
         qv::planningFoldersProvider(qv::OptionalId(project.id)).overrideWith([this](qv::state::Ref&) {
           if (foldersLoadSlowly) return slowListTask(&m.clock, folders);
           return listTask(folders);

@@ -3,7 +3,8 @@
 #include "studio/components/workspace_tabs/workspace_layout_store.h"
 #include "studio/project/project_tree_style.h"
 #include "studio/project/tree_expansion_service.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 #include "studio/theme/readable_color.h"
 #include "tests/studio/project/project_tree_view_fixture.h"
 #include "tests/support/studio_look_scope.h"
@@ -362,7 +363,7 @@ TEST(ProjectTreeView, TheSelectedRowStaysReadableUnderTheStudiosOwnPalette) {
   auto* model = f.tree->model(TreeSection::books);
   const QColor ink = model->data(model->indexForKey(uid(10).toString()), Qt::ForegroundRole).value<QColor>();
   EXPECT_EQ(ink.alpha(), 255);
-  EXPECT_GE(qv::contrastRatio(ink, qv::treeSectionBackground(TreeSection::books, qv::QuorvantaColors::interfaceBlue)), 4.5);
+  EXPECT_GE(qv::contrastRatio(ink, qv::treeSectionBackground(TreeSection::books, qv::themeOf(f.tree->ref()).interfaceBlue)), 4.5);
 }
 
 TEST(ProjectTreeView, RowsWhosePictureCannotBeLoadedShowTheirKindsBadge) {

@@ -66,7 +66,7 @@ TEST(FeatureRegistration, ANewKindRegisteredFromItsOwnFolderIsRefreshedByNotices
 TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
   ManuscriptFixture f;
   const PlanningKindsScope noPlanningKinds{true};
-  const auto tree = std::make_shared<ProjectTreeServices>();
+  const TreeServicesScope noTreeAreas{true};
   // A fixed palette row nobody registered a run for.
   const PaletteCommandsScope none{true};
   const auto palette = [&](const char* key) {
@@ -82,22 +82,22 @@ TEST(FeatureRegistration, SeamsNobodyServesSayTheirAreaIsNotAvailableYet) {
   };
   const auto dropped = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
   const Case cases[] = {
-      {"tree: new picture book", [&] { return dropped(tree->newPictureBook(nullptr, f.ref(), kProjectId)); },
+      {"tree: new picture book", [&] { return dropped(tree_services::newPictureBook(nullptr, f.ref(), kProjectId)); },
        "Picture books are not available yet."},
-      {"tree: preview", [&] { return tree->previewBook(nullptr, f.ref(), Book{}, Draft{}); },
+      {"tree: preview", [&] { return tree_services::previewBook(nullptr, f.ref(), Book{}, Draft{}); },
        "Book previews are not available yet."},
       // A dialog nobody serves says so too, instead of answering as if the author had cancelled.
-      {"tree: new world node", [&] { return dropped(tree->askWorldNode(nullptr, f.ref(), WorldNodeType::location)); },
+      {"tree: new world node", [&] { return dropped(tree_services::askWorldNode(nullptr, f.ref(), WorldNodeType::location)); },
        "World building is not available yet."},
       {"tree: new mind map",
-       [&] { return dropped(tree->newPlanningItem(nullptr, f.ref(), TreePlanningKind::mindMap, kProjectId)); },
+       [&] { return dropped(tree_services::newPlanningItem(nullptr, f.ref(), TreePlanningKind::mindMap, kProjectId)); },
        "Mind maps are not available yet."},
       {"tree: one step of a kind",
-       [&] { return tree->renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, Uuid::mint(), kProjectId); },
+       [&] { return tree_services::renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, Uuid::mint(), kProjectId); },
        "Renaming timelines is not available yet."},
-      {"tree: picture book page", [&] { return dropped(tree->addPictureBookPage(f.ref(), Uuid::mint())); },
+      {"tree: picture book page", [&] { return dropped(tree_services::addPictureBookPage(f.ref(), Uuid::mint())); },
        "Picture books are not available yet."},
-      {"tree: season", [&] { return tree->moveSeason(f.ref(), kProjectId, Uuid::mint(), 2); },
+      {"tree: season", [&] { return tree_services::moveSeason(f.ref(), kProjectId, Uuid::mint(), 2); },
        "Moving seasons is not available yet."},
       {"palette: new comic book", [&] { return palette("newComicBook"); }, "Comic books are not available yet."},
       {"palette: import", [&] { return palette("importDocx"); }, "Word imports are not available yet."},
@@ -134,15 +134,14 @@ TEST(FeatureRegistration, TheTreeRunsThePlanningStepsAFeatureRegistered) {
     };
     registerPlanningKind(TreePlanningKind::timeline, steps);
 
-    const auto tree = std::make_shared<ProjectTreeServices>();
     const std::optional<TreeCreatedItem> created =
-        await(tree->newPlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, kProjectId));
+        await(tree_services::newPlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, kProjectId));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->title, "Harbour days");
-    await(tree->renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+    await(tree_services::renamePlanningItem(nullptr, f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
     EXPECT_EQ(calls, QStringList({"create in " + kProjectId.toString(), "rename " + itemId.toString()}));
     try {
-      await(tree->deletePlanningItem(f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
+      await(tree_services::deletePlanningItem(f.ref(), TreePlanningKind::timeline, itemId, kProjectId));
       ADD_FAILURE() << "a step nobody registered ran";
     } catch (const NotAvailableError& e) {
       EXPECT_EQ(e.message(), "Deleting timelines is not available yet.");

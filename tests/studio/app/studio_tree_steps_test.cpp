@@ -1,8 +1,9 @@
-// The services the studio hands the project tree and the matter-page dialog: the matter-page writes
-// reach the manuscript stores, and a deletion the server refuses is reported, not taken as done.
+// The steps the studio's features register for the project tree and the matter-page dialog: the
+// matter-page writes reach the manuscript stores, and a deletion the server refuses is reported, not
+// taken as done.
 
 #include "client/protocol/remote_call_exception.h"
-#include "studio/app/studio_tree_services.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/manuscript/matter_page_writes.h"
 #include "studio/providers/project_tree_lists.h"
@@ -41,7 +42,7 @@ std::optional<QString> failureOf(QCoro::Task<void> task) {
   return std::nullopt;
 }
 
-TEST(StudioTreeServices, DeletingAMatterPageCallsTheServerAndReportsARefusal) {
+TEST(StudioTreeSteps, DeletingAMatterPageCallsTheServerAndReportsARefusal) {
   struct Case {
     const char* name;
     QByteArray answer;
@@ -54,19 +55,16 @@ TEST(StudioTreeServices, DeletingAMatterPageCallsTheServerAndReportsARefusal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManuscriptFixture f;
-    f.extraOverrides = {studioTreeServicesOverride()};
-    f.restart();
     f.loadProject();
     f.server.expect("frontMatter", "deletePage", Reply::json(c.answer));
-    const auto services = f.ref().read(projectTreeServicesProvider);
-    EXPECT_EQ(failureOf(services->deleteMatterPage(f.ref(), dedication(), QStringLiteral("Salt Road"))), c.failure);
+    EXPECT_EQ(failureOf(tree_services::deleteMatterPage(f.ref(), dedication(), QStringLiteral("Salt Road"))), c.failure);
     const auto calls = f.server.callsOf("frontMatter", "deletePage");
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].raw.contains(dedication().id.toString().toUtf8()));
   }
 }
 
-TEST(StudioTreeServices, TheMatterPageDialogsWritesReachTheServer) {
+TEST(StudioTreeSteps, TheMatterPageDialogsWritesReachTheServer) {
   ManuscriptFixture f;
   f.extraOverrides = {frontMatterWritesOverride()};
   f.restart();
@@ -96,7 +94,7 @@ T planningItem(const char* id) {
 
 // Each landed planning kind moves into a folder and is deleted through its own store; the server sees
 // the item's own calls.
-TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
+TEST(StudioTreeSteps, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
   const Uuid folder = fixedId("f0f0f0f0-0000-4000-8000-0000000000f0");
   struct Case {
     const char* name;
@@ -121,7 +119,6 @@ TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
     ManuscriptFixture f;
     const ListOwnerId owner(kProjectId);
     f.extraOverrides = {
-        studioTreeServicesOverride(),
         notesProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Note>("10000000-0000-4000-8000-000000000001")); }),
         plotsProvider(owner).overrideWith([](state::Ref&) { return listOf(planningItem<Plot>("20000000-0000-4000-8000-000000000002")); }),
         researchBoardsProvider(owner).overrideWith(
@@ -131,15 +128,14 @@ TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
     };
     f.restart();
     f.loadProject();
-    const auto services = f.ref().read(projectTreeServicesProvider);
     f.server.expect(c.endpoint, c.update, Reply::json(c.stored));
-    EXPECT_EQ(failureOf(services->moveItemToFolder(f.ref(), c.kind, fixedId(c.id), kProjectId, folder)), std::nullopt);
+    EXPECT_EQ(failureOf(tree_services::moveItemToFolder(f.ref(), c.kind, fixedId(c.id), kProjectId, folder)), std::nullopt);
     const auto updates = f.server.callsOf(c.endpoint, c.update);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_TRUE(updates[0].raw.contains(folder.toString().toUtf8())) << updates[0].raw.toStdString();
 
     f.server.expect(c.endpoint, c.remove, Reply::json("true"));
-    EXPECT_EQ(failureOf(services->deletePlanningItem(f.ref(), c.kind, fixedId(c.id), kProjectId)), std::nullopt);
+    EXPECT_EQ(failureOf(tree_services::deletePlanningItem(f.ref(), c.kind, fixedId(c.id), kProjectId)), std::nullopt);
     const auto deletes = f.server.callsOf(c.endpoint, c.remove);
     ASSERT_EQ(deletes.size(), 1);
     EXPECT_TRUE(deletes[0].raw.contains(QByteArray(c.id))) << deletes[0].raw.toStdString();
@@ -148,19 +144,16 @@ TEST(StudioTreeServices, PlanningItemsMoveAndDeleteThroughTheirOwnStores) {
 
 // The tree's book entries: the New dialogs answer what the tree opens, and the page commands edit the
 // layout the server holds.
-TEST(StudioTreeServices, VisualBooksAreCreatedByTheirDialogsAndPagesChangeTheSavedLayout) {
+TEST(StudioTreeSteps, VisualBooksAreCreatedByTheirDialogsAndPagesChangeTheSavedLayout) {
   ManuscriptFixture f;
   qvtest::VisualBookServer books{f.server};
-  f.extraOverrides = {studioTreeServicesOverride()};
-  f.restart();
   QWidget window;
   window.resize(1000, 760);
   window.show();
-  const auto services = f.ref().read(projectTreeServicesProvider);
 
   std::optional<std::optional<TreeCreatedItem>> comic;
   [](auto task, auto* out) -> QCoro::Task<void> { *out = co_await std::move(task); }(
-      services->newComicBook(&window, f.ref(), kProjectId), &comic);
+      tree_services::newComicBook(&window, f.ref(), kProjectId), &comic);
   NewComicBookDialog* dialog = nullptr;
   ASSERT_TRUE(pumpUntil([&] {
     return (dialog = qobject_cast<NewComicBookDialog*>(DialogHost::of(&window)->topDialog())) != nullptr;
@@ -179,9 +172,9 @@ TEST(StudioTreeServices, VisualBooksAreCreatedByTheirDialogsAndPagesChangeTheSav
   book.trimHeightPt = 576;
   book.createdAt = Timestamp::fromMillis(1);
   books.setPictureBooks(Json::array({toJson(book)}));
-  const Uuid page = await(services->addPictureBookPage(f.ref(), book.id));
+  const Uuid page = await(tree_services::addPictureBookPage(f.ref(), book.id));
   ASSERT_EQ(books.pictureBookSpreads(book.id.toString()).size(), 1u);
-  EXPECT_EQ(await(services->deletePictureBookPage(f.ref(), book.id, page)),
+  EXPECT_EQ(await(tree_services::deletePictureBookPage(f.ref(), book.id, page)),
             std::optional<std::optional<Uuid>>(std::in_place, std::nullopt));
   EXPECT_TRUE(books.pictureBookSpreads(book.id.toString()).empty());
 }

@@ -1,0 +1,23 @@
+#include "studio/comic_book/comic_book_tree_steps.h"
+
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
+
+namespace qv {
+
+namespace comic_book_tree_steps {
+namespace {
+
+QCoro::Task<std::optional<TreeCreatedItem>> create(TreeAnchor anchor, state::SharedRef ref, Uuid projectId) {
+  auto asking = NewComicBookDialog::show(anchor, ref, projectId);
+  const std::optional<ComicBookDocument> created = co_await std::move(asking);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->title};
+}
+
+}  // namespace
+}  // namespace comic_book_tree_steps
+
+void registerComicBookTreeSteps() { registerTreeComicBooks({comic_book_tree_steps::create}); }
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#include "studio/picture_book/picture_book_tree_steps.h"
+
+#include "studio/components/dialogs/entity/visual_book_dialogs.h"
+#include "studio/components/workspace_tabs/project_tree_services.h"
+#include "studio/providers/picture_book_actions.h"
+
+namespace qv {
+
+namespace picture_book_tree_steps {
+namespace {
+
+QCoro::Task<std::optional<TreeCreatedItem>> create(TreeAnchor anchor, state::SharedRef ref, Uuid projectId) {
+  auto asking = NewPictureBookDialog::show(anchor, ref, projectId);
+  const std::optional<PictureBookDocument> created = co_await std::move(asking);
+  if (!created) co_return std::nullopt;
+  co_return TreeCreatedItem{created->id, created->title};
+}
+
+QCoro::Task<Uuid> addPage(state::SharedRef ref, Uuid pictureBookId) {
+  return PictureBookActions::appendPage(ref, pictureBookId);
+}
+
+QCoro::Task<std::optional<std::optional<Uuid>>> deletePage(state::SharedRef ref, Uuid pictureBookId, Uuid pageId) {
+  return PictureBookActions::removePage(ref, pictureBookId, pageId);
+}
+
+}  // namespace
+}  // namespace picture_book_tree_steps
+
+void registerPictureBookTreeSteps() {
+  using namespace picture_book_tree_steps;
+  registerTreePictureBooks({create, addPage, deletePage});
+}
+
+}  // namespace qv
