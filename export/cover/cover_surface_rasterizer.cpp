@@ -16,6 +16,7 @@
 #include <csetjmp>
 #include <exception>
 #include <variant>
+#include <vector>
 
 namespace qv {
 
