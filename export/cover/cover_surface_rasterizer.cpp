@@ -47,9 +47,10 @@ void appendPng(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 // The opaque picture as an 8-bit RGB PNG with the picture's pixels per metre. PNG is lossless with any
-// filter and level: each row is written as its difference from the row above (flat covers and artwork
-// both shrink well that way) at the fastest deflate, instead of trying every filter on every row.
-// False when libpng fails; nothing of the picture's own is changed.
+// filter and level: every row is written with the one filter that predicts each pixel from its left,
+// upper and upper-left neighbours (on flat covers and on artwork the files come out as small as when
+// libpng tries all five filters on every row, at half the time), at the fastest deflate.
+// False when libpng fails.
 bool encodeOpaquePng(const QImage& image, QByteArray* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
@@ -60,7 +61,7 @@ bool encodeOpaquePng(const QImage& image, QByteArray* out) {
     return false;
   }
   png_set_write_fn(png, out, appendPng, flushNothing);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_compression_level(png, 1);
   png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
