@@ -4,32 +4,33 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QPdfDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <png.h>
+
 #include <cmath>
+#include <csetjmp>
 #include <exception>
 #include <variant>
+#include <vector>
 
 namespace qv {
 
 namespace cover_surface_rasterizer {
 namespace {
 
-// Qt's PNG writer maps quality to zlib's level as (100 - quality) x 9 / 91: 80 gives level 1.
-constexpr int kPngQuality = 80;
-
 // A stored cover picture is opaque: whatever the page leaves uncovered is paper white. Covers paint
 // nearly every pixel, so only the few that are not fully opaque are blended.
 void flattenOnWhite(QImage& image) {
-  image.convertTo(QImage::Format_ARGB32);
+  image.convertTo(QImage::Format_ARGB32);  // what the renderer hands out: nothing to convert
+  const int width = image.width();
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const QRgb pixel = row[x];
       const int alpha = qAlpha(pixel);
       if (alpha == 255) continue;
@@ -37,7 +38,49 @@ void flattenOnWhite(QImage& image) {
       row[x] = qRgb(over(qRed(pixel)), over(qGreen(pixel)), over(qBlue(pixel)));
     }
   }
-  image.convertTo(QImage::Format_RGB32);
+}
+
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+void flushNothing(png_structp) {}
+
+// The opaque picture as an 8-bit RGB PNG with the picture's pixels per metre. PNG is lossless with any
+// filter and level: every row is written with the one filter that predicts each pixel from its left,
+// upper and upper-left neighbours (on flat covers and on artwork the files come out as small as when
+// libpng tries all five filters on every row, at half the time), at the fastest deflate.
+// False when libpng fails.
+bool encodeOpaquePng(const QImage& image, QByteArray* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  // libpng reports a failure by jumping back here; only its own structures are released.
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(png, out, appendPng, flushNothing);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+    png_set_pHYs(png, info, png_uint_32(image.dotsPerMeterX()), png_uint_32(image.dotsPerMeterY()),
+                 PNG_RESOLUTION_METER);
+  }
+  png_write_info(png, info);
+  // A pixel is one 32-bit word, 0xAARRGGBB: in memory B, G, R, A on a little-endian machine.
+  if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < image.height(); ++y) png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 // The PNGs of the asked pages, in order.
@@ -60,12 +103,7 @@ std::vector<QByteArray> renderPages(const QByteArray& pdf, const std::vector<int
     if (image.isNull()) throw Error(QStringLiteral("The cover surface could not be drawn."));
     flattenOnWhite(image);
     QByteArray png;
-    QBuffer target(&png);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, "png");
-    // PNG is lossless at every level; the fastest deflate keeps a wrap at print resolution quick.
-    writer.setQuality(kPngQuality);
-    if (!writer.write(image)) throw Error(QStringLiteral("The cover surface could not be saved as PNG."));
+    if (!encodeOpaquePng(image, &png)) throw Error(QStringLiteral("The cover surface could not be saved as PNG."));
     out.push_back(std::move(png));
   }
   return out;

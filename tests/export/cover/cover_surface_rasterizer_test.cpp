@@ -65,6 +65,28 @@ TEST(CoverSurfaceRasterizerTest, OnlyTheFirstPageIsRendered) {
   EXPECT_TRUE(near(image.pixel(150, 300), Qt::red, 2));
 }
 
+// Paint that lets the page show through is laid on paper white, and the stored picture keeps every
+// pixel of a busy page: stripes of every shade across rows and columns.
+TEST(CoverSurfaceRasterizerTest, TranslucentPaintIsLaidOnWhiteAndEveryPixelIsKept) {
+  PdfCanvas canvas({QStringLiteral("Veil"), {}});
+  canvas.beginPage({72, 72});
+  canvas.fillRect({0, 0, 36, 72}, QColor(200, 0, 0, 128));
+  for (int i = 0; i < 36; ++i) canvas.fillRect({36.0 + i, 0, 1, 72 - i * 2.0}, QColor::fromHsv(i * 10, 255, 40 + i * 6));
+  const QImage image = pngImage(rasterized(canvas.finish()));
+  ASSERT_EQ(image.size(), QSize(300, 300));
+  EXPECT_FALSE(image.hasAlphaChannel());
+  EXPECT_TRUE(near(image.pixel(75, 150), QColor(228, 127, 127), 3)) << QColor(image.pixel(75, 150)).name().toStdString();
+  int shades = 0;
+  QRgb last = 0;
+  for (int x = 150; x < 300; ++x) {
+    const QRgb pixel = image.pixel(x, 10);
+    shades += pixel != last;
+    last = pixel;
+  }
+  EXPECT_GT(shades, 30) << "each stripe keeps its own colour";
+  EXPECT_EQ(image.pixel(299, 299), qRgb(255, 255, 255)) << "the bare corner is white";
+}
+
 TEST(CoverSurfaceRasterizerTest, FilesWithoutAPageOrNoPdfAreRefused) {
   QV_REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), "qpdf");
   QTemporaryDir dir;
