@@ -102,6 +102,10 @@ std::vector<QByteArray> renderPages(const QByteArray& pdf, const std::vector<int
     QImage image = document.render(page, pixels);
     if (image.isNull()) throw Error(QStringLiteral("The cover surface could not be drawn."));
     flattenOnWhite(image);
+    // The file says the resolution it was drawn at, so a printer places it at the cover's size.
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
     QByteArray png;
     if (!encodeOpaquePng(image, &png)) throw Error(QStringLiteral("The cover surface could not be saved as PNG."));
     out.push_back(std::move(png));

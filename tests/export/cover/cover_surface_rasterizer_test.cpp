@@ -45,6 +45,8 @@ TEST(CoverSurfaceRasterizerTest, SurfacesBecomePngsAt300Dpi) {
     EXPECT_FALSE(image.hasAlphaChannel());
     EXPECT_FALSE(isDark(image.pixel(image.width() - 1, image.height() / 2))) << "what the page leaves bare is white";
     EXPECT_EQ(image.size(), cases[i].pixels);
+    EXPECT_EQ(image.dotsPerMeterX(), 11811) << "the file says it is 300 dpi";
+    EXPECT_EQ(image.dotsPerMeterY(), 11811);
     // The PDF canvas clips a page to its whole points, so the spine's last 0.43 pt (two pixel
     // columns) are paper: sample inside that.
     for (const QPoint at : {QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2),
