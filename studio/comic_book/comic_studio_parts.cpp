@@ -168,7 +168,7 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
   calls.onEditAltText = [s](const IllustrationAsset& asset) {
     startUserAction(s, QStringLiteral("saving the alt text"), s->_editIllustrationAltText(asset));
   };
-  auto* browser = new IllustrationAssetBrowser(imagesOf(s, http), std::move(calls), parent);
+  auto* browser = new IllustrationAssetBrowser(s->ref(), imagesOf(s, http), std::move(calls), parent);
   auto follow = [s, browser] { browser->setContent(s->assets(), s->uploading(), s->uploadError()); };
   QObject::connect(s, &ComicBookStudioState::changed, browser, follow);
   follow();
@@ -266,8 +266,8 @@ std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStud
   QObject::connect(cover, &QToolButton::clicked, cover, [s, studio] {
     startUserAction(s, QStringLiteral("editing the print cover"), editComicPrintCover(studio, s->assets()));
   });
-  auto* preview = new ComicBookPreviewMenu(parent);
-  auto* exporter = new ComicBookExportMenu(parent);
+  auto* preview = new ComicBookPreviewMenu(themeOf(ref), parent);
+  auto* exporter = new ComicBookExportMenu(themeOf(ref), parent);
   auto start = [s, studio, services](ComicBookExportFormat format, bool allowExport) {
     const QString doing = allowExport ? QStringLiteral("exporting the comic book") : QStringLiteral("previewing the comic book");
     switch (format) {

@@ -8,6 +8,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +208,7 @@ void StylePanel::rebuild() {
 
   const auto pills = [&](const QString& title, const std::vector<WordFrequency>& list, bool countAlways) {
     if (list.empty()) return;
-    column->addWidget(new SectionLabel(title));
+    column->addWidget(new SectionLabel(QuorvantaColors::current(), title));
     auto* host = new QWidget;
     auto* flow = new FlowLayout(host, 6);
     for (const WordFrequency& w : list) {
@@ -223,7 +224,7 @@ void StylePanel::rebuild() {
   pills(QStringLiteral("Overused words"), s.overusedWords, true);
   pills(QStringLiteral("Adverbs"), s.topAdverbs, false);
   if (!s.longSentences.isEmpty()) {
-    column->addWidget(new SectionLabel(QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) +
+    column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) +
                                        QLatin1Char(')')));
     for (const QString& sentence : s.longSentences)
       column->addWidget(new style_panel::SentenceLabel(sentence, [this, sentence] { _jumpTo(sentence); }));

@@ -13,6 +13,7 @@
 #include "studio/picture_book/picture_book_studio_state.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -225,7 +226,7 @@ QCoro::Task<void> showPictureBookAudit(std::shared_ptr<PictureBookOutputStudio> 
 
 PictureBookOutputMenu::PictureBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
                                              const QStringList& labels, QWidget* parent)
-    : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 18, parent) {
+    : FixedLayoutOutputMenu(QuorvantaColors::current(), tooltip, icon, ringWhenBusy, labels, 18, parent) {
   setFixedSize(34, 34);
   setIconSize(QSize(18, 18));
   // Entries 48 high, their icons in the primary colour.

@@ -7,6 +7,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -232,10 +233,10 @@ BeatCard::BeatCard(ScreenplayBeat beat, bool selected, QWidget* parent)
   bold.setWeight(QFont::DemiBold);
   title->setFont(bold);
   top->addWidget(title, 1);
-  m_edit = iconToolButton(QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), 16, this);
+  m_edit = iconToolButton(QuorvantaColors::current(), QStringLiteral("edit_note"), QStringLiteral("Edit beat details"), 16, this);
   connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_beat); });
   top->addWidget(m_edit);
-  m_status = iconToolButton(QStringLiteral("flag"), QStringLiteral("Change beat status"), 16, this);
+  m_status = iconToolButton(QuorvantaColors::current(), QStringLiteral("flag"), QStringLiteral("Change beat status"), 16, this);
   m_status->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(m_status);
   for (ScreenplayBeatStatus status : kAllScreenplayBeatStatuses) {

@@ -8,6 +8,7 @@
 #include "studio/theme/quorvanta_colors.h"
 #include "platform/text/font_size.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -99,14 +100,14 @@ SeriesBiblePanel::SeriesBiblePanel(Uuid projectId, std::vector<ScreenplayBibleEn
   m_error->hide();
   column->addWidget(m_error);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Bible entries"), body));
+  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Bible entries"), body));
   m_empty = plainLabel(QStringLiteral("No entries yet."), body);
   column->addWidget(m_empty);
   m_cards = new QVBoxLayout;
   m_cards->setSpacing(6);
   column->addLayout(m_cards);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Add entry"), body));
+  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Add entry"), body));
   m_kind = new QComboBox(body);
   m_kind->setObjectName(QStringLiteral("bible-kind"));
   m_kind->setAccessibleName(QStringLiteral("Kind"));

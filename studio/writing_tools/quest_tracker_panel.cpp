@@ -3,9 +3,11 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 
 #include <QHBoxLayout>
@@ -116,7 +118,7 @@ void QuestTrackerPanel::render() {
   levelColumn->addWidget(questBar(questBarFill(data.questPoints, data.nextLevelAt), level));
   column->addWidget(level);
 
-  column->addWidget(new SectionLabel(QStringLiteral("IN PROGRESS"), body));
+  column->addWidget(new SectionLabel(themeOf(m_watcher->ref()), QStringLiteral("IN PROGRESS"), body));
   const auto open = openQuestEntries(data);
   if (open.empty()) {
     auto* done = plainLabel(QStringLiteral("All caught up — great work! New quests refresh each day, week and month."), body,

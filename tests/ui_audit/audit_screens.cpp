@@ -364,12 +364,12 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new CoverBookChooserSheet({s.data().book, s.data().book}, true); }},
       {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
       {"StoryAssistReviewDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A comic page with more panels than fit, so the summary shows its warning chip.
          QString script = QStringLiteral("[PAGE 1]\n[PANEL 1]\nMara: We sail at dawn.\n// The harbour at dusk");
          for (int i = 2; i <= 7; ++i) script += QStringLiteral("\n[PANEL %1]\nThe tide turns.").arg(i);
          const QString digest = StorySourceModel::computeContentDigest(script);
-         return new StoryAssistReviewDialog({}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
+         return new StoryAssistReviewDialog(s.ref().shared_from_this(), {}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
                                             StorySourceModel{QStringLiteral("Harbour Lights"), QStringLiteral("comic"), script, digest});
        }},
       {"NewCustomPageDialog",
@@ -408,7 +408,7 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) {
          return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
        }},
-      {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(clientOf(s.ref())); }},
+      {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(s.ref()); }},
       {"EditSeasonDialog",
        [](AuditStudio& s) { return new EditSeasonDialog(s.ref(), s.data().project.id, season(s)); }},
       {"NewEpisodeDialog",

@@ -13,6 +13,8 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -480,16 +482,16 @@ QWidget* CoverComposerDialog::buildAddToolbar() {
     refresh();
   });
   first->addWidget(m_addSurface, 1);
-  QToolButton* templates = iconToolButton(QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
+  QToolButton* templates = iconToolButton(QuorvantaColors::current(), QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
   templates->setObjectName(QStringLiteral("cover-open-templates-button"));
   connect(templates, &QToolButton::clicked, this, [this] {
     m_controller->selectElement(std::nullopt);
     showTemplates(true);
   });
-  m_undo = iconToolButton(QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
+  m_undo = iconToolButton(QuorvantaColors::current(), QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
   m_undo->setObjectName(QStringLiteral("cover-undo-button"));
   connect(m_undo, &QToolButton::clicked, this, [this] { m_controller->undo(); });
-  m_redo = iconToolButton(QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
+  m_redo = iconToolButton(QuorvantaColors::current(), QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
   m_redo->setObjectName(QStringLiteral("cover-redo-button"));
   connect(m_redo, &QToolButton::clicked, this, [this] { m_controller->redo(); });
   first->addWidget(templates);

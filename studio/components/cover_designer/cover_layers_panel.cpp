@@ -5,6 +5,8 @@
 #include "studio/components/dialogs/confirm_delete_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,7 +124,7 @@ QWidget* CoverLayersPanel::row(const CoverElement& layer, std::size_t onSurface)
 
   auto* actions = new QHBoxLayout;
   const auto button = [&](const QString& icon, const QString& tip, bool enabled, auto act) {
-    QToolButton* b = iconToolButton(icon, tip, 18, box);
+    QToolButton* b = iconToolButton(QuorvantaColors::current(), icon, tip, 18, box);
     b->setEnabled(enabled);
     connect(b, &QToolButton::clicked, this, act);
     actions->addWidget(b);

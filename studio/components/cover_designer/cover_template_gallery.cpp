@@ -6,6 +6,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -227,7 +228,7 @@ CoverTemplateGallery::CoverTemplateGallery(std::vector<IllustrationAsset> assets
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
   heading->setFont(font);
   header->addWidget(heading, 1);
-  m_close = iconToolButton(QStringLiteral("close"), QStringLiteral("Close gallery"), 18, this);
+  m_close = iconToolButton(QuorvantaColors::current(), QStringLiteral("close"), QStringLiteral("Close gallery"), 18, this);
   m_close->setObjectName(QStringLiteral("cover-template-gallery-close"));
   connect(m_close, &QToolButton::clicked, this, [this] {
     if (m_onClose) m_onClose();

@@ -4,7 +4,9 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/pdf_pages_view.h"
 #include "studio/theme/material_icons.h"
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +32,7 @@ FixedLayoutPrintCoverPreviewDialog::FixedLayoutPrintCoverPreviewDialog(const QBy
   auto* bar = new QHBoxLayout(barBox);
   bar->setContentsMargins(8, 6, 0, 6);
   bar->setSpacing(8);
-  m_back = iconToolButton(QStringLiteral("close"), QStringLiteral("Back to editor"), 22, barBox);
+  m_back = iconToolButton(QuorvantaColors::current(), QStringLiteral("close"), QStringLiteral("Back to editor"), 22, barBox);
   m_back->setObjectName(QStringLiteral("printCoverPreviewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);

@@ -8,6 +8,7 @@
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -310,7 +311,7 @@ FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const QString& title, const Q
   column->setSpacing(0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 8, 12, 8);
-  m_back = iconToolButton(QStringLiteral("close"), QStringLiteral("Back to editor"), 22, this);
+  m_back = iconToolButton(QuorvantaColors::current(), QStringLiteral("close"), QStringLiteral("Back to editor"), 22, this);
   m_back->setObjectName(QStringLiteral("previewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);

@@ -16,6 +16,7 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
@@ -485,8 +486,8 @@ TEST_F(FlowFixture, PublicationSettingsChangeOnlyTheirSixFields) {
 }
 
 TEST(ComicExportMenusTest, OfferTheThreeOutputsAndRestWhileBusy) {
-  ComicBookExportMenu exportMenu;
-  ComicBookPreviewMenu previewMenu;
+  ComicBookExportMenu exportMenu(Theme::classic());
+  ComicBookPreviewMenu previewMenu(Theme::classic());
   EXPECT_EQ(exportMenu.toolTip(), QStringLiteral("Export comic book"));
   EXPECT_EQ(previewMenu.toolTip(), QStringLiteral("Preview comic book"));
   QStringList labels;
