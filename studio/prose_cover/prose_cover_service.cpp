@@ -8,6 +8,8 @@
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/cover_designer/cover_operation_dialog.h"
 #include "studio/components/fixed_layout/fixed_layout_print_cover_preview_dialog.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QCryptographicHash>
 #include <QPointer>
@@ -266,6 +268,7 @@ QCoro::Task<void> ProseCoverService::design(QWidget* anchor, Book book) {
     input.creator = m_backend->authorName();
     input.paginationStatus = session.paginationStatus;
     input.imageLoader = m_imageLoader;
+    input.theme = QuorvantaColors::current();
     newCover = false;
     QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(caller, input);
     const std::optional<CoverComposerEditResult> result = co_await std::move(designing);

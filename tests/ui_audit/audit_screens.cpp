@@ -32,6 +32,7 @@
 #include "studio/components/settings/color_scheme_editor.h"
 #include "studio/components/settings/shared_schemes_gallery.h"
 #include "studio/collaboration/collaboration_sheets.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/settings_section/backup_folder_picker_dialog.h"
 #include "studio/settings_section/backup_schedule_editor_dialog.h"
 #include "studio/social/discussions_tab_new_post.h"
@@ -132,6 +133,7 @@ const std::vector<DialogRow>& dialogRows() {
          input.title = s.data().book.title;
          input.pageCount = 200;
          input.paginationStatus = CoverPaginationStatus{CoverPaginationStatusKind::automatic, 200};
+         input.theme = themeOf(s.ref());
          return new CoverComposerDialog(input, [] { return Uuid::mint().toString(); });
        }},
       {"CoverOperationDialog",

@@ -6,6 +6,8 @@
 #include "platform/core/errors.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 namespace qv {
 
@@ -88,6 +90,7 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.creator = record.creator;
   input.initialIssue = std::move(initialIssue);
   input.imageLoader = studio->pictureLoader();
+  input.theme = QuorvantaColors::current();
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
   if (!result || !studio->isOpen()) co_return;
