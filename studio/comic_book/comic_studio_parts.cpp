@@ -199,6 +199,7 @@ class StudioForExport : public ComicExportStudio {
     if (m_state) m_state->replaceDocument(std::move(document));
   }
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
+  Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
 
  private:
   QPointer<ComicBookStudioState> m_state;

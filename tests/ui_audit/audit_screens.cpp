@@ -281,17 +281,18 @@ const std::vector<DialogRow>& dialogRows() {
          return new FixedLayoutPrintCoverPreviewDialog(QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
        }},
       {"FixedLayoutPreviewDialog",
-       [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
-      {"PictureBookPdfPreviewDialog", [](AuditStudio&) { return new PictureBookPdfPreviewDialog(QByteArray(), true); }},
+       [](AuditStudio& s) { return comicBookPdfPreviewDialog(themeOf(s.ref()), QByteArray(), true); }},
+      {"PictureBookPdfPreviewDialog",
+       [](AuditStudio& s) { return new PictureBookPdfPreviewDialog(themeOf(s.ref()), QByteArray(), true); }},
       {"PictureBookEpubPreviewDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          auto document = std::make_shared<ComicBookExportDocument>();
          document->title = QStringLiteral("Lanterns over the Bay");
          document->trimWidthPt = 576;
          document->trimHeightPt = 720;
          document->pages.push_back(ComicBookExportPage{QStringLiteral("page-1"), QStringLiteral("#FFF8E7"), {}, {}});
          return new PictureBookEpubPreviewDialog(
-             std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
+             themeOf(s.ref()), std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
        }},
       {"FixedLayoutPublicationMetadataDialog",
        [](AuditStudio&) {

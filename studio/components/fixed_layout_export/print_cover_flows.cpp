@@ -6,7 +6,6 @@
 #include "platform/core/errors.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 namespace qv {
@@ -90,7 +89,7 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.creator = record.creator;
   input.initialIssue = std::move(initialIssue);
   input.imageLoader = studio->pictureLoader();
-  input.theme = QuorvantaColors::current();
+  input.theme = studio->theme();
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
   if (!result || !studio->isOpen()) co_return;
@@ -109,7 +108,7 @@ QCoro::Task<bool> confirmFixedLayoutPrintCoverIssues(std::shared_ptr<FixedLayout
                                                      std::vector<CoverCompositionIssue> issues, bool allowExport) {
   if (issues.empty()) co_return true;
   if (!studio->isOpen()) co_return false;
-  QCoro::Task<PrintCoverIssuesAnswer> asking = askAboutPrintCoverIssues(studio->anchor(), std::move(issues), allowExport);
+  QCoro::Task<PrintCoverIssuesAnswer> asking = askAboutPrintCoverIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
   const PrintCoverIssuesAnswer answer = co_await std::move(asking);
   if (answer.opened && studio->isOpen()) {
     QCoro::Task<void> designing = editFixedLayoutPrintCover(studio, std::move(assets), answer.opened);

@@ -19,6 +19,7 @@
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
@@ -50,6 +51,7 @@ class FakeStudio : public PictureBookOutputStudio {
  public:
   explicit FakeStudio(QWidget* window) : m_window(window) {}
   bool isOpen() const override { return open; }
+  Theme theme() const override { return Theme::classic(); }
   QWidget* anchor() const override { return open ? m_window : nullptr; }
   bool isDirty() const override { return dirty; }
   QCoro::Task<void> save() override {
