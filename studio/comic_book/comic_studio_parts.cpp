@@ -230,10 +230,10 @@ ComicExportServices studioServices(state::SharedRef ref) {
   services.files = ref->read(filePickerProvider);
   if (Clock* clock = ref->read(clockProvider)) services.now = [clock] { return clock->now(); };
   services.pictures = ref->read(avatarImageLoaderProvider);
-  services.previewPrintCover = [](QWidget* anchor, QByteArray pdf, QString fileName,
+  services.previewPrintCover = [](QWidget* anchor, Theme theme, QByteArray pdf, QString fileName,
                                   bool allowExport) -> QCoro::Task<bool> {
     QCoro::Task<std::optional<bool>> showing =
-        FixedLayoutPrintCoverPreviewDialog::show(anchor, std::move(pdf), std::move(fileName), allowExport);
+        FixedLayoutPrintCoverPreviewDialog::show(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
     const std::optional<bool> answer = co_await std::move(showing);
     co_return answer.value_or(false);
   };

@@ -304,7 +304,7 @@ QCoro::Task<void> ProseCoverService::preview(QWidget* anchor, Book book) {
   const std::optional<QByteArray> pdf = co_await std::move(rendering);
   if (!pdf || !shown()) co_return;
   QCoro::Task<std::optional<bool>> previewing =
-      FixedLayoutPrintCoverPreviewDialog::show(caller, *pdf, previewFileName(book), false);
+      FixedLayoutPrintCoverPreviewDialog::show(caller, QuorvantaColors::current(), *pdf, previewFileName(book), false);
   co_await std::move(previewing);
 }
 

@@ -277,8 +277,8 @@ const std::vector<DialogRow>& dialogRows() {
       {"ProsePrintPreviewDialog",
        [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
       {"FixedLayoutPrintCoverPreviewDialog",
-       [](AuditStudio&) {
-         return new FixedLayoutPrintCoverPreviewDialog(QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
+       [](AuditStudio& s) {
+         return new FixedLayoutPrintCoverPreviewDialog(themeOf(s.ref()), QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
        }},
       {"FixedLayoutPreviewDialog",
        [](AuditStudio& s) { return comicBookPdfPreviewDialog(themeOf(s.ref()), QByteArray(), true); }},

@@ -72,7 +72,7 @@ struct FixedLayoutOutputServices {
   std::shared_ptr<FontBytesLoader> fonts;
   std::function<Timestamp()> now;
   // The print cover's full-window preview: true when the author chose to export.
-  std::function<QCoro::Task<bool>(QWidget* anchor, QByteArray pdf, QString fileName, bool allowExport)>
+  std::function<QCoro::Task<bool>(QWidget* anchor, Theme theme, QByteArray pdf, QString fileName, bool allowExport)>
       previewPrintCover;
   // The studio's picture loader, for the artwork in the print cover designer; none in tests that do not draw it.
   QPointer<AvatarImageLoader> pictures;

@@ -55,9 +55,10 @@ std::int64_t interiorPageCount(const std::vector<Spread>& spreads) {
   return count;
 }
 
-QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, QByteArray pdf,
+QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
                                         QString fileName, bool allowExport) {
-  QCoro::Task<bool> showing = services.previewPrintCover(anchor, std::move(pdf), std::move(fileName), allowExport);
+  QCoro::Task<bool> showing =
+      services.previewPrintCover(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
   co_return co_await std::move(showing);
 }
 
@@ -154,8 +155,8 @@ QCoro::Task<void> exportFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStu
     const QByteArray pdf = co_await std::move(generating);
     const QString fileName = suggestedOutputFileName(record.title, BookRules<Document>::fallbackName()) +
                              QStringLiteral("-print-cover.pdf");
-    auto preview = [services, pdf, fileName, allowExport](QWidget* anchor) {
-      return showPrintCoverPreview(services, anchor, pdf, fileName, allowExport);
+    auto preview = [services, pdf, fileName, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return showPrintCoverPreview(services, anchor, theme, pdf, fileName, allowExport);
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
