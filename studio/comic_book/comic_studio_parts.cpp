@@ -213,12 +213,12 @@ FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
 
 // The publication settings dialog over the document's six fields: the document with what was
 // applied, none when cancelled.
-QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, ComicBookDocument document,
+QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, Theme theme, ComicBookDocument document,
                                                              std::vector<IllustrationAsset> assets,
                                                              QPointer<AvatarImageLoader> loader) {
   const FixedLayoutPublicationMetadata current = metadataOf(document);
   QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> showing =
-      FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
+      FixedLayoutPublicationMetadataDialog::show(anchor, theme, current, std::move(assets), loader.data());
   const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
   if (!edited) co_return std::nullopt;
   co_return withPublicationFields(std::move(document), *edited);
@@ -237,10 +237,10 @@ ComicExportServices studioServices(state::SharedRef ref) {
     const std::optional<bool> answer = co_await std::move(showing);
     co_return answer.value_or(false);
   };
-  services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider))](
+  services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider)), ref](
                                          QWidget* anchor, ComicBookDocument document,
                                          std::vector<IllustrationAsset> assets) {
-    return editedSettings(anchor, std::move(document), std::move(assets), loader);
+    return editedSettings(anchor, themeOf(ref), std::move(document), std::move(assets), loader);
   };
   return services;
 }

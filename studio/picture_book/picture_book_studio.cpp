@@ -124,7 +124,7 @@ QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> stud
                                                .publicationDate = document.publicationDate,
                                                .coverAssetId = document.coverAssetId};
   const std::optional<FixedLayoutPublicationMetadata> changed =
-      co_await FixedLayoutPublicationMetadataDialog::show(studio, current, studio->state().assets(), loader);
+      co_await FixedLayoutPublicationMetadataDialog::show(studio, themeOf(studio->state().ref()), current, studio->state().assets(), loader);
   if (!changed || !studio) co_return;
   studio->state()._applyPublicationSettings(changed->creator, changed->language, changed->publisher, changed->isbn,
                                             changed->publicationDate, changed->coverAssetId);

@@ -295,7 +295,7 @@ const std::vector<DialogRow>& dialogRows() {
              themeOf(s.ref()), std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
        }},
       {"FixedLayoutPublicationMetadataDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
          IllustrationAsset cover{};
          cover.originalFileName = QStringLiteral("harbour-lights-cover.png");
@@ -304,7 +304,7 @@ const std::vector<DialogRow>& dialogRows() {
          FixedLayoutPublicationMetadata metadata;
          metadata.creator = QStringLiteral("Mira Solenne");
          metadata.coverAssetId = cover.id;
-         return new FixedLayoutPublicationMetadataDialog(metadata, {cover});
+         return new FixedLayoutPublicationMetadataDialog(themeOf(s.ref()), metadata, {cover});
        }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
