@@ -137,10 +137,10 @@ const std::vector<DialogRow>& dialogRows() {
          return new CoverComposerDialog(input, [] { return Uuid::mint().toString(); });
        }},
       {"CoverOperationDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A step that fails keeps the dialog open, showing what went wrong with its two buttons (one that
          // succeeds closes it at once).
-         return new CoverOperationDialog(QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> {
+         return new CoverOperationDialog(themeOf(s.ref()), QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> {
            throw Error(QStringLiteral("The cover could not be saved: the server did not answer."));
            co_return;
          });
