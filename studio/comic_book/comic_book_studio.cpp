@@ -383,7 +383,7 @@ void LoadedComicBookStudio::resizeEvent(QResizeEvent* event) {
 
 QToolButton* LoadedComicBookStudio::addTool(QWidget* bar, const QString& icon, const QString& tooltip,
                                             std::function<void()> run) {
-  QToolButton* button = iconToolButton(icon, tooltip, 18, bar);
+  QToolButton* button = iconToolButton(themeOf(m_ref), icon, tooltip, 18, bar);
   button->setFixedSize(34, 34);
   if (run) connect(button, &QToolButton::clicked, button, std::move(run));
   static_cast<QHBoxLayout*>(bar->layout())->addWidget(button);
@@ -552,12 +552,12 @@ void ComicBookStudio::refresh() {
   auto fail = [this](const QString& text) {
     if (m_message == text) return;
     m_message = text;
-    showPart(new WorkspaceTabMessage(text, this));
+    showPart(new WorkspaceTabMessage(themeOf(m_ref), text, this));
   };
   auto spinner = [this] {
     if (!m_message.isEmpty() || !m_current) {
       m_message.clear();
-      showPart(new WorkspaceTabLoading(this));
+      showPart(new WorkspaceTabLoading(themeOf(m_ref), this));
     }
   };
   if (!document.hasValue()) {

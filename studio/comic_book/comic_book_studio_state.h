@@ -94,6 +94,7 @@ class ComicBookStudioState : public QObject, public WorkspaceDirtyAware {
 
   ComicBookStudioState(state::SharedRef ref, Clock& clock, ComicBookDocument document, ComicSpreads spreads,
                        ComicBookStudioQuestions questions, QObject* parent = nullptr);
+  const state::SharedRef& ref() const { return m_ref; }
   // Leaves the layout to the save session, which sends it now or right after the running save; with a
   // conflict open, tells the author the edits were not saved.
   ~ComicBookStudioState() override;

@@ -168,7 +168,7 @@ QWidget* makeArtPanel(ComicBookStudioState* s, QWidget* parent, std::shared_ptr<
   calls.onEditAltText = [s](const IllustrationAsset& asset) {
     startUserAction(s, QStringLiteral("saving the alt text"), s->_editIllustrationAltText(asset));
   };
-  auto* browser = new IllustrationAssetBrowser(imagesOf(s, http), std::move(calls), parent);
+  auto* browser = new IllustrationAssetBrowser(s->ref(), imagesOf(s, http), std::move(calls), parent);
   auto follow = [s, browser] { browser->setContent(s->assets(), s->uploading(), s->uploadError()); };
   QObject::connect(s, &ComicBookStudioState::changed, browser, follow);
   follow();
@@ -199,6 +199,7 @@ class StudioForExport : public ComicExportStudio {
     if (m_state) m_state->replaceDocument(std::move(document));
   }
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
+  Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
 
  private:
   QPointer<ComicBookStudioState> m_state;
@@ -212,12 +213,12 @@ FixedLayoutPublicationMetadata metadataOf(const ComicBookDocument& d) {
 
 // The publication settings dialog over the document's six fields: the document with what was
 // applied, none when cancelled.
-QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, ComicBookDocument document,
+QCoro::Task<std::optional<ComicBookDocument>> editedSettings(QWidget* anchor, Theme theme, ComicBookDocument document,
                                                              std::vector<IllustrationAsset> assets,
                                                              QPointer<AvatarImageLoader> loader) {
   const FixedLayoutPublicationMetadata current = metadataOf(document);
   QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> showing =
-      FixedLayoutPublicationMetadataDialog::show(anchor, current, std::move(assets), loader.data());
+      FixedLayoutPublicationMetadataDialog::show(anchor, theme, current, std::move(assets), loader.data());
   const std::optional<FixedLayoutPublicationMetadata> edited = co_await std::move(showing);
   if (!edited) co_return std::nullopt;
   co_return withPublicationFields(std::move(document), *edited);
@@ -229,17 +230,17 @@ ComicExportServices studioServices(state::SharedRef ref) {
   services.files = ref->read(filePickerProvider);
   if (Clock* clock = ref->read(clockProvider)) services.now = [clock] { return clock->now(); };
   services.pictures = ref->read(avatarImageLoaderProvider);
-  services.previewPrintCover = [](QWidget* anchor, QByteArray pdf, QString fileName,
+  services.previewPrintCover = [](QWidget* anchor, Theme theme, QByteArray pdf, QString fileName,
                                   bool allowExport) -> QCoro::Task<bool> {
     QCoro::Task<std::optional<bool>> showing =
-        FixedLayoutPrintCoverPreviewDialog::show(anchor, std::move(pdf), std::move(fileName), allowExport);
+        FixedLayoutPrintCoverPreviewDialog::show(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
     const std::optional<bool> answer = co_await std::move(showing);
     co_return answer.value_or(false);
   };
-  services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider))](
+  services.editPublicationSettings = [loader = QPointer<AvatarImageLoader>(ref->read(avatarImageLoaderProvider)), ref](
                                          QWidget* anchor, ComicBookDocument document,
                                          std::vector<IllustrationAsset> assets) {
-    return editedSettings(anchor, std::move(document), std::move(assets), loader);
+    return editedSettings(anchor, themeOf(ref), std::move(document), std::move(assets), loader);
   };
   return services;
 }
@@ -266,8 +267,8 @@ std::vector<QWidget*> makePublishingControls(state::SharedRef ref, ComicBookStud
   QObject::connect(cover, &QToolButton::clicked, cover, [s, studio] {
     startUserAction(s, QStringLiteral("editing the print cover"), editComicPrintCover(studio, s->assets()));
   });
-  auto* preview = new ComicBookPreviewMenu(parent);
-  auto* exporter = new ComicBookExportMenu(parent);
+  auto* preview = new ComicBookPreviewMenu(themeOf(ref), parent);
+  auto* exporter = new ComicBookExportMenu(themeOf(ref), parent);
   auto start = [s, studio, services](ComicBookExportFormat format, bool allowExport) {
     const QString doing = allowExport ? QStringLiteral("exporting the comic book") : QStringLiteral("previewing the comic book");
     switch (format) {

@@ -1,8 +1,9 @@
 #include "studio/components/quest_level_card.h"
 
 #include "studio/providers/quest_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +49,8 @@ void QuestProgressBar::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(0, 0, std::max(qreal(height()), width() * m_fraction), height()), radius, radius);
 }
 
-QuestLevelCard::QuestLevelCard(const QuestBoard& board, QWidget* parent) : QFrame(parent) {
+QuestLevelCard::QuestLevelCard(std::shared_ptr<state::Ref> ref, const QuestBoard& board, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)) {
   setObjectName(QStringLiteral("questLevelCard"));
   setMaximumWidth(720);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -94,11 +96,12 @@ QString QuestLevelCard::remainingText() const { return m_remaining->text(); }
 double QuestLevelCard::barFraction() const { return m_bar->fraction(); }
 
 void QuestLevelCard::paintEvent(QPaintEvent*) {
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-  gradient.setColorAt(0, QuorvantaColors::storm);
-  gradient.setColorAt(1, QuorvantaColors::interfaceBlue);
+  gradient.setColorAt(0, theme.storm);
+  gradient.setColorAt(1, theme.interfaceBlue);
   p.setPen(Qt::NoPen);
   p.setBrush(gradient);
   p.drawRoundedRect(rect(), 16, 16);

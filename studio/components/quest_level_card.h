@@ -10,9 +10,15 @@
 
 #include <QFrame>
 
+#include <memory>
+
 class QLabel;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class QuestProgressBar : public QWidget {
  public:
@@ -32,7 +38,7 @@ class QuestProgressBar : public QWidget {
 class QuestLevelCard : public QFrame {
   Q_OBJECT
  public:
-  explicit QuestLevelCard(const QuestBoard& board, QWidget* parent = nullptr);
+  QuestLevelCard(std::shared_ptr<state::Ref> ref, const QuestBoard& board, QWidget* parent = nullptr);
   QString titleText() const;
   QString pointsText() const;
   QString remainingText() const;
@@ -42,6 +48,7 @@ class QuestLevelCard : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QLabel* m_title;
   QLabel* m_points;
   QLabel* m_remaining;

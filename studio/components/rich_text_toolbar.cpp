@@ -3,7 +3,7 @@
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -73,13 +73,13 @@ const ButtonInfo* infoOf(const QString& key) {
 
 using namespace rich_text_toolbar;
 
-RichTextToolbar::RichTextToolbar(RichTextEditor* editor, const QStringList& keys, QWidget* parent)
+RichTextToolbar::RichTextToolbar(const Theme& theme, RichTextEditor* editor, const QStringList& keys, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_keys(keys) {
   setObjectName(QStringLiteral("richTextToolbar"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 2, 6, 2);
   row->setSpacing(2);
-  for (const QString& key : keys) _add(key);
+  for (const QString& key : keys) _add(theme, key);
   row->addStretch(1);
 }
 
@@ -88,7 +88,7 @@ QWidget* RichTextToolbar::control(const QString& key) const {
   return found == m_controls.end() ? nullptr : found->second;
 }
 
-void RichTextToolbar::_add(const QString& key) {
+void RichTextToolbar::_add(const Theme& theme, const QString& key) {
   auto* row = static_cast<QHBoxLayout*>(layout());
   RichTextEditor* editor = m_editor;
   if (key == u"|") {
@@ -136,7 +136,7 @@ void RichTextToolbar::_add(const QString& key) {
   const ButtonInfo* info = infoOf(key);
   if (!info) return;
   auto* button = new QToolButton(this);
-  button->setIcon(materialIcon(QString::fromLatin1(info->icon), QuorvantaColors::inkBlack, 18));
+  button->setIcon(materialIcon(QString::fromLatin1(info->icon), theme.inkBlack, 18));
   button->setToolTip(QString::fromLatin1(info->tip));
   button->setAccessibleName(QString::fromLatin1(info->tip));
   button->setAutoRaise(true);

@@ -17,11 +17,12 @@ class QLineEdit;
 namespace qv {
 
 class RichTextEditor;
+struct Theme;
 
 class RichTextToolbar : public QWidget {
   Q_OBJECT
  public:
-  RichTextToolbar(RichTextEditor* editor, const QStringList& keys, QWidget* parent = nullptr);
+  RichTextToolbar(const Theme& theme, RichTextEditor* editor, const QStringList& keys, QWidget* parent = nullptr);
 
   // The button or picker of a key, for tests; null when the toolbar has none.
   QWidget* control(const QString& key) const;
@@ -29,7 +30,7 @@ class RichTextToolbar : public QWidget {
   QLineEdit* linkField() const { return m_linkField; }
 
  private:
-  void _add(const QString& key);
+  void _add(const Theme& theme, const QString& key);
 
   QPointer<RichTextEditor> m_editor;
   QStringList m_keys;

@@ -1,9 +1,10 @@
 #include "studio/components/section_card.h"
 
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
+#include "studio/theme/theme.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -30,10 +31,12 @@ QLabel* wrapped(const QString& text, QWidget* parent, bool wrap = true) {
 }  // namespace
 }  // namespace section_card
 
-SectionCard::SectionCard(const QString& icon, const QString& title, const QString& description, QColor accent,
-                         const QString& actionLabel, std::function<void()> onTap, Look look, QWidget* parent)
-    : QFrame(parent), m_title(title), m_accent(accent), m_actionLabel(actionLabel), m_onTap(std::move(onTap)), m_look(look) {
+SectionCard::SectionCard(std::shared_ptr<state::Ref> ref, const QString& icon, const QString& title,
+                         const QString& description, QColor accent, const QString& actionLabel,
+                         std::function<void()> onTap, Look look, QWidget* parent)
+    : QFrame(parent), m_ref(std::move(ref)), m_title(title), m_accent(accent), m_actionLabel(actionLabel), m_onTap(std::move(onTap)), m_look(look) {
   using namespace section_card;
+  const Theme& theme = themeOf(m_ref);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(title);
@@ -58,17 +61,17 @@ SectionCard::SectionCard(const QString& icon, const QString& title, const QStrin
   wifi->setPixmap(materialIconPixmap(QStringLiteral("wifi_off"), kOfflineGrey, 14, IconStyle::filled, devicePixelRatioF()));
   badgeRow->addWidget(wifi);
   QLabel* offline = wrapped(QStringLiteral("Offline"), m_badge, false);
-  offline->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cssColor(kOfflineGrey)).arg(scaled(12)));
+  offline->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;").arg(cssColor(kOfflineGrey)).arg(theme.scaled(12)));
   badgeRow->addWidget(offline);
   m_badge->setStyleSheet(QStringLiteral("#sectionCardOfflineBadge { background: %1; border-radius: 10px; }").arg(cssColor(kOfflineGrey, 0.12)));
   m_badge->hide();
   top->addWidget(m_badge, 0, Qt::AlignTop);
   column->addLayout(top);
   QLabel* name = wrapped(title, this);
-  name->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(17)).arg(cssColor(QuorvantaColors::ink)));
+  name->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(theme.scaled(17)).arg(cssColor(theme.ink)));
   column->addWidget(name);
   QLabel* text = wrapped(description, this);
-  text->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(scaled(13)).arg(cssColor(QuorvantaColors::softInk)));
+  text->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(theme.scaled(13)).arg(cssColor(theme.softInk)));
   column->addWidget(text);
   column->addStretch(1);
   m_footer = wrapped(QString(), this, false);
@@ -79,13 +82,14 @@ SectionCard::SectionCard(const QString& icon, const QString& title, const QStrin
 
 void SectionCard::setOffline(bool offline, const QString& offlineFooter) {
   using namespace section_card;
+  const Theme& theme = themeOf(m_ref);
   m_offline = offline;
   m_badge->setVisible(offline);
   setCursor(offline ? Qt::ArrowCursor : Qt::PointingHandCursor);
   // The accent as text is darkened where it would be too faint to read on the card.
   const QColor ink = offline ? kOfflineGrey : readableOn(m_accent, kCardSurface);
   m_footer->setText(offline ? offlineFooter : m_actionLabel + QStringLiteral("  \u2192"));
-  m_footer->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(scaled(13)).arg(cssColor(ink)));
+  m_footer->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(theme.scaled(13)).arg(cssColor(ink)));
   update();
 }
 
@@ -127,6 +131,7 @@ void SectionCard::keyPressEvent(QKeyEvent* event) {
 
 void SectionCard::paintEvent(QPaintEvent*) {
   using namespace section_card;
+  const Theme& theme = themeOf(m_ref);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double lift = m_offline ? 0.0 : m_highlight;
@@ -144,14 +149,14 @@ void SectionCard::paintEvent(QPaintEvent*) {
   p.setBrush(QColor::fromRgbF(float(kCardSurface.redF() + (1 - kCardSurface.redF()) * toWhite),
                               float(kCardSurface.greenF() + (1 - kCardSurface.greenF()) * toWhite),
                               float(kCardSurface.blueF() + (1 - kCardSurface.blueF()) * toWhite)));
-  QColor border = QuorvantaColors::ink;
+  QColor border = theme.ink;
   border.setAlphaF(0.10f);
   const QColor edge = QColor::fromRgbF(float(mix(border.redF(), m_accent.redF())), float(mix(border.greenF(), m_accent.greenF())),
                                        float(mix(border.blueF(), m_accent.blueF())), float(mix(border.alphaF(), 0.8)));
   p.setPen(QPen(edge, 1 + lift * 0.5));
   p.drawRoundedRect(card, 14, 14);
   if (hasFocus()) {
-    p.setPen(QPen(activeAccentColor, 2));
+    p.setPen(QPen(theme.accent, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(-3, -3, 3, 3), 16, 16);
   }

@@ -9,10 +9,15 @@
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class SectionCard : public QFrame {
  public:
@@ -24,8 +29,9 @@ class SectionCard : public QFrame {
   };
   static constexpr int kShadow = 6;  // room around a card for its hover shadow
 
-  SectionCard(const QString& icon, const QString& title, const QString& description, QColor accent,
-              const QString& actionLabel, std::function<void()> onTap, Look look, QWidget* parent = nullptr);
+  SectionCard(std::shared_ptr<state::Ref> ref, const QString& icon, const QString& title, const QString& description,
+              QColor accent, const QString& actionLabel, std::function<void()> onTap, Look look,
+              QWidget* parent = nullptr);
 
   QString title() const { return m_title; }
   // How far the hover look has come: 0 plain, 1 hovered.
@@ -50,6 +56,7 @@ class SectionCard : public QFrame {
  private:
   void styleFooter();
 
+  std::shared_ptr<state::Ref> m_ref;
   QString m_title;
   QColor m_accent;
   QString m_actionLabel;

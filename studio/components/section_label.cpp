@@ -1,6 +1,6 @@
 #include "studio/components/section_label.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 
 namespace qv {
 
-QWidget* makeSectionLabel(const QString& text, QWidget* parent, QWidget* trailing) {
+QWidget* makeSectionLabel(const Theme& theme, const QString& text, QWidget* parent, QWidget* trailing) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("sectionLabel"));
   auto* layout = new QHBoxLayout(row);
@@ -17,7 +17,7 @@ QWidget* makeSectionLabel(const QString& text, QWidget* parent, QWidget* trailin
   auto* label = new QLabel(text.toUpper(), row);
   label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 800; letter-spacing: 1.4px;")
-                           .arg(QuorvantaColors::softInk.name()));
+                           .arg(theme.softInk.name()));
   layout->addWidget(label);
   auto* rule = new QFrame(row);
   rule->setFixedHeight(1);

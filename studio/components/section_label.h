@@ -9,6 +9,8 @@ class QWidget;
 
 namespace qv {
 
-QWidget* makeSectionLabel(const QString& text, QWidget* parent, QWidget* trailing = nullptr);
+struct Theme;
+
+QWidget* makeSectionLabel(const Theme& theme, const QString& text, QWidget* parent, QWidget* trailing = nullptr);
 
 }  // namespace qv

@@ -357,7 +357,7 @@ QWidget* DashboardSection::buildColumn(bool narrow, QWidget* parent) {
             {QStringLiteral("flag"), IconStyle::round, QStringLiteral("Active Quests"),
              _fmt(std::int64_t(board.value->entries.size())), theme.info, completedText, {}},
         },
-        narrow, new QuestLevelCard(*board.value), page));
+        narrow, new QuestLevelCard(m_ref, *board.value), page));
   }
 
   // Tasks.

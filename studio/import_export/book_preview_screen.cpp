@@ -38,7 +38,7 @@ BookPreviewScreen::BookPreviewScreen(state::SharedRef ref, Book book, Draft draf
   column->setContentsMargins(12, 8, 12, 12);
   column->setSpacing(8);
   auto* bar = new QHBoxLayout;
-  m_back = iconToolButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), 22, this);
+  m_back = iconToolButton(theme, QStringLiteral("arrow_back"), QStringLiteral("Back"), 22, this);
   m_back->setObjectName(QStringLiteral("bookPreviewBack"));
   connect(m_back, &QToolButton::clicked, this, &OverlayDialog::closeWithoutResult);
   bar->addWidget(m_back);

@@ -121,7 +121,7 @@ ImportExportSection::ImportExportSection(state::SharedRef ref, QWidget* helpButt
 
 void ImportExportSection::addCard(QLayout* flow, const QString& icon, const QString& title, const QString& description,
                                   QColor accent, const QString& actionLabel, std::function<void()> onTap) {
-  auto* card = new SectionCard(icon, title, description, accent, actionLabel, std::move(onTap), {.width = import_export_section::kCardWidth}, m_page);
+  auto* card = new SectionCard(m_ref, icon, title, description, accent, actionLabel, std::move(onTap), {.width = import_export_section::kCardWidth}, m_page);
   card->setObjectName(QStringLiteral("importExportCard"));
   const int index = int(m_cards.size());
   card->onHover = [this, index](bool on) { setHovered(index, on); };

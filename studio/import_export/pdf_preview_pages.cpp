@@ -1,9 +1,11 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/import_export/pdf_preview_pages.h"
 
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +28,7 @@ ProsePrintPreviewDialog::ProsePrintPreviewDialog(const PrintFiles& files, ProseP
   column->setSpacing(8);
 
   auto* bar = new QHBoxLayout;
-  m_back = iconToolButton(QStringLiteral("close"), QStringLiteral("Back to export settings"), 22, this);
+  m_back = iconToolButton(QuorvantaColors::current(), QStringLiteral("close"), QStringLiteral("Back to export settings"), 22, this);
   m_back->setObjectName(QStringLiteral("printPreviewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);

@@ -107,7 +107,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(8);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Mode")));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Mode")));
   auto* grid = new QGridLayout;
   grid->setSpacing(6);
   int index = 0;
@@ -127,7 +127,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_description->setStyleSheet(QStringLiteral("color: %1; font-size: small;").arg(cssColor(theme.mist, 0.7)));
   column->addWidget(m_description);
 
-  m_requestLabel = new SectionLabel(QString());
+  m_requestLabel = new SectionLabel(theme, QString());
   column->addWidget(m_requestLabel);
   m_request = new QPlainTextEdit;
   m_request->setObjectName(QStringLiteral("aiRequest"));
@@ -137,7 +137,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_request->setMaximumHeight(line * 3 + 12);
   column->addWidget(m_request);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Tone")));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Tone")));
   auto* tones = new QWidget;
   auto* flow = new FlowLayout(tones, 6);
   for (const QString& tone : aiTones()) {
@@ -166,7 +166,7 @@ AiAssistPanel::AiAssistPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   m_resultBox = new QWidget;
   auto* result = new QVBoxLayout(m_resultBox);
   result->setContentsMargins(0, 0, 0, 0);
-  result->addWidget(new SectionLabel(QStringLiteral("Result")));
+  result->addWidget(new SectionLabel(theme, QStringLiteral("Result")));
   m_resultText = plainLabel(QString(), nullptr, QStringLiteral("aiResult"));
   m_resultText->setWordWrap(true);
   m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -53,7 +53,7 @@ BlogExportPanel::BlogExportPanel(state::Ref& ref, std::shared_ptr<const Document
     startUserAction(this, QStringLiteral("copying the scene"), _copy(this, QStringLiteral("HTML"), m_html));
   });
   column->addWidget(m_copyHtml);
-  column->addWidget(new SectionLabel(QStringLiteral("Preview (Markdown)")));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Preview (Markdown)")));
   m_preview = plainLabel(QString(), nullptr, QStringLiteral("blogPreview"));
   m_preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

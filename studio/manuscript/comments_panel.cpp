@@ -183,7 +183,7 @@ CommentsPanel::CommentsPanel(state::Ref& ref, std::optional<Uuid> sceneId,
   outer->addLayout(addRow);
 
   auto* header = new QHBoxLayout;
-  header->addWidget(new SectionLabel(QStringLiteral("Comments")));
+  header->addWidget(new SectionLabel(theme, QStringLiteral("Comments")));
   header->addStretch(1);
   m_toggle = new QPushButton(QStringLiteral("Show Resolved"));
   m_toggle->setObjectName(QStringLiteral("toggleResolved"));
@@ -400,7 +400,7 @@ void CommentThreadView::rebuildContent() {
   const SceneComment& c = m_data.comment;
   const bool resolved = c.resolvedAt.has_value();
   // A resolved thread is drawn muted.
-  _cardDecoration(this);
+  _cardDecoration(themeOf(m_panel->m_ref), this);
   if (resolved) {
     setStyleSheet(QStringLiteral("QFrame#commentThread { background: %1; border: 1px solid %2; border-radius: 18px; }")
                       .arg(cssColor(theme.interfaceSecondary, 0.5), cssColor(QColor(Qt::white), 0.04)));

@@ -235,7 +235,7 @@ QCoro::Task<void> SpellcheckPanel::_remember(QPointer<SpellcheckPanel> self, QSt
 SpellErrorCard::SpellErrorCard(state::Ref& ref, QWidget* parent) : QFrame(parent), m_ref(ref.shared_from_this()) {
   const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("spellErrorCard"));
-  _cardDecoration(this);
+  _cardDecoration(themeOf(m_ref), this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/manuscript/style_panel.h"
 
 #include "studio/components/busy_ring.h"
@@ -210,7 +211,7 @@ void StylePanel::rebuild() {
 
   const auto pills = [&](const QString& title, const std::vector<WordFrequency>& list, bool countAlways) {
     if (list.empty()) return;
-    column->addWidget(new SectionLabel(title));
+    column->addWidget(new SectionLabel(QuorvantaColors::current(), title));
     auto* host = new QWidget;
     auto* flow = new FlowLayout(host, 6);
     for (const WordFrequency& w : list) {
@@ -226,7 +227,7 @@ void StylePanel::rebuild() {
   pills(QStringLiteral("Overused words"), s.overusedWords, true);
   pills(QStringLiteral("Adverbs"), s.topAdverbs, false);
   if (!s.longSentences.isEmpty()) {
-    column->addWidget(new SectionLabel(QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) +
+    column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Long sentences (") + QString::number(s.longSentences.size()) +
                                        QLatin1Char(')')));
     for (const QString& sentence : s.longSentences)
       column->addWidget(new style_panel::SentenceLabel(sentence, [this, sentence] { _jumpTo(sentence); }));

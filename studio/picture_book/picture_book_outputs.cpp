@@ -11,6 +11,7 @@
 #include "studio/components/fixed_layout_export/print_cover_flows.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/picture_book/picture_book_studio_state.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/theme.h"
 
@@ -55,6 +56,7 @@ class StudioForOutputs : public PictureBookOutputStudio {
     if (m_state) m_state->_selectPreflightIssue(issue);
   }
   AvatarImageLoader* pictureLoader() const override { return m_pictures; }
+  Theme theme() const override { return m_state ? themeOf(m_state->ref()) : Theme::classic(); }
 
  private:
   QPointer<PictureBookStudioState> m_state;
@@ -87,7 +89,7 @@ QCoro::Task<bool> confirmIssues(std::shared_ptr<PictureBookOutputStudio> studio,
   if (issues.empty()) co_return true;
   if (!studio->isOpen()) co_return false;
   QCoro::Task<PictureBookIssuesAnswer> asking =
-      askAboutPictureBookIssues(studio->anchor(), std::move(issues), allowExport, epub);
+      askAboutPictureBookIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport, epub);
   const PictureBookIssuesAnswer answer = co_await std::move(asking);
   if (answer.selected) {
     if (studio->isOpen()) studio->selectPreflightIssue(*answer.selected);
@@ -154,8 +156,8 @@ QCoro::Task<void> exportPictureBookPdf(std::shared_ptr<PictureBookOutputStudio> 
     const QString fileName = fileNameFor(sources->document, QStringLiteral(".pdf"));
     QCoro::Task<QByteArray> generating = PictureBookPdfGenerator::generate(*sources, services.fonts, cropMarks);
     const QByteArray pdf = co_await std::move(generating);
-    auto preview = [pdf, allowExport](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, new PictureBookPdfPreviewDialog(pdf, allowExport));
+    auto preview = [pdf, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return FixedLayoutPreviewDialog::show(anchor, new PictureBookPdfPreviewDialog(theme, pdf, allowExport));
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
@@ -191,8 +193,8 @@ QCoro::Task<void> exportPictureBookEpub(std::shared_ptr<PictureBookOutputStudio>
     });
     std::shared_ptr<const FixedLayoutPagePainter> painter = co_await std::move(preparing);
     const QString fileName = fileNameFor(sources->document, QStringLiteral(".epub"));
-    auto preview = [painter, allowExport](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, new PictureBookEpubPreviewDialog(painter, allowExport));
+    auto preview = [painter, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return FixedLayoutPreviewDialog::show(anchor, new PictureBookEpubPreviewDialog(theme, painter, allowExport));
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
@@ -217,7 +219,7 @@ QCoro::Task<void> showPictureBookAudit(std::shared_ptr<PictureBookOutputStudio> 
       onWorkerThread([sources] { return PictureBookAccessibilityAudit::run(*sources); });
   PictureBookAccessibilityAuditResult result = co_await std::move(auditing);
   if (!studio->isOpen()) co_return;
-  QCoro::Task<void> showing = showPictureBookAccessibilityAudit(studio->anchor(), std::move(result));
+  QCoro::Task<void> showing = showPictureBookAccessibilityAudit(studio->anchor(), studio->theme(), std::move(result));
   co_await std::move(showing);
 }
 
@@ -225,7 +227,7 @@ QCoro::Task<void> showPictureBookAudit(std::shared_ptr<PictureBookOutputStudio> 
 
 PictureBookOutputMenu::PictureBookOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon,
                                              bool ringWhenBusy, const QStringList& labels, QWidget* parent)
-    : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 18, parent) {
+    : FixedLayoutOutputMenu(theme, tooltip, icon, ringWhenBusy, labels, 18, parent) {
   setFixedSize(34, 34);
   setIconSize(QSize(18, 18));
   // Entries 48 high, their icons in the primary colour.

@@ -125,7 +125,7 @@ QCoro::Task<void> editPublicationSettings(QPointer<LoadedPictureBookStudio> stud
                                                .publicationDate = document.publicationDate,
                                                .coverAssetId = document.coverAssetId};
   const std::optional<FixedLayoutPublicationMetadata> changed =
-      co_await FixedLayoutPublicationMetadataDialog::show(studio, current, studio->state().assets(), loader);
+      co_await FixedLayoutPublicationMetadataDialog::show(studio, themeOf(studio->state().ref()), current, studio->state().assets(), loader);
   if (!changed || !studio) co_return;
   studio->state()._applyPublicationSettings(changed->creator, changed->language, changed->publisher, changed->isbn,
                                             changed->publicationDate, changed->coverAssetId);
@@ -381,7 +381,7 @@ LoadedPictureBookStudio::LoadedPictureBookStudio(state::Ref& ref, PictureBookDoc
   browsing.onGenerateAllPages = [this, shared] {
     startUserAction(this, QStringLiteral("generating the illustrations"), generateAllPages(this, shared, m_images));
   };
-  m_browser = new IllustrationAssetBrowser(m_images, std::move(browsing), this);
+  m_browser = new IllustrationAssetBrowser(shared, m_images, std::move(browsing), this);
   m_tools = new EditorRightToolbar(
       ref,
       {{QStringLiteral("goals"), QStringLiteral("Goals & Insights"), QStringLiteral("insights"),
@@ -508,22 +508,22 @@ void PictureBookStudio::refresh() {
   }
   auto fail = [this](const QString& text) {
     m_message = text;
-    showPart(new WorkspaceTabMessage(text, this));
+    showPart(new WorkspaceTabMessage(themeOf(m_ref), text, this));
   };
   if (!document.hasValue()) {
     if (document.hasError()) return fail(QStringLiteral("Could not load the book: ") + errorText(document.error));
     m_message.clear();
-    return showPart(new WorkspaceTabLoading(this));
+    return showPart(new WorkspaceTabLoading(themeOf(m_ref), this));
   }
   if (!*document.value) return fail(QStringLiteral("This picture book no longer exists."));
   if (!spreads.hasValue()) {
     if (spreads.hasError()) return fail(QStringLiteral("Could not load the pages: ") + errorText(spreads.error));
-    return showPart(new WorkspaceTabLoading(this));
+    return showPart(new WorkspaceTabLoading(themeOf(m_ref), this));
   }
   const auto& assets = m_watcher->watch(pictureBookAssetsProvider((*document.value)->projectId));
   if (!assets.hasValue()) {
     if (assets.hasError()) return fail(QStringLiteral("Could not load illustrations: ") + errorText(assets.error));
-    return showPart(new WorkspaceTabLoading(this));
+    return showPart(new WorkspaceTabLoading(themeOf(m_ref), this));
   }
   m_message.clear();
   m_loaded = new LoadedPictureBookStudio(*m_ref, **document.value, *spreads.value, *assets.value, m_tabId, m_editors, this);

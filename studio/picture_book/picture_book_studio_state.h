@@ -75,6 +75,7 @@ class PictureBookStudioState : public QObject, public WorkspaceDirtyAware {
   PictureBookStudioState(state::SharedRef ref, Clock& clock, PictureBookDocument document, PictureBookSpreads spreads,
                          PictureBookPageSelection* pageSelection, PictureBookStudioQuestions questions,
                          QObject* parent = nullptr);
+  const state::SharedRef& ref() const { return m_ref; }
   // With unsaved edits, saves once more in the background: after a save that still runs (claiming the
   // version it returns), or at once; with a conflict open, tells the author the edits were not saved.
   ~PictureBookStudioState() override;

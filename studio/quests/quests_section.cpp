@@ -364,7 +364,7 @@ QWidget* QuestsSection::questsContent(const QuestBoard& board, bool narrow) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setSpacing(12);
-  column->addWidget(new QuestLevelCard(board, content));
+  column->addWidget(new QuestLevelCard(m_ref, board, content));
   for (const QuestCadence cadence : {QuestCadence::daily, QuestCadence::weekly, QuestCadence::monthly}) {
     std::vector<const QuestBoardEntry*> entries;
     for (const QuestBoardEntry& e : board.entries)

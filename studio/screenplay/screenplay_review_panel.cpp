@@ -140,7 +140,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   m_comment->setMinimumHeight(line * 2 + 12);
   m_comment->setMaximumHeight(line * 4 + 12);
   commentRow->addWidget(m_comment, 1);
-  m_send = iconToolButton(QStringLiteral("send"), QStringLiteral("Add comment"), 18, this);
+  m_send = iconToolButton(theme, QStringLiteral("send"), QStringLiteral("Add comment"), 18, this);
   connect(m_send, &QToolButton::clicked, this, &ScreenplayReviewPanel::addComment);
   commentRow->addWidget(m_send, 0, Qt::AlignBottom);
   column->addLayout(commentRow);
@@ -151,12 +151,12 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   m_snapshotName->setAccessibleName(QStringLiteral("Snapshot name"));
   m_snapshotName->setPlaceholderText(QStringLiteral("Snapshot name"));
   snapshotRow->addWidget(m_snapshotName, 1);
-  m_snapshot = iconToolButton(QStringLiteral("save"), QStringLiteral("Create snapshot"), 18, this);
+  m_snapshot = iconToolButton(theme, QStringLiteral("save"), QStringLiteral("Create snapshot"), 18, this);
   connect(m_snapshot, &QToolButton::clicked, this, &ScreenplayReviewPanel::createSnapshot);
   snapshotRow->addWidget(m_snapshot);
   column->addLayout(snapshotRow);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Comments"), this));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Comments"), this));
   m_commentsBusy = new BusyRing(theme.accent, 20, 2.0, this);
   column->addWidget(m_commentsBusy, 0, Qt::AlignHCenter);
   m_commentsMessage = plainLabel(QString(), this, QStringLiteral("reviewCommentsMessage"));
@@ -176,7 +176,7 @@ ScreenplayReviewPanel::ScreenplayReviewPanel(state::Ref& ref, Uuid projectId, Uu
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
-  column->addWidget(new SectionLabel(QStringLiteral("Version history"), this));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Version history"), this));
   auto* history = new QWidget(this);
   history->setFixedHeight(100);
   auto* historyColumn = new QVBoxLayout(history);
@@ -384,12 +384,12 @@ ReviewThreadRow::ReviewThreadRow(const Theme& theme, const CreativeReviewThread&
   if (thread.parentId) return;  // a reply is neither replied to nor resolved on its own
 
   QPointer<ScreenplayReviewPanel> owner(panel);
-  auto* reply = iconToolButton(QStringLiteral("reply"), QStringLiteral("Reply"), 18, this);
+  auto* reply = iconToolButton(QuorvantaColors::current(), QStringLiteral("reply"), QStringLiteral("Reply"), 18, this);
   connect(reply, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->replyTo(thread);
   });
   const bool resolved = thread.resolvedAt.has_value();
-  auto* resolve = iconToolButton(resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
+  auto* resolve = iconToolButton(QuorvantaColors::current(), resolved ? QStringLiteral("replay") : QStringLiteral("check_circle"),
                              resolved ? QStringLiteral("Reopen") : QStringLiteral("Resolve"), 18, this);
   connect(resolve, &QToolButton::clicked, this, [owner, thread] {
     if (owner) owner->toggleResolved(thread);

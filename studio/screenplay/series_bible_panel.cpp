@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/screenplay/series_bible_panel.h"
 
 #include "platform/async/user_action.h"
@@ -105,14 +106,14 @@ SeriesBiblePanel::SeriesBiblePanel(std::shared_ptr<state::Ref> ref, Uuid project
   m_error->hide();
   column->addWidget(m_error);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Bible entries"), body));
+  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Bible entries"), body));
   m_empty = plainLabel(QStringLiteral("No entries yet."), body);
   column->addWidget(m_empty);
   m_cards = new QVBoxLayout;
   m_cards->setSpacing(6);
   column->addLayout(m_cards);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Add entry"), body));
+  column->addWidget(new SectionLabel(QuorvantaColors::current(), QStringLiteral("Add entry"), body));
   m_kind = new QComboBox(body);
   m_kind->setObjectName(QStringLiteral("bible-kind"));
   m_kind->setAccessibleName(QStringLiteral("Kind"));

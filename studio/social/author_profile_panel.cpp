@@ -226,14 +226,14 @@ void _AuthorDetailPanel::_buildProfile() {
 
   if (p.bio && !p.bio->isEmpty()) {
     column->addSpacing(8);
-    column->addWidget(makeSectionLabel(QStringLiteral("About"), page));
+    column->addWidget(makeSectionLabel(themeOf(m_ref), QStringLiteral("About"), page));
     auto* bio = plainLabel(*p.bio, QStringLiteral("profileBio"), page);
     bio->setStyleSheet(QStringLiteral("line-height: 150%;"));
     column->addWidget(bio);
   }
   if (p.publishedWorks && !p.publishedWorks->empty()) {
     column->addSpacing(8);
-    column->addWidget(makeSectionLabel(QStringLiteral("Published Works"), page));
+    column->addWidget(makeSectionLabel(themeOf(m_ref), QStringLiteral("Published Works"), page));
     for (const PublishedWork& work : *p.publishedWorks) {
       auto* card = new QFrame(page);
       card->setObjectName(QStringLiteral("workCard"));
@@ -260,7 +260,7 @@ void _AuthorDetailPanel::_buildProfile() {
         const QString address = *work.purchaseUrl;
         auto* buy = new QPushButton(QStringLiteral("Buy"), card);
         buy->setObjectName(QStringLiteral("buyButton"));
-        styleOutlinedButton(buy);
+        styleOutlinedButton(themeOf(m_ref), buy);
         connect(buy, &QPushButton::clicked, this, [this, address] { openExternalLink(m_opener, address); });
         cardRow->addWidget(buy, 0, Qt::AlignTop);
       }

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/social/blog_tab.h"
 
 #include "client/protocol/definitions/author_profile.h"
@@ -71,7 +72,7 @@ QPlainTextEdit* twoLineField(const QString& hint, QWidget* parent) {
   auto* field = new QPlainTextEdit(parent);
   field->setPlaceholderText(hint);
   field->setTabChangesFocus(true);
-  styleTextArea(field);
+  styleTextArea(QuorvantaColors::current(), field);
   const int line = field->fontMetrics().lineSpacing();
   field->setFixedHeight(2 * line + 18);
   return field;
@@ -205,7 +206,7 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
   m_save = busyCapableButton(QStringLiteral("Save Settings"), &m_saveRing, page);
   m_save->setObjectName(QStringLiteral("saveSettingsButton"));
   connect(m_save, &QPushButton::clicked, this, [this] { saveSettings(); });
-  column->addWidget(makeSectionLabel(QStringLiteral("Blog Settings"), page, m_save));
+  column->addWidget(makeSectionLabel(themeOf(m_ref), QStringLiteral("Blog Settings"), page, m_save));
 
   auto* card = new QFrame(page);
   card->setObjectName(QStringLiteral("blogSettingsCard"));
@@ -259,7 +260,7 @@ _BlogManagementView::_BlogManagementView(state::Ref& ref, Blog blog, QWidget* pa
     startUserAction(this, QStringLiteral("creating post"), _newPost(QPointer<_BlogManagementView>(this), *m_ref, m_blog.id));
   });
   column->addSpacing(8);
-  column->addWidget(makeSectionLabel(QStringLiteral("Posts"), page, m_newPost));
+  column->addWidget(makeSectionLabel(themeOf(m_ref), QStringLiteral("Posts"), page, m_newPost));
   m_posts = new QWidget(page);
   m_posts->setObjectName(QStringLiteral("blogPostsArea"));
   m_postsLayout = new QVBoxLayout(m_posts);

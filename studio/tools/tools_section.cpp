@@ -114,7 +114,7 @@ ToolsSection::ToolsSection(state::SharedRef ref, QWidget* helpButton, QWidget* p
   };
   for (const auto& t : tools) {
     const QString name = t.title;
-    auto* card = new SectionCard(QString::fromLatin1(t.icon), name, QString::fromUtf8(t.description), t.accent,
+    auto* card = new SectionCard(m_ref, QString::fromLatin1(t.icon), name, QString::fromUtf8(t.description), t.accent,
                                  QStringLiteral("Open tool"), [this, name] { _handleToolTap(name); },
                                  {.width = kCardWidth, .tileSize = 48, .iconSize = 26, .whiteWhenLifted = true}, holder);
     card->setObjectName(QStringLiteral("toolCard"));

@@ -8,6 +8,7 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/workspace/workspace_controller.h"
 
 #include <QVBoxLayout>
@@ -184,15 +185,15 @@ void ReloadableTabContent::evaluate() {
   m_phase = phase;
   QWidget* next = nullptr;
   switch (phase) {
-    case Phase::loading: next = new WorkspaceTabLoading(this); break;
-    case Phase::missing: next = new WorkspaceTabMessage(missing, this); break;
+    case Phase::loading: next = new WorkspaceTabLoading(themeOf(m_ref), this); break;
+    case Phase::missing: next = new WorkspaceTabMessage(themeOf(m_ref), missing, this); break;
     default: {
       const auto builders = m_ref->read(workspaceTabContentBuildersProvider);
       const WorkspaceTabContentBuilder* builder = builders ? builders->find(m_tab.kind) : nullptr;
       if (builder) m_content = (*builder)(context(), this);
       next = m_content.widget;
       if (!next) {
-        next = new WorkspaceTabMessage(
+        next = new WorkspaceTabMessage(themeOf(m_ref),
             QStringLiteral("This editor comes in a later version of Quorvanta Studio."), this);
         next->setObjectName(QStringLiteral("workspaceTabPlaceholder"));
       }

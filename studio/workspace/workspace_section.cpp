@@ -53,7 +53,7 @@ QString interfaceBlueCss(const Theme& theme) { return theme.interfaceBlue.name()
 QWidget* buildTree(state::Ref& ref, QWidget* parent) {
   const auto builder = ref.read(workspaceTreeBuilderProvider);
   if (QWidget* tree = builder ? builder(ref, parent) : nullptr) return tree;
-  auto* placeholder = new WorkspaceTabMessage(QStringLiteral("The project tree comes in a later version of Quorvanta Studio."), parent);
+  auto* placeholder = new WorkspaceTabMessage(themeOf(ref), QStringLiteral("The project tree comes in a later version of Quorvanta Studio."), parent);
   placeholder->setObjectName(QStringLiteral("workspaceTreePlaceholder"));
   return placeholder;
 }
@@ -192,7 +192,7 @@ void WorkspaceSection::render() {
       if (m_sharedView) m_sharedView->deleteLater();
       const auto builder = m_ref->read(sharedBookViewBuilderProvider);
       QWidget* view = builder ? builder(*m_ref, *shared, m_sharedHolder) : nullptr;
-      if (!view) view = new WorkspaceTabMessage(QStringLiteral("Shared books open here in a later version of Quorvanta Studio."), m_sharedHolder);
+      if (!view) view = new WorkspaceTabMessage(themeOf(m_ref), QStringLiteral("Shared books open here in a later version of Quorvanta Studio."), m_sharedHolder);
       m_sharedHolder->layout()->addWidget(view);
       m_sharedView = view;
       m_sharedKey = key;

@@ -167,7 +167,7 @@ StatCard::StatCard(std::shared_ptr<state::Ref> ref, const QString& title, QWidge
     : QFrame(parent), m_ref(std::move(ref)) {
   using namespace goals_panel_detail;
   setObjectName(QStringLiteral("statCard"));
-  _cardDecoration(this);
+  _cardDecoration(themeOf(m_ref), this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(4);
@@ -232,7 +232,7 @@ DeadlineCard::DeadlineCard(state::Ref& ref, QWidget* parent) : QWidget(parent), 
 
   auto* summary = new QFrame(this);
   summary->setObjectName(QStringLiteral("deadlineSummary"));
-  _cardDecoration(summary);
+  _cardDecoration(themeOf(m_ref), summary);
   m_summary = summary;
   auto* inner = new QVBoxLayout(summary);
   inner->setContentsMargins(16, 12, 10, 12);
@@ -363,7 +363,7 @@ SprintCard::SprintCard(state::Ref& ref, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("sprintCardFrame"));
-  _cardDecoration(card);
+  _cardDecoration(themeOf(m_ref), card);
   outer->addWidget(card);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 12, 16, 12);
@@ -532,22 +532,22 @@ GoalsPanel::GoalsPanel(state::Ref& ref, std::optional<Chapter> chapter, QWidget*
   column->addWidget(m_todaySpinner, 0, Qt::AlignHCenter);
   m_today = new StatCard(m_ref, QStringLiteral("Today"), body);
   m_today->setObjectName(QStringLiteral("todayCard"));
-  _cardDecoration(m_today);
+  _cardDecoration(theme, m_today);
   column->addWidget(m_today);
   m_manuscriptSpinner = new BusyRing(theme.accent, 24, 2.5, body);
   column->addWidget(m_manuscriptSpinner, 0, Qt::AlignHCenter);
   m_manuscript = new StatCard(m_ref, QStringLiteral("Manuscript"), body);
   m_manuscript->setObjectName(QStringLiteral("manuscriptCard"));
-  _cardDecoration(m_manuscript);
+  _cardDecoration(theme, m_manuscript);
   column->addWidget(m_manuscript);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Deadline"), body));
+  column->addWidget(new SectionLabel(themeOf(m_ref), QStringLiteral("Deadline"), body));
   m_deadline = new DeadlineCard(ref, body);
   column->addWidget(m_deadline);
-  column->addWidget(new SectionLabel(QStringLiteral("Writing Sprint"), body));
+  column->addWidget(new SectionLabel(themeOf(m_ref), QStringLiteral("Writing Sprint"), body));
   m_sprint = new SprintCard(ref, body);
   column->addWidget(m_sprint);
-  column->addWidget(new SectionLabel(QStringLiteral("Chapter Stats"), body));
+  column->addWidget(new SectionLabel(themeOf(m_ref), QStringLiteral("Chapter Stats"), body));
   auto metricRow = [&](const QString& label, QLabel*& value) {
     auto* row = new QFrame(body);
     row->setObjectName(QStringLiteral("metricRow"));

@@ -118,7 +118,7 @@ void QuestTrackerPanel::render() {
   levelColumn->addWidget(questBar(questBarFill(data.questPoints, data.nextLevelAt), level));
   column->addWidget(level);
 
-  column->addWidget(new SectionLabel(QStringLiteral("IN PROGRESS"), body));
+  column->addWidget(new SectionLabel(themeOf(m_watcher->ref()), QStringLiteral("IN PROGRESS"), body));
   const auto open = openQuestEntries(data);
   if (open.empty()) {
     auto* done = plainLabel(QStringLiteral("All caught up — great work! New quests refresh each day, week and month."), body,

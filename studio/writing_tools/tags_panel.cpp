@@ -64,10 +64,10 @@ TagsPanel::TagsPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* pare
   column->setSpacing(10);
   scroll->setWidget(body);
 
-  column->addWidget(new SectionLabel(QStringLiteral("Linked Tags"), body));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Linked Tags"), body));
   m_linkedSlot = new QVBoxLayout;
   column->addLayout(m_linkedSlot);
-  column->addWidget(new SectionLabel(QStringLiteral("Add Tag"), body));
+  column->addWidget(new SectionLabel(theme, QStringLiteral("Add Tag"), body));
   auto* fieldRow = new QHBoxLayout;
   m_name = new QLineEdit(body);
   m_name->setObjectName(QStringLiteral("tagNameField"));
@@ -90,7 +90,7 @@ TagsPanel::TagsPanel(state::Ref& ref, std::optional<Uuid> sceneId, QWidget* pare
   m_projectSection = new QWidget(body);
   auto* projectColumn = new QVBoxLayout(m_projectSection);
   projectColumn->setContentsMargins(0, 0, 0, 0);
-  projectColumn->addWidget(new SectionLabel(QStringLiteral("Existing Project Tags"), m_projectSection));
+  projectColumn->addWidget(new SectionLabel(theme, QStringLiteral("Existing Project Tags"), m_projectSection));
   m_projectSlot = new QVBoxLayout;
   projectColumn->addLayout(m_projectSlot);
   column->addWidget(m_projectSection);

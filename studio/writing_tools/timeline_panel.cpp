@@ -100,7 +100,7 @@ void TimelinePanel::render() {
   for (const auto& [event, timeline] : *events.value) {
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("timelineCard%1").arg(index++));
-    _cardDecoration(card);
+    _cardDecoration(theme, card);
     card->setProperty("timelineCard", true);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(14, 12, 14, 12);

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/writing_tools/world_nodes_panel.h"
 
 #include "platform/async/clock.h"
@@ -100,7 +101,7 @@ QString world_nodes_panel_detail::cardTypeIcon(WorldNodeType type) {
 WorldNodeCard::WorldNodeCard(const Theme& theme, const WorldNode& node, bool highlighted, QWidget* parent, Clock* clock)
     : QFrame(parent),
       m_look(std::make_unique<LookTransition>(clock, std::chrono::milliseconds(250),
-                                              [this] { _cardDecorationBetween(this, m_look->share()); })) {
+                                              [this] { _cardDecorationBetween(QuorvantaColors::current(), this, m_look->share()); })) {
   using namespace world_nodes_panel_detail;
   setObjectName(QStringLiteral("worldNodeCard"));
   setProperty("nodeName", node.name);

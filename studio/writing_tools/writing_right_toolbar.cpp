@@ -658,7 +658,7 @@ void WritingRightToolbar::_refreshPanel() {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(1, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new PanelHeader(QString(), [this] { closePanel(); }, frame);
+    m_header = new PanelHeader(themeOf(m_ref), QString(), [this] { closePanel(); }, frame);
     column->addWidget(m_header);
     m_panelFrame = frame;
     m_host->setContent(frame);

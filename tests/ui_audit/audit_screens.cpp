@@ -135,13 +135,14 @@ const std::vector<DialogRow>& dialogRows() {
          input.title = s.data().book.title;
          input.pageCount = 200;
          input.paginationStatus = CoverPaginationStatus{CoverPaginationStatusKind::automatic, 200};
+         input.theme = themeOf(s.ref());
          return new CoverComposerDialog(input, [] { return Uuid::mint().toString(); });
        }},
       {"CoverOperationDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A step that fails keeps the dialog open, showing what went wrong with its two buttons (one that
          // succeeds closes it at once).
-         return new CoverOperationDialog(QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> {
+         return new CoverOperationDialog(themeOf(s.ref()), QStringLiteral("Saving Cover"), []() -> QCoro::Task<void> {
            throw Error(QStringLiteral("The cover could not be saved: the server did not answer."));
            co_return;
          });
@@ -278,24 +279,25 @@ const std::vector<DialogRow>& dialogRows() {
       {"ProsePrintPreviewDialog",
        [](AuditStudio&) { return new ProsePrintPreviewDialog(PrintFiles{}, ProsePrintTarget::completePackage); }},
       {"FixedLayoutPrintCoverPreviewDialog",
-       [](AuditStudio&) {
-         return new FixedLayoutPrintCoverPreviewDialog(QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
+       [](AuditStudio& s) {
+         return new FixedLayoutPrintCoverPreviewDialog(themeOf(s.ref()), QByteArray(), QStringLiteral("Harbour Lights-print-cover.pdf"), true);
        }},
       {"FixedLayoutPreviewDialog",
-       [](AuditStudio&) { return comicBookPdfPreviewDialog(QByteArray(), true); }},
-      {"PictureBookPdfPreviewDialog", [](AuditStudio&) { return new PictureBookPdfPreviewDialog(QByteArray(), true); }},
+       [](AuditStudio& s) { return comicBookPdfPreviewDialog(themeOf(s.ref()), QByteArray(), true); }},
+      {"PictureBookPdfPreviewDialog",
+       [](AuditStudio& s) { return new PictureBookPdfPreviewDialog(themeOf(s.ref()), QByteArray(), true); }},
       {"PictureBookEpubPreviewDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          auto document = std::make_shared<ComicBookExportDocument>();
          document->title = QStringLiteral("Lanterns over the Bay");
          document->trimWidthPt = 576;
          document->trimHeightPt = 720;
          document->pages.push_back(ComicBookExportPage{QStringLiteral("page-1"), QStringLiteral("#FFF8E7"), {}, {}});
          return new PictureBookEpubPreviewDialog(
-             std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
+             themeOf(s.ref()), std::make_shared<const FixedLayoutPagePainter>(document, ComicBookEpubGenerator::_prepareAssets({})), true);
        }},
       {"FixedLayoutPublicationMetadataDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A chosen cover whose alt text is missing, so the card shows its warning line.
          IllustrationAsset cover{};
          cover.originalFileName = QStringLiteral("harbour-lights-cover.png");
@@ -304,7 +306,7 @@ const std::vector<DialogRow>& dialogRows() {
          FixedLayoutPublicationMetadata metadata;
          metadata.creator = QStringLiteral("Mira Solenne");
          metadata.coverAssetId = cover.id;
-         return new FixedLayoutPublicationMetadataDialog(metadata, {cover});
+         return new FixedLayoutPublicationMetadataDialog(themeOf(s.ref()), metadata, {cover});
        }},
       {"DocumentationDialog", [](AuditStudio&) { return new DocumentationDialog(false); }},
       {"HelpTopicDialog", [](AuditStudio&) { return new HelpTopicDialog(helpTopics().front(), false); }},
@@ -367,12 +369,12 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio& s) { return new CoverBookChooserSheet(themeOf(s.ref()), {s.data().book, s.data().book}, true); }},
       {"StoryAssistSourceDialog", [](AuditStudio&) { return new StoryAssistSourceDialog(true); }},
       {"StoryAssistReviewDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          // A comic page with more panels than fit, so the summary shows its warning chip.
          QString script = QStringLiteral("[PAGE 1]\n[PANEL 1]\nMara: We sail at dawn.\n// The harbour at dusk");
          for (int i = 2; i <= 7; ++i) script += QStringLiteral("\n[PANEL %1]\nThe tide turns.").arg(i);
          const QString digest = StorySourceModel::computeContentDigest(script);
-         return new StoryAssistReviewDialog({}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
+         return new StoryAssistReviewDialog(s.ref().shared_from_this(), {}, {}, StoryAssistProvider::_buildProposal(QStringLiteral("comic"), PageSizeMetrics{477, 738, 36}, 0, {}, digest, script),
                                             StorySourceModel{QStringLiteral("Harbour Lights"), QStringLiteral("comic"), script, digest});
        }},
       {"NewCustomPageDialog",
@@ -411,7 +413,7 @@ const std::vector<DialogRow>& dialogRows() {
        [](AuditStudio&) {
          return BeatDetailsDialog::make(QStringLiteral("Midpoint"), QStringLiteral("Ottilie finds the second ledger."));
        }},
-      {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(clientOf(s.ref())); }},
+      {"BugReportsDialog", [](AuditStudio& s) { return new BugReportsDialog(s.ref()); }},
       {"EditSeasonDialog",
        [](AuditStudio& s) { return new EditSeasonDialog(s.ref(), s.data().project.id, season(s)); }},
       {"NewEpisodeDialog",

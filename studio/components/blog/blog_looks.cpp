@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 namespace qv {
 
@@ -30,8 +30,8 @@ void showButtonBusy(QPushButton* button, QWidget* ring, const QString& label, bo
   if (busy) ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
 }
 
-void styleOutlinedButton(QPushButton* button) {
-  const QColor primary = accentInk(activeAccentColor);
+void styleOutlinedButton(const Theme& theme, QPushButton* button) {
+  const QColor primary = accentInk(theme.accent);
   button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
                                        " border-radius: 8px; padding: 5px 14px; font-weight: 600; }"
                                        " QPushButton:hover { background: %2; }"
@@ -39,11 +39,11 @@ void styleOutlinedButton(QPushButton* button) {
                             .arg(primary.name(), cssColor(primary, 0.08), cssColor(primary, 0.4)));
 }
 
-void styleTextArea(QPlainTextEdit* area) {
+void styleTextArea(const Theme& theme, QPlainTextEdit* area) {
   area->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F7F7FC; border: 1px solid rgba(0,0,0,0.12);"
                                      " border-radius: 8px; padding: 4px 8px; }"
                                      " QPlainTextEdit:focus { border-color: %1; }")
-                          .arg(activeAccentColor.name()));
+                          .arg(theme.accent.name()));
 }
 
 }  // namespace qv

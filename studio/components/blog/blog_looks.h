@@ -12,14 +12,16 @@ class QWidget;
 
 namespace qv {
 
+struct Theme;
+
 // "Published" in green or "Draft" in orange.
 void styleBlogStatusChip(QLabel* chip, bool published);
 // The label, or while busy the ring (a child of the button) centred in its place.
 void showButtonBusy(QPushButton* button, QWidget* ring, const QString& label, bool busy);
 
 // A button drawn as an outline in the primary colour (Publish, Buy).
-void styleOutlinedButton(QPushButton* button);
+void styleOutlinedButton(const Theme& theme, QPushButton* button);
 // A text area of a few lines in the look of the studio's single-line fields.
-void styleTextArea(QPlainTextEdit* area);
+void styleTextArea(const Theme& theme, QPlainTextEdit* area);
 
 }  // namespace qv

@@ -56,7 +56,7 @@ BlogPostEditor::BlogPostEditor(state::Ref& ref, Uuid postId, QString tabId, Work
   setStyleSheet(QStringLiteral("QWidget#blogPostEditor { background: #F7F7FC; }"));
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(0, 0, 0, 0);
-  m_placeholder = new WorkspaceTabLoading(this);
+  m_placeholder = new WorkspaceTabLoading(themeOf(m_ref), this);
   m_layout->addWidget(m_placeholder);
   if (m_editors) m_editors->registerDirtyAware(m_tabId, this);
   // After the first frame: the tab shows its spinner before anything waits.
@@ -76,7 +76,7 @@ void BlogPostEditor::_showMessage(const QString& text) {
     m_layout->removeWidget(m_placeholder);
     m_placeholder->deleteLater();
   }
-  auto* message = new WorkspaceTabMessage(text, this);
+  auto* message = new WorkspaceTabMessage(themeOf(m_ref), text, this);
   m_messageLabel = message->findChild<QLabel*>();
   m_placeholder = message;
   m_layout->addWidget(message);
@@ -163,7 +163,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   header->addWidget(m_chip, 0, Qt::AlignVCenter);
   m_publish = new QPushButton(page);
   m_publish->setObjectName(QStringLiteral("publishButton"));
-  styleOutlinedButton(m_publish);
+  styleOutlinedButton(theme, m_publish);
   m_publish->setMinimumWidth(96);
   m_publishRing = new BusyRing(theme.accent, 14, 2, m_publish);
   m_publishRing->hide();
@@ -179,18 +179,18 @@ void BlogPostEditor::_build(const BlogPost& post) {
   header->addWidget(m_save, 0, Qt::AlignVCenter);
   column->addLayout(header);
 
-  column->addWidget(makeSectionLabel(QStringLiteral("Excerpt"), page));
+  column->addWidget(makeSectionLabel(theme, QStringLiteral("Excerpt"), page));
   m_excerpt = new QPlainTextEdit(page);
   m_excerpt->setObjectName(QStringLiteral("excerptField"));
   m_excerpt->setPlaceholderText(QStringLiteral("Short preview shown in blog listings…"));
   m_excerpt->setAccessibleName(QStringLiteral("Excerpt"));
   m_excerpt->setTabChangesFocus(true);
-  styleTextArea(m_excerpt);
+  styleTextArea(theme, m_excerpt);
   m_excerpt->setFixedHeight(2 * m_excerpt->fontMetrics().lineSpacing() + 18);
   m_excerpt->setPlainText(post.excerpt.value_or(QString()));
   column->addWidget(m_excerpt);
 
-  column->addWidget(makeSectionLabel(QStringLiteral("Tags"), page));
+  column->addWidget(makeSectionLabel(theme, QStringLiteral("Tags"), page));
   m_tags = new WorldNodeTagEditor(m_tagList, [this](const QStringList& tags) {
     m_tagList = tags;
     m_tags->setTags(tags);
@@ -198,7 +198,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   }, page);
   column->addWidget(m_tags);
 
-  column->addWidget(makeSectionLabel(QStringLiteral("Content"), page));
+  column->addWidget(makeSectionLabel(theme, QStringLiteral("Content"), page));
   auto* box = new QFrame(page);
   box->setObjectName(QStringLiteral("contentBox"));
   box->setFixedHeight(480);
@@ -210,7 +210,7 @@ void BlogPostEditor::_build(const BlogPost& post) {
   m_body->setObjectName(QStringLiteral("postBody"));
   m_body->setFrameShape(QFrame::NoFrame);
   m_toolbar = new RichTextToolbar(
-      m_body,
+      theme, m_body,
       {QStringLiteral("bold"), QStringLiteral("italic"), QStringLiteral("underline"), QStringLiteral("strike"),
        QStringLiteral("clean"), QStringLiteral("|"), QStringLiteral("header"), QStringLiteral("|"),
        QStringLiteral("list:ordered"), QStringLiteral("list:bullet"), QStringLiteral("list:checked"), QStringLiteral("|"),

@@ -10,7 +10,6 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -35,9 +34,9 @@ struct BookFormatDialog::Parts {
 
 namespace {
 
-QToolButton* rowIcon(const QString& icon, const QString& tip, QWidget* parent) {
+QToolButton* rowIcon(const Theme& theme, const QString& icon, const QString& tip, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setIcon(materialIcon(icon, QuorvantaColors::softInk, 16));
+  button->setIcon(materialIcon(icon, theme.softInk, 16));
   button->setToolTip(tip);
   button->setAccessibleName(tip);
   button->setAutoRaise(true);
@@ -128,10 +127,10 @@ void BookFormatDialog::renderRows() {
       if (on) m_selected = id;
     });
     line->addWidget(radio, 1);
-    auto* edit = rowIcon(QStringLiteral("edit"), QStringLiteral("Edit"), row);
+    auto* edit = rowIcon(themeOf(m_ref), QStringLiteral("edit"), QStringLiteral("Edit"), row);
     connect(edit, &QToolButton::clicked, this, [this, format] { _edit(format); });
     line->addWidget(edit);
-    auto* remove = rowIcon(QStringLiteral("delete_outline"), QStringLiteral("Delete"), row);
+    auto* remove = rowIcon(themeOf(m_ref), QStringLiteral("delete_outline"), QStringLiteral("Delete"), row);
     connect(remove, &QToolButton::clicked, this, [this, format] { _delete(format); });
     line->addWidget(remove);
     m_rowsLayout->addWidget(row);

@@ -7,8 +7,9 @@
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/book_formats_provider.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +55,10 @@ QDoubleSpinBox* pointsBox(double value, double low, double high, QWidget* parent
   return box;
 }
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
+QLabel* sectionTitle(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setStyleSheet(QStringLiteral("font-size:12px;font-weight:700;letter-spacing:1px;color:%1;")
-                           .arg(cssColor(QuorvantaColors::softInk)));
+                           .arg(cssColor(theme.softInk)));
   return label;
 }
 
@@ -93,7 +94,7 @@ FormatBuilderScreen::FormatBuilderScreen(state::Ref& ref, std::optional<BookForm
   body->setMaximumWidth(640);
   auto* column = new QVBoxLayout(body);
   auto addForm = [&](const QString& heading) {
-    column->addWidget(sectionTitle(heading, body));
+    column->addWidget(sectionTitle(themeOf(m_ref), heading, body));
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     column->addLayout(form);

@@ -10,7 +10,6 @@
 #include "studio/providers/book_formats_provider.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -130,7 +129,7 @@ QCoro::Task<void> SharedFormatsGallery::runSearch(QPointer<SharedFormatsGallery>
   }
   self->m_shown = std::move(*found);
   if (self->m_shown.empty()) {
-    self->m_message->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+    self->m_message->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(themeOf(self->m_ref).softInk)));
     self->m_message->setText(QStringLiteral("No shared formats found."));
     self->m_results->setCurrentIndex(kMessage);
     co_return;

@@ -2,18 +2,19 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/chat_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 
 #include <QLabel>
 
 namespace qv {
 
-TeamChatButton::TeamChatButton(state::Ref& ref, Uuid teamId, QString teamName, QWidget* parent,
-                               CollaborationColors colors)
+TeamChatButton::TeamChatButton(state::Ref& ref, Uuid teamId, QString teamName, QWidget* parent)
     : QToolButton(parent),
       m_watcher(new state::ProviderWatcher(ref, this, [this] { render(); })),
       m_teamId(std::move(teamId)),
       m_badge(new QLabel(this)) {
+  const CollaborationColors colors = CollaborationColors::of(themeOf(ref));
   setAutoRaise(true);
   setIcon(materialIcon(QStringLiteral("groups"), colors.softInk, 18, IconStyle::outlined));
   setToolTip(teamName);

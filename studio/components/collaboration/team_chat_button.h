@@ -21,8 +21,7 @@ class TeamChatButton : public QToolButton {
   Q_OBJECT
 
  public:
-  TeamChatButton(state::Ref& ref, Uuid teamId, QString teamName, QWidget* parent = nullptr,
-                 CollaborationColors colors = {});
+  TeamChatButton(state::Ref& ref, Uuid teamId, QString teamName, QWidget* parent = nullptr);
   ~TeamChatButton() override;
 
  signals:

@@ -2,6 +2,7 @@
 
 #include "platform/state/provider_watcher.h"
 #include "studio/components/busy_ring.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/components/collaboration/team_chat_format.h"
 #include "studio/providers/chat_provider.h"
@@ -113,14 +114,13 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 TeamChatPanel::TeamChatPanel(state::Ref& ref, Uuid teamId, bool showMembers,
-                             std::function<void(bool)> onMembersVisibility, QWidget* parent,
-                             CollaborationColors colors)
+                             std::function<void(bool)> onMembersVisibility, QWidget* parent)
     : QWidget(parent),
       m_watcher(new state::ProviderWatcher(ref, this, [this] { render(); })),
       m_teamId(std::move(teamId)),
       m_showMembers(showMembers),
       m_onMembersVisibility(std::move(onMembersVisibility)),
-      m_colors(colors) {
+      m_colors(CollaborationColors::of(themeOf(ref))) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

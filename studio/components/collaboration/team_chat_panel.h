@@ -30,7 +30,7 @@ class TeamChatPanel : public QWidget {
 
  public:
   TeamChatPanel(state::Ref& ref, Uuid teamId, bool showMembers, std::function<void(bool)> onMembersVisibility,
-                QWidget* parent = nullptr, CollaborationColors colors = {});
+                QWidget* parent = nullptr);
   ~TeamChatPanel() override;
 
   // The host calls this after it showed or hid the member column.

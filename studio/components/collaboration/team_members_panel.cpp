@@ -7,6 +7,7 @@
 #include "studio/components/collaboration/team_chat_format.h"
 #include "studio/providers/presence_provider.h"
 #include "studio/providers/team_provider.h"
+#include "studio/providers/theme_provider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,11 +40,11 @@ class ElidedName : public QLabel {
 
 }  // namespace
 
-TeamMembersPanel::TeamMembersPanel(state::Ref& ref, Uuid teamId, QWidget* parent, CollaborationColors colors)
+TeamMembersPanel::TeamMembersPanel(state::Ref& ref, Uuid teamId, QWidget* parent)
     : QWidget(parent),
       m_watcher(new state::ProviderWatcher(ref, this, [this] { render(); })),
       m_teamId(std::move(teamId)),
-      m_colors(colors) {
+      m_colors(CollaborationColors::of(themeOf(ref))) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);

@@ -21,7 +21,7 @@ class TeamMembersPanel : public QWidget {
   Q_OBJECT
 
  public:
-  TeamMembersPanel(state::Ref& ref, Uuid teamId, QWidget* parent = nullptr, CollaborationColors colors = {});
+  TeamMembersPanel(state::Ref& ref, Uuid teamId, QWidget* parent = nullptr);
   ~TeamMembersPanel() override;
 
  private:

@@ -255,7 +255,7 @@ void CoverComposerDialog::build() {
   auto* railColumn = new QVBoxLayout(railBody);
   railColumn->setContentsMargins(0, 0, 0, 0);
   m_gallery = new CoverTemplateGallery(
-      m_input.assets, [this](const CoverTemplateSelection& selection) { applyTemplateSelection(selection); },
+      m_input.theme, m_input.assets, [this](const CoverTemplateSelection& selection) { applyTemplateSelection(selection); },
       [this] { showTemplates(false); });
   m_gallery->hide();
   railColumn->addWidget(m_gallery);
@@ -296,7 +296,7 @@ void CoverComposerDialog::build() {
   m_inspector = new CoverElementInspector(m_controller, m_input.assets);
   rail->addWidget(m_inspector);
   rail->addSpacing(kGap);
-  m_layers = new CoverLayersPanel(m_controller, m_input.assets);
+  m_layers = new CoverLayersPanel(m_input.theme, m_controller, m_input.assets);
   rail->addWidget(m_layers);
   rail->addSpacing(kGap);
 
@@ -481,16 +481,16 @@ QWidget* CoverComposerDialog::buildAddToolbar() {
     refresh();
   });
   first->addWidget(m_addSurface, 1);
-  QToolButton* templates = iconToolButton(QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
+  QToolButton* templates = iconToolButton(m_input.theme, QStringLiteral("dashboard"), QStringLiteral("Templates"), 20, toolbar);
   templates->setObjectName(QStringLiteral("cover-open-templates-button"));
   connect(templates, &QToolButton::clicked, this, [this] {
     m_controller->selectElement(std::nullopt);
     showTemplates(true);
   });
-  m_undo = iconToolButton(QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
+  m_undo = iconToolButton(m_input.theme, QStringLiteral("undo"), QStringLiteral("Undo"), 20, toolbar);
   m_undo->setObjectName(QStringLiteral("cover-undo-button"));
   connect(m_undo, &QToolButton::clicked, this, [this] { m_controller->undo(); });
-  m_redo = iconToolButton(QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
+  m_redo = iconToolButton(m_input.theme, QStringLiteral("redo"), QStringLiteral("Redo"), 20, toolbar);
   m_redo->setObjectName(QStringLiteral("cover-redo-button"));
   connect(m_redo, &QToolButton::clicked, this, [this] { m_controller->redo(); });
   first->addWidget(templates);

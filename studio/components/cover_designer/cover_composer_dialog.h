@@ -15,6 +15,7 @@
 #include "export/cover/cover_preflight.h"
 #include "export/cover/prose_cover_pagination.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -66,6 +67,7 @@ struct CoverComposerDialogInput {
   std::optional<CoverPaginationStatus> paginationStatus{};  // prose books
   std::optional<CoverCompositionIssue> initialIssue{};
   AvatarImageLoader* imageLoader = nullptr;  // where the artwork's pictures come from; none: not loaded
+  Theme theme = Theme::classic();  // the look the designer is drawn in
 };
 
 // The number a measurement or crop field shows: whole numbers bare ("9"), others to four decimals

@@ -6,6 +6,7 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +25,9 @@ QString surfaceName(CoverSurface surface) { return QString::fromUtf8(enumName(su
 
 }  // namespace
 
-CoverLayersPanel::CoverLayersPanel(CoverComposerController* controller, std::vector<IllustrationAsset> assets,
-                                   QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_assets(std::move(assets)) {
+CoverLayersPanel::CoverLayersPanel(const Theme& theme, CoverComposerController* controller,
+                                   std::vector<IllustrationAsset> assets, QWidget* parent)
+    : QWidget(parent), m_theme(theme), m_controller(controller), m_assets(std::move(assets)) {
   setObjectName(QStringLiteral("cover-layers-panel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +124,7 @@ QWidget* CoverLayersPanel::row(const CoverElement& layer, std::size_t onSurface)
 
   auto* actions = new QHBoxLayout;
   const auto button = [&](const QString& icon, const QString& tip, bool enabled, auto act) {
-    QToolButton* b = iconToolButton(icon, tip, 18, box);
+    QToolButton* b = iconToolButton(m_theme, icon, tip, 18, box);
     b->setEnabled(enabled);
     connect(b, &QToolButton::clicked, this, act);
     actions->addWidget(b);

@@ -11,6 +11,8 @@
 #include "client/protocol/definitions/illustration_asset.h"
 #endif
 
+#include "studio/theme/theme.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -25,7 +27,7 @@ class CoverComposerController;
 class CoverLayersPanel : public QWidget {
   Q_OBJECT
  public:
-  CoverLayersPanel(CoverComposerController* controller, std::vector<IllustrationAsset> assets,
+  CoverLayersPanel(const Theme& theme, CoverComposerController* controller, std::vector<IllustrationAsset> assets,
                    QWidget* parent = nullptr);
 
   // The text of a text layer, the file name of an artwork layer's asset, or "Artwork" without one.
@@ -37,6 +39,7 @@ class CoverLayersPanel : public QWidget {
   void rebuild();
   QWidget* row(const CoverElement& layer, std::size_t onSurface);
 
+  Theme m_theme;
   CoverComposerController* m_controller;
   std::vector<IllustrationAsset> m_assets;
   QWidget* m_content = nullptr;

@@ -4,7 +4,7 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,12 +27,12 @@ QString textOf(const std::exception& error) {
 }  // namespace
 }  // namespace cover_operation_dialog
 
-CoverOperationDialog::CoverOperationDialog(const QString& title, Operation operation, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
+CoverOperationDialog::CoverOperationDialog(const Theme& theme, const QString& title, Operation operation, QWidget* parent)
+    : QuorvantaDialog(theme, title, new QWidget, std::nullopt, 420, parent), m_operation(std::move(operation)) {
   auto* layout = new QVBoxLayout(content());
   auto* working = new QHBoxLayout;
   working->setSpacing(12);
-  m_spinner = new BusyRing(activeAccentColor.isValid() ? activeAccentColor : QuorvantaColors::interfaceBlue, 22, 3);
+  m_spinner = new BusyRing(theme.accent.isValid() ? theme.accent : theme.interfaceBlue, 22, 3);
   m_spinner->setObjectName(QStringLiteral("cover-operation-spinner"));
   working->addWidget(m_spinner, 0, Qt::AlignTop);
   m_status = new QLabel(QStringLiteral("Working…"));
@@ -99,9 +99,9 @@ void CoverOperationDialog::fitToContent() {
   QTimer::singleShot(0, this, refit);
 }
 
-QCoro::Task<bool> CoverOperationDialog::run(QWidget* anchor, QString title, Operation operation) {
+QCoro::Task<bool> CoverOperationDialog::run(QWidget* anchor, Theme theme, QString title, Operation operation) {
   if (!anchor) co_return false;
-  auto* dialog = new CoverOperationDialog(title, std::move(operation));
+  auto* dialog = new CoverOperationDialog(theme, title, std::move(operation));
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> done = co_await std::move(shown);
   co_return done.has_value();

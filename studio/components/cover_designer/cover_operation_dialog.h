@@ -5,6 +5,7 @@
 // its buttons close it.
 
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,11 +26,11 @@ class CoverOperationDialog : public QuorvantaDialog {
  public:
   using Operation = std::function<QCoro::Task<void>()>;
 
-  CoverOperationDialog(const QString& title, Operation operation, QWidget* parent = nullptr);
+  CoverOperationDialog(const Theme& theme, const QString& title, Operation operation, QWidget* parent = nullptr);
 
   // True once the operation has completed; false when the author went back after a failure or the
   // window went away.
-  static QCoro::Task<bool> run(QWidget* anchor, QString title, Operation operation);
+  static QCoro::Task<bool> run(QWidget* anchor, Theme theme, QString title, Operation operation);
 
   QLabel* status() const { return m_status; }
   BusyRing* spinner() const { return m_spinner; }
@@ -60,13 +61,13 @@ QCoro::Task<void> keepResult(std::function<QCoro::Task<T>()> operation, std::sha
 // succeeds (after as many retries as the author asks for), none when the author went back after a
 // failure or the window went away.
 template <class T>
-QCoro::Task<std::optional<T>> awaitCoverOperation(QWidget* anchor, QString title,
+QCoro::Task<std::optional<T>> awaitCoverOperation(QWidget* anchor, Theme theme, QString title,
                                                   std::function<QCoro::Task<T>()> operation) {
   auto result = std::make_shared<std::optional<T>>();
   CoverOperationDialog::Operation run = [operation = std::move(operation), result] {
     return cover_operation_dialog::keepResult<T>(operation, result);
   };
-  QCoro::Task<bool> shown = CoverOperationDialog::run(anchor, std::move(title), std::move(run));
+  QCoro::Task<bool> shown = CoverOperationDialog::run(anchor, theme, std::move(title), std::move(run));
   if (!co_await std::move(shown)) co_return std::nullopt;
   co_return std::move(*result);
 }

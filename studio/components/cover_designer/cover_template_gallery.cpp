@@ -4,8 +4,8 @@
 #include "studio/components/highlight_fade.h"
 #include "studio/components/icon_tool_button.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -36,7 +36,6 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                           float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-QColor accent() { return activeAccentColor.isValid() ? activeAccentColor : QuorvantaTheme().secondary; }
 
 // The small portrait sketch of a template: its front colour, an image icon when it needs artwork, and
 // "Empty" or two title bars and a secondary bar, centred or at the start.
@@ -111,8 +110,8 @@ class SchematicPreview : public QWidget {
 }  // namespace cover_template_gallery
 
 CoverTemplateCard::CoverTemplateCard(const CoverTemplate& coverTemplate, bool hasAssets, HighlightFade* fade, int row,
-                                     QWidget* parent)
-    : QWidget(parent), m_template(coverTemplate), m_fade(fade), m_row(row) {
+                                     QColor accent, QWidget* parent)
+    : QWidget(parent), m_template(coverTemplate), m_accent(accent), m_fade(fade), m_row(row) {
   using namespace cover_template_gallery;
   setObjectName(QStringLiteral("cover-template-card-") +
                 QString::fromUtf8(enumName(coverTemplate.key).data(), qsizetype(enumName(coverTemplate.key).size())));
@@ -135,7 +134,7 @@ CoverTemplateCard::CoverTemplateCard(const CoverTemplate& coverTemplate, bool ha
   nameRow->addWidget(name);
   m_check = new QLabel(this);
   m_check->setObjectName(QStringLiteral("cover-template-check"));
-  m_check->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), accent(), 16, IconStyle::filled, devicePixelRatioF()));
+  m_check->setPixmap(materialIconPixmap(QStringLiteral("check_circle"), m_accent, 16, IconStyle::filled, devicePixelRatioF()));
   m_check->hide();
   nameRow->addWidget(m_check);
   nameRow->addStretch(1);
@@ -200,12 +199,12 @@ void CoverTemplateCard::paintEvent(QPaintEvent*) {
   const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
   QPainterPath path;
   path.addRoundedRect(frame, 8, 8);
-  painter.fillPath(path, mix(theme.surface, mix(theme.surface, accent(), 0.10), mark));
-  painter.setPen(QPen(hasFocus() ? accent().darker(120) : mix(theme.outlineBorder, accent(), mark), hasFocus() || mark > 0.5 ? 2 : 1));
+  painter.fillPath(path, mix(theme.surface, mix(theme.surface, m_accent, 0.10), mark));
+  painter.setPen(QPen(hasFocus() ? m_accent.darker(120) : mix(theme.outlineBorder, m_accent, mark), hasFocus() || mark > 0.5 ? 2 : 1));
   painter.drawPath(path);
 }
 
-CoverTemplateGallery::CoverTemplateGallery(std::vector<IllustrationAsset> assets, ApplyAction onApply,
+CoverTemplateGallery::CoverTemplateGallery(const Theme& theme, std::vector<IllustrationAsset> assets, ApplyAction onApply,
                                            CloseAction onClose, QWidget* parent)
     : QWidget(parent), m_assets(std::move(assets)), m_onApply(std::move(onApply)), m_onClose(std::move(onClose)) {
   using namespace cover_template_gallery;
@@ -218,7 +217,7 @@ CoverTemplateGallery::CoverTemplateGallery(std::vector<IllustrationAsset> assets
   column->setSpacing(10);
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("dashboard_customize"), QuorvantaColors::inkBlack, 18,
+  icon->setPixmap(materialIconPixmap(QStringLiteral("dashboard_customize"), theme.inkBlack, 18,
                                      IconStyle::outlined, devicePixelRatioF()));
   header->addWidget(icon);
   auto* heading = new QLabel(QStringLiteral("TEMPLATES & PRESETS"), this);
@@ -227,7 +226,7 @@ CoverTemplateGallery::CoverTemplateGallery(std::vector<IllustrationAsset> assets
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
   heading->setFont(font);
   header->addWidget(heading, 1);
-  m_close = iconToolButton(QStringLiteral("close"), QStringLiteral("Close gallery"), 18, this);
+  m_close = iconToolButton(theme, QStringLiteral("close"), QStringLiteral("Close gallery"), 18, this);
   m_close->setObjectName(QStringLiteral("cover-template-gallery-close"));
   connect(m_close, &QToolButton::clicked, this, [this] {
     if (m_onClose) m_onClose();
@@ -242,7 +241,7 @@ CoverTemplateGallery::CoverTemplateGallery(std::vector<IllustrationAsset> assets
 
   const std::vector<CoverTemplate>& templates = CoverTemplates::all();
   for (std::size_t i = 0; i < templates.size(); ++i) {
-    auto* card = new CoverTemplateCard(templates[i], !m_assets.empty(), m_fade, int(i), this);
+    auto* card = new CoverTemplateCard(templates[i], !m_assets.empty(), m_fade, int(i), theme.accent, this);
     connect(card, &CoverTemplateCard::tapped, this, [this, key = templates[i].key] { select(key); });
     column->addWidget(card);
     m_cards.push_back(card);

@@ -26,6 +26,7 @@ class QToolButton;
 namespace qv {
 
 class HighlightFade;
+struct Theme;
 
 // The template chosen and, for Full-Bleed Artwork only, the id of the front illustration.
 struct CoverTemplateSelection {
@@ -41,8 +42,8 @@ class CoverTemplateGallery : public QWidget {
   using ApplyAction = std::function<void(const CoverTemplateSelection&)>;
   using CloseAction = std::function<void()>;
 
-  CoverTemplateGallery(std::vector<IllustrationAsset> assets, ApplyAction onApply, CloseAction onClose,
-                       QWidget* parent = nullptr);
+  CoverTemplateGallery(const Theme& theme, std::vector<IllustrationAsset> assets, ApplyAction onApply,
+                       CloseAction onClose, QWidget* parent = nullptr);
 
   CoverTemplateKey selectedKey() const { return m_selected; }
   const std::optional<QString>& artworkAssetId() const { return m_artworkAssetId; }
@@ -85,7 +86,8 @@ class CoverTemplateGallery : public QWidget {
 class CoverTemplateCard : public QWidget {
   Q_OBJECT
  public:
-  CoverTemplateCard(const CoverTemplate& coverTemplate, bool hasAssets, HighlightFade* fade, int row,
+  // `accent` marks the card while it is the selection.
+  CoverTemplateCard(const CoverTemplate& coverTemplate, bool hasAssets, HighlightFade* fade, int row, QColor accent,
                     QWidget* parent = nullptr);
 
   const CoverTemplate& coverTemplate() const { return m_template; }
@@ -108,6 +110,7 @@ class CoverTemplateCard : public QWidget {
 
  private:
   CoverTemplate m_template;
+  QColor m_accent;
   HighlightFade* m_fade;
   int m_row;
   bool m_marked = false;

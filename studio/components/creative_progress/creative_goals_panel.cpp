@@ -5,6 +5,7 @@
 #include "platform/state/ref.h"
 #include "studio/components/creative_progress/creative_progress_views.h"
 #include "studio/providers/creative_progress_provider.h"
+#include "studio/providers/theme_provider.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -94,7 +95,7 @@ class CreativeProgressCardHost : public QWidget {
     if (m_shown && sameSnapshot(*m_shown, *snapshot.value)) return;
     m_shown = *snapshot.value;
     delete m_card;
-    m_card = new CreativeProgressCard(*snapshot.value, targetsSaver(m_ref, m_target), this);
+    m_card = new CreativeProgressCard(themeOf(m_ref), *snapshot.value, targetsSaver(m_ref, m_target), this);
     m_column->addWidget(m_card);
     show();
   }

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/writing_tools/writing_panel_looks.h"
 #include "studio/components/creative_progress/creative_progress_views.h"
 
@@ -9,8 +10,9 @@
 #include "studio/components/quest_level_card.h"
 #include "studio/components/snack_bar_host.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,14 +33,14 @@ namespace {
 
 QString grouped(std::int64_t value) { return QLocale().toString(qlonglong(value)); }
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& name, QWidget* parent) {
+QToolButton* iconButton(const Theme& theme, const QString& icon, const QString& tooltip, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setIcon(materialIcon(icon, QuorvantaColors::softInk, 16, IconStyle::outlined));
+  b->setIcon(materialIcon(icon, theme.softInk, 16, IconStyle::outlined));
   return b;
 }
 
@@ -61,10 +63,10 @@ struct StatCardParts {
 
 // A rounded panel: title (and gear), large value, subtitle, bar and an optional extra line. An empty
 // title draws the loading placeholder.
-QWidget* statCard(const StatCardParts& parts, const QString& name, QWidget* parent) {
+QWidget* statCard(const Theme& theme, const StatCardParts& parts, const QString& name, QWidget* parent) {
   auto* card = new QFrame(parent);
   card->setObjectName(name);
-  QColor ground = QuorvantaColors::interfaceSecondary;
+  QColor ground = theme.interfaceSecondary;
   card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid rgba(255,255,255,0.08); border-radius: 14px; }")
                           .arg(name, ground.name()));
   auto* column = new QVBoxLayout(card);
@@ -77,11 +79,11 @@ QWidget* statCard(const StatCardParts& parts, const QString& name, QWidget* pare
     column->addWidget(ring, 0, Qt::AlignCenter);
     return card;
   }
-  const QString muted = QStringLiteral("color: %1;").arg(QuorvantaColors::softInk.name());
+  const QString muted = QStringLiteral("color: %1;").arg(theme.softInk.name());
   auto* top = new QHBoxLayout;
   top->addWidget(plainLabel(parts.title, card, QStringLiteral("statTitle"), muted + QStringLiteral(" font-size: 12px;")), 1);
   if (parts.onGear) {
-    auto* gear = iconButton(QStringLiteral("settings"), parts.gearTooltip, parts.gearName, card);
+    auto* gear = iconButton(theme, QStringLiteral("settings"), parts.gearTooltip, parts.gearName, card);
     QObject::connect(gear, &QToolButton::clicked, card, parts.onGear);
     top->addWidget(gear);
   }
@@ -212,17 +214,17 @@ QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, CreativeProgress
   if (failure && anchor) SnackBarHost::showMessage(anchor, userFailureText(QStringLiteral("Error saving progress targets: "), failure));
 }
 
-CreativeProgressCard::CreativeProgressCard(const CreativeProgressSnapshot& snapshot, CreativeTargetsChanged onChanged,
-                                           QWidget* parent)
+CreativeProgressCard::CreativeProgressCard(const Theme& theme, const CreativeProgressSnapshot& snapshot,
+                                           CreativeTargetsChanged onChanged, QWidget* parent)
     : QFrame(parent), m_snapshot(snapshot), m_onChanged(std::move(onChanged)) {
   setObjectName(QStringLiteral("creative-progress-card"));
   setStyleSheet(QStringLiteral("QFrame#creative-progress-card { background: %1; border: 1px solid rgba(0,0,0,0.06); border-radius: 12px; }")
-                    .arg(QuorvantaColors::surface2.name()));
+                    .arg(theme.surface2.name()));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 8, 10);
   row->setSpacing(10);
   auto* icon = new QLabel(this);
-  icon->setPixmap(materialIconPixmap(QStringLiteral("insights"), QuorvantaColors::softInk, 18, IconStyle::outlined, devicePixelRatioF()));
+  icon->setPixmap(materialIconPixmap(QStringLiteral("insights"), theme.softInk, 18, IconStyle::outlined, devicePixelRatioF()));
   row->addWidget(icon, 0, Qt::AlignTop);
   // Numbers without digit grouping.
   const QString unit = creativeUnitWord(snapshot.unitKind);
@@ -242,7 +244,7 @@ CreativeProgressCard::CreativeProgressCard(const CreativeProgressSnapshot& snaps
   flow->addWidget(m_words);
   flow->addStretch(1);
   row->addWidget(texts, 1);
-  auto* edit = iconButton(QStringLiteral("edit"), QStringLiteral("Edit progress targets"), QStringLiteral("creative-progress-edit-targets"), this);
+  auto* edit = iconButton(theme, QStringLiteral("edit"), QStringLiteral("Edit progress targets"), QStringLiteral("creative-progress-edit-targets"), this);
   connect(edit, &QToolButton::clicked, this, [this] {
     startUserAction(this, QStringLiteral("editing progress targets"), editCreativeTargets(QPointer<QWidget>(this), m_snapshot, m_onChanged));
   });
@@ -272,6 +274,7 @@ void CreativeGoalsPanel::setSnapshot(const CreativeProgressSnapshot& snapshot) {
 }
 
 void CreativeGoalsPanel::render() {
+  const Theme& theme = themeOf(m_ref);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(18, 18, 18, 18);
@@ -292,9 +295,9 @@ void CreativeGoalsPanel::render() {
     today.onGear = [this, target] {
       startUserAction(this, QStringLiteral("setting the daily goal"), editDailyGoal(QPointer<QWidget>(this), m_ref, target));
     };
-    column->addWidget(statCard(today, QStringLiteral("creativeGoalsToday"), body));
+    column->addWidget(statCard(theme, today, QStringLiteral("creativeGoalsToday"), body));
   } else if (!goal.hasError()) {
-    column->addWidget(statCard({}, QStringLiteral("creativeGoalsToday"), body));
+    column->addWidget(statCard(theme, {}, QStringLiteral("creativeGoalsToday"), body));
   }
   // A failed daily goal hides its card.
 
@@ -314,7 +317,7 @@ void CreativeGoalsPanel::render() {
     startUserAction(this, QStringLiteral("editing progress targets"),
                     editCreativeTargets(QPointer<QWidget>(this), m_snapshot, m_onTargetsChanged));
   };
-  column->addWidget(statCard(document, QStringLiteral("creativeGoalsDocument"), body));
+  column->addWidget(statCard(theme, document, QStringLiteral("creativeGoalsDocument"), body));
   column->addStretch(1);
   setWidget(body);  // deletes the previous body
   m_body = body;

@@ -29,6 +29,7 @@ namespace state {
 class ProviderWatcher;
 class Ref;
 }  // namespace state
+struct Theme;
 
 struct CreativeTargetValues {
   std::optional<std::int64_t> wordTarget;
@@ -80,7 +81,8 @@ QCoro::Task<void> editCreativeTargets(QPointer<QWidget> anchor, CreativeProgress
 class CreativeProgressCard : public QFrame {
   Q_OBJECT
  public:
-  CreativeProgressCard(const CreativeProgressSnapshot& snapshot, CreativeTargetsChanged onChanged, QWidget* parent = nullptr);
+  CreativeProgressCard(const Theme& theme, const CreativeProgressSnapshot& snapshot, CreativeTargetsChanged onChanged,
+                       QWidget* parent = nullptr);
   QString unitsText() const;
   QString wordsText() const;
 

@@ -14,6 +14,8 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/task_providers.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -81,7 +83,7 @@ QWidget* taskDescriptionArea(state::Ref& ref, const QStringList& toolbarKeys, Ri
   RichTextEditor* editor = makeRichTextField(ref, frame);
   editor->setObjectName(QStringLiteral("taskDescription"));
   editor->setAccessibleName(QStringLiteral("Description"));
-  column->addWidget(new RichTextToolbar(editor, toolbarKeys, frame));
+  column->addWidget(new RichTextToolbar(themeOf(ref), editor, toolbarKeys, frame));
   auto* divider = new QFrame(frame);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);

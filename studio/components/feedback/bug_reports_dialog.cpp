@@ -11,10 +11,12 @@
 #include "studio/components/snack_bar_host.h"
 #include "platform/richtext/delta_json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "studio/providers/app_session.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -35,8 +37,6 @@ namespace qv {
 
 namespace {
 
-// The dialog's ink on its light card.
-QColor feedbackInk() { return QuorvantaColors::inkBlack; }
 
 // A small rounded label: an optional icon and the text in `color`, on that colour at `fill` with a
 // border at `border`.
@@ -130,8 +130,13 @@ BugCommentTile::BugCommentTile(const BugReportComment& comment, QWidget* parent)
 
 QString BugCommentTile::initialText() const { return m_initial->text(); }
 
-BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platform, QWidget* parent)
-    : OverlayDialog(parent), m_platform(std::move(platform)), m_state(new BugReportsState(client, this)) {
+BugReportsDialog::BugReportsDialog(state::Ref& ref, FeedbackDialogPlatform platform, QWidget* parent)
+    : OverlayDialog(parent),
+      m_ref(ref.shared_from_this()),
+      m_platform(std::move(platform)),
+      m_state(new BugReportsState(clientOf(ref), this)) {
+  // The dialog's ink on its light card is the theme's ink black.
+  const Theme& theme = themeOf(m_ref);
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
   setObjectName(QStringLiteral("bugReportsDialog"));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -141,7 +146,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   auto* header = new QHBoxLayout();
   m_back = new QToolButton(this);
   m_back->setObjectName(QStringLiteral("feedbackBack"));
-  m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), feedbackInk(), 20));
+  m_back->setIcon(materialIcon(QStringLiteral("arrow_back"), theme.inkBlack, 20));
   m_back->setAutoRaise(true);
   m_back->setToolTip(QStringLiteral("Back"));
   header->addWidget(m_back);
@@ -157,7 +162,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   header->addWidget(title, 1);
   m_close = new QToolButton(this);
   m_close->setObjectName(QStringLiteral("feedbackClose"));
-  m_close->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 20));
+  m_close->setIcon(materialIcon(QStringLiteral("close"), theme.inkBlack, 20));
   m_close->setAutoRaise(true);
   m_close->setToolTip(QStringLiteral("Close"));
   header->addWidget(m_close);
@@ -171,18 +176,18 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_left = new QWidget(this);
   m_left->setFixedWidth(250);
   auto* leftColumn = new QVBoxLayout(m_left);
-  m_newButton = new FeedbackChoiceButton(QStringLiteral("add"), QStringLiteral("New Feedback"), activeAccentColor, 0.10,
+  m_newButton = new FeedbackChoiceButton(QStringLiteral("add"), QStringLiteral("New Feedback"), theme.accent, 0.10,
                                          m_left);
   m_newButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   leftColumn->addWidget(m_newButton);
   m_listState = feedbackLabel(QString(), m_left);
   m_listState->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.62);font-size:12px;"));
   leftColumn->addWidget(m_listState);
-  m_listSpinner = new BusyRing(activeAccentColor, 18, 2, m_left);
+  m_listSpinner = new BusyRing(theme.accent, 18, 2, m_left);
   m_listSpinner->setObjectName(QStringLiteral("reportsSpinner"));
   leftColumn->addWidget(m_listSpinner, 0, Qt::AlignHCenter);
   m_list = new QListWidget(m_left);
-  m_tiles = new ReportTileDelegate(m_list);
+  m_tiles = new ReportTileDelegate(m_ref, m_list);
   m_list->setItemDelegate(m_tiles);
   leftColumn->addWidget(m_list, 1);
   body->addWidget(m_left);
@@ -200,7 +205,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_bugChip = new FeedbackChoiceButton(QStringLiteral("bug_report"), QStringLiteral("Bug Report"),
                                        QColor(0x8A, 0x4A, 0x4A), 0.08, form);
   m_featureChip = new FeedbackChoiceButton(QStringLiteral("lightbulb"), QStringLiteral("Feature Request"),
-                                           activeAccentColor, 0.08, form);
+                                           theme.accent, 0.08, form);
   chips->addWidget(m_bugChip);
   chips->addWidget(m_featureChip);
   chips->addStretch(1);
@@ -217,7 +222,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_pendingRow->setContentsMargins(0, 0, 0, 0);
   formColumn->addWidget(m_pendingBox);
   auto* bottom = new QHBoxLayout();
-  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), feedbackInk(), 16),
+  m_addAttachment = new QPushButton(materialIcon(QStringLiteral("attach_file"), theme.inkBlack, 16),
                                     QStringLiteral("Add Attachment"), form);
   // An outlined button: the theme fills push buttons with the accent, which made this read as a
   // second primary action.
@@ -227,8 +232,8 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
                      "border-radius: 8px; padding: 8px 14px; }"
                      "QPushButton#addAttachment:hover { background: %3; }"
                      "QPushButton#addAttachment:disabled { color: %4; border-color: %4; }")
-          .arg(cssColor(feedbackInk(), 0.8), cssColor(feedbackInk(), 0.25), cssColor(feedbackInk(), 0.04),
-               cssColor(feedbackInk(), 0.3)));
+          .arg(cssColor(theme.inkBlack, 0.8), cssColor(theme.inkBlack, 0.25), cssColor(theme.inkBlack, 0.04),
+               cssColor(theme.inkBlack, 0.3)));
   // Cancel is the quiet action beside the primary submit button.
   QPushButton* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false);
   cancel->setParent(form);
@@ -275,7 +280,7 @@ BugReportsDialog::BugReportsDialog(Client& client, FeedbackDialogPlatform platfo
   m_commentsList->setObjectName(QStringLiteral("feedbackComments"));
   m_commentsList->setSelectionMode(QAbstractItemView::NoSelection);
   viewColumn->addWidget(m_commentsList, 1);
-  m_commentsSpinner = new BusyRing(activeAccentColor, 18, 2, view);
+  m_commentsSpinner = new BusyRing(theme.accent, 18, 2, view);
   m_commentsSpinner->setObjectName(QStringLiteral("commentsSpinner"));
   viewColumn->addWidget(m_commentsSpinner, 0, Qt::AlignHCenter);
   auto* commentRow = new QHBoxLayout();
@@ -361,6 +366,7 @@ void BugReportsDialog::renderArea(BugReportsState::Area area) {
 }
 
 void BugReportsDialog::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool twoPanes = isTwoPane();
   const bool showDetail = m_state->showsDetail();
   const std::optional<BugReport>& shown = m_state->selected();
@@ -372,9 +378,9 @@ void BugReportsDialog::render() {
   m_list->clear();
   for (const BugReport& report : listed) {
     // The type icon in the status colour (ink at 30 % for a status the studio does not know).
-    const FeedbackBadge status = reportStatusBadge(report.status, feedbackInk());
+    const FeedbackBadge status = reportStatusBadge(report.status, theme.inkBlack);
     QColor tint = status.color;
-    if (tint == feedbackInk()) tint.setAlphaF(0.3);
+    if (tint == theme.inkBlack) tint.setAlphaF(0.3);
     auto* item = new QListWidgetItem(materialIcon(reportListIcon(report.type), tint, 12, IconStyle::outlined),
                                      report.title + QStringLiteral("\n") + feedbackDate(report.createdAt, "MMM d"), m_list);
     item->setToolTip(reportStatusBadge(report.status, Qt::black).text);
@@ -391,6 +397,7 @@ void BugReportsDialog::render() {
 }
 
 void BugReportsDialog::renderForm() {
+  const Theme& theme = themeOf(m_ref);
   const QString kind = m_state->type();
   const std::vector<PendingAttachment>& pending = m_state->pendingFiles();
   m_bugChip->setChecked(kind == u"bug");
@@ -403,14 +410,14 @@ void BugReportsDialog::renderForm() {
     auto* chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(4, 0, 4, 0);
     auto* clip = new QLabel(chip);
-    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), feedbackInk(), 14, IconStyle::filled,
+    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), theme.inkBlack, 14, IconStyle::filled,
                                        devicePixelRatioF()));
     chipRow->addWidget(clip);
     chipRow->addWidget(feedbackLabel(pending[size_t(i)].name, chip));
     auto* remove = new QToolButton(chip);
     remove->setObjectName(QStringLiteral("removePendingAttachment"));
     remove->setAutoRaise(true);
-    remove->setIcon(materialIcon(QStringLiteral("close"), feedbackInk(), 14));
+    remove->setIcon(materialIcon(QStringLiteral("close"), theme.inkBlack, 14));
     chipRow->addWidget(remove);
     connect(remove, &QToolButton::clicked, m_state, [this, i] { m_state->removePendingFile(i); });
     m_pendingRow->addWidget(chip);
@@ -450,15 +457,16 @@ void BugReportsDialog::updateDismissible() {
 }
 
 void BugReportsDialog::renderView() {
+  const Theme& theme = themeOf(m_ref);
   const std::optional<BugReport>& shown = m_state->selected();
   if (!shown) return;
   m_viewTitle->setText(shown->title);
   clearFeedbackRow(m_viewBadges);
-  const FeedbackBadge type = reportTypeBadge(shown->type, activeAccentColor);
+  const FeedbackBadge type = reportTypeBadge(shown->type, theme.accent);
   m_viewBadges->addWidget(feedbackBadge(type.icon, type.text, type.color, 0.10, 0.30, 10, m_pages));
-  const FeedbackBadge status = reportStatusBadge(shown->status, feedbackInk());
+  const FeedbackBadge status = reportStatusBadge(shown->status, theme.inkBlack);
   QColor statusInk = status.color;
-  if (statusInk == feedbackInk()) statusInk.setAlphaF(0.4);
+  if (statusInk == theme.inkBlack) statusInk.setAlphaF(0.4);
   m_viewBadges->addWidget(feedbackBadge(QString(), status.text, statusInk, 0.12, 0.35, 11, m_pages));
   clearFeedbackRow(m_viewMeta);
   const QColor grey(0x80, 0x80, 0x90);
@@ -485,14 +493,14 @@ void BugReportsDialog::renderView() {
   m_attachmentsBox->setVisible(showAttachments);
   clearFeedbackRow(m_attachmentsRow);
   if (m_state->isLoadingAttachments()) {
-    auto* spinner = new BusyRing(activeAccentColor, 14, 2, m_attachmentsBox);
+    auto* spinner = new BusyRing(theme.accent, 14, 2, m_attachmentsBox);
     spinner->setObjectName(QStringLiteral("attachmentsSpinner"));
     m_attachmentsRow->addWidget(spinner);
   } else {
     for (const BugReportAttachment& a : m_state->attachments()) {
       auto* chip = new QToolButton(m_attachmentsBox);
       chip->setText(a.fileName);
-      chip->setIcon(materialIcon(QStringLiteral("open_in_new"), feedbackInk(), 14));
+      chip->setIcon(materialIcon(QStringLiteral("open_in_new"), theme.inkBlack, 14));
       chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       chip->setToolTip(QStringLiteral("Open attachment"));
       chip->setCursor(Qt::PointingHandCursor);
@@ -561,10 +569,10 @@ void BugReportsDialog::_submit() { m_state->submit(m_title->text(), writeQuillDo
 
 void BugReportsDialog::_postComment() { m_state->postComment(m_commentField->text()); }
 
-void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener) {
+void showBugReportsDialog(QWidget* anchor, state::Ref& ref, UrlOpener* urlOpener) {
   if (!anchor) return;
   QPointer<QWidget> window = anchor->window();
-  auto* dialog = new BugReportsDialog(client, {{}, urlOpener});
+  auto* dialog = new BugReportsDialog(ref, {{}, urlOpener});
   QObject::connect(dialog, &BugReportsDialog::messageRequested, window, [window](const QString& text, bool failure) {
     if (window) SnackBarHost::showMessage(window, text, std::chrono::seconds(4), failure ? QStringLiteral("error") : QString());
   });

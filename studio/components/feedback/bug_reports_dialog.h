@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,11 +28,13 @@ class QHBoxLayout;
 
 namespace qv {
 
-class Client;
 class FeedbackChoiceButton;
 class ReportTileDelegate;
 class RichTextEditor;
 class UrlOpener;
+namespace state {
+class Ref;
+}
 
 struct FeedbackDialogPlatform {
   // Several files of any type, awaited; an empty list when the author cancels.
@@ -58,7 +61,7 @@ class BugCommentTile : public QWidget {
 class BugReportsDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  BugReportsDialog(Client& client, FeedbackDialogPlatform platform = {}, QWidget* parent = nullptr);
+  BugReportsDialog(state::Ref& ref, FeedbackDialogPlatform platform = {}, QWidget* parent = nullptr);
   ~BugReportsDialog() override;
 
   // The smaller of the window less 16 px and 920 wide, of the window less 48 px and 640 high.
@@ -125,6 +128,7 @@ class BugReportsDialog : public OverlayDialog {
   void renderForm();
   void renderView();
 
+  std::shared_ptr<state::Ref> m_ref;
   FeedbackDialogPlatform m_platform;
   BugReportsState* m_state;
 
@@ -164,6 +168,6 @@ class BugReportsDialog : public OverlayDialog {
 
 // Shows the dialog over `anchor`'s window without waiting for it; its messages go to the window's
 // snack bar.
-void showBugReportsDialog(QWidget* anchor, Client& client, UrlOpener* urlOpener);
+void showBugReportsDialog(QWidget* anchor, state::Ref& ref, UrlOpener* urlOpener);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "studio/components/feedback/report_tile_delegate.h"
 
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
+#include "studio/theme/theme.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -25,7 +26,8 @@ QColor tileAlpha(QColor color, double alpha) {
 
 }  // namespace
 
-ReportTileDelegate::ReportTileDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {
+ReportTileDelegate::ReportTileDelegate(std::shared_ptr<state::Ref> ref, QAbstractItemView* view)
+    : QStyledItemDelegate(view), m_ref(std::move(ref)), m_view(view) {
   view->setMouseTracking(true);
   view->viewport()->setAttribute(Qt::WA_Hover);
 }
@@ -99,7 +101,7 @@ void ReportTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  const QColor primary = activeAccentColor;
+  const QColor primary = themeOf(m_ref).accent;
   const QColor rest = QColor(0, 0, 0, int(std::lround(255 * 0.04 * hover)));
   const QRectF box = QRectF(option.rect).adjusted(2.5, 1.5, -2.5, -1.5);
   painter->setBrush(tileMix(rest, tileAlpha(primary, 0.08), mark));

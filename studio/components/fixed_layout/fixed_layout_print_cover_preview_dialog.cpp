@@ -5,6 +5,7 @@
 #include "studio/components/pdf_pages_view.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +15,8 @@
 
 namespace qv {
 
-FixedLayoutPrintCoverPreviewDialog::FixedLayoutPrintCoverPreviewDialog(const QByteArray& bytes, QString fileName,
-                                                                       bool allowExport, QWidget* parent)
+FixedLayoutPrintCoverPreviewDialog::FixedLayoutPrintCoverPreviewDialog(const Theme& theme, const QByteArray& bytes,
+                                                                       QString fileName, bool allowExport, QWidget* parent)
     : OverlayDialog(parent), m_fileName(std::move(fileName)) {
   setObjectName(QStringLiteral("printCoverPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -30,7 +31,7 @@ FixedLayoutPrintCoverPreviewDialog::FixedLayoutPrintCoverPreviewDialog(const QBy
   auto* bar = new QHBoxLayout(barBox);
   bar->setContentsMargins(8, 6, 0, 6);
   bar->setSpacing(8);
-  m_back = iconToolButton(QStringLiteral("close"), QStringLiteral("Back to editor"), 22, barBox);
+  m_back = iconToolButton(theme, QStringLiteral("close"), QStringLiteral("Back to editor"), 22, barBox);
   m_back->setObjectName(QStringLiteral("printCoverPreviewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);
@@ -53,10 +54,10 @@ FixedLayoutPrintCoverPreviewDialog::FixedLayoutPrintCoverPreviewDialog(const QBy
 
 void FixedLayoutPrintCoverPreviewDialog::fitTo(const QSize& window) { resize(window); }
 
-QCoro::Task<std::optional<bool>> FixedLayoutPrintCoverPreviewDialog::show(QWidget* anchor, QByteArray bytes,
+QCoro::Task<std::optional<bool>> FixedLayoutPrintCoverPreviewDialog::show(QWidget* anchor, Theme theme, QByteArray bytes,
                                                                          QString fileName, bool allowExport) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new FixedLayoutPrintCoverPreviewDialog(bytes, std::move(fileName), allowExport);
+  auto* dialog = new FixedLayoutPrintCoverPreviewDialog(theme, bytes, std::move(fileName), allowExport);
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;

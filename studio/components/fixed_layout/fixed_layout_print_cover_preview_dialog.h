@@ -5,6 +5,7 @@
 // print or share from here.
 
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,11 +26,12 @@ class FixedLayoutPrintCoverPreviewDialog : public OverlayDialog {
   Q_OBJECT
  public:
   // `fileName` names the document the pages come from.
-  FixedLayoutPrintCoverPreviewDialog(const QByteArray& bytes, QString fileName, bool allowExport,
+  FixedLayoutPrintCoverPreviewDialog(const Theme& theme, const QByteArray& bytes, QString fileName, bool allowExport,
                                      QWidget* parent = nullptr);
 
   // Opens over `anchor`'s window: true to export, false to go back, none when dismissed otherwise.
-  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, QByteArray bytes, QString fileName, bool allowExport);
+  static QCoro::Task<std::optional<bool>> show(QWidget* anchor, Theme theme, QByteArray bytes, QString fileName,
+                                               bool allowExport);
 
   QToolButton* backButton() const { return m_back; }
   // Null when export is not offered.

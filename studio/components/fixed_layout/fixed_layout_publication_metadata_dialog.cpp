@@ -6,7 +6,6 @@
 #include "studio/components/cover_image_url.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 
 #include <QComboBox>
@@ -39,8 +38,9 @@ QLabel* sectionHeading(const QString& text) {
 // The picture of a cover filling its box, or an image icon on a plain ground while it cannot be shown.
 class CoverThumbnail : public QWidget {
  public:
-  CoverThumbnail(AvatarImageLoader* loader, std::optional<QString> address, QWidget* parent)
-      : QWidget(parent), m_loader(loader), m_address(std::move(address)) {
+  // `iconColor` draws the image icon shown while there is no picture.
+  CoverThumbnail(AvatarImageLoader* loader, std::optional<QString> address, QColor iconColor, QWidget* parent)
+      : QWidget(parent), m_loader(loader), m_address(std::move(address)), m_iconColor(iconColor) {
     setObjectName(QStringLiteral("publication-cover-thumbnail"));
     setFixedSize(CoverProof::kThumbWidth, CoverProof::kThumbHeight);
     if (m_loader && m_address) {
@@ -68,7 +68,7 @@ class CoverThumbnail : public QWidget {
       return;
     }
     painter.fillRect(rect(), QuorvantaTheme().pageBackground.darker(106));
-    const QPixmap icon = materialIconPixmap(QStringLiteral("image"), QuorvantaColors::inkBlack, 22,
+    const QPixmap icon = materialIconPixmap(QStringLiteral("image"), m_iconColor, 22,
                                             IconStyle::outlined, devicePixelRatioF());
     painter.drawPixmap(QRect(QPoint((width() - 22) / 2, (height() - 22) / 2), QSize(22, 22)), icon);
   }
@@ -76,12 +76,14 @@ class CoverThumbnail : public QWidget {
  private:
   QPointer<AvatarImageLoader> m_loader;
   std::optional<QString> m_address;
+  QColor m_iconColor;
 };
 
 }  // namespace
 }  // namespace publication_metadata_dialog
 
-CoverProof::CoverProof(const IllustrationAsset& asset, AvatarImageLoader* loader, QWidget* parent) : QWidget(parent) {
+CoverProof::CoverProof(const Theme& theme, const IllustrationAsset& asset, AvatarImageLoader* loader, QWidget* parent)
+    : QWidget(parent) {
   using namespace publication_metadata_dialog;
   setObjectName(QStringLiteral("publication-cover-proof"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -90,7 +92,7 @@ CoverProof::CoverProof(const IllustrationAsset& asset, AvatarImageLoader* loader
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(12);
-  m_thumbnail = new CoverThumbnail(loader, coverImageUrl(asset.storagePath), this);
+  m_thumbnail = new CoverThumbnail(loader, coverImageUrl(asset.storagePath), theme.inkBlack, this);
   row->addWidget(m_thumbnail, 0, Qt::AlignTop);
 
   auto* column = new QVBoxLayout;
@@ -109,7 +111,7 @@ CoverProof::CoverProof(const IllustrationAsset& asset, AvatarImageLoader* loader
   const bool ready = asset.altText && !asset.altText->trimmed().isEmpty();
   auto* altRow = new QHBoxLayout;
   altRow->setSpacing(6);
-  const QColor tone = ready ? QuorvantaColors::inkBlack : QuorvantaTheme().error;
+  const QColor tone = ready ? theme.inkBlack : QuorvantaTheme().error;
   auto* icon = new QLabel(this);
   icon->setPixmap(materialIconPixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("warning"), tone, 16,
                                      IconStyle::filled, devicePixelRatioF()));
@@ -127,15 +129,17 @@ QImage CoverProof::picture() const {
   return static_cast<publication_metadata_dialog::CoverThumbnail*>(m_thumbnail)->picture();
 }
 
-FixedLayoutPublicationMetadataDialog::FixedLayoutPublicationMetadataDialog(FixedLayoutPublicationMetadata metadata,
+FixedLayoutPublicationMetadataDialog::FixedLayoutPublicationMetadataDialog(const Theme& theme,
+                                                                           FixedLayoutPublicationMetadata metadata,
                                                                            std::vector<IllustrationAsset> assets,
                                                                            AvatarImageLoader* loader, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Publication settings"), new QWidget,
+    : QuorvantaDialog(theme, QStringLiteral("Publication settings"), new QWidget,
                       std::vector<QWidget*>{
                           QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [this] { closeWithoutResult(); }, false),
                           QuorvantaDialog::actionButton(QStringLiteral("Apply"), [this] { apply(); })},
                       kWidth, parent),
       m_assets(std::move(assets)),
+      m_theme(theme),
       m_loader(loader),
       m_coverAssetId(metadata.coverAssetId),
       m_result(std::make_shared<std::optional<FixedLayoutPublicationMetadata>>()) {
@@ -149,7 +153,7 @@ FixedLayoutPublicationMetadataDialog::FixedLayoutPublicationMetadataDialog(Fixed
   auto* form = new QVBoxLayout(content());
   form->setSpacing(12);
   const auto field = [this](const QString& label, const QString& hint, const QString& key, const QString& text) {
-    auto* f = new EntityTextField(theme(), label, hint, QIcon(), text);
+    auto* f = new EntityTextField(this->theme(), label, hint, QIcon(), text);
     f->edit()->setObjectName(key);
     return f;
   };
@@ -252,7 +256,7 @@ void FixedLayoutPublicationMetadataDialog::showProof() {
     m_proof = nullptr;
   }
   if (const IllustrationAsset* asset = chosenAsset()) {
-    m_proof = new CoverProof(*asset, m_loader);
+    m_proof = new CoverProof(m_theme, *asset, m_loader);
     m_proofSlot->addWidget(m_proof);
   }
 }
@@ -274,10 +278,10 @@ void FixedLayoutPublicationMetadataDialog::apply() {
 }
 
 QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> FixedLayoutPublicationMetadataDialog::show(
-    QWidget* anchor, FixedLayoutPublicationMetadata metadata, std::vector<IllustrationAsset> assets,
+    QWidget* anchor, Theme theme, FixedLayoutPublicationMetadata metadata, std::vector<IllustrationAsset> assets,
     AvatarImageLoader* loader) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new FixedLayoutPublicationMetadataDialog(std::move(metadata), std::move(assets), loader);
+  auto* dialog = new FixedLayoutPublicationMetadataDialog(theme, std::move(metadata), std::move(assets), loader);
   const std::shared_ptr<std::optional<FixedLayoutPublicationMetadata>> result = dialog->m_result;
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   co_await std::move(shown);

@@ -6,6 +6,7 @@
 
 #include "export/fixed_layout/publication_metadata.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/theme.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/illustration_asset.h"
@@ -38,7 +39,7 @@ class CoverProof : public QWidget {
   static constexpr int kThumbHeight = 74;
 
   // `loader` may be null: the icon stays.
-  CoverProof(const IllustrationAsset& asset, AvatarImageLoader* loader, QWidget* parent = nullptr);
+  CoverProof(const Theme& theme, const IllustrationAsset& asset, AvatarImageLoader* loader, QWidget* parent = nullptr);
 
   QWidget* thumbnail() const { return m_thumbnail; }
   QLabel* fileName() const { return m_fileName; }
@@ -59,12 +60,13 @@ class FixedLayoutPublicationMetadataDialog : public QuorvantaDialog {
  public:
   static constexpr int kWidth = 680;
 
-  FixedLayoutPublicationMetadataDialog(FixedLayoutPublicationMetadata metadata, std::vector<IllustrationAsset> assets,
-                                       AvatarImageLoader* loader = nullptr, QWidget* parent = nullptr);
+  FixedLayoutPublicationMetadataDialog(const Theme& theme, FixedLayoutPublicationMetadata metadata,
+                                       std::vector<IllustrationAsset> assets, AvatarImageLoader* loader = nullptr,
+                                       QWidget* parent = nullptr);
   ~FixedLayoutPublicationMetadataDialog() override;
 
   // Opens over `anchor`'s window; the new settings on Apply, none when cancelled or dismissed.
-  static QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> show(QWidget* anchor,
+  static QCoro::Task<std::optional<FixedLayoutPublicationMetadata>> show(QWidget* anchor, Theme theme,
                                                                          FixedLayoutPublicationMetadata metadata,
                                                                          std::vector<IllustrationAsset> assets,
                                                                          AvatarImageLoader* loader = nullptr);
@@ -92,6 +94,7 @@ class FixedLayoutPublicationMetadataDialog : public QuorvantaDialog {
   const IllustrationAsset* chosenAsset() const;
 
   std::vector<IllustrationAsset> m_assets;
+  Theme m_theme;
   QPointer<AvatarImageLoader> m_loader;
   std::optional<Uuid> m_coverAssetId;
   std::shared_ptr<std::optional<FixedLayoutPublicationMetadata>> m_result;

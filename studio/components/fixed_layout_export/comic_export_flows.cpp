@@ -80,7 +80,7 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
     ComicBookDecodedImages decoded = std::move(checked->second);
     if (!issues.empty()) {
       if (!studio->isOpen()) co_return;
-      QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), std::move(issues), allowExport);
+      QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
       if (!co_await std::move(asking)) co_return;
     }
     const bool includeBleed = document.bleedPt > 0;
@@ -88,8 +88,8 @@ QCoro::Task<void> exportComicPdf(std::shared_ptr<ComicExportStudio> studio, std:
     QCoro::Task<QByteArray> generating =
         ComicBookPdfGenerator::generate(std::move(document), services.fonts, includeBleed, std::move(decoded));
     const QByteArray pdf = co_await std::move(generating);
-    auto preview = [pdf, allowExport](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, comicBookPdfPreviewDialog(pdf, allowExport));
+    auto preview = [pdf, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return FixedLayoutPreviewDialog::show(anchor, comicBookPdfPreviewDialog(theme, pdf, allowExport));
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,
@@ -117,7 +117,7 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
         onWorkerThread([shared] { return ComicBookEpubPreflight::run(*shared); });
     std::vector<ComicBookIssue> issues = co_await std::move(checking);
     if (!studio->isOpen()) co_return;
-    QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), std::move(issues), allowExport);
+    QCoro::Task<bool> asking = confirmComicExportIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
     if (!co_await std::move(asking)) co_return;
     // Both are made before the preview, in a preview too: the preview shows what would be written.
     QCoro::Task<QByteArray> generating = ComicBookEpubGenerator::generate(*shared, services.fonts, services.now());
@@ -128,8 +128,8 @@ QCoro::Task<void> exportComicEpub(std::shared_ptr<ComicExportStudio> studio, std
     });
     std::shared_ptr<const FixedLayoutPagePainter> painter = co_await std::move(preparing);
     const QString fileName = suggestedOutputFileName(shared->title, QStringLiteral("comic-book")) + QStringLiteral(".epub");
-    auto preview = [painter, allowExport](QWidget* anchor) {
-      return FixedLayoutPreviewDialog::show(anchor, comicBookEpubPreviewDialog(painter, allowExport));
+    auto preview = [painter, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return FixedLayoutPreviewDialog::show(anchor, comicBookEpubPreviewDialog(theme, painter, allowExport));
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,

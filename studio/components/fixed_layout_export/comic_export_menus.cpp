@@ -2,16 +2,21 @@
 
 #include "studio/components/busy_ring.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 
 namespace qv {
 
-FixedLayoutOutputMenu::FixedLayoutOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
-                                             const QStringList& labels, int iconPx, QWidget* parent)
-    : QToolButton(parent), m_menu(new QMenu(this)), m_icon(icon), m_ringWhenBusy(ringWhenBusy), m_iconPx(iconPx) {
+FixedLayoutOutputMenu::FixedLayoutOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon,
+                                             bool ringWhenBusy, const QStringList& labels, int iconPx, QWidget* parent)
+    : QToolButton(parent),
+      m_menu(new QMenu(this)),
+      m_icon(icon),
+      m_ringWhenBusy(ringWhenBusy),
+      m_ringColor(theme.accent),
+      m_iconPx(iconPx) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
   setIcon(studioIcon(icon, iconPx));
@@ -31,7 +36,7 @@ void FixedLayoutOutputMenu::setBusy(bool busy) {
   setEnabled(!busy);
   if (!m_ringWhenBusy) return;
   if (busy && !m_ring) {
-    auto* ring = new BusyRing(activeAccentColor, 18, 2, this);
+    auto* ring = new BusyRing(m_ringColor, 18, 2, this);
     ring->setObjectName(QStringLiteral("outputMenuBusy"));
     auto* centre = new QHBoxLayout(this);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -46,23 +51,23 @@ void FixedLayoutOutputMenu::pick(int entry) {
   if (!m_busy) emit picked(entry);
 }
 
-ComicBookOutputMenu::ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy,
-                                         const QStringList& labels, QWidget* parent)
-    : FixedLayoutOutputMenu(tooltip, icon, ringWhenBusy, labels, 20, parent) {
+ComicBookOutputMenu::ComicBookOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon,
+                                         bool ringWhenBusy, const QStringList& labels, QWidget* parent)
+    : FixedLayoutOutputMenu(theme, tooltip, icon, ringWhenBusy, labels, 20, parent) {
   connect(this, &FixedLayoutOutputMenu::picked, this,
           [this](int entry) { emit chosen(ComicBookExportFormat(entry)); });
 }
 
-ComicBookExportMenu::ComicBookExportMenu(QWidget* parent)
-    : ComicBookOutputMenu(QStringLiteral("Export comic book"), QStringLiteral("share"), true,
+ComicBookExportMenu::ComicBookExportMenu(const Theme& theme, QWidget* parent)
+    : ComicBookOutputMenu(theme, QStringLiteral("Export comic book"), QStringLiteral("share"), true,
                           {QStringLiteral("Print PDF"), QStringLiteral("Fixed-layout EPUB"),
                            QStringLiteral("Print cover PDF")},
                           parent) {
   setObjectName(QStringLiteral("comicBookExportMenu"));
 }
 
-ComicBookPreviewMenu::ComicBookPreviewMenu(QWidget* parent)
-    : ComicBookOutputMenu(QStringLiteral("Preview comic book"), QStringLiteral("preview"), false,
+ComicBookPreviewMenu::ComicBookPreviewMenu(const Theme& theme, QWidget* parent)
+    : ComicBookOutputMenu(theme, QStringLiteral("Preview comic book"), QStringLiteral("preview"), false,
                           {QStringLiteral("Preview PDF"), QStringLiteral("Preview EPUB"),
                            QStringLiteral("Preview print cover PDF")},
                           parent) {

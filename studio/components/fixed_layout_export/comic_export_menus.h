@@ -5,11 +5,14 @@
 
 #include "export/fixed_layout/comic_book_export_document.h"
 
+#include <QColor>
 #include <QToolButton>
 
 class QMenu;
 
 namespace qv {
+
+struct Theme;
 
 class FixedLayoutOutputMenu : public QToolButton {
   Q_OBJECT
@@ -24,8 +27,9 @@ class FixedLayoutOutputMenu : public QToolButton {
   void picked(int entry);
 
  protected:
-  FixedLayoutOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy, const QStringList& labels,
-                        int iconPx, QWidget* parent);
+  // The progress ring takes the theme's accent.
+  FixedLayoutOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                        const QStringList& labels, int iconPx, QWidget* parent);
   // Chooses an entry as a click would, unless busy.
   void pick(int entry);
 
@@ -33,6 +37,7 @@ class FixedLayoutOutputMenu : public QToolButton {
   QMenu* m_menu;
   QString m_icon;
   bool m_ringWhenBusy;
+  QColor m_ringColor;
   int m_iconPx;
   bool m_busy = false;
   QWidget* m_ring = nullptr;
@@ -48,22 +53,22 @@ class ComicBookOutputMenu : public FixedLayoutOutputMenu {
   void chosen(ComicBookExportFormat format);
 
  protected:
-  ComicBookOutputMenu(const QString& tooltip, const QString& icon, bool ringWhenBusy, const QStringList& labels,
-                      QWidget* parent);
+  ComicBookOutputMenu(const Theme& theme, const QString& tooltip, const QString& icon, bool ringWhenBusy,
+                      const QStringList& labels, QWidget* parent);
 };
 
 // "Export comic book": "Print PDF", "Fixed-layout EPUB", "Print cover PDF".
 class ComicBookExportMenu : public ComicBookOutputMenu {
   Q_OBJECT
  public:
-  explicit ComicBookExportMenu(QWidget* parent = nullptr);
+  explicit ComicBookExportMenu(const Theme& theme, QWidget* parent = nullptr);
 };
 
 // "Preview comic book": "Preview PDF", "Preview EPUB", "Preview print cover PDF".
 class ComicBookPreviewMenu : public ComicBookOutputMenu {
   Q_OBJECT
  public:
-  explicit ComicBookPreviewMenu(QWidget* parent = nullptr);
+  explicit ComicBookPreviewMenu(const Theme& theme, QWidget* parent = nullptr);
 };
 
 }  // namespace qv

@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 
 #include "export/fixed_layout/comic_book_epub_generator.h"
@@ -6,8 +7,8 @@
 #include "studio/components/icon_tool_button.h"
 #include "studio/components/pdf_pages_view.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ struct FindingRow {
 };
 
 // The row's icon, message and place; a flat button when it can be clicked.
-QWidget* findingRow(const FindingRow& finding, bool divided, QWidget* parent) {
+QWidget* findingRow(const Theme& theme, const FindingRow& finding, bool divided, QWidget* parent) {
   const bool clickable = finding.clickable;
   QWidget* row = clickable ? static_cast<QWidget*>(new QPushButton(parent)) : new QWidget(parent);
   row->setObjectName(QStringLiteral("exportIssue"));
@@ -74,7 +75,7 @@ QWidget* findingRow(const FindingRow& finding, bool divided, QWidget* parent) {
   line->setContentsMargins(inset, 6, inset, 6);
   auto* icon = new QLabel(row);
   if (!finding.icon.isEmpty()) {
-    icon->setPixmap(materialIconPixmap(finding.icon, activeAccentColor, 20));
+    icon->setPixmap(materialIconPixmap(finding.icon, theme.accent, 20));
   } else {
     icon->setPixmap(materialIconPixmap(finding.error ? QStringLiteral("error") : QStringLiteral("warning"),
                                        finding.error ? QuorvantaTheme().error : QColor(0xB2, 0x7A, 0x12), 20));
@@ -100,7 +101,7 @@ QWidget* findingRow(const FindingRow& finding, bool divided, QWidget* parent) {
 
 // The rows one below the other, divided when told; a clickable row closes the dialog through
 // `closeWith` with its index as an int.
-QWidget* findingList(const std::vector<FindingRow>& rows, bool divided,
+QWidget* findingList(const Theme& theme, const std::vector<FindingRow>& rows, bool divided,
                      const std::function<std::function<void()>(QVariant)>& closeWith) {
   auto* list = new QWidget;
   auto* column = new QVBoxLayout(list);
@@ -113,7 +114,7 @@ QWidget* findingList(const std::vector<FindingRow>& rows, bool divided,
       divider->setObjectName(QStringLiteral("exportIssueDivider"));
       column->addWidget(divider);
     }
-    QWidget* row = findingRow(rows[i], divided, list);
+    QWidget* row = findingRow(theme, rows[i], divided, list);
     if (auto* button = qobject_cast<QPushButton*>(row)) {
       QObject::connect(button, &QPushButton::clicked, button, closeWith(QVariant(int(i))));
     }
@@ -125,8 +126,8 @@ QWidget* findingList(const std::vector<FindingRow>& rows, bool divided,
 
 // The findings dialog: closes with false ("Back to editor"), true (the way onward, offered only
 // without errors) or, for a clickable row, its index as an int.
-QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<FindingRow> rows, bool allowExport,
-                                                 bool divided, int width) {
+QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, const Theme& theme, std::vector<FindingRow> rows,
+                                                 bool allowExport, bool divided, int width) {
   const bool blocking = std::any_of(rows.begin(), rows.end(), [](const FindingRow& row) { return row.error; });
   // The buttons exist before the frame that takes them: they reach it through this pointer.
   auto frame = std::make_shared<QPointer<QuorvantaDialog>>();
@@ -135,7 +136,7 @@ QCoro::Task<std::optional<QVariant>> showFindings(QWidget* anchor, std::vector<F
       if (*frame) (*frame)->closeWith(answer);
     };
   };
-  QWidget* list = findingList(rows, divided, closeWith);
+  QWidget* list = findingList(theme, rows, divided, closeWith);
   const QString title = blocking ? (allowExport ? QStringLiteral("Export") : QStringLiteral("Preview")) +
                                        QStringLiteral(" needs attention")
                                  : QStringLiteral("Preflight warnings");
@@ -174,7 +175,8 @@ QString pictureBookPlace(const PictureBookPreflightIssue& issue) {
 }  // namespace
 }  // namespace fixed_layout_dialogs
 
-QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, std::vector<ComicBookIssue> issues, bool allowExport) {
+QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, Theme theme, std::vector<ComicBookIssue> issues,
+                                           bool allowExport) {
   using namespace fixed_layout_dialogs;
   if (issues.empty()) co_return true;
   if (!anchor) co_return false;
@@ -183,13 +185,13 @@ QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, std::vector<ComicBoo
     rows.push_back({issue.severity == ComicBookIssueSeverity::error, issue.message,
                     issue.pageId ? QStringLiteral("Page ") + *issue.pageId : QStringLiteral("Document")});
   }
-  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, false, 540);
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, theme, std::move(rows), allowExport, false, 540);
   const std::optional<QVariant> answer = co_await std::move(showing);
   co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
 
-QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, std::vector<CoverCompositionIssue> issues,
-                                                            bool allowExport) {
+QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, Theme theme,
+                                                            std::vector<CoverCompositionIssue> issues, bool allowExport) {
   using namespace fixed_layout_dialogs;
   if (issues.empty()) co_return PrintCoverIssuesAnswer{true, std::nullopt};
   if (!anchor) co_return PrintCoverIssuesAnswer{};
@@ -197,7 +199,7 @@ QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, st
   for (const CoverCompositionIssue& issue : issues) {
     rows.push_back({issue.severity == PrintCoverIssueSeverity::error, issue.message, surfaceName(issue.surface), true});
   }
-  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, true, 540);
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, theme, std::move(rows), allowExport, true, 540);
   const std::optional<QVariant> answer = co_await std::move(showing);
   if (answer && answer->typeId() == QMetaType::Int) {
     co_return PrintCoverIssuesAnswer{false, issues.at(std::size_t(answer->toInt()))};
@@ -205,7 +207,7 @@ QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, st
   co_return PrintCoverIssuesAnswer{answer && answer->toBool(), std::nullopt};
 }
 
-QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
+QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor, Theme theme,
                                                               std::vector<PictureBookPreflightIssue> issues,
                                                               bool allowExport, bool epub) {
   using namespace fixed_layout_dialogs;
@@ -217,7 +219,7 @@ QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
     const bool placed = !epub || issue.spreadIndex >= 0;
     rows.push_back({issue.blocking, issue.message, placed ? pictureBookPlace(issue) : QStringLiteral("Document"), placed});
   }
-  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, std::move(rows), allowExport, true, 520);
+  QCoro::Task<std::optional<QVariant>> showing = showFindings(anchor, theme, std::move(rows), allowExport, true, 520);
   const std::optional<QVariant> answer = co_await std::move(showing);
   if (answer && answer->typeId() == QMetaType::Int) {
     co_return PictureBookIssuesAnswer{false, issues.at(std::size_t(answer->toInt()))};
@@ -225,7 +227,8 @@ QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
   co_return PictureBookIssuesAnswer{answer && answer->toBool(), std::nullopt};
 }
 
-QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBookAccessibilityAuditResult result) {
+QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, Theme theme,
+                                                    PictureBookAccessibilityAuditResult result) {
   using namespace fixed_layout_dialogs;
   if (!anchor) co_return;
   auto frame = std::make_shared<QPointer<QuorvantaDialog>>();
@@ -257,7 +260,7 @@ QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBook
       rows.push_back({false, issue.message, issue.spreadIndex < 0 ? QStringLiteral("Cover") : pictureBookPlace(issue),
                       false, QStringLiteral("accessibility")});
     }
-    column->addWidget(findingList(rows, false, [](QVariant) { return std::function<void()>(); }));
+    column->addWidget(findingList(theme, rows, false, [](QVariant) { return std::function<void()>(); }));
   }
   auto* dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Accessibility audit"), body, std::vector<QWidget*>{done}, width);
   dialog->setObjectName(QStringLiteral("accessibilityAuditDialog"));
@@ -298,8 +301,8 @@ FixedLayoutPagesView::~FixedLayoutPagesView() = default;
 
 int FixedLayoutPagesView::frameCount() const { return m_frames; }
 
-FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const QString& title, const QString& exportLabel, bool allowExport,
-                                                   QWidget* body, QWidget* parent)
+FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const Theme& theme, const QString& title, const QString& exportLabel,
+                                                   bool allowExport, QWidget* body, QWidget* parent)
     : OverlayDialog(parent), m_body(body) {
   setObjectName(QStringLiteral("fixedLayoutPreview"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -310,7 +313,7 @@ FixedLayoutPreviewDialog::FixedLayoutPreviewDialog(const QString& title, const Q
   column->setSpacing(0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 8, 12, 8);
-  m_back = iconToolButton(QStringLiteral("close"), QStringLiteral("Back to editor"), 22, this);
+  m_back = iconToolButton(theme, QStringLiteral("close"), QStringLiteral("Back to editor"), 22, this);
   m_back->setObjectName(QStringLiteral("previewBack"));
   connect(m_back, &QToolButton::clicked, this, [this] { closeWith(QVariant(false)); });
   bar->addWidget(m_back);
@@ -342,16 +345,17 @@ QCoro::Task<bool> FixedLayoutPreviewDialog::show(QWidget* anchor, FixedLayoutPre
   co_return answer && answer->toBool();
 }
 
-FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport) {
+FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const Theme& theme, const QByteArray& pdf, bool allowExport) {
   auto* pages = new PdfPagesView;
   pages->setPdf(pdf, QStringLiteral("comic.pdf"));
-  return new FixedLayoutPreviewDialog(QStringLiteral("Comic print preview"), QStringLiteral("Export PDF"), allowExport,
+  return new FixedLayoutPreviewDialog(theme, QStringLiteral("Comic print preview"), QStringLiteral("Export PDF"), allowExport,
                                       pages);
 }
 
-FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(const Theme& theme,
+                                                     std::shared_ptr<const FixedLayoutPagePainter> painter,
                                                      bool allowExport) {
-  return new FixedLayoutPreviewDialog(QStringLiteral("Fixed-layout EPUB preview"), QStringLiteral("Export EPUB"),
+  return new FixedLayoutPreviewDialog(theme, QStringLiteral("Fixed-layout EPUB preview"), QStringLiteral("Export EPUB"),
                                       allowExport, new FixedLayoutPagesView(std::move(painter)));
 }
 
@@ -359,15 +363,17 @@ FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const Fixed
 
 namespace qv {
 
-PictureBookPdfPreviewDialog::PictureBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport, QWidget* parent)
-    : FixedLayoutPreviewDialog(QStringLiteral("Print preview"), QStringLiteral("Export PDF"), allowExport,
+PictureBookPdfPreviewDialog::PictureBookPdfPreviewDialog(const Theme& theme, const QByteArray& pdf, bool allowExport,
+                                                         QWidget* parent)
+    : FixedLayoutPreviewDialog(theme, QStringLiteral("Print preview"), QStringLiteral("Export PDF"), allowExport,
                                new PdfPagesView, parent) {
   static_cast<PdfPagesView*>(body())->setPdf(pdf, QStringLiteral("picture-book.pdf"));
 }
 
-PictureBookEpubPreviewDialog::PictureBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+PictureBookEpubPreviewDialog::PictureBookEpubPreviewDialog(const Theme& theme,
+                                                           std::shared_ptr<const FixedLayoutPagePainter> painter,
                                                            bool allowExport, QWidget* parent)
-    : FixedLayoutPreviewDialog(QStringLiteral("Picture-book EPUB preview"), QStringLiteral("Export EPUB"), allowExport,
+    : FixedLayoutPreviewDialog(theme, QStringLiteral("Picture-book EPUB preview"), QStringLiteral("Export EPUB"), allowExport,
                                new FixedLayoutPagesView(std::move(painter)), parent) {}
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "export/fixed_layout/picture_book_preflight.h"
 #endif
 #include "studio/components/dialogs/overlay_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <QByteArray>
 #include <QScrollArea>
@@ -31,7 +32,8 @@ class PdfPagesView;
 // "Back to editor" answers false and, only when no finding is an error, "Export anyway" (or "Preview
 // anyway") answers true. The title is "Export needs attention" ("Preview …") when any is an error,
 // else "Preflight warnings". Dismissing it, or `anchor` going away, is false.
-QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, std::vector<ComicBookIssue> issues, bool allowExport);
+QCoro::Task<bool> confirmComicExportIssues(QWidget* anchor, Theme theme, std::vector<ComicBookIssue> issues,
+                                           bool allowExport);
 
 // What the author answered about the print cover's findings: go on, or open the designer at a
 // finding (a row was clicked); neither means stop.
@@ -42,8 +44,8 @@ struct PrintCoverIssuesAnswer {
 
 // The same dialog for the print cover's findings, each row naming its surface ("Front cover", "Back
 // cover", "Spine" or "Document"), rows divided and each one a button that closes the dialog with it.
-QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, std::vector<CoverCompositionIssue> issues,
-                                                            bool allowExport);
+QCoro::Task<PrintCoverIssuesAnswer> askAboutPrintCoverIssues(QWidget* anchor, Theme theme,
+                                                            std::vector<CoverCompositionIssue> issues, bool allowExport);
 
 // What the author answered about a picture book's findings: go on, or go to a finding's page (a row
 // was clicked); neither means stop.
@@ -55,14 +57,15 @@ struct PictureBookIssuesAnswer {
 // The same dialog for a picture book's print or e-book findings, 520 wide, rows divided: each names
 // its place "Spread k · Page m" and is a button that closes the dialog with it. In the e-book's
 // dialog (`epub`) a finding about the whole book reads "Document" and cannot be clicked.
-QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor,
+QCoro::Task<PictureBookIssuesAnswer> askAboutPictureBookIssues(QWidget* anchor, Theme theme,
                                                               std::vector<PictureBookPreflightIssue> issues,
                                                               bool allowExport, bool epub);
 
 // "Accessibility audit": "All meaningful artwork has alternative text." when nothing is missing,
 // else how many descriptions are missing and one row per finding ("Cover" or "Spread k · Page m");
 // "Done" closes it.
-QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, PictureBookAccessibilityAuditResult result);
+QCoro::Task<void> showPictureBookAccessibilityAudit(QWidget* anchor, Theme theme,
+                                                    PictureBookAccessibilityAuditResult result);
 
 // The painter of the pictures the e-book of `document` packages, decoded here (slow for a large
 // book: call it off the UI thread).
@@ -87,8 +90,8 @@ class FixedLayoutPagesView : public QScrollArea {
 class FixedLayoutPreviewDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  FixedLayoutPreviewDialog(const QString& title, const QString& exportLabel, bool allowExport, QWidget* body,
-                           QWidget* parent = nullptr);
+  FixedLayoutPreviewDialog(const Theme& theme, const QString& title, const QString& exportLabel, bool allowExport,
+                           QWidget* body, QWidget* parent = nullptr);
 
   QToolButton* backButton() const { return m_back; }
   QPushButton* exportButton() const { return m_export; }  // null when export is not allowed
@@ -105,16 +108,17 @@ class FixedLayoutPreviewDialog : public OverlayDialog {
 };
 
 // "Comic print preview": the pages of the PDF, nothing to print or share; "Export PDF".
-FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport);
+FixedLayoutPreviewDialog* comicBookPdfPreviewDialog(const Theme& theme, const QByteArray& pdf, bool allowExport);
 // "Fixed-layout EPUB preview": the painted pages; "Export EPUB".
-FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter,
+FixedLayoutPreviewDialog* comicBookEpubPreviewDialog(const Theme& theme,
+                                                     std::shared_ptr<const FixedLayoutPagePainter> painter,
                                                      bool allowExport);
 
 // "Print preview" of a picture book's PDF: its pages, nothing to print or share; "Export PDF".
 class PictureBookPdfPreviewDialog : public FixedLayoutPreviewDialog {
   Q_OBJECT
  public:
-  PictureBookPdfPreviewDialog(const QByteArray& pdf, bool allowExport, QWidget* parent = nullptr);
+  PictureBookPdfPreviewDialog(const Theme& theme, const QByteArray& pdf, bool allowExport, QWidget* parent = nullptr);
 };
 
 // "Picture-book EPUB preview": the pages painted from the export document the EPUB is written from
@@ -122,8 +126,8 @@ class PictureBookPdfPreviewDialog : public FixedLayoutPreviewDialog {
 class PictureBookEpubPreviewDialog : public FixedLayoutPreviewDialog {
   Q_OBJECT
  public:
-  PictureBookEpubPreviewDialog(std::shared_ptr<const FixedLayoutPagePainter> painter, bool allowExport,
-                               QWidget* parent = nullptr);
+  PictureBookEpubPreviewDialog(const Theme& theme, std::shared_ptr<const FixedLayoutPagePainter> painter,
+                               bool allowExport, QWidget* parent = nullptr);
 };
 
 }  // namespace qv

@@ -16,9 +16,9 @@ namespace qv {
 namespace fixed_layout_flow {
 namespace {
 
-QCoro::Task<bool> printCoverPreview(QWidget* anchor, QByteArray pdf, QString fileName, bool allowExport) {
+QCoro::Task<bool> printCoverPreview(QWidget* anchor, Theme theme, QByteArray pdf, QString fileName, bool allowExport) {
   QCoro::Task<std::optional<bool>> showing =
-      FixedLayoutPrintCoverPreviewDialog::show(anchor, std::move(pdf), std::move(fileName), allowExport);
+      FixedLayoutPrintCoverPreviewDialog::show(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
   const std::optional<bool> answer = co_await std::move(showing);
   co_return answer.value_or(false);
 }

@@ -9,6 +9,7 @@
 #include "client/protocol/definitions/illustration_asset.h"
 #endif
 #include "platform/core/timestamp.h"
+#include "studio/theme/theme.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -50,6 +51,8 @@ class FixedLayoutOutputStudio {
   virtual void showMessage(const QString&) {}
   // Where the print cover designer's canvas downloads the artwork from; none: it draws placeholders.
   virtual AvatarImageLoader* pictureLoader() const { return nullptr; }
+  // The look the flows' dialogs are drawn in: the theme the studio is shown in.
+  virtual Theme theme() const = 0;
 };
 
 // The same with the book it edits.
@@ -69,7 +72,7 @@ struct FixedLayoutOutputServices {
   std::shared_ptr<FontBytesLoader> fonts;
   std::function<Timestamp()> now;
   // The print cover's full-window preview: true when the author chose to export.
-  std::function<QCoro::Task<bool>(QWidget* anchor, QByteArray pdf, QString fileName, bool allowExport)>
+  std::function<QCoro::Task<bool>(QWidget* anchor, Theme theme, QByteArray pdf, QString fileName, bool allowExport)>
       previewPrintCover;
   // The studio's picture loader, for the artwork in the print cover designer; none in tests that do not draw it.
   QPointer<AvatarImageLoader> pictures;

@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "studio/components/cover_designer/cover_composer_dialog.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
+#include "studio/theme/theme.h"
 
 namespace qv {
 
@@ -54,9 +55,10 @@ std::int64_t interiorPageCount(const std::vector<Spread>& spreads) {
   return count;
 }
 
-QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, QByteArray pdf,
+QCoro::Task<bool> showPrintCoverPreview(FixedLayoutOutputServices services, QWidget* anchor, Theme theme, QByteArray pdf,
                                         QString fileName, bool allowExport) {
-  QCoro::Task<bool> showing = services.previewPrintCover(anchor, std::move(pdf), std::move(fileName), allowExport);
+  QCoro::Task<bool> showing =
+      services.previewPrintCover(anchor, theme, std::move(pdf), std::move(fileName), allowExport);
   co_return co_await std::move(showing);
 }
 
@@ -88,6 +90,7 @@ QCoro::Task<void> editFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStudi
   input.creator = record.creator;
   input.initialIssue = std::move(initialIssue);
   input.imageLoader = studio->pictureLoader();
+  input.theme = studio->theme();
   QCoro::Task<std::optional<CoverComposerEditResult>> designing = CoverComposerDialog::run(studio->anchor(), input);
   const std::optional<CoverComposerEditResult> result = co_await std::move(designing);
   if (!result || !studio->isOpen()) co_return;
@@ -106,7 +109,7 @@ QCoro::Task<bool> confirmFixedLayoutPrintCoverIssues(std::shared_ptr<FixedLayout
                                                      std::vector<CoverCompositionIssue> issues, bool allowExport) {
   if (issues.empty()) co_return true;
   if (!studio->isOpen()) co_return false;
-  QCoro::Task<PrintCoverIssuesAnswer> asking = askAboutPrintCoverIssues(studio->anchor(), std::move(issues), allowExport);
+  QCoro::Task<PrintCoverIssuesAnswer> asking = askAboutPrintCoverIssues(studio->anchor(), studio->theme(), std::move(issues), allowExport);
   const PrintCoverIssuesAnswer answer = co_await std::move(asking);
   if (answer.opened && studio->isOpen()) {
     QCoro::Task<void> designing = editFixedLayoutPrintCover(studio, std::move(assets), answer.opened);
@@ -152,8 +155,8 @@ QCoro::Task<void> exportFixedLayoutPrintCover(std::shared_ptr<FixedLayoutBookStu
     const QByteArray pdf = co_await std::move(generating);
     const QString fileName = suggestedOutputFileName(record.title, BookRules<Document>::fallbackName()) +
                              QStringLiteral("-print-cover.pdf");
-    auto preview = [services, pdf, fileName, allowExport](QWidget* anchor) {
-      return showPrintCoverPreview(services, anchor, pdf, fileName, allowExport);
+    auto preview = [services, pdf, fileName, allowExport, theme = studio->theme()](QWidget* anchor) {
+      return showPrintCoverPreview(services, anchor, theme, pdf, fileName, allowExport);
     };
     QCoro::Task<void> finishing =
         previewAndSave(studio, services.files, preview, allowExport,

@@ -34,7 +34,7 @@ SharedReferencesSelector::SharedReferencesSelector(state::ProviderWatcher& watch
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   // A sheet's or a bible's id decides which list a chip of the one row toggles.
-  m_guides = new ReferenceChipRow(images, [this](const Uuid& id) {
+  m_guides = new ReferenceChipRow(m_watcher.ref().shared_from_this(), images, [this](const Uuid& id) {
     const auto& sheets = m_watcher.ref().read(characterSheetsProvider(m_projectId));
     const bool sheet = sheets.value && std::any_of(sheets.value->begin(), sheets.value->end(),
                                                    [&](const CharacterSheet& s) { return s.id == id; });
@@ -42,7 +42,7 @@ SharedReferencesSelector::SharedReferencesSelector(state::ProviderWatcher& watch
     if (m_onToggled) m_onToggled();
   }, this);
   column->addWidget(m_guides);
-  m_images = new ReferenceChipRow(images, [this](const Uuid& id) {
+  m_images = new ReferenceChipRow(m_watcher.ref().shared_from_this(), images, [this](const Uuid& id) {
     toggleInOrder(*m_selection.references, id);
     if (m_onToggled) m_onToggled();
   }, this);
@@ -127,7 +127,7 @@ BatchIllustrationDialog::BatchIllustrationDialog(state::SharedRef ref, Uuid proj
     callbacks.onReject = [this, page] {
       startUserAction(this, QStringLiteral("rejecting the illustration"), _reject(page));
     };
-    auto* row = new PageRow(page, images, std::move(callbacks), content());
+    auto* row = new PageRow(m_ref, page, images, std::move(callbacks), content());
     column->addWidget(row);
     m_rows.push_back(row);
   }

@@ -4,8 +4,9 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,15 +53,17 @@ using namespace illustration_asset_browser;
 // One illustration: its picture above a caption with its name, its size and two buttons.
 class IllustrationAssetBrowser::Tile : public ActivatableTile {
  public:
-  Tile(IllustrationImages* images, IllustrationAsset asset, const Callbacks& callbacks, QWidget* parent)
+  Tile(std::shared_ptr<state::Ref> ref, IllustrationImages* images, IllustrationAsset asset, const Callbacks& callbacks,
+       QWidget* parent)
       : ActivatableTile([insert = callbacks.onInsert, asset] {
           if (insert) insert(asset);
         }, parent),
+        m_ref(std::move(ref)),
         m_images(images),
         m_asset(std::move(asset)) {
     setObjectName(QStringLiteral("illustrationTile"));
     setAccessibleName(m_asset.originalFileName);
-    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+    const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(themeOf(m_ref));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 0, 4, 6);
     column->addStretch(1);
@@ -105,13 +108,14 @@ class IllustrationAssetBrowser::Tile : public ActivatableTile {
     m_name->setText(m_name->fontMetrics().elidedText(m_asset.originalFileName, Qt::ElideRight, std::max(10, width() - 70)));
   }
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 10, 10);
     painter.setClipPath(shape);
-    painter.fillRect(rect(), QuorvantaColors::interfaceSecondary);
+    painter.fillRect(rect(), theme.interfaceSecondary);
     const QRectF picture(0, 0, width(), std::max(0, height() - kCaptionHeight));
     const QSize wanted = (picture.size() * devicePixelRatioF()).toSize();
     const QImage image = m_images ? m_images->image(m_asset.storagePath, wanted * 2) : QImage();
@@ -125,7 +129,7 @@ class IllustrationAssetBrowser::Tile : public ActivatableTile {
       painter.drawImage(target, image);
       painter.restore();
     } else {
-      painter.fillRect(picture, QuorvantaColors::surface3);
+      painter.fillRect(picture, theme.surface3);
       if (!m_images || m_images->failed(m_asset.storagePath)) {
         const QPixmap icon = materialIconPixmap(QStringLiteral("broken_image"), kLabelColor, 28, IconStyle::filled,
                                                 devicePixelRatioF());
@@ -134,12 +138,13 @@ class IllustrationAssetBrowser::Tile : public ActivatableTile {
     }
     if (hasFocus()) {
       painter.setClipping(false);
-      painter.setPen(QPen(QuorvantaTheme::lightEditorial(activeAccentColor).primary.lighter(140), 2));
+      painter.setPen(QPen(QuorvantaTheme::lightEditorial(theme).primary.lighter(140), 2));
       painter.setBrush(Qt::NoBrush);
       painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
   }
  private:
+  std::shared_ptr<state::Ref> m_ref;
   IllustrationImages* m_images;
   IllustrationAsset m_asset;
   QLabel* m_name = nullptr;
@@ -169,11 +174,14 @@ class IllustrationAssetBrowser::Grid : public QWidget {
   }
 };
 
-IllustrationAssetBrowser::IllustrationAssetBrowser(IllustrationImages* images, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_images(images), m_callbacks(std::move(callbacks)) {
+IllustrationAssetBrowser::IllustrationAssetBrowser(std::shared_ptr<state::Ref> ref, IllustrationImages* images,
+                                                   Callbacks callbacks, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_images(images), m_callbacks(std::move(callbacks)) {
+  const Theme& theme = themeOf(m_ref);
+  const QuorvantaTheme light = QuorvantaTheme::lightEditorial(theme);
   setObjectName(QStringLiteral("illustrationAssetBrowser"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#illustrationAssetBrowser { background: %1; }").arg(QuorvantaColors::interfaceBlue.name()));
+  setStyleSheet(QStringLiteral("#illustrationAssetBrowser { background: %1; }").arg(theme.interfaceBlue.name()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
@@ -204,7 +212,7 @@ IllustrationAssetBrowser::IllustrationAssetBrowser(IllustrationImages* images, C
   });
   auto* ringLayout = new QHBoxLayout(m_upload);
   ringLayout->setContentsMargins(0, 0, 0, 0);
-  m_ring = new BusyRing(QuorvantaTheme::lightEditorial(activeAccentColor).onPrimary, 18, 2, m_upload);
+  m_ring = new BusyRing(light.onPrimary, 18, 2, m_upload);
   ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);
   m_ring->hide();
   row->addWidget(m_upload);
@@ -229,15 +237,14 @@ IllustrationAssetBrowser::IllustrationAssetBrowser(IllustrationImages* images, C
   auto* words = new QLabel(QStringLiteral("Your illustration library is empty."), empty);
   words->setAlignment(Qt::AlignCenter);
   words->setWordWrap(true);
-  words->setStyleSheet(labelStyle(QuorvantaColors::mist, 13, false));
+  words->setStyleSheet(labelStyle(theme.mist, 13, false));
   emptyColumn->addWidget(words);
   m_emptyUpload = new QPushButton(materialIcon(QStringLiteral("upload"), Qt::white, 16),
                                   QStringLiteral("Upload your first illustration"), empty);
   m_emptyUpload->setObjectName(QStringLiteral("uploadFirstIllustration"));
   m_emptyUpload->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
                                               " padding: 8px 14px; } QPushButton:focus { border: 2px solid white; }")
-                                   .arg(QuorvantaTheme::lightEditorial(activeAccentColor).primary.name(),
-                                        QuorvantaTheme::lightEditorial(activeAccentColor).onPrimary.name()));
+                                   .arg(light.primary.name(), light.onPrimary.name()));
   connect(m_emptyUpload, &QPushButton::clicked, this, [this] {
     if (m_callbacks.onUpload) m_callbacks.onUpload();
   });
@@ -261,7 +268,7 @@ IllustrationAssetBrowser::~IllustrationAssetBrowser() = default;
 
 QToolButton* IllustrationAssetBrowser::headingButton(const QString& tooltip, const QString& icon,
                                                      std::function<void()> run) {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(themeOf(m_ref));
   auto* button = new QToolButton(m_heading);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
@@ -282,7 +289,7 @@ void IllustrationAssetBrowser::setContent(std::vector<IllustrationAsset> assets,
   m_ring->setVisible(uploading);
   m_upload->setIcon(uploading ? QIcon()
                               : materialIcon(QStringLiteral("upload"),
-                                             QuorvantaTheme::lightEditorial(activeAccentColor).onPrimary, 18));
+                                             QuorvantaTheme::lightEditorial(themeOf(m_ref)).onPrimary, 18));
   m_message->setVisible(message.has_value());
   m_message->setText(message.value_or(QString()));
 
@@ -302,7 +309,7 @@ void IllustrationAssetBrowser::setContent(std::vector<IllustrationAsset> assets,
   }
   m_grid->tiles.clear();
   for (const IllustrationAsset& asset : m_assets) {
-    auto* tile = new Tile(m_images, asset, m_callbacks, m_grid);
+    auto* tile = new Tile(m_ref, m_images, asset, m_callbacks, m_grid);
     tile->show();
     m_grid->tiles.push_back(tile);
   }

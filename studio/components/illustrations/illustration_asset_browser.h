@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,10 @@ class QStackedWidget;
 class QToolButton;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class BusyRing;
 class IllustrationImages;
@@ -45,7 +50,8 @@ class IllustrationAssetBrowser : public QWidget {
   static constexpr int kSpacing = 10;
   static constexpr double kTileAspect = 0.78;  // width ÷ height
 
-  IllustrationAssetBrowser(IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
+  IllustrationAssetBrowser(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                           QWidget* parent = nullptr);
   ~IllustrationAssetBrowser() override;
 
   void setContent(std::vector<IllustrationAsset> assets, bool uploading, std::optional<QString> message);
@@ -65,6 +71,7 @@ class IllustrationAssetBrowser : public QWidget {
   class Tile;
   QToolButton* headingButton(const QString& tooltip, const QString& icon, std::function<void()> run);
 
+  std::shared_ptr<state::Ref> m_ref;
   IllustrationImages* m_images;
   Callbacks m_callbacks;
   std::vector<IllustrationAsset> m_assets;

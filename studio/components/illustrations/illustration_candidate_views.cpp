@@ -3,9 +3,10 @@
 #include "studio/components/busy_ring.h"
 #include "studio/components/illustrations/illustration_images.h"
 #include "studio/components/illustrations/illustration_picker_parts.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,14 +30,14 @@ const QColor kErrorColor = QColor::fromRgb(0xB3, 0x26, 0x1E);
 const QColor kPlacedGreen = QColor::fromRgb(0x1B, 0x5E, 0x20);
 constexpr int kButtonRow = 40;
 
-QToolButton* actionIcon(const QString& icon, const QString& tooltip, bool filled, QWidget* parent) {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+QToolButton* actionIcon(const Theme& served, const QString& icon, const QString& tooltip, bool filled, QWidget* parent) {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   auto* button = new QToolButton(parent);
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
   button->setFixedSize(32, 32);
   button->setIconSize(QSize(18, 18));
-  button->setIcon(materialIcon(icon, filled ? theme.onPrimary : QuorvantaColors::inkBlack, 18, IconStyle::round));
+  button->setIcon(materialIcon(icon, filled ? theme.onPrimary : served.inkBlack, 18, IconStyle::round));
   button->setStyleSheet(filled ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px; }"
                                                 "QToolButton:focus { border: 2px solid %2; }")
                                      .arg(theme.primary.name(), theme.ink.name())
@@ -54,12 +55,13 @@ using namespace illustration_candidate_views;
 
 // The candidate grid ------------------------------------------------------------------------------
 
-CandidateGrid::CandidateGrid(IllustrationImages* images, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), m_images(images), m_callbacks(std::move(callbacks)) {
+CandidateGrid::CandidateGrid(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks,
+                             QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_images(images), m_callbacks(std::move(callbacks)) {
   setObjectName(QStringLiteral("candidateGrid"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_ring = new BusyRing(QuorvantaTheme::lightEditorial(activeAccentColor).primary, 36, 3.5, this);
+  m_ring = new BusyRing(QuorvantaTheme::lightEditorial(themeOf(m_ref)).primary, 36, 3.5, this);
   layout->addWidget(m_ring, 1, Qt::AlignCenter);
   m_startOver = new QPushButton(QStringLiteral("Start a new generation"), this);
   m_startOver->setObjectName(QStringLiteral("candidateStartOver"));
@@ -96,6 +98,7 @@ void CandidateGrid::setContent(std::vector<IllustrationAsset> candidates, bool b
                                });
   m_candidates = std::move(candidates);
   if (!same) {
+    const Theme& theme = themeOf(m_ref);
     for (QWidget* tile : m_tiles) delete tile;
     m_tiles.clear();
     for (const IllustrationAsset& candidate : m_candidates) {
@@ -106,7 +109,7 @@ void CandidateGrid::setContent(std::vector<IllustrationAsset> candidates, bool b
       auto* column = new QVBoxLayout(tile);
       column->setContentsMargins(0, 0, 0, 4);
       column->setSpacing(4);
-      auto* picture = new IllustrationThumbnail(m_images, candidate.storagePath, 10, QStringLiteral("broken_image"),
+      auto* picture = new IllustrationThumbnail(m_ref, m_images, candidate.storagePath, 10, QStringLiteral("broken_image"),
                                                 kHighestSurface, tile);
       column->addWidget(picture, 1);
       auto* buttons = new QHBoxLayout();
@@ -114,7 +117,7 @@ void CandidateGrid::setContent(std::vector<IllustrationAsset> candidates, bool b
       const std::pair<const char*, const char*> actions[] = {
           {"check", "Approve & place"}, {"refresh", "Regenerate variant"}, {"delete", "Reject"}};
       for (const auto& [icon, tooltip] : actions) {
-        QToolButton* button = actionIcon(QString::fromLatin1(icon), QString::fromLatin1(tooltip),
+        QToolButton* button = actionIcon(theme, QString::fromLatin1(icon), QString::fromLatin1(tooltip),
                                          QString::fromLatin1(tooltip) == QStringLiteral("Approve & place"), tile);
         const QString which = QString::fromLatin1(tooltip);
         connect(button, &QToolButton::clicked, this, [this, which, candidate] {
@@ -167,11 +170,13 @@ IllustrationThumbnail* CandidateGrid::tilePicture(QWidget* tile) { return tile->
 
 // The batch page row -------------------------------------------------------------------------------
 
-PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbacks callbacks, QWidget* parent)
+PageRow::PageRow(std::shared_ptr<state::Ref> ref, BatchIllustrationPage page, IllustrationImages* images,
+                 Callbacks callbacks, QWidget* parent)
     : QFrame(parent), m_page(std::move(page)), m_callbacks(std::move(callbacks)) {
   setObjectName(QStringLiteral("batchPageRow"));
   setStyleSheet(QStringLiteral("QFrame#batchPageRow { background: %1; border-radius: 10px; }").arg(kLowSurface.name()));
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+  const Theme& served = themeOf(ref);
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);
@@ -186,7 +191,7 @@ PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbac
   m_chip->setObjectName(QStringLiteral("batchPageAspect"));
   m_chip->setTextFormat(Qt::PlainText);
   m_chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px; font-size: 11px;")
-                            .arg(primaryContainerColor().name()));
+                            .arg(primaryContainerColor(served).name()));
   header->addWidget(m_chip);
   header->addStretch(1);
   m_check = new QLabel(this);
@@ -204,7 +209,7 @@ PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbac
   m_field->setAccessibleName(QStringLiteral("Scene description"));
   m_field->setPlaceholderText(QStringLiteral("Describe this page scene..."));
   m_field->setTabChangesFocus(true);
-  styleTextArea(m_field, 2);
+  styleTextArea(served, m_field, 2);
   connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
     if (m_callbacks.onChanged) m_callbacks.onChanged(m_field->toPlainText());
   });
@@ -224,14 +229,14 @@ PageRow::PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbac
   m_candidateRow = new QWidget(this);
   auto* candidate = new QHBoxLayout(m_candidateRow);
   candidate->setContentsMargins(0, 0, 0, 0);
-  m_thumbnail = new IllustrationThumbnail(images, {}, 8, QStringLiteral("broken_image"), kHighestSurface, m_candidateRow);
+  m_thumbnail = new IllustrationThumbnail(ref, images, {}, 8, QStringLiteral("broken_image"), kHighestSurface, m_candidateRow);
   m_thumbnail->setFixedSize(kThumbnailSize);
   candidate->addWidget(m_thumbnail);
   const std::pair<const char*, const char*> actions[] = {
       {"check", "Approve and place"}, {"refresh", "Regenerate"}, {"delete", "Reject"}};
   for (const auto& [icon, tooltip] : actions) {
     const QString which = QString::fromLatin1(tooltip);
-    QToolButton* button = actionIcon(QString::fromLatin1(icon), which, which == QStringLiteral("Approve and place"),
+    QToolButton* button = actionIcon(served, QString::fromLatin1(icon), which, which == QStringLiteral("Approve and place"),
                                      m_candidateRow);
     connect(button, &QToolButton::clicked, this, [this, which] {
       const auto& run = which == QStringLiteral("Approve and place") ? m_callbacks.onApprove

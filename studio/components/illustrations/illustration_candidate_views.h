@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ class QScrollArea;
 class QToolButton;
 
 namespace qv {
+
+namespace state {
+class Ref;
+}
 
 class BusyRing;
 class IllustrationImages;
@@ -42,7 +47,7 @@ class CandidateGrid : public QWidget {
     std::function<void()> onStartOver;
   };
 
-  CandidateGrid(IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
+  CandidateGrid(std::shared_ptr<state::Ref> ref, IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
 
   void setContent(std::vector<IllustrationAsset> candidates, bool busy);
 
@@ -63,6 +68,7 @@ class CandidateGrid : public QWidget {
  private:
   void placeTiles();
 
+  std::shared_ptr<state::Ref> m_ref;
   QPointer<IllustrationImages> m_images;
   Callbacks m_callbacks;
   std::vector<IllustrationAsset> m_candidates;
@@ -92,7 +98,8 @@ class PageRow : public QFrame {
     std::optional<QString> error{};
   };
 
-  PageRow(BatchIllustrationPage page, IllustrationImages* images, Callbacks callbacks, QWidget* parent = nullptr);
+  PageRow(std::shared_ptr<state::Ref> ref, BatchIllustrationPage page, IllustrationImages* images, Callbacks callbacks,
+          QWidget* parent = nullptr);
 
   void setState(const State& state);
   const BatchIllustrationPage& page() const { return m_page; }

@@ -6,6 +6,7 @@
 #include "studio/components/illustrations/illustration_picker_parts.h"
 #include "studio/providers/illustration_actions.h"
 #include "studio/providers/illustration_providers.h"
+#include "studio/providers/theme_provider.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,7 +96,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
   m_prompt->setAccessibleName(QStringLiteral("Scene prompt"));
   m_prompt->setPlaceholderText(QStringLiteral("A bear cub splashing in a sunlit pond"));
   m_prompt->setTabChangesFocus(true);
-  styleTextArea(m_prompt, 3);
+  styleTextArea(themeOf(m_ref), m_prompt, 3);
   promptCaption->setBuddy(m_prompt);
   fields->addWidget(m_prompt);
   m_formError = new QLabel(form);
@@ -136,7 +137,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
     std::vector<Uuid>* set = QString::fromLatin1(title) == QStringLiteral("Character sheets") ? &m_sheetIds
                              : QString::fromLatin1(title) == QStringLiteral("Style bibles")   ? &m_bibleIds
                                                                                               : &m_referenceIds;
-    auto* chips = new ReferenceChipRow(images, [this, set](const Uuid& id) {
+    auto* chips = new ReferenceChipRow(m_ref, images, [this, set](const Uuid& id) {
       toggleInOrder(*set, id);
       render();
     }, box);
@@ -162,7 +163,7 @@ IllustrationGenerationDialog::IllustrationGenerationDialog(state::SharedRef ref,
     m_candidates.clear();
     render();
   };
-  m_grid = new CandidateGrid(images, std::move(grid), m_body);
+  m_grid = new CandidateGrid(m_ref, images, std::move(grid), m_body);
   m_grid->setMinimumHeight(380);
   m_body->addWidget(m_grid);
 

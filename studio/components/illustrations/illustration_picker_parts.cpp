@@ -2,9 +2,10 @@
 
 #include "studio/components/flow_layout.h"
 #include "studio/components/illustrations/illustration_images.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,9 +18,10 @@
 
 namespace qv {
 
-IllustrationThumbnail::IllustrationThumbnail(IllustrationImages* images, QString url, int radius, QString fallbackIcon,
-                                             QColor fallbackColor, QWidget* parent)
+IllustrationThumbnail::IllustrationThumbnail(std::shared_ptr<state::Ref> ref, IllustrationImages* images, QString url,
+                                             int radius, QString fallbackIcon, QColor fallbackColor, QWidget* parent)
     : QWidget(parent),
+      m_ref(std::move(ref)),
       m_images(images),
       m_url(std::move(url)),
       m_radius(radius),
@@ -55,7 +57,7 @@ void IllustrationThumbnail::paintEvent(QPaintEvent*) {
   if (picture.isNull()) {
     painter.fillRect(rect(), m_fallbackColor);
     const int side = std::max(12, std::min(width(), height()) / 3);
-    const QPixmap icon = materialIconPixmap(m_fallbackIcon, QuorvantaColors::mist, side, IconStyle::round, ratio);
+    const QPixmap icon = materialIconPixmap(m_fallbackIcon, themeOf(m_ref).mist, side, IconStyle::round, ratio);
     painter.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side), icon);
     return;
   }
@@ -68,9 +70,9 @@ void IllustrationThumbnail::paintEvent(QPaintEvent*) {
   painter.drawImage(QRectF(rect()), picture, source);
 }
 
-ReferenceChipRow::ReferenceChipRow(IllustrationImages* images, std::function<void(const Uuid&)> onToggle,
-                                   QWidget* parent)
-    : QWidget(parent), m_images(images), m_onToggle(std::move(onToggle)), m_flow(new FlowLayout(this, 8, 8)) {
+ReferenceChipRow::ReferenceChipRow(std::shared_ptr<state::Ref> ref, IllustrationImages* images,
+                                   std::function<void(const Uuid&)> onToggle, QWidget* parent)
+    : QWidget(parent), m_ref(std::move(ref)), m_images(images), m_onToggle(std::move(onToggle)), m_flow(new FlowLayout(this, 8, 8)) {
   m_flow->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -78,6 +80,7 @@ void ReferenceChipRow::setChips(const std::vector<ReferenceChip>& chips) {
   std::vector<std::pair<Uuid, QString>> shown;
   for (const ReferenceChip& chip : chips) shown.emplace_back(chip.id, chip.label + chip.thumbnailUrl);
   if (shown != m_shown) {
+    const Theme& theme = themeOf(m_ref);
     for (QToolButton* button : m_buttons) delete button;
     m_buttons.clear();
     for (const ReferenceChip& chip : chips) {
@@ -92,11 +95,10 @@ void ReferenceChipRow::setChips(const std::vector<ReferenceChip>& chips) {
           "QToolButton { border: 1px solid #C9CBD9; border-radius: 8px; padding: 4px 10px; background: transparent; }"
           "QToolButton:checked { background: %1; border-color: %2; }"
           "QToolButton:focus { border: 2px solid %2; }")
-                                .arg(primaryContainerColor().name(),
-                                     QuorvantaTheme::lightEditorial(activeAccentColor).primary.name()));
+                                .arg(primaryContainerColor(theme).name(), QuorvantaTheme::lightEditorial(theme).primary.name()));
       if (!chip.thumbnailUrl.isEmpty()) {
-        auto* picture = new IllustrationThumbnail(m_images, chip.thumbnailUrl, 4, QStringLiteral("image"),
-                                                  QuorvantaColors::surface3, button);
+        auto* picture = new IllustrationThumbnail(m_ref, m_images, chip.thumbnailUrl, 4, QStringLiteral("image"),
+                                                  theme.surface3, button);
         picture->setFixedSize(20, 20);
         picture->move(6, 4);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -163,14 +165,14 @@ void setBusyLook(QPushButton* button, bool busy, const QString& idleLabel, const
 
 namespace qv {
 
-QColor primaryContainerColor() {
-  const QColor p = QuorvantaTheme::lightEditorial(activeAccentColor).primary;
+QColor primaryContainerColor(const Theme& theme) {
+  const QColor p = QuorvantaTheme::lightEditorial(theme).primary;
   auto wash = [](double c) { return 1.0 - 0.2 * (1.0 - c); };
   return QColor::fromRgbF(float(wash(p.redF())), float(wash(p.greenF())), float(wash(p.blueF())));
 }
 
-void styleTextArea(QPlainTextEdit* field, int lines) {
-  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(activeAccentColor);
+void styleTextArea(const Theme& served, QPlainTextEdit* field, int lines) {
+  const QuorvantaTheme theme = QuorvantaTheme::lightEditorial(served);
   field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                       " padding: 4px 8px; }"
                                       "QPlainTextEdit:focus { border: 2px solid %4; padding: 3px 7px; }"

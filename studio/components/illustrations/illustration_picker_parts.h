@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,14 +20,19 @@ class QToolButton;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+
 class FlowLayout;
 class IllustrationImages;
+struct Theme;
 
 class IllustrationThumbnail : public QWidget {
  public:
   // `fallbackIcon` is drawn on `fallbackColor` when the picture cannot be loaded or until it arrives.
-  IllustrationThumbnail(IllustrationImages* images, QString url, int radius, QString fallbackIcon,
-                        QColor fallbackColor, QWidget* parent = nullptr);
+  IllustrationThumbnail(std::shared_ptr<state::Ref> ref, IllustrationImages* images, QString url, int radius,
+                        QString fallbackIcon, QColor fallbackColor, QWidget* parent = nullptr);
   void setUrl(const QString& url);
   const QString& url() const { return m_url; }
   // Whether a decoded picture is drawn (rather than the icon).
@@ -36,6 +42,7 @@ class IllustrationThumbnail : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QPointer<IllustrationImages> m_images;
   QString m_url;
   int m_radius;
@@ -55,13 +62,15 @@ struct ReferenceChip {
 // chip that was pressed.
 class ReferenceChipRow : public QWidget {
  public:
-  ReferenceChipRow(IllustrationImages* images, std::function<void(const Uuid&)> onToggle, QWidget* parent = nullptr);
+  ReferenceChipRow(std::shared_ptr<state::Ref> ref, IllustrationImages* images, std::function<void(const Uuid&)> onToggle,
+                   QWidget* parent = nullptr);
   void setChips(const std::vector<ReferenceChip>& chips);
   std::vector<QToolButton*> chips() const { return m_buttons; }
 
   static constexpr int kMaxLabelWidth = 180;
 
  private:
+  std::shared_ptr<state::Ref> m_ref;
   QPointer<IllustrationImages> m_images;
   std::function<void(const Uuid&)> m_onToggle;
   FlowLayout* m_flow;
@@ -96,8 +105,8 @@ class QPlainTextEdit;
 namespace qv {
 
 // The theme's primary colour washed out over white: selected chips and segments, small badges.
-QColor primaryContainerColor();
+QColor primaryContainerColor(const Theme& theme);
 // A multi-line field with the look of the dialogs' one-line fields, `lines` lines high.
-void styleTextArea(QPlainTextEdit* field, int lines);
+void styleTextArea(const Theme& theme, QPlainTextEdit* field, int lines);
 
 }  // namespace qv

@@ -116,7 +116,7 @@ QPlainTextEdit* ReferenceEditorDialog::addText(QVBoxLayout* column, const QStrin
   edit->setAccessibleName(label);
   edit->setPlaceholderText(hint);
   edit->setTabChangesFocus(true);
-  styleTextArea(edit, 2);
+  styleTextArea(themeOf(m_ref), edit, 2);
   caption->setBuddy(edit);
   column->addWidget(edit);
   return edit;

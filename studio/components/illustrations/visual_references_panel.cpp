@@ -13,7 +13,6 @@
 #include "studio/providers/illustration_providers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -35,13 +34,13 @@ const QColor kMuted = QColor::fromRgb(0x5C, 0x5F, 0x6E);
 
 class AddTile : public ActivatableTile {
  public:
-  AddTile(const QString& label, std::function<void()> action, QWidget* parent)
-      : ActivatableTile(std::move(action), parent) {
+  AddTile(state::SharedRef ref, const QString& label, std::function<void()> action, QWidget* parent)
+      : ActivatableTile(std::move(action), parent), m_ref(std::move(ref)) {
     setObjectName(QStringLiteral("referenceAddTile"));
     setAccessibleName(label);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    const QColor primary = QuorvantaTheme::lightEditorial(activeAccentColor).primary;
+    const QColor primary = QuorvantaTheme::lightEditorial(themeOf(m_ref)).primary;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     auto* icon = new QLabel(this);
@@ -56,11 +55,14 @@ class AddTile : public ActivatableTile {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = QuorvantaTheme::lightEditorial(activeAccentColor).primary;
+    const QColor primary = QuorvantaTheme::lightEditorial(themeOf(m_ref)).primary;
     painter.setPen(hasFocus() ? QPen(primary, 2) : QPen(QColor::fromRgb(0xE1, 0xE3, 0xEE), 1));
     painter.setBrush(QColor::fromRgb(0xF7, 0xF7, 0xFC));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
   }
+
+ private:
+  state::SharedRef m_ref;
 };
 
 QCoro::Task<void> editSheet(QPointer<ReferenceListTab> self, state::SharedRef ref, Uuid projectId,
@@ -110,8 +112,8 @@ QCoro::Task<void> deleteBible(QPointer<ReferenceListTab> self, state::SharedRef 
 
 using namespace visual_references_panel;
 
-QWidget* makeAddTile(const QString& label, std::function<void()> action, QWidget* parent) {
-  return new AddTile(label, std::move(action), parent);
+QWidget* makeAddTile(state::SharedRef ref, const QString& label, std::function<void()> action, QWidget* parent) {
+  return new AddTile(std::move(ref), label, std::move(action), parent);
 }
 
 // The lists ---------------------------------------------------------------------------------------
@@ -144,7 +146,7 @@ ReferenceListTab::ReferenceListTab(state::SharedRef ref, Uuid projectId, QString
   m_listColumn = new QVBoxLayout(m_list);
   m_listColumn->setContentsMargins(8, 8, 8, 8);
   m_listColumn->setSpacing(8);
-  m_addTile = makeAddTile(addLabel, [this] { add(); }, m_list);
+  m_addTile = makeAddTile(m_ref, addLabel, [this] { add(); }, m_list);
   m_listColumn->addWidget(m_addTile);
   m_listColumn->addStretch(1);
   scroll->setWidget(m_list);
@@ -322,7 +324,7 @@ VisualReferencesPanel::VisualReferencesPanel(state::SharedRef ref, Uuid projectI
     button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #C9CBD9; %1 padding: 6px 8px; background: transparent; }"
                                          "QToolButton:checked { background: %2; }"
                                          "QToolButton:focus { border: 2px solid %3; }")
-                              .arg(QString::fromLatin1(corners), primaryContainerColor().name(), primary.name()));
+                              .arg(QString::fromLatin1(corners), primaryContainerColor(theme).name(), primary.name()));
     group->addButton(button, index);
     connect(button, &QToolButton::clicked, this, [this, index] { choose(index); });
     segments->addWidget(button);

@@ -27,7 +27,7 @@ class ProviderWatcher;
 }
 
 // A card holding a plus icon and the label, both in the primary colour; a click or Enter runs the action.
-QWidget* makeAddTile(const QString& label, std::function<void()> action, QWidget* parent);
+QWidget* makeAddTile(state::SharedRef ref, const QString& label, std::function<void()> action, QWidget* parent);
 
 // What the two lists share: the first-load ring, the error text, and the scrolling list of the add
 // card, the record cards and, for an empty list, the hint.

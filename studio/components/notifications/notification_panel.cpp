@@ -11,6 +11,7 @@
 #include "studio/components/notifications/notification_time.h"
 #include "platform/state/clock_provider.h"
 #include "studio/providers/notification_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/theme/quorvanta_colors.h"
 
@@ -217,12 +218,11 @@ class FittingScrollArea : public QScrollArea {
 
 }  // namespace
 
-NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDelete confirm,
-                                     CollaborationColors colors)
+NotificationPanel::NotificationPanel(state::Ref& ref, QWidget* parent, ConfirmDelete confirm)
     : QWidget(parent),
       m_watcher(new state::ProviderWatcher(ref, this, [this] { render(); })),
       m_confirm(std::move(confirm)),
-      m_colors(colors) {
+      m_colors(CollaborationColors::of(themeOf(ref))) {
   setObjectName(QStringLiteral("notificationPanel"));
   setFixedWidth(360);
   setMaximumHeight(520);

@@ -43,14 +43,13 @@ struct ComponentBadge {
   QString icon;  // a Material icon name
   QColor color;
 };
-ComponentBadge componentBadge(EventComponent component, const CollaborationColors& colors = {});
+ComponentBadge componentBadge(EventComponent component, const CollaborationColors& colors);
 
 class NotificationPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit NotificationPanel(state::Ref& ref, QWidget* parent = nullptr, ConfirmDelete confirm = askDeleteConfirmation,
-                             CollaborationColors colors = {});
+  explicit NotificationPanel(state::Ref& ref, QWidget* parent = nullptr, ConfirmDelete confirm = askDeleteConfirmation);
   ~NotificationPanel() override;
   QWidget* markAllReadButton() const { return m_markAll; }
   QWidget* deleteAllButton() const { return m_deleteAll; }

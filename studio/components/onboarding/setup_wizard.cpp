@@ -17,7 +17,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/breakpoints.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -53,11 +52,11 @@ constexpr StepText kStepTexts[SetupWizardDialog::kSteps] = {
     {"Add your first book", "Next"},         {"Writing with AI", "Finish"},
 };
 
-QLabel* bodyText(const QString& text, QWidget* parent) {
+QLabel* bodyText(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(cssColor(QuorvantaColors::ink)));
+  label->setStyleSheet(QStringLiteral("color:%1;font-size:14px;").arg(cssColor(theme.ink)));
   return label;
 }
 
@@ -198,7 +197,7 @@ QWidget* SetupWizardDialog::buildWelcome() {
   headline->setAlignment(Qt::AlignCenter);
   headline->setStyleSheet(QStringLiteral("font-size:18px;font-weight:700;"));
   column->addWidget(headline);
-  auto* text = bodyText(QStringLiteral("Let's personalize your writing space and create the first home for your work. "
+  auto* text = bodyText(themeOf(m_ref), QStringLiteral("Let's personalize your writing space and create the first home for your work. "
                                        "It only takes a minute, and you can change everything later in Settings."),
                         page);
   text->setAlignment(Qt::AlignCenter);
@@ -211,7 +210,7 @@ QWidget* SetupWizardDialog::buildWelcome() {
 QWidget* SetupWizardDialog::buildPenName() {
   const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
-  page->layout()->addWidget(bodyText(
+  page->layout()->addWidget(bodyText(themeOf(m_ref),
       QStringLiteral("This is the name readers and collaborators will see. You can change it later in Settings."), page));
   m_penName = new QLineEdit(page);
   m_penName->setObjectName(QStringLiteral("setupWizardPenName"));
@@ -226,7 +225,7 @@ QWidget* SetupWizardDialog::buildPenName() {
 QWidget* SetupWizardDialog::buildAppearance() {
   auto* page = pageWith(m_pages);
   auto* column = static_cast<QVBoxLayout*>(page->layout());
-  column->addWidget(bodyText(QStringLiteral("Pick a color scheme. Changes preview instantly."), page));
+  column->addWidget(bodyText(themeOf(m_ref), QStringLiteral("Pick a color scheme. Changes preview instantly."), page));
   // The settings page's own pickers: each applies a choice at once, and the new value comes back here.
   m_themePicker = new ThemePicker(m_ref, m_ref->read(themePaletteProvider), page);
   column->addWidget(m_themePicker);
@@ -247,7 +246,7 @@ QWidget* SetupWizardDialog::buildAppearance() {
 QWidget* SetupWizardDialog::buildProject() {
   const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
-  page->layout()->addWidget(bodyText(QStringLiteral("A project holds your books, notes, and world-building. Give your "
+  page->layout()->addWidget(bodyText(themeOf(m_ref), QStringLiteral("A project holds your books, notes, and world-building. Give your "
                                                     "first one a name — you can add more later."),
                                      page));
   m_projectName = new QLineEdit(page);
@@ -264,7 +263,7 @@ QWidget* SetupWizardDialog::buildProject() {
 QWidget* SetupWizardDialog::buildBook() {
   const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
-  m_bookIntro = bodyText(QString(), page);
+  m_bookIntro = bodyText(themeOf(m_ref), QString(), page);
   page->layout()->addWidget(m_bookIntro);
   m_bookTitle = new QLineEdit(page);
   m_bookTitle->setObjectName(QStringLiteral("setupWizardBookTitle"));
@@ -280,7 +279,7 @@ QWidget* SetupWizardDialog::buildAi() {
   const Theme& theme = themeOf(m_ref);
   auto* page = pageWith(m_pages);
   auto* column = static_cast<QVBoxLayout*>(page->layout());
-  column->addWidget(bodyText(QStringLiteral("Quorvanta can help you draft, brainstorm and critique with AI, and chat "
+  column->addWidget(bodyText(themeOf(m_ref), QStringLiteral("Quorvanta can help you draft, brainstorm and critique with AI, and chat "
                                             "with your story bible. It's entirely optional."),
                              page));
   auto* frame = new QFrame(page);
@@ -303,7 +302,7 @@ QWidget* SetupWizardDialog::buildAi() {
   });
   row->addWidget(m_aiSwitch);
   column->addWidget(frame);
-  column->addWidget(bodyText(QStringLiteral("Leave this off and every AI feature stays hidden, and nothing you write is "
+  column->addWidget(bodyText(themeOf(m_ref), QStringLiteral("Leave this off and every AI feature stays hidden, and nothing you write is "
                                             "ever sent to an AI provider. You can change your mind any time in Settings."),
                              page));
   column->addStretch(1);

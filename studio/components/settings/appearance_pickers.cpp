@@ -10,7 +10,6 @@
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QAbstractButton>
@@ -42,8 +41,8 @@ QColor mixed(const QColor& from, const QColor& to, double share) {
 // A card that can be tapped with the pointer or the keyboard and paints its own outline.
 class TapCard : public QWidget {
  public:
-  TapCard(QColor fill, QColor outline, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), m_fill(fill), m_outline(outline), m_onTap(std::move(onTap)) {
+  TapCard(state::SharedRef ref, QColor fill, QColor outline, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), m_ref(std::move(ref)), m_fill(fill), m_outline(outline), m_onTap(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(ThemePicker::kCardWidth, 64);
@@ -63,7 +62,7 @@ class TapCard : public QWidget {
     p.setBrush(m_fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 10, 10);
     if (hasFocus()) {
-      p.setPen(QPen(QuorvantaColors::info, 1.5, Qt::DashLine));
+      p.setPen(QPen(themeOf(m_ref).info, 1.5, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
     }
@@ -79,6 +78,7 @@ class TapCard : public QWidget {
   }
 
  private:
+  state::SharedRef m_ref;
   QColor m_fill;
   QColor m_outline;
   std::function<void()> m_onTap;
@@ -173,7 +173,7 @@ void ThemePicker::rebuild() {
   const std::vector<CustomColorScheme>& schemes = m_watcher->watch(customColorSchemesProvider);
   auto addCard = [this](const QuorvantaPalette& palette, const CustomColorScheme* scheme) {
     auto ref = m_ref;
-    auto* card = new TapCard(QColor::fromRgba(palette.surface2), QColor::fromRgba(palette.storm),
+    auto* card = new TapCard(ref, QColor::fromRgba(palette.surface2), QColor::fromRgba(palette.storm),
                              [ref, palette, self = QPointer<ThemePicker>(this)] {
                                startUserAction(self, QStringLiteral("choosing the color scheme"),
                                                ref->notifier(themePaletteProvider).setPalette(palette));
@@ -232,7 +232,7 @@ void ThemePicker::rebuild() {
 
   auto ref = m_ref;
   QPointer<ThemePicker> self(this);
-  auto* create = new TapCard(theme.surface1, theme.storm,
+  auto* create = new TapCard(ref, theme.surface1, theme.storm,
                              [self, ref] {
                                if (self) startUserAction(self, QStringLiteral("creating a color scheme"),
                                                          ColorSchemeEditor::show(self.data(), ref, std::nullopt));
@@ -263,7 +263,8 @@ class AccentSwatch : public QAbstractButton {
  public:
   static constexpr int kSize = 36;
   // A preset's swatch, or with no colour the custom swatch.
-  AccentSwatch(std::optional<Argb> color, QWidget* parent) : QAbstractButton(parent), m_color(color) {
+  AccentSwatch(state::SharedRef ref, std::optional<Argb> color, QWidget* parent)
+      : QAbstractButton(parent), m_ref(std::move(ref)), m_color(color) {
     setFixedSize(kSize + 8, kSize + 8);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -282,6 +283,7 @@ class AccentSwatch : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const Theme& theme = themeOf(m_ref);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(4, 4, kSize, kSize);
@@ -303,7 +305,7 @@ class AccentSwatch : public QAbstractButton {
     } else {
       p.setBrush(fill);
     }
-    QColor ring = QuorvantaColors::ink;
+    QColor ring = theme.ink;
     ring.setAlphaF(float(m_strength));
     p.setPen(m_strength > 0 ? QPen(ring, 2.5) : Qt::NoPen);
     p.drawEllipse(circle);
@@ -314,13 +316,14 @@ class AccentSwatch : public QAbstractButton {
       p.setOpacity(1.0);
     }
     if (hasFocus()) {
-      p.setPen(QPen(QuorvantaColors::info, 1.5, Qt::DashLine));
+      p.setPen(QPen(theme.info, 1.5, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
   }
 
  private:
+  state::SharedRef m_ref;
   std::optional<Argb> m_color;
   bool m_marked = false;
   Argb m_current = 0;
@@ -335,7 +338,7 @@ AccentColorPicker::AccentColorPicker(state::SharedRef ref, Argb current, QWidget
   auto* flow = new FlowLayout(this, 8);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const AccentColorOption& option : accentColorOptions()) {
-    auto* s = new AccentSwatch(option.color, this);
+    auto* s = new AccentSwatch(m_ref, option.color, this);
     s->setObjectName(QStringLiteral("accentSwatch"));
     s->setToolTip(option.label);
     s->setAccessibleName(option.label);
@@ -346,7 +349,7 @@ AccentColorPicker::AccentColorPicker(state::SharedRef ref, Argb current, QWidget
     flow->addWidget(s);
     m_swatches.push_back(s);
   }
-  auto* custom = new AccentSwatch(std::nullopt, this);
+  auto* custom = new AccentSwatch(m_ref, std::nullopt, this);
   custom->setObjectName(QStringLiteral("customAccentSwatch"));
   custom->setToolTip(QStringLiteral("Custom color"));
   custom->setAccessibleName(QStringLiteral("Custom color"));

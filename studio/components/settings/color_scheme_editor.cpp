@@ -7,7 +7,6 @@
 #include "studio/providers/appearance_notifiers.h"
 #include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/readable_color.h"
 #include "studio/theme/theme.h"
@@ -82,21 +81,21 @@ QString schemeColorText(Argb color) {
 namespace {
 
 // The base colour at 45 % over the dialog's surface, darkened as far as small text needs to be read.
-QColor captionColor() {
-  const QColor surface = QuorvantaTheme::lightEditorial(activeAccentColor).dialogBackground;
-  const QColor ink = QuorvantaColors::inkBlack;
+QColor captionColor(const Theme& theme) {
+  const QColor surface = QuorvantaTheme::lightEditorial(theme).dialogBackground;
+  const QColor ink = theme.inkBlack;
   const QColor faded = QColor::fromRgbF(float(surface.redF() + (ink.redF() - surface.redF()) * 0.45),
                                         float(surface.greenF() + (ink.greenF() - surface.greenF()) * 0.45),
                                         float(surface.blueF() + (ink.blueF() - surface.blueF()) * 0.45));
   return readableOn(faded, surface);
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
+QLabel* caption(const Theme& theme, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text.toUpper(), parent);
   label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 700; letter-spacing: 1.2px;")
-                           .arg(cssColor(captionColor()))
-                           .arg(scaled(11)));
+                           .arg(cssColor(captionColor(theme)))
+                           .arg(theme.scaled(11)));
   return label;
 }
 
@@ -146,7 +145,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
     showPalette();
   });
 
-  column->addWidget(caption(QStringLiteral("Preview"), body));
+  column->addWidget(caption(themeOf(m_ref), QStringLiteral("Preview"), body));
   m_preview = new ColorSchemePreview(m_palette, 120, body);
   column->addWidget(m_preview);
 
@@ -154,7 +153,7 @@ ColorSchemeEditor::ColorSchemeEditor(state::SharedRef ref, std::optional<CustomC
   for (const PaletteColorField& field : paletteColorFields()) {
     if (field.group != group) {
       group = field.group;
-      column->addWidget(caption(group, body));
+      column->addWidget(caption(themeOf(m_ref), group, body));
     }
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(field.label, body);

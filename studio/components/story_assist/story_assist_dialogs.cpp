@@ -1,3 +1,4 @@
+#include "studio/theme/quorvanta_colors.h"
 #include "studio/components/story_assist/story_assist_dialogs.h"
 
 #include "platform/async/user_action.h"
@@ -5,9 +6,10 @@
 #include "platform/text/font_size.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
 #include "studio/components/snack_bar_host.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
+#include "studio/theme/theme.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -44,11 +46,12 @@ QLabel* chip(const QString& text, QWidget* parent, const QColor& color) {
   return c;
 }
 
-QToolButton* iconButton(const QString& icon, const QString& tip, const QString& key, QWidget* parent,
-                        const QColor& color = QuorvantaColors::softInk) {
+// The icon in `color`, else in the theme's muted ink.
+QToolButton* iconButton(const Theme& theme, const QString& icon, const QString& tip, const QString& key, QWidget* parent,
+                        const std::optional<QColor>& color = std::nullopt) {
   auto* b = new QToolButton(parent);
   b->setObjectName(key);
-  b->setIcon(materialIcon(icon, color, 20));
+  b->setIcon(materialIcon(icon, color.value_or(theme.softInk), 20));
   b->setToolTip(tip);
   b->setAccessibleName(tip);
   b->setAutoRaise(true);
@@ -167,13 +170,16 @@ QString StoryAssistReviewDialog::sourcePosition(const ProposalSourceRef& ref) {
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-StoryAssistReviewDialog::StoryAssistReviewDialog(StoryAssistAcceptAction onAccept, StoryAssistRerunAction onRerun,
-                                                 LayoutProposal proposal, StorySourceModel source, QWidget* parent)
+StoryAssistReviewDialog::StoryAssistReviewDialog(std::shared_ptr<state::Ref> ref, StoryAssistAcceptAction onAccept,
+                                                 StoryAssistRerunAction onRerun, LayoutProposal proposal,
+                                                 StorySourceModel source, QWidget* parent)
     : OverlayDialog(parent),
+      m_ref(std::move(ref)),
       m_onAccept(std::move(onAccept)),
       m_onRerun(std::move(onRerun)),
       m_proposal(std::move(proposal)),
       m_source(std::move(source)) {
+  const Theme& theme = themeOf(m_ref);
   setObjectName(QStringLiteral("storyAssistReview"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#storyAssistReview { background: white; }"));
@@ -190,11 +196,11 @@ StoryAssistReviewDialog::StoryAssistReviewDialog(StoryAssistAcceptAction onAccep
   bold = scaledFont(bold, 1.25);
   title->setFont(bold);
   topRow->addWidget(title, 1);
-  m_rerunButton = iconButton(QStringLiteral("refresh"), QStringLiteral("Re-run with updated source"),
+  m_rerunButton = iconButton(theme, QStringLiteral("refresh"), QStringLiteral("Re-run with updated source"),
                              QStringLiteral("story-assist-rerun"), top);
   connect(m_rerunButton, &QToolButton::clicked, this, [this] { rerun(); });
   topRow->addWidget(m_rerunButton);
-  QToolButton* close = iconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("story-assist-close"), top);
+  QToolButton* close = iconButton(theme, QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("story-assist-close"), top);
   connect(close, &QToolButton::clicked, this, [this] { closeWithoutResult(); });
   topRow->addWidget(close);
   column->addWidget(top);
@@ -314,11 +320,12 @@ QCoro::Task<void> StoryAssistReviewDialog::_rerun(QPointer<StoryAssistReviewDial
 }
 
 void StoryAssistReviewDialog::render() {
+  const Theme& theme = themeOf(m_ref);
   const bool hasPages = !m_proposal.pages.empty();
   m_rerunButton->setEnabled(!m_rerunning);
   m_rerunButton->setToolTip(m_rerunning ? QStringLiteral("Regenerating\u2026") : QStringLiteral("Re-run with updated source"));
   m_rerunButton->setIcon(materialIcon(m_rerunning ? QStringLiteral("hourglass_empty") : QStringLiteral("refresh"),
-                                      QuorvantaColors::softInk, 20));
+                                      theme.softInk, 20));
   m_rejectAll->setEnabled(hasPages);
   m_acceptAll->setEnabled(hasPages);
   m_acceptSelected->setText(QStringLiteral("Accept selected (%1)").arg(m_selected.size()));
@@ -332,7 +339,7 @@ void StoryAssistReviewDialog::render() {
   QLabel* pages = label(pageCountText(int(m_proposal.pages.size())), m_summary, false);
   pages->setObjectName(QStringLiteral("storyAssistPageCount"));
   summary->addWidget(pages);
-  QLabel* art = chip(placeholderText(m_proposal.artPlaceholderCount()), m_summary, QuorvantaColors::softInk);
+  QLabel* art = chip(placeholderText(m_proposal.artPlaceholderCount()), m_summary, theme.softInk);
   art->setObjectName(QStringLiteral("storyAssistPlaceholderCount"));
   summary->addWidget(art);
   if (!m_proposal.warnings.isEmpty()) {
@@ -346,6 +353,7 @@ void StoryAssistReviewDialog::render() {
 }
 
 void StoryAssistReviewDialog::renderBody() {
+  const Theme& theme = themeOf(m_ref);
   auto* column = static_cast<QVBoxLayout*>(m_body->layout());
   while (QLayoutItem* item = column->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -363,7 +371,7 @@ void StoryAssistReviewDialog::renderBody() {
     column->addStretch(1);
     return;
   }
-  const auto elementRow = [this](const ProposalElement& e, QWidget* parent, QVBoxLayout* into) {
+  const auto elementRow = [this, &theme](const ProposalElement& e, QWidget* parent, QVBoxLayout* into) {
     auto* row = new QHBoxLayout;
     QString icon = QStringLiteral("broken_image");
     if (e.kind == QStringLiteral("text")) icon = QStringLiteral("notes");
@@ -371,7 +379,7 @@ void StoryAssistReviewDialog::renderBody() {
     else if (e.kind == QStringLiteral("balloon")) icon = QStringLiteral("chat_bubble_outline");
     else if (e.kind == QStringLiteral("caption")) icon = QStringLiteral("crop_square");
     auto* glyph = new QLabel(parent);
-    glyph->setPixmap(materialIconPixmap(icon, QuorvantaColors::softInk, 18));
+    glyph->setPixmap(materialIconPixmap(icon, theme.softInk, 18));
     row->addWidget(glyph, 0, Qt::AlignTop);
     QLabel* text = label(elementLabel(e), parent);
     text->setObjectName(QStringLiteral("storyAssistElement"));
@@ -395,7 +403,7 @@ void StoryAssistReviewDialog::renderBody() {
     card->setObjectName(QStringLiteral("story-page-%1").arg(number));
     card->setStyleSheet(QStringLiteral("#story-page-%1 { border: 1px solid %2; border-radius: 10px; }")
                             .arg(number)
-                            .arg(cssColor(QuorvantaColors::ink, 0.12)));
+                            .arg(cssColor(theme.ink, 0.12)));
     auto* cardColumn = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     auto* check = new QCheckBox(card);
@@ -418,11 +426,11 @@ void StoryAssistReviewDialog::renderBody() {
       header->addWidget(warn);
     }
     header->addStretch(1);
-    QToolButton* accept = iconButton(QStringLiteral("check_circle"), QStringLiteral("Accept page"),
-                                     QStringLiteral("accept-page-%1").arg(number), card, QuorvantaColors::info);
+    QToolButton* accept = iconButton(theme, QStringLiteral("check_circle"), QStringLiteral("Accept page"),
+                                     QStringLiteral("accept-page-%1").arg(number), card, theme.info);
     connect(accept, &QToolButton::clicked, this, [this, number] { setSelected(number, true); });
     header->addWidget(accept);
-    QToolButton* reject = iconButton(QStringLiteral("cancel"), QStringLiteral("Reject page"),
+    QToolButton* reject = iconButton(theme, QStringLiteral("cancel"), QStringLiteral("Reject page"),
                                      QStringLiteral("reject-page-%1").arg(number), card);
     connect(reject, &QToolButton::clicked, this, [this, number] { setSelected(number, false); });
     header->addWidget(reject);
@@ -431,7 +439,7 @@ void StoryAssistReviewDialog::renderBody() {
       auto* panelCard = new QFrame(card);
       panelCard->setObjectName(QStringLiteral("storyAssistPanel"));
       panelCard->setStyleSheet(QStringLiteral("#storyAssistPanel { background: %1; border-radius: 8px; }")
-                                   .arg(cssColor(QuorvantaColors::ink, 0.04)));
+                                   .arg(cssColor(theme.ink, 0.04)));
       auto* panelColumn = new QVBoxLayout(panelCard);
       panelColumn->addWidget(label(QStringLiteral("Panel %1").arg(panel.index + 1), panelCard, false));
       for (const ProposalElement& e : panel.elements) elementRow(e, panelCard, panelColumn);
@@ -459,12 +467,14 @@ void StoryAssistReviewDialog::showSource(const ProposalSourceRef& ref) {
 }
 
 QCoro::Task<std::optional<std::vector<ProposalPage>>> showStoryAssistDialog(QWidget* anchor,
+                                                                             std::shared_ptr<state::Ref> ref,
                                                                              StoryAssistAcceptAction onAccept,
                                                                              StoryAssistRerunAction onRerun,
                                                                              LayoutProposal proposal,
                                                                              StorySourceModel source) {
   if (!anchor) co_return std::nullopt;
-  auto* dialog = new StoryAssistReviewDialog(std::move(onAccept), std::move(onRerun), std::move(proposal), std::move(source));
+  auto* dialog = new StoryAssistReviewDialog(std::move(ref), std::move(onAccept), std::move(onRerun), std::move(proposal),
+                                             std::move(source));
   const std::shared_ptr<std::vector<ProposalPage>> accepted = dialog->acceptedHolder();
   QCoro::Task<std::optional<QVariant>> shown = showOverlayDialog(anchor, dialog);
   const std::optional<QVariant> answer = co_await std::move(shown);

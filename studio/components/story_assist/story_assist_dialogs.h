@@ -26,6 +26,10 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace state {
+class Ref;
+}
+
 using StoryAssistAcceptAction = std::function<QCoro::Task<void>(std::vector<ProposalPage>)>;
 using StoryAssistRerunAction = std::function<QCoro::Task<StoryAssistRerunResult>(QString)>;
 
@@ -35,6 +39,7 @@ QCoro::Task<std::optional<QString>> showStoryAssistSourceDialog(QWidget* anchor,
 // The review over `anchor`'s window: the pages accepted (after `onAccept` inserted them), or none
 // when it was closed without accepting.
 QCoro::Task<std::optional<std::vector<ProposalPage>>> showStoryAssistDialog(QWidget* anchor,
+                                                                             std::shared_ptr<state::Ref> ref,
                                                                              StoryAssistAcceptAction onAccept,
                                                                              StoryAssistRerunAction onRerun,
                                                                              LayoutProposal proposal,
@@ -55,8 +60,9 @@ class StoryAssistSourceDialog : public OverlayDialog {
 class StoryAssistReviewDialog : public OverlayDialog {
   Q_OBJECT
  public:
-  StoryAssistReviewDialog(StoryAssistAcceptAction onAccept, StoryAssistRerunAction onRerun, LayoutProposal proposal,
-                          StorySourceModel source, QWidget* parent = nullptr);
+  StoryAssistReviewDialog(std::shared_ptr<state::Ref> ref, StoryAssistAcceptAction onAccept,
+                          StoryAssistRerunAction onRerun, LayoutProposal proposal, StorySourceModel source,
+                          QWidget* parent = nullptr);
 
   // "12 pages", "1 art placeholder", "2 warnings" (none without warnings).
   static QString pageCountText(int pages);
@@ -90,6 +96,7 @@ class StoryAssistReviewDialog : public OverlayDialog {
   void renderBody();
   void showSource(const ProposalSourceRef& ref);
 
+  std::shared_ptr<state::Ref> m_ref;
   StoryAssistAcceptAction m_onAccept;
   StoryAssistRerunAction m_onRerun;
   LayoutProposal m_proposal;

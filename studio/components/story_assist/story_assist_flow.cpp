@@ -21,7 +21,7 @@ QCoro::Task<void> runStoryAssist(state::SharedRef ref, QPointer<QWidget> anchor,
   StorySourceModel source = state.source.value_or(StorySourceModel{});
   StoryAssistRerunAction onRerun = [ref](QString updated) { return ref->notifier(storyAssistProvider).rerun(std::move(updated)); };
   QCoro::Task<std::optional<std::vector<ProposalPage>>> reviewing =
-      showStoryAssistDialog(anchor, std::move(onAccept), std::move(onRerun), std::move(proposal), std::move(source));
+      showStoryAssistDialog(anchor, ref, std::move(onAccept), std::move(onRerun), std::move(proposal), std::move(source));
   co_await std::move(reviewing);
 }
 

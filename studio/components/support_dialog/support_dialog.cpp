@@ -15,7 +15,6 @@
 #include "studio/providers/theme_provider.h"
 #include "studio/services/url_opener.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/quorvanta_theme.h"
 #include "studio/theme/theme.h"
 
@@ -93,7 +92,7 @@ void styleBadge(QLabel* label, const QColor& color) {
 }
 
 // One reply: staff on the left with the headset avatar, the author's own on the right.
-QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
+QWidget* bubble(const Theme& theme, const SupportTicketComment& comment, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(comment.isStaffReply ? QStringLiteral("staffReply") : QStringLiteral("ownReply"));
   auto* layout = new QHBoxLayout(row);
@@ -110,7 +109,7 @@ QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
   auto* name = plainLabel(comment.authorName, row);
   name->setStyleSheet(QStringLiteral("font-weight:700;font-size:12px;"));
   auto* time = plainLabel(replyTimeText(comment.createdAt), row);
-  time->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+  time->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(cssColor(theme.softInk)));
   auto* body = plainLabel(comment.body, row);
   body->setObjectName(QStringLiteral("replyBody"));
   body->setWordWrap(true);
@@ -131,7 +130,7 @@ QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
   } else {
     body->setStyleSheet(QStringLiteral("QLabel#replyBody { background:white; border:1px solid %1; border-radius:12px;"
                                        " border-bottom-right-radius:0; padding:8px 12px; }")
-                            .arg(cssColor(QuorvantaColors::ink, 0.12)));
+                            .arg(cssColor(theme.ink, 0.12)));
     head->addStretch(1);
     head->addWidget(name);
     head->addWidget(time);
@@ -147,7 +146,7 @@ QWidget* bubble(const SupportTicketComment& comment, QWidget* parent) {
 }  // namespace
 
 SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QWidget* parent)
-    : OverlayDialog(parent), m_platform(std::move(platform)), m_state(new SupportDialogState(clientOf(ref), this)) {
+    : OverlayDialog(parent), m_ref(ref.shared_from_this()), m_platform(std::move(platform)), m_state(new SupportDialogState(clientOf(ref), this)) {
   const Theme& theme = themeOf(ref);
   if (!m_platform.pickFiles) m_platform.pickFiles = defaultPickFiles;
   setObjectName(QStringLiteral("supportDialog"));
@@ -229,7 +228,7 @@ SupportDialog::SupportDialog(state::Ref& ref, SupportDialogPlatform platform, QW
   m_description = makeRichTextField(ref, box);
   m_description->load(Delta().insert(QStringLiteral("\n")));
   m_description->setPlaceholderText(QStringLiteral("Describe your issue or question…"));
-  boxColumn->addWidget(new RichTextToolbar(m_description,
+  boxColumn->addWidget(new RichTextToolbar(theme, m_description,
                                            {QStringLiteral("bold"), QStringLiteral("italic"), QStringLiteral("underline"),
                                             QStringLiteral("strike"), QStringLiteral("script:sub"),
                                             QStringLiteral("script:super"), QStringLiteral("clean"),
@@ -360,6 +359,7 @@ void SupportDialog::render() {
 }
 
 void SupportDialog::renderList() {
+  const Theme& theme = themeOf(m_ref);
   const bool loading = m_state->isLoadingTickets();
   const auto& tickets = m_state->tickets();
   m_listSpinner->setVisible(loading);
@@ -368,11 +368,11 @@ void SupportDialog::renderList() {
   const bool formShown = !m_state->selected();
   m_newTicket->setStyleSheet(formShown ? QStringLiteral("QPushButton { background:%1; color:white; border-radius:8px;"
                                                         " padding:8px; }")
-                                             .arg(cssColor(QuorvantaColors::inkBlack))
+                                             .arg(cssColor(theme.inkBlack))
                                        : QStringLiteral("QPushButton { background:%1; color:%2; border-radius:8px; padding:8px; }")
-                                             .arg(cssColor(QuorvantaColors::ink, 0.06), cssColor(QuorvantaColors::ink)));
+                                             .arg(cssColor(theme.ink, 0.06), cssColor(theme.ink)));
   m_newTicket->setIcon(materialIcon(QStringLiteral("add_circle_outline"),
-                                    formShown ? QColor(Qt::white) : QuorvantaColors::ink, 18));
+                                    formShown ? QColor(Qt::white) : theme.ink, 18));
   m_list->clear();
   for (const SupportTicket& ticket : tickets) {
     auto* item = new QListWidgetItem(m_list);
@@ -384,7 +384,7 @@ void SupportDialog::renderList() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* icon = new QLabel(row);
-    icon->setPixmap(materialIconPixmap(QStringLiteral("confirmation_number"), ticketStatusColor(ticket.status), 18));
+    icon->setPixmap(materialIconPixmap(QStringLiteral("confirmation_number"), ticketStatusColor(theme, ticket.status), 18));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* subject = plainLabel(ticket.subject, row);
@@ -395,7 +395,7 @@ void SupportDialog::renderList() {
     texts->addWidget(subject);
     auto* subtitle = plainLabel(ticketListSubtitle(ticket), row);
     subtitle->setObjectName(QStringLiteral("ticketSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+    subtitle->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(cssColor(theme.softInk)));
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     item->setSizeHint(row->sizeHint());
@@ -404,6 +404,7 @@ void SupportDialog::renderList() {
 }
 
 void SupportDialog::renderForm() {
+  const Theme& theme = themeOf(m_ref);
   const bool submitting = m_state->isSubmitting();
   m_submit->setEnabled(!submitting && !m_subject->text().trimmed().isEmpty());
   m_formProgress->setText(m_state->isUploading() ? QStringLiteral("Uploading…")
@@ -418,7 +419,7 @@ void SupportDialog::renderForm() {
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 4, 2);
     auto* clip = new QLabel(chip);
-    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), QuorvantaColors::ink, 14));
+    clip->setPixmap(materialIconPixmap(QStringLiteral("attach_file"), theme.ink, 14));
     row->addWidget(clip);
     row->addWidget(plainLabel(pending[i].name, chip));
     auto* remove = new QToolButton(chip);
@@ -433,6 +434,7 @@ void SupportDialog::renderForm() {
 }
 
 void SupportDialog::renderTicket() {
+  const Theme& theme = themeOf(m_ref);
   const auto& selected = m_state->selected();
   if (!selected) return;
   const SupportTicket& ticket = *selected;
@@ -440,7 +442,7 @@ void SupportDialog::renderTicket() {
   m_number->setVisible(numbered);
   if (numbered) m_number->setText(*ticket.ticketNumber);
   m_status->setText(ticketStatusText(ticket.status));
-  styleBadge(m_status, ticketStatusColor(ticket.status));
+  styleBadge(m_status, ticketStatusColor(theme, ticket.status));
   m_web->setVisible(ticket.source == QLatin1String("web"));
   if (m_viewSubject->text() != ticket.subject || m_viewDescription->property("ticketId").toString() != ticket.id.toString()) {
     // Each selection gets its own read-only document.
@@ -471,10 +473,10 @@ void SupportDialog::renderTicket() {
   } else if (m_state->comments().empty()) {
     auto* none = plainLabel(QStringLiteral("No replies yet"), m_threadColumn);
     none->setObjectName(QStringLiteral("noReplies"));
-    none->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(QuorvantaColors::softInk)));
+    none->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(theme.softInk)));
     column->addWidget(none, 0, Qt::AlignHCenter);
   } else {
-    for (const SupportTicketComment& comment : m_state->comments()) column->addWidget(bubble(comment, m_threadColumn));
+    for (const SupportTicketComment& comment : m_state->comments()) column->addWidget(bubble(theme, comment, m_threadColumn));
   }
   column->addStretch(1);
   const bool posting = m_state->isPosting();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QBoxLayout;
@@ -85,6 +86,7 @@ class SupportDialog : public OverlayDialog {
   void renderTicket();
   void scrollThreadToEnd();
 
+  std::shared_ptr<state::Ref> m_ref;
   SupportDialogPlatform m_platform;
   SupportDialogState* m_state;
   QPushButton* m_newTicket;

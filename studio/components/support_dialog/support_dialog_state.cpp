@@ -3,7 +3,7 @@
 #include "client/protocol/client.h"
 #include "platform/async/user_action.h"
 #include "studio/components/file_pick.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -32,10 +32,10 @@ QString ticketStatusText(const QString& status) {
   return text.replace(u'_', u' ').toUpper();
 }
 
-QColor ticketStatusColor(const QString& status) {
+QColor ticketStatusColor(const Theme& theme, const QString& status) {
   if (status == QLatin1String("open")) return QColor::fromRgba(0xFF22C55E);
   if (status == QLatin1String("in_progress")) return QColor::fromRgba(0xFFF59E0B);
-  return QuorvantaColors::softInk;
+  return theme.softInk;
 }
 
 QString ticketOpenedText(const SupportTicket& ticket) {

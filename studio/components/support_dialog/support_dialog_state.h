@@ -23,6 +23,7 @@
 namespace qv {
 
 class Client;
+struct Theme;
 
 // The largest file a ticket takes.
 inline constexpr qint64 kMaxSupportAttachmentBytes = 25LL * 1024 * 1024;
@@ -38,7 +39,7 @@ QString ticketListSubtitle(const SupportTicket& ticket);
 // The badge: "in_progress" reads "IN PROGRESS".
 QString ticketStatusText(const QString& status);
 // Green for "open", amber for "in_progress", the muted ink otherwise.
-QColor ticketStatusColor(const QString& status);
+QColor ticketStatusColor(const Theme& theme, const QString& status);
 // "Opened Mar 5, 2025" in local time.
 QString ticketOpenedText(const SupportTicket& ticket);
 // A reply's time, "Mar 5, 3:07 PM" in local time.

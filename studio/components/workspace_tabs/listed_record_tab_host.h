@@ -7,6 +7,7 @@
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
+#include "studio/providers/theme_provider.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,9 +47,9 @@ class ListedRecordTabHost : public QWidget {
     if (!value.hasValue()) {
       if (m_editor) return;  // a reload keeps the open editor
       if (value.hasError()) {
-        replace(new WorkspaceTabMessage(m_errorPrefix + describeException(value.error), this));
+        replace(new WorkspaceTabMessage(themeOf(m_ref), m_errorPrefix + describeException(value.error), this));
       } else if (!m_placeholder) {
-        replace(new WorkspaceTabLoading(this));
+        replace(new WorkspaceTabLoading(themeOf(m_ref), this));
       }
       return;
     }
@@ -58,7 +59,7 @@ class ListedRecordTabHost : public QWidget {
     }
     if (!record) {
       if (m_editor) return;  // deleted: the workspace closes the tab
-      replace(new WorkspaceTabMessage(workspaceTabMissingText(m_kind), this));
+      replace(new WorkspaceTabMessage(themeOf(m_ref), workspaceTabMissingText(m_kind), this));
       return;
     }
     if (m_editor) {

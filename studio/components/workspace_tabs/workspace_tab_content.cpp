@@ -4,7 +4,7 @@
 #include "studio/components/workspace_tabs/workspace_tab_widgets.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 
 #include <QLabel>
 #include <QVariant>
@@ -63,16 +63,16 @@ void paintTabBackground(QWidget* widget) {
 }  // namespace
 }  // namespace workspace_tab_content_style
 
-WorkspaceTabLoading::WorkspaceTabLoading(QWidget* parent) : QWidget(parent) {
+WorkspaceTabLoading::WorkspaceTabLoading(const Theme& theme, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("workspaceTabLoading"));
   workspace_tab_content_style::paintTabBackground(this);
   auto* layout = new QVBoxLayout(this);
   layout->addStretch(1);
-  layout->addWidget(new BusyRing(QuorvantaColors::interfaceBlue, 32, 3.0, this), 0, Qt::AlignCenter);
+  layout->addWidget(new BusyRing(theme.interfaceBlue, 32, 3.0, this), 0, Qt::AlignCenter);
   layout->addStretch(1);
 }
 
-WorkspaceTabMessage::WorkspaceTabMessage(const QString& text, QWidget* parent) : QWidget(parent) {
+WorkspaceTabMessage::WorkspaceTabMessage(const Theme& theme, const QString& text, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("workspaceTabMessage"));
   workspace_tab_content_style::paintTabBackground(this);
   auto* layout = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ WorkspaceTabMessage::WorkspaceTabMessage(const QString& text, QWidget* parent) :
   m_label->setTextFormat(Qt::PlainText);  // errors and titles come from outside
   m_label->setAlignment(Qt::AlignCenter);
   m_label->setWordWrap(true);
-  const QColor ink = QuorvantaColors::softInk;
+  const QColor ink = theme.softInk;
   m_label->setStyleSheet(QStringLiteral("font-size: 14px; color: rgba(%1, %2, %3, 0.6);").arg(ink.red()).arg(ink.green()).arg(ink.blue()));
   layout->addWidget(m_label, 1);
 }

@@ -10,18 +10,20 @@ class QLabel;
 
 namespace qv {
 
+struct Theme;
+
 // The light tab background with a spinner in its centre.
 class WorkspaceTabLoading : public QWidget {
   Q_OBJECT
  public:
-  explicit WorkspaceTabLoading(QWidget* parent = nullptr);
+  explicit WorkspaceTabLoading(const Theme& theme, QWidget* parent = nullptr);
 };
 
 // The light tab background with a centred text (a missing record, a failed load, a placeholder).
 class WorkspaceTabMessage : public QWidget {
   Q_OBJECT
  public:
-  explicit WorkspaceTabMessage(const QString& text, QWidget* parent = nullptr);
+  WorkspaceTabMessage(const Theme& theme, const QString& text, QWidget* parent = nullptr);
   QString text() const;
 
  private:

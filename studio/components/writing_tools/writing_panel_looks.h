@@ -13,23 +13,25 @@ class QToolButton;
 
 namespace qv {
 
+struct Theme;
+
 // Rounded card (radius 18) on interfaceSecondary with a faint light border.
-void _cardDecoration(QFrame* card);
+void _cardDecoration(const Theme& theme, QFrame* card);
 // The same card with an accent border and glow, for the card that has the attention.
-void _highlightedCardDecoration(QFrame* card);
+void _highlightedCardDecoration(const Theme& theme, QFrame* card);
 // Part way between the two while the attention moves: 0 is the plain card, 1 the highlighted one.
-void _cardDecorationBetween(QFrame* card, double highlight);
+void _cardDecorationBetween(const Theme& theme, QFrame* card, double highlight);
 
 // A small, bold, dimmed heading in upper case.
 class SectionLabel : public QLabel {
  public:
-  explicit SectionLabel(const QString& text, QWidget* parent = nullptr);
+  SectionLabel(const Theme& theme, const QString& text, QWidget* parent = nullptr);
 };
 
 // A 58-high bar: the title in the primary colour and a "Close" button with a right chevron.
 class PanelHeader : public QFrame {
  public:
-  PanelHeader(const QString& title, std::function<void()> onClose, QWidget* parent = nullptr);
+  PanelHeader(const Theme& theme, const QString& title, std::function<void()> onClose, QWidget* parent = nullptr);
   QLabel* title() const { return m_title; }
   QToolButton* closeButton() const { return m_close; }
 

@@ -132,7 +132,7 @@ NoteEditor::NoteEditor(state::Ref& ref, Note note, QString tabId, WorkspaceEdito
   pageColumn->addWidget(m_page);
 
   m_toolbar = new RichTextToolbar(
-      m_page,
+      themeOf(m_ref), m_page,
       {QStringLiteral("undo"), QStringLiteral("redo"), QStringLiteral("font"), QStringLiteral("size"),
        QStringLiteral("bold"), QStringLiteral("italic"), QStringLiteral("underline"), QStringLiteral("strike"),
        QStringLiteral("color"), QStringLiteral("background"), QStringLiteral("clean"), QStringLiteral("header"),
@@ -269,12 +269,12 @@ void NoteTabContent::render() {
   }
   QWidget* next = nullptr;
   if (!m_context.projectId || (!notes.value && notes.isLoading())) {
-    next = new WorkspaceTabLoading(this);
+    next = new WorkspaceTabLoading(themeOf(m_ref), this);
   } else {
     const std::vector<Note> list = notes.value.value_or(std::vector<Note>{});
     const auto found = std::find_if(list.begin(), list.end(), [&](const Note& n) { return n.id == m_context.targetId; });
     if (found == list.end()) {
-      next = new WorkspaceTabMessage(QStringLiteral("Note not found"), this);
+      next = new WorkspaceTabMessage(themeOf(m_ref), QStringLiteral("Note not found"), this);
     } else {
       m_editor = new NoteEditor(*m_ref, *found, m_context.tabId, m_context.editors, this);
       next = m_editor;

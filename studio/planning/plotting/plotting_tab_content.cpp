@@ -5,6 +5,7 @@
 #include "studio/planning/plotting/plotting_editor.h"
 #include "studio/providers/plot_provider.h"
 #include "studio/providers/project_loaders.h"
+#include "studio/providers/theme_provider.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -42,15 +43,15 @@ class PlotTabHost : public QWidget {
       return;  // a reload or a deletion keeps the open editor; the workspace closes a deleted plot's tab
     }
     if (plot.hasError() && !plot.hasValue()) {
-      replace(new WorkspaceTabMessage(userFailureText(QStringLiteral("Error loading plot: "), plot.error), this));
+      replace(new WorkspaceTabMessage(themeOf(m_ref), userFailureText(QStringLiteral("Error loading plot: "), plot.error), this));
       return;
     }
     if (!project.hasValue() || !plot.hasValue()) {
-      if (!m_placeholder) replace(new WorkspaceTabLoading(this));
+      if (!m_placeholder) replace(new WorkspaceTabLoading(themeOf(m_ref), this));
       return;
     }
     if (!*plot.value) {
-      replace(new WorkspaceTabMessage(workspaceTabMissingText(WorkspaceTabKind::plot), this));
+      replace(new WorkspaceTabMessage(themeOf(m_ref), workspaceTabMissingText(WorkspaceTabKind::plot), this));
       return;
     }
     const Plot& record = **plot.value;

@@ -149,7 +149,7 @@ WorldNodeEditor::WorldNodeEditor(state::Ref& ref, Uuid nodeId, QString tabId, Wo
       m_hooks(std::move(hooks)) {
   setObjectName(QStringLiteral("worldNodeEditor"));
   m_stack = new QStackedLayout(this);
-  m_spinner = new WorkspaceTabLoading(this);
+  m_spinner = new WorkspaceTabLoading(themeOf(m_ref), this);
   m_stack->addWidget(m_spinner);
   if (m_editors) m_editors->registerDirtyAware(m_tabId, this);
   QTimer::singleShot(0, this, [this] { _loadNode(); });
@@ -544,7 +544,7 @@ void WorldNodeEditor::buildLoadedView() {
     m_notes->setObjectName(QStringLiteral("nodeNotes"));
     m_notes->setFrameShape(QFrame::NoFrame);
     auto* toolbar = new RichTextToolbar(
-        m_notes,
+        theme, m_notes,
         {QStringLiteral("undo"), QStringLiteral("redo"), QStringLiteral("bold"), QStringLiteral("italic"),
          QStringLiteral("underline"), QStringLiteral("strike"), QStringLiteral("header"), QStringLiteral("list:ordered"),
          QStringLiteral("list:bullet"), QStringLiteral("blockquote"), QStringLiteral("link"), QStringLiteral("clean")},

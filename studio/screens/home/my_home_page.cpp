@@ -76,7 +76,7 @@ TitleBarServices titleBarServices(std::shared_ptr<state::Ref> ref, UrlOpener* ur
     if (auto r = weak.lock()) startUserAction(anchor, QStringLiteral("showing the documentation"), showDocumentation(anchor, r));
   };
   services.showFeedback = [weak, urlOpener](QWidget* anchor) {
-    if (auto r = weak.lock()) showBugReportsDialog(anchor, clientOf(*r), urlOpener);
+    if (auto r = weak.lock()) showBugReportsDialog(anchor, *r, urlOpener);
   };
   services.showMessage = [](QWidget* anchor, const QString& text) { SnackBarHost::showMessage(anchor, text); };
   services.windowButtons = [](QWidget* parent) { return new WindowButtons(parent); };

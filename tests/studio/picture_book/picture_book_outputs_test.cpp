@@ -51,6 +51,7 @@ class FakeStudio : public PictureBookOutputStudio {
  public:
   explicit FakeStudio(QWidget* window) : m_window(window) {}
   bool isOpen() const override { return open; }
+  Theme theme() const override { return Theme::classic(); }
   QWidget* anchor() const override { return open ? m_window : nullptr; }
   bool isDirty() const override { return dirty; }
   QCoro::Task<void> save() override {

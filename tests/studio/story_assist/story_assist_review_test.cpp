@@ -47,6 +47,7 @@ std::shared_ptr<bool> started(QCoro::Task<void> task) {
 }
 
 struct ReviewFixture {
+  state::Container container;
   QWidget window;
   std::vector<std::vector<ProposalPage>> accepted;
   std::function<QCoro::Task<StoryAssistRerunResult>(QString)> rerunner;
@@ -78,7 +79,7 @@ struct ReviewFixture {
   void open(LayoutProposal proposal, StorySourceModel source) {
     StoryAssistAcceptAction onAccept = [this](std::vector<ProposalPage> pages) { return record(&accepted, std::move(pages)); };
     StoryAssistRerunAction onRerun = [this](QString text) { return rerunner(std::move(text)); };
-    keep(showStoryAssistDialog(&window, onAccept, onRerun, std::move(proposal), std::move(source)), result);
+    keep(showStoryAssistDialog(&window, container.ref().shared_from_this(), onAccept, onRerun, std::move(proposal), std::move(source)), result);
     ASSERT_TRUE(pumpUntil([&] { return review() != nullptr; }));
   }
   QString labelText(const QString& name) {

@@ -39,7 +39,7 @@ struct Panel {
     IllustrationAsset known{};
     known.id = Uuid::parse(kFrontArt);
     known.originalFileName = QStringLiteral("meadow-fox.png");
-    panel = new CoverLayersPanel(&controller, {known}, &window);
+    panel = new CoverLayersPanel(Theme::classic(), &controller, {known}, &window);
     window.resize(420, 700);
     window.show();
   }

@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/held_gate.h"
 
@@ -54,7 +55,7 @@ TEST(CoverOperationDialog, RetriesUntilARunSucceedsAndGivesThatRunsResult) {
   Window w;
   auto flaky = std::make_shared<Flaky>(Flaky{.failures = 2});
   QCoro::Task<std::optional<int>> waiting =
-      awaitCoverOperation<int>(&w.window, QStringLiteral("Saving Cover"), [flaky] { return flakyRun(flaky); });
+      awaitCoverOperation<int>(&w.window, Theme::classic(), QStringLiteral("Saving Cover"), [flaky] { return flakyRun(flaky); });
   CoverOperationDialog* d = w.dialog();
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->isDismissible()) << "a click outside does not close it";
@@ -84,7 +85,7 @@ TEST(CoverOperationDialog, WorkingShowsTheSpinnerAndNoButtonsAndBackGivesNothing
   qvtest::HeldGate gate;
   auto flaky = std::make_shared<Flaky>(Flaky{.failures = 1, .gate = &gate});
   QCoro::Task<std::optional<int>> waiting =
-      awaitCoverOperation<int>(&w.window, QStringLiteral("Preparing Cover Preview"), [flaky] { return flakyRun(flaky); });
+      awaitCoverOperation<int>(&w.window, Theme::classic(), QStringLiteral("Preparing Cover Preview"), [flaky] { return flakyRun(flaky); });
   CoverOperationDialog* d = w.dialog();
   ASSERT_TRUE(d);
   ASSERT_TRUE(qvtest::pumpUntil([&] { return flaky->runs == 1; }));
@@ -103,7 +104,7 @@ TEST(CoverOperationDialog, AResultAfterTheDialogWentAwayIsDropped) {
   qvtest::HeldGate gate;
   auto flaky = std::make_shared<Flaky>(Flaky{.gate = &gate});
   QCoro::Task<std::optional<int>> waiting =
-      awaitCoverOperation<int>(&w->window, QStringLiteral("Saving Cover"), [flaky] { return flakyRun(flaky); });
+      awaitCoverOperation<int>(&w->window, Theme::classic(), QStringLiteral("Saving Cover"), [flaky] { return flakyRun(flaky); });
   ASSERT_TRUE(w->dialog());
   ASSERT_TRUE(qvtest::pumpUntil([&] { return flaky->runs == 1; }));
   w.reset();  // the window closes while the run is still out

@@ -4,6 +4,7 @@
 #include "studio/components/cover_designer/cover_template_gallery.h"
 
 #include "studio/components/highlight_fade.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QComboBox>
@@ -36,7 +37,7 @@ struct Gallery {
 
   explicit Gallery(std::vector<IllustrationAsset> assets) {
     gallery = new CoverTemplateGallery(
-        std::move(assets), [this](const CoverTemplateSelection& s) { applied.push_back(s); }, [this] { ++closed; },
+        Theme::classic(), std::move(assets), [this](const CoverTemplateSelection& s) { applied.push_back(s); }, [this] { ++closed; },
         &window);
     window.resize(420, 900);
     gallery->resize(420, 900);

@@ -13,6 +13,7 @@
 #include "studio/providers/creative_progress_provider.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
+#include "studio/providers/theme_provider.h"
 #include "tests/support/await_task.h"
 #include "tests/support/server_double/fake_server.h"
 
@@ -141,7 +142,7 @@ TEST(CreativeProgress, CardTextsAndTheDialogsSaveAndCancel) {
     sent.push_back(v);
     return []() -> QCoro::Task<void> { co_return; }();
   };
-  auto* card = new CreativeProgressCard(snapshotOf(CreativeDocumentType::comicBook, kComic, 1200, 5000, 3, 10), record, &w.window);
+  auto* card = new CreativeProgressCard(themeOf(w.container.ref()), snapshotOf(CreativeDocumentType::comicBook, kComic, 1200, 5000, 3, 10), record, &w.window);
   EXPECT_EQ(card->unitsText(), "3 / 10 pages");
   EXPECT_EQ(card->wordsText(), "1200 / 5000 words") << "no digit grouping on the card";
   w.window.show();
@@ -182,7 +183,7 @@ TEST(CreativeProgress, AFailedSaveIsToldInsteadOfDroppingTheTargets) {
       co_return;
     }();
   };
-  auto* card = new CreativeProgressCard(snapshotOf(CreativeDocumentType::screenplay, kScript, 10, std::nullopt, 1, std::nullopt),
+  auto* card = new CreativeProgressCard(themeOf(w.container.ref()), snapshotOf(CreativeDocumentType::screenplay, kScript, 10, std::nullopt, 1, std::nullopt),
                                         failing, &w.window);
   EXPECT_EQ(card->unitsText(), "1 pages");
   EXPECT_EQ(card->wordsText(), "10 words");

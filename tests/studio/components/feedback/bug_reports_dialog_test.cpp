@@ -8,7 +8,9 @@
 #include "client/protocol/record_codec.h"
 #include "platform/json/json.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "platform/state/container.h"
 #include "studio/components/dialogs/dialog_host.h"
+#include "studio/providers/app_session.h"
 #include "studio/services/url_opener.h"
 #include "tests/studio/components/feedback/bug_report_sample.h"
 #include "tests/studio/components/title_bar/frame_fixture.h"
@@ -34,11 +36,16 @@ namespace {
 struct DialogFixture {
   FakeServer server;
   FakeClock clock;
-  Client client{server.apiUrl().toString(), &clock};
+  state::Container container;
   QTemporaryDir dir;
   QStringList toPick;
   RecordingUrlOpener opener;
 
+  DialogFixture() {
+    auto session = std::make_shared<AppSession>();
+    session->client = std::make_unique<Client>(server.apiUrl().toString(), &clock);
+    container.notifier(appSessionProvider).set(session);
+  }
   QString file(const char* name) {
     QFile f(dir.filePath(QString::fromLatin1(name)));
     f.open(QIODevice::WriteOnly);
@@ -50,7 +57,7 @@ struct DialogFixture {
     window.resize(size);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
-    showBugReportsDialog(&window, client, &opener);
+    showBugReportsDialog(&window, container.ref(), &opener);
     return window.findChild<BugReportsDialog*>();
   }
   FeedbackDialogPlatform platform() {
@@ -83,7 +90,7 @@ TEST(BugReportsDialog, SubmitsWithAttachmentsAndShowsTheNewReportFirst) {
                   FakeServer::Reply::json("[" + dumpJson(toJson(attachmentOf(created, "log.txt", "https://f.example/log.txt"))) + "," +
                                           dumpJson(toJson(attachmentOf(created, "x", "file:///etc/passwd"))) + "]"));
 
-  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.client, f.platform());
+  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.container.ref(), f.platform());
   const auto cleanup = qScopeGuard([&] { delete owned.data(); });
   BugReportsDialog& dialog = *owned;
   dialog.resize(920, 640);
@@ -139,7 +146,7 @@ TEST(BugReportsDialog, AFailedSubmitKeepsTheFormAndAMissingFileIsNamed) {
   DialogFixture f;
   f.server.expect("bugReport", "listMyReports", FakeServer::Reply::json("[]"));
   f.server.expect("bugReport", "submit", FakeServer::Reply::statusOnly(500, "down"));
-  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.client, f.platform());
+  QPointer<BugReportsDialog> owned = new BugReportsDialog(f.container.ref(), f.platform());
   const auto cleanup = qScopeGuard([&] { delete owned.data(); });
   BugReportsDialog& dialog = *owned;
   QSignalSpy messages(&dialog, &BugReportsDialog::messageRequested);

@@ -5,6 +5,7 @@
 
 #include "studio/components/dialogs/dialog_host.h"
 #include "studio/components/pdf_pages_view.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 
 #include <QBuffer>
@@ -47,7 +48,7 @@ TEST(PrintCoverPreview, ItsButtonsAnswerAndExportShowsOnlyWhenOffered) {
     window.resize(1100, 760);
     window.show();
     QCoro::Task<std::optional<bool>> shown =
-        FixedLayoutPrintCoverPreviewDialog::show(&window, onePagePdf(), QStringLiteral("The Lantern Keeper-print-cover.pdf"),
+        FixedLayoutPrintCoverPreviewDialog::show(&window, Theme::classic(), onePagePdf(), QStringLiteral("The Lantern Keeper-print-cover.pdf"),
                                                  c.allowExport);
     auto* dialog = qobject_cast<FixedLayoutPrintCoverPreviewDialog*>(DialogHost::of(&window)->topDialog());
     ASSERT_TRUE(dialog);

@@ -5,6 +5,7 @@
 
 #include "studio/components/avatar/avatar_image_loader.h"
 #include "studio/components/dialogs/entity/entity_dialog.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
 
@@ -47,7 +48,7 @@ struct Settings {
 
   explicit Settings(FixedLayoutPublicationMetadata metadata, std::vector<IllustrationAsset> assets = library(),
                     AvatarImageLoader* loader = nullptr) {
-    dialog = new FixedLayoutPublicationMetadataDialog(std::move(metadata), std::move(assets), loader, &window);
+    dialog = new FixedLayoutPublicationMetadataDialog(Theme::classic(), std::move(metadata), std::move(assets), loader, &window);
     window.resize(900, 900);
     dialog->resize(900, 900);
     window.show();

@@ -16,6 +16,7 @@
 #include "studio/components/fixed_layout_export/comic_export_menus.h"
 #include "studio/components/fixed_layout_export/fixed_layout_export_dialogs.h"
 #include "studio/services/http_get_service.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/fixed_layout_export/export_flow_support.h"
 #include "tests/support/await_task.h"
 #include "tests/support/picture_host.h"
@@ -58,6 +59,7 @@ class FakeStudio : public ComicExportStudio {
  public:
   explicit FakeStudio(QWidget* window) : m_window(window) {}
   bool isOpen() const override { return open; }
+  Theme theme() const override { return Theme::classic(); }
   QWidget* anchor() const override { return open ? m_window : nullptr; }
   bool isDirty() const override { return dirty; }
   QCoro::Task<void> save() override {
@@ -485,8 +487,8 @@ TEST_F(FlowFixture, PublicationSettingsChangeOnlyTheirSixFields) {
 }
 
 TEST(ComicExportMenusTest, OfferTheThreeOutputsAndRestWhileBusy) {
-  ComicBookExportMenu exportMenu;
-  ComicBookPreviewMenu previewMenu;
+  ComicBookExportMenu exportMenu(Theme::classic());
+  ComicBookPreviewMenu previewMenu(Theme::classic());
   EXPECT_EQ(exportMenu.toolTip(), QStringLiteral("Export comic book"));
   EXPECT_EQ(previewMenu.toolTip(), QStringLiteral("Preview comic book"));
   QStringList labels;

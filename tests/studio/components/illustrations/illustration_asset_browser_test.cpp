@@ -1,6 +1,7 @@
 // The illustration library panel: its heading buttons with and without the generation actions, the
 // upload states, the empty library, and the tiles' order, captions and clicks.
 
+#include "platform/state/container.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/illustrations/illustration_asset_browser.h"
 #include "studio/components/illustrations/illustration_images.h"
@@ -54,19 +55,21 @@ QStringList tooltips(const IllustrationAssetBrowser& browser) {
 
 TEST(IllustrationAssetBrowser, HeadingButtonsFollowTheHostsActions) {
   Host host;
-  IllustrationAssetBrowser full(nullptr, host.callbacks(true));
+  state::Container container;
+  IllustrationAssetBrowser full(container.ref().shared_from_this(), nullptr, host.callbacks(true));
   EXPECT_EQ(tooltips(full), (QStringList{QStringLiteral("Generate with AI"), QStringLiteral("Illustrate this page"),
                                         QStringLiteral("Generate all pages"), QStringLiteral("Upload illustration")}));
   for (QToolButton* b : full.headingButtons()) b->click();
   EXPECT_EQ(host.calls, (QStringList{QStringLiteral("generate"), QStringLiteral("this page"), QStringLiteral("all pages"),
                                      QStringLiteral("upload")}));
-  IllustrationAssetBrowser plain(nullptr, host.callbacks(false));
+  IllustrationAssetBrowser plain(container.ref().shared_from_this(), nullptr, host.callbacks(false));
   EXPECT_EQ(tooltips(plain), QStringList{QStringLiteral("Upload illustration")});
 }
 
 TEST(IllustrationAssetBrowser, TheEmptyLibraryOffersAnUploadThatStaysEnabledWhileOneRuns) {
   Host host;
-  IllustrationAssetBrowser browser(nullptr, host.callbacks(false));
+  state::Container container;
+  IllustrationAssetBrowser browser(container.ref().shared_from_this(), nullptr, host.callbacks(false));
   browser.resize(300, 600);
   browser.show();
   struct Case {
@@ -105,7 +108,8 @@ class NoPictures final : public HttpGetService {
 TEST(IllustrationAssetBrowser, TilesListNewestFirstInTwoColumnsAndActOnTheirAsset) {
   Host host;
   IllustrationImages images(std::make_shared<NoPictures>());
-  IllustrationAssetBrowser browser(&images, host.callbacks(false));
+  state::Container container;
+  IllustrationAssetBrowser browser(container.ref().shared_from_this(), &images, host.callbacks(false));
   browser.resize(330, 800);
   browser.show();
   browser.setContent({assetOf(1, 1'000), assetOf(2, 3'000), assetOf(3, 2'000)}, false, std::nullopt);

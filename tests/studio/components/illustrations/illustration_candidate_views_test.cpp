@@ -1,6 +1,7 @@
 // The candidate grid of the single-page dialog and the batch dialog's page card: the grid's
 // geometry and states, and which one thing a page card shows below its field.
 
+#include "platform/state/container.h"
 #include "studio/components/busy_ring.h"
 #include "studio/components/illustrations/illustration_candidate_views.h"
 #include "studio/components/illustrations/illustration_images.h"
@@ -51,7 +52,8 @@ TEST(CandidateGrid, ShowsTheRingWhileBusyTheStartOverWhenEmptyAndOtherwiseTilesT
       .onStartOver = [&] { calls << QStringLiteral("start over"); }};
   qvtest::PictureHost host(qvtest::pngBytes());
   IllustrationImages images(std::make_shared<HttpGetService>());
-  CandidateGrid grid(&images, callbacks);
+  state::Container container;
+  CandidateGrid grid(container.ref().shared_from_this(), &images, callbacks);
   grid.resize(480, 600);
   grid.show();
 
@@ -85,7 +87,8 @@ TEST(CandidateGrid, ShowsTheRingWhileBusyTheStartOverWhenEmptyAndOtherwiseTilesT
 
 TEST(PageRow, ShowsOneThingBelowItsFieldByPrecedenceAndLocksTheFieldWhileBusyOrPlaced) {
   QStringList calls;
-  PageRow row({Uuid::mint(), 3, QStringLiteral("landscape")}, nullptr,
+  state::Container container;
+  PageRow row(container.ref().shared_from_this(), {Uuid::mint(), 3, QStringLiteral("landscape")}, nullptr,
               {.onChanged = [&](const QString& text) { calls << "text " + text; },
                .onGenerate = [&] { calls << QStringLiteral("generate"); },
                .onApprove = [&] { calls << QStringLiteral("approve"); },

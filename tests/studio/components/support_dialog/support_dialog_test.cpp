@@ -11,7 +11,7 @@
 #include "platform/richtext/rich_text_editor.h"
 #include "platform/state/container.h"
 #include "studio/providers/app_session.h"
-#include "studio/theme/quorvanta_colors.h"
+#include "studio/theme/theme.h"
 #include "tests/support/await_task.h"
 #include "tests/support/recording_url_opener.h"
 #include "tests/support/server_double/fake_server.h"
@@ -105,6 +105,9 @@ TEST(SupportDialog, ListRowsBadgesAndTimesReadAsTheAuthorExpects) {
   const SupportTicket bare = ticket("Cannot sign in", std::nullopt, QStringLiteral("waiting_on_author"));
   EXPECT_EQ(ticketListSubtitle(numbered), "T-1042  ·  Mar 5");
   EXPECT_EQ(ticketListSubtitle(bare), "Mar 5");
+  // Any other status takes the theme's muted ink, whichever theme is shown.
+  Theme theme = Theme::classic();
+  theme.softInk = QColor::fromRgb(0x5A, 0x4B, 0x3C);
   struct Case {
     const char* status;
     const char* text;
@@ -112,10 +115,10 @@ TEST(SupportDialog, ListRowsBadgesAndTimesReadAsTheAuthorExpects) {
   };
   const Case cases[] = {{"open", "OPEN", QColor::fromRgba(0xFF22C55E)},
                         {"in_progress", "IN PROGRESS", QColor::fromRgba(0xFFF59E0B)},
-                        {"waiting_on_author", "WAITING ON AUTHOR", QuorvantaColors::softInk}};
+                        {"waiting_on_author", "WAITING ON AUTHOR", theme.softInk}};
   for (const Case& c : cases) {
     EXPECT_EQ(ticketStatusText(QString::fromLatin1(c.status)), c.text);
-    EXPECT_EQ(ticketStatusColor(QString::fromLatin1(c.status)), c.color);
+    EXPECT_EQ(ticketStatusColor(theme, QString::fromLatin1(c.status)), c.color);
   }
   EXPECT_EQ(ticketOpenedText(numbered), "Opened Mar 5, 2025");
   EXPECT_EQ(replyTimeText(numbered.createdAt), "Mar 5, 3:07 PM");

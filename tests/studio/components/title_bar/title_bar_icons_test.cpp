@@ -42,7 +42,7 @@ TEST(TitleBarIcons, EveryIconTheAreaNamesIsInTheSet) {
     outlined << reportListIcon(QString::fromLatin1(type)) << reportTypeBadge(QString::fromLatin1(type), Qt::blue).icon;
   }
   for (int c = int(EventComponent::project); c <= int(EventComponent::server); ++c)
-    outlined << componentBadge(EventComponent(c)).icon;
+    outlined << componentBadge(EventComponent(c), CollaborationColors::of(Theme::classic())).icon;
   for (const QString& name : outlined) EXPECT_TRUE(hasMaterialIcon(name, IconStyle::outlined)) << name.toStdString();
   for (const char* name : {"minimize", "crop_square", "filter_none", "close", "notifications", "refresh", "search",
                            "chevron_left", "check_circle", "wifi_off", "arrow_drop_down", "landscape", "person"})
