@@ -3,6 +3,7 @@
 #include "client/protocol/auth/sign_in_endpoints.h"
 #include "client/protocol/auth/sign_in_manager.h"
 #include "client/protocol/client.h"
+#include "studio/providers/server_client_provider.h"
 #include "platform/async/clock.h"
 #include "server/local/store.h"
 #include "studio/app/app_bootstrap.h"
@@ -22,7 +23,9 @@
 #include "client/protocol/definitions/new_plot_scene_request.h"
 #include "client/protocol/definitions/new_project_request.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QFile>
 
@@ -254,9 +257,17 @@ bool AuditStudio::settle() {
     }
   };
   const auto flushLayouts = qScopeGuard(flush);
+  // Quiet means no call reached the server for twenty turns and none of the studio's is still on its
+  // way: on a busy machine a call may be sent but not yet served when the count last moved.
+  const QObject* client = container().read(qv::serverClientProvider);
+  const auto inFlight = [client] {
+    if (!client) return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !client->findChildren<QNetworkReply*>().isEmpty();
+  };
   const bool answered = pumpUntil(
       [&] {
-        if (m_calls == seen) {
+        if (m_calls == seen && !inFlight()) {
           ++still;
         } else {
           seen = m_calls;
