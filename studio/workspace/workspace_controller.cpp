@@ -10,7 +10,7 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/workspace_tabs.h"
 #include "studio/providers/appearance_notifiers.h"
-#include "studio/workspace/tab_content_host.h"
+#include "studio/workspace/tab_content_builder.h"
 #include "studio/workspace/workspace_layout_store.h"
 
 #include <QDebug>

@@ -53,7 +53,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # extension). Break one by moving a file to the folder it serves or by a registry its users fill.
 KNOWN_FILE_CIRCLES = [
     {"studio/project/project_tree_commands", "studio/project/workspace_tree"},
-    {"studio/workspace/tab_content_host", "studio/workspace/workspace_controller"},
 ]
 
 
