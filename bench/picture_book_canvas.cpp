@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <qcoro/qcorotask.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {

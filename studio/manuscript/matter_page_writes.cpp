@@ -3,6 +3,8 @@
 #include "studio/components/dialogs/entity/entity_seams.h"
 #include "studio/providers/manuscript_stores.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

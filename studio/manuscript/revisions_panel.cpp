@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace revisions_panel {

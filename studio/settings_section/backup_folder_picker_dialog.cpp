@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace workspace_controller_detail {

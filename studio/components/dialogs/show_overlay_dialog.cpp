@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <coroutine>
 #include <memory>
 #include <utility>

@@ -31,6 +31,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <exception>
 
