@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <qcoro/qcorotask.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {

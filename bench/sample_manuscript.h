@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QPixmap>
 
+#include <qcoro/qcorotask.h>
+
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QTextEdit>
 
+#include <qcoro/qcorotask.h>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_targets.h"

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_targets.h"

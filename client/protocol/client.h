@@ -16,13 +16,12 @@
 #include "client/protocol/endpoints/support_endpoints.h"
 #include "client/protocol/endpoints/team_endpoints.h"
 #include "client/protocol/endpoints/visual_endpoints.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/errors.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <memory>

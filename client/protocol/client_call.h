@@ -8,6 +8,8 @@
 #include "client/protocol/record_codec.h"
 #include "client/protocol/remote_call_exception.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 template <class T>

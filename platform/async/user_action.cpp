@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 namespace {
 

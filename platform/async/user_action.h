@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
+
 #include <QPointer>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <functional>
@@ -41,8 +41,10 @@ namespace detail {
 QCoro::Task<void> runUserAction(QPointer<QObject> context, QString doing, QCoro::Task<void> task);
 QCoro::Task<void> runBackground(QString doing, QCoro::Task<void> task);
 
-template <class T>
-QCoro::Task<void> dropResult(QCoro::Task<T> task) {
+// `Void` is void; a parameter so that the return type depends on the template and this header needs
+// only the declaration of Task.
+template <class T, class Void = void>
+QCoro::Task<Void> dropResult(QCoro::Task<T> task) {
   co_await task;
 }
 }  // namespace detail

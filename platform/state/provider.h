@@ -70,8 +70,9 @@ class LoadRetryWait {
 
 // Publishes the outcome of one computation; a later computation makes it stale and it is dropped.
 // `again` (set only for providers that retry) starts a fresh try of the same load.
-template <class T>
-QCoro::Task<void> settleFuture(std::shared_ptr<Ref> keepAlive, QCoro::Task<T> task, NodeToken token,
+// (`Void` is void, a parameter so that the return type depends on the template.)
+template <class T, class Void = void>
+QCoro::Task<Void> settleFuture(std::shared_ptr<Ref> keepAlive, QCoro::Task<T> task, NodeToken token,
                                std::exception_ptr error = {},
                                std::function<QCoro::Task<T>()> again = {}, Clock* clock = nullptr) {
   for (int attempt = 0;; ++attempt) {
@@ -182,7 +183,8 @@ class Provider : public ProviderKind<Provider<T>, std::function<T(Ref&)>> {
   }
 };
 
-// A value loaded asynchronously: `QCoro::Task<T> build(Ref&)`, seen as AsyncValue<T>.
+// A value loaded asynchronously: `QCoro::Task<T> build(Ref&)`, seen as AsyncValue<T>. Making one (a
+// definition, or a member of a family of them) needs <qcoro/qcorotask.h>; naming a declared one does not.
 template <class T>
 class FutureProvider : public ProviderKind<FutureProvider<T>, std::function<QCoro::Task<T>(Ref&)>> {
   using Base = ProviderKind<FutureProvider<T>, std::function<QCoro::Task<T>(Ref&)>>;

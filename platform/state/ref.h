@@ -1,9 +1,8 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "platform/state/async_value.h"
 #include "platform/state/provider_core.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <type_traits>

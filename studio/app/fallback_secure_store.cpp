@@ -4,6 +4,8 @@
 #include "platform/async/user_action.h"
 #include "platform/core/errors.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 namespace qv {

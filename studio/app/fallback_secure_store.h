@@ -23,8 +23,8 @@ class FallbackSecureStore final : public SecureStore {
   ~FallbackSecureStore() override;
 
   QCoro::Task<std::optional<QString>> read(QString key) override;
-  QCoro::Task<> write(QString key, QString value) override;
-  QCoro::Task<> remove(QString key) override;
+  QCoro::Task<void> write(QString key, QString value) override;
+  QCoro::Task<void> remove(QString key) override;
 
   bool usesMemory() const { return m_memoryOnly; }
 

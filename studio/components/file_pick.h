@@ -3,13 +3,12 @@
 // Picking files without a nested event loop: the file dialog is opened window-modal and its answer
 // awaited.
 
+#include "platform/async/task_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <qcoro/qcorotask.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>

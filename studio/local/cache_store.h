@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 #include "platform/state/provider.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -9,6 +9,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "client/protocol/definitions/chapter.h"
 #include "client/protocol/definitions/scene.h"
+#include "platform/async/task_fwd.h"
 #endif
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
@@ -19,8 +20,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>

@@ -2,8 +2,8 @@
 // rewritten so that inserted text carries the author's insertion mark and deleted text stays in place
 // with a deletion mark; the writing panels list the marks and accept or reject them.
 
-#include "platform/core/fnv1a.h"
 #include "platform/richtext/rich_text_editor.h"
+#include "studio/manuscript/author_mark_color.h"
 #include "studio/manuscript/document_editor_state.h"
 #include "studio/providers/collaboration_session.h"
 
@@ -11,14 +11,11 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <array>
 
 namespace qv {
 
 namespace document_editor_tracked_changes {
 namespace {
-
-constexpr std::array<QRgb, 6> kAuthorColors{0xFF2E7D32, 0xFF1565C0, 0xFF6A1B9A, 0xFFBF360C, 0xFF00695C, 0xFF4527A0};
 
 // Composes `change` silently and puts the selection back where it was (clamped into the document).
 void composeKeepingSelection(RichTextEditor& editor, const Delta& change) {
@@ -41,11 +38,7 @@ struct DocumentEditorState::TrackingSlot {
   ~TrackingSlot() { QObject::disconnect(subscription); }
 };
 
-QColor DocumentEditorState::authorColor(const QString& author) {
-  using document_editor_tracked_changes::kAuthorColors;
-  if (author.isEmpty()) return QColor::fromRgba(kAuthorColors[0]);
-  return QColor::fromRgba(kAuthorColors[fnv1a32(author.toUtf8()) % kAuthorColors.size()]);
-}
+QColor DocumentEditorState::authorColor(const QString& author) { return authorMarkColor(author); }
 
 QString DocumentEditorState::trackingAuthor() const {
   const auto profile = appContextAuthor(*m_ref);

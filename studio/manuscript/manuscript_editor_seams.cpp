@@ -1,6 +1,8 @@
 #include "studio/manuscript/manuscript_editor_seams.h"
 
-#include "studio/manuscript/document_editor_state.h"
+#include "studio/manuscript/author_mark_color.h"
+
+#include <QColor>
 
 namespace qv {
 
@@ -10,7 +12,7 @@ ManuscriptEditorSeams withSeamDefaults(ManuscriptEditorSeams seams) {
   if (!seams.spellUnderlinesEnabled) seams.spellUnderlinesEnabled = [](state::Ref&) { return true; };
   if (!seams.editFootnote) seams.editFootnote = [](QWidget*, RichTextEditor&, bool) {};
   if (!seams.showFootnote) seams.showFootnote = [](QWidget*, const QString&) {};
-  if (!seams.authorColor) seams.authorColor = &DocumentEditorState::authorColor;
+  if (!seams.authorColor) seams.authorColor = &authorMarkColor;
   if (!seams.scheduleMentionScan) seams.scheduleMentionScan = [](DocumentEditorState&, const Uuid&) {};
   if (!seams.installTrackChanges) seams.installTrackChanges = [](DocumentEditorState&, const Uuid&) {};
   if (!seams.worldNodeLinksVisible)

@@ -4,6 +4,8 @@
 #include "studio/manuscript/revisions_panel.h"
 #include "studio/providers/manuscript_stores.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 void contributeManuscriptSources(WritingToolSources& sources) {

@@ -5,6 +5,8 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #include "studio/providers/manuscript_stores.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -6,6 +6,8 @@
 #include "studio/providers/server_client_provider.h"
 #include "client/protocol/definitions/tool_platform_preference.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 
 namespace qv {

@@ -6,6 +6,8 @@
 #include "client/protocol/client.h"
 #include "studio/providers/preferences_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace keys = appearance_keys;

@@ -5,6 +5,8 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 namespace {
 

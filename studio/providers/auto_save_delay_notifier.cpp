@@ -8,6 +8,8 @@
 #include "studio/providers/preferences_provider.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 
 namespace qv {

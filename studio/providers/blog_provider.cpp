@@ -11,6 +11,8 @@
 
 #include <QHostAddress>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 struct CacheWarmingNotifier::Life {

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

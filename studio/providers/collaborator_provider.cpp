@@ -10,6 +10,8 @@
 
 #include <QDebug>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -4,6 +4,8 @@
 #include "studio/providers/creative_progress_provider.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace comic_book_providers {

@@ -5,6 +5,8 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 std::size_t qHash(const CreativeProgressTarget& target, std::size_t seed) noexcept {

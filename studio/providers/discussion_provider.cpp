@@ -8,6 +8,8 @@
 #include "studio/providers/author_profile_provider.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 namespace qv {

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 namespace detail {
 

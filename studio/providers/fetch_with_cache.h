@@ -8,6 +8,8 @@
 #include "platform/json/json.h"
 #include "studio/local/cache_store.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -5,14 +5,13 @@
 // with unsaved edits. Saves made here are announced first so their echo does not reload the editor
 // that made them.
 
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 #include "platform/state/notifier.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>

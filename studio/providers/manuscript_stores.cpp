@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QHashFunctions>
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <tuple>
 

@@ -4,14 +4,13 @@
 // them carries server data; each lives from its first read to the end of the process.
 
 #include "client/protocol/definitions/book_collaborator.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/uuid.h"
 #include "platform/state/notifier.h"
 #include "studio/providers/quorvanta_section.h"
 #include "studio/providers/social_sub_section.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

@@ -3,6 +3,8 @@
 #include "client/protocol/client.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace picture_book_providers {

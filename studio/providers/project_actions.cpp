@@ -15,6 +15,8 @@
 #include "studio/providers/server_client_provider.h"
 #include "studio/providers/write_queue_notifier.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 namespace qv {

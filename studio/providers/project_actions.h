@@ -15,14 +15,13 @@
 #include "client/protocol/definitions/project.h"
 #include "client/protocol/definitions/scene.h"
 #include "client/protocol/definitions/update_project_request.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 #include "platform/state/shared_ref.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,8 @@
 #include "studio/providers/fetch_with_cache.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace project_tree_lists {

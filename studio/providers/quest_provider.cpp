@@ -7,6 +7,8 @@
 #include "studio/providers/collaboration_session.h"
 #include "studio/providers/server_client_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <algorithm>
 #include <limits>
 

@@ -6,6 +6,8 @@
 #include "studio/providers/action_support.h"
 #include "platform/state/clock_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace scene_revision_actions {

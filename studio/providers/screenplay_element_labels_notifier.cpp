@@ -5,6 +5,8 @@
 #include "platform/prefs/preferences.h"
 #include "studio/providers/preferences_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace screenplay_element_labels {

@@ -6,6 +6,8 @@
 #include "studio/providers/action_support.h"
 #include "studio/providers/author_profile_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 std::optional<QString> queuedSceneText(const std::vector<OperationEntry>& entries, const Uuid& sceneId) {

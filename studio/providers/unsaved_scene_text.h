@@ -3,13 +3,12 @@
 // The scene texts not yet on the server: the latest save of a scene waiting in the offline queue, and
 // the text written since the last save, kept on disk until a save holds it.
 
+#include "platform/async/task_fwd.h"
 #include "platform/core/uuid.h"
 #include "studio/local/cache_store.h"
 #include "studio/local/operation_entry.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <functional>

@@ -11,6 +11,7 @@
 #include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_template.h"
 #include "client/protocol/definitions/world_node_type.h"
+#include "platform/async/task_fwd.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
@@ -18,8 +19,6 @@
 #include "studio/providers/project_tree_lists.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <variant>

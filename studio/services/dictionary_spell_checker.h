@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "studio/services/shared_outcome.h"
 #include "studio/services/spelling_issue.h"
 
@@ -8,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

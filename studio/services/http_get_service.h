@@ -4,12 +4,11 @@
 // Only http and https addresses are fetched, a body is read up to kMaxHttpGetBytes and a transfer that
 // stalls for kHttpGetStallMs is given up; anything else is a failed download.
 
+#include "platform/async/task_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QByteArray>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

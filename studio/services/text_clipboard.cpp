@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 QCoro::Task<void> SystemTextClipboard::setText(QString text) {

@@ -2,11 +2,10 @@
 
 // The system clipboard for plain text, behind an interface so that tests can put a fake in its place.
 
+#include "platform/async/task_fwd.h"
 #include "platform/state/provider.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 BackupFolderNameDialog::BackupFolderNameDialog(QWidget* parent)

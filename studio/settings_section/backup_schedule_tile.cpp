@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 BackupScheduleTile::BackupScheduleTile(state::Ref& ref, std::function<void(const BackupSchedule&)> onEdit,

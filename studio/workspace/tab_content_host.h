@@ -6,6 +6,7 @@
 
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/workspace_tab_content.h"
+#include "studio/workspace/tab_content_builder.h"
 #include "studio/workspace/workspace_tab.h"
 
 #include <QPointer>
@@ -20,8 +21,6 @@ class WorkspaceController;
 
 // Opens the world node's tab, titled with its name or "World Node" while the name is unknown.
 void openWorldNodeTab(state::Ref& ref, const Uuid& nodeId);
-
-QWidget* buildWorkspaceTabContent(state::Ref& ref, const WorkspaceTab& tab);
 
 // The tab's editor under the key "<tab id>#<reload counter>"; it watches only its own counter.
 class ReloadableTabContent : public QWidget {

@@ -10,12 +10,14 @@
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/workspace_tabs.h"
 #include "studio/providers/appearance_notifiers.h"
-#include "studio/workspace/tab_content_host.h"
+#include "studio/workspace/tab_content_builder.h"
 #include "studio/workspace/workspace_layout_store.h"
 
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 namespace qv {
 

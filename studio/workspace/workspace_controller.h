@@ -35,7 +35,7 @@ struct WorkspaceUiState {
 class WorkspaceController : public QObject, public state::Notifier<WorkspaceUiState>, public WorkspaceEditorRegistry {
   Q_OBJECT
  public:
-  // Builds the content widget of a tab (tab_content_host.h); tests put plain widgets in its place.
+  // Builds the content widget of a tab (tab_content_builder.h); tests put plain widgets in its place.
   using ContentFactory = std::function<QWidget*(const WorkspaceTab& tab)>;
 
   WorkspaceController();

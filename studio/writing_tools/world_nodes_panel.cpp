@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 #include <cmath>
 
 namespace qv {

@@ -14,6 +14,8 @@
 #include "studio/providers/server_client_provider.h"
 #include "tests/support/server_double/fake_server.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <qcoro/qcorotask.h>
+
 namespace qvtest {
 
 // Secure storage in memory, for tests.

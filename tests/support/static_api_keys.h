@@ -4,6 +4,8 @@
 
 #include "studio/providers/api_keys_provider.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 namespace qvtest {

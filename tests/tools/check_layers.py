@@ -52,12 +52,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # Circles of files inside one folder of studio/ that stand today, each as the set of its files (without
 # extension). Break one by moving a file to the folder it serves or by a registry its users fill.
 KNOWN_FILE_CIRCLES = [
-    {"studio/components/dialogs/dialog_host", "studio/components/dialogs/overlay_dialog"},
-    {"studio/events/app_event", "studio/events/app_event_bus"},
-    {"studio/manuscript/document_editor_state", "studio/manuscript/manuscript_editor_seams"},
-    {"studio/planning/timeline/timeline_accessibility", "studio/planning/timeline/timeline_widget"},
-    {"studio/settings/appearance/palette_slot_accessors", "studio/settings/appearance/quorvanta_palette"},
-    {"studio/workspace/tab_content_host", "studio/workspace/workspace_controller"},
 ]
 
 

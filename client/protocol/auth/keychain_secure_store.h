@@ -9,8 +9,8 @@ class KeychainSecureStore final : public SecureStore {
  public:
   explicit KeychainSecureStore(QString service = QStringLiteral("Quorvanta Studio"));
   QCoro::Task<std::optional<QString>> read(QString key) override;
-  QCoro::Task<> write(QString key, QString value) override;
-  QCoro::Task<> remove(QString key) override;
+  QCoro::Task<void> write(QString key, QString value) override;
+  QCoro::Task<void> remove(QString key) override;
 
  private:
   QString m_service;

@@ -3,9 +3,9 @@
 // Secret key-value storage (the system keyring in the studio, memory in tests). Values are secrets:
 // implementations never log them.
 
-#include <QString>
+#include "platform/async/task_fwd.h"
 
-#include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <optional>
 
@@ -15,8 +15,8 @@ class SecureStore {
  public:
   virtual ~SecureStore() = default;
   virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-  virtual QCoro::Task<> write(QString key, QString value) = 0;
-  virtual QCoro::Task<> remove(QString key) = 0;
+  virtual QCoro::Task<void> write(QString key, QString value) = 0;
+  virtual QCoro::Task<void> remove(QString key) = 0;
 };
 
 }  // namespace qv

@@ -5,8 +5,7 @@
 
 #include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/endpoint.h"
-
-#include <qcoro/qcorotask.h>
+#include "platform/async/task_fwd.h"
 
 namespace qv {
 
@@ -19,7 +18,7 @@ class EmailIdpEndpointInterface {
   virtual QCoro::Task<SignInResult> finishRegistration(QString registrationToken, QString password) = 0;
   virtual QCoro::Task<Uuid> startPasswordReset(QString email) = 0;
   virtual QCoro::Task<QString> verifyPasswordResetCode(Uuid passwordResetRequestId, QString verificationCode) = 0;
-  virtual QCoro::Task<> finishPasswordReset(QString finishPasswordResetToken, QString newPassword) = 0;
+  virtual QCoro::Task<void> finishPasswordReset(QString finishPasswordResetToken, QString newPassword) = 0;
 };
 
 class JwtRefreshEndpointInterface {
@@ -37,7 +36,7 @@ class EndpointEmailIdp : public Endpoint, public EmailIdpEndpointInterface {
   QCoro::Task<SignInResult> finishRegistration(QString registrationToken, QString password) override;
   QCoro::Task<Uuid> startPasswordReset(QString email) override;
   QCoro::Task<QString> verifyPasswordResetCode(Uuid passwordResetRequestId, QString verificationCode) override;
-  QCoro::Task<> finishPasswordReset(QString finishPasswordResetToken, QString newPassword) override;
+  QCoro::Task<void> finishPasswordReset(QString finishPasswordResetToken, QString newPassword) override;
 };
 
 class EndpointJwtRefresh : public Endpoint, public JwtRefreshEndpointInterface {

@@ -5,10 +5,9 @@
 
 #include "client/protocol/auth/sign_in_records.h"
 #include "client/protocol/key_provider.h"
+#include "platform/async/task_fwd.h"
 
 #include <QObject>
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -31,15 +30,15 @@ class SignInManager : public QObject, public KeyProvider {
 
   const std::optional<SignInResult>& current() const { return m_current; }
   // Loads the stored sign-in result; an unreadable one counts as signed out.
-  QCoro::Task<> restore();
+  QCoro::Task<void> restore();
   // Stores a new sign-in result (a sign-in, or a renewed token) and announces it.
-  QCoro::Task<> storeSignIn(SignInResult result);
+  QCoro::Task<void> storeSignIn(SignInResult result);
   // Asks the server to end this device's session, then forgets the sign-in whatever the answer.
   // Returns whether the server call succeeded; never throws.
   QCoro::Task<bool> signOutDevice();
   // With a stored sign-in: a forced renewal, then the server's view of the session, within 2 s as a
   // whole. Only an explicit refusal signs out; no answer in time keeps the sign-in (an offline start).
-  QCoro::Task<> checkAtStartup();
+  QCoro::Task<void> checkAtStartup();
 
   QCoro::Task<std::optional<QString>> authorizationValue() override;
   // A renewal refused as unauthorized signs the device out before the result is returned.
@@ -55,7 +54,7 @@ class SignInManager : public QObject, public KeyProvider {
   std::optional<QString> currentValue() const;
   QCoro::Task<RefreshResult> sharedRefresh(bool forced);
   QCoro::Task<RefreshResult> runRefresh(bool forced);
-  QCoro::Task<> runStartupCheck(int run);
+  QCoro::Task<void> runStartupCheck(int run);
 
   SecureStore& m_store;
   Clock& m_clock;

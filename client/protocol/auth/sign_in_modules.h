@@ -4,8 +4,7 @@
 // and the endpoint's name ("authCore.status").
 
 #include "client/protocol/endpoint.h"
-
-#include <qcoro/qcorotask.h>
+#include "platform/async/task_fwd.h"
 
 #include <vector>
 
@@ -46,7 +45,7 @@ class AuthCoreStatusEndpoint : public Endpoint {
  public:
   AuthCoreStatusEndpoint(Client& caller, QString name) : Endpoint(caller, std::move(name)) {}
   QCoro::Task<bool> isSignedIn();
-  QCoro::Task<> signOutDevice();
+  QCoro::Task<void> signOutDevice();
 };
 
 class AuthCoreModuleCaller : public ModuleCaller {

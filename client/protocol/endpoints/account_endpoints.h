@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -40,15 +39,15 @@ class EndpointAuthor : public Endpoint {
  public:
   explicit EndpointAuthor(Client& caller) : Endpoint(caller, QStringLiteral("author")) {}
   QCoro::Task<std::optional<AuthorProfile>> getAuthorProfile(Uuid authUserId);
-  QCoro::Task<> updateProfile(Uuid authorId, QString penName, std::optional<QString> avatarUrl,
+  QCoro::Task<void> updateProfile(Uuid authorId, QString penName, std::optional<QString> avatarUrl,
                               std::optional<QString> bio, std::optional<QString> websiteUrl, bool isPublic);
-  QCoro::Task<> setMyPassword(QString newPassword);
-  QCoro::Task<> setSetupStep(Uuid authorId, std::int64_t step);
-  QCoro::Task<> setAiEnabled(Uuid authorId, bool enabled);
-  QCoro::Task<> updateDailyWordGoal(Uuid authorId, std::int64_t newGoal);
-  QCoro::Task<> setAutoSaveDelay(Uuid authorId, std::int64_t delaySeconds);
-  QCoro::Task<> setThemePalette(Uuid authorId, QString paletteId);
-  QCoro::Task<> setAccentColor(Uuid authorId, std::int64_t colorValue);
+  QCoro::Task<void> setMyPassword(QString newPassword);
+  QCoro::Task<void> setSetupStep(Uuid authorId, std::int64_t step);
+  QCoro::Task<void> setAiEnabled(Uuid authorId, bool enabled);
+  QCoro::Task<void> updateDailyWordGoal(Uuid authorId, std::int64_t newGoal);
+  QCoro::Task<void> setAutoSaveDelay(Uuid authorId, std::int64_t delaySeconds);
+  QCoro::Task<void> setThemePalette(Uuid authorId, QString paletteId);
+  QCoro::Task<void> setAccentColor(Uuid authorId, std::int64_t colorValue);
 };
 
 class EndpointBackup : public Endpoint {
@@ -57,7 +56,7 @@ class EndpointBackup : public Endpoint {
   QCoro::Task<std::vector<BackupSchedule>> listSchedules();
   QCoro::Task<BackupSchedule> createSchedule(const BackupSchedule& schedule);
   QCoro::Task<BackupSchedule> updateSchedule(const BackupSchedule& schedule);
-  QCoro::Task<> deleteSchedule(Uuid scheduleId);
+  QCoro::Task<void> deleteSchedule(Uuid scheduleId);
   // The finished run. A run outlasting the call limit keeps going on the server: it is answered with a run
   // of this schedule still under way (status running, no finishedAt, started when the call was made; its
   // id and authorId are not the server's), so that callers show it as running rather than as failed.
@@ -72,7 +71,7 @@ class EndpointCloudStorage : public Endpoint {
                                   QString codeChallenge);
   QCoro::Task<CloudStorageConnectionStatus> completeOAuth(CloudStorageProvider provider, QString code,
                                                           QString codeVerifier, QString redirectUri);
-  QCoro::Task<> disconnect(Uuid connectionId);
+  QCoro::Task<void> disconnect(Uuid connectionId);
   QCoro::Task<std::vector<CloudStorageFolder>> listFolders(Uuid connectionId, std::optional<QString> parentFolderId);
   QCoro::Task<CloudStorageFolder> createFolder(Uuid connectionId, std::optional<QString> parentFolderId, QString name);
 };
@@ -84,7 +83,7 @@ class EndpointColorScheme : public Endpoint {
   QCoro::Task<std::vector<CustomColorScheme>> getPublicSchemes(std::optional<QString> query);
   QCoro::Task<CustomColorScheme> saveScheme(Uuid authorId, const CustomColorScheme& scheme);
   QCoro::Task<CustomColorScheme> saveCopy(Uuid authorId, Uuid sourceSchemeId);
-  QCoro::Task<> deleteScheme(Uuid authorId, Uuid schemeId);
+  QCoro::Task<void> deleteScheme(Uuid authorId, Uuid schemeId);
 };
 
 class EndpointConnectorOAuth : public Endpoint {
@@ -110,13 +109,13 @@ class EndpointUserApiKeys : public Endpoint {
   QCoro::Task<UserApiKeyStatus> saveKey(AiPlatform platform, QString key);
   QCoro::Task<UserApiKeyStatus> verifyKey(AiPlatform platform);
   QCoro::Task<UserApiKeyStatus> setEnabled(AiPlatform platform, bool enabled);
-  QCoro::Task<> deleteKey(AiPlatform platform);
+  QCoro::Task<void> deleteKey(AiPlatform platform);
   QCoro::Task<UserApiKeyStatus> saveLocalConnection(AiPlatform platform, QString baseUrl, QString model,
                                                     std::optional<QString> apiKey, bool serverReachable,
                                                     bool clientVerified, std::optional<QString> clientError);
   QCoro::Task<UserApiKeyStatus> setLocalVerified(AiPlatform platform, bool ok, std::optional<QString> error);
   QCoro::Task<std::vector<ToolPlatformPreference>> getToolPreferences();
-  QCoro::Task<> setToolPreference(QString toolKey, AiPlatform platform);
+  QCoro::Task<void> setToolPreference(QString toolKey, AiPlatform platform);
 };
 
 }  // namespace qv

@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -65,10 +64,10 @@ class EndpointBookFormat : public Endpoint {
   QCoro::Task<std::vector<BookFormat>> getPublicFormats(std::optional<QString> query);
   QCoro::Task<BookFormat> saveCopy(Uuid authorId, Uuid sourceFormatId);
   // No format id goes back to the built-in preset.
-  QCoro::Task<> assignFormatToBook(Uuid bookId, std::optional<Uuid> formatId);
+  QCoro::Task<void> assignFormatToBook(Uuid bookId, std::optional<Uuid> formatId);
   // Stores a theme of the author: a known id replaces that theme, a new id adds one.
   QCoro::Task<BookFormat> saveFormat(Uuid authorId, const BookFormat& format);
-  QCoro::Task<> deleteFormat(Uuid authorId, Uuid formatId);
+  QCoro::Task<void> deleteFormat(Uuid authorId, Uuid formatId);
 };
 
 class EndpointBookPart : public Endpoint {
@@ -77,8 +76,8 @@ class EndpointBookPart : public Endpoint {
   QCoro::Task<BookPart> createPart(Uuid draftId, QString title);
   QCoro::Task<BookPart> renamePart(Uuid partId, QString title, std::optional<QString> subtitle);
   QCoro::Task<Chapter> assignChapterToPart(Uuid chapterId, std::optional<Uuid> partId);
-  QCoro::Task<> deletePart(Uuid partId);
-  QCoro::Task<> reorderParts(const std::vector<Uuid>& orderedPartIds);
+  QCoro::Task<void> deletePart(Uuid partId);
+  QCoro::Task<void> reorderParts(const std::vector<Uuid>& orderedPartIds);
 };
 
 class EndpointSceneRevisions : public Endpoint {
@@ -145,33 +144,33 @@ class EndpointProjects : public Endpoint {
   QCoro::Task<std::vector<Project>> getFullProjectsForAuthor(Uuid profileId);
   QCoro::Task<std::vector<Project>> getProjectsForAuthor(const AuthorProfile& profile);
   QCoro::Task<std::optional<Project>> getAuthorCurrentProject(Uuid profileId);
-  QCoro::Task<> setAuthorCurrentProject(const AuthorProfile& profile, Uuid projectId);
+  QCoro::Task<void> setAuthorCurrentProject(const AuthorProfile& profile, Uuid projectId);
   QCoro::Task<Project> createProject(const NewProjectRequest& req);
   QCoro::Task<std::optional<Project>> updateProject(const UpdateProjectRequest& req);
   QCoro::Task<std::optional<Project>> togglePinProject(Uuid projectId);
-  QCoro::Task<> deleteProject(Uuid projectId);
+  QCoro::Task<void> deleteProject(Uuid projectId);
   // Words written in the project, then its word target.
   QCoro::Task<std::pair<std::int64_t, std::int64_t>> getProjectWordCount(Uuid projectId);
   QCoro::Task<std::vector<Book>> getBooksForProject(Uuid projectId);
   QCoro::Task<Book> createBook(const NewBookRequest& req);
   QCoro::Task<std::optional<Book>> updateBook(const Book& book);
   QCoro::Task<std::optional<Book>> renameBook(Uuid bookId, QString newTitle);
-  QCoro::Task<> deleteBook(Uuid bookId);
+  QCoro::Task<void> deleteBook(Uuid bookId);
   QCoro::Task<std::vector<Draft>> getDraftsForBook(Uuid bookId);
   QCoro::Task<Draft> createDraft(const NewDraftRequest& req);
   QCoro::Task<std::optional<Draft>> renameDraft(Uuid draftId, QString newTitle);
   QCoro::Task<std::optional<Draft>> setDraftActive(Uuid draftId);
-  QCoro::Task<> deleteDraft(Uuid draftId);
+  QCoro::Task<void> deleteDraft(Uuid draftId);
   QCoro::Task<std::vector<Chapter>> getChaptersAndScenesForDraft(Uuid draftId);
   QCoro::Task<Chapter> createChapter(const NewChapterRequest& req);
   QCoro::Task<std::optional<Chapter>> renameChapter(Uuid chapterId, QString newTitle);
-  QCoro::Task<> deleteChapter(Uuid chapterId);
+  QCoro::Task<void> deleteChapter(Uuid chapterId);
   QCoro::Task<std::optional<Scene>> createScene(const NewSceneRequest& req);
   QCoro::Task<std::optional<Scene>> renameScene(Uuid sceneId, QString newName);
   QCoro::Task<std::optional<Scene>> updateSceneSynopsis(Uuid sceneId, std::optional<QString> summary,
                                                         std::optional<QString> status);
   QCoro::Task<std::vector<Scene>> reorderScene(Uuid sceneId, bool moveUp);
-  QCoro::Task<> deleteScene(Uuid sceneId);
+  QCoro::Task<void> deleteScene(Uuid sceneId);
   QCoro::Task<std::optional<QString>> getSceneContent(Uuid sceneId);
   // wordCountDiff counts toward the daily word goal; imported text sends 0.
   QCoro::Task<std::optional<Timestamp>> saveSceneContent(Uuid sceneId, QString content, std::int64_t wordCount,

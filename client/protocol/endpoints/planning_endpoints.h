@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -54,7 +53,7 @@ class EndpointPlotThread : public Endpoint {
   // Sends bookId as null: threads belong to the whole project.
   QCoro::Task<PlotThread> createThread(Uuid projectId, QString name, QString color);
   QCoro::Task<PlotThread> updateThread(const PlotThread& thread);
-  QCoro::Task<> deleteThread(Uuid threadId);
+  QCoro::Task<void> deleteThread(Uuid threadId);
   QCoro::Task<std::vector<PlotThreadCell>> getCells(Uuid projectId);
   QCoro::Task<std::optional<PlotThreadCell>> setCell(Uuid threadId, Uuid sceneId, QString note);
 };
@@ -72,7 +71,7 @@ class EndpointTask : public Endpoint {
 class EndpointWorldNodeMention : public Endpoint {
  public:
   explicit EndpointWorldNodeMention(Client& caller) : Endpoint(caller, QStringLiteral("worldNodeMention")) {}
-  QCoro::Task<> syncMentions(Uuid sceneId, const std::vector<WorldNodeMention>& mentions);
+  QCoro::Task<void> syncMentions(Uuid sceneId, const std::vector<WorldNodeMention>& mentions);
   QCoro::Task<std::vector<WorldNode>> getMentionedWorldNodes(Uuid sceneId);
   QCoro::Task<std::vector<Scene>> getMentionedScenes(Uuid worldNodeId);
 };

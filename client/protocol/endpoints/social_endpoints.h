@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -45,7 +44,7 @@ class EndpointBlog : public Endpoint {
                                    std::optional<QString> excerpt);
   QCoro::Task<BlogPost> publishPost(Uuid postId);
   QCoro::Task<BlogPost> unpublishPost(Uuid postId);
-  QCoro::Task<> deletePost(Uuid postId);
+  QCoro::Task<void> deletePost(Uuid postId);
 };
 
 class EndpointDiscussion : public Endpoint {
@@ -59,14 +58,14 @@ class EndpointDiscussion : public Endpoint {
   QCoro::Task<DiscussionPost> createPost(Uuid authorId, QString title, QString body, const std::vector<QString>& tags);
   // Sends parentCommentId as null: comments are always top-level.
   QCoro::Task<DiscussionComment> createComment(Uuid authorId, Uuid postId, QString body);
-  QCoro::Task<> votePost(Uuid authorId, Uuid postId, std::int64_t value);
-  QCoro::Task<> voteComment(Uuid authorId, Uuid commentId, std::int64_t value);
+  QCoro::Task<void> votePost(Uuid authorId, Uuid postId, std::int64_t value);
+  QCoro::Task<void> voteComment(Uuid authorId, Uuid commentId, std::int64_t value);
   QCoro::Task<std::vector<DiscussionPost>> getPendingPosts(Uuid moderatorId);
   QCoro::Task<std::vector<DiscussionComment>> getPendingComments(Uuid moderatorId);
-  QCoro::Task<> approvePost(Uuid postId, Uuid moderatorId);
-  QCoro::Task<> rejectPost(Uuid postId);
-  QCoro::Task<> approveComment(Uuid commentId, Uuid moderatorId);
-  QCoro::Task<> rejectComment(Uuid commentId);
+  QCoro::Task<void> approvePost(Uuid postId, Uuid moderatorId);
+  QCoro::Task<void> rejectPost(Uuid postId);
+  QCoro::Task<void> approveComment(Uuid commentId, Uuid moderatorId);
+  QCoro::Task<void> rejectComment(Uuid commentId);
 };
 
 class EndpointMarketingProfile : public Endpoint {
@@ -80,11 +79,11 @@ class EndpointSocial : public Endpoint {
   QCoro::Task<std::vector<AuthorProfile>> getPublicAuthors(std::optional<QString> query, std::optional<QString> genre);
   QCoro::Task<std::optional<AuthorProfile>> getPublicAuthorById(Uuid authorId);
   QCoro::Task<std::vector<AuthorProfile>> getMyFavorites(Uuid authorId);
-  QCoro::Task<> favoriteAuthor(Uuid authorId, Uuid favoritedAuthorId);
-  QCoro::Task<> unfavoriteAuthor(Uuid authorId, Uuid favoritedAuthorId);
+  QCoro::Task<void> favoriteAuthor(Uuid authorId, Uuid favoritedAuthorId);
+  QCoro::Task<void> unfavoriteAuthor(Uuid authorId, Uuid favoritedAuthorId);
   QCoro::Task<PublishedWork> addPublishedWork(Uuid authorId, const PublishedWork& work);
   QCoro::Task<PublishedWork> updatePublishedWork(const PublishedWork& work);
-  QCoro::Task<> deletePublishedWork(Uuid workId);
+  QCoro::Task<void> deletePublishedWork(Uuid workId);
 };
 
 }  // namespace qv

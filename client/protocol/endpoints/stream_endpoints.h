@@ -6,9 +6,8 @@
 
 #include "client/protocol/endpoint.h"
 #include "client/protocol/streams/method_stream.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/uuid.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 
@@ -54,7 +53,7 @@ class EndpointChat : public Endpoint {
  public:
   explicit EndpointChat(Client& caller) : Endpoint(caller, QStringLiteral("chat")) {}
   QCoro::Task<std::int64_t> getUnreadCount(Uuid teamId);
-  QCoro::Task<> markRead(Uuid teamId);
+  QCoro::Task<void> markRead(Uuid teamId);
   template <class ChatMessage>
   TypedStream<ChatMessage> connect(Uuid teamId) {
     return TypedStream<ChatMessage>(detail::openStream(caller(), name(), &teamId, "teamId").release());

@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +35,7 @@ class EndpointAdmin : public Endpoint {
   explicit EndpointAdmin(Client& caller) : Endpoint(caller, QStringLiteral("admin")) {}
   // At most 25 authors.
   QCoro::Task<std::vector<AuthorProfile>> searchAuthors(QString query);
-  QCoro::Task<> logImpersonationStart(Uuid targetAuthorId);
+  QCoro::Task<void> logImpersonationStart(Uuid targetAuthorId);
   QCoro::Task<bool> ping();
 };
 

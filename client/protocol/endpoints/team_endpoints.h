@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -39,7 +38,7 @@ struct TeamProject;
 class EndpointActivityLog : public Endpoint {
  public:
   explicit EndpointActivityLog(Client& caller) : Endpoint(caller, QStringLiteral("activityLog")) {}
-  QCoro::Task<> logActivity(const ActivityLog& log);
+  QCoro::Task<void> logActivity(const ActivityLog& log);
   QCoro::Task<std::vector<ActivityLog>> getActivitiesForAuthor(Uuid authorProfileId);
 };
 
@@ -49,10 +48,10 @@ class EndpointNotifications : public Endpoint {
   // Asks for at most 20.
   QCoro::Task<std::vector<AppNotification>> getNotifications(Uuid authorProfileId);
   QCoro::Task<AppNotification> createNotification(const AppNotification& notification);
-  QCoro::Task<> markAsRead(Uuid notificationId);
-  QCoro::Task<> markAllAsRead(Uuid authorProfileId);
-  QCoro::Task<> deleteNotification(Uuid notificationId);
-  QCoro::Task<> deleteAllNotifications(Uuid authorProfileId);
+  QCoro::Task<void> markAsRead(Uuid notificationId);
+  QCoro::Task<void> markAllAsRead(Uuid authorProfileId);
+  QCoro::Task<void> deleteNotification(Uuid notificationId);
+  QCoro::Task<void> deleteAllNotifications(Uuid authorProfileId);
 };
 
 class EndpointTeam : public Endpoint {
@@ -60,20 +59,20 @@ class EndpointTeam : public Endpoint {
   explicit EndpointTeam(Client& caller) : Endpoint(caller, QStringLiteral("team")) {}
   QCoro::Task<Team> createTeam(QString name, std::optional<QString> description);
   QCoro::Task<Team> updateTeam(Uuid teamId, QString name, std::optional<QString> description);
-  QCoro::Task<> deleteTeam(Uuid teamId);
+  QCoro::Task<void> deleteTeam(Uuid teamId);
   QCoro::Task<std::vector<Team>> getTeamsIOwnWithMembers();
   QCoro::Task<std::vector<TeamMember>> getMyTeamMemberships();
   QCoro::Task<TeamMember> inviteMember(Uuid teamId, QString identifier, TeamMemberRole role);
   QCoro::Task<TeamMember> acceptInvite(Uuid memberId);
-  QCoro::Task<> declineInvite(Uuid memberId);
+  QCoro::Task<void> declineInvite(Uuid memberId);
   QCoro::Task<TeamMember> updateMemberRole(Uuid memberId, TeamMemberRole role);
-  QCoro::Task<> removeMember(Uuid memberId);
-  QCoro::Task<> leaveTeam(Uuid teamId);
+  QCoro::Task<void> removeMember(Uuid memberId);
+  QCoro::Task<void> leaveTeam(Uuid teamId);
   QCoro::Task<std::vector<TeamProject>> getTeamProjects(Uuid teamId);
   QCoro::Task<std::vector<Project>> getMyOwnedProjects();
   QCoro::Task<std::vector<Project>> getTeamSharedProjects();
   QCoro::Task<TeamProject> addProjectToTeam(Uuid teamId, Uuid projectId);
-  QCoro::Task<> removeProjectFromTeam(Uuid teamProjectId);
+  QCoro::Task<void> removeProjectFromTeam(Uuid teamProjectId);
 };
 
 class EndpointCollaborator : public Endpoint {
@@ -94,11 +93,11 @@ class EndpointQuest : public Endpoint {
   QCoro::Task<QuestBoard> getQuestBoard();
   QCoro::Task<std::vector<QuestCompletion>> recordAction(QuestGoalType goalType, std::int64_t amount);
   QCoro::Task<std::vector<QuestCompletion>> getPendingCelebrations();
-  QCoro::Task<> acknowledgeCompletions(const std::vector<Uuid>& ids);
+  QCoro::Task<void> acknowledgeCompletions(const std::vector<Uuid>& ids);
   QCoro::Task<std::vector<QuestCompletion>> getHistory();
   // Asks for 100 entries.
   QCoro::Task<std::vector<LeaderboardEntry>> getLeaderboard();
-  QCoro::Task<> setQuestsEnabled(bool enabled);
+  QCoro::Task<void> setQuestsEnabled(bool enabled);
 };
 
 }  // namespace qv

@@ -6,13 +6,12 @@
 // Records are only declared here: include their headers to call.
 
 #include "client/protocol/endpoint.h"
+#include "platform/async/task_fwd.h"
 #include "platform/core/timestamp.h"
 #include "platform/core/uuid.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -90,7 +89,7 @@ class EndpointCoverArtGenerator : public Endpoint {
                                         std::optional<QString> penName, std::optional<bool> isBackCover,
                                         std::optional<AiPlatform> platform);
   QCoro::Task<std::vector<CoverArtGeneratorHistory>> getHistory();
-  QCoro::Task<> deleteHistory(Uuid historyId);
+  QCoro::Task<void> deleteHistory(Uuid historyId);
 };
 
 class EndpointFileUpload : public Endpoint {
@@ -116,14 +115,14 @@ class EndpointIllustration : public Endpoint {
   // Sends seedVariant as null.
   QCoro::Task<IllustrationGenerationResult> variant(Uuid projectId, Uuid assetId);
   QCoro::Task<IllustrationAsset> approveAsset(Uuid assetId);
-  QCoro::Task<> rejectAsset(Uuid assetId);
+  QCoro::Task<void> rejectAsset(Uuid assetId);
   QCoro::Task<std::vector<CharacterSheet>> listCharacterSheets(Uuid projectId);
   QCoro::Task<CharacterSheet> saveCharacterSheet(Uuid projectId, const CharacterSheet& sheet,
                                                  const std::vector<VisualTrait>& traits);
-  QCoro::Task<> deleteCharacterSheet(Uuid projectId, Uuid sheetId);
+  QCoro::Task<void> deleteCharacterSheet(Uuid projectId, Uuid sheetId);
   QCoro::Task<std::vector<StyleBible>> listStyleBibles(Uuid projectId);
   QCoro::Task<StyleBible> saveStyleBible(Uuid projectId, const StyleBible& bible);
-  QCoro::Task<> deleteStyleBible(Uuid projectId, Uuid bibleId);
+  QCoro::Task<void> deleteStyleBible(Uuid projectId, Uuid bibleId);
 };
 
 class EndpointManuscriptAnalysis : public Endpoint {
@@ -137,10 +136,10 @@ class EndpointNameGenerator : public Endpoint {
   explicit EndpointNameGenerator(Client& caller) : Endpoint(caller, QStringLiteral("nameGenerator")) {}
   QCoro::Task<std::vector<QString>> generateNames(QString nameType, QString genre, QString setting, QString gender,
                                                   std::int64_t count, std::optional<AiPlatform> platform);
-  QCoro::Task<> recordHistory(QString nameType, QString genre, QString setting, QString gender, std::int64_t count,
+  QCoro::Task<void> recordHistory(QString nameType, QString genre, QString setting, QString gender, std::int64_t count,
                               const std::vector<QString>& results);
   QCoro::Task<std::vector<NameGeneratorHistory>> getHistory();
-  QCoro::Task<> deleteHistory(Uuid historyId);
+  QCoro::Task<void> deleteHistory(Uuid historyId);
 };
 
 class EndpointPictureBook : public Endpoint {
@@ -175,7 +174,7 @@ class EndpointScreenplay : public Endpoint {
   QCoro::Task<ScreenplaySeason> createSeason(Uuid projectId, QString name, std::int64_t sortOrder, Timestamp now);
   QCoro::Task<ScreenplaySeason> updateSeason(Uuid seasonId, QString name, Timestamp now);
   QCoro::Task<ScreenplaySeason> moveSeason(Uuid seasonId, std::int64_t toSortOrder, Timestamp now);
-  QCoro::Task<> deleteSeason(Uuid seasonId);
+  QCoro::Task<void> deleteSeason(Uuid seasonId);
   QCoro::Task<std::vector<ScreenplayEpisode>> getSeasonBoard(Uuid seasonId);
   QCoro::Task<ScreenplayDocument> createEpisodeDocument(Uuid seasonId, QString code, QString title,
                                                         std::int64_t sortOrder, Timestamp now);
@@ -183,7 +182,7 @@ class EndpointScreenplay : public Endpoint {
                                                QString logline, QString storyNotes, QString productionNotes,
                                                Timestamp now);
   QCoro::Task<ScreenplayEpisode> moveEpisode(Uuid episodeId, std::int64_t toSortOrder, Timestamp now);
-  QCoro::Task<> deleteEpisode(Uuid episodeId);
+  QCoro::Task<void> deleteEpisode(Uuid episodeId);
   QCoro::Task<std::vector<ScreenplayBibleEntry>> listBibleEntries(Uuid projectId);
   // Sends id and episodeOriginId as null.
   QCoro::Task<ScreenplayBibleEntry> upsertBibleEntry(Uuid projectId, QString kind, QString name, QString body,

@@ -4,6 +4,7 @@
 // the last one ends. Runs on the UI thread.
 
 #include "client/protocol/call_arguments.h"
+#include "platform/async/task_fwd.h"
 #include "platform/json/json_fwd.h"
 
 #include <QHash>
@@ -16,8 +17,6 @@
 #include <memory>
 
 class QWebSocket;
-
-#include <qcoro/qcorotask.h>
 
 namespace qv {
 
@@ -69,8 +68,8 @@ class MethodStreamManager : public QObject {
     std::unique_ptr<TimerHandle> answerTimer;
   };
 
-  QCoro::Task<> runOpen(QPointer<MethodStream> stream, QByteArray argsText, bool retried);
-  QCoro::Task<> refreshAndReopen(QPointer<MethodStream> stream, QByteArray argsText);
+  QCoro::Task<void> runOpen(QPointer<MethodStream> stream, QByteArray argsText, bool retried);
+  QCoro::Task<void> refreshAndReopen(QPointer<MethodStream> stream, QByteArray argsText);
   QString keyOf(const QString& cid, const QString& endpoint, const QString& method) const;
   QCoro::Task<QString> connectIfNeeded();
   void startConnecting();

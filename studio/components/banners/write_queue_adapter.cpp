@@ -5,6 +5,8 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/write_queue_notifier.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 WriteQueueAdapter::WriteQueueAdapter(state::Ref& ref, QObject* parent)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

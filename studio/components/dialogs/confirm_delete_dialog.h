@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "studio/components/dialogs/quorvanta_dialog.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 

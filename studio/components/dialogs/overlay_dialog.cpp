@@ -1,41 +1,10 @@
 #include "studio/components/dialogs/overlay_dialog.h"
 
-#include "studio/components/dialogs/dialog_host.h"
-
-#include <QCoreApplication>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 
-#include <coroutine>
-#include <memory>
 #include <utility>
 
 namespace qv {
-
-namespace overlay_dialog {
-namespace {
-
-// How a shown dialog ended, kept apart from the dialog: a dialog destroyed unanswered can still tell
-// the code awaiting it (a signal connection made with the dialog as its receiver would be dropped
-// together with the dialog, leaving that code waiting for ever).
-struct Ending {
-  bool done = false;
-  std::optional<QVariant> result;
-  std::coroutine_handle<> waiting;
-};
-
-struct EndingAwaiter {
-  std::shared_ptr<Ending> ending;
-
-  bool await_ready() const noexcept { return ending->done; }
-  void await_suspend(std::coroutine_handle<> handle) { ending->waiting = handle; }
-  std::optional<QVariant> await_resume() const { return ending->result; }
-  ~EndingAwaiter() { ending->waiting = {}; }
-};
-
-}  // namespace
-}  // namespace overlay_dialog
 
 OverlayDialog::OverlayDialog(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_StyledBackground, true);
@@ -72,28 +41,6 @@ void paintDialogCard(QWidget* dialog, int radius) {
   p.setPen(QPen(QColor(0, 0, 0, 20), 1));
   p.setBrush(QColor(0xFFEDEEF8));
   p.drawRoundedRect(QRectF(dialog->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
-
-QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, OverlayDialog* dialog) {
-  using overlay_dialog::Ending;
-  auto ending = std::make_shared<Ending>();
-  // A connection without a receiver lasts as long as the dialog, its destructor's signal included;
-  // the waiting code goes on from the event loop, as it would after a queued signal.
-  QObject::connect(dialog, &OverlayDialog::finished, [ending](const std::optional<QVariant>& result) {
-    if (ending->done) return;
-    ending->done = true;
-    ending->result = result;
-    QTimer::singleShot(0, QCoreApplication::instance(), [ending] {
-      if (std::coroutine_handle<> waiting = std::exchange(ending->waiting, {})) waiting.resume();
-    });
-  });
-  QPointer<OverlayDialog> guard(dialog);
-  DialogHost::of(anchor)->push(dialog);
-  if (!guard || guard->isFinished()) co_return std::nullopt;
-  // A named awaiter: a temporary one inside the co_await would be destroyed twice by this compiler.
-  overlay_dialog::EndingAwaiter awaiter{ending};
-  const std::optional<QVariant> result = co_await awaiter;
-  co_return result;
 }
 
 }  // namespace qv

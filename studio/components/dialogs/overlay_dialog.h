@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
+
 #include <QVariant>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 ToolPlatformDropdown::ToolPlatformDropdown(state::Ref& ref, QString toolKey, bool imageOnly, QMargins margins,

@@ -9,6 +9,8 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/workspace_tabs.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

@@ -16,6 +16,7 @@
 #include "client/protocol/definitions/timeline.h"
 #include "client/protocol/definitions/world_node.h"
 #include "client/protocol/definitions/world_node_type.h"
+#include "platform/async/task_fwd.h"
 #endif
 #include "platform/state/shared_ref.h"
 #include "studio/components/workspace_tabs/tree_item_kinds.h"

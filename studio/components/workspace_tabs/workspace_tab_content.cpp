@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 const state::Provider<std::shared_ptr<const WorkspaceTabContentBuilders>> workspaceTabContentBuildersProvider(

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMetaObject>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 namespace {

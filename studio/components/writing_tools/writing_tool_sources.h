@@ -13,6 +13,7 @@
 #include "client/protocol/definitions/timeline.h"
 #include "client/protocol/definitions/timeline_event.h"
 #include "client/protocol/definitions/world_node.h"
+#include "platform/async/task_fwd.h"
 #endif
 #include "platform/core/uuid.h"
 #include "platform/state/async_value.h"
@@ -22,8 +23,6 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>

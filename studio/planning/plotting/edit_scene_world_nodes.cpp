@@ -3,6 +3,8 @@
 #include "platform/state/provider_watcher.h"
 #include "studio/providers/world_node_store.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv::plotting {
 
 SceneWorldNodes defaultSceneWorldNodes() {

@@ -1,4 +1,5 @@
-#include "studio/planning/timeline/timeline_accessibility.h"
+// What assistive technology sees of the timeline view: one button per event, named with its title,
+// its place and its lane, and pressed to open the event.
 
 #include "studio/planning/timeline/timeline_widget.h"
 
@@ -96,18 +97,18 @@ class ViewportNode : public QAccessibleWidget {
   mutable int m_layoutCount = -1;
 };
 
-}  // namespace
-}  // namespace timeline_accessibility
-
+// The accessibility factory for timeline viewports.
 QAccessibleInterface* timelineAccessibleFactory(const QString&, QObject* object) {
-  if (auto* viewport = qobject_cast<TimelineViewport*>(object))
-    return new timeline_accessibility::ViewportNode(viewport);
+  if (auto* viewport = qobject_cast<TimelineViewport*>(object)) return new ViewportNode(viewport);
   return nullptr;
 }
 
+}  // namespace
+}  // namespace timeline_accessibility
+
 void installTimelineAccessibility() {
   static const bool installed = [] {
-    QAccessible::installFactory(timelineAccessibleFactory);
+    QAccessible::installFactory(timeline_accessibility::timelineAccessibleFactory);
     return true;
   }();
   Q_UNUSED(installed);

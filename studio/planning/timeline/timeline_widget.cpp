@@ -1,7 +1,6 @@
 #include "studio/planning/timeline/timeline_widget.h"
 
 #include "platform/async/user_action.h"
-#include "studio/planning/timeline/timeline_accessibility.h"
 #include "studio/planning/timeline/timeline_show_main_row.h"
 #include "studio/planning/timeline/timeline_text_metrics.h"
 #include "platform/async/clock.h"

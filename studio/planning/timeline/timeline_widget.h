@@ -149,6 +149,10 @@ class TimelineWidget : public QWidget {
   CanvasGestures m_gestures{makeGestures()};
 };
 
+// Lets assistive technology see the events of timeline views (timeline_accessibility.cpp); installed
+// once, by the first view.
+void installTimelineAccessibility();
+
 // The part of the view that takes the pointer: taps, long presses, pans, hover and the wheel.
 class TimelineViewport : public QWidget {
   Q_OBJECT

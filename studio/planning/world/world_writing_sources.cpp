@@ -4,6 +4,8 @@
 #include "studio/components/writing_tools/writing_tool_sources.h"
 #include "studio/providers/world_node_store.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 void contributeWorldSources(WritingToolSources& sources) {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/async/task_fwd.h"
 #include "studio/screens/home/home_sections.h"
 #include "studio/screens/palette/command_palette_launcher.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <vector>

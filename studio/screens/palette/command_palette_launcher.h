@@ -1,6 +1,6 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include "platform/async/task_fwd.h"
 
 class QWidget;
 

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 using namespace std::chrono_literals;
 
 namespace qv {

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 using namespace std::chrono_literals;
 
 namespace qv::state {

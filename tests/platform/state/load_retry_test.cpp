@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+
 #include <stdexcept>
 
 using namespace std::chrono_literals;

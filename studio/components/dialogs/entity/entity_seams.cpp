@@ -2,6 +2,8 @@
 
 #include "platform/core/errors.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 const state::Provider<std::shared_ptr<FrontMatterWrites>> frontMatterWritesProvider(

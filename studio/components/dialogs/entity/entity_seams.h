@@ -11,14 +11,13 @@
 #include "client/protocol/definitions/screenplay_document.h"
 #include "client/protocol/definitions/screenplay_episode.h"
 #include "client/protocol/definitions/screenplay_season.h"
+#include "platform/async/task_fwd.h"
 #endif
 
 #include "platform/state/provider.h"
 #include "platform/state/shared_ref.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <memory>
