@@ -19,9 +19,9 @@
 #include "studio/providers/project_actions.h"
 #include "studio/providers/project_loaders.h"
 #include "studio/providers/project_tree_lists.h"
+#include "studio/providers/theme_provider.h"
 #include "studio/theme/material_icons.h"
 #include "studio/components/workspace_tabs/workspace_tab_opener.h"
-#include "studio/theme/quorvanta_colors.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -107,7 +107,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
                                  std::function<QCoro::Task<void>()> action) {
   if (!tree) co_return;
   QPointer<SnackBarHost> host = SnackBarHost::of(tree);
-  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), tree, title, message);
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(tree->ref()), tree, title, message);
   if (!confirmed) co_return;
   try {
     co_await action();
@@ -120,7 +120,7 @@ QCoro::Task<void> confirmThenRun(TreePtr tree, QString title, QString message,
 QCoro::Task<void> confirmThenRunReported(TreePtr tree, QString title, QString message,
                                          std::function<QCoro::Task<void>()> action) {
   if (!tree) co_return;
-  const bool confirmed = co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), tree, title, message);
+  const bool confirmed = co_await ConfirmDeleteDialog::run(themeOf(tree->ref()), tree, title, message);
   if (!confirmed || !tree) co_return;
   co_await action();
 }

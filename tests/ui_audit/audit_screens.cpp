@@ -196,8 +196,8 @@ const std::vector<DialogRow>& dialogRows() {
          return new plotting::CopyPlotToBookDialog(s.ref(), s.data().project.id, std::make_shared<std::optional<Draft>>());
        }},
       {"PromptDialog",
-       [](AuditStudio&) {
-         return new plotting::PromptDialog(QStringLiteral("Rename act"), QStringLiteral("Act name"), QStringLiteral("Act I"),
+       [](AuditStudio& s) {
+         return new plotting::PromptDialog(themeOf(s.ref()), QStringLiteral("Rename act"), QStringLiteral("Act name"), QStringLiteral("Act I"),
                                  QStringLiteral("Rename"));
        }},
       {"ActLabelPickerDialog",
@@ -398,16 +398,16 @@ const std::vector<DialogRow>& dialogRows() {
        }},
       {"MovePartDialog",
        [](AuditStudio& s) { return new plotting::MovePartDialog(themeOf(s.ref()), {}, std::nullopt); }},
-      {"_NameDialog", [](AuditStudio&) { return new _NameDialog(QStringLiteral("Ottilie")); }},
-      {"_EditThreadDialog", [](AuditStudio&) { return new _EditThreadDialog(QStringLiteral("Smuggling ring")); }},
+      {"_NameDialog", [](AuditStudio& s) { return new _NameDialog(themeOf(s.ref()), QStringLiteral("Ottilie")); }},
+      {"_EditThreadDialog", [](AuditStudio& s) { return new _EditThreadDialog(themeOf(s.ref()), QStringLiteral("Smuggling ring")); }},
       {"DocxImportDialog", [](AuditStudio& s) { return new DocxImportDialog(s.ref()); }},
       {"MarkdownImportDialog", [](AuditStudio& s) { return new MarkdownImportDialog(s.ref()); }},
       {"ScrivenerImportDialog", [](AuditStudio& s) { return new ScrivenerImportDialog(s.ref()); }},
       {"BookExportDialog", [](AuditStudio& s) { return new BookExportDialog(s.ref(), BookExportKind::epub); }},
       {"ProjectExportDialog", [](AuditStudio& s) { return new ProjectExportDialog(s.ref(), s.data().project); }},
       {"_EditCellDialog",
-       [](AuditStudio&) {
-         return new _EditCellDialog(QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
+       [](AuditStudio& s) {
+         return new _EditCellDialog(themeOf(s.ref()), QStringLiteral("Chapter 1 · Smuggling ring"), QStringLiteral("First sighting."));
        }},
       {"BeatDetailsDialog",
        [](AuditStudio&) {

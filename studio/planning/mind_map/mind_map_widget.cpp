@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/mind_map/mind_map_widget.h"
 
 #include "platform/async/user_action.h"
@@ -288,7 +287,7 @@ QCoro::Task<void> MindMapWidget::deleteNode(QString id) {
     auto ask = m_callbacks.confirmDelete(this, prompt->title, prompt->message);
     confirmed = co_await std::move(ask);
   } else {
-    auto ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), this, prompt->title, prompt->message);
+    auto ask = ConfirmDeleteDialog::run(themeOf(m_ref), this, prompt->title, prompt->message);
     confirmed = co_await std::move(ask);
   }
   if (!self || !confirmed) co_return;

@@ -1,5 +1,6 @@
 #include "studio/planning/plot_grid/plot_grid_dialogs.h"
-#include "studio/theme/quorvanta_colors.h"
+
+#include "studio/theme/theme.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -22,10 +23,10 @@ QWidget* body(QWidget* field) {
   return content;
 }
 
-QLineEdit* lineField(const QString& text, const QString& hint) {
+QLineEdit* lineField(const Theme& theme, const QString& text, const QString& hint) {
   auto* field = new QLineEdit(text);
   field->setObjectName(QStringLiteral("dialogField"));
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), field, hint, hint);
+  QuorvantaDialog::inputDecoration(theme, field, hint, hint);
   return field;
 }
 
@@ -46,9 +47,9 @@ void focusSoon(QWidget* field) {
 
 using namespace plot_grid_dialogs;
 
-_NameDialog::_NameDialog(const QString& text, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("New plot thread"),
-                      body(lineField(text, QStringLiteral("e.g. A-plot, Romance, Mystery"))),
+_NameDialog::_NameDialog(const Theme& theme, const QString& text, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("New plot thread"),
+                      body(lineField(theme, text, QStringLiteral("e.g. A-plot, Romance, Mystery"))),
                       std::vector<QWidget*>{button(QStringLiteral("Cancel"), false), button(QStringLiteral("Create"), true)},
                       420, parent) {
   setObjectName(QStringLiteral("threadNameDialog"));
@@ -61,15 +62,15 @@ _NameDialog::_NameDialog(const QString& text, QWidget* parent)
   focusSoon(m_field);
 }
 
-QCoro::Task<std::optional<QString>> _NameDialog::ask(QWidget* anchor, QString text) {
-  auto shown = showOverlayDialog(anchor, new _NameDialog(text));
+QCoro::Task<std::optional<QString>> _NameDialog::ask(Theme theme, QWidget* anchor, QString text) {
+  auto shown = showOverlayDialog(anchor, new _NameDialog(theme, text));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();
 }
 
-_EditThreadDialog::_EditThreadDialog(const QString& name, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Edit thread"), body(lineField(name, QStringLiteral("Thread name"))),
+_EditThreadDialog::_EditThreadDialog(const Theme& theme, const QString& name, QWidget* parent)
+    : QuorvantaDialog(theme, QStringLiteral("Edit thread"), body(lineField(theme, name, QStringLiteral("Thread name"))),
                       std::vector<QWidget*>{button(QStringLiteral("Delete"), false), button(QStringLiteral("Cancel"), false),
                                             button(QStringLiteral("Save"), true)},
                       420, parent) {
@@ -98,8 +99,8 @@ _EditThreadDialog::_EditThreadDialog(const QString& name, QWidget* parent)
   focusSoon(m_field);
 }
 
-QCoro::Task<std::optional<_ThreadEditResult>> _EditThreadDialog::ask(QWidget* anchor, QString name) {
-  auto shown = showOverlayDialog(anchor, new _EditThreadDialog(name));
+QCoro::Task<std::optional<_ThreadEditResult>> _EditThreadDialog::ask(Theme theme, QWidget* anchor, QString name) {
+  auto shown = showOverlayDialog(anchor, new _EditThreadDialog(theme, name));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   const QVariantMap map = answer->toMap();
@@ -112,8 +113,8 @@ QCoro::Task<std::optional<_ThreadEditResult>> _EditThreadDialog::ask(QWidget* an
   co_return result;
 }
 
-_EditCellDialog::_EditCellDialog(const QString& title, const QString& note, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), title, body(noteField(note)),
+_EditCellDialog::_EditCellDialog(const Theme& theme, const QString& title, const QString& note, QWidget* parent)
+    : QuorvantaDialog(theme, title, body(noteField(note)),
                       std::vector<QWidget*>{button(QStringLiteral("Cancel"), false), button(QStringLiteral("Save"), true)},
                       460, parent) {
   setObjectName(QStringLiteral("editCellDialog"));
@@ -131,8 +132,8 @@ _EditCellDialog::_EditCellDialog(const QString& title, const QString& note, QWid
   focusSoon(m_field);
 }
 
-QCoro::Task<std::optional<QString>> _EditCellDialog::ask(QWidget* anchor, QString title, QString note) {
-  auto shown = showOverlayDialog(anchor, new _EditCellDialog(title, note));
+QCoro::Task<std::optional<QString>> _EditCellDialog::ask(Theme theme, QWidget* anchor, QString title, QString note) {
+  auto shown = showOverlayDialog(anchor, new _EditCellDialog(theme, title, note));
   const std::optional<QVariant> answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();

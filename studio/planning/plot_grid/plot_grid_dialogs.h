@@ -5,6 +5,7 @@
 // what the author typed.
 
 #include "studio/components/dialogs/quorvanta_dialog.h"
+#include "studio/theme/theme.h"
 #ifndef Q_MOC_RUN  // moc cannot read the record macros
 #include "studio/planning/plot_grid/plot_grid_model.h"
 #endif
@@ -23,8 +24,8 @@ namespace qv {
 class _NameDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit _NameDialog(const QString& text = {}, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<QString>> ask(QWidget* anchor, QString text);
+  explicit _NameDialog(const Theme& theme, const QString& text = {}, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<QString>> ask(Theme theme, QWidget* anchor, QString text);
   QLineEdit* field() const { return m_field; }
 
  private:
@@ -35,8 +36,8 @@ class _NameDialog : public QuorvantaDialog {
 class _EditThreadDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  explicit _EditThreadDialog(const QString& name, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<_ThreadEditResult>> ask(QWidget* anchor, QString name);
+  _EditThreadDialog(const Theme& theme, const QString& name, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<_ThreadEditResult>> ask(Theme theme, QWidget* anchor, QString name);
   QLineEdit* field() const { return m_field; }
   QPushButton* deleteButton() const { return m_delete; }
 
@@ -49,8 +50,8 @@ class _EditThreadDialog : public QuorvantaDialog {
 class _EditCellDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  _EditCellDialog(const QString& title, const QString& note, QWidget* parent = nullptr);
-  static QCoro::Task<std::optional<QString>> ask(QWidget* anchor, QString title, QString note);
+  _EditCellDialog(const Theme& theme, const QString& title, const QString& note, QWidget* parent = nullptr);
+  static QCoro::Task<std::optional<QString>> ask(Theme theme, QWidget* anchor, QString title, QString note);
   QPlainTextEdit* field() const { return m_field; }
 
  private:

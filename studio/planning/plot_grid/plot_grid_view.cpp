@@ -464,7 +464,7 @@ QCoro::Task<void> PlotGridView::addThreadFlow(QPointer<PlotGridView> self, std::
                                               Uuid projectId, QString color) {
   QString typed;
   while (self) {
-    auto asked = _NameDialog::ask(self, typed);
+    auto asked = _NameDialog::ask(themeOf(ref), self, typed);
     const std::optional<QString> text = co_await std::move(asked);
     if (!self || !text || text->trimmed().isEmpty()) co_return;
     typed = *text;
@@ -480,7 +480,7 @@ QCoro::Task<void> PlotGridView::editThreadFlow(QPointer<PlotGridView> self, std:
                                                Uuid projectId, PlotThread thread) {
   QString typed = thread.name;
   while (self) {
-    auto asked = _EditThreadDialog::ask(self, typed);
+    auto asked = _EditThreadDialog::ask(themeOf(ref), self, typed);
     const std::optional<_ThreadEditResult> result = co_await std::move(asked);
     if (!self || !result) co_return;
     if (result->remove) {
@@ -512,7 +512,7 @@ QCoro::Task<void> PlotGridView::editCellFlow(QPointer<PlotGridView> self, std::s
   const QString title = thread.name + QStringLiteral(" · ") + column.scene.title;
   QString typed = note;
   while (self) {
-    auto asked = _EditCellDialog::ask(self, title, typed);
+    auto asked = _EditCellDialog::ask(themeOf(ref), self, title, typed);
     const std::optional<QString> text = co_await std::move(asked);
     if (!self || !text) co_return;
     typed = *text;

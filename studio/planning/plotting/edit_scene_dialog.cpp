@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/plotting/edit_scene_dialog.h"
 
 #include "platform/state/provider_watcher.h"
@@ -109,9 +108,9 @@ QWidget* labelled(const Theme& theme, const QString& label, QWidget* control) {
   return box;
 }
 
-QLineEdit* lineField(const QString& label, const QString& hint, const QString& icon, const QString& text) {
+QLineEdit* lineField(const Theme& theme, const QString& label, const QString& hint, const QString& icon, const QString& text) {
   auto* edit = new QLineEdit;
-  QuorvantaDialog::inputDecoration(QuorvantaColors::current(), edit, label, hint, entityFieldIcon(QuorvantaColors::current(), icon));
+  QuorvantaDialog::inputDecoration(theme, edit, label, hint, entityFieldIcon(theme, icon));
   edit->setText(text);
   return edit;
 }
@@ -361,7 +360,7 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
   const EditSceneForm start = EditSceneForm::fromScene(m_scene);
   m_status = start.status;
 
-  m_title = lineField(QStringLiteral("Title"), QStringLiteral("Scene title"), QStringLiteral("title"), start.title);
+  m_title = lineField(theme, QStringLiteral("Title"), QStringLiteral("Scene title"), QStringLiteral("title"), start.title);
   form()->addWidget(labelled(theme, QStringLiteral("Title"), m_title));
   m_summary = areaField(theme, QStringLiteral("Scene summary (optional)"), start.summary, 3);
   form()->addWidget(labelled(theme, QStringLiteral("Summary"), m_summary));
@@ -382,7 +381,7 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
   });
   form()->addWidget(labelled(theme, QStringLiteral("Status"), m_statusChoice));
 
-  m_sceneType = lineField(QStringLiteral("Scene Type"), QStringLiteral("e.g., Action, Dialog, Flashback"),
+  m_sceneType = lineField(theme, QStringLiteral("Scene Type"), QStringLiteral("e.g., Action, Dialog, Flashback"),
                           QStringLiteral("theater_comedy"), start.sceneType);
   form()->addWidget(labelled(theme, QStringLiteral("Scene Type"), m_sceneType));
   form()->addWidget(sectionLabel(theme, QStringLiteral("Goal, Motivation & Conflict")));
@@ -392,7 +391,7 @@ EditSceneDialog::EditSceneDialog(state::Ref& ref, Uuid projectId, PlotScene scen
   form()->addWidget(labelled(theme, QStringLiteral("Conflict"), m_conflict));
   m_outcome = areaField(theme, QStringLiteral("What is the result?"), start.outcome, 2);
   form()->addWidget(labelled(theme, QStringLiteral("Outcome"), m_outcome));
-  m_target = lineField(QStringLiteral("Target Word Count"), QStringLiteral("e.g., 2500"), QStringLiteral("numbers"),
+  m_target = lineField(theme, QStringLiteral("Target Word Count"), QStringLiteral("e.g., 2500"), QStringLiteral("numbers"),
                        start.targetWordCount);
   m_target->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   form()->addWidget(labelled(theme, QStringLiteral("Target Word Count"), m_target));

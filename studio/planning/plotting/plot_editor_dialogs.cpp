@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/plotting/plot_editor_dialogs.h"
 
 #include "studio/components/dialogs/entity/entity_dialog.h"
@@ -82,13 +81,13 @@ void paintFilledButton(const Theme& theme, QPushButton* button, const QColor& co
 
 // ---- text prompt
 
-PromptDialog::PromptDialog(const QString& title, const QString& label, const QString& initialValue,
+PromptDialog::PromptDialog(const Theme& theme, const QString& title, const QString& label, const QString& initialValue,
                            const QString& submitLabel, QWidget* parent)
-    : QuorvantaDialog(QuorvantaColors::current(), title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
+    : QuorvantaDialog(theme, title, new QLineEdit, cancelAnd(submitLabel), 450, parent) {
   setObjectName(QStringLiteral("plotPromptDialog"));
   m_field = qobject_cast<QLineEdit*>(content());
   m_field->setText(initialValue);
-  QuorvantaDialog::inputDecoration(theme(), m_field, label);
+  QuorvantaDialog::inputDecoration(theme, m_field, label);
   m_submit = actionOf(this, "primary");
   m_cancel = actionOf(this, "secondary");
   connect(m_submit, &QPushButton::clicked, this, &PromptDialog::submit);
@@ -101,10 +100,10 @@ void PromptDialog::submit() {
   if (!isFinished()) closeWith(m_field->text().trimmed());
 }
 
-QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, QString label, QString title, QString initialValue,
+QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, state::SharedRef ref, QString label, QString title, QString initialValue,
                                                   QString submitLabel) {
   if (!anchor) co_return std::nullopt;
-  auto shown = showOverlayDialog(anchor, new PromptDialog(title, label, initialValue, submitLabel));
+  auto shown = showOverlayDialog(anchor, new PromptDialog(themeOf(ref), title, label, initialValue, submitLabel));
   const auto answer = co_await std::move(shown);
   if (!answer) co_return std::nullopt;
   co_return answer->toString();

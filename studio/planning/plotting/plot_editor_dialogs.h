@@ -32,8 +32,8 @@ namespace qv::plotting {
 class PromptDialog : public QuorvantaDialog {
   Q_OBJECT
  public:
-  PromptDialog(const QString& title, const QString& label, const QString& initialValue, const QString& submitLabel,
-               QWidget* parent = nullptr);
+  PromptDialog(const Theme& theme, const QString& title, const QString& label, const QString& initialValue,
+               const QString& submitLabel, QWidget* parent = nullptr);
   QLineEdit* field() const { return m_field; }
   QPushButton* submitButton() const { return m_submit; }
   QPushButton* cancelButton() const { return m_cancel; }
@@ -45,7 +45,7 @@ class PromptDialog : public QuorvantaDialog {
   QPushButton* m_cancel = nullptr;
 };
 
-QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, QString label, QString title,
+QCoro::Task<std::optional<QString>> promptForText(QWidget* anchor, state::SharedRef ref, QString label, QString title,
                                                   QString initialValue = {},
                                                   QString submitLabel = QStringLiteral("Create"));
 

@@ -398,8 +398,8 @@ void PlottingEditor::fillStandardAsks() {
   const std::shared_ptr<state::Ref> ref = m_ref;
   const Uuid projectId = m_projectId;
   if (!m_asks.text)
-    m_asks.text = [self](QString label, QString title, QString initial, QString submit) {
-      return promptForText(self.data(), label, title, initial, submit);
+    m_asks.text = [self, ref](QString label, QString title, QString initial, QString submit) {
+      return promptForText(self.data(), ref, label, title, initial, submit);
     };
   if (!m_asks.newChapter)
     m_asks.newChapter = [self, ref](QStringList labels) { return NewChapterDialog::show(self.data(), ref, labels); };

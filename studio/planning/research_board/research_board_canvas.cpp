@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/research_board/research_board_canvas.h"
 
 #include "platform/async/next_turn.h"
@@ -1089,7 +1088,7 @@ QCoro::Task<void> ResearchBoardCanvas::confirmAndDeleteSelection() {
     auto ask = m_callbacks.confirmDelete(this, question->title, question->message);
     yes = co_await std::move(ask);
   } else {
-    auto ask = ConfirmDeleteDialog::run(QuorvantaColors::current(), this, question->title, question->message);
+    auto ask = ConfirmDeleteDialog::run(themeOf(m_ref), this, question->title, question->message);
     yes = co_await std::move(ask);
   }
   if (!self || !yes) co_return;

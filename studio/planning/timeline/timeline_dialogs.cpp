@@ -1,4 +1,3 @@
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 
 #include "platform/async/user_action.h"
@@ -69,7 +68,7 @@ QLabel* errorLine(QWidget* parent) {
   return label;
 }
 
-QCoro::Task<std::optional<QDate>> studioPickDate(QWidget* anchor, QDate initial, QDate first, QDate last) {
+QCoro::Task<std::optional<QDate>> studioPickDate(Theme theme, QWidget* anchor, QDate initial, QDate first, QDate last) {
   auto* calendar = new QCalendarWidget;
   calendar->setDateRange(first, last);
   calendar->setSelectedDate(initial);
@@ -80,21 +79,21 @@ QCoro::Task<std::optional<QDate>> studioPickDate(QWidget* anchor, QDate initial,
   auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"), [&dialog, calendar] {
     dialog->closeWith(calendar->selectedDate());
   });
-  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Select date"), calendar, std::vector<QWidget*>{cancel, ok}, 360);
+  dialog = new QuorvantaDialog(theme, QStringLiteral("Select date"), calendar, std::vector<QWidget*>{cancel, ok}, 360);
   QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog](QDate d) { dialog->closeWith(d); });
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
   co_return answer->toDate();
 }
 
-QCoro::Task<std::optional<QTime>> studioPickTime(QWidget* anchor, QTime initial) {
+QCoro::Task<std::optional<QTime>> studioPickTime(Theme theme, QWidget* anchor, QTime initial) {
   auto* edit = new QTimeEdit(initial);
   edit->setDisplayFormat(QStringLiteral("HH:mm"));
   edit->setObjectName(QStringLiteral("timelineTimeEdit"));
   QuorvantaDialog* dialog = nullptr;
   auto* cancel = QuorvantaDialog::actionButton(QStringLiteral("Cancel"), [&dialog] { dialog->closeWithoutResult(); }, false);
   auto* ok = QuorvantaDialog::actionButton(QStringLiteral("OK"), [&dialog, edit] { dialog->closeWith(edit->time()); });
-  dialog = new QuorvantaDialog(QuorvantaColors::current(), QStringLiteral("Select time"), edit, std::vector<QWidget*>{cancel, ok}, 300);
+  dialog = new QuorvantaDialog(theme, QStringLiteral("Select time"), edit, std::vector<QWidget*>{cancel, ok}, 300);
   const std::optional<QVariant> answer = co_await showOverlayDialog(anchor, dialog);
   if (!answer) co_return std::nullopt;
   co_return answer->toTime();
@@ -356,14 +355,14 @@ void TimelineFormDialog::applyPickedTime(Which which, const QTime& time) {
 QCoro::Task<void> TimelineFormDialog::pickDate(Which which) {
   QPointer<TimelineFormDialog> self(this);
   const QDate initial = (which == Which::start ? m_start : m_end).date();
-  auto pick = m_pickers.pickDate(this, initial, kTimelineFirstDate().date(), kTimelineLastDate().date());
+  auto pick = m_pickers.pickDate(theme(), this, initial, kTimelineFirstDate().date(), kTimelineLastDate().date());
   const std::optional<QDate> date = co_await std::move(pick);
   if (self && date) self->applyPickedDate(which, *date);
 }
 
 QCoro::Task<void> TimelineFormDialog::pickTime(Which which) {
   QPointer<TimelineFormDialog> self(this);
-  auto pick = m_pickers.pickTime(this, (which == Which::start ? m_start : m_end).time());
+  auto pick = m_pickers.pickTime(theme(), this, (which == Which::start ? m_start : m_end).time());
   const std::optional<QTime> time = co_await std::move(pick);
   if (self && time) self->applyPickedTime(which, *time);
 }
@@ -758,7 +757,7 @@ QCoro::Task<void> EditTimelineEventDialog::pickDate(Which which) {
                                               : kTimelineFirstDate().date();
   const QDate last = m_options.timelineEnd ? timeline_dialogs::localOf(*m_options.timelineEnd).date()
                                            : kTimelineLastDate().date();
-  auto pick = m_pickers.pickDate(this, base.date(), first, last);
+  auto pick = m_pickers.pickDate(theme(), this, base.date(), first, last);
   const std::optional<QDate> date = co_await std::move(pick);
   if (self && date) self->applyPickedDate(which, *date);
 }
@@ -766,7 +765,7 @@ QCoro::Task<void> EditTimelineEventDialog::pickDate(Which which) {
 QCoro::Task<void> EditTimelineEventDialog::pickTime(Which which) {
   QPointer<EditTimelineEventDialog> self(this);
   const QDateTime base = which == Which::end && m_end ? *m_end : m_start;
-  auto pick = m_pickers.pickTime(this, base.time());
+  auto pick = m_pickers.pickTime(theme(), this, base.time());
   const std::optional<QTime> time = co_await std::move(pick);
   if (self && time) self->applyPickedTime(which, *time);
 }

@@ -13,6 +13,7 @@
 #include "studio/components/workspace_tabs/project_tree_services.h"
 #endif
 #include "studio/components/dialogs/entity/entity_dialog.h"
+#include "studio/theme/theme.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,8 +34,6 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace qv {
-
-struct Theme;
 
 namespace state {
 class ProviderWatcher;
@@ -57,11 +56,12 @@ QString formatTimelineEventNumber(std::optional<double> value);
 QDateTime kTimelineFirstDate();
 QDateTime kTimelineLastDate();
 
-// How a dialog asks for a date or a time of day. The studio's own pickers by default; tests pass
-// their own answers.
+// How a dialog asks for a date or a time of day, in the theme the dialog paints in. The studio's own
+// pickers by default; tests pass their own answers.
 struct TimelinePickers {
-  std::function<QCoro::Task<std::optional<QDate>>(QWidget* anchor, QDate initial, QDate first, QDate last)> pickDate;
-  std::function<QCoro::Task<std::optional<QTime>>(QWidget* anchor, QTime initial)> pickTime;
+  std::function<QCoro::Task<std::optional<QDate>>(Theme theme, QWidget* anchor, QDate initial, QDate first, QDate last)>
+      pickDate;
+  std::function<QCoro::Task<std::optional<QTime>>(Theme theme, QWidget* anchor, QTime initial)> pickTime;
   static TimelinePickers studio();
 };
 

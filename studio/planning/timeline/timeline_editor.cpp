@@ -15,7 +15,6 @@
 #include "studio/providers/timeline_scale.h"
 #include "studio/services/thumbnail_service.h"
 #include "studio/theme/material_icons.h"
-#include "studio/theme/quorvanta_colors.h"
 #include "studio/theme/theme.h"
 
 #include <QFileDialog>
@@ -36,8 +35,8 @@ namespace qv {
 namespace timeline_editor {
 namespace {
 
-QCoro::Task<bool> confirmDelete(QWidget* anchor, QString title, QString message) {
-  co_return co_await ConfirmDeleteDialog::run(QuorvantaColors::current(), anchor, std::move(title), std::move(message));
+QCoro::Task<bool> confirmDelete(Theme theme, QWidget* anchor, QString title, QString message) {
+  co_return co_await ConfirmDeleteDialog::run(std::move(theme), anchor, std::move(title), std::move(message));
 }
 
 QCoro::Task<std::optional<QString>> nativeSavePath(QWidget* anchor, QString title, QString fileName, QString extension) {
@@ -630,7 +629,7 @@ QCoro::Task<void> TimelineEditor::_deleteEvent(TimelineEvent event) {
   QPointer<TimelineEditor> self(this);
   const std::shared_ptr<state::Ref> ref = m_ref;
   const Uuid projectId = m_projectId, timelineId = m_timeline.id;
-  auto ask = m_dialogs.confirm(this, QStringLiteral("Delete event?"),
+  auto ask = m_dialogs.confirm(themeOf(ref), this, QStringLiteral("Delete event?"),
                                timeline_editor::quoted(event.title) + QStringLiteral(" will be permanently removed."));
   const bool confirmed = co_await std::move(ask);
   if (!confirmed) co_return;
@@ -702,7 +701,7 @@ QCoro::Task<void> TimelineEditor::_deleteLane(TimelineLane lane) {
   QPointer<TimelineEditor> self(this);
   const std::shared_ptr<state::Ref> ref = m_ref;
   const Uuid projectId = m_projectId, timelineId = m_timeline.id;
-  auto ask = m_dialogs.confirm(this, QStringLiteral("Delete Lane"),
+  auto ask = m_dialogs.confirm(themeOf(ref), this, QStringLiteral("Delete Lane"),
                                QStringLiteral("Delete %1? Events in it become unassigned (they are not deleted).")
                                    .arg(timeline_editor::quoted(lane.name)));
   const bool confirmed = co_await std::move(ask);
@@ -774,7 +773,7 @@ QCoro::Task<void> TimelineEditor::_deleteTimeline() {
   QPointer<TimelineEditor> self(this);
   const std::shared_ptr<state::Ref> ref = m_ref;
   const Uuid projectId = m_projectId, timelineId = m_timeline.id;
-  auto ask = m_dialogs.confirm(this, QStringLiteral("Delete Timeline"),
+  auto ask = m_dialogs.confirm(themeOf(ref), this, QStringLiteral("Delete Timeline"),
                                QStringLiteral("Are you sure you want to delete %1? This cannot be undone.")
                                    .arg(timeline_editor::quoted(m_timeline.name)));
   const bool confirmed = co_await std::move(ask);

@@ -13,6 +13,7 @@
 #include "client/protocol/definitions/timeline_lane.h"
 #include "studio/planning/timeline/timeline_dialogs.h"
 #include "studio/providers/timeline_scale.h"
+#include "studio/theme/theme.h"
 #endif
 #include "platform/state/ref.h"
 #include "studio/components/workspace_tabs/workspace_editors.h"
@@ -42,8 +43,8 @@ struct TimelineEditorDialogs {
                                                                  std::optional<QString> color, bool isNew)>
       editLane;
   std::function<QCoro::Task<std::optional<TimelineSettingsResult>>(QWidget*, state::Ref&, Timeline)> editSettings;
-  // The delete question: true when confirmed.
-  std::function<QCoro::Task<bool>(QWidget*, QString title, QString message)> confirm;
+  // The delete question, in the editor's theme: true when confirmed.
+  std::function<QCoro::Task<bool>(Theme theme, QWidget*, QString title, QString message)> confirm;
   // Where to save an export (title, suggested file name, extension); nothing when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString title, QString fileName, QString extension)>
       chooseExportPath;

@@ -42,7 +42,7 @@ TEST(PlotPrompt, AnswersTheTrimmedTextAndNothingWhenCancelled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DialogFixture f;
-    auto answer = start(promptForText(&f.window, QStringLiteral("Book 2"), QStringLiteral("New Book")));
+    auto answer = start(promptForText(&f.window, f.ref(), QStringLiteral("Book 2"), QStringLiteral("New Book")));
     auto* d = f.dialog<PromptDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->field()->text(), "") << "the suggested number shows only in the label";
@@ -62,7 +62,7 @@ TEST(PlotPrompt, AnswersTheTrimmedTextAndNothingWhenCancelled) {
 
 TEST(PlotPrompt, StartsWithTheGivenTextAndDismissingAnswersNothing) {
   DialogFixture f;
-  auto answer = start(promptForText(&f.window, QStringLiteral("Chapter title"), QStringLiteral("Rename Chapter"),
+  auto answer = start(promptForText(&f.window, f.ref(), QStringLiteral("Chapter title"), QStringLiteral("Rename Chapter"),
                                     QStringLiteral("Harbour"), QStringLiteral("Rename")));
   auto* d = f.dialog<PromptDialog>();
   ASSERT_NE(d, nullptr);

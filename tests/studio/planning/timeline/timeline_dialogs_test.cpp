@@ -1,6 +1,7 @@
 #include "studio/planning/timeline/timeline_dialogs.h"
 
 #include "studio/planning/timeline/timeline_show_main_row.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 
@@ -19,8 +20,8 @@ using qvtest::EntityDialogFixture;
 
 // Pickers that must not be reached: the tests hand picks to the dialogs directly.
 TimelinePickers noPickers() {
-  return {[](QWidget*, QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return std::nullopt; },
-          [](QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return std::nullopt; }};
+  return {[](Theme, QWidget*, QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return std::nullopt; },
+          [](Theme, QWidget*, QTime) -> QCoro::Task<std::optional<QTime>> { co_return std::nullopt; }};
 }
 
 // Shows the dialog over the fixture's window; the answer is read from `result` once it closed.

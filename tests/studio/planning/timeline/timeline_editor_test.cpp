@@ -3,6 +3,7 @@
 #include "studio/planning/timeline/timeline_widget.h"
 #include "studio/providers/timeline_provider.h"
 #include "studio/services/thumbnail_service.h"
+#include "studio/theme/theme.h"
 #include "tests/studio/components/entity_dialogs/entity_fixture.h"
 #include "tests/studio/planning/timeline/timeline_fixtures.h"
 #include "tests/support/server_double/route_json.h"
@@ -58,7 +59,7 @@ struct EditorFixture : EntityDialogFixture {
       eventAsked = o;
       co_return std::optional(eventAnswer);
     };
-    d.confirm = [this](QWidget*, QString, QString) -> QCoro::Task<bool> { co_return confirmAnswer; };
+    d.confirm = [this](Theme, QWidget*, QString, QString) -> QCoro::Task<bool> { co_return confirmAnswer; };
     d.chooseExportPath = [this](QWidget*, QString, QString name, QString) -> QCoro::Task<std::optional<QString>> {
       exportSuggested = name;
       co_return std::optional(exportPath);
