@@ -235,7 +235,7 @@ const std::vector<DialogRow>& dialogRows() {
       {"NewComicBookDialog", [](AuditStudio& s) { return new NewComicBookDialog(s.ref(), s.data().project.id); }},
       {"NewPictureBookDialog", [](AuditStudio& s) { return new NewPictureBookDialog(s.ref(), s.data().project.id); }},
       {"PictureBookSettingsDialog",
-       [](AuditStudio&) {
+       [](AuditStudio& s) {
          PictureBookDocument book{};
          book.title = QStringLiteral("Puddle Parade");
          book.trimWidthPt = 612;
@@ -243,7 +243,7 @@ const std::vector<DialogRow>& dialogRows() {
          book.bleedPt = 9;
          book.safeMarginPt = 36;
          book.defaultBackground = QStringLiteral("#FFFFFF");
-         return new PictureBookSettingsDialog(book);
+         return new PictureBookSettingsDialog(themeOf(s.ref()), book);
        }},
       {"IllustrationGenerationDialog",
        [](AuditStudio& s) {
